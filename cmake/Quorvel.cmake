@@ -1,0 +1,26 @@
+# quorvel_library(<folder> [DEPS <targets>...])
+# A static library quorvel_<folder> from every .cpp/.h in src/<folder>.
+function(quorvel_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  string(REPLACE "/" "_" name ${folder})
+  string(REPLACE "-" "_" name ${name})
+  add_library(quorvel_${name} STATIC ${sources})
+  target_include_directories(quorvel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(quorvel_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# quorvel_test(<name> [LIBS <targets>...])
+# One GoogleTest executable test_<name> from every .cpp in the current folder.
+function(quorvel_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  string(REPLACE "/" "_" exe ${name})
+  string(REPLACE "-" "_" exe ${exe})
+  add_executable(test_${exe} ${sources})
+  target_link_libraries(test_${exe} PRIVATE quorvel_test_support ${ARG_LIBS})
+  gtest_discover_tests(test_${exe} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
