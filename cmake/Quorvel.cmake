@@ -1,8 +1,9 @@
 # quorvel_library(<folder> [DEPS <targets>...])
-# A static library quorvel_<folder> from every .cpp/.h in src/<folder>.
+# A static library quorvel_<folder> from the .cpp/.h files of src/<folder> (not its sub-folders,
+# which are libraries of their own).
 function(quorvel_library folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+  file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   string(REPLACE "/" "_" name ${folder})
   string(REPLACE "-" "_" name ${name})
@@ -12,10 +13,10 @@ function(quorvel_library folder)
 endfunction()
 
 # quorvel_test(<name> [LIBS <targets>...])
-# One GoogleTest executable test_<name> from every .cpp in the current folder.
+# One GoogleTest executable test_<name> from the .cpp files of the current folder.
 function(quorvel_test name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+  file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   string(REPLACE "/" "_" exe ${name})
   string(REPLACE "-" "_" exe ${exe})
