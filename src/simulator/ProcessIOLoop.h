@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+
+// The one I/O thread shared by every child process: an epoll loop over output pipes, standard-input
+// pipes and pidfds, plus the time-out and kill timers. Created on first use, never torn down, so a
+// child still running at exit never finds its reader gone.
+class ProcessIOLoop {
+public:
+    using Id = std::uint64_t;
+    using Handler = std::function<void(std::uint32_t events)>;
+
+    static ProcessIOLoop& shared();
+
+    ProcessIOLoop(const ProcessIOLoop&) = delete;
+    ProcessIOLoop& operator=(const ProcessIOLoop&) = delete;
+
+    // Any thread. Posted tasks run in order, before the timers that fall due in the same turn.
+    void post(std::function<void()> task);
+    // Runs at once when called on the loop thread, else posts.
+    void runOrPost(std::function<void()> task);
+    bool isLoopThread() const { return std::this_thread::get_id() == m_threadId; }
+
+    // Any thread. A negative delay counts as 0. Cancelling a timer that already ran does nothing.
+    Id schedule(double seconds, std::function<void()> task);
+    void cancelTimer(Id id);
+
+    // Loop thread only. Level-triggered; the handler may unwatch itself.
+    Id watch(int fd, std::uint32_t events, Handler handler);
+    void unwatch(Id id);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Watch {
+        int fd;
+        Handler handler;
+    };
+
+    ProcessIOLoop();
+    void run();
+    void wake();
+    int waitMilliseconds();
+    void runPosted();
+    void runDueTimers();
+
+    int m_epoll = -1;
+    int m_wakeFd = -1;
+    std::thread::id m_threadId;
+
+    // Loop thread only.
+    Id m_nextWatchId = 1;
+    std::unordered_map<Id, std::shared_ptr<Watch>> m_watches;
+
+    std::mutex m_mutex; // guards everything below
+    Id m_nextTimerId = 1;
+    std::vector<std::function<void()>> m_posted;
+    std::map<std::pair<Clock::time_point, Id>, std::function<void()>> m_timers;
+    std::unordered_map<Id, Clock::time_point> m_timerDeadlines;
+};
+
+} // namespace quorvel
