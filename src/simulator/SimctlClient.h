@@ -1,0 +1,46 @@
+#pragma once
+
+#include "simulator/ProcessRunner.h"
+#include "simulator/SimulatorDevice.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <QCoroTask>
+
+#include <expected>
+#include <stop_token>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+
+// The document `simctl list devices --json` prints, as far as it is read.
+struct SimctlDeviceListResponse {
+    struct RawDevice {
+        QString udid;
+        QString name;
+        SimulatorState state = SimulatorState::unknown;
+        std::optional<bool> isAvailable;
+        std::optional<QString> deviceTypeIdentifier;
+        bool operator==(const RawDevice&) const = default;
+    };
+
+    // Runtime identifier to its devices, in the document's order within each runtime.
+    std::vector<std::pair<QString, std::vector<RawDevice>>> devices;
+
+    // Available devices of every runtime, sorted stably by name in code-point order.
+    QList<SimulatorDevice> devicesSortedByName() const;
+};
+
+struct SimctlClient {
+    ProcessRunClosure run;
+
+    // Runs `simctl list devices --json`; a non-zero exit is nonZeroExit with the standard error.
+    QCoro::Task<std::expected<QList<SimulatorDevice>, ProcessRunnerError>> listDevices(std::stop_token stop = {}) const;
+
+    // Decodes a device-list document; anything unreadable is decodingFailed, never a partial list.
+    static std::expected<QList<SimulatorDevice>, ProcessRunnerError> decodeDevices(const QByteArray& json);
+};
+
+} // namespace quorvel

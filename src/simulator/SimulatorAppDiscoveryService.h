@@ -1,0 +1,56 @@
+#pragma once
+
+#include "simulator/ListAppsParseResult.h"
+#include "simulator/ProcessRunner.h"
+#include "simulator/SimulatorApp.h"
+
+#include <QList>
+#include <QObject>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace quorvel {
+
+// The apps installed on the chosen simulator, from `simctl listapps`. Lives on the main thread.
+class SimulatorAppDiscoveryService : public QObject {
+    Q_OBJECT
+public:
+    explicit SimulatorAppDiscoveryService(ProcessRunClosure run, QObject* parent = nullptr);
+    ~SimulatorAppDiscoveryService() override;
+
+    const QList<SimulatorApp>& apps() const { return m_apps; }
+    QList<SimulatorApp> visibleApps() const { return quorvel::visibleApps(m_apps); }
+    const std::optional<QString>& lastError() const { return m_lastError; }
+    const std::optional<QString>& loadedForUDID() const { return m_loadedForUDID; }
+    int listingRevision() const { return m_listingRevision; }
+
+    // Lists the simulator's apps and replaces the state; failures land in lastError.
+    QCoro::Task<void> refresh(QString udid);
+    void clear();
+
+signals:
+    void appsChanged();
+    void lastErrorChanged();
+    void loadedForUDIDChanged();
+    void listingRevisionChanged();
+
+private:
+    void setApps(QList<SimulatorApp> apps);
+    void setLastError(std::optional<QString> error);
+    void setLoadedForUDID(std::optional<QString> udid);
+    void raiseRevision();
+
+    ProcessRunClosure m_run;
+    QList<SimulatorApp> m_apps;
+    std::optional<QString> m_lastError;
+    std::optional<QString> m_loadedForUDID;
+    int m_listingRevision = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::stop_source m_stop;
+};
+
+} // namespace quorvel

@@ -1,0 +1,153 @@
+#include "simulator/SimulatorDiscoveryService.h"
+
+#include <QCoreApplication>
+
+#include <coroutine>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+
+// Callers of refresh() that wait for a listing already under way.
+struct SimulatorDiscoveryService::Waiters {
+    std::vector<std::coroutine_handle<>> handles;
+    bool closed = false; // the service is gone
+
+    void wakeAll()
+    {
+        auto taken = std::exchange(handles, {});
+        for (auto handle : taken)
+            handle.resume();
+    }
+};
+
+SimulatorDiscoveryService::SimulatorDiscoveryService(SimctlClient client, QObject* parent)
+    : QObject(parent), m_client(std::move(client)), m_waiters(std::make_shared<Waiters>())
+{
+}
+
+SimulatorDiscoveryService::~SimulatorDiscoveryService()
+{
+    m_waiters->closed = true;
+    // Stops a listing that is still running; its coroutine sees the closed flag and leaves.
+    m_stop.request_stop();
+    // Waiting callers resume later, outside this destructor, and return at once.
+    auto taken = std::exchange(m_waiters->handles, {});
+    if (!taken.empty()) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [taken] {
+                for (auto handle : taken)
+                    handle.resume();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+QList<SimulatorDevice> SimulatorDiscoveryService::bootedDevices() const
+{
+    QList<SimulatorDevice> booted;
+    for (const SimulatorDevice& device : m_devices)
+        if (device.state == SimulatorState::booted)
+            booted.append(device);
+    return booted;
+}
+
+QCoro::Task<void> SimulatorDiscoveryService::refresh()
+{
+    const std::uint64_t ticket = ++m_requested;
+    std::shared_ptr<Waiters> waiters = m_waiters;
+    if (!m_listingInFlight) {
+        m_listingInFlight = true;
+        // Runs on its own; it keeps listing while refreshes arrive during a listing.
+        [[maybe_unused]] auto driver = runListings();
+    }
+    while (!waiters->closed && m_served < ticket) {
+        struct Wait {
+            Waiters& w;
+            bool await_ready() const noexcept { return w.closed; }
+            void await_suspend(std::coroutine_handle<> handle) { w.handles.push_back(handle); }
+            void await_resume() const noexcept {}
+        };
+        co_await Wait{*waiters};
+    }
+}
+
+QCoro::Task<void> SimulatorDiscoveryService::runListings()
+{
+    std::shared_ptr<Waiters> waiters = m_waiters;
+    const SimctlClient client = m_client;
+    const std::stop_token stop = m_stop.get_token();
+    while (m_served < m_requested) {
+        // One listing answers every refresh asked for before it starts.
+        const std::uint64_t covers = m_requested;
+        const std::uint64_t listing = ++m_listingsStarted;
+        auto result = co_await client.listDevices(stop);
+        if (waiters->closed)
+            co_return;
+        apply(listing, result);
+        m_served = covers;
+        waiters->wakeAll();
+        if (waiters->closed) // a woken caller destroyed the service
+            co_return;
+    }
+    m_listingInFlight = false;
+}
+
+void SimulatorDiscoveryService::apply(std::uint64_t listing,
+                                      const std::expected<QList<SimulatorDevice>, ProcessRunnerError>& result)
+{
+    // Never let an older listing overwrite a newer one.
+    if (listing <= m_listingApplied)
+        return;
+    m_listingApplied = listing;
+    if (!result) {
+        const QString message = result.error().message();
+        if (m_lastError != message) {
+            m_lastError = message;
+            emit lastErrorChanged();
+        }
+        return;
+    }
+    if (m_devices != *result) {
+        m_devices = *result;
+        emit devicesChanged();
+    }
+    if (m_lastError) {
+        m_lastError.reset();
+        emit lastErrorChanged();
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (m_lastRefreshed != now) {
+        m_lastRefreshed = now;
+        emit lastRefreshedChanged();
+    }
+    if (m_onRefresh)
+        m_onRefresh();
+}
+
+void SimulatorDiscoveryService::startFallbackTimer()
+{
+    if (m_fallbackTimer)
+        delete m_fallbackTimer.data();
+    auto* timer = new QTimer(this);
+    timer->setInterval(m_fallbackInterval);
+    connect(timer, &QTimer::timeout, this, [this] {
+        // The tick does not wait for the refresh.
+        [[maybe_unused]] auto task = refresh();
+    });
+    timer->start();
+    m_fallbackTimer = timer;
+    emit fallbackTimerChanged();
+}
+
+void SimulatorDiscoveryService::stopFallbackTimer()
+{
+    if (!m_fallbackTimer)
+        return;
+    delete m_fallbackTimer.data();
+    m_fallbackTimer = nullptr;
+    emit fallbackTimerChanged();
+}
+
+} // namespace quorvel

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "simulator/SimctlClient.h"
+#include "simulator/SimulatorDevice.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace quorvel {
+
+// The current list of simulators, refreshed on demand and every 30 s. Lives on the main thread.
+class SimulatorDiscoveryService : public QObject {
+    Q_OBJECT
+public:
+    explicit SimulatorDiscoveryService(SimctlClient client, QObject* parent = nullptr);
+    ~SimulatorDiscoveryService() override;
+
+    const QList<SimulatorDevice>& devices() const { return m_devices; }
+    QList<SimulatorDevice> bootedDevices() const;
+    const std::optional<QString>& lastError() const { return m_lastError; }
+    const std::optional<QDateTime>& lastRefreshed() const { return m_lastRefreshed; }
+    bool isFallbackTimerRunning() const { return m_fallbackTimer != nullptr; }
+
+    std::chrono::milliseconds fallbackInterval() const { return m_fallbackInterval; }
+    // Takes effect at the next startFallbackTimer.
+    void setFallbackInterval(std::chrono::milliseconds interval) { m_fallbackInterval = interval; }
+
+    // Called after every successful refresh.
+    void setOnRefresh(std::function<void()> callback) { m_onRefresh = std::move(callback); }
+
+    // Lists the devices and records the outcome; never fails to the caller. At most one listing
+    // runs at a time: a refresh asked for while one runs is served by one listing started after
+    // it, and the call returns once a listing that began after the call has been applied.
+    QCoro::Task<void> refresh();
+
+    // Starts, or restarts, the periodic refresh.
+    void startFallbackTimer();
+    // Stops the periodic refresh (at shutdown).
+    void stopFallbackTimer();
+
+signals:
+    void devicesChanged();
+    void lastErrorChanged();
+    void lastRefreshedChanged();
+    void fallbackTimerChanged();
+
+private:
+    struct Waiters;
+    void apply(std::uint64_t listing, const std::expected<QList<SimulatorDevice>, ProcessRunnerError>& result);
+    QCoro::Task<void> runListings();
+
+    SimctlClient m_client;
+    QList<SimulatorDevice> m_devices;
+    std::optional<QString> m_lastError;
+    std::optional<QDateTime> m_lastRefreshed;
+    std::function<void()> m_onRefresh;
+    QPointer<QTimer> m_fallbackTimer;
+    std::chrono::milliseconds m_fallbackInterval{std::chrono::seconds(30)};
+
+    std::uint64_t m_requested = 0;      // refresh calls so far
+    std::uint64_t m_served = 0;         // refresh calls covered by an applied listing
+    std::uint64_t m_listingsStarted = 0;
+    std::uint64_t m_listingApplied = 0; // the newest listing whose outcome was applied
+    bool m_listingInFlight = false;
+    std::shared_ptr<Waiters> m_waiters;
+    std::stop_source m_stop;
+};
+
+} // namespace quorvel
