@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace quorvel::standin {
+
+// A document type an app declares (CFBundleDocumentTypes).
+struct DocumentTypeSpec {
+    QString name;
+    QStringList contentTypes; // LSItemContentTypes
+    QStringList extensions;   // CFBundleTypeExtensions
+};
+
+enum class IconGlyph { circle, ring, bars, triangle, square };
+
+// What a made-up .app bundle holds: its Info.plist keys and its icon.
+struct AppBundleSpec {
+    QString bundleIdentifier;
+    QString name;        // CFBundleName; also the folder name <name>.app
+    QString displayName; // CFBundleDisplayName
+    QString executable;
+    QString shortVersion;
+    QString version;
+    QStringList urlSchemes;
+    std::vector<DocumentTypeSpec> documentTypes;
+    QColor iconTop;
+    QColor iconBottom;
+    IconGlyph glyph = IconGlyph::circle;
+    bool binaryInfoPlist = true;
+};
+
+// Writes a .app folder: Info.plist (binary or XML), an icon PNG and an executable stub.
+class AppBundleBuilder {
+public:
+    static bool build(const AppBundleSpec& spec, const QString& appFolder);
+    static QString iconFileName() { return QStringLiteral("AppIcon60x60@2x.png"); }
+};
+
+} // namespace quorvel::standin

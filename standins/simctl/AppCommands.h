@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Diagnostics.h"
+#include "StandinState.h"
+
+#include <QStringList>
+
+namespace quorvel::standin {
+
+// listapps, appinfo, get_app_container, install, uninstall, launch, terminate.
+// Arguments are those after the verb; the command table has checked their number.
+namespace AppCommands {
+
+CommandResult listApps(const StandinState& state, const QStringList& arguments);
+CommandResult appInfo(const StandinState& state, const QStringList& arguments);
+CommandResult getAppContainer(const StandinState& state, const QStringList& arguments);
+CommandResult install(const StandinState& state, const QStringList& arguments);
+CommandResult uninstall(const StandinState& state, const QStringList& arguments);
+CommandResult launch(const StandinState& state, const QStringList& arguments);
+CommandResult terminate(const StandinState& state, const QStringList& arguments);
+
+// Marks an app running and returns its process id (the same one when it already runs).
+qint64 startApp(AppRegistry& registry, const QString& bundleIdentifier);
+
+} // namespace AppCommands
+} // namespace quorvel::standin

@@ -1,0 +1,214 @@
+#include "AppInstaller.h"
+
+#include "BundleInfo.h"
+#include "FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace quorvel::standin {
+
+namespace {
+
+bool moveItem(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+SimctlFailure notAnAppBundle(const QString& path)
+{
+    return Diagnostics::error(QStringLiteral("IXErrorDomain"), 13,
+                              {QStringLiteral("Simulator device failed to install the application."),
+                               QStringLiteral("Missing bundle ID.")},
+                              QStringLiteral("IXErrorDomain"), 13,
+                              {QStringLiteral("Failed to get bundle ID from %1").arg(path)});
+}
+
+} // namespace
+
+SimctlFailure AppInstaller::stateWriteFailure()
+{
+    return Diagnostics::error(QStringLiteral("NSCocoaErrorDomain"), 512,
+                              {QStringLiteral("The simulator stand-in could not write its state folder.")});
+}
+
+bool AppInstaller::ensureSystemBundles(const Runtime& runtime) const
+{
+    const QString folder = m_state.runtimeApplicationsFolder(runtime.identifier);
+    for (const AppBundleSpec& spec : DeviceCatalog::systemApps(runtime)) {
+        const QString app = folder + "/" + spec.name + ".app";
+        if (FileSystem::exists(app + "/Info.plist"))
+            continue;
+        // Built beside the final place and renamed in, so a half-built bundle is never seen.
+        const QString staging = folder + "/.staging-" + FileSystem::newUuid() + ".app";
+        if (!AppBundleBuilder::build(spec, staging) || !(FileSystem::removeItem(app) && moveItem(staging, app))) {
+            FileSystem::removeItem(staging);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<QString> AppInstaller::makeDataContainer(const DeviceRecord& device) const
+{
+    const QString container = m_state.dataRoot(device) + "/" + FileSystem::newUuid();
+    for (const char* sub : {"Documents", "Library/Preferences", "Library/Caches", "tmp"}) {
+        if (!FileSystem::makeFolder(container + "/" + sub))
+            return std::nullopt;
+    }
+    return container;
+}
+
+std::optional<QString> AppInstaller::makeGroupContainer(const DeviceRecord& device) const
+{
+    const QString container = m_state.groupRoot(device) + "/" + FileSystem::newUuid();
+    for (const char* sub : {"Library/Preferences", "Library/Caches"}) {
+        if (!FileSystem::makeFolder(container + "/" + sub))
+            return std::nullopt;
+    }
+    return container;
+}
+
+std::optional<AppRegistry> AppInstaller::systemRegistry(const DeviceRecord& device) const
+{
+    const auto runtime = DeviceCatalog::findRuntime(device.runtimeIdentifier);
+    if (!runtime || !ensureSystemBundles(*runtime))
+        return std::nullopt;
+    AppRegistry registry;
+    for (const AppBundleSpec& spec : DeviceCatalog::systemApps(*runtime)) {
+        const auto container = makeDataContainer(device);
+        if (!container)
+            return std::nullopt;
+        registry.apps[spec.bundleIdentifier] = InstalledApp {
+            spec.bundleIdentifier, QStringLiteral("System"),
+            m_state.runtimeApplicationsFolder(runtime->identifier) + "/" + spec.name + ".app", *container, {}};
+    }
+    return registry;
+}
+
+std::expected<DeviceRecord, SimctlFailure> AppInstaller::createDevice(const QString& udid, const QString& name,
+                                                                      const DeviceType& type,
+                                                                      const Runtime& runtime) const
+{
+    const DeviceRecord record = m_state.newRecord(udid, name, type.identifier, runtime.identifier);
+    const QString folder = m_state.deviceFolder(udid);
+    FileSystem::retireItem(folder); // leftovers of a device that was never completed
+    const bool laidOut = FileSystem::makeFolder(record.dataPath) && FileSystem::makeFolder(record.logPath)
+                         && FileSystem::makeFolder(m_state.servicesFolder(record));
+    const auto registry = laidOut ? systemRegistry(record) : std::nullopt;
+    if (!registry || !m_state.saveApps(record, *registry) || !m_state.saveRunning(record, *registry)
+        || !m_state.saveDevice(record)) {
+        FileSystem::retireItem(folder);
+        return std::unexpected(stateWriteFailure());
+    }
+    return record;
+}
+
+std::expected<void, SimctlFailure> AppInstaller::eraseContents(const DeviceRecord& device) const
+{
+    const AppRegistry old = m_state.registry(device);
+    for (const auto& [identifier, app] : old.apps) {
+        if (!app.isSystem())
+            FileSystem::retireItem(QFileInfo(app.bundlePath).absolutePath());
+    }
+    const bool cleared = FileSystem::retireItem(device.dataPath) && FileSystem::retireItem(device.logPath)
+                         && FileSystem::retireItem(m_state.servicesFolder(device))
+                         && FileSystem::makeFolder(device.dataPath) && FileSystem::makeFolder(device.logPath)
+                         && FileSystem::makeFolder(m_state.servicesFolder(device));
+    const auto registry = cleared ? systemRegistry(device) : std::nullopt;
+    if (!registry || !m_state.saveApps(device, *registry) || !m_state.saveRunning(device, *registry))
+        return std::unexpected(stateWriteFailure());
+    return {};
+}
+
+std::expected<InstalledApp, SimctlFailure> AppInstaller::install(const DeviceRecord& device, AppRegistry& registry,
+                                                                 const QString& appFolder) const
+{
+    const QFileInfo source(appFolder);
+    if (!source.exists()) {
+        return std::unexpected(Diagnostics::posix(
+            2, {QStringLiteral("Failed to install the requested application"),
+                QStringLiteral("The file “%1” couldn’t be opened because there is no such file.").arg(source.fileName())}));
+    }
+    const auto info = source.isDir() ? BundleInfo::read(appFolder) : std::nullopt;
+    if (!info)
+        return std::unexpected(notAnAppBundle(appFolder));
+
+    const auto existing = registry.apps.find(info->bundleIdentifier);
+    if (existing != registry.apps.end() && existing->second.isSystem()) {
+        return std::unexpected(Diagnostics::error(
+            QStringLiteral("IXErrorDomain"), 1,
+            {QStringLiteral("Simulator device failed to install the application."),
+             QStringLiteral("“%1” is the identifier of a system app.").arg(info->bundleIdentifier)}));
+    }
+
+    // Copy next to the final place, then rename: an interrupted copy never looks installed.
+    const QString bundleContainer = m_state.bundleRoot(device) + "/" + FileSystem::newUuid();
+    const QString staging = m_state.bundleRoot(device) + "/.incoming-" + FileSystem::newUuid();
+    const QString bundleName = source.fileName();
+    if (!FileSystem::makeFolder(staging) || !FileSystem::copyItem(source.absoluteFilePath(), staging + "/" + bundleName)
+        || !moveItem(staging, bundleContainer)) {
+        FileSystem::removeItem(staging);
+        return std::unexpected(stateWriteFailure());
+    }
+
+    InstalledApp app;
+    app.bundleIdentifier = info->bundleIdentifier;
+    app.applicationType = QStringLiteral("User");
+    app.bundlePath = bundleContainer + "/" + bundleName;
+    if (existing != registry.apps.end()) {
+        // The data stays but its folder gets a new name, as a real reinstall gives.
+        const InstalledApp previous = existing->second;
+        const QString moved = m_state.dataRoot(device) + "/" + FileSystem::newUuid();
+        if (!moveItem(previous.dataContainer, moved)) {
+            FileSystem::removeItem(bundleContainer);
+            return std::unexpected(stateWriteFailure());
+        }
+        app.dataContainer = moved;
+        app.groupContainers = previous.groupContainers;
+        FileSystem::retireItem(QFileInfo(previous.bundlePath).absolutePath());
+    } else {
+        const auto container = makeDataContainer(device);
+        if (!container) {
+            FileSystem::removeItem(bundleContainer);
+            return std::unexpected(stateWriteFailure());
+        }
+        app.dataContainer = *container;
+    }
+    registry.apps[app.bundleIdentifier] = app;
+    registry.running.erase(app.bundleIdentifier); // an update ends the running copy
+    return app;
+}
+
+std::expected<void, SimctlFailure> AppInstaller::uninstall(AppRegistry& registry,
+                                                           const QString& bundleIdentifier) const
+{
+    const auto found = registry.apps.find(bundleIdentifier);
+    if (found == registry.apps.end())
+        return {};
+    const InstalledApp app = found->second;
+    if (app.isSystem()) {
+        return std::unexpected(Diagnostics::error(
+            QStringLiteral("IXErrorDomain"), 22,
+            {QStringLiteral("Failed to uninstall the requested application"),
+             QStringLiteral("The application “%1” is a system app and can’t be removed.").arg(bundleIdentifier)}));
+    }
+    registry.apps.erase(found);
+    registry.running.erase(bundleIdentifier);
+    FileSystem::retireItem(QFileInfo(app.bundlePath).absolutePath());
+    FileSystem::retireItem(app.dataContainer);
+    for (const auto& [group, path] : app.groupContainers) {
+        const bool shared = std::any_of(registry.apps.begin(), registry.apps.end(), [&](const auto& entry) {
+            return entry.second.groupContainers.contains(group);
+        });
+        if (!shared)
+            FileSystem::retireItem(path);
+    }
+    return {};
+}
+
+} // namespace quorvel::standin

@@ -1,0 +1,72 @@
+#include "AppRegistry.h"
+
+namespace quorvel::standin {
+
+namespace {
+
+QString text(const nlohmann::ordered_json& json, const char* key)
+{
+    const auto found = json.find(key);
+    return found != json.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                     : QString();
+}
+
+} // namespace
+
+AppRegistry AppRegistry::fromJson(const nlohmann::ordered_json& apps, const nlohmann::ordered_json& running)
+{
+    AppRegistry registry;
+    if (apps.is_object()) {
+        for (const auto& [key, value] : apps.items()) {
+            if (!value.is_object())
+                continue;
+            InstalledApp app;
+            app.bundleIdentifier = QString::fromStdString(key);
+            app.applicationType = text(value, "ApplicationType");
+            app.bundlePath = text(value, "bundlePath");
+            app.dataContainer = text(value, "dataContainer");
+            if (const auto groups = value.find("groupContainers"); groups != value.end() && groups->is_object()) {
+                for (const auto& [group, path] : groups->items()) {
+                    if (path.is_string())
+                        app.groupContainers[QString::fromStdString(group)] =
+                            QString::fromStdString(path.get<std::string>());
+                }
+            }
+            registry.apps[app.bundleIdentifier] = app;
+        }
+    }
+    if (running.is_object()) {
+        for (const auto& [key, value] : running.items()) {
+            if (value.is_number_integer())
+                registry.running[QString::fromStdString(key)] = value.get<qint64>();
+        }
+    }
+    return registry;
+}
+
+nlohmann::ordered_json AppRegistry::appsJson() const
+{
+    auto json = nlohmann::ordered_json::object();
+    for (const auto& [identifier, app] : apps) {
+        nlohmann::ordered_json entry;
+        entry["ApplicationType"] = app.applicationType.toStdString();
+        entry["bundlePath"] = app.bundlePath.toStdString();
+        entry["dataContainer"] = app.dataContainer.toStdString();
+        auto groups = nlohmann::ordered_json::object();
+        for (const auto& [group, path] : app.groupContainers)
+            groups[group.toStdString()] = path.toStdString();
+        entry["groupContainers"] = groups;
+        json[identifier.toStdString()] = entry;
+    }
+    return json;
+}
+
+nlohmann::ordered_json AppRegistry::runningJson() const
+{
+    auto json = nlohmann::ordered_json::object();
+    for (const auto& [identifier, pid] : running)
+        json[identifier.toStdString()] = pid;
+    return json;
+}
+
+} // namespace quorvel::standin

@@ -1,0 +1,133 @@
+#include "CommandTable.h"
+
+#include "AppCommands.h"
+#include "DeliveryCommands.h"
+#include "DemoCommand.h"
+#include "DeviceCommands.h"
+
+#include <cstdio>
+
+namespace quorvel::standin {
+
+namespace {
+
+CommandResult help(const StandinState&, const QStringList& arguments)
+{
+    if (!arguments.isEmpty()) {
+        if (const Command* command = CommandTable::find(arguments[0]))
+            return (CommandTable::usageOf(*command) + "\n").toUtf8();
+    }
+    return CommandTable::usageText().toUtf8();
+}
+
+void print(FILE* stream, const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+const std::vector<Command>& CommandTable::commands()
+{
+    using L = LockMode;
+    static const std::vector<Command> table {
+        {"list", "[-j | --json] [devices]", "List the devices.", 0, 3, L::shared, DeviceCommands::list},
+        {"create", "<name> <device type> [<runtime>]", "Create a new device.", 2, 3, L::exclusive,
+         DeviceCommands::create},
+        {"boot", "<device>", "Boot a device.", 1, 1, L::exclusive, DeviceCommands::boot},
+        {"shutdown", "<device>", "Shut a device down.", 1, 1, L::exclusive, DeviceCommands::shutdown},
+        {"erase", "<device>", "Erase a device's contents and settings.", 1, 1, L::exclusive, DeviceCommands::erase},
+        {"delete", "<device>", "Delete a device.", 1, 1, L::exclusive, DeviceCommands::deleteDevice},
+        {"listapps", "<device>", "List the installed apps.", 1, 1, L::shared, AppCommands::listApps},
+        {"appinfo", "<device> <bundle identifier>", "Show an installed app.", 2, 2, L::shared, AppCommands::appInfo},
+        {"get_app_container", "<device> <bundle identifier> [app | data | <group identifier>]",
+         "Print the path of an app's container.", 2, 3, L::shared, AppCommands::getAppContainer},
+        {"install", "<device> <path to .app>", "Install an app.", 2, 2, L::exclusive, AppCommands::install},
+        {"uninstall", "<device> <bundle identifier>", "Uninstall an app.", 2, 2, L::exclusive, AppCommands::uninstall},
+        {"launch", "<device> <bundle identifier> [<argument>…]", "Launch an app.", 2, -1, L::exclusive,
+         AppCommands::launch},
+        {"terminate", "<device> <bundle identifier>", "Terminate a running app.", 2, 2, L::exclusive,
+         AppCommands::terminate},
+        {"openurl", "<device> <URL>", "Open a URL or a file:// URL on the device.", 2, 2, L::exclusive,
+         DeliveryCommands::openUrl},
+        {"addmedia", "<device> <path> [<path>…]", "Add photos and videos to the device's library.", 2, -1,
+         L::exclusive, DeliveryCommands::addMedia},
+        {"standin-demo", "", "Lay out (or reset) the stand-in's demo devices and apps.", 0, 0, L::exclusive,
+         DemoCommand::run},
+        {"help", "[<subcommand>]", "Show this help.", 0, 1, std::nullopt, help},
+    };
+    return table;
+}
+
+const Command* CommandTable::find(const QString& verb)
+{
+    for (const Command& command : commands()) {
+        if (command.verb == verb)
+            return &command;
+    }
+    return nullptr;
+}
+
+QString CommandTable::usageOf(const Command& command)
+{
+    return QStringLiteral("Usage: simctl %1%2%3")
+        .arg(command.verb, command.usage.isEmpty() ? QString() : QStringLiteral(" "), command.usage);
+}
+
+QString CommandTable::usageText()
+{
+    QString text = QStringLiteral("usage: simctl <subcommand> …\n"
+                                  "A stand-in for the simulator control tool. <device> is a device UDID or "
+                                  "\"booted\".\n\nSubcommands:\n");
+    for (const Command& command : commands())
+        text += QStringLiteral("\t%1 %2\n").arg(command.verb, -18).arg(command.summary);
+    return text;
+}
+
+int CommandTable::run(const StandinState& state, const QStringList& arguments)
+{
+    const auto finish = [](const CommandResult& result) {
+        if (!result) {
+            print(stderr, Diagnostics::format(result.error()));
+            return result.error().exitStatus;
+        }
+        print(stdout, *result);
+        return 0;
+    };
+
+    if (arguments.isEmpty())
+        return finish(std::unexpected(Diagnostics::plain(kUsageExitStatus, usageText().trimmed().split('\n'))));
+    const Command* command = find(arguments[0]);
+    if (!command) {
+        return finish(std::unexpected(Diagnostics::usage(
+            QStringLiteral("Unrecognized subcommand: %1").arg(arguments[0]), usageText())));
+    }
+    const QStringList rest = arguments.mid(1);
+    const bool tooFew = rest.size() < command->minArguments;
+    const bool tooMany = command->maxArguments >= 0 && rest.size() > command->maxArguments;
+    if (tooFew || tooMany) {
+        return finish(std::unexpected(
+            Diagnostics::usage(QStringLiteral("Incorrect number of arguments."), usageOf(*command))));
+    }
+    if (command->verb != QLatin1String("list")) {
+        for (qsizetype i = 0; i < std::min<qsizetype>(rest.size(), command->minArguments); ++i) {
+            if (rest[i].startsWith('-')) {
+                return finish(std::unexpected(
+                    Diagnostics::usage(QStringLiteral("Unrecognized option: %1").arg(rest[i]), usageOf(*command))));
+            }
+        }
+    }
+
+    StateLock lock;
+    if (command->lock) {
+        lock = state.lock(*command->lock);
+        if (!lock.isHeld()) {
+            return finish(std::unexpected(Diagnostics::plain(
+                1, {QStringLiteral("The simulator stand-in could not lock its state folder %1.").arg(state.home())})));
+        }
+    }
+    return finish(command->run(state, rest));
+}
+
+} // namespace quorvel::standin

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <nlohmann/json.hpp>
+
+namespace quorvel::standin {
+
+// Writes the old-style text property list the real tool prints for listapps and appinfo:
+// dictionaries in braces with "key = value;", arrays in parentheses, strings quoted unless
+// they are plain words. Non-string JSON scalars are written as their text.
+class OldStylePlist {
+public:
+    static QByteArray write(const nlohmann::ordered_json& value);
+};
+
+} // namespace quorvel::standin
