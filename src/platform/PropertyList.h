@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <utility>
@@ -30,14 +32,16 @@ public:
     bool remove(const QString& key);
 
     const std::vector<Entry>& entries() const { return m_entries; }
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
+    std::size_t size() const;
+    bool empty() const;
     QStringList keys() const;
 
+    // Equal when the same keys map to equal values in the same order.
     bool operator==(const PlistDictionary&) const;
 
 private:
     std::vector<Entry> m_entries;
+    QHash<QString, std::size_t> m_index; // key -> position in m_entries; keeps large reads linear
 };
 
 struct PlistDate {
@@ -56,6 +60,10 @@ public:
     PlistValue(const char* v) : m_storage(QString::fromUtf8(v)) {}
     PlistValue(std::int64_t v) : m_storage(v) {}
     PlistValue(int v) : m_storage(std::int64_t(v)) {}
+    // qint64 is long long, which is not std::int64_t (long) on Linux.
+    template <std::same_as<long long> T>
+        requires(!std::same_as<long long, std::int64_t>)
+    PlistValue(T v) : m_storage(std::int64_t(v)) {}
     PlistValue(double v) : m_storage(v) {}
     PlistValue(bool v) : m_storage(v) {}
     PlistValue(PlistDate v) : m_storage(std::move(v)) {}
@@ -85,6 +93,10 @@ private:
     Storage m_storage;
 };
 
+// Defined here, where PlistValue is complete (clang needs it for the vector's size).
+inline std::size_t PlistDictionary::size() const { return m_entries.size(); }
+inline bool PlistDictionary::empty() const { return m_entries.empty(); }
+
 struct PlistError {
     QString message;
     bool operator==(const PlistError&) const = default;
@@ -92,12 +104,25 @@ struct PlistError {
 
 enum class PlistFormat { Xml, Binary, Text };
 
-// Reads any of the three formats, chosen from the bytes themselves.
+// Deeper input is refused by every reader, and deeper values by every writer.
+inline constexpr int kMaxPlistDepth = 512;
+
+// "string", "integer", "real", "boolean", "date", "data", "array", "dictionary".
+QString plistKindName(PlistValue::Kind kind);
+
+// Reads any of the three formats, chosen from the bytes themselves: "bplist" magic is binary,
+// "<?xml", "<plist" or "<!DOCTYPE" after an optional UTF-8 BOM and white space is XML, anything
+// else is the old-style text format.
 std::expected<PlistValue, PlistError> parsePropertyList(const QByteArray& bytes, PlistFormat* detected = nullptr);
+// Binary UIDs (keyed archives) read as a dictionary {"CF$UID" = integer}, as the Mac's XML form
+// shows them. Integers above the int64 range, which PlistValue cannot hold, are an error.
 std::expected<PlistValue, PlistError> parseXmlOrBinaryPropertyList(const QByteArray& bytes);
 // The old-style text format (quoted and bare strings, <hex data>, ( arrays ), { dictionaries; }).
+// It has no numbers, booleans or dates: those read as strings. A top level of bare "key = value;"
+// pairs (a .strings file) reads as a dictionary. Errors name the line.
 std::expected<PlistValue, PlistError> parseTextPropertyList(const QByteArray& bytes);
 
+// Strings and keys holding U+0000 and dates outside libplist's range (1933-2069) cannot be written.
 std::expected<QByteArray, PlistError> writeXmlPropertyList(const PlistValue& value);
 std::expected<QByteArray, PlistError> writeBinaryPropertyList(const PlistValue& value);
 

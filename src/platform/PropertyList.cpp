@@ -1,0 +1,609 @@
+#include "PropertyList.h"
+
+#include <plist/plist.h>
+
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace quorvel {
+
+// ---------------------------------------------------------------------------------------------
+// PlistDictionary
+
+const PlistValue* PlistDictionary::find(const QString& key) const
+{
+    const auto it = m_index.constFind(key);
+    return it == m_index.cend() ? nullptr : &m_entries[*it].second;
+}
+
+PlistValue* PlistDictionary::find(const QString& key)
+{
+    const auto it = m_index.constFind(key);
+    return it == m_index.cend() ? nullptr : &m_entries[*it].second;
+}
+
+void PlistDictionary::insert(const QString& key, PlistValue value)
+{
+    if (PlistValue* existing = find(key)) {
+        *existing = std::move(value);
+        return;
+    }
+    m_index.insert(key, m_entries.size());
+    m_entries.emplace_back(key, std::move(value));
+}
+
+bool PlistDictionary::remove(const QString& key)
+{
+    const auto it = m_index.constFind(key);
+    if (it == m_index.cend())
+        return false;
+    const std::size_t position = *it;
+    m_index.erase(it);
+    m_entries.erase(m_entries.begin() + std::ptrdiff_t(position));
+    for (std::size_t i = position; i < m_entries.size(); ++i)
+        m_index[m_entries[i].first] = i;
+    return true;
+}
+
+QStringList PlistDictionary::keys() const
+{
+    QStringList result;
+    result.reserve(qsizetype(m_entries.size()));
+    for (const auto& entry : m_entries)
+        result.append(entry.first);
+    return result;
+}
+
+bool PlistDictionary::operator==(const PlistDictionary& other) const
+{
+    return m_entries == other.m_entries;
+}
+
+QString plistKindName(PlistValue::Kind kind)
+{
+    switch (kind) {
+    case PlistValue::Kind::String: return QStringLiteral("string");
+    case PlistValue::Kind::Integer: return QStringLiteral("integer");
+    case PlistValue::Kind::Real: return QStringLiteral("real");
+    case PlistValue::Kind::Boolean: return QStringLiteral("boolean");
+    case PlistValue::Kind::Date: return QStringLiteral("date");
+    case PlistValue::Kind::Data: return QStringLiteral("data");
+    case PlistValue::Kind::Array: return QStringLiteral("array");
+    case PlistValue::Kind::Dictionary: return QStringLiteral("dictionary");
+    }
+    return QStringLiteral("value");
+}
+
+namespace {
+
+PlistError error(const QString& detail)
+{
+    return PlistError{detail};
+}
+
+PlistError tooDeep()
+{
+    return error(QStringLiteral("The property list is nested more than %1 levels deep.").arg(kMaxPlistDepth));
+}
+
+// Dates in libplist count from 2001-01-01 00:00:00 UTC.
+const QDateTime& referenceDate()
+{
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return date;
+}
+
+struct PlistDeleter {
+    void operator()(void* node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// ---------------------------------------------------------------------------------------------
+// Guards run before libplist sees the bytes: libplist 2.2 recurses once per level of a binary
+// property list and expands shared references into copies, so hostile input could exhaust the
+// stack or the memory. Its XML reader is iterative, but freeing the tree is not.
+
+std::optional<PlistError> checkXmlDepth(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const char* end = p + bytes.size();
+    int depth = 0;
+    auto skipPast = [&](const char* from, const char* terminator) -> const char* {
+        const std::size_t length = std::strlen(terminator);
+        for (const char* q = from; q + length <= end; ++q) {
+            if (std::memcmp(q, terminator, length) == 0)
+                return q + length;
+        }
+        return end;
+    };
+    auto startsWith = [&](const char* at, const char* prefix) {
+        const std::size_t length = std::strlen(prefix);
+        return std::size_t(end - at) >= length && std::memcmp(at, prefix, length) == 0;
+    };
+    while (p < end) {
+        const char* lt = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
+        if (!lt)
+            break;
+        if (startsWith(lt, "<!--")) {
+            p = skipPast(lt + 4, "-->");
+            continue;
+        }
+        if (startsWith(lt, "<![CDATA[")) {
+            p = skipPast(lt + 9, "]]>");
+            continue;
+        }
+        const char* gt = static_cast<const char*>(std::memchr(lt, '>', std::size_t(end - lt)));
+        if (!gt)
+            break;
+        const bool closing = lt + 1 < gt && lt[1] == '/';
+        const char* name = lt + (closing ? 2 : 1);
+        std::size_t nameLength = 0;
+        while (name + nameLength < gt && std::isalpha(static_cast<unsigned char>(name[nameLength])))
+            ++nameLength;
+        const bool container = (nameLength == 5 && std::memcmp(name, "array", 5) == 0)
+            || (nameLength == 4 && std::memcmp(name, "dict", 4) == 0);
+        if (container) {
+            if (closing) {
+                --depth;
+            } else if (gt[-1] != '/' && ++depth > kMaxPlistDepth) {
+                return tooDeep();
+            }
+        }
+        p = gt + 1;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t readBigEndian(const unsigned char* p, int size)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+// Walks the object graph of a binary property list without recursion: refuses cycles, nesting
+// deeper than kMaxPlistDepth and graphs whose expansion into a tree would dwarf the file.
+std::optional<PlistError> checkBinaryStructure(const QByteArray& bytes)
+{
+    const PlistError damaged = error(QStringLiteral("The binary property list is damaged."));
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const std::uint64_t size = std::uint64_t(bytes.size());
+    if (size < 8 + 32)
+        return damaged;
+    const unsigned char* trailer = data + size - 32;
+    const int offsetSize = trailer[6];
+    const int refSize = trailer[7];
+    const std::uint64_t objectCount = readBigEndian(trailer + 8, 8);
+    const std::uint64_t topObject = readBigEndian(trailer + 16, 8);
+    const std::uint64_t offsetTable = readBigEndian(trailer + 24, 8);
+    const std::uint64_t tableEnd = size - 32;
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objectCount == 0
+        || topObject >= objectCount || offsetTable < 8 || offsetTable > tableEnd
+        || objectCount > (tableEnd - offsetTable) / std::uint64_t(offsetSize))
+        return damaged;
+
+    struct Children {
+        std::uint64_t first = 0; // byte position of the first reference
+        std::uint64_t count = 0; // number of references
+    };
+    // Containers' child references; nullopt when the object is damaged.
+    auto childrenOf = [&](std::uint64_t object) -> std::optional<Children> {
+        const std::uint64_t offset = readBigEndian(data + offsetTable + object * std::uint64_t(offsetSize), offsetSize);
+        if (offset < 8 || offset >= offsetTable)
+            return std::nullopt;
+        const unsigned char marker = data[offset];
+        const int type = marker >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD)
+            return Children{};
+        std::uint64_t count = marker & 0x0F;
+        std::uint64_t position = offset + 1;
+        if (count == 0x0F) {
+            if (position >= offsetTable || (data[position] >> 4) != 0x1)
+                return std::nullopt;
+            const int lengthSize = 1 << (data[position] & 0x0F);
+            if (lengthSize > 8 || position + 1 + std::uint64_t(lengthSize) > offsetTable)
+                return std::nullopt;
+            count = readBigEndian(data + position + 1, lengthSize);
+            position += 1 + std::uint64_t(lengthSize);
+        }
+        if (type == 0xD) {
+            if (count > std::numeric_limits<std::uint64_t>::max() / 2)
+                return std::nullopt;
+            count *= 2;
+        }
+        if (count > (offsetTable - position) / std::uint64_t(refSize))
+            return std::nullopt;
+        return Children{position, count};
+    };
+
+    // libplist 2.2 aborts on a dictionary key holding U+0000, so keys are checked here.
+    auto isValidKey = [&](std::uint64_t object) {
+        const std::uint64_t offset = readBigEndian(data + offsetTable + object * std::uint64_t(offsetSize), offsetSize);
+        if (offset < 8 || offset >= offsetTable)
+            return false;
+        const unsigned char marker = data[offset];
+        const int type = marker >> 4;
+        if (type != 0x5 && type != 0x6)
+            return false;
+        std::uint64_t count = marker & 0x0F;
+        std::uint64_t position = offset + 1;
+        if (count == 0x0F) {
+            if (position >= offsetTable || (data[position] >> 4) != 0x1)
+                return false;
+            const int lengthSize = 1 << (data[position] & 0x0F);
+            if (lengthSize > 8 || position + 1 + std::uint64_t(lengthSize) > offsetTable)
+                return false;
+            count = readBigEndian(data + position + 1, lengthSize);
+            position += 1 + std::uint64_t(lengthSize);
+        }
+        const std::uint64_t unit = type == 0x5 ? 1 : 2;
+        if (count > (offsetTable - position) / unit)
+            return false;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const unsigned char* character = data + position + i * unit;
+            if (character[0] == 0 && (unit == 1 || character[1] == 0))
+                return false;
+        }
+        return true;
+    };
+
+    enum : unsigned char { Unvisited, Open, Done };
+    std::vector<unsigned char> state(objectCount, Unvisited);
+    std::vector<std::uint32_t> height(objectCount, 0);   // levels below and including the object
+    std::vector<std::uint64_t> expanded(objectCount, 0); // nodes once shared references are copied
+    const std::uint64_t expansionLimit = size * 2 + 1024;
+
+    struct Frame {
+        std::uint64_t object;
+        Children children;
+        std::uint64_t next = 0;
+        std::uint32_t height = 1;
+        std::uint64_t expanded = 1;
+    };
+    std::vector<Frame> stack;
+    auto open = [&](std::uint64_t object) -> std::optional<PlistError> {
+        const auto children = childrenOf(object);
+        if (!children)
+            return damaged;
+        const std::uint64_t offset = readBigEndian(data + offsetTable + object * std::uint64_t(offsetSize), offsetSize);
+        if ((data[offset] >> 4) == 0xD) {
+            for (std::uint64_t i = 0; i < children->count / 2; ++i) {
+                const std::uint64_t key = readBigEndian(data + children->first + i * std::uint64_t(refSize), refSize);
+                if (key >= objectCount || !isValidKey(key))
+                    return error(QStringLiteral("The binary property list holds a dictionary key that is not valid."));
+            }
+        }
+        if (stack.size() >= std::size_t(kMaxPlistDepth))
+            return tooDeep();
+        state[object] = Open;
+        stack.push_back(Frame{object, *children});
+        return std::nullopt;
+    };
+    if (auto failure = open(topObject))
+        return failure;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.children.count) {
+            state[frame.object] = Done;
+            height[frame.object] = frame.height;
+            expanded[frame.object] = frame.expanded;
+            const Frame finished = frame;
+            stack.pop_back();
+            if (!stack.empty()) {
+                Frame& parent = stack.back();
+                parent.height = std::max(parent.height, finished.height + 1);
+                parent.expanded += finished.expanded;
+                if (parent.expanded > expansionLimit)
+                    return error(QStringLiteral("The binary property list repeats its contents too often."));
+            }
+            continue;
+        }
+        const std::uint64_t child = readBigEndian(data + frame.children.first + frame.next * std::uint64_t(refSize), refSize);
+        ++frame.next;
+        if (child >= objectCount)
+            return damaged;
+        if (state[child] == Open)
+            return error(QStringLiteral("The binary property list refers to itself."));
+        if (state[child] == Unvisited) {
+            if (auto failure = open(child)) // `frame` may dangle from here on
+                return failure;
+            continue;
+        }
+        if (stack.size() + height[child] > std::size_t(kMaxPlistDepth))
+            return tooDeep();
+        frame.height = std::max(frame.height, height[child] + 1);
+        frame.expanded += expanded[child];
+        if (frame.expanded > expansionLimit)
+            return error(QStringLiteral("The binary property list repeats its contents too often."));
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// libplist tree -> PlistValue
+
+std::expected<PlistValue, PlistError> fromNode(plist_t node, int depth);
+
+std::expected<std::int64_t, PlistError> integerOf(plist_t node)
+{
+    std::uint64_t raw = 0;
+    plist_get_uint_val(node, &raw);
+    if (raw <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+        return std::int64_t(raw);
+    // libplist keeps negatives as two's complement and marks true unsigned values only in its
+    // private node data; its XML writer shows which one this is.
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(node, &xml, &length);
+    const bool negative = xml && QByteArrayView(xml, length).contains("<integer>-");
+    if (xml)
+        plist_to_xml_free(xml);
+    if (!negative)
+        return std::unexpected(error(QStringLiteral("The property list holds an integer too large to read.")));
+    return std::int64_t(raw);
+}
+
+QDateTime dateOf(plist_t node)
+{
+    std::int32_t seconds = 0;
+    std::int32_t microseconds = 0;
+    plist_get_date_val(node, &seconds, &microseconds);
+    // libplist 2.2 hands out the fraction of a date before 2001 without its sign.
+    std::int64_t milliseconds = std::int64_t(seconds) * 1000;
+    milliseconds += (seconds < 0 ? -1 : 1) * std::int64_t(std::abs(microseconds) / 1000);
+    return referenceDate().addMSecs(milliseconds);
+}
+
+std::expected<PlistValue, PlistError> fromNode(plist_t node, int depth)
+{
+    if (depth > kMaxPlistDepth)
+        return std::unexpected(tooDeep());
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        std::uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return PlistValue(value != 0);
+    }
+    case PLIST_UINT: {
+        auto value = integerOf(node);
+        if (!value)
+            return std::unexpected(value.error());
+        return PlistValue(*value);
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return PlistValue(value);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        std::uint64_t length = 0;
+        const char* text = plist_get_string_ptr(node, &length);
+        return PlistValue(QString::fromUtf8(text, qsizetype(length)));
+    }
+    case PLIST_DATE:
+        return PlistValue(PlistDate{dateOf(node)});
+    case PLIST_DATA: {
+        std::uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(node, &length);
+        return PlistValue(QByteArray(bytes, qsizetype(length)));
+    }
+    case PLIST_UID: {
+        std::uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        PlistDictionary uid;
+        const auto maximum = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+        uid.insert(QStringLiteral("CF$UID"), PlistValue(std::int64_t(std::min(value, maximum))));
+        return PlistValue(std::move(uid));
+    }
+    case PLIST_ARRAY: {
+        PlistArray array;
+        const std::uint32_t count = plist_array_get_size(node);
+        array.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+            if (!item)
+                return item;
+            array.push_back(std::move(*item));
+        }
+        return PlistValue(std::move(array));
+    }
+    case PLIST_DICT: {
+        PlistDictionary dictionary;
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        std::unique_ptr<void, decltype(&std::free)> iteratorGuard(iterator, &std::free);
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iterator, &key, &value);
+            std::unique_ptr<char, decltype(&std::free)> keyGuard(key, &std::free);
+            if (!value)
+                break;
+            auto item = fromNode(value, depth + 1);
+            if (!item)
+                return item;
+            dictionary.insert(QString::fromUtf8(key ? key : ""), std::move(*item));
+        }
+        return PlistValue(std::move(dictionary));
+    }
+    case PLIST_NONE:
+        break;
+    }
+    return std::unexpected(error(QStringLiteral("The property list holds a value of an unknown type.")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// PlistValue -> libplist tree
+
+std::expected<PlistPtr, PlistError> toNode(const PlistValue& value, int depth)
+{
+    if (depth > kMaxPlistDepth)
+        return std::unexpected(tooDeep());
+    const auto utf8 = [](const QString& text) -> std::optional<QByteArray> {
+        if (text.contains(QChar(0)))
+            return std::nullopt;
+        return text.toUtf8();
+    };
+    const PlistError nulCharacter = error(QStringLiteral("A string holding the character U+0000 cannot be written to a property list."));
+    switch (value.kind()) {
+    case PlistValue::Kind::String: {
+        const auto text = utf8(*value.string());
+        if (!text)
+            return std::unexpected(nulCharacter);
+        return PlistPtr(plist_new_string(text->constData()));
+    }
+    case PlistValue::Kind::Integer:
+        return PlistPtr(plist_new_uint(std::uint64_t(*value.integer())));
+    case PlistValue::Kind::Real:
+        return PlistPtr(plist_new_real(*value.real()));
+    case PlistValue::Kind::Boolean:
+        return PlistPtr(plist_new_bool(*value.boolean() ? 1 : 0));
+    case PlistValue::Kind::Date: {
+        const QDateTime& date = value.date()->value;
+        if (!date.isValid())
+            return std::unexpected(error(QStringLiteral("An invalid date cannot be written to a property list.")));
+        const std::int64_t milliseconds = referenceDate().msecsTo(date);
+        const std::int64_t seconds = milliseconds / 1000; // the fraction keeps the sign of the whole
+        if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
+            return std::unexpected(error(QStringLiteral("The date %1 is outside the range a property list can hold.")
+                                             .arg(date.toUTC().toString(Qt::ISODate))));
+        return PlistPtr(plist_new_date(std::int32_t(seconds), std::int32_t((milliseconds % 1000) * 1000)));
+    }
+    case PlistValue::Kind::Data: {
+        const QByteArray& bytes = *value.data();
+        return PlistPtr(plist_new_data(bytes.constData(), std::uint64_t(bytes.size())));
+    }
+    case PlistValue::Kind::Array: {
+        PlistPtr array(plist_new_array());
+        for (const PlistValue& item : *value.array()) {
+            auto child = toNode(item, depth + 1);
+            if (!child)
+                return child;
+            plist_array_append_item(array.get(), child->release());
+        }
+        return array;
+    }
+    case PlistValue::Kind::Dictionary: {
+        PlistPtr dictionary(plist_new_dict());
+        for (const auto& [key, item] : value.dictionary()->entries()) {
+            const auto keyText = utf8(key);
+            if (!keyText)
+                return std::unexpected(nulCharacter);
+            auto child = toNode(item, depth + 1);
+            if (!child)
+                return child;
+            plist_dict_set_item(dictionary.get(), keyText->constData(), child->release());
+        }
+        return dictionary;
+    }
+    }
+    return std::unexpected(error(QStringLiteral("The value cannot be written to a property list.")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Format detection
+
+qsizetype skipBomAndSpace(const QByteArray& bytes)
+{
+    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
+        ++i;
+    return i;
+}
+
+bool isBinary(const QByteArray& bytes)
+{
+    return bytes.startsWith("bplist");
+}
+
+bool looksLikeXml(const QByteArray& bytes, qsizetype start)
+{
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(start);
+    return rest.startsWith("<?xml") || rest.startsWith("<plist") || rest.startsWith("<!DOCTYPE");
+}
+
+} // namespace
+
+// -------------------------------------------------------------------------------------------------
+// Reading and writing through libplist
+
+std::expected<PlistValue, PlistError> parseXmlOrBinaryPropertyList(const QByteArray& bytes)
+{
+    if (bytes.size() > qsizetype(std::numeric_limits<std::uint32_t>::max()))
+        return std::unexpected(error(QStringLiteral("The property list is too large to read.")));
+    plist_t root = nullptr;
+    if (isBinary(bytes)) {
+        if (!bytes.startsWith("bplist00"))
+            return std::unexpected(error(QStringLiteral("This version of the binary property list format is not supported.")));
+        if (auto failure = checkBinaryStructure(bytes))
+            return std::unexpected(*failure);
+        plist_from_bin(bytes.constData(), std::uint32_t(bytes.size()), &root);
+        if (!root)
+            return std::unexpected(error(QStringLiteral("The binary property list is damaged.")));
+    } else {
+        // libplist does not expect a byte order mark.
+        const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        const QByteArray xml = bytes.sliced(start);
+        if (auto failure = checkXmlDepth(xml))
+            return std::unexpected(*failure);
+        if (!xml.isEmpty())
+            plist_from_xml(xml.constData(), std::uint32_t(xml.size()), &root);
+        if (!root)
+            return std::unexpected(error(QStringLiteral("The data is not a valid XML property list.")));
+    }
+    PlistPtr guard(root);
+    return fromNode(root, 0);
+}
+
+std::expected<PlistValue, PlistError> parsePropertyList(const QByteArray& bytes, PlistFormat* detected)
+{
+    PlistFormat format = PlistFormat::Text;
+    if (isBinary(bytes))
+        format = PlistFormat::Binary;
+    else if (looksLikeXml(bytes, skipBomAndSpace(bytes)))
+        format = PlistFormat::Xml;
+    if (detected)
+        *detected = format;
+    return format == PlistFormat::Text ? parseTextPropertyList(bytes) : parseXmlOrBinaryPropertyList(bytes);
+}
+
+std::expected<QByteArray, PlistError> writeXmlPropertyList(const PlistValue& value)
+{
+    auto root = toNode(value, 0);
+    if (!root)
+        return std::unexpected(root.error());
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(root->get(), &xml, &length);
+    if (!xml)
+        return std::unexpected(error(QStringLiteral("The property list could not be written.")));
+    QByteArray result(xml, qsizetype(length));
+    plist_to_xml_free(xml);
+    return result;
+}
+
+std::expected<QByteArray, PlistError> writeBinaryPropertyList(const PlistValue& value)
+{
+    auto root = toNode(value, 0);
+    if (!root)
+        return std::unexpected(root.error());
+    char* bin = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(root->get(), &bin, &length);
+    if (!bin)
+        return std::unexpected(error(QStringLiteral("The property list could not be written.")));
+    QByteArray result(bin, qsizetype(length));
+    plist_to_bin_free(bin);
+    return result;
+}
+
+} // namespace quorvel
