@@ -81,7 +81,9 @@ QCoro::Task<std::optional<QImage>> SimulatorAppIconCache::icon(QString bundlePat
         }
         std::optional<QImage> await_resume() { return std::move(result); }
     };
-    co_return co_await OnWorker{m_state, m_worker.get(), std::move(bundlePath), std::nullopt};
+    // A named awaiter: it must outlive the suspension, and g++ 12 may end temporaries early there.
+    OnWorker request{m_state, m_worker.get(), std::move(bundlePath), std::nullopt};
+    co_return co_await request;
 }
 
 namespace {

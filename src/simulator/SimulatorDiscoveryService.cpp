@@ -69,7 +69,8 @@ QCoro::Task<void> SimulatorDiscoveryService::refresh()
             void await_suspend(std::coroutine_handle<> handle) { w.handles.push_back(handle); }
             void await_resume() const noexcept {}
         };
-        co_await Wait{*waiters};
+        Wait wait{*waiters}; // named: it must live across the suspension
+        co_await wait;
     }
 }
 
