@@ -1,0 +1,384 @@
+#include "app/AppDelegate.h"
+
+#include "app/JSONFile.h"
+#include "app/ui-kit/SupportPage.h"
+#include "app/ui-kit/TargetStatusText.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPixmap>
+
+namespace quorvel {
+
+AppDelegate::Dependencies AppDelegate::Dependencies::standard()
+{
+    Dependencies dependencies;
+    dependencies.environmentHasVariable = [](const char* name) { return qEnvironmentVariableIsSet(name); };
+    dependencies.makePersistence = [] { return AppPersistence::standard(); };
+    dependencies.makeEnvironment = [](AppPersistence persistence, std::shared_ptr<AnalyticsControlling> analytics,
+                                      std::shared_ptr<CrashReportControlling> crashReports) {
+        AppEnvironment::Options options;
+        options.analytics = std::move(analytics);
+        options.crashReports = std::move(crashReports);
+        return std::make_unique<AppEnvironment>(std::move(persistence), std::move(options));
+    };
+    dependencies.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    dependencies.terminate = [] { QCoreApplication::quit(); };
+    return dependencies;
+}
+
+AppDelegate::AppDelegate(Dependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies))
+{
+    m_attachmentStatusItem = new QAction(this);
+    m_targetStatusItem = new QAction(this);
+    m_checkForUpdatesItem = new QAction(QStringLiteral("Check for Updates\u2026"), this);
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_aboutPanel)
+        delete m_aboutPanel.data();
+}
+
+bool AppDelegate::isRunningAsTestHost() const
+{
+    for (const char* name : {"XCTestConfigurationFilePath", "XCTestBundlePath", "XCTestSessionIdentifier"}) {
+        if (m_dependencies.environmentHasVariable(name))
+            return true;
+    }
+    return false;
+}
+
+const QUrl& AppDelegate::privacyPageURL()
+{
+    static const QUrl url(QStringLiteral("https://brandelmoxtrine.me/privacy/"));
+    return url;
+}
+
+const QUrl& AppDelegate::crashReportsPrivacyURL()
+{
+    static const QUrl url(QStringLiteral("https://brandelmoxtrine.me/privacy/#crash-reports"));
+    return url;
+}
+
+// MARK: launch and termination
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // An accessory: no window keeps the program alive, the status item does.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (isRunningAsTestHost())
+        return;
+
+    AppPersistence persistence = m_dependencies.makePersistence();
+    const auto& telemetry = m_dependencies.telemetry;
+    std::shared_ptr<AnalyticsControlling> analytics =
+        telemetry ? telemetry->makeAnalytics(*persistence.defaults) : nullptr;
+    std::shared_ptr<CrashReportControlling> crashReports =
+        telemetry ? telemetry->makeCrashReports(persistence) : nullptr;
+    m_environment = m_dependencies.makeEnvironment(std::move(persistence), std::move(analytics), std::move(crashReports));
+    AppEnvironment& environment = *m_environment;
+
+    if (auto* sessions = environment.screenshotSessions())
+        sessions->removeStaleObservationDirectories(QDateTime::currentDateTimeUtc());
+
+    if (m_dependencies.makeEdgePanelController)
+        m_edgePanelController = m_dependencies.makeEdgePanelController(environment);
+    if (m_dependencies.makeCommandPaletteController)
+        m_commandPaletteController = m_dependencies.makeCommandPaletteController(environment);
+
+    // The closures hold the panel controller weakly and do nothing once it is gone.
+    const std::weak_ptr<EdgePanelControlling> edgePanel = m_edgePanelController;
+    if (m_edgePanelController) {
+        environment.setOnPanelStateChange([edgePanel] {
+            if (const auto controller = edgePanel.lock())
+                controller->update();
+        });
+        if (auto* tracker = environment.attachmentTracker()) {
+            tracker->setOnGeometryChange([edgePanel] {
+                if (const auto controller = edgePanel.lock())
+                    controller->followTargetGeometry();
+            });
+        }
+        environment.setAttachedWindowFrames([edgePanel] {
+            const auto controller = edgePanel.lock();
+            return controller ? controller->attachedWindowFrames() : QList<QRectF>{};
+        });
+    }
+
+    environment.start([edgePanel] {
+        if (const auto controller = edgePanel.lock())
+            controller->update();
+    });
+    if (m_edgePanelController)
+        m_edgePanelController->update();
+    if (m_commandPaletteController)
+        m_commandPaletteController->start();
+
+    if (telemetry)
+        m_softwareUpdater = telemetry->makeSoftwareUpdater();
+    if (m_softwareUpdater) {
+        const QPointer<AppDelegate> self(this);
+        m_softwareUpdater->setOnUpdateReminderChange([self] {
+            if (self)
+                self->refreshStatusItemImage();
+        });
+    }
+
+    installStatusItem();
+
+    if (const auto& controller = environment.analytics())
+        controller->sendSessionStart();
+    showFirstRunIfNeeded();
+    startCrashReporting();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (std::exchange(m_terminated, true))
+        return;
+    if (m_environment) {
+        // Before anything stops, so that a hang in shutdown still counts as a clean end.
+        markCrashReportSessionEndedCleanly();
+        m_environment->shutdown();
+    }
+    if (m_commandPaletteController)
+        m_commandPaletteController->tearDown();
+}
+
+void AppDelegate::markCrashReportSessionEndedCleanly()
+{
+    const auto& crashReports = m_environment->crashReports();
+    if (!crashReports)
+        return;
+    const std::optional<QString> directory = crashReports->localStoreDirectory();
+    if (!directory)
+        return;
+    const QString path = QDir(*directory).filePath(QStringLiteral("session.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    // The marker's four fields, or nothing is written.
+    const nlohmann::json decoded = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!decoded.is_object())
+        return;
+    const auto has = [&](const char* key, auto predicate) {
+        const auto it = decoded.find(key);
+        return it != decoded.end() && predicate(*it);
+    };
+    if (!has("appVersion", [](const nlohmann::json& v) { return v.is_string(); })
+        || !has("appBuild", [](const nlohmann::json& v) { return v.is_string(); })
+        || !has("startedAt", [](const nlohmann::json& v) { return v.is_number(); })
+        || !has("endedCleanly", [](const nlohmann::json& v) { return v.is_boolean(); }))
+        return;
+    const nlohmann::json marker{{"appVersion", decoded["appVersion"]},
+                                {"appBuild", decoded["appBuild"]},
+                                {"startedAt", decoded["startedAt"]},
+                                {"endedCleanly", true}};
+    writeJSONFile(marker, path, *directory);
+}
+
+// MARK: status item
+
+void AppDelegate::installStatusItem()
+{
+    m_statusItem = std::make_unique<QSystemTrayIcon>();
+    if (const auto image = statusItemImage(false)) {
+        m_statusItem->setIcon(QIcon(QPixmap::fromImage(*image)));
+        m_statusItem->setToolTip(QStringLiteral("Quorvel"));
+    }
+    m_statusMenu = new StatusMenu(m_attachmentStatusItem, m_targetStatusItem, m_checkForUpdatesItem,
+                                  m_softwareUpdater != nullptr, this);
+    connect(m_statusMenu, &StatusMenu::triggered, this, &AppDelegate::perform);
+    connect(m_statusMenu, &StatusMenu::menuNeedsUpdate, this, &AppDelegate::updateStatusMenu);
+    updateStatusMenu();
+    m_statusItem->setContextMenu(m_statusMenu->menu());
+    // A click opens the menu, as the status item does.
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && m_statusMenu)
+            m_statusMenu->menu()->popup(QCursor::pos());
+    });
+    if (m_dependencies.showsTrayIcon)
+        m_statusItem->show();
+}
+
+void AppDelegate::updateStatusMenu()
+{
+    m_checkForUpdatesItem->setEnabled(m_softwareUpdater && m_softwareUpdater->canCheckForUpdates());
+    m_checkForUpdatesItem->setText(m_softwareUpdater && m_softwareUpdater->hasUpdateReminder()
+                                       ? QStringLiteral("Update Available\u2026")
+                                       : QStringLiteral("Check for Updates\u2026"));
+    if (!m_environment)
+        return;
+    const AppEnvironment& environment = *m_environment;
+    // Without a tracker nothing is docked: the state of a tracker that has not started.
+    const AttachmentState attachment =
+        environment.attachmentTracker() ? environment.attachmentTracker()->state() : AttachmentState{};
+    m_attachmentStatusItem->setText(attachmentStatusText(attachment, environment.isManuallyHidden()));
+
+    const SimulatorDiscoveryService& discovery = environment.simulatorDiscovery();
+    const QList<SimulatorDevice> booted = discovery.bootedDevices();
+    const std::optional<QString> chosen =
+        environment.fileBridge() ? environment.fileBridge()->selectedSimulatorUDID() : std::nullopt;
+    const SimulatorTargetStatus status = SimulatorTargetStatus::resolve(chosen, booted, discovery.devices());
+    m_targetStatusItem->setText(
+        targetStatusText(status, [&booted](const SimulatorDevice& device) { return device.disambiguatedName(booted); }));
+}
+
+void AppDelegate::refreshStatusItemImage()
+{
+    if (m_statusItem) {
+        const bool updateAvailable = m_softwareUpdater && m_softwareUpdater->hasUpdateReminder();
+        const auto image = statusItemImage(updateAvailable);
+        m_statusItem->setIcon(image ? QIcon(QPixmap::fromImage(*image)) : QIcon());
+        m_statusItem->setToolTip(updateAvailable ? QStringLiteral("Quorvel \u2014 update available")
+                                                 : QStringLiteral("Quorvel"));
+    }
+    updateStatusMenu();
+}
+
+void AppDelegate::perform(StatusMenuCommand command)
+{
+    switch (command) {
+    case StatusMenuCommand::toggleShowHide:
+        if (m_environment)
+            m_environment->toggleManuallyHidden();
+        break;
+    case StatusMenuCommand::openCommandPalette:
+        if (m_commandPaletteController)
+            m_commandPaletteController->present();
+        break;
+    case StatusMenuCommand::refreshDetection:
+        if (m_environment && m_environment->attachmentTracker())
+            m_environment->attachmentTracker()->refresh();
+        break;
+    case StatusMenuCommand::openSupportQuorvel: openSupportPage(); break;
+    case StatusMenuCommand::showAbout: presentAboutPanel(); break;
+    case StatusMenuCommand::checkForUpdates:
+        if (m_softwareUpdater)
+            m_softwareUpdater->checkForUpdates();
+        break;
+    case StatusMenuCommand::quit:
+        if (m_dependencies.terminate)
+            m_dependencies.terminate();
+        break;
+    }
+}
+
+void AppDelegate::openSupportPage()
+{
+    if (m_environment && supportPageURL() && m_dependencies.openURL)
+        m_dependencies.openURL(*supportPageURL());
+}
+
+void AppDelegate::presentAboutPanel()
+{
+    if (!m_aboutPanel) {
+        m_aboutPanel = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Quorvel"), QStringLiteral("Quorvel"),
+                                       QMessageBox::Ok);
+        m_aboutPanel->setInformativeText(QStringLiteral("Power tools for iOS Simulator."));
+        m_aboutPanel->setTextFormat(Qt::PlainText);
+        m_aboutPanel->setModal(false);
+        if (const auto image = statusItemImage(false, 64))
+            m_aboutPanel->setIconPixmap(QPixmap::fromImage(*image));
+    }
+    m_aboutPanel->show();
+    m_aboutPanel->raise();
+    m_aboutPanel->activateWindow();
+}
+
+// MARK: start-up prompts
+
+void AppDelegate::showFirstRunIfNeeded()
+{
+    if (!m_environment || !m_dependencies.telemetry)
+        return;
+    const auto& analytics = m_environment->analytics();
+    const auto& crashReports = m_environment->crashReports();
+    FirstRunRequest request;
+    request.asksAnalytics = analytics && analytics->isAvailable() && !analytics->hasStoredChoice();
+    request.asksCrashReports = crashReports && crashReports->isAvailable() && !crashReports->hasStoredChoice();
+    if (!request.asksAnalytics && !request.asksCrashReports)
+        return;
+
+    const QPointer<AppEnvironment> environment(m_environment.get());
+    const QPointer<AppDelegate> self(this);
+    request.openPrivacyPage = [environment, open = m_dependencies.openURL] {
+        if (environment && open)
+            open(privacyPageURL());
+    };
+    request.onFinish = [self] {
+        if (!self)
+            return;
+        // The window controller is the caller: it is released from the field now, and freed
+        // once its own call has returned.
+        std::shared_ptr<FirstRunWindowControlling> finished = std::move(self->m_analyticsFirstRunController);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [finished] {}, Qt::QueuedConnection);
+        self->presentCrashReportPromptIfNeeded();
+    };
+    m_analyticsFirstRunController = m_dependencies.telemetry->makeFirstRunWindow(analytics, crashReports, std::move(request));
+    if (m_analyticsFirstRunController)
+        m_analyticsFirstRunController->show();
+}
+
+void AppDelegate::startCrashReporting()
+{
+    if (!m_environment)
+        return;
+    const std::shared_ptr<CrashReportControlling> crashReports = m_environment->crashReports();
+    if (!crashReports)
+        return;
+    const QPointer<AppDelegate> self(this);
+    crashReports->setOnDecisionNeeded([self] {
+        if (self)
+            self->presentCrashReportPromptIfNeeded();
+    });
+    crashReports->evaluatePreviousSession();
+    if (crashReports->isAvailable() && !isRunningAsTestHost() && m_dependencies.telemetry) {
+        // Deliveries come on the diagnostics thread; ingesting happens on the main thread.
+        m_crashDiagnosticsReceiver = m_dependencies.telemetry->makeDiagnosticsReceiver(
+            [crashReports](std::shared_ptr<const CrashDiagnosticBatch> diagnostics) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [crashReports, diagnostics] { crashReports->ingest(*diagnostics); }, Qt::QueuedConnection);
+            });
+        if (m_crashDiagnosticsReceiver)
+            m_crashDiagnosticsReceiver->subscribe();
+    }
+}
+
+void AppDelegate::presentCrashReportPromptIfNeeded()
+{
+    if (!m_environment || m_analyticsFirstRunController || !m_dependencies.telemetry)
+        return;
+    const std::shared_ptr<CrashReportControlling> crashReports = m_environment->crashReports();
+    if (!crashReports)
+        return;
+    if (!crashReports->hasReportAwaitingDecision() && !m_crashReportPromptController)
+        return;
+    if (!m_crashReportPromptController) {
+        const QPointer<AppEnvironment> environment(m_environment.get());
+        m_crashReportPromptController = m_dependencies.telemetry->makeCrashReportPrompt(
+            crashReports, [environment, open = m_dependencies.openURL] {
+                if (environment && open)
+                    open(crashReportsPrivacyURL());
+            });
+        if (!m_crashReportPromptController)
+            return;
+    }
+    m_crashReportPromptController->show();
+    if (!crashReports->hasReportAwaitingDecision())
+        m_crashReportPromptController.reset();
+}
+
+} // namespace quorvel

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/AppEnvironment.h"
+#include "app/AppPersistence.h"
+#include "app/CommandPaletteControlling.h"
+#include "app/EdgePanelControlling.h"
+#include "app/StatusMenu.h"
+#include "app/TelemetryLinks.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace quorvel {
+
+// Builds everything at launch, in a fixed order, owns the status item and its menu, and stops
+// things in order at quit. Main thread only; one per process.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // How the delegate makes what it builds. The defaults are the program's own; the panel and
+    // palette controllers and telemetry have no maker until their libraries exist.
+    struct Dependencies {
+        std::function<bool(const char* name)> environmentHasVariable;
+        std::function<AppPersistence()> makePersistence;
+        std::function<std::unique_ptr<AppEnvironment>(AppPersistence, std::shared_ptr<AnalyticsControlling>,
+                                                      std::shared_ptr<CrashReportControlling>)>
+            makeEnvironment;
+        std::function<std::shared_ptr<EdgePanelControlling>(AppEnvironment&)> makeEdgePanelController;
+        std::function<std::shared_ptr<CommandPaletteControlling>(AppEnvironment&)> makeCommandPaletteController;
+        std::shared_ptr<TelemetryFactory> telemetry;
+        std::function<void(const QUrl&)> openURL;
+        std::function<void()> terminate;
+        bool showsTrayIcon = true;
+
+        static Dependencies standard();
+    };
+
+    explicit AppDelegate(Dependencies dependencies = Dependencies::standard(), QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // Any of the three test-host variables is present, whatever its value.
+    bool isRunningAsTestHost() const;
+
+    void applicationDidFinishLaunching();
+    // Runs once, however often it is called.
+    void applicationWillTerminate();
+
+    // The status item.
+    void installStatusItem();
+    void updateStatusMenu();
+    void refreshStatusItemImage();
+    StatusMenu* statusMenu() const { return m_statusMenu; }
+    QSystemTrayIcon* statusItem() const { return m_statusItem.get(); }
+    void perform(StatusMenuCommand command);
+
+    // Start-up prompts.
+    void showFirstRunIfNeeded();
+    void startCrashReporting();
+    void presentCrashReportPromptIfNeeded();
+
+    AppEnvironment* environment() const { return m_environment.get(); }
+    EdgePanelControlling* edgePanelController() const { return m_edgePanelController.get(); }
+    CommandPaletteControlling* commandPaletteController() const { return m_commandPaletteController.get(); }
+    SoftwareUpdateChecking* softwareUpdater() const { return m_softwareUpdater.get(); }
+    QAction* attachmentStatusItem() const { return m_attachmentStatusItem; }
+    QAction* targetStatusItem() const { return m_targetStatusItem; }
+    QAction* checkForUpdatesItem() const { return m_checkForUpdatesItem; }
+    FirstRunWindowControlling* analyticsFirstRunController() const { return m_analyticsFirstRunController.get(); }
+    CrashReportPromptControlling* crashReportPromptController() const { return m_crashReportPromptController.get(); }
+    QMessageBox* aboutPanel() const { return m_aboutPanel; }
+
+    static const QUrl& privacyPageURL();
+    static const QUrl& crashReportsPrivacyURL();
+
+private:
+    void markCrashReportSessionEndedCleanly();
+    void presentAboutPanel();
+    void openSupportPage();
+
+    Dependencies m_dependencies;
+    std::unique_ptr<AppEnvironment> m_environment;
+    std::shared_ptr<EdgePanelControlling> m_edgePanelController;
+    std::shared_ptr<CommandPaletteControlling> m_commandPaletteController;
+    std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    QAction* m_attachmentStatusItem = nullptr;
+    QAction* m_targetStatusItem = nullptr;
+    std::unique_ptr<SoftwareUpdateChecking> m_softwareUpdater;
+    QAction* m_checkForUpdatesItem = nullptr;
+    std::unique_ptr<FirstRunWindowControlling> m_analyticsFirstRunController;
+    std::unique_ptr<CrashReportPromptControlling> m_crashReportPromptController;
+    std::unique_ptr<CrashDiagnosticsReceiving> m_crashDiagnosticsReceiver;
+
+    StatusMenu* m_statusMenu = nullptr;
+    QPointer<QMessageBox> m_aboutPanel;
+    bool m_terminated = false;
+};
+
+} // namespace quorvel

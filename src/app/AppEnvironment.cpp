@@ -1,0 +1,425 @@
+#include "app/AppEnvironment.h"
+
+#include "app/ui-kit/AppNotifier.h"
+
+#include "platform/UserDefaults.h"
+#include "simulator/SimctlClient.h"
+
+namespace quorvel {
+namespace {
+
+// Without a controller of their own, consent-bound identifiers do not outlive the consent.
+void forgetUnconsentedKey(UserDefaults& defaults, const QString& consentKey, const QString& key)
+{
+    const auto consent = defaults.boolean(consentKey);
+    if (!(consent && *consent == std::optional<bool>(true)))
+        defaults.remove(key);
+}
+
+} // namespace
+
+ProcessRunClosure AppEnvironment::makeDefaultRunClosure()
+{
+    return [](const QString& executable, const QStringList& arguments, std::stop_token stop) {
+        ProcessRunner::Options options;
+        options.timeout = defaultRunTimeout;
+        options.stop = std::move(stop);
+        return ProcessRunner::run(executable, arguments, std::move(options));
+    };
+}
+
+AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObject* parent)
+    : QObject(parent), m_persistence(std::move(persistence))
+{
+    UserDefaults& defaults = *m_persistence.defaults;
+    m_run = options.run ? std::move(*options.run) : makeDefaultRunClosure();
+
+    m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
+    m_appIcons = std::make_unique<SimulatorAppIconCache>();
+
+    m_attachmentTracker = std::move(options.attachmentTracker);
+    m_externalURLOpener = options.externalURLOpener ? std::move(options.externalURLOpener)
+                                                    : std::make_shared<WorkspaceURLOpener>();
+
+    m_analytics = std::move(options.analytics);
+    if (!m_analytics)
+        forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.Analytics.enabled"),
+                             QStringLiteral("Quorvel.Analytics.installationID"));
+    m_crashReports = std::move(options.crashReports);
+    if (!m_crashReports)
+        forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.CrashReports.enabled"),
+                             QStringLiteral("Quorvel.CrashReports.enabledAt"));
+
+    m_toolPanelPlacementStore = std::move(options.toolPanelPlacementStore);
+    if (m_toolPanelPlacementStore)
+        m_toolPanelPlacement = m_toolPanelPlacementStore->restore();
+
+    m_simulatorDiscovery = options.simulatorDiscovery
+        ? std::move(options.simulatorDiscovery)
+        : std::make_unique<SimulatorDiscoveryService>(SimctlClient{m_run});
+
+    m_fileBridge = std::move(options.fileBridge);
+    m_screenshotStudio = std::move(options.screenshotStudio);
+    m_screenshotSessions = std::move(options.screenshotSessions);
+    m_consoleLogs = std::move(options.consoleLogs);
+    m_mutationGate = std::make_unique<SimulatorMutationGate>();
+    m_apps = std::move(options.apps);
+    m_appData = std::move(options.appData);
+    m_screenRecording = std::move(options.screenRecording);
+
+    // Wiring. Callbacks hold the environment and the selection weakly.
+    const QPointer<AppEnvironment> self(this);
+    if (m_fileBridge) {
+        const QPointer<SharedTargetSelection> selection(m_fileBridge.get());
+        m_simulatorDiscovery->setOnRefresh([selection] {
+            if (selection)
+                selection->reconcileSimulatorSelection();
+        });
+        // Restores the stored choice before discovery has run.
+        m_fileBridge->reconcileSimulatorSelection();
+    }
+    if (m_screenshotSessions) {
+        m_screenshotSessions->setOnSessionEnded([self] {
+            if (self)
+                self->showScreenshotSessionGallery();
+        });
+    }
+    auto openInSandbox = [self](const QString& bundleIdentifier) {
+        if (self)
+            self->openSandbox(bundleIdentifier);
+    };
+    if (m_apps)
+        m_apps->setOpenInSandbox(openInSandbox);
+    m_externalDropObserver =
+        connect(&AppNotifier::shared(), &AppNotifier::receivedExternalDrop, this, &AppEnvironment::refreshAttachment);
+    if (m_appData)
+        m_appData->setOpenInSandbox(openInSandbox);
+}
+
+AppEnvironment::~AppEnvironment()
+{
+    disconnect(m_externalDropObserver);
+}
+
+// MARK: observed fields
+
+void AppEnvironment::setIsCollapsed(bool value)
+{
+    if (std::exchange(m_isCollapsed, value) != value)
+        emit isCollapsedChanged();
+}
+
+void AppEnvironment::setExpandedTool(std::optional<EdgeTool> value)
+{
+    if (std::exchange(m_expandedTool, value) != value)
+        emit expandedToolChanged();
+}
+
+void AppEnvironment::setWorkspaceDashboard(std::optional<WorkspaceDashboardPresentation> value)
+{
+    if (m_workspaceDashboard == value)
+        return;
+    m_workspaceDashboard = std::move(value);
+    emit workspaceDashboardChanged();
+}
+
+void AppEnvironment::setIsManuallyHidden(bool value)
+{
+    if (std::exchange(m_isManuallyHidden, value) != value)
+        emit isManuallyHiddenChanged();
+}
+
+void AppEnvironment::setToolPanelPlacement(ToolPanelPlacement value)
+{
+    if (m_toolPanelPlacement == value)
+        return;
+    m_toolPanelPlacement = std::move(value);
+    emit toolPanelPlacementChanged();
+}
+
+void AppEnvironment::setToolPanelKeepsToolbarCollapsed(bool value)
+{
+    if (std::exchange(m_toolPanelKeepsToolbarCollapsed, value) != value)
+        emit toolPanelKeepsToolbarCollapsedChanged();
+}
+
+void AppEnvironment::setLastRefreshTarget(std::optional<AttachmentTarget> value)
+{
+    if (m_lastRefreshTarget == value)
+        return;
+    m_lastRefreshTarget = std::move(value);
+    emit lastRefreshTargetChanged();
+}
+
+void AppEnvironment::setOnPanelStateChange(std::function<void()> onChange)
+{
+    m_onPanelStateChange = std::move(onChange);
+    emit onPanelStateChangeChanged();
+}
+
+void AppEnvironment::notifyPanelStateChange()
+{
+    if (const auto onChange = m_onPanelStateChange)
+        onChange();
+}
+
+// MARK: reading the panel state
+
+EdgePanelMode AppEnvironment::panelMode() const
+{
+    if (m_isManuallyHidden)
+        return EdgePanelMode::Hidden{};
+    if (!m_attachmentTracker || !m_attachmentTracker->state().isAttached())
+        return EdgePanelMode::Hidden{};
+    if (!m_expandedTool)
+        return m_isCollapsed ? EdgePanelMode(EdgePanelMode::CollapsedToolbar{})
+                             : EdgePanelMode(EdgePanelMode::ExpandedToolbar{});
+    if (m_isCollapsed && m_toolPanelKeepsToolbarCollapsed)
+        return EdgePanelMode::CollapsedToolbar{};
+    return EdgePanelMode::Tool{*m_expandedTool};
+}
+
+bool AppEnvironment::isToolPresented(EdgeTool tool) const
+{
+    return quorvel::isToolPresented(tool, m_expandedTool, m_workspaceDashboard);
+}
+
+// MARK: start and shutdown
+
+void AppEnvironment::start(std::function<void()> onChange)
+{
+    if (m_attachmentTracker) {
+        const QPointer<AppEnvironment> self(this);
+        m_attachmentTracker->setOnChange([self, onChange] {
+            if (self)
+                self->attachmentTargetDidChange(onChange);
+        });
+        m_attachmentTracker->start();
+    }
+    m_simulatorDiscovery->startFallbackTimer();
+    refreshDiscoveryInBackground();
+}
+
+void AppEnvironment::refreshDiscoveryInBackground()
+{
+    // Not awaited: the task runs on to completion on the main thread by itself.
+    [[maybe_unused]] auto refresh = m_simulatorDiscovery->refresh();
+}
+
+void AppEnvironment::attachmentTargetDidChange(const std::function<void()>& onChange)
+{
+    const AttachmentState state = m_attachmentTracker->state();
+    const auto* attached = state.as<AttachmentState::Attached>();
+    if (!attached) {
+        setLastRefreshTarget(std::nullopt);
+    } else {
+        const AttachmentTarget& target = attached->target;
+        // A move of the same window needs no new device list; another window does.
+        const bool sameWindow = m_lastRefreshTarget && m_lastRefreshTarget->kind == target.kind
+            && m_lastRefreshTarget->ownerProcessID == target.ownerProcessID
+            && m_lastRefreshTarget->windowNumber == target.windowNumber;
+        if (!sameWindow) {
+            setLastRefreshTarget(target);
+            refreshDiscoveryInBackground();
+        }
+    }
+    if (onChange)
+        onChange();
+}
+
+void AppEnvironment::shutdown()
+{
+    if (m_screenRecording)
+        m_screenRecording->stopForTermination();
+    if (m_attachmentTracker)
+        m_attachmentTracker->stop();
+    m_simulatorDiscovery->stopFallbackTimer();
+    stopConsoleStream();
+    if (m_appData)
+        m_appData->discardRecoveryCopy();
+    if (m_screenRecording)
+        m_screenRecording->cleanUpForTermination();
+    if (m_screenshotStudio)
+        m_screenshotStudio->cleanUpForTermination();
+    if (m_screenshotSessions) {
+        if (m_screenshotSessions->isRecording())
+            m_screenshotSessions->endStoppedSession(false); // no gallery at quit
+        m_screenshotSessions->removeObservationDirectory();
+    }
+}
+
+void AppEnvironment::stopConsoleStream()
+{
+    if (m_consoleLogs && m_consoleLogs->hasRunningStream())
+        m_consoleLogs->stopStream();
+}
+
+// MARK: panel operations
+
+void AppEnvironment::toggleTool(EdgeTool tool)
+{
+    setToolPanelKeepsToolbarCollapsed(false);
+    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
+    setExpandedTool(m_expandedTool == tool ? std::nullopt : std::optional<EdgeTool>(tool));
+    toolSelectionDidChange(consoleWasVisible);
+    refreshAttachmentAfterPanelChange();
+    notifyPanelStateChange();
+}
+
+void AppEnvironment::showTool(EdgeTool tool)
+{
+    if (m_expandedTool == tool)
+        return;
+    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
+    setToolPanelKeepsToolbarCollapsed(m_isCollapsed);
+    setExpandedTool(tool);
+    toolSelectionDidChange(consoleWasVisible);
+    refreshAttachmentAfterPanelChange();
+    notifyPanelStateChange();
+}
+
+void AppEnvironment::closeTool()
+{
+    setToolPanelKeepsToolbarCollapsed(false);
+    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
+    setExpandedTool(std::nullopt);
+    toolSelectionDidChange(consoleWasVisible);
+    refreshAttachmentAfterPanelChange();
+    notifyPanelStateChange();
+}
+
+void AppEnvironment::toggleCollapsed()
+{
+    if (m_isCollapsed && m_toolPanelKeepsToolbarCollapsed && m_expandedTool) {
+        // The toolbar expands beside the panel that stays open.
+        setToolPanelKeepsToolbarCollapsed(false);
+        setIsCollapsed(false);
+        notifyPanelStateChange();
+        return;
+    }
+    setToolPanelKeepsToolbarCollapsed(false);
+    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
+    setExpandedTool(std::nullopt);
+    toolSelectionDidChange(consoleWasVisible);
+    setIsCollapsed(!m_isCollapsed);
+    refreshAttachmentAfterPanelChange();
+    notifyPanelStateChange();
+}
+
+void AppEnvironment::toggleManuallyHidden()
+{
+    setIsManuallyHidden(!m_isManuallyHidden);
+    notifyPanelStateChange();
+}
+
+void AppEnvironment::showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation)
+{
+    setToolPanelKeepsToolbarCollapsed(false);
+    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
+    setExpandedTool(EdgeTool::workspaces);
+    setWorkspaceDashboard(presentation.tools.isEmpty() ? std::nullopt
+                                                       : std::optional<WorkspaceDashboardPresentation>(presentation));
+    toolSelectionDidChange(consoleWasVisible);
+    refreshAttachmentAfterPanelChange();
+    notifyPanelStateChange();
+}
+
+void AppEnvironment::closeWorkspaceDashboard()
+{
+    if (!m_workspaceDashboard)
+        return;
+    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
+    setWorkspaceDashboard(std::nullopt);
+    toolSelectionDidChange(consoleWasVisible);
+    notifyPanelStateChange();
+}
+
+void AppEnvironment::toolSelectionDidChange(bool consoleWasVisible)
+{
+    if (m_expandedTool != EdgeTool::workspaces)
+        setWorkspaceDashboard(std::nullopt);
+    // Leaving the console ends its stream; moving between the console and a dashboard showing
+    // it does not.
+    if (consoleWasVisible && !isToolPresented(EdgeTool::console))
+        stopConsoleStream();
+    if (m_expandedTool && m_analytics)
+        m_analytics->recordToolUse(*m_expandedTool);
+}
+
+void AppEnvironment::refreshAttachmentAfterPanelChange()
+{
+    if (!m_attachmentTracker)
+        return;
+    const bool retains = m_expandedTool.has_value();
+    const bool changed = m_attachmentTracker->retainsTargetForOpenTool() != retains;
+    m_attachmentTracker->setRetainsTargetForOpenTool(retains);
+    if (changed && m_attachmentTracker->isStarted())
+        m_attachmentTracker->refresh();
+}
+
+void AppEnvironment::refreshAttachment()
+{
+    if (!m_attachmentTracker)
+        return;
+    const bool wasRetaining = m_attachmentTracker->retainsTargetAfterExternalDrop();
+    m_attachmentTracker->setRetainsTargetAfterExternalDrop(true);
+    if (!wasRetaining && m_attachmentTracker->isStarted())
+        m_attachmentTracker->refresh();
+}
+
+void AppEnvironment::detachToolPanel(const QRectF& frame)
+{
+    // The Mac's space: y grows upwards, so the top edge is the maximum y.
+    const ToolPanelPlacement::Detached detached{QPointF(frame.x(), frame.y() + frame.height()), frame.height()};
+    if (const auto* current = m_toolPanelPlacement.as<ToolPanelPlacement::Detached>(); current && *current == detached)
+        return;
+    setToolPanelPlacement(detached);
+    if (m_toolPanelPlacementStore)
+        m_toolPanelPlacementStore->save(detached);
+    // The panel has moved already: nothing to lay out.
+}
+
+void AppEnvironment::reattachToolPanel()
+{
+    if (!m_toolPanelPlacement.isDetached())
+        return;
+    setToolPanelPlacement(ToolPanelPlacement::Attached{});
+    m_persistence.defaults->remove(QString::fromLatin1(toolPanelPlacementDefaultsKey));
+    notifyPanelStateChange();
+}
+
+void AppEnvironment::openSandbox(const QString& bundleIdentifier)
+{
+    if (m_fileBridge)
+        m_fileBridge->selectApp(bundleIdentifier);
+    if (m_expandedTool != EdgeTool::sandbox)
+        toggleTool(EdgeTool::sandbox);
+}
+
+void AppEnvironment::appsDidChange()
+{
+    if (m_fileBridge && m_fileBridge->selectedSimulatorUDID())
+        m_fileBridge->refreshApps();
+}
+
+void AppEnvironment::showScreenshotSessionGallery()
+{
+    if (!m_screenshotSessions)
+        return;
+    if (!m_screenshotSessionGallery)
+        m_screenshotSessionGallery =
+            m_screenshotSessions->makeGallery(galleryDefaults(), QStringLiteral("QuorvelScreenshotSessionGallery"));
+    if (!m_screenshotSessionGallery)
+        return;
+    QList<QRectF> framesToKeepClear;
+    if (m_attachmentTracker) {
+        const AttachmentState state = m_attachmentTracker->state();
+        if (const auto* attached = state.as<AttachmentState::Attached>())
+            framesToKeepClear << m_attachmentTracker->liveTargetFrame().value_or(attached->target.frame);
+    }
+    if (m_attachedWindowFrames)
+        framesToKeepClear << m_attachedWindowFrames();
+    m_screenshotSessionGallery->show(framesToKeepClear, true);
+}
+
+} // namespace quorvel

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "app/AppDataModelLink.h"
+#include "app/AppPersistence.h"
+#include "app/AppsModelLink.h"
+#include "app/AttachmentTracking.h"
+#include "app/CaptureModelLinks.h"
+#include "app/ConsoleModelLink.h"
+#include "app/EdgePanelMode.h"
+#include "app/EdgeTool.h"
+#include "app/ExternalURLOpening.h"
+#include "app/ScreenshotSessionsLink.h"
+#include "app/TelemetryLinks.h"
+#include "app/ToolPanelPlacement.h"
+#include "app/WorkspaceDashboardPresentation.h"
+#include "app/ui-kit/SharedTargetSelection.h"
+
+#include "simulator/ProcessRunner.h"
+#include "simulator/SimulatorAppDiscoveryService.h"
+#include "simulator/SimulatorAppIconCache.h"
+#include "simulator/SimulatorDiscoveryService.h"
+#include "simulator/SimulatorMutationGate.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvel {
+
+// The application's root object: it builds and owns the services and tool models, wires them
+// together and holds the panel state. Main thread only; built once at launch.
+//
+// Subsystems whose libraries are not built yet are absent here (null), never stood in for.
+class AppEnvironment : public QObject {
+    Q_OBJECT
+public:
+    // The one-shot simctl commands' time-out: a hung child must not block a tool until restart.
+    static constexpr double defaultRunTimeout = 120.0;
+
+    // What the caller may supply; each absent one is built by the environment, or stays absent
+    // while its library does not exist.
+    struct Options {
+        std::unique_ptr<AttachmentTracking> attachmentTracker;
+        std::unique_ptr<SimulatorDiscoveryService> simulatorDiscovery;
+        std::shared_ptr<ExternalURLOpening> externalURLOpener;
+        std::shared_ptr<AnalyticsControlling> analytics;
+        std::shared_ptr<CrashReportControlling> crashReports;
+
+        // Tests replace the child-process runner and supply the models of other libraries.
+        std::optional<ProcessRunClosure> run;
+        std::unique_ptr<SharedTargetSelection> fileBridge;
+        std::unique_ptr<ToolPanelPlacementStoring> toolPanelPlacementStore;
+        std::unique_ptr<AppsModelLink> apps;
+        std::unique_ptr<AppDataModelLink> appData;
+        std::unique_ptr<ConsoleModelLink> consoleLogs;
+        std::unique_ptr<ScreenshotStudioLink> screenshotStudio;
+        std::unique_ptr<ScreenRecordingLink> screenRecording;
+        std::unique_ptr<ScreenshotSessionsLink> screenshotSessions;
+    };
+
+    explicit AppEnvironment(AppPersistence persistence, Options options = {}, QObject* parent = nullptr);
+    ~AppEnvironment() override;
+
+    // The production run closure: ProcessRunner::run with the one-shot time-out.
+    static ProcessRunClosure makeDefaultRunClosure();
+
+    // Services and models.
+    const AppPersistence& persistence() const { return m_persistence; }
+    const ProcessRunClosure& defaultRun() const { return m_run; }
+    AttachmentTracking* attachmentTracker() const { return m_attachmentTracker.get(); }
+    SimulatorDiscoveryService& simulatorDiscovery() const { return *m_simulatorDiscovery; }
+    SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
+    SharedTargetSelection* fileBridge() const { return m_fileBridge.get(); }
+    AppsModelLink* apps() const { return m_apps.get(); }
+    AppDataModelLink* appData() const { return m_appData.get(); }
+    ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
+    ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
+    ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
+    ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
+    SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
+    SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
+    ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
+    const std::shared_ptr<AnalyticsControlling>& analytics() const { return m_analytics; }
+    const std::shared_ptr<CrashReportControlling>& crashReports() const { return m_crashReports; }
+    UserDefaults& galleryDefaults() const { return *m_persistence.defaults; }
+    ScreenshotSessionGalleryLink* screenshotSessionGallery() const { return m_screenshotSessionGallery.get(); }
+
+    // Panel state.
+    bool isCollapsed() const { return m_isCollapsed; }
+    std::optional<EdgeTool> expandedTool() const { return m_expandedTool; }
+    const std::optional<WorkspaceDashboardPresentation>& workspaceDashboard() const { return m_workspaceDashboard; }
+    bool isManuallyHidden() const { return m_isManuallyHidden; }
+    const ToolPanelPlacement& toolPanelPlacement() const { return m_toolPanelPlacement; }
+    bool toolPanelKeepsToolbarCollapsed() const { return m_toolPanelKeepsToolbarCollapsed; }
+    const std::optional<AttachmentTarget>& lastRefreshTarget() const { return m_lastRefreshTarget; }
+    EdgePanelMode panelMode() const;
+    bool isToolPresented(EdgeTool tool) const;
+
+    // Installed by the application delegate.
+    void setAttachedWindowFrames(std::function<QList<QRectF>()> frames) { m_attachedWindowFrames = std::move(frames); }
+    void setOnPanelStateChange(std::function<void()> onChange);
+    const std::function<void()>& onPanelStateChange() const { return m_onPanelStateChange; }
+
+    // Start and stop.
+    void start(std::function<void()> onChange);
+    void shutdown();
+
+    // Panel operations.
+    void toggleTool(EdgeTool tool);
+    void showTool(EdgeTool tool);
+    void closeTool();
+    void toggleCollapsed();
+    void toggleManuallyHidden();
+    void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation);
+    void closeWorkspaceDashboard();
+    // frame: the tool panel's frame in the Mac's screen space.
+    void detachToolPanel(const QRectF& frame);
+    void reattachToolPanel();
+    void openSandbox(const QString& bundleIdentifier);
+    void showScreenshotSessionGallery();
+    void appsDidChange();
+    // A file was dropped on a tool tile: keep the docking window while Quorvel takes the focus.
+    void refreshAttachment();
+
+signals:
+    void isCollapsedChanged();
+    void expandedToolChanged();
+    void workspaceDashboardChanged();
+    void isManuallyHiddenChanged();
+    void toolPanelPlacementChanged();
+    void toolPanelKeepsToolbarCollapsedChanged();
+    void lastRefreshTargetChanged();
+    void onPanelStateChangeChanged();
+
+private:
+    void setIsCollapsed(bool value);
+    void setExpandedTool(std::optional<EdgeTool> value);
+    void setWorkspaceDashboard(std::optional<WorkspaceDashboardPresentation> value);
+    void setIsManuallyHidden(bool value);
+    void setToolPanelPlacement(ToolPanelPlacement value);
+    void setToolPanelKeepsToolbarCollapsed(bool value);
+    void setLastRefreshTarget(std::optional<AttachmentTarget> value);
+
+    void toolSelectionDidChange(bool consoleWasVisible);
+    void refreshAttachmentAfterPanelChange();
+    void attachmentTargetDidChange(const std::function<void()>& onChange);
+    void stopConsoleStream();
+    void notifyPanelStateChange();
+    void refreshDiscoveryInBackground();
+
+    AppPersistence m_persistence;
+    ProcessRunClosure m_run;
+    std::unique_ptr<SimulatorAppDiscoveryService> m_simulatorAppDiscovery;
+    std::unique_ptr<SimulatorAppIconCache> m_appIcons;
+    std::unique_ptr<AttachmentTracking> m_attachmentTracker;
+    std::unique_ptr<SimulatorDiscoveryService> m_simulatorDiscovery;
+    std::unique_ptr<SharedTargetSelection> m_fileBridge;
+    std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
+    std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
+    std::unique_ptr<ConsoleModelLink> m_consoleLogs;
+    std::unique_ptr<SimulatorMutationGate> m_mutationGate;
+    std::unique_ptr<AppsModelLink> m_apps;
+    std::unique_ptr<AppDataModelLink> m_appData;
+    std::unique_ptr<ScreenRecordingLink> m_screenRecording;
+    std::shared_ptr<ExternalURLOpening> m_externalURLOpener;
+    std::shared_ptr<AnalyticsControlling> m_analytics;
+    std::shared_ptr<CrashReportControlling> m_crashReports;
+    std::unique_ptr<ToolPanelPlacementStoring> m_toolPanelPlacementStore;
+    std::unique_ptr<ScreenshotSessionGalleryLink> m_screenshotSessionGallery;
+
+    bool m_isCollapsed = false;
+    std::optional<EdgeTool> m_expandedTool;
+    std::optional<WorkspaceDashboardPresentation> m_workspaceDashboard;
+    bool m_isManuallyHidden = false;
+    ToolPanelPlacement m_toolPanelPlacement;
+    bool m_toolPanelKeepsToolbarCollapsed = false;
+    std::optional<AttachmentTarget> m_lastRefreshTarget;
+    std::function<QList<QRectF>()> m_attachedWindowFrames;
+    std::function<void()> m_onPanelStateChange;
+    QMetaObject::Connection m_externalDropObserver;
+};
+
+} // namespace quorvel

@@ -1,0 +1,20 @@
+#pragma once
+
+// What the application delegate calls of the command palette's window controller. The palette
+// library supplies it; until then the delegate has none and Ctrl+K does nothing.
+
+namespace quorvel {
+
+class CommandPaletteControlling {
+public:
+    virtual ~CommandPaletteControlling() = default;
+
+    // Shows the palette with a fresh command list.
+    virtual void present() = 0;
+    // Installs the Ctrl+K key monitor, once.
+    virtual void start() = 0;
+    // Removes the key monitor and closes the panel; the last step at quit.
+    virtual void tearDown() = 0;
+};
+
+} // namespace quorvel

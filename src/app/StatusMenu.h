@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/AttachmentTracking.h"
+
+#include <QAction>
+#include <QImage>
+#include <QList>
+#include <QMenu>
+#include <QObject>
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+
+namespace quorvel {
+
+// Where the toolbar is docked, or why it is not, as the status menu's first line says it.
+QString attachmentStatusText(const AttachmentState& state, bool isManuallyHidden);
+
+// The status item's symbol, with a dot cut into its top-right corner while an update waits;
+// none when the symbol font cannot be loaded.
+std::optional<QImage> statusItemImage(bool updateAvailable, int size = 22);
+// The dot's square for a symbol of the given size, in top-left-origin coordinates.
+QRectF statusItemBadgeRect(const QSizeF& symbolSize);
+
+enum class StatusMenuCommand {
+    toggleShowHide,
+    openCommandPalette,
+    refreshDetection,
+    openSupportQuorvel,
+    showAbout,
+    checkForUpdates,
+    quit,
+};
+
+// The status item's menu as an ordered list of actions, separators included: a model that
+// exists and can be read without a tray, and from which the tray's menu is built.
+class StatusMenu : public QObject {
+    Q_OBJECT
+public:
+    // The three actions are the delegate's own: the two status lines and the update item, which
+    // is in the menu only when an updater exists.
+    StatusMenu(QAction* attachmentStatusItem, QAction* targetStatusItem, QAction* checkForUpdatesItem,
+               bool includesUpdateItem, QObject* parent = nullptr);
+
+    const QList<QAction*>& rows() const { return m_rows; }
+    QAction* command(StatusMenuCommand command) const;
+    // The menu for the tray; it asks for fresh status lines each time it is about to open.
+    QMenu* menu();
+
+signals:
+    void triggered(StatusMenuCommand command);
+    void menuNeedsUpdate();
+
+private:
+    QAction* addCommand(const QString& title, StatusMenuCommand command, const QKeySequence& key = {});
+    QAction* addSeparator();
+
+    QList<QAction*> m_rows;
+    QHash<StatusMenuCommand, QAction*> m_commands;
+    std::unique_ptr<QMenu> m_menu;
+};
+
+} // namespace quorvel

@@ -1,0 +1,27 @@
+#include "app/ui-kit/SupportPage.h"
+
+namespace quorvel {
+
+std::optional<QUrl> makeValidatedURL(const QString& scheme, const QString& host, const QString& path)
+{
+    QUrl url;
+    url.setScheme(scheme);
+    url.setHost(host);
+    url.setPath(path);
+    if (!url.isValid())
+        return std::nullopt;
+    if (url.scheme() != QStringLiteral("https") || url.host(QUrl::FullyEncoded) != host
+        || url.path(QUrl::FullyEncoded) != path || url.hasQuery() || url.hasFragment()
+        || !url.userInfo().isEmpty() || url.port() != -1)
+        return std::nullopt;
+    return url;
+}
+
+const std::optional<QUrl>& supportPageURL()
+{
+    static const std::optional<QUrl> url =
+        makeValidatedURL(QStringLiteral("https"), QStringLiteral("ko-fi.com"), QStringLiteral("/quorvel"));
+    return url;
+}
+
+} // namespace quorvel
