@@ -1,0 +1,153 @@
+#include "FileHelpers.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+FileError fileError(int errorNumber, const QString& path)
+{
+    FileError::Code code = FileError::Code::Other;
+    if (errorNumber == EEXIST)
+        code = FileError::Code::AlreadyExists;
+    else if (errorNumber == EXDEV)
+        code = FileError::Code::CrossDevice;
+    return FileError{code, errorNumber, path, {}};
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QDateTime fromTimestamp(std::int64_t seconds, std::uint32_t nanoseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000, Qt::UTC);
+}
+
+} // namespace
+
+QString FileError::message() const
+{
+    switch (code) {
+    case Code::AlreadyExists:
+        return QStringLiteral("An item named “%1” already exists.").arg(path);
+    case Code::CrossDevice:
+        return QStringLiteral("“%1” cannot be moved to another volume.").arg(path);
+    case Code::Other:
+        break;
+    }
+    const QString reason = !detail.isEmpty() ? detail : QString::fromLocal8Bit(std::strerror(errorNumber));
+    return QStringLiteral("“%1” could not be changed: %2.").arg(path, reason);
+}
+
+std::expected<void, FileError> FileHelpers::writeAtomically(const QString& path, const QByteArray& bytes,
+                                                            std::optional<unsigned> mode)
+{
+    QSaveFile file(path);
+    // Qt reports these failures as text; errno may belong to some other call by then.
+    auto failure = [&] {
+        FileError error{FileError::Code::Other, 0, path, file.errorString()};
+        file.cancelWriting();
+        return std::unexpected(error);
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failure();
+    if (mode && ::fchmod(file.handle(), mode_t(*mode)) != 0) {
+        const int number = errno;
+        file.cancelWriting();
+        return std::unexpected(fileError(number, path));
+    }
+    if (file.write(bytes) != bytes.size())
+        return failure();
+    if (!file.commit())
+        return std::unexpected(FileError{FileError::Code::Other, 0, path, file.errorString()});
+    return {};
+}
+
+std::expected<void, FileError> FileHelpers::moveWithoutReplacing(const QString& from, const QString& to)
+{
+    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    const int number = errno;
+    // Some file systems (vfat, older NFS, some FUSE mounts) do not take the flag.
+    if (number == EINVAL || number == ENOSYS || number == EOPNOTSUPP)
+        return moveByClaimingName(from, to);
+    return std::unexpected(fileError(number, number == EEXIST ? to : from));
+}
+
+std::expected<void, FileError> FileHelpers::moveByClaimingName(const QString& from, const QString& to)
+{
+    const QByteArray source = native(from);
+    const QByteArray target = native(to);
+    struct stat info {};
+    if (::lstat(source.constData(), &info) != 0)
+        return std::unexpected(fileError(errno, from));
+    const bool directory = S_ISDIR(info.st_mode);
+    // Whoever creates the name first owns it; a later rename replaces only our own placeholder.
+    if (directory) {
+        if (::mkdir(target.constData(), 0700) != 0)
+            return std::unexpected(fileError(errno, to));
+    } else {
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return std::unexpected(fileError(errno, to));
+        ::close(fd);
+    }
+    if (::rename(source.constData(), target.constData()) != 0) {
+        const int number = errno;
+        if (directory)
+            ::rmdir(target.constData());
+        else
+            ::unlink(target.constData());
+        return std::unexpected(fileError(number, from));
+    }
+    return {};
+}
+
+std::expected<FileKind, FileError> FileHelpers::fileKind(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(native(path).constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileKind::Missing;
+        return std::unexpected(fileError(errno, path));
+    }
+    if (S_ISLNK(info.st_mode))
+        return FileKind::Symlink;
+    if (S_ISDIR(info.st_mode))
+        return FileKind::Directory;
+    if (S_ISREG(info.st_mode))
+        return FileKind::Regular;
+    return FileKind::Other;
+}
+
+std::expected<QDateTime, FileError> FileHelpers::creationDate(const QString& path)
+{
+    const QByteArray name = native(path);
+    struct statx info {};
+    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &info) == 0) {
+        if (info.stx_mask & STATX_BTIME)
+            return fromTimestamp(info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
+        if (info.stx_mask & STATX_MTIME)
+            return fromTimestamp(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec);
+    } else if (errno != ENOSYS) {
+        return std::unexpected(fileError(errno, path));
+    }
+    // statx refused by a kernel or sandbox that predates it.
+    struct stat fallback {};
+    if (::lstat(name.constData(), &fallback) != 0)
+        return std::unexpected(fileError(errno, path));
+    return fromTimestamp(fallback.st_mtim.tv_sec, std::uint32_t(fallback.st_mtim.tv_nsec));
+}
+
+} // namespace quorvel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <expected>
+#include <optional>
+
+namespace quorvel {
+
+// A failed file operation: the errno value and the path it concerns.
+struct FileError {
+    enum class Code {
+        AlreadyExists, // the destination of a move is taken: pick another name
+        CrossDevice,   // a move between file systems: copy instead
+        Other,
+    };
+    Code code = Code::Other;
+    int errorNumber = 0; // 0 when only `detail` is known
+    QString path;
+    QString detail; // the system's description, when it came from Qt rather than errno
+
+    bool operator==(const FileError&) const = default;
+    QString message() const;
+};
+
+enum class FileKind { Missing, Regular, Directory, Symlink, Other };
+
+class FileHelpers {
+public:
+    FileHelpers() = delete;
+
+    // Writes through a temporary file beside `path` and renames it over `path` (QSaveFile).
+    // `mode` (e.g. 0600) sets the file's permissions; without it a new file gets the default
+    // ones and a replaced file keeps its own.
+    static std::expected<void, FileError> writeAtomically(const QString& path, const QByteArray& bytes,
+                                                          std::optional<unsigned> mode = std::nullopt);
+
+    // Renames `from` to `to` and never replaces an existing `to` (renameat2 RENAME_NOREPLACE):
+    // FileError::Code::AlreadyExists when `to` exists, CrossDevice across file systems.
+    static std::expected<void, FileError> moveWithoutReplacing(const QString& from, const QString& to);
+
+    // From lstat, so a link is a Symlink whatever it points to. Missing also when a folder on
+    // the way does not exist.
+    static std::expected<FileKind, FileError> fileKind(const QString& path);
+
+    // The birth time from statx where the file system records one, else the modification time.
+    // Of the item itself, not of what a link points to.
+    static std::expected<QDateTime, FileError> creationDate(const QString& path);
+
+    // The fallback of moveWithoutReplacing for file systems without RENAME_NOREPLACE: claims `to`
+    // with an exclusive create (an empty file or folder) and renames over that placeholder.
+    // Public for tests.
+    static std::expected<void, FileError> moveByClaimingName(const QString& from, const QString& to);
+};
+
+} // namespace quorvel
