@@ -1,0 +1,179 @@
+#include "platform/FileHelpers.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+using namespace quorvel;
+using quorvel::test::readFile;
+using quorvel::test::TempDir;
+using quorvel::test::writeFile;
+
+namespace {
+
+unsigned modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0xFFFF;
+    return info.st_mode & 07777;
+}
+
+using MoveFunction = std::function<std::expected<void, FileError>(const QString&, const QString&)>;
+
+// The same cases for renameat2 and for the fallback that claims the name first.
+class MoveTest : public ::testing::TestWithParam<const char*> {
+protected:
+    MoveFunction move() const
+    {
+        if (std::string_view(GetParam()) == "renameat2")
+            return &FileHelpers::moveWithoutReplacing;
+        return &FileHelpers::moveByClaimingName;
+    }
+    TempDir m_dir;
+};
+
+} // namespace
+
+TEST(FileHelpers, WritesAtomicallyWithTheAskedMode)
+{
+    TempDir dir;
+    const QString path = dir.filePath("store.json");
+    ASSERT_TRUE(FileHelpers::writeAtomically(path, "first", 0600));
+    EXPECT_EQ(readFile(path), "first");
+    EXPECT_EQ(modeOf(path), 0600u);
+
+    ASSERT_TRUE(FileHelpers::writeAtomically(path, "second"));
+    EXPECT_EQ(readFile(path), "second");
+    EXPECT_EQ(modeOf(path), 0600u); // a replaced file keeps its mode
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"store.json"}));
+
+    auto failed = FileHelpers::writeAtomically(dir.filePath("missing/store.json"), "x");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().path, dir.filePath("missing/store.json"));
+    EXPECT_FALSE(failed.error().message().isEmpty());
+}
+
+TEST_P(MoveTest, MovesFilesAndFolders)
+{
+    writeFile(m_dir.filePath("a.png"), "picture");
+    writeFile(m_dir.filePath("folder/inner.txt"), "inside");
+
+    ASSERT_TRUE(move()(m_dir.filePath("a.png"), m_dir.filePath("b.png")));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("a.png")));
+    EXPECT_EQ(readFile(m_dir.filePath("b.png")), "picture");
+
+    ASSERT_TRUE(move()(m_dir.filePath("folder"), m_dir.filePath("moved")));
+    EXPECT_EQ(readFile(m_dir.filePath("moved/inner.txt")), "inside");
+}
+
+TEST_P(MoveTest, NeverReplacesAndSaysTheNameIsTaken)
+{
+    writeFile(m_dir.filePath("source"), "new");
+    writeFile(m_dir.filePath("taken-file"), "old");
+    QDir().mkpath(m_dir.filePath("taken-folder"));
+    QFile::link(m_dir.filePath("nowhere"), m_dir.filePath("taken-link"));
+
+    for (const char* taken : {"taken-file", "taken-folder", "taken-link"}) {
+        auto result = move()(m_dir.filePath("source"), m_dir.filePath(taken));
+        ASSERT_FALSE(result) << taken;
+        EXPECT_EQ(result.error().code, FileError::Code::AlreadyExists) << taken;
+        EXPECT_EQ(result.error().errorNumber, EEXIST) << taken;
+        EXPECT_EQ(result.error().path, m_dir.filePath(taken)) << taken;
+    }
+    EXPECT_EQ(readFile(m_dir.filePath("source")), "new");
+    EXPECT_EQ(readFile(m_dir.filePath("taken-file")), "old");
+    EXPECT_TRUE(QFileInfo(m_dir.filePath("taken-folder")).isDir());
+    EXPECT_TRUE(QFileInfo(m_dir.filePath("taken-link")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("nowhere")));
+}
+
+TEST_P(MoveTest, ReportsAMissingSourceAndLeavesNoPlaceholder)
+{
+    auto result = move()(m_dir.filePath("absent"), m_dir.filePath("target"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, FileError::Code::Other);
+    EXPECT_EQ(result.error().errorNumber, ENOENT);
+    EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("target")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, MoveTest, ::testing::Values("renameat2", "claimingName"));
+
+TEST(FileHelpers, MoveAcrossFileSystemsIsReportedAsSuch)
+{
+    TempDir dir;
+    const QString other = "/dev/shm";
+    struct stat here {}, there {};
+    if (::stat(QFile::encodeName(dir.path()).constData(), &here) != 0 || ::stat("/dev/shm", &there) != 0
+        || here.st_dev == there.st_dev || !QFileInfo(other).isWritable())
+        GTEST_SKIP() << "no second file system at hand";
+    writeFile(dir.filePath("source"), "x");
+    const QString target = other + "/quorvel-test-" + QFileInfo(dir.path()).fileName();
+    auto result = FileHelpers::moveWithoutReplacing(dir.filePath("source"), target);
+    QFile::remove(target);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, FileError::Code::CrossDevice);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("source")));
+}
+
+TEST(FileHelpers, FileKindComesFromLstat)
+{
+    TempDir dir;
+    writeFile(dir.filePath("file"), "x");
+    QDir().mkpath(dir.filePath("folder"));
+    QFile::link(dir.filePath("file"), dir.filePath("link-to-file"));
+    QFile::link(dir.filePath("folder"), dir.filePath("link-to-folder"));
+    QFile::link(dir.filePath("nowhere"), dir.filePath("dangling"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+
+    const struct {
+        const char* name;
+        FileKind kind;
+    } cases[] = {
+        {"file", FileKind::Regular},
+        {"folder", FileKind::Directory},
+        {"link-to-file", FileKind::Symlink},
+        {"link-to-folder", FileKind::Symlink},
+        {"dangling", FileKind::Symlink},
+        {"fifo", FileKind::Other},
+        {"missing", FileKind::Missing},
+        {"missing/below", FileKind::Missing},
+        {"file/below", FileKind::Missing}, // ENOTDIR
+    };
+    for (const auto& c : cases) {
+        auto kind = FileHelpers::fileKind(dir.filePath(c.name));
+        ASSERT_TRUE(kind) << c.name;
+        EXPECT_EQ(*kind, c.kind) << c.name;
+    }
+}
+
+TEST(FileHelpers, CreationDateIsTheBirthTimeOrTheModificationTime)
+{
+    TempDir dir;
+    const QString path = dir.filePath("capture.png");
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-2);
+    writeFile(path, "x");
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(2);
+    // Move the modification time far back: a birth time stays recent, a fallback shows 2001.
+    const struct timeval old[2] = {{978307200, 0}, {978307200, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), old), 0);
+
+    auto created = FileHelpers::creationDate(path);
+    ASSERT_TRUE(created);
+    const bool birthTime = *created >= before && *created <= after;
+    const bool modification = *created == QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    EXPECT_TRUE(birthTime || modification) << created->toString(Qt::ISODate).toStdString();
+
+    auto missing = FileHelpers::creationDate(dir.filePath("missing"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().errorNumber, ENOENT);
+}
