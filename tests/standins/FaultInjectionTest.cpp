@@ -1,0 +1,101 @@
+// The fault switches of the simulator stand-in.
+
+#include "StandinFixture.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace quorvel::test {
+namespace {
+
+using FaultInjection = StandinFixture;
+
+TEST_F(FaultInjection, SwitchesActOnTheirVerbAndTheGlobalSwitchOnEveryVerb)
+{
+    const struct {
+        Environment environment;
+        QStringList arguments;
+        int exitCode;
+        bool crashed;
+        QByteArray stderrText;
+    } cases[] = {
+        {{{"SIMCTL_STANDIN_FAULT_LIST", "exit:42:boom: the tool broke"}}, {"list", "devices", "--json"}, 42, false,
+         "boom: the tool broke\n"},
+        {{{"SIMCTL_STANDIN_FAULT_GET_APP_CONTAINER", "exit:1"}}, {"get_app_container", "booted", "x", "data"}, 1,
+         false, ""},
+        {{{"SIMCTL_STANDIN_FAULT_STANDIN_DEMO", "exit:148:not booted"}}, {"standin-demo"}, 148, false,
+         "not booted\n"},
+        {{{"SIMCTL_STANDIN_FAULT", "exit:5:everywhere"}}, {"help"}, 5, false, "everywhere\n"},
+        // The verb's own switch wins over the global one.
+        {{{"SIMCTL_STANDIN_FAULT", "exit:5"}, {"SIMCTL_STANDIN_FAULT_HELP", "exit:6"}}, {"help"}, 6, false, ""},
+        {{{"SIMCTL_STANDIN_FAULT_LIST", "signal:9"}}, {"list", "devices", "--json"}, -1, true, ""},
+        {{{"SIMCTL_STANDIN_FAULT_LIST", "signal:15"}}, {"list", "devices", "--json"}, -1, true, ""},
+        {{{"SIMCTL_STANDIN_FAULT_LIST", "exit:nope"}}, {"list"}, 64, false, "Cannot read the fault switch"},
+        {{{"SIMCTL_STANDIN_FAULT_LIST", "explode"}}, {"list"}, 64, false, "Cannot read the fault switch"},
+        // Switches of other verbs change nothing.
+        {{{"SIMCTL_STANDIN_FAULT_LISTAPPS", "exit:9"}}, {"list", "devices", "--json"}, 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString() + " with " + c.environment.firstKey().toStdString());
+        const StandinRun result = run(c.arguments, c.environment);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.crashed, c.crashed) << describe(result);
+        if (!c.crashed) {
+            EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
+        }
+        EXPECT_TRUE(result.err.startsWith(c.stderrText)) << describe(result);
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(result.out.isEmpty()) << describe(result);
+        }
+    }
+    // The demo never ran under its forced failure.
+    EXPECT_FALSE(QFileInfo::exists(home() + "/devices/" + kPhone));
+}
+
+TEST_F(FaultInjection, GarbageIsUnreadableOutputWithSuccess)
+{
+    const StandinRun result = run({"list", "devices", "--json"}, {{"SIMCTL_STANDIN_FAULT_LIST", "garbage"}});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_FALSE(result.out.isEmpty());
+    EXPECT_TRUE(nlohmann::json::parse(result.out.toStdString(), nullptr, false).is_discarded());
+    EXPECT_TRUE(result.out.contains('\0'));
+}
+
+TEST_F(FaultInjection, DelayWaitsAndThenAnswersNormally)
+{
+    layOutDemo();
+    QElapsedTimer timer;
+    timer.start();
+    const StandinRun result =
+        run({"launch", kPhone, "com.example.Notes"}, {{"SIMCTL_STANDIN_FAULT_LAUNCH", "delay:0.4"}});
+    EXPECT_GE(timer.elapsed(), 400);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_TRUE(result.out.startsWith("com.example.Notes: "));
+}
+
+TEST_F(FaultInjection, HangRunsUntilKilledAndHoldsNoLock)
+{
+    auto hung = start({"install", "booted", "/nowhere.app"}, {{"SIMCTL_STANDIN_FAULT_INSTALL", "hang"}});
+    EXPECT_FALSE(hung->waitForFinished(500));
+    EXPECT_EQ(hung->state(), QProcess::Running);
+
+    // Other invocations, changes included, go on meanwhile.
+    const StandinRun demo = run({"standin-demo"});
+    EXPECT_EQ(demo.exitCode, 0) << describe(demo);
+
+    hung->kill();
+    const StandinRun result = finish(*hung);
+    EXPECT_TRUE(result.finished);
+    EXPECT_TRUE(result.crashed);
+}
+
+TEST_F(FaultInjection, FaultedInvocationsAreLoggedToo)
+{
+    run({"list", "devices", "--json"}, {{"SIMCTL_STANDIN_FAULT_LIST", "exit:3"}});
+    const QByteArray log = readFile(home() + "/invocations.log");
+    const auto line = nlohmann::json::parse(log.split('\n').first().toStdString());
+    EXPECT_EQ(line["argv"], nlohmann::json({"simctl", "list", "devices", "--json"}));
+}
+
+} // namespace
+} // namespace quorvel::test

@@ -1,0 +1,146 @@
+#include "StandinFixture.h"
+
+#include "OldStylePlistReader.h"
+
+namespace quorvel::test {
+
+namespace {
+
+QString xcrunPath()
+{
+#ifdef QUORVEL_STANDIN_XCRUN
+    return QStringLiteral(QUORVEL_STANDIN_XCRUN);
+#else
+    return {};
+#endif
+}
+
+} // namespace
+
+std::string describe(const StandinRun& run)
+{
+    return "exit " + std::to_string(run.exitCode) + (run.crashed ? " (signal)" : "") + "\nstdout: "
+           + run.out.toStdString() + "\nstderr: " + run.err.toStdString();
+}
+
+void StandinFixture::SetUp()
+{
+    if (xcrunPath().isEmpty())
+        GTEST_SKIP() << "the stand-in is not built";
+}
+
+QProcessEnvironment StandinFixture::environment(const Environment& extra) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : environment.keys()) {
+        if (key.startsWith(QLatin1String("SIMCTL_STANDIN_")))
+            environment.remove(key);
+    }
+    environment.insert(QStringLiteral("SIMCTL_STANDIN_HOME"), home());
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        environment.insert(it.key(), it.value());
+    return environment;
+}
+
+std::unique_ptr<QProcess> StandinFixture::start(const QStringList& arguments, const Environment& extra) const
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment(extra));
+    process->start(xcrunPath(), QStringList {QStringLiteral("simctl")} + arguments);
+    process->waitForStarted(10000);
+    return process;
+}
+
+StandinRun StandinFixture::finish(QProcess& process)
+{
+    StandinRun result;
+    result.finished = process.waitForFinished(60000);
+    result.crashed = process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+StandinRun StandinFixture::run(const QStringList& arguments, const Environment& extra) const
+{
+    auto process = start(arguments, extra);
+    return finish(*process);
+}
+
+StandinRun StandinFixture::runRaw(const QStringList& arguments, const Environment& extra) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment(extra));
+    process.start(xcrunPath(), arguments);
+    process.waitForStarted(10000);
+    return finish(process);
+}
+
+void StandinFixture::layOutDemo() const
+{
+    const StandinRun demo = run({"standin-demo"});
+    ASSERT_EQ(demo.exitCode, 0) << describe(demo);
+}
+
+nlohmann::json StandinFixture::deviceList() const
+{
+    const StandinRun list = run({"list", "devices", "--json"});
+    EXPECT_EQ(list.exitCode, 0) << describe(list);
+    auto json = nlohmann::json::parse(list.out.toStdString(), nullptr, false);
+    EXPECT_FALSE(json.is_discarded()) << list.out.toStdString();
+    return json;
+}
+
+std::optional<nlohmann::json> StandinFixture::listedDevice(const QString& udid) const
+{
+    const auto list = deviceList();
+    if (!list.contains("devices"))
+        return std::nullopt;
+    for (const auto& [runtime, devices] : list["devices"].items()) {
+        for (const auto& device : devices) {
+            if (device.value("udid", "") == udid.toStdString()) {
+                auto copy = device;
+                copy["runtime"] = runtime;
+                return copy;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+nlohmann::ordered_json StandinFixture::listApps(const QString& udid) const
+{
+    const StandinRun listing = run({"listapps", udid});
+    EXPECT_EQ(listing.exitCode, 0) << describe(listing);
+    const auto parsed = readOldStylePlist(listing.out);
+    EXPECT_TRUE(parsed.has_value()) << listing.out.toStdString();
+    return parsed.value_or(nlohmann::ordered_json::object());
+}
+
+QString StandinFixture::container(const QString& udid, const QString& bundleIdentifier, const QString& kind) const
+{
+    const StandinRun lookup = run({"get_app_container", udid, bundleIdentifier, kind});
+    EXPECT_EQ(lookup.exitCode, 0) << describe(lookup);
+    return QString::fromUtf8(lookup.out).trimmed();
+}
+
+QString StandinFixture::makeApp(const QString& folder, const QString& bundleIdentifier, const QString& name) const
+{
+    const QString app = folder + "/" + name + ".app";
+    writeFile(app + "/Info.plist",
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<plist version=\"1.0\"><dict>\n"
+                             "<key>CFBundleIdentifier</key><string>%1</string>\n"
+                             "<key>CFBundleName</key><string>%2</string>\n"
+                             "<key>CFBundleExecutable</key><string>%2</string>\n"
+                             "<key>CFBundleShortVersionString</key><string>1.0</string>\n"
+                             "<key>CFBundleVersion</key><string>7</string>\n"
+                             "</dict></plist>\n")
+                  .arg(bundleIdentifier, name)
+                  .toUtf8());
+    writeFile(app + "/" + name, "#!/bin/sh\n");
+    return app;
+}
+
+} // namespace quorvel::test
