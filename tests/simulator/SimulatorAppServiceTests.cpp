@@ -1,3 +1,4 @@
+#include "AppResultText.h"
 #include "FakeSimctl.h"
 #include "TestSupport.h"
 
@@ -11,29 +12,13 @@
 #include <functional>
 
 using namespace quorvel;
+using quorvel::test::describe;
 using quorvel::test::exitWith;
 
 namespace {
 
 const QString udid = QStringLiteral("5A1C0DE0-1234-4ABC-8DEF-0123456789AB");
 const QString bundleId = QStringLiteral("com.example.Notes");
-
-template <typename T>
-QString describe(const std::expected<T, SimulatorAppError>& result)
-{
-    if (!result)
-        return "error: " + result.error().message();
-    if constexpr (std::is_void_v<T>)
-        return "ok";
-    else if constexpr (std::is_same_v<T, bool>)
-        return *result ? "ok: true" : "ok: false";
-    else if constexpr (std::is_same_v<T, SimulatorAppLaunchResult>)
-        return result->processIdentifier ? "ok: pid " + QString::number(*result->processIdentifier) : "ok: no pid";
-    else if constexpr (std::is_same_v<T, QString>)
-        return "ok: " + *result;
-    else
-        return "ok: " + QString::number(result->apps.size()) + " apps";
-}
 
 SimulatorApp userApp(QString id = bundleId)
 {

@@ -1,0 +1,293 @@
+// The simulator services against the stand-in `xcrun` as a real child process.
+#ifdef QUORVEL_STANDIN_XCRUN
+
+#include "AppResultText.h"
+#include "FakeSimctl.h"
+#include "TestSupport.h"
+
+#include "simulator/SimulatorAppDiscoveryService.h"
+#include "simulator/SimulatorAppIconCache.h"
+#include "simulator/SimulatorAppService.h"
+#include "simulator/SimulatorDiscoveryService.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quorvel;
+using quorvel::test::describe;
+
+namespace {
+
+const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");   // booted
+const QString ipad = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");    // booted
+const QString shutDown = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3"); // shut down
+const QString unknown = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000FF");
+
+class StandinTest : public ::testing::Test {
+protected:
+    test::TempDir home;
+    std::vector<QByteArray> variables = {"SIMCTL_STANDIN_HOME", "QUORVEL_XCRUN"};
+
+    void SetUp() override
+    {
+        qputenv("SIMCTL_STANDIN_HOME", home.path().toUtf8());
+        qputenv("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
+        const auto demo = test::await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
+        ASSERT_TRUE(demo.has_value() && demo->terminationStatus == 0);
+    }
+
+    void TearDown() override
+    {
+        for (const QByteArray& name : variables)
+            qunsetenv(name.constData());
+    }
+
+    void fault(const QByteArray& verb, const QByteArray& value)
+    {
+        const QByteArray name = "SIMCTL_STANDIN_FAULT_" + verb;
+        qputenv(name.constData(), value);
+        variables.push_back(name);
+    }
+
+    void clearFault(const QByteArray& verb) { qunsetenv(("SIMCTL_STANDIN_FAULT_" + verb).constData()); }
+
+    // How many times the stand-in was run with this subcommand.
+    int invocations(const QString& verb) const
+    {
+        int count = 0;
+        for (const QByteArray& line : test::readFile(home.filePath("invocations.log")).split('\n'))
+            if (line.contains("\"simctl\",\"" + verb.toUtf8() + "\""))
+                ++count;
+        return count;
+    }
+
+    SimulatorApp listedApp(const QString& udid, const QString& bundleIdentifier)
+    {
+        const auto listing = test::await(SimulatorAppService{}.listApps(udid));
+        if (listing)
+            for (const SimulatorApp& app : listing->apps)
+                if (app.bundleIdentifier == bundleIdentifier)
+                    return app;
+        ADD_FAILURE() << "not listed: " << bundleIdentifier.toStdString();
+        return {};
+    }
+};
+
+QStringList names(const QList<SimulatorDevice>& devices)
+{
+    QStringList result;
+    for (const auto& device : devices)
+        result.append(device.name);
+    return result;
+}
+
+} // namespace
+
+TEST_F(StandinTest, DiscoveryReadsTheDeviceListAndKeepsItThroughFailures)
+{
+    SimulatorDiscoveryService discovery(SimctlClient{standardProcessRunClosure()});
+    test::await(discovery.refresh());
+    ASSERT_EQ(discovery.lastError(), std::nullopt);
+    EXPECT_EQ(names(discovery.devices()),
+              QStringList({"iPad Air 11-inch (M2)", "iPhone 15 Pro", "iPhone SE (3rd generation)"}));
+    EXPECT_EQ(names(discovery.bootedDevices()), QStringList({"iPad Air 11-inch (M2)", "iPhone 15 Pro"}));
+    const SimulatorDevice& iphone = discovery.devices().at(1);
+    EXPECT_EQ(iphone.udid, phone);
+    EXPECT_EQ(iphone.runtimeIdentifier, "com.apple.CoreSimulator.SimRuntime.iOS-17-5");
+    EXPECT_EQ(iphone.runtimeDisplayName, "iOS 17.5");
+    EXPECT_EQ(iphone.deviceTypeIdentifier, QString("com.apple.CoreSimulator.SimDeviceType.iPhone-15-Pro"));
+
+    fault("LIST", "exit:1:simctl is busy");
+    test::await(discovery.refresh());
+    EXPECT_EQ(discovery.lastError(), QString("Process exited with status 1: simctl is busy\n"));
+    EXPECT_EQ(discovery.devices().size(), 3);
+
+    fault("LIST", "garbage");
+    test::await(discovery.refresh());
+    ASSERT_TRUE(discovery.lastError().has_value());
+    EXPECT_TRUE(discovery.lastError()->startsWith("Failed to decode process output: "));
+    EXPECT_EQ(discovery.devices().size(), 3);
+}
+
+TEST_F(StandinTest, DiscoveryRunsOneListingAtATimeAgainstASlowTool)
+{
+    SimulatorDiscoveryService discovery(SimctlClient{standardProcessRunClosure()});
+    fault("LIST", "delay:0.3");
+    auto first = discovery.refresh();
+    auto second = discovery.refresh();
+    auto third = discovery.refresh();
+    test::await(std::move(first));
+    test::await(std::move(second));
+    test::await(std::move(third));
+    EXPECT_EQ(invocations("list"), 2); // the one under way, then one for both later requests
+    EXPECT_EQ(discovery.devices().size(), 3);
+
+    // A hung tool holds one child only; dropping the service stops it and frees the waiters.
+    fault("LIST", "hang");
+    auto hung = std::make_unique<SimulatorDiscoveryService>(SimctlClient{standardProcessRunClosure()});
+    auto waiting = hung->refresh();
+    auto alsoWaiting = hung->refresh();
+    ASSERT_TRUE(test::runEventsUntil([&] { return invocations("list") == 3; }));
+    hung.reset();
+    test::await(std::move(waiting));
+    test::await(std::move(alsoWaiting));
+    EXPECT_EQ(invocations("list"), 3);
+}
+
+TEST_F(StandinTest, AppServiceExitStatusTable)
+{
+    const SimulatorAppService service;
+    using Op = std::function<QString()>;
+    const struct {
+        const char* name;
+        QByteArray faultVerb;
+        QByteArray faultValue;
+        Op op;
+        QString expected;
+    } cases[] = {
+        {"listapps", {}, {}, [&] { return describe(test::await(service.listApps(phone))); }, "ok: 8 apps"},
+        {"listapps shut down", {}, {}, [&] { return describe(test::await(service.listApps(shutDown))); },
+         "error: The selected simulator is not booted."},
+        {"listapps unknown device", {}, {}, [&] { return describe(test::await(service.listApps(unknown))); },
+         "error: simctl failed (exit 164): Invalid device: " + unknown},
+        {"appinfo installed", {}, {}, [&] { return describe(test::await(service.isInstalled("com.example.Shop", phone))); },
+         "ok: true"},
+        {"appinfo missing", {}, {}, [&] { return describe(test::await(service.isInstalled("com.nope", phone))); },
+         "ok: false"},
+        {"container missing app", {}, {},
+         [&] { return describe(test::await(service.containerURL("com.nope", phone, true))); },
+         "error: com.nope is not installed on this simulator."},
+        {"launch missing app", {}, {}, [&] { return describe(test::await(service.launch("com.nope", ipad))); },
+         "error: Couldn't launch com.nope. It may not be installed or may not be launchable."},
+        {"terminate not running", {}, {}, [&] { return describe(test::await(service.terminate("com.example.Shop", ipad))); },
+         "error: com.example.Shop isn't running."},
+        {"uninstall a system app by its identifier", {}, {},
+         [&] {
+             SimulatorApp app;
+             app.bundleIdentifier = "com.apple.Preferences";
+             app.kind = SimulatorAppKind::user;
+             return describe(test::await(service.uninstallCommand(app, phone)));
+         },
+         "error: com.apple.Preferences is a system app and can't be uninstalled."},
+        {"listapps garbage", "LISTAPPS", "garbage",
+         [&] { return describe(test::await(service.listApps(phone))).section(':', 0, 2); },
+         "error: Couldn't read the app list: Failed to decode process output"},
+        {"launch 148", "LAUNCH", "exit:148", [&] { return describe(test::await(service.launch("com.example.Notes", phone))); },
+         "error: The selected simulator is not booted."},
+        {"terminate failing", "TERMINATE", "exit:1:Unable to terminate at /Users/dev/Library/x",
+         [&] { return describe(test::await(service.terminate("com.example.Notes", phone))); },
+         "error: Couldn't terminate com.example.Notes: Unable to terminate at <path>"},
+        {"appinfo odd status", "APPINFO", "exit:2", [&] { return describe(test::await(service.isInstalled("com.example.Notes", phone))); },
+         "error: simctl failed (exit 2): no diagnostic"},
+        {"container killed", "GET_APP_CONTAINER", "signal:9",
+         [&] { return describe(test::await(service.containerURL("com.example.Notes", phone, true))); },
+         "error: simctl failed (exit 9): no diagnostic"},
+        {"install 13", "INSTALL", "exit:13",
+         [&] {
+             const auto bundle = test::await(service.containerURL("com.example.Notes", phone, false));
+             return describe(test::await(service.install(bundle.value_or("/missing.app"), ipad)));
+         },
+         "error: That folder isn't an app bundle: it has no readable Info.plist."},
+    };
+    for (const auto& c : cases) {
+        if (!c.faultVerb.isEmpty())
+            fault(c.faultVerb, c.faultValue);
+        EXPECT_EQ(c.op(), c.expected) << c.name;
+        if (!c.faultVerb.isEmpty())
+            clearFault(c.faultVerb);
+    }
+}
+
+TEST_F(StandinTest, AppLifecycleThroughTheTool)
+{
+    const SimulatorAppService service;
+    const auto data = test::await(service.containerURL("com.example.Notes", phone, true));
+    ASSERT_TRUE(data.has_value()) << describe(data).toStdString();
+    EXPECT_TRUE(QFileInfo(*data + "/Documents/Welcome.txt").isFile());
+
+    const auto launched = test::await(service.launch("com.example.Notes", phone));
+    ASSERT_TRUE(launched.has_value() && launched->processIdentifier.has_value()) << describe(launched).toStdString();
+    EXPECT_EQ(describe(test::await(service.terminate("com.example.Notes", phone))), "ok");
+    EXPECT_EQ(describe(test::await(service.terminate("com.example.Notes", phone))),
+              "error: com.example.Notes isn't running.");
+
+    // Install a copy of an installed build on the other device, over its own copy.
+    const auto bundle = test::await(service.containerURL("com.example.Weather", phone, false));
+    ASSERT_TRUE(bundle.has_value());
+    test::TempDir builds;
+    const QString copy = builds.filePath("Weather.app");
+    ASSERT_EQ(QProcess::execute("cp", {"-R", *bundle, copy}), 0);
+    EXPECT_EQ(describe(test::await(service.install(copy, ipad))), "ok: com.example.Weather");
+
+    const SimulatorApp weather = listedApp(phone, "com.example.Weather");
+    EXPECT_EQ(describe(test::await(service.uninstall(weather, phone))), "ok");
+    EXPECT_EQ(describe(test::await(service.isInstalled("com.example.Weather", phone))), "ok: false");
+    EXPECT_EQ(describe(test::await(service.isInstalled("com.example.Weather", ipad))), "ok: true");
+
+    // A simulator that still reports the app after the uninstall has not removed it.
+    const SimulatorApp shop = listedApp(phone, "com.example.Shop");
+    fault("APPINFO", "exit:0");
+    EXPECT_EQ(describe(test::await(service.uninstall(shop, phone))), "error: The simulator did not remove com.example.Shop.");
+
+    const SimulatorApp safari = listedApp(ipad, "com.apple.mobilesafari");
+    const int before = invocations("uninstall");
+    EXPECT_EQ(describe(test::await(service.uninstall(safari, ipad))),
+              "error: com.apple.mobilesafari is a system app and can't be uninstalled.");
+    EXPECT_EQ(invocations("uninstall"), before);
+}
+
+TEST_F(StandinTest, StoppingTheCallerStopsAHungTool)
+{
+    fault("TERMINATE", "hang");
+    std::stop_source stop;
+    QTimer::singleShot(200, [&] { stop.request_stop(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(describe(test::await(SimulatorAppService{}.terminate("com.example.Notes", phone, stop.get_token()))),
+              "error: Cancelled.");
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
+TEST_F(StandinTest, MissingToolIsReportedAsCouldNotRun)
+{
+    qputenv("QUORVEL_XCRUN", home.filePath("no-such-xcrun").toUtf8());
+    EXPECT_EQ(describe(test::await(SimulatorAppService{}.launch("com.example.Notes", phone))),
+              "error: Couldn't run simctl: Executable not found at " + home.filePath("no-such-xcrun") + ".");
+}
+
+TEST_F(StandinTest, AppDiscoveryListsTheSimulatorsApps)
+{
+    SimulatorAppDiscoveryService apps(standardProcessRunClosure());
+    test::await(apps.refresh(phone));
+    ASSERT_EQ(apps.lastError(), std::nullopt);
+    EXPECT_EQ(apps.loadedForUDID(), phone);
+    EXPECT_EQ(apps.apps().size(), 8);
+    QStringList visible;
+    for (const SimulatorApp& app : apps.visibleApps())
+        visible.append(app.bundleIdentifier);
+    EXPECT_EQ(visible, QStringList({"com.example.Notes", "com.example.Shop", "com.example.Weather"}));
+
+    // Its icon, drawn from the installed bundle.
+    const SimulatorApp notes = apps.visibleApps().first();
+    ASSERT_TRUE(notes.bundlePath.has_value());
+    SimulatorAppIconCache icons;
+    const auto icon = test::await(icons.icon(*notes.bundlePath));
+    ASSERT_TRUE(icon.has_value());
+    EXPECT_EQ(icon->size(), QSize(128, 128));
+
+    test::await(apps.refresh(shutDown));
+    ASSERT_TRUE(apps.lastError().has_value());
+    EXPECT_TRUE(apps.lastError()->startsWith("Process exited with status 149: ")) << apps.lastError()->toStdString();
+    EXPECT_TRUE(apps.apps().isEmpty());
+    EXPECT_EQ(apps.loadedForUDID(), std::nullopt);
+    EXPECT_EQ(apps.listingRevision(), 2);
+}
+
+#endif
