@@ -18,11 +18,11 @@ void forgetUnconsentedKey(UserDefaults& defaults, const QString& consentKey, con
 
 } // namespace
 
-ProcessRunClosure AppEnvironment::makeDefaultRunClosure()
+ProcessRunClosure AppEnvironment::makeDefaultRunClosure(double timeoutSeconds)
 {
-    return [](const QString& executable, const QStringList& arguments, std::stop_token stop) {
+    return [timeoutSeconds](const QString& executable, const QStringList& arguments, std::stop_token stop) {
         ProcessRunner::Options options;
-        options.timeout = defaultRunTimeout;
+        options.timeout = timeoutSeconds;
         options.stop = std::move(stop);
         return ProcessRunner::run(executable, arguments, std::move(options));
     };

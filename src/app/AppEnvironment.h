@@ -67,7 +67,7 @@ public:
     ~AppEnvironment() override;
 
     // The production run closure: ProcessRunner::run with the one-shot time-out.
-    static ProcessRunClosure makeDefaultRunClosure();
+    static ProcessRunClosure makeDefaultRunClosure(double timeoutSeconds = defaultRunTimeout);
 
     // Services and models.
     const AppPersistence& persistence() const { return m_persistence; }

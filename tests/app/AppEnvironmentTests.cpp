@@ -1,0 +1,530 @@
+#include "AppFakes.h"
+
+#include "app/AppEnvironment.h"
+#include "app/ui-kit/AppNotifier.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+
+class FakeAppData : public AppDataModelLink {
+public:
+    explicit FakeAppData(EventLog log) : log(std::move(log)) {}
+    EventLog log;
+    std::function<void(const QString&)> openInSandbox;
+    void setOpenInSandbox(std::function<void(const QString&)> callback) override { openInSandbox = std::move(callback); }
+    void discardRecoveryCopy() override { log->push_back("appData.discardRecoveryCopy"); }
+};
+
+class FakeApps : public AppsModelLink {
+public:
+    std::function<void(const QString&)> openInSandbox;
+    void setOpenInSandbox(std::function<void(const QString&)> callback) override { openInSandbox = std::move(callback); }
+};
+
+class FakeRecording : public ScreenRecordingLink {
+public:
+    explicit FakeRecording(EventLog log) : log(std::move(log)) {}
+    EventLog log;
+    void stopForTermination() override { log->push_back("recording.stopForTermination"); }
+    void cleanUpForTermination() override { log->push_back("recording.cleanUp"); }
+};
+
+class FakeStudio : public ScreenshotStudioLink {
+public:
+    explicit FakeStudio(EventLog log) : log(std::move(log)) {}
+    EventLog log;
+    void cleanUpForTermination() override { log->push_back("screenshot.cleanUp"); }
+};
+
+class FakeGallery : public ScreenshotSessionGalleryLink {
+public:
+    explicit FakeGallery(EventLog log) : log(std::move(log)) {}
+    EventLog log;
+    QList<QRectF> lastFrames;
+    void show(const QList<QRectF>& frames, bool activate) override
+    {
+        lastFrames = frames;
+        log->push_back(activate ? "gallery.show(activate)" : "gallery.show");
+    }
+};
+
+class FakeSessions : public ScreenshotSessionsLink {
+public:
+    explicit FakeSessions(EventLog log) : log(std::move(log)) {}
+    EventLog log;
+    bool recording = false;
+    std::function<void()> onSessionEnded;
+    FakeGallery* gallery = nullptr;
+    int galleriesMade = 0;
+    bool isRecording() const override { return recording; }
+    void endStoppedSession(bool notify) override
+    {
+        log->push_back(notify ? "sessions.end(notify)" : "sessions.end(quiet)");
+        recording = false;
+        if (notify && onSessionEnded)
+            onSessionEnded();
+    }
+    void setOnSessionEnded(std::function<void()> callback) override { onSessionEnded = std::move(callback); }
+    void removeObservationDirectory() override { log->push_back("sessions.removeObservationDirectory"); }
+    void removeStaleObservationDirectories(const QDateTime&) override { log->push_back("sessions.removeStale"); }
+    std::unique_ptr<ScreenshotSessionGalleryLink> makeGallery(UserDefaults&, const QString& autosaveName) override
+    {
+        ++galleriesMade;
+        log->push_back("sessions.makeGallery:" + autosaveName.toStdString());
+        auto made = std::make_unique<FakeGallery>(log);
+        gallery = made.get();
+        return made;
+    }
+};
+
+class FakePlacementStore : public ToolPanelPlacementStoring {
+public:
+    ToolPanelPlacement stored;
+    int saves = 0;
+    ToolPanelPlacement restore() const override { return stored; }
+    void save(const ToolPanelPlacement::Detached& placement) override
+    {
+        ++saves;
+        stored = placement;
+    }
+};
+
+class EnvironmentFixture : public ::testing::Test {
+protected:
+    TestDefaults defaults;
+    EventLog log = makeLog();
+    FakeRunner runner;
+    FakeTracker* tracker = nullptr;
+    FakeSelection* selection = nullptr;
+    FakeConsole* console = nullptr;
+    FakeAppData* appData = nullptr;
+    FakeApps* apps = nullptr;
+    FakeSessions* sessions = nullptr;
+    FakePlacementStore* placementStore = nullptr;
+    std::shared_ptr<FakeAnalytics> analytics = std::make_shared<FakeAnalytics>(log);
+    std::unique_ptr<AppEnvironment> environment;
+    int notifications = 0;
+
+    void SetUp() override { build(); }
+
+    void build()
+    {
+        AppEnvironment::Options options;
+        options.run = runner.closure();
+        auto trackerFake = std::make_unique<FakeTracker>(log);
+        tracker = trackerFake.get();
+        tracker->currentState = attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 1);
+        options.attachmentTracker = std::move(trackerFake);
+        options.simulatorDiscovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{runner.closure()});
+        auto selectionFake = std::make_unique<FakeSelection>(*options.simulatorDiscovery, log);
+        selection = selectionFake.get();
+        options.fileBridge = std::move(selectionFake);
+        auto consoleFake = std::make_unique<FakeConsole>(log);
+        console = consoleFake.get();
+        options.consoleLogs = std::move(consoleFake);
+        auto appDataFake = std::make_unique<FakeAppData>(log);
+        appData = appDataFake.get();
+        options.appData = std::move(appDataFake);
+        auto appsFake = std::make_unique<FakeApps>();
+        apps = appsFake.get();
+        options.apps = std::move(appsFake);
+        auto sessionsFake = std::make_unique<FakeSessions>(log);
+        sessions = sessionsFake.get();
+        options.screenshotSessions = std::move(sessionsFake);
+        options.screenRecording = std::make_unique<FakeRecording>(log);
+        options.screenshotStudio = std::make_unique<FakeStudio>(log);
+        auto storeFake = std::make_unique<FakePlacementStore>();
+        placementStore = storeFake.get();
+        options.toolPanelPlacementStore = std::move(storeFake);
+        options.analytics = analytics;
+        environment = std::make_unique<AppEnvironment>(defaults.persistence(), std::move(options));
+        environment->setOnPanelStateChange([this] { ++notifications; });
+        log->clear();
+    }
+};
+
+// MARK: panel state, as a table
+
+enum class Start { expandedToolbar, collapsedToolbar, toolOpen, collapsedWithShownTool, collapsedWithToggledTool };
+
+struct PanelCase {
+    const char* name;
+    Start start;
+    std::function<void(AppEnvironment&)> operation;
+    std::optional<EdgeTool> expandedTool;
+    bool isCollapsed;
+    bool keepsCollapsed;
+    EdgePanelMode mode;
+    int notifications;
+};
+
+void prepare(AppEnvironment& environment, Start start)
+{
+    switch (start) {
+    case Start::expandedToolbar: break;
+    case Start::collapsedToolbar: environment.toggleCollapsed(); break;
+    case Start::toolOpen: environment.toggleTool(EdgeTool::files); break;
+    case Start::collapsedWithShownTool:
+        environment.toggleCollapsed();
+        environment.showTool(EdgeTool::files);
+        break;
+    case Start::collapsedWithToggledTool:
+        environment.toggleCollapsed();
+        environment.toggleTool(EdgeTool::files);
+        break;
+    }
+}
+
+const EdgePanelMode expandedMode = EdgePanelMode::ExpandedToolbar{};
+const EdgePanelMode collapsedMode = EdgePanelMode::CollapsedToolbar{};
+const EdgePanelMode hiddenMode = EdgePanelMode::Hidden{};
+EdgePanelMode toolMode(EdgeTool tool) { return EdgePanelMode::Tool{tool}; }
+
+TEST_F(EnvironmentFixture, panelOperationsFollowTheTransitionTable)
+{
+    using E = EdgeTool;
+    const std::vector<PanelCase> cases{
+        {"open from the expanded toolbar", Start::expandedToolbar, [](auto& e) { e.toggleTool(E::files); }, E::files,
+         false, false, toolMode(E::files), 1},
+        {"the same tool again closes", Start::toolOpen, [](auto& e) { e.toggleTool(E::files); }, std::nullopt, false,
+         false, expandedMode, 1},
+        {"another tool replaces", Start::toolOpen, [](auto& e) { e.toggleTool(E::apps); }, E::apps, false, false,
+         toolMode(E::apps), 1},
+        {"showing the open tool changes nothing", Start::toolOpen, [](auto& e) { e.showTool(E::files); }, E::files,
+         false, false, toolMode(E::files), 0},
+        {"show from the expanded toolbar", Start::expandedToolbar, [](auto& e) { e.showTool(E::files); }, E::files,
+         false, false, toolMode(E::files), 1},
+        {"show keeps a collapsed toolbar collapsed", Start::collapsedToolbar, [](auto& e) { e.showTool(E::files); },
+         E::files, true, true, collapsedMode, 1},
+        {"toggle on a collapsed toolbar shows the tool", Start::collapsedToolbar,
+         [](auto& e) { e.toggleTool(E::files); }, E::files, true, false, toolMode(E::files), 1},
+        {"expanding beside a shown tool keeps it open", Start::collapsedWithShownTool,
+         [](auto& e) { e.toggleCollapsed(); }, E::files, false, false, toolMode(E::files), 1},
+        {"expanding closes a toggled tool", Start::collapsedWithToggledTool, [](auto& e) { e.toggleCollapsed(); },
+         std::nullopt, false, false, expandedMode, 1},
+        {"collapsing", Start::expandedToolbar, [](auto& e) { e.toggleCollapsed(); }, std::nullopt, true, false,
+         collapsedMode, 1},
+        {"collapsing closes an open tool", Start::toolOpen, [](auto& e) { e.toggleCollapsed(); }, std::nullopt, true,
+         false, collapsedMode, 1},
+        {"close", Start::toolOpen, [](auto& e) { e.closeTool(); }, std::nullopt, false, false, expandedMode, 1},
+        {"close with nothing open still notifies", Start::expandedToolbar, [](auto& e) { e.closeTool(); },
+         std::nullopt, false, false, expandedMode, 1},
+        {"show another tool over a collapsed toolbar", Start::collapsedWithShownTool,
+         [](auto& e) { e.showTool(E::apps); }, E::apps, true, true, collapsedMode, 1},
+        {"toggle another tool over a collapsed toolbar", Start::collapsedWithShownTool,
+         [](auto& e) { e.toggleTool(E::apps); }, E::apps, true, false, toolMode(E::apps), 1},
+        {"hiding by hand touches nothing else", Start::toolOpen, [](auto& e) { e.toggleManuallyHidden(); }, E::files,
+         false, false, hiddenMode, 1},
+    };
+    for (const PanelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        prepare(*environment, c.start);
+        notifications = 0;
+        c.operation(*environment);
+        EXPECT_EQ(environment->expandedTool(), c.expandedTool);
+        EXPECT_EQ(environment->isCollapsed(), c.isCollapsed);
+        EXPECT_EQ(environment->toolPanelKeepsToolbarCollapsed(), c.keepsCollapsed);
+        EXPECT_EQ(environment->panelMode(), c.mode);
+        EXPECT_EQ(notifications, c.notifications);
+    }
+}
+
+TEST_F(EnvironmentFixture, panelIsHiddenWhileTheTrackerIsNotAttached)
+{
+    environment->toggleTool(EdgeTool::files);
+    tracker->currentState = AttachmentState::Hidden{AttachmentHideReason::targetCovered};
+    EXPECT_EQ(environment->panelMode(), hiddenMode);
+}
+
+TEST_F(EnvironmentFixture, observedFieldsSignalOnlyRealChanges)
+{
+    int expandedChanges = 0;
+    int keepsChanges = 0;
+    QObject::connect(environment.get(), &AppEnvironment::expandedToolChanged, [&] { ++expandedChanges; });
+    QObject::connect(environment.get(), &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged, [&] { ++keepsChanges; });
+
+    environment->toggleTool(EdgeTool::files);
+    environment->showTool(EdgeTool::files);
+    environment->toggleTool(EdgeTool::apps);
+
+    EXPECT_EQ(expandedChanges, 2);
+    EXPECT_EQ(keepsChanges, 0);
+}
+
+TEST_F(EnvironmentFixture, leavingTheConsoleStopsItsStreamBeforeTheNewToolIsRecorded)
+{
+    environment->toggleTool(EdgeTool::console);
+    console->streaming = true;
+    log->clear();
+
+    environment->toggleTool(EdgeTool::apps);
+
+    EXPECT_EQ(*log, (std::vector<std::string>{"console.stop", "analytics.tool:apps"}));
+}
+
+TEST_F(EnvironmentFixture, movingBetweenADashboardShowingTheConsoleAndTheConsoleKeepsTheStream)
+{
+    environment->showWorkspaceDashboard({QUuid::createUuid(), "Checkout", {EdgeTool::console, EdgeTool::apps}});
+    console->streaming = true;
+
+    environment->toggleTool(EdgeTool::console);
+
+    EXPECT_TRUE(console->streaming);
+    EXPECT_FALSE(environment->workspaceDashboard());
+    EXPECT_EQ(environment->expandedTool(), EdgeTool::console);
+}
+
+TEST_F(EnvironmentFixture, closingADashboardThatShowsTheConsoleStopsItButKeepsWorkspacesOpen)
+{
+    environment->showWorkspaceDashboard({QUuid::createUuid(), "Checkout", {EdgeTool::console}});
+    console->streaming = true;
+    const int refreshesBefore = tracker->refreshes;
+    notifications = 0;
+
+    environment->closeWorkspaceDashboard();
+
+    EXPECT_FALSE(console->streaming);
+    EXPECT_EQ(environment->expandedTool(), EdgeTool::workspaces);
+    EXPECT_FALSE(environment->workspaceDashboard());
+    EXPECT_EQ(tracker->refreshes, refreshesBefore);
+    EXPECT_EQ(notifications, 1);
+
+    environment->closeWorkspaceDashboard(); // nothing left to close
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(EnvironmentFixture, aDashboardWithoutToolsOpensWorkspacesAlone)
+{
+    environment->showWorkspaceDashboard({QUuid::createUuid(), "Empty", {}});
+    EXPECT_EQ(environment->expandedTool(), EdgeTool::workspaces);
+    EXPECT_FALSE(environment->workspaceDashboard());
+    EXPECT_EQ(environment->panelMode(), toolMode(EdgeTool::workspaces));
+}
+
+TEST_F(EnvironmentFixture, anOpenPanelRetainsTheDockingWindowAndRefreshesOnlyOnChange)
+{
+    tracker->started = true;
+
+    environment->toggleTool(EdgeTool::files);
+    EXPECT_TRUE(tracker->retainsForOpenTool);
+    EXPECT_EQ(tracker->refreshes, 1);
+
+    environment->toggleTool(EdgeTool::apps);
+    EXPECT_EQ(tracker->refreshes, 1);
+
+    environment->closeTool();
+    EXPECT_FALSE(tracker->retainsForOpenTool);
+    EXPECT_EQ(tracker->refreshes, 2);
+}
+
+TEST_F(EnvironmentFixture, anExternalDropRefreshesTheTrackerOnce)
+{
+    tracker->started = true;
+    AppNotifier::shared().postReceivedExternalDrop();
+    AppNotifier::shared().postReceivedExternalDrop();
+    EXPECT_TRUE(tracker->retainsAfterDrop);
+    EXPECT_EQ(tracker->refreshes, 1);
+}
+
+TEST_F(EnvironmentFixture, detachingStoresOnceAndReattachingForgetsTheStoredPlacement)
+{
+    // Mac coordinates: the top-left point is (minX, maxY).
+    const QRectF frame(100, 200, 320, 500);
+    environment->detachToolPanel(frame);
+    environment->detachToolPanel(frame);
+
+    const ToolPanelPlacement::Detached expected{QPointF(100, 700), 500};
+    EXPECT_EQ(environment->toolPanelPlacement(), ToolPanelPlacement(expected));
+    EXPECT_EQ(placementStore->saves, 1);
+    EXPECT_EQ(notifications, 0);
+
+    defaults.defaults->setString(QString::fromLatin1(toolPanelPlacementDefaultsKey), "stored");
+    environment->reattachToolPanel();
+    EXPECT_EQ(environment->toolPanelPlacement(), ToolPanelPlacement());
+    EXPECT_FALSE(defaults.defaults->contains(QString::fromLatin1(toolPanelPlacementDefaultsKey)));
+    EXPECT_EQ(notifications, 1);
+
+    defaults.defaults->setString(QString::fromLatin1(toolPanelPlacementDefaultsKey), "left alone");
+    environment->reattachToolPanel();
+    EXPECT_TRUE(defaults.defaults->contains(QString::fromLatin1(toolPanelPlacementDefaultsKey)));
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(EnvironmentFixture, theStoredPlacementIsRestoredAtConstruction)
+{
+    AppEnvironment::Options options;
+    options.run = runner.closure();
+    auto store = std::make_unique<FakePlacementStore>();
+    store->stored = ToolPanelPlacement::Detached{QPointF(5, 6), 300};
+    options.toolPanelPlacementStore = std::move(store);
+    AppEnvironment restored(defaults.persistence(), std::move(options));
+    EXPECT_EQ(restored.toolPanelPlacement(), ToolPanelPlacement(ToolPanelPlacement::Detached{QPointF(5, 6), 300}));
+}
+
+TEST_F(EnvironmentFixture, openSandboxSelectsTheAppAndOpensTheSandboxOnce)
+{
+    apps->openInSandbox("com.example.one");
+    EXPECT_EQ(environment->expandedTool(), EdgeTool::sandbox);
+    EXPECT_EQ(selection->bundle, "com.example.one");
+
+    appData->openInSandbox("com.example.two"); // already open: only the app changes
+    EXPECT_EQ(environment->expandedTool(), EdgeTool::sandbox);
+    EXPECT_EQ(selection->bundle, "com.example.two");
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(EnvironmentFixture, appsDidChangeReloadsOnlyWithAChosenSimulator)
+{
+    environment->appsDidChange();
+    EXPECT_EQ(countOf(*log, "selection.refreshApps"), 0);
+    selection->udid = "A";
+    environment->appsDidChange();
+    EXPECT_EQ(countOf(*log, "selection.refreshApps"), 1);
+}
+
+TEST_F(EnvironmentFixture, constructionReconcilesTheSelectionAndEachRefreshDoesAgain)
+{
+    TestDefaults ownDefaults;
+    EventLog ownLog = makeLog();
+    AppEnvironment::Options options;
+    options.run = runner.closure();
+    options.simulatorDiscovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{runner.closure()});
+    options.fileBridge = std::make_unique<FakeSelection>(*options.simulatorDiscovery, ownLog);
+    AppEnvironment built(ownDefaults.persistence(), std::move(options));
+    EXPECT_EQ(countOf(*ownLog, "selection.reconcile"), 1);
+
+    runner.setDevices({{"A", "iPhone 15"}});
+    await(built.simulatorDiscovery().refresh());
+    EXPECT_EQ(countOf(*ownLog, "selection.reconcile"), 2);
+}
+
+TEST_F(EnvironmentFixture, discoveryRefreshesWhenTheDockingWindowChangesButNotWhenItMoves)
+{
+    int changes = 0;
+    environment->start([&] { ++changes; });
+    const int afterStart = *runner.calls;
+    EXPECT_EQ(afterStart, 1); // the first refresh
+
+    tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 1, QRectF(0, 0, 400, 800)));
+    tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 1, QRectF(50, 50, 400, 800)));
+    EXPECT_EQ(*runner.calls, afterStart + 1);
+    tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 2));
+    EXPECT_EQ(*runner.calls, afterStart + 2);
+
+    tracker->report(AttachmentState::Hidden{AttachmentHideReason::targetGone});
+    EXPECT_FALSE(environment->lastRefreshTarget());
+    tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 2));
+    EXPECT_EQ(*runner.calls, afterStart + 3);
+    EXPECT_EQ(changes, 5);
+}
+
+TEST_F(EnvironmentFixture, startStartsTheTrackerAndTheFallbackTimer)
+{
+    environment->start({});
+    EXPECT_TRUE(tracker->started);
+    EXPECT_TRUE(environment->simulatorDiscovery().isFallbackTimerRunning());
+}
+
+TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGallery)
+{
+    environment->start({});
+    console->streaming = true;
+    sessions->recording = true;
+    log->clear();
+
+    environment->shutdown();
+
+    EXPECT_EQ(*log, (std::vector<std::string>{"recording.stopForTermination", "tracker.stop", "console.stop",
+                                              "appData.discardRecoveryCopy", "recording.cleanUp",
+                                              "screenshot.cleanUp", "sessions.end(quiet)",
+                                              "sessions.removeObservationDirectory"}));
+    EXPECT_FALSE(environment->simulatorDiscovery().isFallbackTimerRunning());
+}
+
+TEST_F(EnvironmentFixture, theGalleryIsMadeOnceAndKeptClearOfTheDockedWindowAndPanels)
+{
+    tracker->liveFrame = QRectF(10, 20, 300, 600);
+    environment->setAttachedWindowFrames([] { return QList<QRectF>{QRectF(310, 20, 60, 600)}; });
+
+    sessions->recording = true;
+    sessions->endStoppedSession(true); // a session ending with notification opens the gallery
+    environment->showScreenshotSessionGallery();
+
+    EXPECT_EQ(sessions->galleriesMade, 1);
+    EXPECT_EQ(countOf(*log, "sessions.makeGallery:QuorvelScreenshotSessionGallery"), 1);
+    EXPECT_EQ(countOf(*log, "gallery.show(activate)"), 2);
+    EXPECT_EQ(sessions->gallery->lastFrames, (QList<QRectF>{QRectF(10, 20, 300, 600), QRectF(310, 20, 60, 600)}));
+}
+
+// MARK: construction
+
+TEST(AppEnvironmentConstructionTest, consentBoundKeysOutliveOnlyTheirConsent)
+{
+    struct Case {
+        const char* name;
+        std::optional<bool> consent;
+        bool controllerGiven;
+        bool keyKept;
+    };
+    const std::vector<Case> cases{
+        {"no answer", std::nullopt, false, false},
+        {"declined", false, false, false},
+        {"consented", true, false, true},
+        {"a controller of its own", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDefaults defaults;
+        UserDefaults& store = *defaults.defaults;
+        store.setString("Quorvel.Analytics.installationID", "1234");
+        store.setDate("Quorvel.CrashReports.enabledAt", QDateTime::currentDateTimeUtc());
+        if (c.consent) {
+            store.setBoolean("Quorvel.Analytics.enabled", *c.consent);
+            store.setBoolean("Quorvel.CrashReports.enabled", *c.consent);
+        }
+        AppEnvironment::Options options;
+        options.run = FakeRunner().closure();
+        EventLog log = makeLog();
+        if (c.controllerGiven) {
+            options.analytics = std::make_shared<FakeAnalytics>(log);
+            options.crashReports = std::make_shared<FakeCrashReports>(log);
+        }
+        AppEnvironment environment(defaults.persistence(), std::move(options));
+        EXPECT_EQ(store.contains("Quorvel.Analytics.installationID"), c.keyKept);
+        EXPECT_EQ(store.contains("Quorvel.CrashReports.enabledAt"), c.keyKept);
+    }
+}
+
+TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
+{
+    TestDefaults defaults;
+    AppEnvironment::Options options;
+    options.run = FakeRunner().closure();
+    AppEnvironment environment(defaults.persistence(), std::move(options));
+
+    EXPECT_EQ(environment.attachmentTracker(), nullptr);
+    EXPECT_EQ(environment.fileBridge(), nullptr);
+    EXPECT_EQ(environment.analytics(), nullptr);
+    EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
+    environment.toggleTool(EdgeTool::console);        // no tracker, console or analytics to call
+    environment.start({});
+    environment.shutdown();
+    EXPECT_FALSE(QFileInfo::exists(defaults.persistence().supportDirectory)); // construction writes nothing there
+}
+
+TEST(AppEnvironmentConstructionTest, theDefaultRunClosureEndsAHungChild)
+{
+    const ProcessRunClosure run = AppEnvironment::makeDefaultRunClosure(0.3);
+    const ProcessRunner::Result result = await(run("/bin/sleep", {"30"}, {}));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().is<ProcessRunnerError::TimedOut>());
+    EXPECT_EQ(AppEnvironment::defaultRunTimeout, 120.0);
+}
+
+} // namespace
+} // namespace quorvel
