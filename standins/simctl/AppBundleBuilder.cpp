@@ -8,18 +8,18 @@
 
 namespace quorvel::standin {
 
-bool AppBundleBuilder::build(const AppBundleSpec& spec, const QString& appFolder)
+bool AppBundleBuilder::build(const AppBundleDescription& bundle, const QString& appFolder)
 {
     if (!FileSystem::makeFolder(appFolder))
         return false;
 
     auto info = PropertyList::dictionary({
-        {"CFBundleIdentifier", PropertyList::makeString(spec.bundleIdentifier)},
-        {"CFBundleName", PropertyList::makeString(spec.name)},
-        {"CFBundleDisplayName", PropertyList::makeString(spec.displayName)},
-        {"CFBundleExecutable", PropertyList::makeString(spec.executable)},
-        {"CFBundleShortVersionString", PropertyList::makeString(spec.shortVersion)},
-        {"CFBundleVersion", PropertyList::makeString(spec.version)},
+        {"CFBundleIdentifier", PropertyList::makeString(bundle.bundleIdentifier)},
+        {"CFBundleName", PropertyList::makeString(bundle.name)},
+        {"CFBundleDisplayName", PropertyList::makeString(bundle.displayName)},
+        {"CFBundleExecutable", PropertyList::makeString(bundle.executable)},
+        {"CFBundleShortVersionString", PropertyList::makeString(bundle.shortVersion)},
+        {"CFBundleVersion", PropertyList::makeString(bundle.version)},
         {"CFBundlePackageType", PropertyList::makeString(QStringLiteral("APPL"))},
         {"CFBundleInfoDictionaryVersion", PropertyList::makeString(QStringLiteral("6.0"))},
         {"MinimumOSVersion", PropertyList::makeString(QStringLiteral("17.0"))},
@@ -31,16 +31,16 @@ bool AppBundleBuilder::build(const AppBundleSpec& spec, const QString& appFolder
                    {{"CFBundleIconFiles", PropertyList::makeStrings({QStringLiteral("AppIcon60x60")})},
                     {"CFBundleIconName", PropertyList::makeString(QStringLiteral("AppIcon"))}})}})},
     });
-    if (!spec.urlSchemes.isEmpty()) {
+    if (!bundle.urlSchemes.isEmpty()) {
         plist_dict_set_item(
             info.root(), "CFBundleURLTypes",
             PropertyList::makeArray({PropertyList::makeDictionary(
-                {{"CFBundleURLName", PropertyList::makeString(spec.bundleIdentifier)},
-                 {"CFBundleURLSchemes", PropertyList::makeStrings(spec.urlSchemes)}})}));
+                {{"CFBundleURLName", PropertyList::makeString(bundle.bundleIdentifier)},
+                 {"CFBundleURLSchemes", PropertyList::makeStrings(bundle.urlSchemes)}})}));
     }
-    if (!spec.documentTypes.empty()) {
+    if (!bundle.documentTypes.empty()) {
         plist_t types = plist_new_array();
-        for (const DocumentTypeSpec& type : spec.documentTypes) {
+        for (const DocumentTypeDescription& type : bundle.documentTypes) {
             plist_t entry = PropertyList::makeDictionary(
                 {{"CFBundleTypeName", PropertyList::makeString(type.name)},
                  {"CFBundleTypeRole", PropertyList::makeString(QStringLiteral("Editor"))},
@@ -53,15 +53,15 @@ bool AppBundleBuilder::build(const AppBundleSpec& spec, const QString& appFolder
         }
         plist_dict_set_item(info.root(), "CFBundleDocumentTypes", types);
     }
-    if (!info.writeFile(appFolder + "/Info.plist", spec.binaryInfoPlist))
+    if (!info.writeFile(appFolder + "/Info.plist", bundle.binaryInfoPlist))
         return false;
 
     if (!FileSystem::writeAtomically(appFolder + "/" + iconFileName(),
-                                     IconPainter::png(spec.iconTop, spec.iconBottom, spec.glyph)))
+                                     IconPainter::png(bundle.iconTop, bundle.iconBottom, bundle.glyph)))
         return false;
 
     // The executable is a stub: nothing runs it, but a bundle without one looks broken.
-    const QString executable = appFolder + "/" + spec.executable;
+    const QString executable = appFolder + "/" + bundle.executable;
     if (!FileSystem::writeAtomically(executable, QByteArrayLiteral("#!/bin/sh\nexit 0\n")))
         return false;
     return QFile::setPermissions(executable, QFile::permissions(executable) | QFile::ExeOwner

@@ -9,7 +9,7 @@
 namespace quorvel::standin {
 
 // A document type an app declares (CFBundleDocumentTypes).
-struct DocumentTypeSpec {
+struct DocumentTypeDescription {
     QString name;
     QStringList contentTypes; // LSItemContentTypes
     QStringList extensions;   // CFBundleTypeExtensions
@@ -18,7 +18,7 @@ struct DocumentTypeSpec {
 enum class IconGlyph { circle, ring, bars, triangle, square };
 
 // What a made-up .app bundle holds: its Info.plist keys and its icon.
-struct AppBundleSpec {
+struct AppBundleDescription {
     QString bundleIdentifier;
     QString name;        // CFBundleName; also the folder name <name>.app
     QString displayName; // CFBundleDisplayName
@@ -26,7 +26,7 @@ struct AppBundleSpec {
     QString shortVersion;
     QString version;
     QStringList urlSchemes;
-    std::vector<DocumentTypeSpec> documentTypes;
+    std::vector<DocumentTypeDescription> documentTypes;
     QColor iconTop;
     QColor iconBottom;
     IconGlyph glyph = IconGlyph::circle;
@@ -36,7 +36,7 @@ struct AppBundleSpec {
 // Writes a .app folder: Info.plist (binary or XML), an icon PNG and an executable stub.
 class AppBundleBuilder {
 public:
-    static bool build(const AppBundleSpec& spec, const QString& appFolder);
+    static bool build(const AppBundleDescription& bundle, const QString& appFolder);
     static QString iconFileName() { return QStringLiteral("AppIcon60x60@2x.png"); }
 };
 

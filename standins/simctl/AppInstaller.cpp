@@ -39,13 +39,13 @@ SimctlFailure AppInstaller::stateWriteFailure()
 bool AppInstaller::ensureSystemBundles(const Runtime& runtime) const
 {
     const QString folder = m_state.runtimeApplicationsFolder(runtime.identifier);
-    for (const AppBundleSpec& spec : DeviceCatalog::systemApps(runtime)) {
-        const QString app = folder + "/" + spec.name + ".app";
+    for (const AppBundleDescription& bundle : DeviceCatalog::systemApps(runtime)) {
+        const QString app = folder + "/" + bundle.name + ".app";
         if (FileSystem::exists(app + "/Info.plist"))
             continue;
         // Built beside the final place and renamed in, so a half-built bundle is never seen.
         const QString staging = folder + "/.staging-" + FileSystem::newUuid() + ".app";
-        if (!AppBundleBuilder::build(spec, staging) || !(FileSystem::removeItem(app) && moveItem(staging, app))) {
+        if (!AppBundleBuilder::build(bundle, staging) || !(FileSystem::removeItem(app) && moveItem(staging, app))) {
             FileSystem::removeItem(staging);
             return false;
         }
@@ -79,13 +79,13 @@ std::optional<AppRegistry> AppInstaller::systemRegistry(const DeviceRecord& devi
     if (!runtime || !ensureSystemBundles(*runtime))
         return std::nullopt;
     AppRegistry registry;
-    for (const AppBundleSpec& spec : DeviceCatalog::systemApps(*runtime)) {
+    for (const AppBundleDescription& bundle : DeviceCatalog::systemApps(*runtime)) {
         const auto container = makeDataContainer(device);
         if (!container)
             return std::nullopt;
-        registry.apps[spec.bundleIdentifier] = InstalledApp {
-            spec.bundleIdentifier, QStringLiteral("System"),
-            m_state.runtimeApplicationsFolder(runtime->identifier) + "/" + spec.name + ".app", *container, {}};
+        registry.apps[bundle.bundleIdentifier] = InstalledApp {
+            bundle.bundleIdentifier, QStringLiteral("System"),
+            m_state.runtimeApplicationsFolder(runtime->identifier) + "/" + bundle.name + ".app", *container, {}};
     }
     return registry;
 }

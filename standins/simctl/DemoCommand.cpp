@@ -39,7 +39,7 @@ const std::vector<DemoDevice>& demoDevices()
     return devices;
 }
 
-std::vector<AppBundleSpec> demoApps()
+std::vector<AppBundleDescription> demoApps()
 {
     return {
         {"com.example.Notes", "Notes", "Notes", "Notes", "2.1", "57", {"notes"},
@@ -164,15 +164,15 @@ std::expected<DeviceRecord, SimctlFailure> layOutDevice(const StandinState& stat
     if (!device)
         return device;
     AppRegistry registry = state.registry(*device);
-    for (const AppBundleSpec& spec : demoApps()) {
-        auto app = installer.install(*device, registry, bundlesFolder + "/" + spec.name + ".app");
+    for (const AppBundleDescription& bundle : demoApps()) {
+        auto app = installer.install(*device, registry, bundlesFolder + "/" + bundle.name + ".app");
         if (!app)
             return std::unexpected(app.error());
-        if (spec.bundleIdentifier == QLatin1String("com.example.Notes")) {
+        if (bundle.bundleIdentifier == QLatin1String("com.example.Notes")) {
             const auto group = installer.makeGroupContainer(*device);
             if (!group)
                 return std::unexpected(AppInstaller::stateWriteFailure());
-            registry.apps[spec.bundleIdentifier].groupContainers[QStringLiteral("group.com.example.notes")] = *group;
+            registry.apps[bundle.bundleIdentifier].groupContainers[QStringLiteral("group.com.example.notes")] = *group;
         }
         if (!fillContainer(*app))
             return std::unexpected(AppInstaller::stateWriteFailure());
@@ -194,8 +194,8 @@ CommandResult run(const StandinState& state, const QStringList&)
         FileSystem::retireItem(state.deviceFolder(demo.udid));
 
     const QString bundles = state.home() + "/.demo-bundles-" + FileSystem::newUuid();
-    for (const AppBundleSpec& spec : demoApps()) {
-        if (!AppBundleBuilder::build(spec, bundles + "/" + spec.name + ".app")) {
+    for (const AppBundleDescription& bundle : demoApps()) {
+        if (!AppBundleBuilder::build(bundle, bundles + "/" + bundle.name + ".app")) {
             FileSystem::removeItem(bundles);
             return std::unexpected(AppInstaller::stateWriteFailure());
         }

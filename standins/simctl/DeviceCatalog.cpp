@@ -61,7 +61,7 @@ QString DeviceCatalog::runtimeName(const QString& identifier)
     return identifier;
 }
 
-std::vector<AppBundleSpec> DeviceCatalog::systemApps(const Runtime& runtime)
+std::vector<AppBundleDescription> DeviceCatalog::systemApps(const Runtime& runtime)
 {
     const QString build = runtime.version;
     return {

@@ -33,7 +33,7 @@ public:
     static QString runtimeName(const QString& identifier);
 
     // The apps every device of a runtime comes with.
-    static std::vector<AppBundleSpec> systemApps(const Runtime& runtime);
+    static std::vector<AppBundleDescription> systemApps(const Runtime& runtime);
 };
 
 } // namespace quorvel::standin
