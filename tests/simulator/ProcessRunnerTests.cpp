@@ -140,7 +140,7 @@ TEST(ProcessRunnerTest, StandardInput)
 TEST(ProcessRunnerTest, EmptyInputIsAPipeNotTheNullDevice)
 {
     ProcessRunner::Options options;
-    options.standardInput = QByteArray();
+    options.standardInput.emplace();
     const auto result = runShell("readlink /proc/$$/fd/0", options);
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->stdoutData.startsWith("pipe:")) << result->stdoutData.toStdString();
@@ -214,7 +214,7 @@ TEST(ProcessRunnerTest, FailedLaunchReportsTheSystemReason)
 {
     test::TempDir dir;
     const QString path = dir.filePath("garbage");
-    test::writeFile(path, QByteArray("\x7f\x01\x02 not a program", 20));
+    test::writeFile(path, "\x7f\x01\x02 not a program");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     int launches = 0;
