@@ -10,7 +10,7 @@ std::optional<QUrl> makeValidatedURL(const QString& scheme, const QString& host,
     url.setPath(path);
     if (!url.isValid())
         return std::nullopt;
-    if (url.scheme() != QStringLiteral("https") || url.host(QUrl::FullyEncoded) != host
+    if (url.scheme() != QStringLiteral("https") || host.isEmpty() || url.host(QUrl::FullyEncoded) != host
         || url.path(QUrl::FullyEncoded) != path || url.hasQuery() || url.hasFragment()
         || !url.userInfo().isEmpty() || url.port() != -1)
         return std::nullopt;
@@ -20,7 +20,7 @@ std::optional<QUrl> makeValidatedURL(const QString& scheme, const QString& host,
 const std::optional<QUrl>& supportPageURL()
 {
     static const std::optional<QUrl> url =
-        makeValidatedURL(QStringLiteral("https"), QStringLiteral("ko-fi.com"), QStringLiteral("/quorvel"));
+        makeValidatedURL(QStringLiteral("https"), QStringLiteral("brandelmoxtrine.me"), QStringLiteral("/quorvel/support/"));
     return url;
 }
 
