@@ -1,0 +1,292 @@
+#include "AppFakes.h"
+
+#include "app/ui-kit/EmptyStateView.h"
+#include "app/ui-kit/QuorvelActionButton.h"
+#include "app/ui-kit/SecondaryIconButton.h"
+#include "app/ui-kit/SectionHeader.h"
+#include "app/ui-kit/SimulatorPicker.h"
+#include "app/ui-kit/StatusBanner.h"
+#include "app/ui-kit/SymbolTable.h"
+#include "app/ui-kit/TargetContext.h"
+#include "app/ui-kit/Theme.h"
+
+#include <QLayout>
+#include <QProgressBar>
+#include <QRawFont>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+
+const QColor red = Theme::color(NamedColor::red, QPalette());
+const QColor orange = Theme::color(NamedColor::orange, QPalette());
+const QColor green = Theme::color(NamedColor::green, QPalette());
+
+TEST(SymbolTableTest, everySymbolHasAGlyphInTheIconFont)
+{
+    ASSERT_FALSE(SymbolTable::fontFamily().isEmpty()) << "the Material Design icon font did not load";
+    const QRawFont font = QRawFont::fromFont(SymbolTable::font(24));
+    for (const QString& name : SymbolTable::symbolNames()) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(font.supportsCharacter(SymbolTable::glyph(name)->codePoint));
+    }
+    EXPECT_FALSE(SymbolTable::glyph("no.such.symbol"));
+    EXPECT_TRUE(SymbolTable::text("no.such.symbol").isEmpty());
+}
+
+TEST(StatusBannerTest, eachKindHasItsIndicatorPrefixAndBackground)
+{
+    struct Row {
+        StatusBannerKind kind;
+        std::optional<QString> symbol;
+        QString prefix;
+        bool background;
+    };
+    const std::vector<Row> rows{
+        {StatusBannerKind::progress, std::nullopt, "In progress", false},
+        {StatusBannerKind::success, "checkmark.circle.fill", "Done", false},
+        {StatusBannerKind::info, "info.circle", "Note", false},
+        {StatusBannerKind::warning, "exclamationmark.triangle.fill", "Warning", true},
+        {StatusBannerKind::failure, "xmark.octagon.fill", "Failed", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.prefix.toStdString());
+        StatusBanner banner(row.kind, "Copied 3 files.", QString("to Documents"));
+        EXPECT_EQ(banner.accessibleName(), row.prefix + ": Copied 3 files."); // never the detail
+        EXPECT_EQ(banner.indicatorSymbol(), row.symbol);
+        EXPECT_EQ(banner.hasBackground(), row.background);
+        EXPECT_EQ(banner.layout()->contentsMargins().left(), row.background ? 6 : 0);
+        EXPECT_EQ(banner.message(), "Copied 3 files.");
+        EXPECT_EQ(banner.detail(), "to Documents");
+    }
+}
+
+TEST(StatusBannerTest, progressShowsAReadableIndicatorAndTrailingContent)
+{
+    auto* trailing = new QLabel("Cancel");
+    StatusBanner banner(StatusBannerKind::progress, "Installing…", std::nullopt, trailing);
+    auto* indicator = qobject_cast<QProgressBar*>(banner.indicator());
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(indicator->accessibleName(), "In progress");
+    EXPECT_EQ(trailing->parentWidget(), &banner);
+    EXPECT_FALSE(banner.detail());
+}
+
+TEST(EmptyStateViewTest, symbolFollowsTheKindUnlessGiven)
+{
+    struct Row {
+        EmptyStateKind kind;
+        std::optional<QString> given;
+        QString shown;
+        bool orangeSymbol;
+    };
+    const std::vector<Row> rows{
+        {EmptyStateKind::empty, std::nullopt, "tray", false},
+        {EmptyStateKind::unavailable, std::nullopt, "iphone.slash", false},
+        {EmptyStateKind::error, std::nullopt, "exclamationmark.triangle", true},
+        {EmptyStateKind::error, "iphone", "iphone", true},
+        {EmptyStateKind::empty, "iphone", "iphone", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown.toStdString());
+        EmptyStateView view(row.kind, "No apps", std::nullopt, row.given);
+        EXPECT_EQ(view.shownSymbol(), row.shown);
+        EXPECT_EQ(view.symbolColor() == orange, row.orangeSymbol);
+    }
+}
+
+TEST(EmptyStateViewTest, textsAndActionReadAsTheyShow)
+{
+    int performed = 0;
+    EmptyStateView view(EmptyStateKind::unavailable, "No simulator booted", QString("Boot one to begin."), std::nullopt,
+                        EmptyStateAction{"Refresh", [&] { ++performed; }});
+    EXPECT_EQ(view.accessibleName(), "No simulator booted");
+    EXPECT_EQ(view.message(), "Boot one to begin.");
+    ASSERT_NE(view.actionButton(), nullptr);
+    EXPECT_EQ(view.actionButton()->text(), "Refresh");
+    view.actionButton()->click();
+    EXPECT_EQ(performed, 1);
+    EXPECT_GE(view.minimumHeight(), 80);
+
+    EmptyStateView plain(EmptyStateKind::empty, "Nothing here");
+    EXPECT_EQ(plain.actionButton(), nullptr);
+    EXPECT_FALSE(plain.message());
+}
+
+TEST(QuorvelActionButtonTest, aDestructiveLabelDimsWhenTheEnvironmentDisablesIt)
+{
+    QWidget panel;
+    int pressed = 0;
+    auto* remove = new QuorvelActionButton("Uninstall", QString("xmark.octagon.fill"), QuorvelActionRole::destructive,
+                                           [&] { ++pressed; }, &panel);
+    auto* primary = new QuorvelActionButton("Install", std::nullopt, QuorvelActionRole::primary, {}, &panel);
+
+    EXPECT_EQ(remove->labelColor().rgb(), red.rgb());
+    EXPECT_FLOAT_EQ(remove->labelColor().alphaF(), 1.0f);
+    remove->click();
+    EXPECT_EQ(pressed, 1);
+
+    panel.setEnabled(false);
+    EXPECT_EQ(remove->labelColor().rgb(), red.rgb());
+    EXPECT_NEAR(remove->labelColor().alphaF(), 0.4, 0.01);
+    // A disabled primary keeps the style's own disabled look.
+    EXPECT_EQ(primary->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              panel.palette().color(QPalette::Disabled, QPalette::ButtonText));
+    remove->click();
+    EXPECT_EQ(pressed, 1);
+
+    panel.setEnabled(true);
+    EXPECT_FLOAT_EQ(remove->labelColor().alphaF(), 1.0f);
+    EXPECT_EQ(remove->accessibleName(), "Uninstall");
+}
+
+TEST(SecondaryIconButtonTest, itsLabelIsTooltipAndAccessibleName)
+{
+    int pressed = 0;
+    SecondaryIconButton button("xmark.octagon.fill", "Remove favorite", QuorvelActionRole::destructive, [&] { ++pressed; });
+    EXPECT_EQ(button.toolTip(), "Remove favorite");
+    EXPECT_EQ(button.accessibleName(), "Remove favorite");
+    EXPECT_EQ(button.size(), QSize(18, 18));
+    EXPECT_EQ(button.symbolColor(), red);
+    button.click();
+    EXPECT_EQ(pressed, 1);
+
+    SecondaryIconButton secondary("info.circle", "Details", QuorvelActionRole::secondary, {});
+    EXPECT_NE(secondary.symbolColor(), red);
+}
+
+TEST(SectionHeaderTest, titleDetailAndTrailing)
+{
+    auto* count = new QLabel("3");
+    SectionHeader header("Steps", QString("Run in order"), count);
+    EXPECT_EQ(header.title(), "Steps");
+    EXPECT_EQ(header.titleLabel()->accessibleName(), "Steps");
+    EXPECT_EQ(header.detail(), "Run in order");
+    EXPECT_EQ(header.trailing(), count);
+    EXPECT_FALSE(SectionHeader("Recent").detail());
+}
+
+// MARK: simulator picker
+
+class PickerFixture : public ::testing::Test {
+protected:
+    FakeRunner runner;
+    SimulatorDiscoveryService discovery{SimctlClient{runner.closure()}};
+    FakeSelection selection{discovery};
+
+    void devices(const QList<Device>& list)
+    {
+        runner.setDevices(list);
+        await(discovery.refresh());
+    }
+
+    static QStringList rows(const SimulatorPicker& picker)
+    {
+        QStringList texts;
+        for (QAction* action : picker.menu()->actions())
+            texts << (action->isChecked() ? "✓ " : "") + action->text() + (action->isEnabled() ? "" : " (disabled)");
+        return texts;
+    }
+};
+
+TEST_F(PickerFixture, eachStatusShowsItsTitleSubtitleDotHintAndRows)
+{
+    struct Row {
+        const char* name;
+        QList<Device> devices;
+        std::optional<QString> chosen;
+        QString title;
+        std::optional<QString> subtitle;
+        QColor dot;
+        std::optional<QString> hint;
+        QStringList rows;
+    };
+    const QString needsChoiceHint = "Multiple simulators are booted — choose one.";
+    const QString lostHint = "The chosen simulator is no longer booted. Boot it again or choose another.";
+    const std::vector<Row> table{
+        {"two booted, nothing chosen", {{"A-1111", "iPad Air"}, {"B-2222", "iPhone 15"}}, std::nullopt,
+         "Choose a simulator", QString("2 booted"), orange, needsChoiceHint,
+         {"iPad Air — iOS 17.5", "iPhone 15 — iOS 17.5"}},
+        {"one chosen and booted", {{"A-1111", "iPhone 15"}}, QString("A-1111"), "iPhone 15", QString("iOS 17.5"),
+         green, std::nullopt, {"✓ iPhone 15 — iOS 17.5"}},
+        {"alike devices", {{"A-1111", "iPhone 15"}, {"B-2222", "iPhone 15"}}, QString("B-2222"),
+         "iPhone 15 · …2222", QString("iOS 17.5"), green, std::nullopt,
+         {"iPhone 15 · …1111 — iOS 17.5", "✓ iPhone 15 · …2222 — iOS 17.5"}},
+        {"chosen one shut down", {{"A-1111", "iPhone 15", "iOS-17-5", "Shutdown"}, {"B-2222", "iPad Air"}},
+         QString("A-1111"), "iPhone 15", QString("iOS 17.5 · not booted"), orange, lostHint, {"iPad Air — iOS 17.5"}},
+        {"chosen one deleted", {{"B-2222", "iPad Air"}}, QString("gone"), "Unavailable simulator",
+         QString("not booted"), orange, lostHint, {"iPad Air — iOS 17.5"}},
+        {"chosen one shut down, nothing booted", {{"A-1111", "iPhone 15", "iOS-17-5", "Shutdown"}}, QString("A-1111"),
+         "iPhone 15", QString("iOS 17.5 · not booted"), orange, lostHint, {"No booted simulator (disabled)"}},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        devices(row.devices);
+        selection.udid = row.chosen;
+        SimulatorPicker picker(selection);
+        ASSERT_TRUE(picker.showsMenu());
+        EXPECT_EQ(picker.titleLabel()->text(), row.title);
+        EXPECT_EQ(picker.subtitleLabel() ? std::optional<QString>(picker.subtitleLabel()->text()) : std::nullopt,
+                  row.subtitle);
+        EXPECT_EQ(picker.dotColor(), row.dot);
+        EXPECT_EQ(picker.hintLabel() ? std::optional<QString>(picker.hintLabel()->text()) : std::nullopt, row.hint);
+        EXPECT_EQ(rows(picker), row.rows);
+        EXPECT_EQ(picker.button()->accessibleName(), "Target simulator");
+        EXPECT_EQ(picker.button()->accessibleDescription(),
+                  row.subtitle ? row.title + ", " + *row.subtitle : row.title);
+    }
+}
+
+TEST_F(PickerFixture, nothingBootedAndNothingChosenIsOneCaption)
+{
+    devices({{"A-1111", "iPhone 15", "iOS-17-5", "Shutdown"}});
+    SimulatorPicker picker(selection);
+    EXPECT_FALSE(picker.showsMenu());
+    ASSERT_NE(picker.noBootedLabel(), nullptr);
+    EXPECT_EQ(picker.noBootedLabel()->text(), "No booted simulator");
+    EXPECT_EQ(picker.hintLabel(), nullptr);
+}
+
+TEST_F(PickerFixture, choosingARowSetsTheSharedSelectionAndRedraws)
+{
+    devices({{"A-1111", "iPad Air"}, {"B-2222", "iPhone 15"}});
+    SimulatorPicker picker(selection);
+    picker.menu()->actions().at(1)->trigger();
+    EXPECT_EQ(selection.udid, "B-2222");
+    EXPECT_EQ(picker.titleLabel()->text(), "iPhone 15");
+    EXPECT_EQ(rows(picker), (QStringList{"iPad Air — iOS 17.5", "✓ iPhone 15 — iOS 17.5"}));
+
+    devices({{"A-1111", "iPad Air"}}); // the chosen one went away
+    EXPECT_EQ(picker.titleLabel()->text(), "Unavailable simulator");
+}
+
+TEST_F(PickerFixture, targetContextNamesItselfAndShowsTheAppRowOnlyWithAChosenSimulator)
+{
+    devices({{"A-1111", "iPhone 15"}});
+    int pickersMade = 0;
+    const AppPickerFactory makeAppPicker = [&](QWidget* parent) {
+        ++pickersMade;
+        return new QLabel("apps", parent);
+    };
+
+    TargetContext simulatorOnly(selection, false, makeAppPicker);
+    EXPECT_EQ(simulatorOnly.accessibleName(), "Target Simulator");
+    EXPECT_EQ(simulatorOnly.appRow(), nullptr);
+
+    TargetContext withApp(selection, true, makeAppPicker);
+    EXPECT_EQ(withApp.accessibleName(), "Target Simulator and app");
+    EXPECT_EQ(withApp.appRow(), nullptr); // nothing chosen yet
+    selection.selectSimulator(QString("A-1111"));
+    EXPECT_NE(withApp.appRow(), nullptr);
+    EXPECT_EQ(pickersMade, 1);
+    EXPECT_EQ(withApp.simulatorPicker()->titleLabel()->text(), "iPhone 15");
+
+    TargetContext withoutAppPicker(selection, true);
+    EXPECT_EQ(withoutAppPicker.appRow(), nullptr);
+}
+
+} // namespace
+} // namespace quorvel
