@@ -11,10 +11,20 @@
 
 namespace quorvel {
 
+namespace {
+
+QString withArticle(PlistValue::Kind kind)
+{
+    const QString name = plistKindName(kind);
+    const bool vowel = kind == PlistValue::Kind::Integer || kind == PlistValue::Kind::Array;
+    return (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + name;
+}
+
+} // namespace
+
 QString UserDefaults::TypeMismatch::message() const
 {
-    return QStringLiteral("The setting “%1” holds a %2, not a %3.")
-        .arg(key, plistKindName(actual), plistKindName(expected));
+    return QStringLiteral("The setting “%1” holds %2, not %3.").arg(key, withArticle(actual), withArticle(expected));
 }
 
 QString UserDefaults::defaultFilePath()

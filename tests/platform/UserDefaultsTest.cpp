@@ -119,7 +119,7 @@ TEST_F(UserDefaultsTest, TellsAbsentFromPresentWithAnotherType)
         EXPECT_EQ(c.mismatch->expected, c.expected) << c.name;
         EXPECT_EQ(c.mismatch->actual, c.actual) << c.name;
     }
-    EXPECT_EQ(defaults.integer("text").error().message(), "The setting “text” holds a string, not a integer.");
+    EXPECT_EQ(defaults.integer("text").error().message(), "The setting “text” holds a string, not an integer.");
 
     // The one loose conversion.
     EXPECT_EQ(defaults.real("number").value(), 5.0);
