@@ -72,6 +72,7 @@ PlistValue sampleTree()
     root.insert("min", PlistValue(std::numeric_limits<std::int64_t>::min()));
     root.insert("max", PlistValue(std::numeric_limits<std::int64_t>::max()));
     root.insert("negative", PlistValue(-42));
+    root.insert("qint64", PlistValue(qint64(1) << 40)); // long long, not std::int64_t
     root.insert("ratio", PlistValue(0.1));
     root.insert("when", PlistValue(PlistDate{utc(2020, 1, 2, 3, 4, 5)}));
     root.insert("blob", PlistValue(QByteArray("\x00\x01\xFF", 3)));
