@@ -19,6 +19,21 @@ struct DecodeFailure {
     QString description;
 };
 
+// Where a value sits in the document; spelled out only when something there is wrong.
+struct Location {
+    const QString* runtime = nullptr;
+    qsizetype index = -1;
+
+    QString text() const
+    {
+        if (!runtime)
+            return QStringLiteral("the top level");
+        if (index < 0)
+            return QStringLiteral("devices.%1").arg(*runtime);
+        return QStringLiteral("devices.%1[%2]").arg(*runtime).arg(index);
+    }
+};
+
 QString fromJsonString(const Json& value)
 {
     const auto& s = value.get_ref<const std::string&>();
@@ -30,27 +45,27 @@ const char* jsonTypeName(const Json& value)
     return value.type_name();
 }
 
-const Json& requiredMember(const Json& object, const char* key, Json::value_t type, const QString& where)
+const Json& requiredMember(const Json& object, const char* key, Json::value_t type, const Location& where)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
-        throw DecodeFailure{QStringLiteral("The key \"%1\" is missing at %2.").arg(QLatin1String(key), where)};
+        throw DecodeFailure{QStringLiteral("The key \"%1\" is missing at %2.").arg(QLatin1String(key), where.text())};
     if (it->type() != type)
         throw DecodeFailure{QStringLiteral("The value of \"%1\" at %2 is %3, not %4.")
-                                .arg(QLatin1String(key), where, QLatin1String(jsonTypeName(*it)),
+                                .arg(QLatin1String(key), where.text(), QLatin1String(jsonTypeName(*it)),
                                      QLatin1String(Json(type).type_name()))};
     return *it;
 }
 
 // An absent or null member is "not given"; any other type than the expected one is an error.
-const Json* optionalMember(const Json& object, const char* key, Json::value_t type, const QString& where)
+const Json* optionalMember(const Json& object, const char* key, Json::value_t type, const Location& where)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
         return nullptr;
     if (it->type() != type)
         throw DecodeFailure{QStringLiteral("The value of \"%1\" at %2 is %3, not %4.")
-                                .arg(QLatin1String(key), where, QLatin1String(jsonTypeName(*it)),
+                                .arg(QLatin1String(key), where.text(), QLatin1String(jsonTypeName(*it)),
                                      QLatin1String(Json(type).type_name()))};
     return &*it;
 }
@@ -68,23 +83,22 @@ std::expected<SimctlDeviceListResponse, ProcessRunnerError> decodeResponse(const
         if (!document.is_object())
             throw DecodeFailure{QStringLiteral("The top level is %1, not an object.")
                                     .arg(QLatin1String(document.type_name()))};
-        const Json& runtimes = requiredMember(document, "devices", Json::value_t::object, QStringLiteral("the top level"));
+        const Json& runtimes = requiredMember(document, "devices", Json::value_t::object, Location{});
         SimctlDeviceListResponse response;
         response.devices.reserve(runtimes.size());
         for (const auto& [runtimeKey, list] : runtimes.items()) {
             const QString runtime = QString::fromStdString(runtimeKey);
-            const QString where = QStringLiteral("devices.%1").arg(runtime);
             if (!list.is_array())
                 throw DecodeFailure{QStringLiteral("The value at %1 is %2, not an array.")
-                                        .arg(where, QLatin1String(list.type_name()))};
+                                        .arg(Location{&runtime}.text(), QLatin1String(list.type_name()))};
             std::vector<SimctlDeviceListResponse::RawDevice> raws;
             raws.reserve(list.size());
-            std::size_t index = 0;
+            qsizetype index = 0;
             for (const Json& device : list) {
-                const QString at = QStringLiteral("%1[%2]").arg(where).arg(index++);
+                const Location at{&runtime, index++};
                 if (!device.is_object())
                     throw DecodeFailure{QStringLiteral("The value at %1 is %2, not an object.")
-                                            .arg(at, QLatin1String(device.type_name()))};
+                                            .arg(at.text(), QLatin1String(device.type_name()))};
                 SimctlDeviceListResponse::RawDevice raw;
                 raw.udid = fromJsonString(requiredMember(device, "udid", Json::value_t::string, at));
                 raw.name = fromJsonString(requiredMember(device, "name", Json::value_t::string, at));
