@@ -2,6 +2,7 @@
 
 #include "simulator/ListAppsParseResult.h"
 #include "simulator/ProcessRunner.h"
+#include "simulator/Simctl.h"
 #include "simulator/SimulatorApp.h"
 
 #include <QList>
@@ -19,7 +20,7 @@ namespace quorvel {
 class SimulatorAppDiscoveryService : public QObject {
     Q_OBJECT
 public:
-    explicit SimulatorAppDiscoveryService(ProcessRunClosure run, QObject* parent = nullptr);
+    explicit SimulatorAppDiscoveryService(ProcessRunClosure run = standardProcessRunClosure(), QObject* parent = nullptr);
     ~SimulatorAppDiscoveryService() override;
 
     const QList<SimulatorApp>& apps() const { return m_apps; }

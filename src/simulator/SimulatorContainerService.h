@@ -1,6 +1,7 @@
 #pragma once
 
 #include "simulator/ProcessRunner.h"
+#include "simulator/Simctl.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +13,7 @@ namespace quorvel {
 // Finds an app's container; each user runs `simctl get_app_container` with `run` itself and
 // reads the answer with containerURL(from:).
 struct SimulatorContainerService {
-    ProcessRunClosure run;
+    ProcessRunClosure run = standardProcessRunClosure();
 
     // The folder path printed by `simctl get_app_container`, or nothing for "(null)", text that
     // is not one absolute path, or bytes that are not UTF-8. The path is not looked up on disk.
