@@ -1,9 +1,7 @@
 // The old-style text reader takes `simctl listapps` output and files from app containers.
 //
-// clang 14 cannot compile libstdc++ 12's <expected>; clang 16 can, once told its concepts are
-// complete (it implements P0848 but still reports __cpp_concepts 201907):
-//   CC=clang-16 CXX=clang++-16 CXXFLAGS="-D__cpp_concepts=202002L -Wno-macro-redefined" \
-//     cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
+// Needs clang 16 (bash scripts/setup --fuzz installs it):
+//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
 //   cmake --build build-fuzz --target fuzz_text_plist
 //   build-fuzz/fuzz/fuzz_text_plist -dict=fuzz/text_plist.dict -max_len=8192 corpus fuzz/corpus/text_plist
 #include "platform/PropertyList.h"

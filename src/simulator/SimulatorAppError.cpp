@@ -12,6 +12,9 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
 
 bool isLineBreak(char32_t c)
 {
