@@ -269,17 +269,38 @@ void ProcessExecution::watchChild(int stdoutFd, int stderrFd, int stdinFd, int p
 {
     auto& loop = ProcessIOLoop::shared();
     auto self = shared_from_this();
-    m_channels[standardOutput] = {stdoutFd, loop.watch(stdoutFd, EPOLLIN, [self](std::uint32_t) {
-                                      self->handleRead(standardOutput);
-                                  })};
-    m_channels[standardError] = {stderrFd, loop.watch(stderrFd, EPOLLIN, [self](std::uint32_t) {
-                                     self->handleRead(standardError);
-                                 })};
+    m_channels[standardOutput].fd = stdoutFd;
+    m_channels[standardError].fd = stderrFd;
+    m_stdinFd = stdinFd;
+    m_channels[standardOutput].watch =
+        loop.watch(stdoutFd, EPOLLIN, [self](std::uint32_t) { self->handleRead(standardOutput); });
+    m_channels[standardError].watch =
+        loop.watch(stderrFd, EPOLLIN, [self](std::uint32_t) { self->handleRead(standardError); });
     m_pidfdWatch = loop.watch(pidfd, EPOLLIN, [self](std::uint32_t) { self->handleTermination(); });
-    if (stdinFd >= 0) {
-        m_stdinFd = stdinFd;
+    if (stdinFd >= 0)
         m_stdinWatch = loop.watch(stdinFd, EPOLLOUT, [self](std::uint32_t) { self->feedStandardInput(); });
+    if (m_channels[standardOutput].watch && m_channels[standardError].watch && m_pidfdWatch
+        && (stdinFd < 0 || m_stdinWatch))
+        return;
+
+    // The kernel refused a watch (out of memory or of epoll watches): a child that cannot be watched is
+    // ended at once and reported as an I/O failure instead of leaving its caller waiting forever.
+    const int watchError = errno != 0 ? errno : ENOMEM;
+    closeStandardInput();
+    endStream(standardOutput, watchError);
+    endStream(standardError, watchError);
+    loop.unwatch(m_pidfdWatch);
+    {
+        std::lock_guard lock(m_lock);
+        pidfdSendSignal(m_pidfd, SIGKILL);
+        siginfo_t info{};
+        while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED) != 0
+               && errno == EINTR) {
+        }
+        m_exitStatus = SIGKILL;
+        m_exitedBySignal = true;
     }
+    finish();
 }
 
 void ProcessExecution::handleRead(Stream stream)
@@ -316,7 +337,8 @@ void ProcessExecution::endStream(Stream stream, int error)
     Channel& channel = m_channels[stream];
     if (channel.fd < 0)
         return;
-    ProcessIOLoop::shared().unwatch(channel.watch);
+    if (channel.watch)
+        ProcessIOLoop::shared().unwatch(channel.watch);
     closeQuietly(channel.fd);
     std::lock_guard lock(m_lock);
     // ECANCELED is a channel closed by a stop, not a failure.
@@ -388,7 +410,8 @@ void ProcessExecution::closeStandardInput()
 {
     if (m_stdinFd < 0)
         return;
-    ProcessIOLoop::shared().unwatch(m_stdinWatch);
+    if (m_stdinWatch)
+        ProcessIOLoop::shared().unwatch(m_stdinWatch);
     closeQuietly(m_stdinFd);
 }
 

@@ -118,7 +118,7 @@ ProcessIOLoop::Id ProcessIOLoop::watch(int fd, std::uint32_t events, Handler han
     event.events = events;
     event.data.u64 = id;
     if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0)
-        fatal("process I/O loop: epoll_ctl");
+        return 0;
     m_watches.emplace(id, std::make_shared<Watch>(Watch{fd, std::move(handler)}));
     return id;
 }

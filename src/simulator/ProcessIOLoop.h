@@ -36,7 +36,7 @@ public:
     Id schedule(double seconds, std::function<void()> task);
     void cancelTimer(Id id);
 
-    // Loop thread only. Level-triggered; the handler may unwatch itself.
+    // Loop thread only. Level-triggered; the handler may unwatch itself. 0 (errno set) on failure.
     Id watch(int fd, std::uint32_t events, Handler handler);
     void unwatch(Id id);
 
