@@ -56,15 +56,22 @@ bool AppDelegate::isRunningAsTestHost() const
     return false;
 }
 
-const QUrl& AppDelegate::privacyPageURL()
+// The maker's host is a build setting; without it there is no privacy link to open.
+const std::optional<QUrl>& AppDelegate::privacyPageURL()
 {
-    static const QUrl url(QStringLiteral("https://brandelmoxtrine.me/privacy/"));
+    static const std::optional<QUrl> url =
+        makeValidatedURL(QStringLiteral("https"), QStringLiteral(QUORVEL_WEBSITE_HOST), QStringLiteral("/privacy/"));
     return url;
 }
 
-const QUrl& AppDelegate::crashReportsPrivacyURL()
+const std::optional<QUrl>& AppDelegate::crashReportsPrivacyURL()
 {
-    static const QUrl url(QStringLiteral("https://brandelmoxtrine.me/privacy/#crash-reports"));
+    static const std::optional<QUrl> url = [] {
+        std::optional<QUrl> page = privacyPageURL();
+        if (page)
+            page->setFragment(QStringLiteral("crash-reports"));
+        return page;
+    }();
     return url;
 }
 
@@ -314,8 +321,8 @@ void AppDelegate::showFirstRunIfNeeded()
     const QPointer<AppEnvironment> environment(m_environment.get());
     const QPointer<AppDelegate> self(this);
     request.openPrivacyPage = [environment, open = m_dependencies.openURL] {
-        if (environment && open)
-            open(privacyPageURL());
+        if (environment && open && privacyPageURL())
+            open(*privacyPageURL());
     };
     request.onFinish = [self] {
         if (!self)
@@ -370,8 +377,8 @@ void AppDelegate::presentCrashReportPromptIfNeeded()
         const QPointer<AppEnvironment> environment(m_environment.get());
         m_crashReportPromptController = m_dependencies.telemetry->makeCrashReportPrompt(
             crashReports, [environment, open = m_dependencies.openURL] {
-                if (environment && open)
-                    open(crashReportsPrivacyURL());
+                if (environment && open && crashReportsPrivacyURL())
+                    open(*crashReportsPrivacyURL());
             });
         if (!m_crashReportPromptController)
             return;

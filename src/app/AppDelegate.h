@@ -8,11 +8,16 @@
 #include "app/TelemetryLinks.h"
 
 #include <QAction>
+#include <QUrl>
+
+#include <optional>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QUrl>
+
+#include <optional>
 
 #include <functional>
 #include <memory>
@@ -76,8 +81,8 @@ public:
     CrashReportPromptControlling* crashReportPromptController() const { return m_crashReportPromptController.get(); }
     QMessageBox* aboutPanel() const { return m_aboutPanel; }
 
-    static const QUrl& privacyPageURL();
-    static const QUrl& crashReportsPrivacyURL();
+    static const std::optional<QUrl>& privacyPageURL();
+    static const std::optional<QUrl>& crashReportsPrivacyURL();
 
 private:
     void markCrashReportSessionEndedCleanly();

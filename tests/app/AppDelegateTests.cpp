@@ -368,8 +368,7 @@ TEST_F(DelegateFixture, menuCommandsReachTheirTargets)
     delegate->statusMenu()->command(StatusMenuCommand::refreshDetection)->trigger();
     EXPECT_EQ(tracker->refreshes, 1);
     delegate->statusMenu()->command(StatusMenuCommand::openSupportQuorvel)->trigger();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].scheme(), "https");
+    EXPECT_EQ(opened, supportPageURL() ? QList<QUrl>{*supportPageURL()} : QList<QUrl>{});
     delegate->statusMenu()->command(StatusMenuCommand::checkForUpdates)->trigger();
     EXPECT_EQ(telemetry->updater->checks, 1);
     delegate->statusMenu()->command(StatusMenuCommand::quit)->trigger();
@@ -394,7 +393,11 @@ TEST_F(DelegateFixture, theFirstRunWindowAsksOnlyWhatIsUnanswered)
     EXPECT_FALSE(telemetry->firstRun->request.asksAnalytics);
     EXPECT_TRUE(telemetry->firstRun->request.asksCrashReports);
     telemetry->firstRun->request.openPrivacyPage();
-    EXPECT_EQ(opened, QList<QUrl>{AppDelegate::privacyPageURL()});
+    // Opens the maker's privacy page where the build names one, and nothing otherwise.
+    QList<QUrl> expected;
+    if (AppDelegate::privacyPageURL())
+        expected.append(*AppDelegate::privacyPageURL());
+    EXPECT_EQ(opened, expected);
 }
 
 TEST_F(DelegateFixture, aCrashPromptWaitsForTheFirstRunWindowThenShowsAtOnce)
@@ -513,8 +516,9 @@ TEST(StatusTextTest, validatedURLsReadBackAsTheirParts)
         SCOPED_TRACE(row.host.toStdString() + row.path.toStdString());
         EXPECT_EQ(makeValidatedURL(row.scheme, row.host, row.path).has_value(), row.accepted);
     }
-    ASSERT_TRUE(supportPageURL());
-    EXPECT_EQ(supportPageURL()->scheme(), "https");
+    if (supportPageURL()) {
+        EXPECT_EQ(supportPageURL()->scheme(), "https");
+    }
 }
 
 } // namespace

@@ -19,8 +19,9 @@ std::optional<QUrl> makeValidatedURL(const QString& scheme, const QString& host,
 
 const std::optional<QUrl>& supportPageURL()
 {
-    static const std::optional<QUrl> url =
-        makeValidatedURL(QStringLiteral("https"), QStringLiteral("brandelmoxtrine.me"), QStringLiteral("/quorvel/support/"));
+    // The address is a build setting: no page is guessed.
+    static const std::optional<QUrl> url = makeValidatedURL(
+        QStringLiteral("https"), QStringLiteral(QUORVEL_SUPPORT_PAGE_HOST), QStringLiteral(QUORVEL_SUPPORT_PAGE_PATH));
     return url;
 }
 
