@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/Geometry.h"
+#include "toolbar/EdgeTool.h"
+#include "toolbar/ToolbarAnimation.h"
+#include "toolbar/ToolbarScheduler.h"
+
+#include <QList>
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace quorvel {
+
+// The short morph that carries the tool panel out of a Quick Actions cell (opening), from one
+// pinned tool to another (handoff) or back into its cell (closing). It draws nothing: the shell
+// draws the stage, the presenter shows the shell through onSurfaceChange, and the edge panel
+// controller shows the real panel's content through onContentRevealChange. Frames are in the
+// Mac's screen space. Main thread only.
+class QuickActionPanelTransition : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { opening, handoff, closing };
+    // The raw value is the progress at which the shell draws the morph.
+    enum class Stage { source = 0, stretched = 1, formed = 2, settled = 3 };
+
+    explicit QuickActionPanelTransition(ToolbarScheduler scheduler = ToolbarScheduler::live(),
+                                        QObject* parent = nullptr);
+
+    std::optional<Kind> kind() const { return m_kind; }
+    Stage stage() const { return m_stage; }
+    bool shellVisible() const { return m_shellVisible; }
+    bool contentRevealed() const { return m_contentRevealed; }
+    std::optional<EdgeTool> sourceTool() const { return m_sourceTool; }
+    Rect sourceFrame() const { return m_sourceFrame; }
+    Rect sourceIsland() const { return m_sourceIsland; }
+    Rect panelFrame() const { return m_panelFrame; }
+    std::uint64_t generation() const { return m_generation; }
+
+    // true when a transition starts from idle, false when it finishes or is cancelled.
+    void setOnSurfaceChange(std::function<void(bool)> callback) { m_onSurfaceChange = std::move(callback); }
+    // (revealed, animated), each time contentRevealed changes.
+    void setOnContentRevealChange(std::function<void(bool, bool)> callback)
+    {
+        m_onContentRevealChange = std::move(callback);
+    }
+
+    // sourceIsland: the frame of the island holding the cell; absent means the cell's own frame.
+    void beginOpening(EdgeTool tool, Rect sourceFrame, std::optional<Rect> sourceIsland, Rect panelFrame);
+    void beginHandoff(EdgeTool tool, Rect sourceFrame, std::optional<Rect> sourceIsland, Rect panelFrame);
+    void beginClosing(EdgeTool tool, Rect sourceFrame, std::optional<Rect> sourceIsland, Rect panelFrame);
+    void cancel();
+
+    // The animation into the current stage, or none.
+    std::optional<ToolbarAnimation> animation(bool reduceMotion) const;
+
+    // How long a stage holds, which is also the length of the animation into it.
+    static double holdTime(Kind kind, Stage stage);
+    static constexpr double firstStepDelay = 1.0 / 60.0;
+    static constexpr double handoffFinishDelay = 0.08;
+
+signals:
+    void kindChanged();
+    void stageChanged();
+    void shellVisibleChanged();
+    void contentRevealedChanged();
+    void sourceToolChanged();
+    void sourceFrameChanged();
+    void sourceIslandChanged();
+    void panelFrameChanged();
+
+private:
+    enum class Completion { finish, finishHandoff };
+
+    void begin(Kind kind, EdgeTool tool, Rect sourceFrame, std::optional<Rect> sourceIsland, Rect panelFrame);
+    void scheduleAdvance(double delay, std::uint64_t generation, QList<Stage> plan, Completion completion);
+    void advance(std::uint64_t generation, QList<Stage> plan, Completion completion);
+    void finish();
+    void finishHandoff();
+    void setContentRevealed(bool revealed, bool animated);
+
+    void setKind(std::optional<Kind> value);
+    void setStage(Stage value);
+    void setShellVisible(bool value);
+    void setSourceTool(std::optional<EdgeTool> value);
+    void setSourceFrame(Rect value);
+    void setSourceIsland(Rect value);
+    void setPanelFrame(Rect value);
+
+    std::optional<Kind> m_kind;
+    Stage m_stage = Stage::source;
+    bool m_shellVisible = false;
+    bool m_contentRevealed = true;
+    std::optional<EdgeTool> m_sourceTool;
+    Rect m_sourceFrame;
+    Rect m_sourceIsland;
+    Rect m_panelFrame;
+    ToolbarScheduler m_scheduler;
+    std::function<void(bool)> m_onSurfaceChange;
+    std::function<void(bool, bool)> m_onContentRevealChange;
+    std::uint64_t m_generation = 0;
+};
+
+} // namespace quorvel
