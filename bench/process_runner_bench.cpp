@@ -1,5 +1,9 @@
 // The process runner against bare posix_spawn: the cost per child, and the rate at which a child's
 // standard output is drained.
+//
+// This machine is shared and its timings drift by a factor of two from one second to the next, so
+// besides the plain benchmarks the Paired ones run the bare form and the runner alternately in each
+// iteration and report the medians of both and their ratio.
 #include "simulator/ProcessRunner.h"
 
 #include <QCoreApplication>
@@ -11,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-
+#include <chrono>
 #include <vector>
 
 #include <fcntl.h>
@@ -24,118 +28,125 @@ extern char** environ;
 namespace {
 
 constexpr qint64 drainSize = 100 << 20;
-QString drainFile;
+QByteArray drainFile;
 
-void bareSpawnAndWait(benchmark::State& state, const char* path, char* const argv[],
-                      const posix_spawn_file_actions_t* actions)
+// Each step runs one child to its end and returns false when something went wrong.
+
+bool bareSpawnAndWait(const char* path, const char* argument, const posix_spawn_file_actions_t* actions)
 {
+    char* argv[] = {const_cast<char*>(path), const_cast<char*>(argument), nullptr};
     pid_t pid = 0;
-    if (::posix_spawn(&pid, path, actions, nullptr, argv, environ) != 0) {
-        state.SkipWithError("posix_spawn failed");
-        return;
-    }
+    if (::posix_spawn(&pid, path, actions, nullptr, argv, environ) != 0)
+        return false;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    return ::waitpid(pid, &status, 0) == pid && status == 0;
 }
 
-void BM_BareSpawnTrue(benchmark::State& state)
+bool bareTrue()
 {
-    char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
-    for (auto _ : state)
-        bareSpawnAndWait(state, "/bin/true", argv, nullptr);
+    return bareSpawnAndWait("/bin/true", nullptr, nullptr);
 }
-BENCHMARK(BM_BareSpawnTrue)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_RunnerTrue(benchmark::State& state)
+bool runnerTrue()
 {
-    for (auto _ : state) {
-        const auto result = QCoro::waitFor(quorvel::ProcessRunner::run(QStringLiteral("/bin/true"), {}));
-        if (!result || result->terminationStatus != 0)
-            state.SkipWithError("run failed");
-    }
+    const auto result = QCoro::waitFor(quorvel::ProcessRunner::run(QStringLiteral("/bin/true"), {}));
+    return result && result->terminationStatus == 0;
 }
-BENCHMARK(BM_RunnerTrue)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_BareCatToDevNull(benchmark::State& state)
+// cat file > /dev/null.
+bool bareCatToDevNull()
 {
-    const QByteArray file = QFile::encodeName(drainFile);
-    char* argv[] = {const_cast<char*>("/bin/cat"), const_cast<char*>(file.constData()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state)
-        bareSpawnAndWait(state, "/bin/cat", argv, &actions);
+    const bool ok = bareSpawnAndWait("/bin/cat", drainFile.constData(), &actions);
     posix_spawn_file_actions_destroy(&actions);
-    state.SetBytesProcessed(state.iterations() * drainSize);
+    return ok;
 }
-BENCHMARK(BM_BareCatToDevNull)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// cat into a pipe read by this thread alone: the bytes dropped (the ceiling of any pipe reader), or
-// kept in a growing buffer as the runner keeps them (the ceiling of any reader that returns them).
-void barePipeDrain(benchmark::State& state, bool keep)
+// cat into a pipe read by this thread alone, the bytes kept in a growing buffer the way the runner
+// keeps them: the ceiling of any reader that hands the bytes back.
+bool bareCatIntoPipe()
 {
-    const QByteArray file = QFile::encodeName(drainFile);
-    char* argv[] = {const_cast<char*>("/bin/cat"), const_cast<char*>(file.constData()), nullptr};
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>("/bin/cat"), const_cast<char*>(drainFile.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, "/bin/cat", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    QByteArray kept;
     constexpr qsizetype chunk = 64 * 1024;
-    std::vector<char> scratch(chunk);
-    for (auto _ : state) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            state.SkipWithError("pipe2 failed");
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        pid_t pid = 0;
-        ::posix_spawn(&pid, "/bin/cat", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        QByteArray kept;
-        qint64 total = 0;
-        for (;;) {
-            const qsizetype before = kept.size();
-            if (keep)
-                kept.resize(before + chunk);
-            const ssize_t n = ::read(fds[0], keep ? kept.data() + before : scratch.data(), chunk);
-            if (keep)
-                kept.resize(before + std::max<ssize_t>(n, 0));
-            if (n <= 0)
-                break;
-            total += n;
-        }
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (total != drainSize)
-            state.SkipWithError("short drain");
-        benchmark::DoNotOptimize(kept.constData());
+    for (;;) {
+        const qsizetype before = kept.size();
+        kept.resize(before + chunk);
+        const ssize_t n = ::read(fds[0], kept.data() + before, chunk);
+        kept.resize(before + std::max<ssize_t>(n, 0));
+        if (n <= 0)
+            break;
     }
-    state.SetBytesProcessed(state.iterations() * drainSize);
+    ::close(fds[0]);
+    int status = 0;
+    return spawned == 0 && ::waitpid(pid, &status, 0) == pid && kept.size() == drainSize;
 }
 
-void BM_BarePipeDrainDiscarded(benchmark::State& state)
+bool runnerCat()
 {
-    barePipeDrain(state, false);
+    const auto result =
+        QCoro::waitFor(quorvel::ProcessRunner::run(QStringLiteral("/bin/cat"), {QFile::decodeName(drainFile)}));
+    return result && result->stdoutData.size() == drainSize;
 }
-BENCHMARK(BM_BarePipeDrainDiscarded)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_BarePipeDrainKept(benchmark::State& state)
+void plain(benchmark::State& state, bool (*step)(), bool drains)
 {
-    barePipeDrain(state, true);
+    for (auto _ : state)
+        if (!step())
+            state.SkipWithError("child failed");
+    if (drains)
+        state.SetBytesProcessed(state.iterations() * drainSize);
 }
-BENCHMARK(BM_BarePipeDrainKept)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_RunnerDrainCat(benchmark::State& state)
+BENCHMARK_CAPTURE(plain, BareSpawnTrue, bareTrue, false)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(plain, RunnerTrue, runnerTrue, false)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(plain, BareCatToDevNull, bareCatToDevNull, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plain, BareCatIntoPipe, bareCatIntoPipe, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plain, RunnerDrainCat, runnerCat, true)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values)
 {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Alternates the bare step and the runner's step; counters in microseconds, ratio = runner / bare.
+void paired(benchmark::State& state, bool (*bare)(), bool (*runner)())
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> bareTimes;
+    std::vector<double> runnerTimes;
     for (auto _ : state) {
-        const auto result = QCoro::waitFor(quorvel::ProcessRunner::run(QStringLiteral("/bin/cat"), {drainFile}));
-        if (!result || result->stdoutData.size() != drainSize)
-            state.SkipWithError("drain failed");
+        const auto t0 = Clock::now();
+        const bool bareOk = bare();
+        const auto t1 = Clock::now();
+        const bool runnerOk = runner();
+        const auto t2 = Clock::now();
+        if (!bareOk || !runnerOk)
+            state.SkipWithError("child failed");
+        bareTimes.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        runnerTimes.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
     }
-    state.SetBytesProcessed(state.iterations() * drainSize);
+    state.counters["bare_us"] = median(bareTimes);
+    state.counters["runner_us"] = median(runnerTimes);
+    state.counters["ratio"] = median(runnerTimes) / median(bareTimes);
 }
-BENCHMARK(BM_RunnerDrainCat)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(paired, SpawnTrue, bareTrue, runnerTrue)->Iterations(400)->UseRealTime();
+BENCHMARK_CAPTURE(paired, DrainVsCatToDevNull, bareCatToDevNull, runnerCat)->Iterations(40)->UseRealTime();
+BENCHMARK_CAPTURE(paired, DrainVsBarePipe, bareCatIntoPipe, runnerCat)->Iterations(40)->UseRealTime();
 
 } // namespace
 
@@ -143,9 +154,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    drainFile = dir.filePath(QStringLiteral("drain"));
+    drainFile = QFile::encodeName(dir.filePath(QStringLiteral("drain")));
     {
-        QFile file(drainFile);
+        QFile file(QFile::decodeName(drainFile));
         if (!file.open(QIODevice::WriteOnly))
             return 1;
         QByteArray block(1 << 20, Qt::Uninitialized);
