@@ -1,0 +1,33 @@
+#include "AttachmentCoordinator.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+AttachmentState AttachmentCoordinator::evaluate(const AttachmentEvaluationInput& input)
+{
+    std::vector<ClassifiedWindow> windows = classifyWindows(input.snapshots);
+    const bool xcodeFrontmost = input.frontmost && input.frontmost->bundleID && *input.frontmost->bundleID == xcodeBundleID;
+    const bool hubOnScreen = std::any_of(windows.begin(), windows.end(), [](const ClassifiedWindow& window) {
+        return window.snapshot.isOnScreen && window.kind == AttachmentTargetKind::deviceHub;
+    });
+    std::optional<AttachmentTarget> embedded;
+    if (!hubOnScreen && input.accessibilityAuthorized && xcodeFrontmost && input.embeddedHubHedge)
+        embedded = input.embeddedHubHedge();
+
+    const AttachmentResolution resolution = AttachmentResolver::resolve({
+        .windows = std::move(windows),
+        .frontmost = input.frontmost,
+        .ownPID = input.ownPID,
+        .ownBundleID = input.ownBundleID,
+        .previousTarget = lastValidTarget,
+        .embeddedHubHedge = std::move(embedded),
+        .cocoaFrame = input.cocoaFrame,
+        .retainTargetForOpenTool = input.retainTargetForOpenTool,
+        .isMeaningfullyVisible = input.isMeaningfullyVisible,
+    });
+    lastValidTarget = resolution.lastValidTarget;
+    return resolution.decision.state();
+}
+
+} // namespace quorvel

@@ -1,0 +1,396 @@
+#include "AttachmentTracker.h"
+
+#include "attachment/CocoaFrame.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+constexpr double fastPollInterval = 0.15;
+constexpr double slowPollInterval = 1.0;
+constexpr double probeInterval = 0.05;
+constexpr int dragWatchRefreshEvery = 7;
+
+// A timer may be stopped from its own tick, so it is deleted later rather than at once.
+void dispose(QTimer*& timer)
+{
+    if (!timer)
+        return;
+    timer->stop();
+    QObject::disconnect(timer, nullptr, nullptr, nullptr);
+    timer->deleteLater();
+    timer = nullptr;
+}
+
+bool isSameAttachment(const AttachmentState& a, const AttachmentState& b)
+{
+    const auto* first = a.as<AttachmentState::Attached>();
+    const auto* second = b.as<AttachmentState::Attached>();
+    return first && second && first->reason == second->reason && first->target.isSameWindow(second->target);
+}
+
+} // namespace
+
+AttachmentTrackerDependencies AttachmentTrackerDependencies::x11(std::shared_ptr<X11WindowList> windowList,
+                                                                 FrameConversion cocoaFrame)
+{
+    AttachmentTrackerDependencies dependencies;
+    dependencies.provider = CGWindowSnapshotProvider::x11(windowList);
+    dependencies.geometryReader = CGWindowGeometryReader::x11(windowList);
+    dependencies.tickDriver = std::make_shared<DisplayLinkTickDriver>();
+    dependencies.events = std::make_shared<X11WindowEvents>(windowList);
+    dependencies.deviceHubDetector = DeviceHubDetector::x11(windowList, cocoaFrame);
+    dependencies.clock = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    dependencies.cocoaFrame = cocoaFrame;
+    // An application stays frontmost while none of its windows is active (its last window was
+    // minimised, say) until another one is activated, as on the Mac.
+    auto lastFrontmost = std::make_shared<std::optional<FrontmostApp>>();
+    dependencies.frontmostApp = [windowList, lastFrontmost]() -> std::optional<FrontmostApp> {
+        if (const auto active = windowList->activeWindow()) {
+            FrontmostApp app;
+            if (active->ownerPID && *active->ownerPID > 0)
+                app.pid = active->ownerPID;
+            app.bundleID = active->ownerBundleID;
+            *lastFrontmost = app;
+        }
+        return *lastFrontmost;
+    };
+    // Linux has no permission for reading other programs' windows: always granted.
+    dependencies.accessibilityAuthorized = [] { return true; };
+    dependencies.isPointerDown = [windowList] { return windowList->isPrimaryButtonDown(); };
+    dependencies.ownPID = std::int32_t(QCoreApplication::applicationPid());
+    // No bundle identifier of our own: our windows are known by our process.
+    dependencies.ownBundleID = std::nullopt;
+    return dependencies;
+}
+
+AttachmentTrackerDependencies AttachmentTrackerDependencies::production()
+{
+    return x11(X11WindowList::shared(), [](const Rect& rect) { return quorvel::cocoaFrame(rect); });
+}
+
+AttachmentTracker::AttachmentTracker(QObject* parent)
+    : AttachmentTracker(AttachmentTrackerDependencies::production(), parent)
+{
+}
+
+AttachmentTracker::AttachmentTracker(AttachmentTrackerDependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies))
+{
+    if (m_dependencies.events)
+        connect(m_dependencies.events.get(), &WindowEventSource::windowNotification, this,
+                &AttachmentTracker::windowNotification);
+}
+
+AttachmentTracker::~AttachmentTracker()
+{
+    // The tick driver and the event source may outlive us.
+    stopGeometryTicks();
+    stopObserving();
+    if (m_isStarted && m_dependencies.events)
+        m_dependencies.events->stopWorkspaceNotifications();
+}
+
+double AttachmentTracker::now() const
+{
+    return m_dependencies.clock ? m_dependencies.clock() : 0.0;
+}
+
+Rect AttachmentTracker::convert(const Rect& rect) const
+{
+    return m_dependencies.cocoaFrame ? m_dependencies.cocoaFrame(rect) : rect;
+}
+
+std::optional<Rect> AttachmentTracker::currentTargetFrame() const
+{
+    if (m_liveTargetFrame)
+        return m_liveTargetFrame;
+    if (const AttachmentTarget* target = m_state.target())
+        return target->frame;
+    return std::nullopt;
+}
+
+void AttachmentTracker::setIsStarted(bool started)
+{
+    if (m_isStarted == started)
+        return;
+    m_isStarted = started;
+    emit isStartedChanged();
+}
+
+void AttachmentTracker::setSkippedDragWatchPolls(int count)
+{
+    if (m_skippedDragWatchPolls == count)
+        return;
+    m_skippedDragWatchPolls = count;
+    emit skippedDragWatchPollsChanged();
+}
+
+void AttachmentTracker::start()
+{
+    setIsStarted(true);
+    if (m_dependencies.events) {
+        disconnect(m_workspaceConnection);
+        m_workspaceConnection = connect(m_dependencies.events.get(), &WindowEventSource::workspaceNotification, this,
+                                        &AttachmentTracker::workspaceAppStateChanged);
+        m_dependencies.events->startWorkspaceNotifications();
+    }
+    refresh();
+}
+
+void AttachmentTracker::stop()
+{
+    setIsStarted(false);
+    if (m_dependencies.events) {
+        disconnect(m_workspaceConnection);
+        m_dependencies.events->stopWorkspaceNotifications();
+    }
+    dispose(m_pollTimer);
+    stopGeometryTicks();
+    stopObserving();
+}
+
+void AttachmentTracker::workspaceAppStateChanged(WorkspaceNotification notification)
+{
+    if (notification == WorkspaceNotification::didActivateApplication) {
+        const bool wasRetaining = m_retainsTargetAfterExternalDrop;
+        m_retainsTargetAfterExternalDrop = false;
+        if (wasRetaining && m_isStarted)
+            refresh();
+    }
+    refresh();
+}
+
+void AttachmentTracker::refresh()
+{
+    const auto frontmost = m_dependencies.frontmostApp ? m_dependencies.frontmostApp() : std::nullopt;
+    const bool accessibilityAuthorized =
+        m_dependencies.accessibilityAuthorized && m_dependencies.accessibilityAuthorized();
+    std::vector<WindowSnapshot> snapshots =
+        m_dependencies.provider ? m_dependencies.provider->snapshots() : std::vector<WindowSnapshot>{};
+
+    const std::shared_ptr<WindowSnapshotProviding> provider = m_dependencies.provider;
+    VisibilityTest visible = makeMeaningfulVisibilityTest(
+        [provider] { return provider ? provider->stackedWindows() : std::nullopt; }, m_dependencies.ownPID);
+
+    bool retain = false;
+    if (m_retainsTargetForOpenTool) {
+        const bool pointerDown = m_dependencies.isPointerDown && m_dependencies.isPointerDown();
+        retain = pointerDown || m_retainsTargetAfterExternalDrop;
+    }
+
+    const AttachmentState newState = m_coordinator.evaluate({
+        .snapshots = std::move(snapshots),
+        .frontmost = frontmost,
+        .ownPID = m_dependencies.ownPID,
+        .ownBundleID = m_dependencies.ownBundleID,
+        .accessibilityAuthorized = accessibilityAuthorized,
+        .embeddedHubHedge =
+            [this] {
+                return m_dependencies.deviceHubDetector ? m_dependencies.deviceHubDetector->embeddedHubTarget()
+                                                        : std::nullopt;
+            },
+        .cocoaFrame = m_dependencies.cocoaFrame,
+        .retainTargetForOpenTool = retain,
+        .isMeaningfullyVisible = std::move(visible),
+    });
+
+    bool changed = false;
+    if (newState == m_state) {
+        // Nothing to publish.
+    } else if (isSameAttachment(newState, m_state)) {
+        // The same window found at another frame: follow it without publishing a new state.
+        const Rect frame = newState.target()->frame;
+        applyLiveFrame(frame);
+        m_follower.lastFrame = convert(frame);
+        m_follower.mode = AttachmentGeometryFollower::Mode::tracking;
+        m_follower.lastChange = now();
+    } else {
+        m_state = newState;
+        m_liveTargetFrame.reset();
+        m_follower.mode = AttachmentGeometryFollower::Mode::idle;
+        if (const AttachmentTarget* target = newState.target())
+            m_follower.lastFrame = convert(target->frame);
+        else
+            m_follower.lastFrame.reset();
+        changed = true;
+    }
+
+    if (const AttachmentTarget* target = newState.target(); target && accessibilityAuthorized)
+        observeTarget(*target);
+    else
+        stopObserving();
+
+    updatePollTimer();
+    updateGeometryTicks();
+
+    if (changed) {
+        emit stateChanged();
+        if (m_onChange)
+            m_onChange();
+    }
+}
+
+void AttachmentTracker::updatePollTimer()
+{
+    const auto* hidden = m_state.as<AttachmentState::Hidden>();
+    // The drag watch: a tool panel is open while another application is in front.
+    const bool dragWatch =
+        hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && m_retainsTargetForOpenTool;
+    double interval = fastPollInterval;
+    if (!dragWatch && hidden
+        && (hidden->reason == AttachmentHideReason::noTarget
+            || hidden->reason == AttachmentHideReason::unrelatedAppFrontmost))
+        interval = slowPollInterval;
+
+    if (m_pollTimer && interval == m_currentPollInterval)
+        return;
+    dispose(m_pollTimer);
+    if (m_currentPollInterval != interval) {
+        m_currentPollInterval = interval;
+        emit currentPollIntervalChanged();
+    }
+    m_pollTimer = new QTimer(this);
+    // A coarse timer lets the system gather wake-ups, as the Mac's timer tolerance does.
+    m_pollTimer->setTimerType(Qt::CoarseTimer);
+    m_pollTimer->setInterval(int(std::lround(interval * 1000)));
+    connect(m_pollTimer, &QTimer::timeout, this, &AttachmentTracker::pollTick);
+    m_pollTimer->start();
+}
+
+void AttachmentTracker::pollTick()
+{
+    const auto* hidden = m_state.as<AttachmentState::Hidden>();
+    const bool dragWatch =
+        hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && m_retainsTargetForOpenTool;
+    if (dragWatch && !(m_dependencies.isPointerDown && m_dependencies.isPointerDown())) {
+        setSkippedDragWatchPolls(m_skippedDragWatchPolls + 1);
+        if (m_skippedDragWatchPolls < dragWatchRefreshEvery)
+            return;
+    }
+    if (m_skippedDragWatchPolls != 0)
+        setSkippedDragWatchPolls(0);
+    refresh();
+}
+
+void AttachmentTracker::updateGeometryTicks()
+{
+    const AttachmentTarget* target = m_state.target();
+    if (!target || target->windowID == 0 || !m_dependencies.tickDriver) {
+        stopGeometryTicks();
+        return;
+    }
+    QPointer<AttachmentTracker> self(this);
+    m_dependencies.tickDriver->startProbe(probeInterval, [self] {
+        if (self && self->m_dependencies.tickDriver && !self->m_dependencies.tickDriver->isLinkRunning())
+            self->geometryTick();
+    });
+    if (m_follower.mode == AttachmentGeometryFollower::Mode::tracking)
+        startDisplayLinkFollowing();
+}
+
+void AttachmentTracker::stopGeometryTicks()
+{
+    if (!m_dependencies.tickDriver)
+        return;
+    m_dependencies.tickDriver->stopProbe();
+    m_dependencies.tickDriver->stop();
+}
+
+void AttachmentTracker::startDisplayLinkFollowing()
+{
+    const auto frame = currentTargetFrame();
+    if (!m_state.isAttached() || !frame || !m_dependencies.tickDriver)
+        return;
+    QPointer<AttachmentTracker> self(this);
+    m_dependencies.tickDriver->start(*frame, [self] {
+        if (self)
+            self->geometryTick();
+    });
+}
+
+void AttachmentTracker::geometryTick()
+{
+    const AttachmentTarget* target = m_state.target();
+    if (!target || target->windowID == 0) {
+        stopGeometryTicks();
+        return;
+    }
+    const auto reading = m_dependencies.geometryReader
+                             ? m_dependencies.geometryReader->geometry(target->windowID, target->ownerPID)
+                             : std::nullopt;
+    const auto outcome = m_follower.observe(reading, now());
+    if (const auto* apply = std::get_if<AttachmentGeometryFollower::Apply>(&outcome)) {
+        applyLiveFrame(convert(apply->frame));
+        startDisplayLinkFollowing();
+    } else if (std::holds_alternative<AttachmentGeometryFollower::Unchanged>(outcome)) {
+        if (m_follower.mode == AttachmentGeometryFollower::Mode::idle && m_dependencies.tickDriver
+            && m_dependencies.tickDriver->isLinkRunning())
+            m_dependencies.tickDriver->stop();
+    } else {
+        if (m_dependencies.tickDriver)
+            m_dependencies.tickDriver->stop();
+        refresh();
+    }
+}
+
+void AttachmentTracker::applyLiveFrame(const Rect& frame)
+{
+    if (m_state.isAttached() && currentTargetFrame() == frame)
+        return;
+    m_liveTargetFrame = frame;
+    if (m_onGeometryChange)
+        m_onGeometryChange();
+}
+
+void AttachmentTracker::observeTarget(const AttachmentTarget& target)
+{
+    // One observer per application: another window of the same process keeps it.
+    if (m_observedWindowElement && m_observedPID == target.ownerPID)
+        return;
+    stopObserving();
+    if (!m_dependencies.deviceHubDetector || !m_dependencies.events)
+        return;
+    const auto window = m_dependencies.deviceHubDetector->window(target.ownerPID, convert(target.frame));
+    if (!window || !m_dependencies.events->observeWindow(window->element))
+        return;
+    m_observedWindowElement = window->element;
+    m_observedPID = target.ownerPID;
+}
+
+void AttachmentTracker::stopObserving()
+{
+    if (!m_observedWindowElement)
+        return;
+    if (m_dependencies.events)
+        m_dependencies.events->stopObservingWindow(*m_observedWindowElement);
+    m_observedWindowElement.reset();
+    m_observedPID.reset();
+}
+
+void AttachmentTracker::windowNotification(quint32 element, WindowNotification notification)
+{
+    if (!m_observedWindowElement || *m_observedWindowElement != element)
+        return;
+    if (notification == WindowNotification::destroyed) {
+        refresh();
+        return;
+    }
+    if (!m_state.isAttached())
+        return;
+    m_follower.mode = AttachmentGeometryFollower::Mode::tracking;
+    m_follower.lastChange = now();
+    startDisplayLinkFollowing();
+    geometryTick();
+}
+
+} // namespace quorvel

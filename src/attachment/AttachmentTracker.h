@@ -1,0 +1,129 @@
+#pragma once
+
+#include "attachment/AttachmentCoordinator.h"
+#include "attachment/AttachmentGeometryFollower.h"
+#include "attachment/AttachmentTracking.h"
+#include "attachment/CGWindowSnapshotProvider.h"
+#include "attachment/DeviceHubDetector.h"
+#include "attachment/DisplayLinkTickDriver.h"
+#include "attachment/WindowEventSource.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+
+namespace quorvel {
+
+struct AttachmentTrackerDependencies {
+    std::shared_ptr<WindowSnapshotProviding> provider;
+    std::shared_ptr<WindowGeometryReading> geometryReader;
+    std::shared_ptr<GeometryTickDriving> tickDriver;
+    std::shared_ptr<WindowEventSource> events;
+    // Finds the embedded Device Hub and the element of the target window.
+    std::optional<DeviceHubDetector> deviceHubDetector;
+    // Monotonic seconds.
+    std::function<double()> clock;
+    FrameConversion cocoaFrame;
+    std::function<std::optional<FrontmostApp>()> frontmostApp;
+    std::function<bool()> accessibilityAuthorized;
+    std::function<bool()> isPointerDown;
+    std::int32_t ownPID = 0;
+    std::optional<QString> ownBundleID;
+
+    // Everything from one X server connection, with the given coordinate flip.
+    static AttachmentTrackerDependencies x11(std::shared_ptr<X11WindowList> windowList, FrameConversion cocoaFrame);
+    // The default display, flipped by Qt's primary screen.
+    static AttachmentTrackerDependencies production();
+};
+
+// Keeps the attachment decision current and follows the attached window while it moves: evaluates
+// on workspace notifications, on a poll timer whose rate depends on the situation and on request,
+// and while attached follows the window at display rate during a move and with a slow probe at rest.
+// Main thread only.
+class AttachmentTracker : public QObject, public AttachmentTracking {
+    Q_OBJECT
+public:
+    // With the production dependencies.
+    explicit AttachmentTracker(QObject* parent = nullptr);
+    explicit AttachmentTracker(AttachmentTrackerDependencies dependencies, QObject* parent = nullptr);
+    ~AttachmentTracker() override;
+
+    AttachmentState state() const override { return m_state; }
+    bool isStarted() const override { return m_isStarted; }
+    std::optional<Rect> liveTargetFrame() const override { return m_liveTargetFrame; }
+    // The live frame when there is one, else the frame of the target in the state.
+    std::optional<Rect> currentTargetFrame() const;
+
+    void setOnChange(std::function<void()> onChange) override { m_onChange = std::move(onChange); }
+    void setOnGeometryChange(std::function<void()> onGeometryChange) override
+    {
+        m_onGeometryChange = std::move(onGeometryChange);
+    }
+
+    void start() override;
+    void stop() override;
+    void refresh() override;
+
+    bool retainsTargetForOpenTool() const override { return m_retainsTargetForOpenTool; }
+    void setRetainsTargetForOpenTool(bool retains) override { m_retainsTargetForOpenTool = retains; }
+    bool retainsTargetAfterExternalDrop() const override { return m_retainsTargetAfterExternalDrop; }
+    void setRetainsTargetAfterExternalDrop(bool retains) override { m_retainsTargetAfterExternalDrop = retains; }
+
+    // The handler of the workspace notifications.
+    void workspaceAppStateChanged(WorkspaceNotification notification);
+
+    int skippedDragWatchPolls() const { return m_skippedDragWatchPolls; }
+    const AttachmentCoordinator& coordinator() const { return m_coordinator; }
+    const AttachmentGeometryFollower& follower() const { return m_follower; }
+    bool hasPollTimer() const { return m_pollTimer != nullptr; }
+    double currentPollInterval() const { return m_currentPollInterval; }
+    bool isObservingTarget() const { return m_observedWindowElement.has_value(); }
+    std::optional<std::uint32_t> observedWindowElement() const { return m_observedWindowElement; }
+    std::optional<std::int32_t> observedPID() const { return m_observedPID; }
+
+signals:
+    void stateChanged();
+    void isStartedChanged();
+    void currentPollIntervalChanged();
+    void skippedDragWatchPollsChanged();
+
+private:
+    double now() const;
+    Rect convert(const Rect& rect) const;
+    void setIsStarted(bool started);
+    void setSkippedDragWatchPolls(int count);
+    void updatePollTimer();
+    void pollTick();
+    void updateGeometryTicks();
+    void stopGeometryTicks();
+    void startDisplayLinkFollowing();
+    void geometryTick();
+    void applyLiveFrame(const Rect& frame);
+    void observeTarget(const AttachmentTarget& target);
+    void stopObserving();
+    void windowNotification(quint32 element, WindowNotification notification);
+
+    AttachmentTrackerDependencies m_dependencies;
+
+    AttachmentState m_state;
+    std::function<void()> m_onChange;
+    std::function<void()> m_onGeometryChange;
+    int m_skippedDragWatchPolls = 0;
+    AttachmentCoordinator m_coordinator;
+    AttachmentGeometryFollower m_follower;
+    std::optional<Rect> m_liveTargetFrame;
+    std::optional<std::uint32_t> m_observedWindowElement;
+    std::optional<std::int32_t> m_observedPID;
+    QTimer* m_pollTimer = nullptr;
+    bool m_isStarted = false;
+    double m_currentPollInterval = 1.0;
+    bool m_retainsTargetForOpenTool = false;
+    bool m_retainsTargetAfterExternalDrop = false;
+    QMetaObject::Connection m_workspaceConnection;
+};
+
+} // namespace quorvel

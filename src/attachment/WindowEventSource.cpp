@@ -1,0 +1,91 @@
+#include "WindowEventSource.h"
+
+namespace quorvel {
+
+X11WindowEvents::X11WindowEvents(std::shared_ptr<X11WindowList> windowList, QObject* parent)
+    : WindowEventSource(parent), m_windowList(std::move(windowList))
+{
+    X11WindowList* list = m_windowList.get();
+    connect(list, &X11WindowList::activeWindowChanged, this, &X11WindowEvents::activeWindowChanged);
+    connect(list, &X11WindowList::clientListChanged, this, &X11WindowEvents::clientListChanged);
+    connect(list, &X11WindowList::currentDesktopChanged, this, [this] {
+        if (m_started)
+            emit workspaceNotification(WorkspaceNotification::activeSpaceDidChange);
+    });
+    connect(list, &X11WindowList::windowConfigured, this,
+            [this](quint32 window) { emit windowNotification(window, WindowNotification::moved); });
+    const auto gone = [this](quint32 window) { emit windowNotification(window, WindowNotification::destroyed); };
+    connect(list, &X11WindowList::windowUnmapped, this, gone);
+    connect(list, &X11WindowList::windowDestroyed, this, gone);
+}
+
+X11WindowEvents::Owner X11WindowEvents::activeOwner() const
+{
+    const auto active = m_windowList->activeWindow();
+    if (!active)
+        return {};
+    return {active->ownerPID, active->ownerBundleID};
+}
+
+QSet<std::int32_t> X11WindowEvents::clientProcesses() const
+{
+    QSet<std::int32_t> processes;
+    for (const WindowListEntry& entry : m_windowList->allWindows().value_or(std::vector<WindowListEntry>{})) {
+        if (entry.ownerPID)
+            processes.insert(*entry.ownerPID);
+    }
+    return processes;
+}
+
+void X11WindowEvents::startWorkspaceNotifications()
+{
+    m_started = true;
+    m_lastActiveOwner = activeOwner();
+    m_processes = clientProcesses();
+}
+
+void X11WindowEvents::stopWorkspaceNotifications()
+{
+    m_started = false;
+    m_lastActiveOwner.reset();
+    m_processes.clear();
+}
+
+void X11WindowEvents::activeWindowChanged()
+{
+    if (!m_started)
+        return;
+    // Switching windows within one application is not an activation, and neither is the moment
+    // when no window is active.
+    const Owner owner = activeOwner();
+    if (owner == Owner{} || m_lastActiveOwner == owner)
+        return;
+    m_lastActiveOwner = owner;
+    emit workspaceNotification(WorkspaceNotification::didActivateApplication);
+}
+
+void X11WindowEvents::clientListChanged()
+{
+    if (!m_started)
+        return;
+    const QSet<std::int32_t> processes = clientProcesses();
+    const bool launched = !(processes - m_processes).isEmpty();
+    const bool terminated = !(m_processes - processes).isEmpty();
+    m_processes = processes;
+    if (launched)
+        emit workspaceNotification(WorkspaceNotification::didLaunchApplication);
+    if (terminated)
+        emit workspaceNotification(WorkspaceNotification::didTerminateApplication);
+}
+
+bool X11WindowEvents::observeWindow(std::uint32_t element)
+{
+    return m_windowList->watchWindow(element);
+}
+
+void X11WindowEvents::stopObservingWindow(std::uint32_t element)
+{
+    m_windowList->unwatchWindow(element);
+}
+
+} // namespace quorvel

@@ -1,0 +1,444 @@
+#include "X11WindowList.h"
+
+#include <QSet>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+// Frees what xcb hands out with malloc.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+template <typename T>
+XcbReply<T> takeReply(T* reply, xcb_generic_error_t* error)
+{
+    std::free(error);
+    return XcbReply<T>(reply);
+}
+
+// The property's 32-bit items; empty when the property is missing or of another format.
+std::vector<std::uint32_t> cardinals(const xcb_get_property_reply_t* reply)
+{
+    if (!reply || reply->format != 32 || reply->type == XCB_ATOM_NONE)
+        return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    return std::vector<std::uint32_t>(values, values + count);
+}
+
+std::optional<QByteArray> bytes(const xcb_get_property_reply_t* reply)
+{
+    if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE)
+        return std::nullopt;
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                      xcb_get_property_value_length(reply));
+}
+
+} // namespace
+
+struct X11WindowList::Private {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
+    QSocketNotifier* notifier = nullptr;
+    bool drainScheduled = false;
+    QSet<std::uint32_t> watched;
+
+    struct Atoms {
+        xcb_atom_t clientList = XCB_ATOM_NONE;
+        xcb_atom_t clientListStacking = XCB_ATOM_NONE;
+        xcb_atom_t activeWindow = XCB_ATOM_NONE;
+        xcb_atom_t currentDesktop = XCB_ATOM_NONE;
+        xcb_atom_t wmPid = XCB_ATOM_NONE;
+        xcb_atom_t wmName = XCB_ATOM_NONE;
+        xcb_atom_t utf8String = XCB_ATOM_NONE;
+        xcb_atom_t wmState = XCB_ATOM_NONE;
+        xcb_atom_t stateHidden = XCB_ATOM_NONE;
+        xcb_atom_t stateAbove = XCB_ATOM_NONE;
+        xcb_atom_t stateBelow = XCB_ATOM_NONE;
+        xcb_atom_t windowType = XCB_ATOM_NONE;
+        xcb_atom_t typeNormal = XCB_ATOM_NONE;
+        xcb_atom_t typeDialog = XCB_ATOM_NONE;
+        xcb_atom_t typeDock = XCB_ATOM_NONE;
+        xcb_atom_t typeDesktop = XCB_ATOM_NONE;
+        xcb_atom_t opacity = XCB_ATOM_NONE;
+        xcb_atom_t frameExtents = XCB_ATOM_NONE;
+    } atoms;
+
+    bool usable() const { return connection && !xcb_connection_has_error(connection); }
+
+    void internAtoms()
+    {
+        struct Request {
+            xcb_atom_t* atom;
+            const char* name;
+            xcb_intern_atom_cookie_t cookie;
+        };
+        std::vector<Request> requests{
+            {&atoms.clientList, "_NET_CLIENT_LIST", {}},
+            {&atoms.clientListStacking, "_NET_CLIENT_LIST_STACKING", {}},
+            {&atoms.activeWindow, "_NET_ACTIVE_WINDOW", {}},
+            {&atoms.currentDesktop, "_NET_CURRENT_DESKTOP", {}},
+            {&atoms.wmPid, "_NET_WM_PID", {}},
+            {&atoms.wmName, "_NET_WM_NAME", {}},
+            {&atoms.utf8String, "UTF8_STRING", {}},
+            {&atoms.wmState, "_NET_WM_STATE", {}},
+            {&atoms.stateHidden, "_NET_WM_STATE_HIDDEN", {}},
+            {&atoms.stateAbove, "_NET_WM_STATE_ABOVE", {}},
+            {&atoms.stateBelow, "_NET_WM_STATE_BELOW", {}},
+            {&atoms.windowType, "_NET_WM_WINDOW_TYPE", {}},
+            {&atoms.typeNormal, "_NET_WM_WINDOW_TYPE_NORMAL", {}},
+            {&atoms.typeDialog, "_NET_WM_WINDOW_TYPE_DIALOG", {}},
+            {&atoms.typeDock, "_NET_WM_WINDOW_TYPE_DOCK", {}},
+            {&atoms.typeDesktop, "_NET_WM_WINDOW_TYPE_DESKTOP", {}},
+            {&atoms.opacity, "_NET_WM_WINDOW_OPACITY", {}},
+            {&atoms.frameExtents, "_NET_FRAME_EXTENTS", {}},
+        };
+        for (Request& request : requests)
+            request.cookie = xcb_intern_atom(connection, 0, std::strlen(request.name), request.name);
+        for (Request& request : requests) {
+            xcb_generic_error_t* error = nullptr;
+            const auto reply = takeReply(xcb_intern_atom_reply(connection, request.cookie, &error), error);
+            if (reply)
+                *request.atom = reply->atom;
+        }
+    }
+
+    xcb_get_property_cookie_t property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                       std::uint32_t longLength = 64)
+    {
+        return xcb_get_property(connection, 0, window, property, type, 0, longLength);
+    }
+
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_cookie_t cookie)
+    {
+        xcb_generic_error_t* error = nullptr;
+        return takeReply(xcb_get_property_reply(connection, cookie, &error), error);
+    }
+
+    // The requests for one window, sent together and answered together so that a list of windows
+    // costs one round trip.
+    struct Pending {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        xcb_get_property_cookie_t wmClass, pid, netName, name, state, type, opacity, extents;
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t position;
+    };
+
+    Pending request(xcb_window_t window)
+    {
+        Pending p;
+        p.window = window;
+        p.wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+        p.pid = property(window, atoms.wmPid, XCB_ATOM_CARDINAL, 1);
+        p.netName = property(window, atoms.wmName, atoms.utf8String, 256);
+        p.name = property(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 256);
+        p.state = property(window, atoms.wmState, XCB_ATOM_ATOM);
+        p.type = property(window, atoms.windowType, XCB_ATOM_ATOM);
+        p.opacity = property(window, atoms.opacity, XCB_ATOM_CARDINAL, 1);
+        p.extents = property(window, atoms.frameExtents, XCB_ATOM_CARDINAL, 4);
+        p.attributes = xcb_get_window_attributes(connection, window);
+        p.geometry = xcb_get_geometry(connection, window);
+        p.position = xcb_translate_coordinates(connection, window, root, 0, 0);
+        return p;
+    }
+
+    // Nothing when the window is gone (its attributes or geometry cannot be read).
+    std::optional<WindowListEntry> collect(const Pending& p)
+    {
+        WindowListEntry entry;
+        entry.windowNumber = p.window;
+
+        if (const auto wmClass = bytes(reply(p.wmClass).get())) {
+            // "instance\0class\0"
+            const QList<QByteArray> parts = wmClass->split('\0');
+            if (!parts.isEmpty())
+                entry.ownerBundleID = QString::fromLocal8Bit(parts.value(0));
+            if (parts.size() > 1)
+                entry.ownerName = QString::fromLocal8Bit(parts.value(1));
+        }
+        if (const auto pid = cardinals(reply(p.pid).get()); !pid.empty())
+            entry.ownerPID = static_cast<std::int32_t>(pid.front());
+
+        const auto netName = reply(p.netName);
+        const auto name = reply(p.name);
+        if (const auto text = bytes(netName.get())) {
+            entry.title = QString::fromUtf8(*text);
+        } else if (const auto legacy = bytes(name.get())) {
+            entry.title = name->type == atoms.utf8String ? QString::fromUtf8(*legacy) : QString::fromLatin1(*legacy);
+        }
+
+        const std::vector<std::uint32_t> states = cardinals(reply(p.state).get());
+        const std::vector<std::uint32_t> types = cardinals(reply(p.type).get());
+        const auto has = [](const std::vector<std::uint32_t>& list, xcb_atom_t atom) {
+            return atom != XCB_ATOM_NONE && std::find(list.begin(), list.end(), atom) != list.end();
+        };
+        const bool hidden = has(states, atoms.stateHidden);
+        int layer = 0;
+        if (!types.empty() && !has(types, atoms.typeNormal) && !has(types, atoms.typeDialog))
+            layer = has(types, atoms.typeDock) ? 20 : has(types, atoms.typeDesktop) ? -20 : 3;
+        else if (has(states, atoms.stateAbove))
+            layer = 3;
+        else if (has(states, atoms.stateBelow))
+            layer = -1;
+        entry.layer = layer;
+
+        if (const auto opacity = cardinals(reply(p.opacity).get()); !opacity.empty())
+            entry.alpha = double(opacity.front()) / double(0xffffffffu);
+
+        std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
+        if (const auto extents = cardinals(reply(p.extents).get()); extents.size() >= 4) {
+            left = extents[0];
+            right = extents[1];
+            top = extents[2];
+            bottom = extents[3];
+        }
+
+        xcb_generic_error_t* error = nullptr;
+        const auto attributes = takeReply(xcb_get_window_attributes_reply(connection, p.attributes, &error), error);
+        error = nullptr;
+        const auto geometry = takeReply(xcb_get_geometry_reply(connection, p.geometry, &error), error);
+        error = nullptr;
+        const auto position = takeReply(xcb_translate_coordinates_reply(connection, p.position, &error), error);
+        if (!attributes || !geometry)
+            return std::nullopt;
+
+        entry.isOnScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden;
+        if (position) {
+            const double border = geometry->border_width;
+            entry.bounds = Rect(position->dst_x - border - left, position->dst_y - border - top,
+                                geometry->width + 2 * border + left + right,
+                                geometry->height + 2 * border + top + bottom);
+        }
+        return entry;
+    }
+
+    std::optional<std::vector<xcb_window_t>> clients()
+    {
+        auto stacking = property(root, atoms.clientListStacking, XCB_ATOM_WINDOW, 4096);
+        auto plain = property(root, atoms.clientList, XCB_ATOM_WINDOW, 4096);
+        const auto stacked = reply(stacking);
+        const auto listed = reply(plain);
+        if (stacked && stacked->type != XCB_ATOM_NONE) {
+            // Bottom to top: the front window is the last.
+            std::vector<std::uint32_t> windows = cardinals(stacked.get());
+            std::reverse(windows.begin(), windows.end());
+            return windows;
+        }
+        if (listed && listed->type != XCB_ATOM_NONE)
+            return cardinals(listed.get());
+        return std::nullopt;
+    }
+};
+
+X11WindowList::X11WindowList(const QByteArray& displayName, QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>())
+{
+    int screenNumber = 0;
+    d->connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
+    if (xcb_connection_has_error(d->connection)) {
+        xcb_disconnect(d->connection);
+        d->connection = nullptr;
+        return;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(d->connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem) {
+        xcb_disconnect(d->connection);
+        d->connection = nullptr;
+        return;
+    }
+    d->root = screens.data->root;
+    d->internAtoms();
+
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(d->connection, d->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(d->connection);
+
+    d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->connection), QSocketNotifier::Read, this);
+    connect(d->notifier, &QSocketNotifier::activated, this, &X11WindowList::processEvents);
+}
+
+X11WindowList::~X11WindowList()
+{
+    if (d->connection)
+        xcb_disconnect(d->connection);
+}
+
+std::shared_ptr<X11WindowList> X11WindowList::shared()
+{
+    static std::weak_ptr<X11WindowList> cache;
+    if (auto list = cache.lock())
+        return list;
+    auto list = std::make_shared<X11WindowList>();
+    cache = list;
+    return list;
+}
+
+bool X11WindowList::isConnected() const
+{
+    return d->usable();
+}
+
+std::optional<std::vector<WindowListEntry>> X11WindowList::allWindows()
+{
+    if (!d->usable())
+        return std::nullopt;
+    const auto clients = d->clients();
+    if (!clients)
+        return std::nullopt;
+    std::vector<Private::Pending> pending;
+    pending.reserve(clients->size());
+    for (xcb_window_t window : *clients)
+        pending.push_back(d->request(window));
+    std::vector<WindowListEntry> entries;
+    for (const Private::Pending& p : pending) {
+        if (auto entry = d->collect(p))
+            entries.push_back(std::move(*entry));
+    }
+    scheduleQueuedEvents();
+    return entries;
+}
+
+std::optional<std::vector<WindowListEntry>> X11WindowList::onScreenWindows()
+{
+    auto entries = allWindows();
+    if (!entries)
+        return std::nullopt;
+    std::erase_if(*entries, [](const WindowListEntry& entry) { return !entry.isOnScreen.value_or(false); });
+    return entries;
+}
+
+std::optional<WindowListEntry> X11WindowList::describeWindow(std::uint32_t window)
+{
+    if (!d->usable() || window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    auto entry = d->collect(d->request(window));
+    scheduleQueuedEvents();
+    return entry;
+}
+
+std::optional<WindowListEntry> X11WindowList::activeWindow()
+{
+    if (!d->usable())
+        return std::nullopt;
+    const auto reply = d->reply(d->property(d->root, d->atoms.activeWindow, XCB_ATOM_WINDOW, 1));
+    const std::vector<std::uint32_t> windows = cardinals(reply.get());
+    if (windows.empty() || windows.front() == XCB_WINDOW_NONE) {
+        scheduleQueuedEvents();
+        return std::nullopt;
+    }
+    return describeWindow(windows.front());
+}
+
+bool X11WindowList::isPrimaryButtonDown()
+{
+    if (!d->usable())
+        return false;
+    xcb_generic_error_t* error = nullptr;
+    const auto pointer = takeReply(xcb_query_pointer_reply(d->connection, xcb_query_pointer(d->connection, d->root),
+                                                           &error),
+                                   error);
+    scheduleQueuedEvents();
+    return pointer && (pointer->mask & XCB_BUTTON_MASK_1);
+}
+
+bool X11WindowList::watchWindow(std::uint32_t window)
+{
+    if (!d->usable() || window == XCB_WINDOW_NONE)
+        return false;
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    const xcb_void_cookie_t cookie =
+        xcb_change_window_attributes_checked(d->connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_generic_error_t* error = xcb_request_check(d->connection, cookie);
+    scheduleQueuedEvents();
+    if (error) {
+        std::free(error);
+        return false;
+    }
+    d->watched.insert(window);
+    return true;
+}
+
+void X11WindowList::unwatchWindow(std::uint32_t window)
+{
+    if (!d->watched.remove(window) || !d->usable())
+        return;
+    const std::uint32_t mask = XCB_EVENT_MASK_NO_EVENT;
+    // The window may be gone already; the error that would bring is dropped with the other events.
+    xcb_change_window_attributes(d->connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(d->connection);
+}
+
+void X11WindowList::scheduleQueuedEvents()
+{
+    // Replies read from the socket can bring events with them that xcb keeps queued without the
+    // socket becoming readable again; they are handled once the caller is done.
+    if (d->drainScheduled)
+        return;
+    d->drainScheduled = true;
+    QMetaObject::invokeMethod(this, &X11WindowList::processEvents, Qt::QueuedConnection);
+}
+
+void X11WindowList::processEvents()
+{
+    d->drainScheduled = false;
+    if (!d->usable()) {
+        if (d->notifier)
+            d->notifier->setEnabled(false);
+        return;
+    }
+    while (xcb_generic_event_t* raw = xcb_poll_for_event(d->connection)) {
+        const XcbReply<xcb_generic_event_t> event(raw);
+        switch (event->response_type & ~0x80) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            if (notify->window != d->root)
+                break;
+            if (notify->atom == d->atoms.activeWindow)
+                emit activeWindowChanged();
+            else if (notify->atom == d->atoms.clientList)
+                emit clientListChanged();
+            else if (notify->atom == d->atoms.currentDesktop)
+                emit currentDesktopChanged();
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
+            if (d->watched.contains(notify->window))
+                emit windowConfigured(notify->window);
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_unmap_notify_event_t*>(event.get());
+            if (d->watched.contains(notify->window))
+                emit windowUnmapped(notify->window);
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get());
+            if (d->watched.remove(notify->window))
+                emit windowDestroyed(notify->window);
+            break;
+        }
+        default:
+            break;
+        }
+        if (!d->usable())
+            break;
+    }
+}
+
+} // namespace quorvel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/Geometry.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+// One managed window as the X server and the window manager describe it. Every field is optional,
+// as a window can vanish between two requests; the readers decide what they need.
+struct WindowListEntry {
+    std::optional<std::uint32_t> windowNumber;
+    std::optional<std::int32_t> ownerPID;     // _NET_WM_PID
+    std::optional<QString> ownerName;         // WM_CLASS, class part
+    std::optional<QString> ownerBundleID;     // WM_CLASS, instance part
+    std::optional<QString> title;             // _NET_WM_NAME, else WM_NAME
+    // The Mac's window level: 0 for normal windows and dialogs, 3 for floating ones
+    // (_NET_WM_STATE_ABOVE, utility and other auxiliary types), 20 for docks, -1 below, -20 desktop.
+    std::optional<int> layer;
+    // The frame with its decorations (_NET_FRAME_EXTENTS), in root coordinates (y down).
+    std::optional<Rect> bounds;
+    std::optional<double> alpha;              // _NET_WM_WINDOW_OPACITY
+    std::optional<bool> isOnScreen;           // viewable and not _NET_WM_STATE_HIDDEN
+
+    bool operator==(const WindowListEntry&) const = default;
+};
+
+// The X server's window list through xcb and EWMH, on its own connection, plus the events that
+// matter for following a window: activation, the client list, the desktop, and configure, unmap and
+// destroy notifications of watched windows. Main thread only.
+class X11WindowList : public QObject {
+    Q_OBJECT
+public:
+    // An empty name means $DISPLAY.
+    explicit X11WindowList(const QByteArray& displayName = {}, QObject* parent = nullptr);
+    ~X11WindowList() override;
+
+    // The connection to the default display, shared while anyone holds it.
+    static std::shared_ptr<X11WindowList> shared();
+
+    bool isConnected() const;
+
+    // The managed windows front to back (_NET_CLIENT_LIST_STACKING reversed); nothing when the
+    // server or the window manager cannot give the list.
+    std::optional<std::vector<WindowListEntry>> allWindows();
+    // The same, only the windows that are shown now.
+    std::optional<std::vector<WindowListEntry>> onScreenWindows();
+    // One window; nothing when it no longer exists.
+    std::optional<WindowListEntry> describeWindow(std::uint32_t window);
+    // The window manager's active window (_NET_ACTIVE_WINDOW); nothing when none is active.
+    std::optional<WindowListEntry> activeWindow();
+    // Whether the first pointer button is held down now.
+    bool isPrimaryButtonDown();
+
+    // Reports configure, unmap and destroy notifications of the window until unwatched;
+    // false when the window cannot be watched.
+    bool watchWindow(std::uint32_t window);
+    void unwatchWindow(std::uint32_t window);
+
+signals:
+    void activeWindowChanged();
+    void clientListChanged();
+    void currentDesktopChanged();
+    void windowConfigured(quint32 window);
+    void windowUnmapped(quint32 window);
+    void windowDestroyed(quint32 window);
+
+private:
+    void processEvents();
+    void scheduleQueuedEvents();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace quorvel
