@@ -128,16 +128,26 @@ void paired(benchmark::State& state, bool (*bare)(), bool (*runner)())
     using Clock = std::chrono::steady_clock;
     std::vector<double> bareTimes;
     std::vector<double> runnerTimes;
+    const auto timed = [](bool (*step)(), bool& ok) {
+        const auto start = Clock::now();
+        ok = step();
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    bool runnerFirst = false;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        const bool bareOk = bare();
-        const auto t1 = Clock::now();
-        const bool runnerOk = runner();
-        const auto t2 = Clock::now();
+        // Alternate the order so that neither side always inherits the other's aftermath.
+        bool bareOk = false;
+        bool runnerOk = false;
+        if (runnerFirst) {
+            runnerTimes.push_back(timed(runner, runnerOk));
+            bareTimes.push_back(timed(bare, bareOk));
+        } else {
+            bareTimes.push_back(timed(bare, bareOk));
+            runnerTimes.push_back(timed(runner, runnerOk));
+        }
+        runnerFirst = !runnerFirst;
         if (!bareOk || !runnerOk)
             state.SkipWithError("child failed");
-        bareTimes.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        runnerTimes.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
     }
     state.counters["bare_us"] = median(bareTimes);
     state.counters["runner_us"] = median(runnerTimes);

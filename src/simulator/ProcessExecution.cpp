@@ -239,25 +239,29 @@ void ProcessExecution::start(Completion completion)
     if (input.write >= 0)
         setNonBlocking(input.write);
 
-    bool stoppedDuringLaunch;
     {
         std::lock_guard lock(m_lock);
         m_process = true;
         m_pid = pid;
         m_pidfd = pidfd;
-        auto& loop = ProcessIOLoop::shared();
-        // Posted before any timer is armed, so the channels are watched before a time-out can act.
-        loop.post([self = shared_from_this(), out = output.read, err = error.read, in = input.write, pidfd] {
-            self->watchChild(out, err, in, pidfd);
-        });
-        if (m_timeout && !m_stopReason && !m_exitStatus) {
-            m_timeoutItem = loop.schedule(*m_timeout, [weak = weak_from_this(), seconds = *m_timeout] {
+    }
+    // From here on the loop thread may read, see the exit and even finish.
+    const bool watched = watchChild(output.read, error.read, input.write, pidfd);
+    const int watchError = errno != 0 ? errno : ENOMEM;
+
+    bool stoppedDuringLaunch;
+    {
+        std::lock_guard lock(m_lock);
+        if (watched && m_timeout && !m_stopReason && !m_exitStatus && !m_finished) {
+            m_timeoutItem = ProcessIOLoop::shared().schedule(*m_timeout, [weak = weak_from_this(), seconds = *m_timeout] {
                 if (auto self = weak.lock())
                     self->timeoutFired(seconds);
             });
         }
         stoppedDuringLaunch = m_stopReason.has_value();
     }
+    if (!watched)
+        ProcessIOLoop::shared().post([self = shared_from_this(), watchError] { self->abandonChild(watchError); });
 
     if (m_onLaunch)
         m_onLaunch(pid);
@@ -265,40 +269,45 @@ void ProcessExecution::start(Completion completion)
         stop();
 }
 
-void ProcessExecution::watchChild(int stdoutFd, int stderrFd, int stdinFd, int pidfd)
+bool ProcessExecution::watchChild(int stdoutFd, int stderrFd, int stdinFd, int pidfd)
 {
     auto& loop = ProcessIOLoop::shared();
     auto self = shared_from_this();
-    m_channels[standardOutput].fd = stdoutFd;
-    m_channels[standardError].fd = stderrFd;
+    // Every descriptor and id is stored before the first watch starts: the handlers read them.
+    m_channels[standardOutput] = {stdoutFd, loop.newWatchId()};
+    m_channels[standardError] = {stderrFd, loop.newWatchId()};
+    m_pidfdWatch = loop.newWatchId();
     m_stdinFd = stdinFd;
-    m_channels[standardOutput].watch =
-        loop.watch(stdoutFd, EPOLLIN, [self](std::uint32_t) { self->handleRead(standardOutput); });
-    m_channels[standardError].watch =
-        loop.watch(stderrFd, EPOLLIN, [self](std::uint32_t) { self->handleRead(standardError); });
-    m_pidfdWatch = loop.watch(pidfd, EPOLLIN, [self](std::uint32_t) { self->handleTermination(); });
-    if (stdinFd >= 0)
-        m_stdinWatch = loop.watch(stdinFd, EPOLLOUT, [self](std::uint32_t) { self->feedStandardInput(); });
-    if (m_channels[standardOutput].watch && m_channels[standardError].watch && m_pidfdWatch
-        && (stdinFd < 0 || m_stdinWatch))
-        return;
+    m_stdinWatch = stdinFd >= 0 ? loop.newWatchId() : 0;
+    errno = 0;
+    return loop.watch(m_channels[standardOutput].watch, stdoutFd, EPOLLIN,
+                      [self](std::uint32_t) { self->handleRead(standardOutput); })
+        && loop.watch(m_channels[standardError].watch, stderrFd, EPOLLIN,
+                      [self](std::uint32_t) { self->handleRead(standardError); })
+        && loop.watch(m_pidfdWatch, pidfd, EPOLLIN, [self](std::uint32_t) { self->handleTermination(); })
+        && (stdinFd < 0
+            || loop.watch(m_stdinWatch, stdinFd, EPOLLOUT, [self](std::uint32_t) { self->feedStandardInput(); }));
+}
 
+void ProcessExecution::abandonChild(int error)
+{
     // The kernel refused a watch (out of memory or of epoll watches): a child that cannot be watched is
     // ended at once and reported as an I/O failure instead of leaving its caller waiting forever.
-    const int watchError = errno != 0 ? errno : ENOMEM;
     closeStandardInput();
-    endStream(standardOutput, watchError);
-    endStream(standardError, watchError);
-    loop.unwatch(m_pidfdWatch);
+    endStream(standardOutput, error);
+    endStream(standardError, error);
+    ProcessIOLoop::shared().unwatch(m_pidfdWatch);
     {
         std::lock_guard lock(m_lock);
-        pidfdSendSignal(m_pidfd, SIGKILL);
-        siginfo_t info{};
-        while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED) != 0
-               && errno == EINTR) {
+        if (!m_exitStatus) {
+            pidfdSendSignal(m_pidfd, SIGKILL);
+            siginfo_t info{};
+            while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED) != 0
+                   && errno == EINTR) {
+            }
+            m_exitStatus = SIGKILL;
+            m_exitedBySignal = true;
         }
-        m_exitStatus = SIGKILL;
-        m_exitedBySignal = true;
     }
     finish();
 }
@@ -337,8 +346,7 @@ void ProcessExecution::endStream(Stream stream, int error)
     Channel& channel = m_channels[stream];
     if (channel.fd < 0)
         return;
-    if (channel.watch)
-        ProcessIOLoop::shared().unwatch(channel.watch);
+    ProcessIOLoop::shared().unwatch(channel.watch);
     closeQuietly(channel.fd);
     std::lock_guard lock(m_lock);
     // ECANCELED is a channel closed by a stop, not a failure.
@@ -410,8 +418,7 @@ void ProcessExecution::closeStandardInput()
 {
     if (m_stdinFd < 0)
         return;
-    if (m_stdinWatch)
-        ProcessIOLoop::shared().unwatch(m_stdinWatch);
+    ProcessIOLoop::shared().unwatch(m_stdinWatch);
     closeQuietly(m_stdinFd);
 }
 

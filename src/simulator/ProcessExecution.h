@@ -20,7 +20,8 @@ namespace quorvel {
 
 // One child process from launch to its one result. The child is watched through a pidfd and its
 // pipes are drained on the shared I/O loop; every mutable field is guarded by m_lock, except the
-// pipe descriptors, which only the loop thread touches once the child is launched.
+// pipe descriptors and watch ids, which start() sets before watching and then only the loop thread
+// touches.
 class ProcessExecution : public std::enable_shared_from_this<ProcessExecution> {
 public:
     struct TimedOut {
@@ -65,8 +66,10 @@ private:
     // Under m_lock.
     void armKill();
     void signalByGroupRule(int signal);
+    // start() only.
+    bool watchChild(int stdoutFd, int stderrFd, int stdinFd, int pidfd);
     // Loop thread.
-    void watchChild(int stdoutFd, int stderrFd, int stdinFd, int pidfd);
+    void abandonChild(int error);
     void handleRead(Stream stream);
     void endStream(Stream stream, int error);
     void handleTermination();
@@ -101,7 +104,7 @@ private:
     std::optional<ProcessIOLoop::Id> m_killItem;
     bool m_finished = false;
 
-    // Loop thread only.
+    // Set by start(), then loop thread only.
     std::array<Channel, 2> m_channels;
     ProcessIOLoop::Id m_pidfdWatch = 0;
     int m_stdinFd = -1;

@@ -15,7 +15,7 @@ namespace quorvel {
 
 namespace {
 
-constexpr ProcessIOLoop::Id wakeId = 0;
+constexpr ProcessIOLoop::Id wakeId = 0; // watch ids start at 1
 
 [[noreturn]] void fatal(const char* what)
 {
@@ -111,24 +111,31 @@ void ProcessIOLoop::cancelTimer(Id id)
         dropped = std::move(node.mapped());
 }
 
-ProcessIOLoop::Id ProcessIOLoop::watch(int fd, std::uint32_t events, Handler handler)
+bool ProcessIOLoop::watch(Id id, int fd, std::uint32_t events, Handler handler)
 {
-    const Id id = m_nextWatchId++;
     epoll_event event{};
     event.events = events;
     event.data.u64 = id;
-    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0)
-        return 0;
+    std::lock_guard lock(m_mutex);
+    // Registered before the fd is added, so the first event finds its handler.
     m_watches.emplace(id, std::make_shared<Watch>(Watch{fd, std::move(handler)}));
-    return id;
+    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) == 0)
+        return true;
+    const int error = errno;
+    m_watches.erase(id);
+    errno = error;
+    return false;
 }
 
 void ProcessIOLoop::unwatch(Id id)
 {
+    std::shared_ptr<Watch> dropped; // released outside the lock: its handler may own the last reference
+    std::lock_guard lock(m_mutex);
     const auto found = m_watches.find(id);
     if (found == m_watches.end())
         return;
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, found->second->fd, nullptr);
+    dropped = std::move(found->second);
     m_watches.erase(found);
 }
 
@@ -190,11 +197,15 @@ void ProcessIOLoop::run()
                 [[maybe_unused]] auto got = ::read(m_wakeFd, &value, sizeof value);
                 continue;
             }
-            // An earlier handler of this batch may have removed the watch.
-            const auto found = m_watches.find(id);
-            if (found == m_watches.end())
-                continue;
-            const std::shared_ptr<Watch> watch = found->second;
+            std::shared_ptr<Watch> watch;
+            {
+                // An earlier handler of this batch may have removed the watch.
+                std::lock_guard lock(m_mutex);
+                const auto found = m_watches.find(id);
+                if (found == m_watches.end())
+                    continue;
+                watch = found->second;
+            }
             watch->handler(events[i].events);
         }
         runPosted();

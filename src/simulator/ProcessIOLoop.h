@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -36,8 +37,11 @@ public:
     Id schedule(double seconds, std::function<void()> task);
     void cancelTimer(Id id);
 
-    // Loop thread only. Level-triggered; the handler may unwatch itself. 0 (errno set) on failure.
-    Id watch(int fd, std::uint32_t events, Handler handler);
+    // Any thread. Level-triggered; handlers run on the loop thread and may unwatch themselves. The id
+    // comes first so that its holder can store it before the handler can run; false (errno set) when
+    // the kernel refuses the watch. Unwatching an unknown id does nothing.
+    Id newWatchId() { return m_nextWatchId.fetch_add(1); }
+    bool watch(Id id, int fd, std::uint32_t events, Handler handler);
     void unwatch(Id id);
 
 private:
@@ -58,11 +62,10 @@ private:
     int m_wakeFd = -1;
     std::thread::id m_threadId;
 
-    // Loop thread only.
-    Id m_nextWatchId = 1;
-    std::unordered_map<Id, std::shared_ptr<Watch>> m_watches;
+    std::atomic<Id> m_nextWatchId = 1;
 
     std::mutex m_mutex; // guards everything below
+    std::unordered_map<Id, std::shared_ptr<Watch>> m_watches;
     Id m_nextTimerId = 1;
     std::vector<std::function<void()>> m_posted;
     std::map<std::pair<Clock::time_point, Id>, std::function<void()>> m_timers;
