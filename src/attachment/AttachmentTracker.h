@@ -75,6 +75,9 @@ public:
 
     // The handler of the workspace notifications.
     void workspaceAppStateChanged(WorkspaceNotification notification);
+    // The poll timer's tick: during the drag watch only every seventh one refreshes, unless the
+    // pointer button is down.
+    void pollTick();
 
     int skippedDragWatchPolls() const { return m_skippedDragWatchPolls; }
     const AttachmentCoordinator& coordinator() const { return m_coordinator; }
@@ -97,7 +100,6 @@ private:
     void setIsStarted(bool started);
     void setSkippedDragWatchPolls(int count);
     void updatePollTimer();
-    void pollTick();
     void updateGeometryTicks();
     void stopGeometryTicks();
     void startDisplayLinkFollowing();

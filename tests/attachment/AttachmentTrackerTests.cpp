@@ -1,0 +1,434 @@
+#include "AttachmentTestSupport.h"
+
+#include "attachment/AttachmentTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+using Attach = AttachmentAttachReason;
+using Hide = AttachmentHideReason;
+
+// The scripted window server, frontmost application, pointer and clock.
+struct World {
+    std::vector<WindowSnapshot> windows;
+    bool stackedReadable = true;
+    std::optional<FrontmostApp> frontmost;
+    bool pointerDown = false;
+    bool accessibility = true;
+    double clock = 10;
+    int snapshotReads = 0;
+    std::vector<std::int32_t> xcodes;
+    std::map<std::int32_t, std::vector<DeviceHubDetector::AXWindowInfo>> xcodeWindows;
+
+    WindowSnapshot* window(std::uint32_t id)
+    {
+        for (auto& w : windows) {
+            if (w.windowID == id)
+                return &w;
+        }
+        return nullptr;
+    }
+};
+
+class ScriptedProvider : public WindowSnapshotProviding {
+public:
+    explicit ScriptedProvider(std::shared_ptr<World> world) : m_world(std::move(world)) {}
+    std::vector<WindowSnapshot> snapshots() const override
+    {
+        ++m_world->snapshotReads;
+        return m_world->windows;
+    }
+    std::optional<std::vector<StackedWindow>> stackedWindows() const override
+    {
+        if (!m_world->stackedReadable)
+            return std::nullopt;
+        std::vector<StackedWindow> stacked;
+        for (const auto& w : m_world->windows) {
+            if (w.isOnScreen)
+                stacked.push_back({w.windowID, w.ownerPID, w.layer, w.alpha, w.quartzFrame});
+        }
+        return stacked;
+    }
+
+private:
+    std::shared_ptr<World> m_world;
+};
+
+class ScriptedReader : public WindowGeometryReading {
+public:
+    explicit ScriptedReader(std::shared_ptr<World> world) : m_world(std::move(world)) {}
+    std::optional<Rect> geometry(std::uint32_t windowID, std::int32_t owner) const override
+    {
+        const WindowSnapshot* w = m_world->window(windowID);
+        if (!w || w->ownerPID != owner || !w->isOnScreen)
+            return std::nullopt;
+        return w->quartzFrame;
+    }
+
+private:
+    std::shared_ptr<World> m_world;
+};
+
+// Keeps the tick functions so that the test fires them by hand.
+class ManualTickDriver : public GeometryTickDriving {
+public:
+    void start(const Rect& frame, std::function<void()> tick) override
+    {
+        linkTick = std::move(tick);
+        linkFrame = frame;
+    }
+    void stop() override
+    {
+        linkTick = nullptr;
+        linkFrame.reset();
+    }
+    void startProbe(double interval, std::function<void()> tick) override
+    {
+        if (probeTick)
+            return;
+        probeInterval = interval;
+        probeTick = std::move(tick);
+    }
+    void stopProbe() override
+    {
+        probeTick = nullptr;
+        probeInterval.reset();
+    }
+    bool isLinkRunning() const override { return bool(linkTick); }
+
+    // Copies: a tick may stop its own source.
+    void fireLink()
+    {
+        const auto tick = linkTick;
+        tick();
+    }
+    void fireProbe()
+    {
+        const auto tick = probeTick;
+        tick();
+    }
+
+    std::function<void()> linkTick;
+    std::optional<Rect> linkFrame;
+    std::function<void()> probeTick;
+    std::optional<double> probeInterval;
+};
+
+class ScriptedEvents : public WindowEventSource {
+public:
+    void startWorkspaceNotifications() override { notifying = true; }
+    void stopWorkspaceNotifications() override { notifying = false; }
+    bool observeWindow(std::uint32_t element) override
+    {
+        ++observeCalls;
+        observed = element;
+        return true;
+    }
+    void stopObservingWindow(std::uint32_t element) override
+    {
+        if (observed == element)
+            observed.reset();
+    }
+
+    bool notifying = false;
+    std::optional<std::uint32_t> observed;
+    int observeCalls = 0;
+};
+
+class AttachmentTrackerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        world->windows = {simulatorWindow(11, Rect(100, 50, 400, 800))};
+        world->frontmost = simulatorApp;
+
+        AttachmentTrackerDependencies d;
+        d.provider = std::make_shared<ScriptedProvider>(world);
+        d.geometryReader = std::make_shared<ScriptedReader>(world);
+        d.tickDriver = driver;
+        d.events = events;
+        d.deviceHubDetector = DeviceHubDetector(
+            [w = world](const QString&) { return w->xcodes; },
+            [w = world](std::int32_t pid) -> std::optional<std::vector<DeviceHubDetector::AXWindowInfo>> {
+                std::vector<DeviceHubDetector::AXWindowInfo> list = w->xcodeWindows[pid];
+                for (const auto& window : w->windows) {
+                    if (window.ownerPID == pid)
+                        list.push_back({window.windowID, "Simulator", window.quartzFrame});
+                }
+                return list;
+            },
+            flip);
+        d.clock = [w = world] { return w->clock; };
+        d.cocoaFrame = flip;
+        d.frontmostApp = [w = world] { return w->frontmost; };
+        d.accessibilityAuthorized = [w = world] { return w->accessibility; };
+        d.isPointerDown = [w = world] { return w->pointerDown; };
+        d.ownPID = ownPID;
+        tracker = std::make_unique<AttachmentTracker>(std::move(d));
+        tracker->setOnChange([this] { ++changes; });
+        tracker->setOnGeometryChange([this] { ++geometryChanges; });
+    }
+
+    void moveSimulatorWindow(double dx)
+    {
+        WindowSnapshot* w = world->window(11);
+        w->quartzFrame = w->quartzFrame.offsetBy(dx, 0);
+    }
+
+    AttachmentState attachedToSimulator(Rect quartzFrame, Attach reason = Attach::activeTarget)
+    {
+        return AttachmentState::attached(
+            {AttachmentTargetKind::simulatorDisplay, simulatorPID, 11, "Simulator", flip(quartzFrame)}, reason);
+    }
+
+    std::shared_ptr<World> world = std::make_shared<World>();
+    std::shared_ptr<ManualTickDriver> driver = std::make_shared<ManualTickDriver>();
+    std::shared_ptr<ScriptedEvents> events = std::make_shared<ScriptedEvents>();
+    std::unique_ptr<AttachmentTracker> tracker;
+    int changes = 0;
+    int geometryChanges = 0;
+};
+
+const Rect home(100, 50, 400, 800);
+
+TEST_F(AttachmentTrackerTest, StartsAttachedToTheFrontmostSimulatorWindow)
+{
+    EXPECT_EQ(tracker->state(), AttachmentState::hidden(Hide::noTarget));
+    EXPECT_FALSE(tracker->isStarted());
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 1.0);
+
+    tracker->start();
+    EXPECT_TRUE(tracker->isStarted());
+    EXPECT_TRUE(events->notifying);
+    EXPECT_EQ(tracker->state(), attachedToSimulator(home));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(tracker->hasPollTimer());
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 0.15);
+    EXPECT_EQ(driver->probeInterval, 0.05);
+    EXPECT_FALSE(driver->isLinkRunning());
+    EXPECT_EQ(events->observed, 11u);
+    EXPECT_EQ(tracker->observedPID(), simulatorPID);
+
+    // Nothing changed: nothing published.
+    tracker->refresh();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(geometryChanges, 0);
+}
+
+TEST_F(AttachmentTrackerTest, FollowsAMoveAtDisplayRateAndSettlesOnTheProbe)
+{
+    tracker->start();
+    moveSimulatorWindow(30);
+    driver->fireProbe();
+    EXPECT_EQ(geometryChanges, 1);
+    EXPECT_EQ(tracker->liveTargetFrame(), flip(home.offsetBy(30, 0)));
+    EXPECT_EQ(tracker->state(), attachedToSimulator(home)); // the frame of the attach moment
+    EXPECT_TRUE(driver->isLinkRunning());
+    EXPECT_EQ(driver->linkFrame, flip(home.offsetBy(30, 0)));
+
+    world->clock += 0.016;
+    moveSimulatorWindow(30);
+    driver->fireLink();
+    EXPECT_EQ(geometryChanges, 2);
+    EXPECT_EQ(tracker->currentTargetFrame(), flip(home.offsetBy(60, 0)));
+
+    world->clock += 0.1;
+    driver->fireLink();
+    EXPECT_TRUE(driver->isLinkRunning()); // still within the burst
+    world->clock += 0.25;
+    driver->fireLink();
+    EXPECT_FALSE(driver->isLinkRunning());
+    EXPECT_EQ(tracker->follower().mode, AttachmentGeometryFollower::Mode::idle);
+    EXPECT_TRUE(driver->probeTick);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(geometryChanges, 2);
+}
+
+TEST_F(AttachmentTrackerTest, AMoveReportedByTheObserverIsFollowedAtOnce)
+{
+    tracker->start();
+    moveSimulatorWindow(-20);
+    emit events->windowNotification(11, WindowNotification::moved);
+    EXPECT_EQ(geometryChanges, 1);
+    EXPECT_EQ(tracker->liveTargetFrame(), flip(home.offsetBy(-20, 0)));
+    EXPECT_TRUE(driver->isLinkRunning());
+    // Another window's notifications are not ours.
+    moveSimulatorWindow(-20);
+    emit events->windowNotification(99, WindowNotification::moved);
+    EXPECT_EQ(geometryChanges, 1);
+}
+
+TEST_F(AttachmentTrackerTest, ARefreshThatFindsTheWindowElsewhereFollowsWithoutPublishing)
+{
+    tracker->start();
+    moveSimulatorWindow(50);
+    tracker->refresh();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(geometryChanges, 1);
+    EXPECT_EQ(tracker->liveTargetFrame(), flip(home.offsetBy(50, 0)));
+    EXPECT_EQ(tracker->follower().mode, AttachmentGeometryFollower::Mode::tracking);
+    EXPECT_EQ(tracker->follower().lastFrame, home.offsetBy(50, 0));
+    EXPECT_TRUE(driver->isLinkRunning());
+}
+
+TEST_F(AttachmentTrackerTest, QuorvelInFrontKeepsTheWindowUnderANewReason)
+{
+    tracker->start();
+    moveSimulatorWindow(10);
+    driver->fireProbe();
+    world->frontmost = quorvelApp;
+    tracker->refresh();
+    EXPECT_EQ(tracker->state(), attachedToSimulator(home.offsetBy(10, 0), Attach::retainedWhileQuorvelFrontmost));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(tracker->liveTargetFrame(), std::nullopt); // cleared with every new state
+}
+
+TEST_F(AttachmentTrackerTest, AnUnrelatedApplicationHidesAndSlowsDown)
+{
+    tracker->start();
+    world->frontmost = finderApp;
+    emit events->workspaceNotification(WorkspaceNotification::didActivateApplication);
+    EXPECT_EQ(tracker->state(), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
+    EXPECT_EQ(changes, 2);
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 1.0);
+    EXPECT_FALSE(driver->probeTick);
+    EXPECT_FALSE(driver->isLinkRunning());
+    EXPECT_EQ(events->observed, std::nullopt);
+    EXPECT_FALSE(tracker->isObservingTarget());
+}
+
+TEST_F(AttachmentTrackerTest, WithAToolOpenTheDragWatchRefreshesEverySeventhPollOrOnAPress)
+{
+    tracker->start();
+    tracker->setRetainsTargetForOpenTool(true);
+    world->frontmost = finderApp;
+    tracker->refresh();
+    EXPECT_EQ(tracker->state(), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 0.15);
+
+    const int reads = world->snapshotReads;
+    for (int i = 1; i <= 6; ++i)
+        tracker->pollTick();
+    EXPECT_EQ(world->snapshotReads, reads);
+    EXPECT_EQ(tracker->skippedDragWatchPolls(), 6);
+    tracker->pollTick();
+    EXPECT_EQ(world->snapshotReads, reads + 1);
+    EXPECT_EQ(tracker->skippedDragWatchPolls(), 0);
+
+    tracker->pollTick();
+    EXPECT_EQ(world->snapshotReads, reads + 1);
+    world->pointerDown = true;
+    tracker->pollTick();
+    EXPECT_EQ(world->snapshotReads, reads + 2);
+    EXPECT_EQ(tracker->skippedDragWatchPolls(), 0);
+}
+
+TEST_F(AttachmentTrackerTest, APressWhileAToolIsOpenKeepsTheWindow)
+{
+    tracker->start();
+    tracker->setRetainsTargetForOpenTool(true);
+    world->pointerDown = true;
+    world->frontmost = finderApp;
+    tracker->refresh();
+    EXPECT_EQ(tracker->state(), attachedToSimulator(home, Attach::retainedForOpenTool));
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 0.15);
+}
+
+TEST_F(AttachmentTrackerTest, ADropKeepsTheWindowUntilTheNextActivation)
+{
+    tracker->start();
+    tracker->setRetainsTargetForOpenTool(true);
+    tracker->setRetainsTargetAfterExternalDrop(true);
+    world->frontmost = finderApp;
+    tracker->refresh();
+    EXPECT_EQ(tracker->state(), attachedToSimulator(home, Attach::retainedForOpenTool));
+
+    const int reads = world->snapshotReads;
+    emit events->workspaceNotification(WorkspaceNotification::didActivateApplication);
+    EXPECT_FALSE(tracker->retainsTargetAfterExternalDrop());
+    EXPECT_EQ(world->snapshotReads, reads + 2);
+    EXPECT_EQ(tracker->state(), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
+
+    // Other notifications leave the flag alone and refresh once.
+    tracker->setRetainsTargetAfterExternalDrop(true);
+    emit events->workspaceNotification(WorkspaceNotification::didLaunchApplication);
+    EXPECT_TRUE(tracker->retainsTargetAfterExternalDrop());
+    EXPECT_EQ(world->snapshotReads, reads + 3);
+}
+
+TEST_F(AttachmentTrackerTest, ClosingTheWindowRefreshesThroughTheObserver)
+{
+    tracker->start();
+    world->windows.clear();
+    emit events->windowNotification(11, WindowNotification::destroyed);
+    EXPECT_EQ(tracker->state(), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(driver->probeTick);
+}
+
+TEST_F(AttachmentTrackerTest, WithoutAccessibilityTheProbeNoticesTheLoss)
+{
+    world->accessibility = false;
+    tracker->start();
+    EXPECT_EQ(tracker->state(), attachedToSimulator(home));
+    EXPECT_EQ(events->observeCalls, 0);
+
+    world->window(11)->isOnScreen = false; // minimised
+    driver->fireProbe();
+    EXPECT_EQ(tracker->state(), AttachmentState::hidden(Hide::targetMinimizedOrHidden));
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 0.15);
+    EXPECT_FALSE(driver->probeTick);
+    EXPECT_FALSE(driver->isLinkRunning());
+}
+
+TEST_F(AttachmentTrackerTest, AnEmbeddedHubIsFollowedByPollingOnly)
+{
+    const Rect hubFrame(40, 40, 800, 600);
+    world->windows = {};
+    world->frontmost = xcodeApp;
+    world->xcodes = {xcodePID};
+    world->xcodeWindows[xcodePID] = {{77, "Device Hub — iPhone 15", hubFrame}};
+    tracker->start();
+    const AttachmentState expected = AttachmentState::attached(
+        {AttachmentTargetKind::deviceHub, xcodePID, 0, "Xcode", flip(hubFrame)}, Attach::embeddedHub);
+    EXPECT_EQ(tracker->state(), expected);
+    EXPECT_FALSE(driver->probeTick);
+    EXPECT_FALSE(driver->isLinkRunning());
+    EXPECT_EQ(events->observed, 77u);
+
+    world->xcodeWindows[xcodePID] = {{77, "Device Hub — iPhone 15", hubFrame.offsetBy(25, 0)}};
+    tracker->pollTick();
+    EXPECT_EQ(tracker->state(), expected);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(geometryChanges, 1);
+    EXPECT_EQ(tracker->liveTargetFrame(), flip(hubFrame.offsetBy(25, 0)));
+    EXPECT_FALSE(driver->isLinkRunning());
+}
+
+TEST_F(AttachmentTrackerTest, StopEndsEveryTimerAndObservationButKeepsTheState)
+{
+    tracker->start();
+    tracker->stop();
+    EXPECT_FALSE(tracker->isStarted());
+    EXPECT_FALSE(events->notifying);
+    EXPECT_FALSE(tracker->hasPollTimer());
+    EXPECT_FALSE(driver->probeTick);
+    EXPECT_EQ(events->observed, std::nullopt);
+    EXPECT_EQ(tracker->state(), attachedToSimulator(home));
+
+    const int reads = world->snapshotReads;
+    emit events->workspaceNotification(WorkspaceNotification::activeSpaceDidChange);
+    EXPECT_EQ(world->snapshotReads, reads);
+    // A refresh while stopped still evaluates and schedules.
+    tracker->refresh();
+    EXPECT_EQ(world->snapshotReads, reads + 1);
+    EXPECT_TRUE(tracker->hasPollTimer());
+}
+
+} // namespace
+} // namespace quorvel

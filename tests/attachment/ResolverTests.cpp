@@ -1,0 +1,223 @@
+#include "AttachmentTestSupport.h"
+
+#include "attachment/AttachmentCoordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+using Attach = AttachmentAttachReason;
+using Hide = AttachmentHideReason;
+const auto sim = AttachmentTargetKind::simulatorDisplay;
+const auto hub = AttachmentTargetKind::deviceHub;
+
+const AttachmentTarget embedded{hub, xcodePID, 0, "Xcode", Rect(40, 40, 800, 600)};
+
+// One evaluation: the window list, who is in front, what was attached before, which windows are
+// covered, and the embedded Device Hub that the hedge would find.
+struct DecisionCase {
+    const char* name;
+    std::vector<WindowSnapshot> windows;
+    std::optional<FrontmostApp> frontmost;
+    std::optional<AttachmentTarget> previous;
+    std::set<std::uint32_t> covered;
+    bool retainForOpenTool = false;
+    std::optional<AttachmentTarget> hedge;
+    AttachmentState expected;
+};
+
+// Records the calls the decision makes to its collaborators.
+struct Evaluation {
+    AttachmentCoordinator coordinator;
+    std::vector<std::uint32_t> visibilityAsked;
+    int hedgeCalls = 0;
+    std::optional<AttachmentTarget> hedge;
+    std::set<std::uint32_t> covered;
+    bool accessibilityAuthorized = true;
+
+    AttachmentState evaluate(const std::vector<WindowSnapshot>& windows, std::optional<FrontmostApp> frontmost,
+                             bool retain = false)
+    {
+        return coordinator.evaluate({
+            .snapshots = windows,
+            .frontmost = std::move(frontmost),
+            .ownPID = ownPID,
+            .ownBundleID = quorvelApp.bundleID,
+            .accessibilityAuthorized = accessibilityAuthorized,
+            .embeddedHubHedge =
+                [this] {
+                    ++hedgeCalls;
+                    return hedge;
+                },
+            .cocoaFrame = flip,
+            .retainTargetForOpenTool = retain,
+            .isMeaningfullyVisible =
+                [this](const ClassifiedWindow& window) {
+                    visibilityAsked.push_back(window.snapshot.windowID);
+                    return !covered.contains(window.snapshot.windowID);
+                },
+        });
+    }
+};
+
+class AttachmentDecisionTest : public testing::TestWithParam<DecisionCase> {};
+
+TEST_P(AttachmentDecisionTest, DecidesTargetAndReason)
+{
+    const DecisionCase& c = GetParam();
+    Evaluation evaluation;
+    evaluation.coordinator.lastValidTarget = c.previous;
+    evaluation.covered = c.covered;
+    evaluation.hedge = c.hedge;
+    const AttachmentState state = evaluation.evaluate(c.windows, c.frontmost, c.retainForOpenTool);
+    EXPECT_EQ(state, c.expected);
+    // The coordinator remembers exactly the target of an attached decision.
+    if (const AttachmentTarget* target = state.target())
+        EXPECT_EQ(evaluation.coordinator.lastValidTarget, *target);
+    else
+        EXPECT_EQ(evaluation.coordinator.lastValidTarget, std::nullopt);
+}
+
+const WindowSnapshot front = simulatorWindow(11, Rect(100, 50, 400, 800));
+const WindowSnapshot back = simulatorWindow(12, Rect(300, 60, 400, 800));
+const WindowSnapshot minimised = simulatorWindow(13, Rect(100, 50, 400, 800), false);
+const WindowSnapshot hubA = hubWindow(21);
+const WindowSnapshot hubB = hubWindow(22, Rect(700, 90, 500, 600));
+// The previous target as it was published, at an older frame.
+AttachmentTarget previousOf(const WindowSnapshot& window, AttachmentTargetKind kind)
+{
+    AttachmentTarget target = targetOf(window, kind);
+    target.frame = target.frame.offsetBy(-30, 20);
+    return target;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherApplicationFrontmost, AttachmentDecisionTest,
+    testing::Values(
+        DecisionCase{"FrontWindowWinsEvenWhenCovered", {front, back}, simulatorApp, {}, {11}, false, {},
+                     AttachmentState::attached(targetOf(front, sim), Attach::activeTarget)},
+        DecisionCase{"OnlyWindowMinimised", {minimised}, simulatorApp, {}, {}, false, {},
+                     AttachmentState::hidden(Hide::targetMinimizedOrHidden)},
+        DecisionCase{"FrontmostWithoutWindows", {}, simulatorApp, {}, {}, false, {},
+                     AttachmentState::hidden(Hide::unrelatedAppFrontmost)},
+        DecisionCase{"MatchedByBundleIdentifierAlone",
+                     {front},
+                     FrontmostApp{std::nullopt, simulatorBundleID},
+                     {},
+                     {},
+                     false,
+                     {},
+                     AttachmentState::attached(targetOf(front, sim), Attach::activeTarget)},
+        DecisionCase{"PidWithoutBundleMatchesByPidOnly",
+                     {front},
+                     FrontmostApp{xcodePID, std::nullopt},
+                     {},
+                     {},
+                     false,
+                     embedded,
+                     AttachmentState::hidden(Hide::unrelatedAppFrontmost)},
+        DecisionCase{"EmbeddedHubWhenXcodeFrontmost", {front}, xcodeApp, {}, {}, false, embedded,
+                     AttachmentState::attached(embedded, Attach::embeddedHub)},
+        DecisionCase{"XcodeWithoutEmbeddedHub", {front}, xcodeApp, {}, {}, false, {},
+                     AttachmentState::hidden(Hide::unrelatedAppFrontmost)},
+        DecisionCase{"RetainedForOpenTool", {front, back}, finderApp, previousOf(back, sim), {}, true, {},
+                     AttachmentState::attached(targetOf(back, sim), Attach::retainedForOpenTool)},
+        DecisionCase{"RetainedTargetCovered", {front, back}, finderApp, previousOf(back, sim), {12}, true, {},
+                     AttachmentState::hidden(Hide::unrelatedAppFrontmost)},
+        DecisionCase{"NoRetainWithoutOpenTool", {front}, finderApp, previousOf(front, sim), {}, false, {},
+                     AttachmentState::hidden(Hide::unrelatedAppFrontmost)},
+        DecisionCase{"RetainedTargetGone", {back}, finderApp, previousOf(front, sim), {}, true, {},
+                     AttachmentState::hidden(Hide::unrelatedAppFrontmost)}),
+    [](const testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    QuorvelFrontmost, AttachmentDecisionTest,
+    testing::Values(
+        DecisionCase{"PreviousTargetStaysWithCurrentFrame", {front}, quorvelApp, previousOf(front, sim), {}, false, {},
+                     AttachmentState::attached(targetOf(front, sim), Attach::retainedWhileQuorvelFrontmost)},
+        DecisionCase{"NoFrontmostApplicationCountsAsQuorvel", {front}, std::nullopt, previousOf(front, sim), {}, false,
+                     {}, AttachmentState::attached(targetOf(front, sim), Attach::retainedWhileQuorvelFrontmost)},
+        DecisionCase{"FrontmostWithoutPidOrBundleCountsAsQuorvel", {front}, FrontmostApp{}, previousOf(front, sim), {},
+                     false, {}, AttachmentState::attached(targetOf(front, sim), Attach::retainedWhileQuorvelFrontmost)},
+        DecisionCase{"OwnBundleIdentifierCountsAsQuorvel",
+                     {front},
+                     FrontmostApp{std::nullopt, quorvelApp.bundleID},
+                     previousOf(front, sim),
+                     {},
+                     false,
+                     {},
+                     AttachmentState::attached(targetOf(front, sim), Attach::retainedWhileQuorvelFrontmost)},
+        DecisionCase{"CoveredPreviousFallsBackToVisibleHub", {front, hubA, hubB}, quorvelApp, previousOf(front, sim),
+                     {11, 21}, false, {}, AttachmentState::attached(targetOf(hubB, hub), Attach::hubFallback)},
+        DecisionCase{"CoveredPreviousWithoutHub", {front}, quorvelApp, previousOf(front, sim), {11}, false, {},
+                     AttachmentState::hidden(Hide::targetCovered)},
+        DecisionCase{"AllHubsCovered", {hubA, hubB}, quorvelApp, {}, {21, 22}, false, {},
+                     AttachmentState::hidden(Hide::targetCovered)},
+        DecisionCase{"PreviousClosed", {}, quorvelApp, previousOf(front, sim), {}, false, {},
+                     AttachmentState::hidden(Hide::targetGone)},
+        DecisionCase{"PreviousMinimised", {minimised}, quorvelApp, previousOf(minimised, sim), {}, false, {},
+                     AttachmentState::hidden(Hide::targetGone)},
+        DecisionCase{"SimulatorIsNotTakenWithoutPrevious", {front}, quorvelApp, {}, {}, false, {},
+                     AttachmentState::hidden(Hide::noTarget)},
+        DecisionCase{"HubTakenWithoutPrevious", {front, hubA}, quorvelApp, {}, {}, false, {},
+                     AttachmentState::attached(targetOf(hubA, hub), Attach::hubFallback)}),
+    [](const testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
+
+TEST(AttachmentCoordinator, ClosedTargetIsGoneOnceThenNothing)
+{
+    Evaluation evaluation;
+    EXPECT_EQ(evaluation.evaluate({front}, simulatorApp), AttachmentState::attached(targetOf(front, sim), Attach::activeTarget));
+    EXPECT_EQ(evaluation.evaluate({}, quorvelApp), AttachmentState::hidden(Hide::targetGone));
+    EXPECT_EQ(evaluation.evaluate({}, quorvelApp), AttachmentState::hidden(Hide::noTarget));
+}
+
+TEST(AttachmentCoordinator, RetainedReasonsNeedAnAttachedEvaluationBefore)
+{
+    Evaluation evaluation;
+    EXPECT_EQ(evaluation.evaluate({front}, finderApp), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
+    EXPECT_EQ(evaluation.evaluate({front}, finderApp, true), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
+    EXPECT_EQ(evaluation.evaluate({front}, quorvelApp), AttachmentState::hidden(Hide::noTarget));
+}
+
+TEST(AttachmentCoordinator, LooksForTheEmbeddedHubOnlyWhenItMatters)
+{
+    Evaluation evaluation;
+    evaluation.hedge = embedded;
+    // Xcode in front with a Device Hub window of its own on screen: no search.
+    WindowSnapshot xcodeHub = hubWindow(31);
+    xcodeHub.ownerPID = xcodePID;
+    EXPECT_EQ(evaluation.evaluate({xcodeHub}, xcodeApp), AttachmentState::attached(targetOf(xcodeHub, hub), Attach::activeTarget));
+    EXPECT_EQ(evaluation.hedgeCalls, 0);
+    // Another application in front: no search.
+    evaluation.evaluate({front}, finderApp);
+    EXPECT_EQ(evaluation.hedgeCalls, 0);
+    // Without permission: no search.
+    evaluation.accessibilityAuthorized = false;
+    EXPECT_EQ(evaluation.evaluate({front}, xcodeApp), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
+    EXPECT_EQ(evaluation.hedgeCalls, 0);
+    // A hub window off screen does not count.
+    evaluation.accessibilityAuthorized = true;
+    EXPECT_EQ(evaluation.evaluate({hubWindow(32, Rect(0, 0, 500, 500), false)}, xcodeApp),
+              AttachmentState::attached(embedded, Attach::embeddedHub));
+    EXPECT_EQ(evaluation.hedgeCalls, 1);
+}
+
+TEST(AttachmentCoordinator, AsksAboutVisibilityOnlyWhereTheDecisionNeedsIt)
+{
+    Evaluation evaluation;
+    evaluation.covered = {11};
+    evaluation.evaluate({front, back}, simulatorApp);
+    EXPECT_TRUE(evaluation.visibilityAsked.empty());
+
+    // Quorvel in front: the previous target first, then the hubs in order until one passes.
+    evaluation.covered = {11, 21};
+    evaluation.evaluate({front, hubA, hubB, hubWindow(23)}, quorvelApp);
+    EXPECT_EQ(evaluation.visibilityAsked, (std::vector<std::uint32_t>{11, 21, 22}));
+}
+
+} // namespace
+} // namespace quorvel
