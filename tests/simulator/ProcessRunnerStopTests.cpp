@@ -147,7 +147,7 @@ TEST(ProcessRunnerStopTest, FirstStopReasonWins)
         ProcessRunner::Options options;
         options.stop = stop.get_token();
         options.timeout = 0.1;
-        options.killGracePeriod = 4;
+        options.killGracePeriod = 3;
         QTimer::singleShot(800, [&] { stop.request_stop(); });
         const auto result = runShell(ignoresTerm, options);
         ASSERT_FALSE(result.has_value());
