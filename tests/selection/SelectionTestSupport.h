@@ -1,0 +1,253 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include "selection/FileBridgeViewModel.h"
+
+#include "platform/UserDefaults.h"
+#include "simulator/SimctlClient.h"
+#include "simulator/SimulatorAppDiscoveryService.h"
+#include "simulator/SimulatorDiscoveryService.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+#include <QThread>
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace quorvel::test {
+
+inline ProcessRunner::Output exitWith(int status, QByteArray out = {}, QByteArray err = {}, bool signal = false)
+{
+    return ProcessRunner::Output{std::move(out), std::move(err), status, signal};
+}
+
+// A child the test answers when it chooses; a stop request answers `cancelled`.
+class PendingChild {
+public:
+    void complete(ProcessRunner::Result result)
+    {
+        if (m_result)
+            return;
+        m_result = std::move(result);
+        if (auto waiter = std::exchange(m_waiter, {}))
+            waiter.resume();
+    }
+    bool isCompleted() const { return m_result.has_value(); }
+    auto operator co_await()
+    {
+        struct Awaiter {
+            PendingChild& child;
+            bool await_ready() const noexcept { return child.m_result.has_value(); }
+            void await_suspend(std::coroutine_handle<> handle) { child.m_waiter = handle; }
+            ProcessRunner::Result await_resume() { return *child.m_result; }
+        };
+        return Awaiter{*this};
+    }
+
+private:
+    std::optional<ProcessRunner::Result> m_result;
+    std::coroutine_handle<> m_waiter;
+};
+
+// A scripted simctl: devices, apps per simulator and app containers, answered by verb. Verbs in
+// `deferred` wait for the test; `answers` overrides the answer of a verb once.
+class FakeSimulator {
+public:
+    struct Device {
+        QString udid;
+        QString name;
+        QString state = QStringLiteral("Booted");
+    };
+    struct Call {
+        QString verb;
+        QStringList arguments;
+    };
+    struct Pending {
+        QString verb;
+        QStringList arguments;
+        std::shared_ptr<PendingChild> child;
+    };
+
+    QList<Device> devices;
+    QMap<QString, QStringList> appsByUDID; // bundle identifiers installed per simulator
+    QString containerRoot;                 // get_app_container answers <root>/<udid>/<bundle id>
+    QSet<QString> deferred;
+    QMap<QString, std::deque<ProcessRunner::Result>> answers;
+    std::vector<Call> calls;
+    std::vector<Pending> pending;
+
+    ProcessRunClosure closure()
+    {
+        return [this](const QString& executable, const QStringList& arguments, std::stop_token stop) {
+            return respond(this, executable, arguments, std::move(stop));
+        };
+    }
+
+    int count(const QString& verb) const
+    {
+        int n = 0;
+        for (const Call& call : calls)
+            n += call.verb == verb;
+        return n;
+    }
+
+    // Answers the oldest waiting call of a verb; false when none waits.
+    bool completeNext(const QString& verb, std::optional<ProcessRunner::Result> result = std::nullopt)
+    {
+        for (auto it = pending.begin(); it != pending.end(); ++it) {
+            if (it->verb != verb || it->child->isCompleted())
+                continue;
+            Pending waiting = *it;
+            pending.erase(it);
+            waiting.child->complete(result ? *result : answer(waiting.arguments));
+            return true;
+        }
+        return false;
+    }
+
+    QByteArray deviceListJSON() const
+    {
+        QByteArray devicesJSON;
+        for (const Device& device : devices) {
+            if (!devicesJSON.isEmpty())
+                devicesJSON += ',';
+            devicesJSON += "{\"udid\":\"" + device.udid.toUtf8() + "\",\"name\":\"" + device.name.toUtf8()
+                + "\",\"state\":\"" + device.state.toUtf8() + "\",\"isAvailable\":true}";
+        }
+        return "{\"devices\":{\"com.apple.CoreSimulator.SimRuntime.iOS-17-5\":[" + devicesJSON + "]}}";
+    }
+
+    ProcessRunner::Result answer(const QStringList& arguments) const
+    {
+        const QString verb = arguments.value(1);
+        if (verb == QLatin1String("list"))
+            return exitWith(0, deviceListJSON());
+        if (verb == QLatin1String("listapps")) {
+            QByteArray listing = "{\n";
+            for (const QString& app : appsByUDID.value(arguments.value(2)))
+                listing += "    \"" + app.toUtf8() + "\" = { CFBundleIdentifier = \"" + app.toUtf8()
+                    + "\"; ApplicationType = User; };\n";
+            return exitWith(0, listing + "}\n");
+        }
+        if (verb == QLatin1String("get_app_container"))
+            return exitWith(0, (containerRoot + "/" + arguments.value(2) + "/" + arguments.value(3) + "\n").toUtf8());
+        return exitWith(0);
+    }
+
+private:
+    static QCoro::Task<ProcessRunner::Result> respond(FakeSimulator* self, QString, QStringList arguments,
+                                                      std::stop_token stop)
+    {
+        const QString verb = arguments.value(1);
+        self->calls.push_back({verb, arguments});
+        if (auto it = self->answers.find(verb); it != self->answers.end() && !it->empty()) {
+            ProcessRunner::Result result = it->front();
+            it->pop_front();
+            co_return result;
+        }
+        if (!self->deferred.contains(verb))
+            co_return self->answer(arguments);
+        auto child = std::make_shared<PendingChild>();
+        self->pending.push_back({verb, arguments, child});
+        std::stop_callback onStop(stop, [child] {
+            child->complete(std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})));
+        });
+        co_return co_await *child;
+    }
+};
+
+// Runs the event loop until the condition holds or the time is up.
+template <typename Condition>
+bool runEventsUntil(Condition condition, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+inline void processEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The shared selection over a scripted simulator and a defaults file of its own.
+struct SelectionFixture {
+    TempDir folder;
+    FakeSimulator simulator;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<SimulatorDiscoveryService> discovery;
+    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
+    std::unique_ptr<FileBridgeViewModel> model;
+
+    SelectionFixture() { simulator.containerRoot = folder.filePath(QStringLiteral("containers")); }
+
+    // What the environment does at launch: build, wire the refresh callback, reconcile once.
+    FileBridgeViewModel& launch()
+    {
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("Quorvel.plist")));
+        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{simulator.closure()});
+        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(simulator.closure());
+        FileBridgeService service;
+        service.containerService.run = simulator.closure();
+        service.mediaImportService.run = simulator.closure();
+        service.documentDeliveryService.run = simulator.closure();
+        service.documentDeliveryService.stagingRoot = folder.filePath(QStringLiteral("tmp/QuorvelDelivery"));
+        model = std::make_unique<FileBridgeViewModel>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()},
+                                                      std::move(service));
+        discovery->setOnRefresh([this] { model->reconcileSimulatorSelection(); });
+        model->reconcileSimulatorSelection();
+        return *model;
+    }
+
+    // Quits without a trace and launches again over the same defaults file.
+    FileBridgeViewModel& relaunch()
+    {
+        model.reset();
+        appDiscovery.reset();
+        discovery.reset();
+        defaults.reset();
+        return launch();
+    }
+
+    void refreshDevices() { await(discovery->refresh()); }
+    void boot(const QString& udid, const QString& name = {})
+    {
+        for (auto& device : simulator.devices)
+            if (device.udid == udid) {
+                device.state = QStringLiteral("Booted");
+                return;
+            }
+        simulator.devices.append({udid, name.isEmpty() ? udid : name, QStringLiteral("Booted")});
+    }
+    void shutDown(const QString& udid)
+    {
+        for (auto& device : simulator.devices)
+            if (device.udid == udid)
+                device.state = QStringLiteral("Shutdown");
+    }
+};
+
+} // namespace quorvel::test
