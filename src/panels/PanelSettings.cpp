@@ -1,0 +1,70 @@
+#include "PanelSettings.h"
+
+#include "attachment/CocoaFrame.h"
+
+#include <QWidget>
+
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int interactiveBehavior = PanelCollectionBehavior::canJoinAllSpaces | PanelCollectionBehavior::stationary
+                                    | PanelCollectionBehavior::ignoresCycle;
+constexpr int passiveBehavior = interactiveBehavior | PanelCollectionBehavior::transient;
+
+} // namespace
+
+PanelSettings PanelSettings::toolbarPanel(double columnHeight)
+{
+    return {Rect(0, 0, 48, std::max(32.0, std::ceil(columnHeight))), PanelLevel::floating, true, std::nullopt,
+            std::nullopt, interactiveBehavior, false};
+}
+
+PanelSettings PanelSettings::toolPanel()
+{
+    return {Rect(0, 0, 280, 260), PanelLevel::floating, true, std::nullopt, std::nullopt, interactiveBehavior,
+            std::nullopt};
+}
+
+PanelSettings PanelSettings::removalGhostPanel(Point ghostOrigin)
+{
+    return {Rect(ghostOrigin, Size{64, 64}), PanelLevel::popUpMenu, false, true, false, passiveBehavior, std::nullopt};
+}
+
+PanelSettings PanelSettings::transitionPanel(const Rect& shellFrame)
+{
+    return {shellFrame, PanelLevel::floating, false, true, false, passiveBehavior, std::nullopt};
+}
+
+void applyPanelSettings(QWidget* panel, const PanelSettings& settings, PanelPresentation presentation)
+{
+    const bool invisible = presentation == PanelPresentation::invisible;
+    const bool passThrough = settings.ignoresMouseEvents.value_or(false) || invisible;
+
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    if (settings.level == PanelLevel::popUpMenu)
+        flags |= Qt::X11BypassWindowManagerHint;
+    if (!settings.hasShadow || invisible)
+        flags |= Qt::NoDropShadowWindowHint;
+    if (passThrough)
+        flags |= Qt::WindowTransparentForInput;
+    if (settings.collectionBehavior & PanelCollectionBehavior::transient)
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    panel->setWindowFlags(flags);
+
+    // Non-activating and see-through where nothing is drawn.
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->setAttribute(Qt::WA_TransparentForMouseEvents, passThrough);
+    if (settings.releasedWhenClosed)
+        panel->setAttribute(Qt::WA_DeleteOnClose, *settings.releasedWhenClosed);
+    panel->setWindowOpacity(invisible ? 0.0 : 1.0);
+
+    const QRectF frame = qtGlobalRect(settings.contentRect);
+    panel->setGeometry(QRect(int(std::lround(frame.x())), int(std::lround(frame.y())),
+                             int(std::lround(frame.width())), int(std::lround(frame.height()))));
+}
+
+} // namespace quorvel
