@@ -3,6 +3,7 @@
 #include "app/ui-kit/AppNotifier.h"
 
 #include "platform/UserDefaults.h"
+#include "toolbar/QuickActionTools.h"
 #include "simulator/SimctlClient.h"
 
 namespace quorvel {
@@ -54,6 +55,16 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     if (m_toolPanelPlacementStore)
         m_toolPanelPlacement = m_toolPanelPlacementStore->restore();
 
+    // The toolbar: style, then Quick Actions, then layout, each cleaned as it is read.
+    m_toolbarStyleStore.emplace(defaults);
+    m_toolbarLayoutStore.emplace(defaults);
+    const EdgeToolbarPresentation style = m_toolbarStyleStore->load();
+    const QList<EdgeTool> quickActions = loadQuickActionTools(defaults);
+    const QList<EdgeTool> layout = m_toolbarLayoutStore->load();
+    m_toolbarState = std::make_unique<EdgeToolbarState>(
+        isAvailable(style) ? style : fallbackEdgeToolbarPresentation, sanitizedQuickActionTools(quickActions),
+        ToolbarLayoutStore::normalized(layout));
+
     m_simulatorDiscovery = options.simulatorDiscovery
         ? std::move(options.simulatorDiscovery)
         : std::make_unique<SimulatorDiscoveryService>(SimctlClient{m_run});
@@ -92,6 +103,14 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_apps->setOpenInSandbox(openInSandbox);
     m_externalDropObserver =
         connect(&AppNotifier::shared(), &AppNotifier::receivedExternalDrop, this, &AppEnvironment::refreshAttachment);
+    // Every reported change of the pinned tools and of the layout is stored at once.
+    const std::shared_ptr<UserDefaults> toolbarDefaults = m_persistence.defaults;
+    m_toolbarState->setOnQuickActionsChange([toolbarDefaults](const QList<EdgeTool>& tools) {
+        saveQuickActionTools(tools, *toolbarDefaults);
+    });
+    m_toolbarState->setOnVisibleToolsChange([store = *m_toolbarLayoutStore](const QList<EdgeTool>& tools) {
+        store.save(tools);
+    });
     if (m_appData)
         m_appData->setOpenInSandbox(openInSandbox);
 }

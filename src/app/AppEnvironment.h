@@ -7,7 +7,11 @@
 #include "app/CaptureModelLinks.h"
 #include "app/ConsoleModelLink.h"
 #include "app/EdgePanelMode.h"
-#include "app/EdgeTool.h"
+#include "toolbar/EdgeTool.h"
+#include "toolbar/EdgeToolbarState.h"
+#include "toolbar/ToolPanelOpening.h"
+#include "toolbar/ToolbarLayoutStore.h"
+#include "toolbar/ToolbarStyleStore.h"
 #include "app/ExternalURLOpening.h"
 #include "app/ScreenshotSessionsLink.h"
 #include "app/TelemetryLinks.h"
@@ -36,7 +40,7 @@ namespace quorvel {
 // together and holds the panel state. Main thread only; built once at launch.
 //
 // Subsystems whose libraries are not built yet are absent here (null), never stood in for.
-class AppEnvironment : public QObject {
+class AppEnvironment : public QObject, public ToolPanelOpening {
     Q_OBJECT
 public:
     // The one-shot simctl commands' time-out: a hung child must not block a tool until restart.
@@ -89,10 +93,13 @@ public:
     const std::shared_ptr<CrashReportControlling>& crashReports() const { return m_crashReports; }
     UserDefaults& galleryDefaults() const { return *m_persistence.defaults; }
     ScreenshotSessionGalleryLink* screenshotSessionGallery() const { return m_screenshotSessionGallery.get(); }
+    EdgeToolbarState& toolbarState() const { return *m_toolbarState; }
+    const ToolbarLayoutStore& toolbarLayoutStore() const { return *m_toolbarLayoutStore; }
+    const ToolbarStyleStore& toolbarStyleStore() const { return *m_toolbarStyleStore; }
 
     // Panel state.
     bool isCollapsed() const { return m_isCollapsed; }
-    std::optional<EdgeTool> expandedTool() const { return m_expandedTool; }
+    std::optional<EdgeTool> expandedTool() const override { return m_expandedTool; }
     const std::optional<WorkspaceDashboardPresentation>& workspaceDashboard() const { return m_workspaceDashboard; }
     bool isManuallyHidden() const { return m_isManuallyHidden; }
     const ToolPanelPlacement& toolPanelPlacement() const { return m_toolPanelPlacement; }
@@ -111,9 +118,9 @@ public:
     void shutdown();
 
     // Panel operations.
-    void toggleTool(EdgeTool tool);
-    void showTool(EdgeTool tool);
-    void closeTool();
+    void toggleTool(EdgeTool tool) override;
+    void showTool(EdgeTool tool) override;
+    void closeTool() override;
     void toggleCollapsed();
     void toggleManuallyHidden();
     void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation);
@@ -172,6 +179,9 @@ private:
     std::shared_ptr<CrashReportControlling> m_crashReports;
     std::unique_ptr<ToolPanelPlacementStoring> m_toolPanelPlacementStore;
     std::unique_ptr<ScreenshotSessionGalleryLink> m_screenshotSessionGallery;
+    std::optional<ToolbarStyleStore> m_toolbarStyleStore;
+    std::optional<ToolbarLayoutStore> m_toolbarLayoutStore;
+    std::unique_ptr<EdgeToolbarState> m_toolbarState;
 
     bool m_isCollapsed = false;
     std::optional<EdgeTool> m_expandedTool;

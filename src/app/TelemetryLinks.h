@@ -4,7 +4,7 @@
 // has them made. The telemetry library supplies all of it; until then the delegate has no
 // factory, nothing is asked, sent or prompted, and the menu has no update item.
 
-#include "app/EdgeTool.h"
+#include "toolbar/EdgeTool.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/EdgeTool.h"
+#include "toolbar/EdgeTool.h"
 
 #include <QList>
 #include <QString>

@@ -500,6 +500,35 @@ TEST(AppEnvironmentConstructionTest, consentBoundKeysOutliveOnlyTheirConsent)
     }
 }
 
+TEST(AppEnvironmentConstructionTest, theToolbarStateComesFromTheCleanedStoresAndSavesItsChanges)
+{
+    TestDefaults defaults;
+    UserDefaults& store = *defaults.defaults;
+    store.setString("Quorvel.Toolbar.style", "sidebar");
+    store.setStringArray("Quorvel.Toolbar.quickActions", {"console", "console", "nope", "apps"});
+    AppEnvironment::Options options;
+    options.run = FakeRunner().closure();
+    AppEnvironment environment(defaults.persistence(), std::move(options));
+
+    EdgeToolbarState& toolbar = environment.toolbarState();
+    EXPECT_EQ(toolbar.preferredStyle(), EdgeToolbarPresentation::splitIsland);
+    EXPECT_EQ(toolbar.quickActions(), (QList<EdgeTool>{EdgeTool::console, EdgeTool::apps}));
+    EXPECT_EQ(toolbar.visibleTools().size(), 17);
+    EXPECT_EQ(toolbar.quickActionCapacity(), 6);
+    EXPECT_EQ(**store.string("Quorvel.Toolbar.style"), QStringLiteral("splitIsland"));
+    EXPECT_EQ(**store.stringArray("Quorvel.Toolbar.quickActions"), (QStringList{"console", "apps"}));
+    EXPECT_FALSE(store.contains("Quorvel.Toolbar.layout")) << "a missing layout is not written";
+
+    toolbar.addQuickAction(EdgeTool::push);
+    toolbar.setTool(EdgeTool::files, false);
+    EXPECT_EQ(**store.stringArray("Quorvel.Toolbar.quickActions"), (QStringList{"console", "apps", "push"}));
+    EXPECT_EQ(environment.toolbarLayoutStore().load().first(), EdgeTool::sandbox);
+
+    // The toolbar's rules open panels through the environment.
+    toolbar.activateQuickAction(EdgeTool::push, environment);
+    EXPECT_EQ(environment.expandedTool(), EdgeTool::push);
+}
+
 TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
 {
     TestDefaults defaults;
