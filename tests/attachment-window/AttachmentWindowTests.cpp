@@ -1,0 +1,313 @@
+// The tracker against real windows: its own Xvfb server with openbox, the simulator-window stand-in
+// showing the stand-in's demo device, and window moves, activations and minimising sent the way a
+// pager sends them. Every wait polls with a deadline.
+
+#include "ChildProcess.h"
+#include "XTestClient.h"
+
+#include "TestSupport.h"
+#include "attachment/AttachmentTracker.h"
+#include "attachment/CocoaFrame.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <sstream>
+
+namespace quorvel {
+namespace {
+
+using test::ChildProcess;
+
+constexpr int waitLimit = 20000;
+constexpr double screenHeight = 800;
+const QByteArray iPadUDID = "D3A0C1E5-15F0-4C2B-9E61-0000000000A2";
+
+bool spinUntil(const std::function<bool()>& condition, int milliseconds = waitLimit)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+        usleep(10000);
+    }
+    return true;
+}
+
+Rect flip(const Rect& rect)
+{
+    return cocoaFrame(rect, screenHeight);
+}
+
+std::string describe(const AttachmentState& state)
+{
+    std::ostringstream out;
+    if (const auto* hidden = state.as<AttachmentState::Hidden>()) {
+        out << "hidden(" << int(hidden->reason) << ")";
+    } else {
+        const auto* attached = state.as<AttachmentState::Attached>();
+        const Rect& f = attached->target.frame;
+        out << "attached(" << rawValue(attached->target.kind).toStdString() << " pid " << attached->target.ownerPID
+            << " window " << attached->target.windowID << " " << attached->target.ownerName.toStdString() << " ("
+            << f.origin.x << ", " << f.origin.y << ", " << f.size.width << ", " << f.size.height << "), reason "
+            << int(attached->reason) << ")";
+    }
+    return out.str();
+}
+
+class AttachmentWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+#if !defined(QUORVEL_SIMULATOR_WINDOW) || !defined(QUORVEL_STANDIN_XCRUN)
+        FAIL() << "the stand-ins are not built";
+#else
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) << "openbox is not installed";
+
+        // Nothing of the session touches the real home folder.
+        const QString root = m_temp.path();
+        for (const char* folder : {"home", "config", "cache", "data", "runtime"})
+            ASSERT_TRUE(QDir().mkpath(root + "/" + folder));
+        QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_environment = {
+            {"HOME", QFile::encodeName(root + "/home")},
+            {"XDG_CONFIG_HOME", QFile::encodeName(root + "/config")},
+            {"XDG_CACHE_HOME", QFile::encodeName(root + "/cache")},
+            {"XDG_DATA_HOME", QFile::encodeName(root + "/data")},
+            {"XDG_RUNTIME_DIR", QFile::encodeName(root + "/runtime")},
+            {"SIMCTL_STANDIN_HOME", QFile::encodeName(root + "/state")},
+        };
+
+        // The demo set with only the iPhone booted: one device window.
+        runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
+        runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "shutdown", iPadUDID});
+
+        startXServer();
+        if (HasFatalFailure())
+            return;
+        m_environment["DISPLAY"] = m_display;
+        m_client = std::make_unique<test::XTestClient>(m_display);
+        ASSERT_TRUE(m_client->isConnected());
+
+        auto openbox = ChildProcess::start({"openbox", "--sm-disable"}, m_environment);
+        ASSERT_TRUE(openbox) << "openbox did not start";
+        m_openbox = std::move(*openbox);
+        ASSERT_TRUE(spinUntil([this] { return m_windowList->allWindows().has_value(); }))
+            << "openbox did not publish a client list";
+#endif
+    }
+
+    void TearDown() override
+    {
+        // The tracker and the connections go before the server.
+        m_tracker.reset();
+        m_windowList.reset();
+        m_client.reset();
+        m_hubStandin.reset();
+        m_standin.reset();
+        m_openbox.reset();
+        m_xvfb.reset();
+    }
+
+    void runToEnd(const QList<QByteArray>& arguments)
+    {
+        auto child = ChildProcess::start(arguments, m_environment);
+        ASSERT_TRUE(child) << arguments.join(' ').toStdString();
+        EXPECT_EQ(child->wait(waitLimit), 0) << arguments.join(' ').toStdString();
+    }
+
+    void startXServer()
+    {
+        // Xvfb picks a free display itself and writes its number to fd 3.
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        auto xvfb = ChildProcess::start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                                        m_environment, fds[1]);
+        close(fds[1]);
+        ASSERT_TRUE(xvfb) << "Xvfb did not start";
+        m_xvfb = std::move(*xvfb);
+
+        QByteArray number;
+        QDeadlineTimer deadline(waitLimit);
+        while (!number.endsWith('\n') && !deadline.hasExpired()) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[16];
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            number.append(buffer, n);
+        }
+        close(fds[0]);
+        ASSERT_TRUE(number.endsWith('\n')) << "Xvfb did not report its display";
+        m_display = ':' + number.trimmed();
+
+        ASSERT_TRUE(spinUntil([this] {
+            m_windowList = std::make_shared<X11WindowList>(m_display);
+            return m_windowList->isConnected();
+        })) << "cannot connect to " << m_display.toStdString();
+    }
+
+    // The first shown window of the identity that passes the size rule (or fails it, for small ones).
+    std::optional<WindowListEntry> findWindow(const QString& identity, bool large)
+    {
+        for (const WindowListEntry& entry : m_windowList->allWindows().value_or(std::vector<WindowListEntry>{})) {
+            if (entry.ownerBundleID != identity || !entry.isOnScreen.value_or(false) || !entry.bounds)
+                continue;
+            const bool isLarge = entry.bounds->width() >= 150 && entry.bounds->height() >= 100;
+            if (isLarge == large)
+                return entry;
+        }
+        return std::nullopt;
+    }
+
+    std::uint32_t waitForWindow(const QString& identity, bool large)
+    {
+        std::optional<WindowListEntry> found;
+        EXPECT_TRUE(spinUntil([&] { return (found = findWindow(identity, large)).has_value(); }))
+            << "no window of " << identity.toStdString();
+        return found ? *found->windowNumber : 0;
+    }
+
+    std::optional<Rect> boundsOf(std::uint32_t window)
+    {
+        const auto entry = m_windowList->describeWindow(window);
+        return entry ? entry->bounds : std::nullopt;
+    }
+
+    void startTracker()
+    {
+        m_tracker = std::make_unique<AttachmentTracker>(AttachmentTrackerDependencies::x11(m_windowList, flip));
+        m_tracker->setOnChange([this] { ++m_changes; });
+        m_tracker->setOnGeometryChange([this] { ++m_geometryChanges; });
+        m_tracker->start();
+    }
+
+    // Waits until the tracker publishes the state; the expectation is built anew on each poll.
+    ::testing::AssertionResult waitForState(const std::function<std::optional<AttachmentState>()>& expected)
+    {
+        if (spinUntil([&] {
+                const auto state = expected();
+                return state && m_tracker->state() == *state;
+            }))
+            return ::testing::AssertionSuccess();
+        const auto state = expected();
+        return ::testing::AssertionFailure() << "state " << describe(m_tracker->state()) << ", expected "
+                                             << (state ? describe(*state) : std::string("(unknown)"));
+    }
+
+    test::TempDir m_temp;
+    QMap<QByteArray, QByteArray> m_environment;
+    QByteArray m_display;
+    std::optional<ChildProcess> m_xvfb;
+    std::optional<ChildProcess> m_openbox;
+    std::optional<ChildProcess> m_standin;
+    std::optional<ChildProcess> m_hubStandin;
+    std::shared_ptr<X11WindowList> m_windowList;
+    std::unique_ptr<test::XTestClient> m_client;
+    std::unique_ptr<AttachmentTracker> m_tracker;
+    int m_changes = 0;
+    int m_geometryChanges = 0;
+};
+
+TEST_F(AttachmentWindowTest, FollowsTheSimulatorWindowAndHidesForTheRightReasons)
+{
+#ifdef QUORVEL_SIMULATOR_WINDOW
+    auto environment = m_environment;
+    environment["QT_QPA_PLATFORM"] = "xcb";
+    auto standin = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW}, environment);
+    ASSERT_TRUE(standin);
+    m_standin = std::move(*standin);
+    const pid_t standinPID = m_standin->pid();
+    const std::uint32_t device = waitForWindow(simulatorBundleID, true);
+    const std::uint32_t control = waitForWindow(simulatorBundleID, false);
+    ASSERT_NE(device, 0u);
+    ASSERT_NE(control, 0u);
+
+    m_client->activate(device);
+    startTracker();
+    const auto attachedToDevice = [&]() -> std::optional<AttachmentState> {
+        const auto bounds = boundsOf(device);
+        if (!bounds)
+            return std::nullopt;
+        return AttachmentState::attached(
+            {AttachmentTargetKind::simulatorDisplay, standinPID, device, "Simulator", flip(*bounds)},
+            AttachmentAttachReason::activeTarget);
+    };
+    ASSERT_TRUE(waitForState(attachedToDevice));
+    const Rect attachedFrame = m_tracker->state().target()->frame;
+
+    // A move is followed through the live frame; the published state keeps its frame.
+    const int changesBeforeMove = m_changes;
+    const Rect before = *boundsOf(device);
+    m_client->move(device, int(before.minX()) + 150, int(before.minY()) + 40);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto bounds = boundsOf(device);
+        return bounds && *bounds != before && m_tracker->currentTargetFrame() == flip(*bounds);
+    })) << "the live frame did not follow the move";
+    EXPECT_GE(m_geometryChanges, 1);
+    EXPECT_EQ(m_changes, changesBeforeMove);
+    EXPECT_EQ(m_tracker->state().target()->frame, attachedFrame);
+
+    // Another application's window in front.
+    const std::uint32_t other = m_client->createWindow("org.example.unrelated", "Unrelated", 700, 300, 320, 240);
+    m_client->activate(other);
+    ASSERT_TRUE(waitForState([] { return AttachmentState::hidden(AttachmentHideReason::unrelatedAppFrontmost); }));
+
+    // Back to the device window, then minimised while the Simulator stays in front.
+    m_client->activate(device);
+    ASSERT_TRUE(waitForState(attachedToDevice));
+    m_client->minimise(device);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto entry = m_windowList->describeWindow(device);
+        return entry && !entry->isOnScreen.value_or(true);
+    })) << "the window manager did not minimise the window";
+    m_client->activate(control);
+    ASSERT_TRUE(waitForState([] { return AttachmentState::hidden(AttachmentHideReason::targetMinimizedOrHidden); }));
+#endif
+}
+
+TEST_F(AttachmentWindowTest, DocksToTheDeviceHubShownInXcode)
+{
+#ifdef QUORVEL_SIMULATOR_WINDOW
+    auto environment = m_environment;
+    environment["QT_QPA_PLATFORM"] = "xcb";
+    auto hub = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW, "--device-hub"}, environment);
+    ASSERT_TRUE(hub);
+    m_hubStandin = std::move(*hub);
+    const pid_t hubPID = m_hubStandin->pid();
+    const std::uint32_t window = waitForWindow(xcodeBundleID, true);
+    ASSERT_NE(window, 0u);
+    const auto entry = m_windowList->describeWindow(window);
+    ASSERT_TRUE(entry && entry->title);
+    EXPECT_EQ(*entry->title, QStringLiteral("Device Hub — iPhone 15 Pro"));
+    EXPECT_EQ(entry->ownerName, QStringLiteral("Xcode"));
+
+    m_client->activate(window);
+    startTracker();
+    ASSERT_TRUE(waitForState([&]() -> std::optional<AttachmentState> {
+        const auto bounds = boundsOf(window);
+        if (!bounds)
+            return std::nullopt;
+        return AttachmentState::attached({AttachmentTargetKind::deviceHub, hubPID, 0, "Xcode", flip(*bounds)},
+                                         AttachmentAttachReason::embeddedHub);
+    }));
+    EXPECT_EQ(m_tracker->observedWindowElement(), window);
+#endif
+}
+
+} // namespace
+} // namespace quorvel

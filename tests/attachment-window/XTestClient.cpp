@@ -1,0 +1,90 @@
+#include "XTestClient.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace quorvel::test {
+
+XTestClient::XTestClient(const QByteArray& display)
+{
+    int screenNumber = 0;
+    m_connection = xcb_connect(display.constData(), &screenNumber);
+    if (xcb_connection_has_error(m_connection))
+        return;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    m_root = screens.data->root;
+}
+
+XTestClient::~XTestClient()
+{
+    xcb_disconnect(m_connection);
+}
+
+bool XTestClient::isConnected() const
+{
+    return !xcb_connection_has_error(m_connection) && m_root != XCB_WINDOW_NONE;
+}
+
+xcb_atom_t XTestClient::atom(const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+void XTestClient::sendToRoot(std::uint32_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    event.data.data32[0] = d0;
+    event.data.data32[1] = d1;
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(m_connection);
+}
+
+void XTestClient::activate(std::uint32_t window)
+{
+    // Source 2: a pager, which the window manager obeys without focus-stealing checks.
+    sendToRoot(window, atom("_NET_ACTIVE_WINDOW"), 2, XCB_CURRENT_TIME);
+}
+
+void XTestClient::minimise(std::uint32_t window)
+{
+    constexpr std::uint32_t iconicState = 3;
+    sendToRoot(window, atom("WM_CHANGE_STATE"), iconicState);
+}
+
+void XTestClient::move(std::uint32_t window, int x, int y)
+{
+    const std::uint32_t values[] = {std::uint32_t(x), std::uint32_t(y)};
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(m_connection);
+}
+
+std::uint32_t XTestClient::createWindow(const QByteArray& instance, const QByteArray& className, int x, int y,
+                                        int width, int height)
+{
+    const xcb_window_t window = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, std::int16_t(x), std::int16_t(y),
+                      std::uint16_t(width), std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const QByteArray wmClass = instance + '\0' + className + '\0';
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        std::uint32_t(wmClass.size()), wmClass.constData());
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        std::uint32_t(className.size()), className.constData());
+    xcb_map_window(m_connection, window);
+    xcb_flush(m_connection);
+    return window;
+}
+
+} // namespace quorvel::test
