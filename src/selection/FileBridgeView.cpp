@@ -382,6 +382,7 @@ void FileBridgeView::bootedDevicesChanged()
 void FileBridgeView::renderList()
 {
     PanelPieces::discard(m_fileList);
+    m_fileList = nullptr;
     const QList<DroppedFile>& files = m_model.droppedFiles();
     if (files.isEmpty())
         return;
@@ -403,6 +404,7 @@ void FileBridgeView::renderList()
         column->addWidget(makeFileRow(file, [this, id] { m_model.removeDroppedFile(id); }, list));
     }
     m_column->insertWidget(m_column->indexOf(m_dropZone) + 1, list);
+    list->show();
     m_fileList = list;
 }
 

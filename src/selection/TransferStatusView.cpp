@@ -59,6 +59,7 @@ void TransferStatusView::copyToClipboard(const QString& text)
 void TransferStatusView::render()
 {
     PanelPieces::discard(m_content);
+    m_content = nullptr;
     const FileTransferState& state = m_model.transferState();
     setVisible(!state.is<FileTransferState::Idle>());
     if (state.is<FileTransferState::Idle>())
@@ -185,8 +186,10 @@ void TransferStatusView::render()
         card->setAccessibleName(result.summary());
         m_content = card;
     }
-    if (m_content)
+    if (m_content) {
         m_layout->addWidget(m_content);
+        m_content->show(); // at once, not when the layout gets round to it
+    }
 }
 
 } // namespace quorvel

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -247,6 +248,71 @@ struct SelectionFixture {
         for (auto& device : simulator.devices)
             if (device.udid == udid)
                 device.state = QStringLiteral("Shutdown");
+    }
+};
+
+inline DroppedFile droppedFile(const QString& name, std::int64_t size = 10)
+{
+    DroppedFile file;
+    file.id = QUuid::createUuid();
+    file.url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/") + name);
+    file.filename = name;
+    file.fileExtension = QFileInfo(name).suffix();
+    file.typeDescription = QStringLiteral("File");
+    file.byteSize = size;
+    return file;
+}
+
+// A, B and C booted; A chosen with its app X listed; Photos imports wait for the test.
+struct FilesFixture : SelectionFixture {
+    std::vector<std::weak_ptr<FileTransferTask>> tasksSeen; // numbered by first sight
+
+    FilesFixture()
+    {
+        boot(QStringLiteral("A"));
+        boot(QStringLiteral("B"));
+        simulator.appsByUDID = {{QStringLiteral("A"), {QStringLiteral("X")}}, {QStringLiteral("B"), {}}};
+        launch();
+        refreshDevices();
+        model->selectSimulator(QStringLiteral("A"));
+        processEvents();
+        model->selectApp(QStringLiteral("X"));
+        model->setSelectedAction(FileBridgeAction::importToPhotos);
+        model->setDroppedFiles({droppedFile(QStringLiteral("a.png"))});
+        simulator.deferred = {QStringLiteral("addmedia")};
+        baseline = model->transferGeneration();
+    }
+
+    int baseline = 0; // generations are shown counted from here
+
+    QString describe()
+    {
+        const FileTransferState& state = model->transferState();
+        QString text;
+        if (state.is<FileTransferState::Idle>())
+            text = QStringLiteral("idle");
+        else if (state.is<FileTransferState::Validating>())
+            text = QStringLiteral("validating");
+        else if (const auto* transferring = state.as<FileTransferState::Transferring>())
+            text = QStringLiteral("transferring(%1)").arg(transferring->progress.text());
+        else if (const auto* success = state.as<FileTransferState::Success>())
+            text = QStringLiteral("success(%1)").arg(success->result.summary());
+        else if (const auto* failure = state.as<FileTransferState::Failure>())
+            text = QStringLiteral("failure(%1)").arg(failure->error.message());
+        QString active = QStringLiteral("-");
+        if (const auto& task = model->activeTransfer()) {
+            std::size_t number = 0;
+            while (number < tasksSeen.size() && tasksSeen[number].lock() != task)
+                ++number;
+            if (number == tasksSeen.size())
+                tasksSeen.push_back(task);
+            active = QStringLiteral("T%1").arg(number + 1);
+        }
+        const auto inFlight = model->inFlightGeneration();
+        return QStringLiteral("%1 gen=%2 inflight=%3 active=%4")
+            .arg(text)
+            .arg(model->transferGeneration() - baseline)
+            .arg(inFlight ? QString::number(*inFlight - baseline) : QStringLiteral("-"), active);
     }
 };
 
