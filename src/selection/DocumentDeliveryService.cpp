@@ -36,6 +36,8 @@ FileBridgeError folderFailure(const FolderCopier::Failure& failure)
 // The staging root and the folder holding it must be private folders of ours, not links.
 bool stagingRootIsPrivate(const QString& root)
 {
+    if (root.isEmpty() || QFileInfo(root).isRelative())
+        return false; // no root was set: never fall back to the working folder
     return StandardFolders::ensurePrivateFolder(QFileInfo(root).absolutePath()).has_value()
         && StandardFolders::ensurePrivateFolder(root).has_value();
 }
