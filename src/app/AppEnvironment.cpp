@@ -2,6 +2,8 @@
 
 #include "app/ui-kit/AppNotifier.h"
 
+#include "attachment/AttachmentTracker.h"
+
 #include "platform/UserDefaults.h"
 #include "toolbar/QuickActionTools.h"
 #include "simulator/SimctlClient.h"
@@ -38,7 +40,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
     m_appIcons = std::make_unique<SimulatorAppIconCache>();
 
-    m_attachmentTracker = std::move(options.attachmentTracker);
+    m_attachmentTracker = options.attachmentTracker ? std::move(options.attachmentTracker)
+                                                    : std::make_unique<AttachmentTracker>();
     m_externalURLOpener = options.externalURLOpener ? std::move(options.externalURLOpener)
                                                     : std::make_shared<WorkspaceURLOpener>();
 
@@ -235,8 +238,7 @@ void AppEnvironment::attachmentTargetDidChange(const std::function<void()>& onCh
         const AttachmentTarget& target = attached->target;
         // A move of the same window needs no new device list; another window does.
         const bool sameWindow = m_lastRefreshTarget && m_lastRefreshTarget->kind == target.kind
-            && m_lastRefreshTarget->ownerProcessID == target.ownerProcessID
-            && m_lastRefreshTarget->windowNumber == target.windowNumber;
+            && m_lastRefreshTarget->ownerPID == target.ownerPID && m_lastRefreshTarget->windowID == target.windowID;
         if (!sameWindow) {
             setLastRefreshTarget(target);
             refreshDiscoveryInBackground();
@@ -433,8 +435,10 @@ void AppEnvironment::showScreenshotSessionGallery()
     QList<QRectF> framesToKeepClear;
     if (m_attachmentTracker) {
         const AttachmentState state = m_attachmentTracker->state();
-        if (const auto* attached = state.as<AttachmentState::Attached>())
-            framesToKeepClear << m_attachmentTracker->liveTargetFrame().value_or(attached->target.frame);
+        if (const auto* attached = state.as<AttachmentState::Attached>()) {
+            const Rect frame = m_attachmentTracker->liveTargetFrame().value_or(attached->target.frame);
+            framesToKeepClear << QRectF(frame.minX(), frame.minY(), frame.width(), frame.height());
+        }
     }
     if (m_attachedWindowFrames)
         framesToKeepClear << m_attachedWindowFrames();

@@ -3,7 +3,7 @@
 #include "app/AppDataModelLink.h"
 #include "app/AppPersistence.h"
 #include "app/AppsModelLink.h"
-#include "app/AttachmentTracking.h"
+#include "attachment/AttachmentTracking.h"
 #include "app/CaptureModelLinks.h"
 #include "app/ConsoleModelLink.h"
 #include "app/EdgePanelMode.h"

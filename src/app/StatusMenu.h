@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AttachmentTracking.h"
+#include "attachment/AttachmentTracking.h"
 
 #include <QAction>
 #include <QImage>

@@ -410,8 +410,8 @@ TEST_F(EnvironmentFixture, discoveryRefreshesWhenTheDockingWindowChangesButNotWh
     const int afterStart = *runner.calls;
     EXPECT_EQ(afterStart, 1); // the first refresh
 
-    tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 1, QRectF(0, 0, 400, 800)));
-    tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 1, QRectF(50, 50, 400, 800)));
+    tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 1, Rect(0, 0, 400, 800)));
+    tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 1, Rect(50, 50, 400, 800)));
     EXPECT_EQ(*runner.calls, afterStart + 1);
     tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 2));
     EXPECT_EQ(*runner.calls, afterStart + 2);
@@ -448,7 +448,7 @@ TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGaller
 
 TEST_F(EnvironmentFixture, theGalleryIsMadeOnceAndKeptClearOfTheDockedWindowAndPanels)
 {
-    tracker->liveFrame = QRectF(10, 20, 300, 600);
+    tracker->liveFrame = Rect(10, 20, 300, 600);
     environment->setAttachedWindowFrames([] { return QList<QRectF>{QRectF(310, 20, 60, 600)}; });
 
     sessions->recording = true;
@@ -534,13 +534,22 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     TestDefaults defaults;
     AppEnvironment::Options options;
     options.run = FakeRunner().closure();
+    // The environment's own tracker reads the X server named by DISPLAY: none here, so that the
+    // test never sees the desktop it runs on.
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
     AppEnvironment environment(defaults.persistence(), std::move(options));
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
 
-    EXPECT_EQ(environment.attachmentTracker(), nullptr);
+    // The tracker is always built: hidden and not started until the environment starts.
+    ASSERT_NE(environment.attachmentTracker(), nullptr);
+    EXPECT_FALSE(environment.attachmentTracker()->isStarted());
+    EXPECT_EQ(environment.attachmentTracker()->state(), AttachmentState{});
     EXPECT_EQ(environment.fileBridge(), nullptr);
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
-    environment.toggleTool(EdgeTool::console);        // no tracker, console or analytics to call
+    environment.toggleTool(EdgeTool::console);        // no console or analytics to call
     environment.start({});
     environment.shutdown();
     EXPECT_FALSE(QFileInfo::exists(defaults.persistence().supportDirectory)); // construction writes nothing there

@@ -71,7 +71,7 @@ public:
     explicit FakeTracker(EventLog log = makeLog()) : log(std::move(log)) {}
 
     AttachmentState currentState;
-    std::optional<QRectF> liveFrame;
+    std::optional<Rect> liveFrame;
     bool started = false;
     bool retainsForOpenTool = false;
     bool retainsAfterDrop = false;
@@ -83,7 +83,7 @@ public:
 
     AttachmentState state() const override { return currentState; }
     bool isStarted() const override { return started; }
-    std::optional<QRectF> liveTargetFrame() const override { return liveFrame; }
+    std::optional<Rect> liveTargetFrame() const override { return liveFrame; }
     void setOnChange(std::function<void()> callback) override { onChange = std::move(callback); }
     void setOnGeometryChange(std::function<void()> callback) override { onGeometryChange = std::move(callback); }
     void start() override
@@ -117,8 +117,8 @@ public:
     }
 };
 
-inline AttachmentState attachedTo(AttachmentTargetKind kind, std::int64_t pid, std::uint64_t window,
-                                  QRectF frame = QRectF(0, 0, 400, 800))
+inline AttachmentState attachedTo(AttachmentTargetKind kind, std::int32_t pid, std::uint32_t window,
+                                  Rect frame = Rect(0, 0, 400, 800))
 {
     return AttachmentState::Attached{AttachmentTarget{kind, pid, window, QStringLiteral("Simulator"), frame},
                                      AttachmentAttachReason::activeTarget};
