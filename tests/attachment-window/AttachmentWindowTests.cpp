@@ -6,8 +6,11 @@
 #include "XTestClient.h"
 
 #include "TestSupport.h"
+#include "app/AppEnvironment.h"
+#include "app/StatusMenu.h"
 #include "attachment/AttachmentTracker.h"
 #include "attachment/CocoaFrame.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -188,6 +191,21 @@ protected:
         return entry ? entry->bounds : std::nullopt;
     }
 
+    void startSimulatorWindows()
+    {
+#ifdef QUORVEL_SIMULATOR_WINDOW
+        auto environment = m_environment;
+        environment["QT_QPA_PLATFORM"] = "xcb";
+        auto standin = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW}, environment);
+        ASSERT_TRUE(standin);
+        m_standin = std::move(*standin);
+        m_deviceWindow = waitForWindow(simulatorBundleID, true);
+        m_controlWindow = waitForWindow(simulatorBundleID, false);
+        ASSERT_NE(m_deviceWindow, 0u);
+        ASSERT_NE(m_controlWindow, 0u);
+#endif
+    }
+
     void startTracker()
     {
         m_tracker = std::make_unique<AttachmentTracker>(AttachmentTrackerDependencies::x11(m_windowList, flip));
@@ -219,6 +237,8 @@ protected:
     std::shared_ptr<X11WindowList> m_windowList;
     std::unique_ptr<test::XTestClient> m_client;
     std::unique_ptr<AttachmentTracker> m_tracker;
+    std::uint32_t m_deviceWindow = 0;
+    std::uint32_t m_controlWindow = 0;
     int m_changes = 0;
     int m_geometryChanges = 0;
 };
@@ -226,16 +246,12 @@ protected:
 TEST_F(AttachmentWindowTest, FollowsTheSimulatorWindowAndHidesForTheRightReasons)
 {
 #ifdef QUORVEL_SIMULATOR_WINDOW
-    auto environment = m_environment;
-    environment["QT_QPA_PLATFORM"] = "xcb";
-    auto standin = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW}, environment);
-    ASSERT_TRUE(standin);
-    m_standin = std::move(*standin);
+    startSimulatorWindows();
+    if (HasFatalFailure())
+        return;
+    const std::uint32_t device = m_deviceWindow;
+    const std::uint32_t control = m_controlWindow;
     const pid_t standinPID = m_standin->pid();
-    const std::uint32_t device = waitForWindow(simulatorBundleID, true);
-    const std::uint32_t control = waitForWindow(simulatorBundleID, false);
-    ASSERT_NE(device, 0u);
-    ASSERT_NE(control, 0u);
 
     m_client->activate(device);
     startTracker();
@@ -306,6 +322,74 @@ TEST_F(AttachmentWindowTest, DocksToTheDeviceHubShownInXcode)
                                          AttachmentAttachReason::embeddedHub);
     }));
     EXPECT_EQ(m_tracker->observedWindowElement(), window);
+#endif
+}
+
+// The environment's own tracker, as the program builds it, drives the status menu's attachment line.
+TEST_F(AttachmentWindowTest, TheStatusMenusAttachmentLineFollowsTheSimulatorWindow)
+{
+#ifdef QUORVEL_STANDIN_XCRUN
+    startSimulatorWindows();
+    if (HasFatalFailure())
+        return;
+
+    // The production tracker reads the server named by DISPLAY and runs the stand-in's xcrun.
+    struct ScopedVariable {
+        QByteArray name;
+        QByteArray saved;
+        bool wasSet;
+        ScopedVariable(QByteArray n, const QByteArray& value)
+            : name(std::move(n)), saved(qgetenv(name)), wasSet(qEnvironmentVariableIsSet(name))
+        {
+            qputenv(name, value);
+        }
+        ~ScopedVariable()
+        {
+            if (wasSet)
+                qputenv(name, saved);
+            else
+                qunsetenv(name);
+        }
+    };
+    const ScopedVariable display("DISPLAY", m_display);
+    const ScopedVariable xcrun("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
+    const ScopedVariable state("SIMCTL_STANDIN_HOME", m_environment.value("SIMCTL_STANDIN_HOME"));
+
+    AppPersistence persistence;
+    persistence.defaults = std::make_shared<UserDefaults>(m_temp.filePath("Quorvel.plist"));
+    persistence.supportDirectory = m_temp.filePath("Support/Quorvel");
+    AppEnvironment environment(persistence);
+    const auto line = [&] {
+        return attachmentStatusText(environment.attachmentTracker()->state(), environment.isManuallyHidden());
+    };
+    const auto lineBecomes = [&](const QString& text) -> ::testing::AssertionResult {
+        if (spinUntil([&] { return line() == text; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the line reads \"" << line().toStdString() << "\"";
+    };
+
+    m_client->activate(m_deviceWindow);
+    environment.start({});
+    EXPECT_TRUE(lineBecomes(QStringLiteral("Attached to Simulator")));
+
+    const std::uint32_t other = m_client->createWindow("org.example.unrelated", "Unrelated", 700, 300, 320, 240);
+    m_client->activate(other);
+    EXPECT_TRUE(lineBecomes(QStringLiteral("Shows beside Device Hub when it's in front")));
+
+    m_client->activate(m_deviceWindow);
+    EXPECT_TRUE(lineBecomes(QStringLiteral("Attached to Simulator")));
+    m_client->minimise(m_deviceWindow);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto entry = m_windowList->describeWindow(m_deviceWindow);
+        return entry && !entry->isOnScreen.value_or(true);
+    }));
+    m_client->activate(m_controlWindow);
+    EXPECT_TRUE(lineBecomes(QStringLiteral("No Device Hub window is showing")));
+
+    // Docking refreshed the device list through the stand-in; let it land before the environment goes.
+    EXPECT_TRUE(spinUntil([&] { return !environment.simulatorDiscovery().bootedDevices().isEmpty(); }));
+    environment.shutdown();
+    EXPECT_FALSE(environment.attachmentTracker()->isStarted());
 #endif
 }
 
