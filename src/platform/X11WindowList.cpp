@@ -161,12 +161,12 @@ struct X11WindowList::Private {
         entry.windowNumber = p.window;
 
         if (const auto wmClass = bytes(reply(p.wmClass).get())) {
-            // "instance\0class\0"
+            // "instance\0class\0", Latin-1 as ICCCM strings are.
             const QList<QByteArray> parts = wmClass->split('\0');
             if (!parts.isEmpty())
-                entry.ownerBundleID = QString::fromLocal8Bit(parts.value(0));
+                entry.ownerBundleID = QString::fromLatin1(parts.value(0));
             if (parts.size() > 1)
-                entry.ownerName = QString::fromLocal8Bit(parts.value(1));
+                entry.ownerName = QString::fromLatin1(parts.value(1));
         }
         if (const auto pid = cardinals(reply(p.pid).get()); !pid.empty())
             entry.ownerPID = static_cast<std::int32_t>(pid.front());

@@ -253,6 +253,11 @@ TEST_F(AttachmentWindowTest, FollowsTheSimulatorWindowAndHidesForTheRightReasons
     const std::uint32_t control = m_controlWindow;
     const pid_t standinPID = m_standin->pid();
 
+    // The frame carries the window manager's decorations around the 300 × 620 device screen.
+    const Rect frame = *boundsOf(device);
+    EXPECT_GE(frame.width(), 300);
+    EXPECT_GT(frame.height(), 620);
+
     m_client->activate(device);
     startTracker();
     const auto attachedToDevice = [&]() -> std::optional<AttachmentState> {
