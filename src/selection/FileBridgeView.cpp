@@ -179,6 +179,7 @@ FileActionPicker::FileActionPicker(FileBridgeViewModel& model, std::function<voi
     m_menu = new QMenu(m_menuButton);
     m_menu->setToolTipsVisible(true);
     m_menuButton->setMenu(m_menu);
+    buildMenu();
     column->addWidget(m_menuButton);
 
     m_explanation = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), true, this);
@@ -209,21 +210,17 @@ void FileActionPicker::render()
     m_explanation->setText(FileBridgeActions::explanation(m_model.selectedAction()));
     m_reveal->setVisible(FileBridgeActions::isAppSandbox(m_model.selectedAction()));
     m_reveal->setEnabled(m_model.canRevealDestination());
-    rebuildMenu();
+    markSelectedEntry();
 }
 
-void FileActionPicker::rebuildMenu()
+void FileActionPicker::buildMenu()
 {
-    m_menu->clear();
-    const FileBridgeAction selected = m_model.selectedAction();
     for (const auto group : FileBridgeActions::allGroups()) {
         m_menu->addSection(FileBridgeActions::title(group));
         for (const FileBridgeAction action : FileBridgeActions::actions(group)) {
             QAction* entry = m_menu->addAction(FileBridgeActions::title(action));
             entry->setToolTip(FileBridgeActions::explanation(action));
             entry->setEnabled(action != FileBridgeAction::localFiles);
-            if (action == selected)
-                entry->setIcon(SymbolTable::icon(QStringLiteral("checkmark"), 12, palette().color(QPalette::WindowText)));
             entry->setProperty("rawValue", FileBridgeActions::rawValue(action));
             connect(entry, &QAction::triggered, this, [this, action] {
                 if (m_model.selectedAction() != action)
@@ -231,6 +228,16 @@ void FileActionPicker::rebuildMenu()
             });
         }
     }
+}
+
+void FileActionPicker::markSelectedEntry()
+{
+    // The entries stay; one of them may be the very action whose choice brought us here.
+    const QString selected = FileBridgeActions::rawValue(m_model.selectedAction());
+    const QIcon checkmark = SymbolTable::icon(QStringLiteral("checkmark"), 12, palette().color(QPalette::WindowText));
+    for (QAction* entry : m_menu->actions())
+        if (!entry->isSeparator())
+            entry->setIcon(entry->property("rawValue").toString() == selected ? checkmark : QIcon());
 }
 
 // MARK: panel

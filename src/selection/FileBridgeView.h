@@ -65,7 +65,8 @@ public:
 
 private:
     void render();
-    void rebuildMenu();
+    void buildMenu();
+    void markSelectedEntry();
 
     FileBridgeViewModel& m_model;
     std::function<void(const QString&)> m_openFolder;

@@ -137,9 +137,14 @@ void FileBridgeViewModel::setSelectedSimulatorUDID(std::optional<QString> udid)
     if (m_selectedSimulatorUDID == udid)
         return;
     m_selectedSimulatorUDID = std::move(udid);
+    // Derived values first, so that whoever hears of the change reads them current.
+    const bool statusChanged = refreshTargetStatus();
+    const bool appChanged = refreshSelectedApp();
     emit selectedSimulatorUDIDChanged();
-    updateTargetStatus();
-    updateSelectedApp();
+    if (statusChanged)
+        emit targetStatusChanged();
+    if (appChanged)
+        emit selectedAppChanged();
 }
 
 void FileBridgeViewModel::setSelectedBundleIdentifier(std::optional<QString> bundleIdentifier)
@@ -147,21 +152,35 @@ void FileBridgeViewModel::setSelectedBundleIdentifier(std::optional<QString> bun
     if (m_selectedBundleIdentifier == bundleIdentifier)
         return;
     m_selectedBundleIdentifier = std::move(bundleIdentifier);
+    const bool appChanged = refreshSelectedApp();
     emit selectedBundleIdentifierChanged();
-    updateSelectedApp();
+    if (appChanged)
+        emit selectedAppChanged();
 }
 
 void FileBridgeViewModel::updateTargetStatus()
 {
-    auto status = SimulatorTargetStatus::resolve(m_selectedSimulatorUDID, m_simulatorDiscovery.bootedDevices(),
-                                                 m_simulatorDiscovery.devices());
-    if (status == m_targetStatus)
-        return;
-    m_targetStatus = std::move(status);
-    emit targetStatusChanged();
+    if (refreshTargetStatus())
+        emit targetStatusChanged();
 }
 
 void FileBridgeViewModel::updateSelectedApp()
+{
+    if (refreshSelectedApp())
+        emit selectedAppChanged();
+}
+
+bool FileBridgeViewModel::refreshTargetStatus()
+{
+    auto status = SimulatorTargetStatus::resolve(m_selectedSimulatorUDID, m_simulatorDiscovery.bootedDevices(),
+                                                 m_simulatorDiscovery.devices());
+    if (status == m_targetStatus)
+        return false;
+    m_targetStatus = std::move(status);
+    return true;
+}
+
+bool FileBridgeViewModel::refreshSelectedApp()
 {
     std::optional<SimulatorApp> app;
     if (m_selectedSimulatorUDID && m_selectedBundleIdentifier && m_appDiscovery.loadedForUDID() == m_selectedSimulatorUDID) {
@@ -173,9 +192,9 @@ void FileBridgeViewModel::updateSelectedApp()
         }
     }
     if (app == m_selectedApp)
-        return;
+        return false;
     m_selectedApp = std::move(app);
-    emit selectedAppChanged();
+    return true;
 }
 
 QStringList FileBridgeViewModel::bootedSimulatorUDIDs() const

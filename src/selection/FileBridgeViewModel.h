@@ -127,6 +127,9 @@ private:
     void setActiveTransfer(std::shared_ptr<FileTransferTask> task);
     void updateTargetStatus();
     void updateSelectedApp();
+    // Recompute a derived value; true when it changed. The caller emits.
+    bool refreshTargetStatus();
+    bool refreshSelectedApp();
     QStringList bootedSimulatorUDIDs() const;
 
     SimulatorDiscoveryService& m_simulatorDiscovery;

@@ -248,3 +248,24 @@ TEST(SharedSelection, RestoreUsesTheStoredChoiceBeforeTheOnlyBootedSimulator)
         }
     }
 }
+
+TEST(SharedSelection, AnnouncesAChangeOnlyOnceEverythingDerivedIsCurrent)
+{
+    SelectionFixture f;
+    f.boot(QStringLiteral("A"));
+    f.boot(QStringLiteral("B"));
+    f.simulator.appsByUDID = {{QStringLiteral("A"), {QStringLiteral("X")}}};
+    FileBridgeViewModel& m = f.launch();
+    f.refreshDevices();
+    m.selectSimulator(QStringLiteral("A"));
+    processEvents();
+    m.selectApp(QStringLiteral("X"));
+    ASSERT_TRUE(m.isSelectedAppInstalled());
+
+    QStringList heard;
+    QObject::connect(&m, &FileBridgeViewModel::selectedSimulatorUDIDChanged, [&] {
+        heard << statusText(m.targetStatus()) + (m.isSelectedAppInstalled() ? " installed" : " not installed");
+    });
+    m.selectSimulator(QStringLiteral("B"));
+    EXPECT_EQ(heard, QStringList({"selected(B) not installed"}));
+}
