@@ -88,9 +88,10 @@ FileDropZone::FileDropZone(FileBridgeViewModel& model, QWidget* parent) : QWidge
     column->setAlignment(Qt::AlignCenter);
     const QColor secondary = PanelPieces::secondary(this);
     column->addWidget(SymbolTable::makeLabel(QStringLiteral("arrow.down.doc"), 18, secondary, this), 0, Qt::AlignHCenter);
-    column->addWidget(PanelPieces::text(QStringLiteral("Drop files or folders here"), Theme::font(TextStyle::caption),
-                                        secondary, true, this),
-                      0, Qt::AlignHCenter);
+    auto* caption = PanelPieces::text(QStringLiteral("Drop files or folders here"), Theme::font(TextStyle::caption),
+                                      secondary, false, this);
+    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); // its whole width, on one line
+    column->addWidget(caption, 0, Qt::AlignHCenter);
 }
 
 void FileDropZone::paintEvent(QPaintEvent* event)
