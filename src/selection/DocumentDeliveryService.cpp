@@ -37,7 +37,7 @@ FileBridgeError folderFailure(const FolderCopier::Failure& failure)
 bool stagingRootIsPrivate(const QString& root)
 {
     if (root.isEmpty() || QFileInfo(root).isRelative())
-        return false; // no root was set: never fall back to the working folder
+        return false; // never the working folder
     return StandardFolders::ensurePrivateFolder(QFileInfo(root).absolutePath()).has_value()
         && StandardFolders::ensurePrivateFolder(root).has_value();
 }
@@ -94,14 +94,6 @@ QCoro::Task<std::expected<void, FileBridgeError>> openTask(ProcessRunClosure run
 
 } // namespace
 
-std::expected<QString, StandardFolderError> DocumentDeliveryService::defaultStagingRoot()
-{
-    auto root = StandardFolders::temporaryRoot();
-    if (!root)
-        return root;
-    return *root + QStringLiteral("/QuorvelDelivery");
-}
-
 QCoro::Task<std::expected<StagedDocument, FileBridgeError>> DocumentDeliveryService::stage(DroppedFile file,
                                                                                            std::stop_token cancel) const
 {
@@ -119,9 +111,15 @@ std::expected<StagedDocument, FileBridgeError> DocumentDeliveryService::stageNow
                                                                                  std::stop_token cancel) const
 {
     using E = FileBridgeError;
-    const bool rootIsPrivate = stagingRootIsPrivate(stagingRoot);
+    QString root = stagingRoot;
+    if (root.isEmpty()) {
+        const auto temporary = StandardFolders::temporaryRoot();
+        if (temporary)
+            root = *temporary + QStringLiteral("/QuorvelDelivery");
+    }
+    const bool rootIsPrivate = stagingRootIsPrivate(root);
     if (rootIsPrivate)
-        removeStaleSessions(stagingRoot, QDateTime::currentDateTimeUtc());
+        removeStaleSessions(root, QDateTime::currentDateTimeUtc());
 
     // The item must still be what was dropped: a folder exactly when the record says so.
     const QString source = file.path();
@@ -129,7 +127,7 @@ std::expected<StagedDocument, FileBridgeError> DocumentDeliveryService::stageNow
     if (kind != (file.isFolder() ? FileKind::Directory : FileKind::Regular))
         return std::unexpected(E(E::SourceFileUnavailable{source}));
 
-    const QString session = stagingRoot + QLatin1Char('/') + newUUIDText();
+    const QString session = root + QLatin1Char('/') + newUUIDText();
     if (!rootIsPrivate || ::mkdir(QFile::encodeName(session).constData(), 0700) != 0)
         return std::unexpected(E(E::DestinationUnavailable{QString()}));
     const QString staged = session + QLatin1Char('/') + file.filename;

@@ -36,11 +36,10 @@ struct DocumentDeliveryService {
     using SizeReader = std::function<std::optional<std::int64_t>(const QString& path)>;
 
     ProcessRunClosure run = standardProcessRunClosure();
+    // Where session folders are made; empty stands for the private temporary root +
+    // "/QuorvelDelivery", looked up (and checked) at each staging.
     QString stagingRoot;
     SizeReader sizeOf = &DocumentDeliveryService::fileSize;
-
-    // The private temporary root + "/QuorvelDelivery".
-    static std::expected<QString, StandardFolderError> defaultStagingRoot();
 
     // Copies the item into a new session folder and checks the copy. Cancelling stops a folder
     // copy at its next step; a single file is copied to its end and then discarded.

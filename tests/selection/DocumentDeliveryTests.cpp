@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 using namespace quorvel;
 using namespace quorvel::test;
 
@@ -74,6 +76,19 @@ TEST(DocumentDelivery, StagesAVerifiedCopyInASessionFolderOfItsOwn)
     ASSERT_FALSE(linked);
     EXPECT_EQ(linked.error(), E(E::FolderContainsUnsupportedItem{"link"}));
     EXPECT_EQ(sessions(service.stagingRoot).size(), 5) << "a failed staging leaves no session behind";
+}
+
+TEST(DocumentDelivery, StagesUnderThePrivateTemporaryRootByDefault)
+{
+    TempDir dir;
+    ScopedVariable temporary("TMPDIR", QFile::encodeName(dir.path()));
+    writeFile(dir.filePath("drop/a.txt"), "a");
+    const DocumentDeliveryService service; // no staging root given
+    const auto staged = await(service.stage(*DroppedFile::read(QUrl::fromLocalFile(dir.filePath("drop/a.txt")))));
+    ASSERT_TRUE(staged);
+    const QString root = QStringLiteral("%1/quorvel-%2/QuorvelDelivery").arg(dir.path()).arg(::getuid());
+    EXPECT_EQ(QFileInfo(staged->sessionDirectory).absolutePath(), root);
+    EXPECT_EQ(QFileInfo(root + "/..").permissions() & 0x0077, 0);
 }
 
 TEST(DocumentDelivery, RefusesAnItemThatChangedSinceTheDrop)

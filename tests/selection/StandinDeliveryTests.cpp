@@ -24,28 +24,6 @@ const QString tablet = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
 const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
 const QString notes = QStringLiteral("com.example.Notes");
 
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)),
-                                                                m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 ProcessRunner::Output simctl(const QStringList& arguments)
 {
     auto result = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
