@@ -32,6 +32,7 @@ QFont font(TextStyle style, FontWeight weight)
     case TextStyle::body: return systemFont(13, weight);
     case TextStyle::headline:
         return systemFont(13, weight == FontWeight::regular ? FontWeight::bold : weight);
+    case TextStyle::subheadline: return systemFont(12, weight);
     case TextStyle::caption: return systemFont(11, weight);
     case TextStyle::caption2: return systemFont(10, weight);
     }

@@ -8,7 +8,7 @@ namespace quorvel {
 
 // The one place where the panels' text styles and colours become fonts and colours.
 // One point is one device-independent pixel.
-enum class TextStyle { body, headline, caption, caption2 };
+enum class TextStyle { body, headline, subheadline, caption, caption2 };
 enum class FontWeight { regular, medium, semibold, bold };
 // Foreground levels: primary for content, secondary and tertiary for supporting text.
 enum class HierarchicalStyle { primary, secondary, tertiary };
