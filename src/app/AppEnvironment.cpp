@@ -5,6 +5,7 @@
 #include "attachment/AttachmentTracker.h"
 
 #include "platform/UserDefaults.h"
+#include "selection/FileBridgeViewModel.h"
 #include "toolbar/QuickActionTools.h"
 #include "simulator/SimctlClient.h"
 
@@ -20,6 +21,11 @@ void forgetUnconsentedKey(UserDefaults& defaults, const QString& consentKey, con
 }
 
 } // namespace
+
+FileBridgeViewModel* AppEnvironment::fileBridgeModel() const
+{
+    return qobject_cast<FileBridgeViewModel*>(m_fileBridge.get());
+}
 
 ProcessRunClosure AppEnvironment::makeDefaultRunClosure(double timeoutSeconds)
 {
@@ -73,6 +79,17 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         : std::make_unique<SimulatorDiscoveryService>(SimctlClient{m_run});
 
     m_fileBridge = std::move(options.fileBridge);
+    if (!m_fileBridge) {
+        // The Files services (their staging root is the private temporary one), then the shared
+        // selection that every tool model receives.
+        FileBridgeService files;
+        files.containerService.run = m_run;
+        files.mediaImportService.run = m_run;
+        files.documentDeliveryService.run = m_run;
+        m_fileBridge = std::make_unique<FileBridgeViewModel>(*m_simulatorDiscovery, *m_simulatorAppDiscovery,
+                                                             SimulatorSelectionStore{m_persistence.defaults.get()},
+                                                             std::move(files));
+    }
     m_screenshotStudio = std::move(options.screenshotStudio);
     m_screenshotSessions = std::move(options.screenshotSessions);
     m_consoleLogs = std::move(options.consoleLogs);

@@ -36,6 +36,8 @@
 
 namespace quorvel {
 
+class FileBridgeViewModel;
+
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
 //
@@ -80,6 +82,8 @@ public:
     SimulatorDiscoveryService& simulatorDiscovery() const { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection* fileBridge() const { return m_fileBridge.get(); }
+    // The same object as the Files tool's model; absent only when a test supplied another selection.
+    FileBridgeViewModel* fileBridgeModel() const;
     AppsModelLink* apps() const { return m_apps.get(); }
     AppDataModelLink* appData() const { return m_appData.get(); }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }

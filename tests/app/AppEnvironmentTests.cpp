@@ -546,7 +546,9 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     ASSERT_NE(environment.attachmentTracker(), nullptr);
     EXPECT_FALSE(environment.attachmentTracker()->isStarted());
     EXPECT_EQ(environment.attachmentTracker()->state(), AttachmentState{});
-    EXPECT_EQ(environment.fileBridge(), nullptr);
+    // The shared selection is the environment's own Files model; nothing is stored, so nothing is chosen.
+    ASSERT_NE(environment.fileBridgeModel(), nullptr);
+    EXPECT_FALSE(environment.fileBridge()->selectedSimulatorUDID());
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
     environment.toggleTool(EdgeTool::console);        // no console or analytics to call
