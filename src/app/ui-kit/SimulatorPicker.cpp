@@ -92,7 +92,12 @@ void SimulatorPicker::render()
     const SimulatorTargetStatus status = m_selection.targetStatus();
     const std::optional<QString> chosen = m_selection.selectedSimulatorUDID();
 
-    delete m_content.data();
+    // Choosing a menu entry re-renders while that entry's menu is still on the stack.
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
     m_button = nullptr;
     m_menu = nullptr;
     m_title = m_subtitle = m_noBooted = m_hint = nullptr;

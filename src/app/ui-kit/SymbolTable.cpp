@@ -23,6 +23,9 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("exclamationmark.triangle.fill"), {QStringLiteral("warning"), 0xe002}},
         {QStringLiteral("xmark.octagon.fill"), {QStringLiteral("dangerous"), 0xe99a}},
         {QStringLiteral("tray"), {QStringLiteral("inbox"), 0xe156}},
+        {QStringLiteral("arrow.down.doc"), {QStringLiteral("file_download"), 0xe2c4}},
+        {QStringLiteral("exclamationmark.circle.fill"), {QStringLiteral("error"), 0xe000}},
+        {QStringLiteral("xmark"), {QStringLiteral("close"), 0xe5cd}},
         {QStringLiteral("chevron.up.chevron.down"), {QStringLiteral("unfold_more"), 0xe5d7}},
         // The toolbar's tools.
         {QStringLiteral("folder"), {QStringLiteral("folder"), 0xe2c7}},
