@@ -1,0 +1,131 @@
+#include "ToolPanelPlacementGeometry.h"
+
+#include "attachment/ScreenArea.h"
+#include "panels/EdgePanelPositioner.h"
+
+#include <algorithm>
+
+namespace quorvel::ToolPanelPlacementGeometry {
+
+namespace {
+
+// The width of each tool's own view.
+double toolWidth(EdgeTool tool)
+{
+    switch (tool) {
+    case EdgeTool::files:
+    case EdgeTool::userDefaults:
+    case EdgeTool::privacy:
+    case EdgeTool::quickInput:
+    case EdgeTool::controls:
+    case EdgeTool::settings:
+        return 280;
+    case EdgeTool::sandbox:
+    case EdgeTool::screenshot:
+        return 340;
+    case EdgeTool::openURL:
+    case EdgeTool::push:
+    case EdgeTool::location:
+        return 360;
+    case EdgeTool::apps:
+    case EdgeTool::appData:
+    case EdgeTool::scenarios:
+    case EdgeTool::workspaces:
+        return 380;
+    case EdgeTool::recording:
+        return 420;
+    case EdgeTool::console:
+        return 520;
+    }
+    return 380;
+}
+
+} // namespace
+
+AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacement, const Rect& target,
+                              const Rect& anchor, const Rect& visibleFrame)
+{
+    const Rect& A = anchor;
+    const Rect& T = target;
+    const Rect& V = visibleFrame;
+    double w = width;
+    const double h = std::min(V.height(), A.height());
+    const double y = std::min(V.maxY() - h, std::max(A.maxY() - h, V.minY()));
+    const double m = std::min(w, minimumWidth);
+
+    double x = 0;
+    OutwardFit fit = OutwardFit::outward;
+    if (toolbarPlacement == EdgeToolbarPlacement::right) {
+        const double edge = std::max(A.maxX(), T.maxX());
+        if (edge + gap + w <= V.maxX()) {
+            x = edge + gap;
+        } else if (edge + w <= V.maxX()) {
+            fit = OutwardFit::reducedGap;
+            x = V.maxX() - w;
+        } else if (V.maxX() - edge >= m) {
+            fit = OutwardFit::constrainedWidth;
+            x = edge;
+            w = V.maxX() - edge;
+        } else if (const double far = std::min(A.minX(), T.minX()) - gap - w; far >= V.minX()) {
+            fit = OutwardFit::farSide;
+            x = far;
+        } else {
+            fit = OutwardFit::insufficientSpace;
+            x = edge;
+            w = m;
+        }
+    } else {
+        const double edge = std::min(A.minX(), T.minX());
+        if (edge - gap - w >= V.minX()) {
+            x = edge - gap - w;
+        } else if (edge - w >= V.minX()) {
+            fit = OutwardFit::reducedGap;
+            x = V.minX();
+        } else if (edge - V.minX() >= m) {
+            fit = OutwardFit::constrainedWidth;
+            x = V.minX();
+            w = edge - V.minX();
+        } else if (const double far = std::max(A.maxX(), T.maxX()) + gap; far + w <= V.maxX()) {
+            fit = OutwardFit::farSide;
+            x = far;
+        } else {
+            fit = OutwardFit::insufficientSpace;
+            x = edge - m;
+            w = m;
+        }
+    }
+    return {roundedFrame(Rect(x, y, w, h)), fit};
+}
+
+Rect detachedFrame(Point topLeft, double height, double width, const std::vector<Rect>& visibleFrames)
+{
+    const Rect wanted(topLeft.x, topLeft.y - height, width, height);
+    const auto index = ScreenArea::bestMatch(wanted, visibleFrames);
+    if (!index)
+        return roundedFrame(wanted);
+    const Rect& V = visibleFrames[*index];
+    const double w = std::min(width, V.width());
+    const double h = std::min(height, V.height());
+    const double x = std::min(std::max(wanted.minX(), V.minX()), V.maxX() - w);
+    const double y = std::min(std::max(wanted.minY(), V.minY()), V.maxY() - h);
+    return roundedFrame(Rect(x, y, w, h));
+}
+
+double preferredWidth(EdgeTool tool, const QList<EdgeTool>& dashboardTools)
+{
+    return tool == EdgeTool::workspaces ? dashboardPanelWidth(dashboardTools) : toolWidth(tool);
+}
+
+double dashboardPanelWidth(const QList<EdgeTool>& tools)
+{
+    if (tools.isEmpty())
+        return 380;
+    if (tools.size() == 1)
+        return toolWidth(tools.front());
+    double widest = 0;
+    for (EdgeTool tool : tools)
+        widest = std::max(widest, toolWidth(tool));
+    return widest <= 280 ? 584 : 2 * std::min(widest, 420.0) + 24;
+}
+
+} // namespace quorvel::ToolPanelPlacementGeometry

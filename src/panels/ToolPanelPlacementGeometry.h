@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Geometry.h"
+#include "toolbar/EdgeTool.h"
+#include "toolbar/EdgeToolbarPlacement.h"
+
+#include <QList>
+
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+// The frames of the tool panel, attached beside the toolbar or detached where the user put it.
+namespace ToolPanelPlacementGeometry {
+
+// How an attached panel fitted, from the roomiest to the last resort.
+enum class OutwardFit {
+    outward,           // beyond the toolbar and the window with the full gap
+    reducedGap,        // against the screen edge, the gap narrowed
+    constrainedWidth,  // at the toolbar's outer edge, narrower than wanted
+    farSide,           // on the other side of the toolbar and the window
+    insufficientSpace, // the minimum width at the outer edge, past the screen edge
+};
+
+inline constexpr double gap = 8;
+inline constexpr double minimumWidth = 260;
+
+struct AttachedLayout {
+    Rect frame;
+    OutwardFit fit = OutwardFit::outward;
+    bool operator==(const AttachedLayout&) const = default;
+};
+
+// The panel of the given width outward of the toolbar (toolbar placement right: to the right),
+// top-aligned with the anchor and kept inside the visible frame vertically. Whole points.
+AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacement, const Rect& target,
+                              const Rect& anchor, const Rect& visibleFrame);
+
+// A detached panel pulled onto the visible frame that best matches it and cut to its size; the
+// wanted frame itself without any. Whole points.
+Rect detachedFrame(Point topLeft, double height, double width, const std::vector<Rect>& visibleFrames);
+
+// The panel width a tool asks for; the Workspaces tool sizes itself after its dashboard's tools.
+double preferredWidth(EdgeTool tool, const QList<EdgeTool>& dashboardTools = {});
+
+// The width of a workspace dashboard of these tools: one tool's own width, two columns for several.
+double dashboardPanelWidth(const QList<EdgeTool>& tools);
+
+} // namespace ToolPanelPlacementGeometry
+
+} // namespace quorvel
