@@ -154,6 +154,8 @@ public:
     bool endRemovalDrag(EdgeTool tool, Point location, Rect island);
     void removeDraggedQuickAction(EdgeTool tool, Point location);
     void finishRemovalGesture(EdgeTool tool);
+    // Gives up a running drag-out: its later updates and its end change nothing.
+    void abandonRemovalDrag();
     void resetRemovalInteraction();
 
     // The distance from a point to a rectangle; zero inside or on it.

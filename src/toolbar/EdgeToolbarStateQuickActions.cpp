@@ -133,9 +133,7 @@ void EdgeToolbarState::updateRemovalDrag(EdgeTool tool, Point location, Rect isl
         return;
     if (!(m_removalDrag->island == island) || m_removalDrag->actions != m_quickActions) {
         // The island moved or the pinned list changed under the drag: give it up until it ends.
-        m_abandonedRemovalTool = m_removalDrag->tool;
-        setRemovalDrag(std::nullopt);
-        setRemovalGhost(std::nullopt);
+        abandonRemovalDrag();
         return;
     }
     const double d = distance(location, island);
@@ -219,6 +217,15 @@ void EdgeToolbarState::releaseHeldQuickActionCount(std::uint64_t generation)
     }
     setHeldQuickActionCount(std::nullopt);
     layoutChanged();
+}
+
+void EdgeToolbarState::abandonRemovalDrag()
+{
+    if (!m_removalDrag)
+        return;
+    m_abandonedRemovalTool = m_removalDrag->tool;
+    setRemovalDrag(std::nullopt);
+    setRemovalGhost(std::nullopt);
 }
 
 void EdgeToolbarState::finishRemovalGesture(EdgeTool tool)

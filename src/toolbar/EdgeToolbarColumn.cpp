@@ -1,0 +1,307 @@
+#include "toolbar/EdgeToolbarColumn.h"
+
+#include "toolbar/EdgeCollapseHandleButton.h"
+#include "toolbar/EdgeToolGroup.h"
+#include "toolbar/EdgeToolTile.h"
+#include "toolbar/EdgeToolbarState.h"
+#include "toolbar/FilesTileDropTarget.h"
+#include "toolbar/ToolbarEnvironment.h"
+#include "toolbar/ToolbarSymbol.h"
+
+#include "app/ui-kit/Theme.h"
+#include "selection/FileBridgeViewModel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+// A thin line across the column, 6 pt short of both ends.
+class ColumnDivider : public QWidget {
+public:
+    explicit ColumnDivider(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("columnDivider"));
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(EdgeToolbarColumn::drawnOpacity(this));
+        QColor color = palette().color(QPalette::WindowText);
+        color.setAlphaF(0.15f);
+        painter.fillRect(QRectF(6, 0, std::max(0, width() - 12), 1), color);
+    }
+};
+
+// One group of a grouped layout, on its backing when the layout has one.
+class GroupSection : public QWidget {
+public:
+    GroupSection(EdgeToolGroup group, double cornerRadius, bool backing, QWidget* parent)
+        : QWidget(parent), m_cornerRadius(cornerRadius), m_backing(backing)
+    {
+        setObjectName(QStringLiteral("group:") + QString::number(int(group)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_backing)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(EdgeToolbarColumn::drawnOpacity(this));
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(0.05f);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        painter.fillPath(shape, fill);
+    }
+
+private:
+    double m_cornerRadius;
+    bool m_backing;
+};
+
+bool isLabelled(const EdgeToolbarStyle& style)
+{
+    return style.labelPointSize.has_value();
+}
+
+} // namespace
+
+EdgeToolbarLabelsToggle::EdgeToolbarLabelsToggle(const EdgeToolbarStyle& style, bool showsLabels, QWidget* parent)
+    : QAbstractButton(parent), m_style(style), m_showsLabels(showsLabels)
+{
+    setObjectName(QStringLiteral("labelsToggle"));
+    setFocusPolicy(Qt::NoFocus);
+    const QString text = showsLabels ? QStringLiteral("Hide tool names") : QStringLiteral("Show tool names");
+    setToolTip(text);
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString EdgeToolbarLabelsToggle::labelText() const
+{
+    if (!isLabelled(m_style))
+        return {};
+    return m_showsLabels ? QStringLiteral("Hide Names") : QStringLiteral("Show Names");
+}
+
+QSize EdgeToolbarLabelsToggle::sizeHint() const
+{
+    const double width = m_showsLabels && isLabelled(m_style) ? m_style.sidebarWidth - (48 - m_style.tileWidth)
+                                                               : m_style.tileWidth;
+    return QSize(int(std::ceil(width)), 24);
+}
+
+void EdgeToolbarLabelsToggle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(EdgeToolbarColumn::drawnOpacity(this));
+    const QColor foreground = palette().color(QPalette::WindowText);
+    ToolbarSymbol::draw(painter, QRectF(0, 0, m_style.tileWidth, 24), QStringLiteral("sidebar.left"), 12, foreground);
+    if (isLabelled(m_style) && m_showsLabels) {
+        painter.setFont(Theme::systemFont(*m_style.labelPointSize - 1));
+        painter.setPen(Theme::color(HierarchicalStyle::secondary, palette()));
+        painter.drawText(QRectF(m_style.tileWidth + 8, 0, width() - m_style.tileWidth - 8, 24),
+                         Qt::AlignLeft | Qt::AlignVCenter, labelText());
+    }
+}
+
+EdgeToolbarColumn::EdgeToolbarColumn(ToolbarEnvironment& environment, const EdgeToolbarStyle& style, bool showsLabels,
+                                     HorizontalEdge hubEdge, std::function<void()> onToggleLabels,
+                                     std::optional<EdgeToolDrag> toolDrag, QWidget* parent)
+    : QWidget(parent),
+      m_environment(environment),
+      m_style(style),
+      // An unlabelled style never shows names, whatever the caller says.
+      m_showsLabels(showsLabels && isLabelled(style)),
+      m_hubEdge(hubEdge),
+      m_onToggleLabels(std::move(onToggleLabels)),
+      m_toolDrag(std::move(toolDrag))
+{
+    setObjectName(QStringLiteral("toolColumn"));
+    setAccessibleName(QStringLiteral("Quorvel tools"));
+
+    FilesTileDropTarget::Actions actions;
+    actions.showsFilesPanel = [&environment] {
+        return environment.panelMode().openTool() == EdgeTool::files;
+    };
+    actions.addDroppedFiles = [&environment](const QList<QUrl>& urls) {
+        if (FileBridgeViewModel* model = environment.fileBridgeModel()) {
+            // Runs on by itself; the drop does not wait for it.
+            [[maybe_unused]] auto adding = model->addDroppedFiles(urls);
+        }
+    };
+    m_dropTarget = new FilesTileDropTarget(environment, std::move(actions), ToolbarScheduler::live(), this);
+    connect(m_dropTarget, &FilesTileDropTarget::isDropTargetedChanged, this, [this] {
+        if (EdgeToolTile* files = tile(EdgeTool::files))
+            files->setShowsDropOutline(m_dropTarget->isDropTargeted());
+    });
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    const double inset = isLabelled(style) ? (48 - style.tileWidth) / 2 : 0;
+    m_layout->setContentsMargins(int(std::lround(inset)), int(std::lround(style.verticalPadding)),
+                                 int(std::lround(inset)), int(std::lround(style.verticalPadding)));
+    m_layout->setSpacing(int(std::lround(style.spacing)));
+
+    connect(&environment.toolbarState(), &EdgeToolbarState::visibleToolsChanged, this, [this] { rebuild(); });
+    environment.observePanelState(this, [this] { renderSelection(); });
+    rebuild();
+}
+
+EdgeToolbarColumn::~EdgeToolbarColumn() = default;
+
+void EdgeToolbarColumn::setDrawnOpacity(double opacity)
+{
+    if (m_drawnOpacity == opacity)
+        return;
+    m_drawnOpacity = opacity;
+    for (QWidget* piece : findChildren<QWidget*>())
+        piece->update();
+}
+
+double EdgeToolbarColumn::drawnOpacity(const QWidget* piece)
+{
+    for (const QWidget* widget = piece; widget; widget = widget->parentWidget()) {
+        if (const auto* column = qobject_cast<const EdgeToolbarColumn*>(widget))
+            return column->m_drawnOpacity;
+    }
+    return 1;
+}
+
+bool EdgeToolbarColumn::isDropTargeted() const
+{
+    return m_dropTarget->isDropTargeted();
+}
+
+EdgeToolTile* EdgeToolbarColumn::tile(EdgeTool tool) const
+{
+    for (EdgeToolTile* tile : m_tiles) {
+        if (tile->tool() == tool)
+            return tile;
+    }
+    return nullptr;
+}
+
+void EdgeToolbarColumn::setToolDrag(std::optional<EdgeToolDrag> toolDrag)
+{
+    m_toolDrag = std::move(toolDrag);
+    for (EdgeToolTile* tile : m_tiles)
+        tile->setToolDrag(m_toolDrag);
+}
+
+EdgeToolTile* EdgeToolbarColumn::makeTile(EdgeTool tool, QWidget* parent)
+{
+    auto* tile = new EdgeToolTile(tool, m_style, m_showsLabels, m_hubEdge, parent);
+    tile->setToolDrag(m_toolDrag);
+    connect(tile, &QAbstractButton::clicked, this, [this, tool] { m_environment.toggleTool(tool); });
+    EdgeToolTile::DropHandlers handlers;
+    handlers.targeted = [this](EdgeTool tool, bool targeted) { m_dropTarget->setTargeted(tool, targeted); };
+    handlers.dropped = [this](EdgeTool tool, const QList<QUrl>& urls) { return m_dropTarget->drop(tool, urls); };
+    tile->setDropHandlers(std::move(handlers));
+    if (tool == EdgeTool::files)
+        tile->setShowsDropOutline(m_dropTarget->isDropTargeted());
+    m_tiles << tile;
+    return tile;
+}
+
+void EdgeToolbarColumn::rebuild()
+{
+    for (QWidget* row : std::as_const(m_rows)) {
+        m_layout->removeWidget(row);
+        delete row;
+    }
+    m_rows.clear();
+    m_tiles.clear();
+    m_groupSections.clear();
+    m_handle = nullptr;
+    m_divider = nullptr;
+    m_labelsToggle = nullptr;
+
+    const bool labelled = isLabelled(m_style);
+    const Qt::Alignment alignment = labelled ? Qt::AlignLeft : Qt::AlignHCenter;
+    auto addRow = [&](QWidget* row, Qt::Alignment rowAlignment) {
+        m_layout->addWidget(row, 0, rowAlignment);
+        m_rows << row;
+    };
+
+    if (m_style.showsHandle) {
+        m_handle = new EdgeCollapseHandleButton(m_environment, QStringLiteral("chevron.right"));
+        if (labelled) {
+            // Centred in a frame as wide as a tile.
+            auto* frame = new QWidget;
+            frame->setFixedWidth(int(std::ceil(m_style.tileWidth)));
+            auto* frameLayout = new QVBoxLayout(frame);
+            frameLayout->setContentsMargins(0, 0, 0, 0);
+            frameLayout->addWidget(m_handle, 0, Qt::AlignHCenter);
+            addRow(frame, alignment);
+        } else {
+            addRow(m_handle, alignment);
+        }
+    }
+    if (m_style.showsDivider) {
+        m_divider = new ColumnDivider(nullptr);
+        addRow(m_divider, {});
+    }
+
+    const QList<EdgeTool>& visible = m_environment.toolbarState().visibleTools();
+    if (const auto* grouped = std::get_if<EdgeToolbarStyle::Grouped>(&m_style.toolLayout)) {
+        auto* groups = new QWidget;
+        auto* groupsLayout = new QVBoxLayout(groups);
+        groupsLayout->setContentsMargins(0, 0, 0, 0);
+        groupsLayout->setSpacing(int(std::lround(grouped->groupSpacing)));
+        for (EdgeToolGroup group : allEdgeToolGroups) {
+            QList<EdgeTool> shown;
+            // The group's own order, not the order of the visible tools.
+            for (EdgeTool tool : tools(group)) {
+                if (visible.contains(tool))
+                    shown << tool;
+            }
+            if (shown.isEmpty())
+                continue;
+            auto* section = new GroupSection(group, m_style.tileCornerRadius + 2, grouped->backing, groups);
+            auto* sectionLayout = new QVBoxLayout(section);
+            const int inset = grouped->backing ? 2 : 0;
+            sectionLayout->setContentsMargins(inset, inset, inset, inset);
+            sectionLayout->setSpacing(int(std::lround(m_style.spacing)));
+            for (EdgeTool tool : shown)
+                sectionLayout->addWidget(makeTile(tool, section), 0, alignment);
+            groupsLayout->addWidget(section, 0, alignment);
+            m_groupSections << section;
+        }
+        addRow(groups, alignment);
+    } else {
+        for (EdgeTool tool : visible)
+            addRow(makeTile(tool, nullptr), alignment);
+    }
+
+    if (m_onToggleLabels) {
+        m_labelsToggle = new EdgeToolbarLabelsToggle(m_style, m_showsLabels);
+        connect(m_labelsToggle, &QAbstractButton::clicked, this, [this] {
+            if (m_onToggleLabels)
+                m_onToggleLabels();
+        });
+        addRow(m_labelsToggle, alignment);
+    }
+    renderSelection();
+}
+
+void EdgeToolbarColumn::renderSelection()
+{
+    const std::optional<EdgeTool> open = m_environment.panelMode().openTool();
+    for (EdgeToolTile* tile : std::as_const(m_tiles))
+        tile->setSelected(open == tile->tool());
+}
+
+} // namespace quorvel

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "toolbar/EdgeTool.h"
+#include "toolbar/EdgeToolDrag.h"
+#include "toolbar/EdgeToolbarPlacement.h"
+#include "toolbar/EdgeToolbarStyle.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace quorvel {
+
+class EdgeCollapseHandleButton;
+class EdgeToolTile;
+class FilesTileDropTarget;
+class ToolbarEnvironment;
+
+// The row at the end of a labelled column that shows or hides the tools' names.
+class EdgeToolbarLabelsToggle : public QAbstractButton {
+    Q_OBJECT
+public:
+    EdgeToolbarLabelsToggle(const EdgeToolbarStyle& style, bool showsLabels, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The label's text ("Hide Names" or "Show Names"); empty in an unlabelled style.
+    QString labelText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    EdgeToolbarStyle m_style;
+    bool m_showsLabels;
+};
+
+// The vertical column of tool tiles, with the collapse handle and its target badge, the divider,
+// and the names toggle as the style and the caller ask. It reads the visible tools and the panel
+// mode from the environment and follows their changes; a click on a tile toggles that tool's
+// panel. Tiles can be dragged out through the given tool drag; files dropped on the Files tile go
+// to the Files tool.
+class EdgeToolbarColumn : public QWidget {
+    Q_OBJECT
+public:
+    EdgeToolbarColumn(ToolbarEnvironment& environment, const EdgeToolbarStyle& style, bool showsLabels,
+                      HorizontalEdge hubEdge, std::function<void()> onToggleLabels = {},
+                      std::optional<EdgeToolDrag> toolDrag = std::nullopt, QWidget* parent = nullptr);
+    ~EdgeToolbarColumn() override;
+
+    const EdgeToolbarStyle& style() const { return m_style; }
+    HorizontalEdge hubEdge() const { return m_hubEdge; }
+    void setToolDrag(std::optional<EdgeToolDrag> toolDrag);
+    bool hasToolDrag() const { return m_toolDrag.has_value(); }
+
+    // What is shown now, top to bottom.
+    QList<EdgeToolTile*> tiles() const { return m_tiles; }
+    EdgeToolTile* tile(EdgeTool tool) const;
+    EdgeCollapseHandleButton* collapseHandle() const { return m_handle; }
+    QWidget* divider() const { return m_divider; }
+    EdgeToolbarLabelsToggle* labelsToggle() const { return m_labelsToggle; }
+    // The group sections of a grouped layout, each holding its visible tiles.
+    QList<QWidget*> groupSections() const { return m_groupSections; }
+
+    // The opacity the column's pieces draw at (the islands fade it in and out).
+    double drawnOpacity() const { return m_drawnOpacity; }
+    void setDrawnOpacity(double opacity);
+    // The drawn opacity of the column that holds a widget; 1 outside any column.
+    static double drawnOpacity(const QWidget* piece);
+
+    FilesTileDropTarget& dropTarget() const { return *m_dropTarget; }
+    bool isDropTargeted() const;
+
+private:
+    void rebuild();
+    void renderSelection();
+    EdgeToolTile* makeTile(EdgeTool tool, QWidget* parent);
+
+    ToolbarEnvironment& m_environment;
+    EdgeToolbarStyle m_style;
+    bool m_showsLabels;
+    HorizontalEdge m_hubEdge;
+    std::function<void()> m_onToggleLabels;
+    std::optional<EdgeToolDrag> m_toolDrag;
+    FilesTileDropTarget* m_dropTarget = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QList<QWidget*> m_rows;
+    QList<EdgeToolTile*> m_tiles;
+    QList<QWidget*> m_groupSections;
+    EdgeCollapseHandleButton* m_handle = nullptr;
+    QWidget* m_divider = nullptr;
+    EdgeToolbarLabelsToggle* m_labelsToggle = nullptr;
+    double m_drawnOpacity = 1;
+};
+
+} // namespace quorvel

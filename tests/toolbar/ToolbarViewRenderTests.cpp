@@ -1,0 +1,112 @@
+#include "FakeToolbarEnvironment.h"
+#include "Printers.h"
+
+#include "toolbar/DynamicIslandPanel.h"
+#include "toolbar/EdgePanelView.h"
+#include "toolbar/NamedCoordinateSpace.h"
+#include "toolbar/QuickActionPanelTransition.h"
+#include "toolbar/QuickActionTransitionShellView.h"
+#include "toolbar/SplitIslandPanel.h"
+#include "toolbar/ToolPanelContentView.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace quorvel::test {
+namespace {
+
+// Draws a view offscreen; with QUORVEL_TEST_RENDER_DIR set, also saves it there for a look.
+QImage render(QWidget& view, QSize size, const QString& name)
+{
+    view.resize(size);
+    view.show();
+    QCoreApplication::processEvents();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(120, 130, 140));
+    view.render(&image);
+    const QString folder = qEnvironmentVariable("QUORVEL_TEST_RENDER_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        // Enlarged, for a person to look at.
+        const int factor = size.width() < 200 ? 4 : 2;
+        image.scaled(size * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    return image;
+}
+
+// The share of pixels that differ from the backdrop.
+double coverage(const QImage& image)
+{
+    const QRgb backdrop = QColor(120, 130, 140).rgba();
+    qint64 drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            drawn += image.pixel(x, y) != backdrop;
+    }
+    return double(drawn) / (image.width() * image.height());
+}
+
+TEST(ToolbarViewRenderTest, everyMainViewDrawsOffscreen)
+{
+    FakeToolbarEnvironment environment(EdgeToolbarPresentation::splitIsland,
+                                       {EdgeTool::files, EdgeTool::console, EdgeTool::location},
+                                       {EdgeTool::files, EdgeTool::apps, EdgeTool::screenshot, EdgeTool::location,
+                                        EdgeTool::console, EdgeTool::settings});
+    EdgeToolbarState& state = environment.toolbarState();
+    environment.expanded = EdgeTool::apps;
+
+    {
+        environment.setExpanded(false);
+        state.setQuickActionCapacity(6);
+        EdgePanelView view(environment);
+        const Size size = islandPanelSize(3, 0);
+        const QImage image = render(view, QSize(int(size.width), int(size.height)), QStringLiteral("split-collapsed"));
+        EXPECT_GT(coverage(image), 0.05);
+    }
+    {
+        environment.setExpanded(true);
+        state.setToolColumnHeight(6 * 32 + 5 * 4 + 24);
+        EdgePanelView view(environment);
+        const Size size = islandPanelSize(0, state.toolColumnHeight());
+        const QImage image = render(view, QSize(int(size.width), int(size.height)), QStringLiteral("split-expanded"));
+        EXPECT_GT(coverage(image), 0.2);
+    }
+    state.setPreferredStyle(EdgeToolbarPresentation::dynamicIsland);
+    {
+        environment.setExpanded(false);
+        EdgePanelView view(environment);
+        const QImage image = render(view, QSize(60, 200), QStringLiteral("dynamic-collapsed"));
+        EXPECT_GT(coverage(image), 0.05);
+    }
+    {
+        environment.setExpanded(true);
+        EdgePanelView view(environment);
+        const QImage image = render(view, QSize(60, 640), QStringLiteral("dynamic-expanded"));
+        EXPECT_GT(coverage(image), 0.2);
+    }
+    for (EdgeTool tool : {EdgeTool::settings, EdgeTool::files, EdgeTool::console}) {
+        environment.detached = tool == EdgeTool::console;
+        ToolPanelContentView view(tool, environment);
+        const QImage image = render(view, QSize(300, 640), QStringLiteral("panel-") + rawValue(tool));
+        EXPECT_GT(coverage(image), 0.9) << rawValue(tool).toStdString();
+    }
+    {
+        QuickActionPanelTransition transition(environment.scheduler.scheduler());
+        const Rect window(0, 0, 400, 300);
+        QuickActionTransitionShellView view(transition, window, [] { return true; });
+        transition.beginOpening(EdgeTool::console, Rect(20, 150, 40, 40), Rect(20, 106, 40, 128),
+                                Rect(80, 40, 280, 220));
+        environment.scheduler.runNext();
+        environment.scheduler.runNext();
+        const QImage image = render(view, QSize(400, 300), QStringLiteral("shell-formed"));
+        EXPECT_EQ(transition.stage(), QuickActionPanelTransition::Stage::formed);
+        EXPECT_GT(coverage(image), 0.3);
+    }
+}
+
+} // namespace
+} // namespace quorvel::test
