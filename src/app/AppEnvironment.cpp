@@ -417,6 +417,22 @@ void AppEnvironment::detachToolPanel(const QRectF& frame)
     // The panel has moved already: nothing to lay out.
 }
 
+void AppEnvironment::openExternalURL(const QUrl& url)
+{
+    m_externalURLOpener->open(url);
+}
+
+void AppEnvironment::observePanelState(QObject* context, std::function<void()> onChange)
+{
+    // Everything panelMode reads, the attachment by way of the docking window it reports.
+    for (auto signal : {&AppEnvironment::isCollapsedChanged, &AppEnvironment::expandedToolChanged,
+                        &AppEnvironment::workspaceDashboardChanged, &AppEnvironment::isManuallyHiddenChanged,
+                        &AppEnvironment::toolPanelPlacementChanged,
+                        &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged,
+                        &AppEnvironment::lastRefreshTargetChanged})
+        connect(this, signal, context, onChange);
+}
+
 void AppEnvironment::reattachToolPanel()
 {
     if (!m_toolPanelPlacement.isDetached())

@@ -9,7 +9,7 @@
 #include "app/EdgePanelMode.h"
 #include "toolbar/EdgeTool.h"
 #include "toolbar/EdgeToolbarState.h"
-#include "toolbar/ToolPanelOpening.h"
+#include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarLayoutStore.h"
 #include "toolbar/ToolbarStyleStore.h"
 #include "app/ExternalURLOpening.h"
@@ -42,7 +42,7 @@ class FileBridgeViewModel;
 // together and holds the panel state. Main thread only; built once at launch.
 //
 // Subsystems whose libraries are not built yet are absent here (null), never stood in for.
-class AppEnvironment : public QObject, public ToolPanelOpening {
+class AppEnvironment : public QObject, public ToolbarEnvironment {
     Q_OBJECT
 public:
     // The one-shot simctl commands' time-out: a hung child must not block a tool until restart.
@@ -79,11 +79,11 @@ public:
     const AppPersistence& persistence() const { return m_persistence; }
     const ProcessRunClosure& defaultRun() const { return m_run; }
     AttachmentTracking* attachmentTracker() const { return m_attachmentTracker.get(); }
-    SimulatorDiscoveryService& simulatorDiscovery() const { return *m_simulatorDiscovery; }
+    SimulatorDiscoveryService& simulatorDiscovery() const override { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
-    SharedTargetSelection* fileBridge() const { return m_fileBridge.get(); }
+    SharedTargetSelection* fileBridge() const override { return m_fileBridge.get(); }
     // The same object as the Files tool's model; absent only when a test supplied another selection.
-    FileBridgeViewModel* fileBridgeModel() const;
+    FileBridgeViewModel* fileBridgeModel() const override;
     AppsModelLink* apps() const { return m_apps.get(); }
     AppDataModelLink* appData() const { return m_appData.get(); }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
@@ -97,19 +97,23 @@ public:
     const std::shared_ptr<CrashReportControlling>& crashReports() const { return m_crashReports; }
     UserDefaults& galleryDefaults() const { return *m_persistence.defaults; }
     ScreenshotSessionGalleryLink* screenshotSessionGallery() const { return m_screenshotSessionGallery.get(); }
-    EdgeToolbarState& toolbarState() const { return *m_toolbarState; }
-    const ToolbarLayoutStore& toolbarLayoutStore() const { return *m_toolbarLayoutStore; }
-    const ToolbarStyleStore& toolbarStyleStore() const { return *m_toolbarStyleStore; }
+    EdgeToolbarState& toolbarState() const override { return *m_toolbarState; }
+    const ToolbarLayoutStore& toolbarLayoutStore() const override { return *m_toolbarLayoutStore; }
+    const ToolbarStyleStore& toolbarStyleStore() const override { return *m_toolbarStyleStore; }
 
     // Panel state.
     bool isCollapsed() const { return m_isCollapsed; }
     std::optional<EdgeTool> expandedTool() const override { return m_expandedTool; }
-    const std::optional<WorkspaceDashboardPresentation>& workspaceDashboard() const { return m_workspaceDashboard; }
+    const std::optional<WorkspaceDashboardPresentation>& workspaceDashboard() const override
+    {
+        return m_workspaceDashboard;
+    }
     bool isManuallyHidden() const { return m_isManuallyHidden; }
     const ToolPanelPlacement& toolPanelPlacement() const { return m_toolPanelPlacement; }
-    bool toolPanelKeepsToolbarCollapsed() const { return m_toolPanelKeepsToolbarCollapsed; }
+    bool toolPanelKeepsToolbarCollapsed() const override { return m_toolPanelKeepsToolbarCollapsed; }
+    bool isToolPanelDetached() const override { return m_toolPanelPlacement.isDetached(); }
     const std::optional<AttachmentTarget>& lastRefreshTarget() const { return m_lastRefreshTarget; }
-    EdgePanelMode panelMode() const;
+    EdgePanelMode panelMode() const override;
     bool isToolPresented(EdgeTool tool) const;
 
     // Installed by the application delegate.
@@ -125,13 +129,16 @@ public:
     void toggleTool(EdgeTool tool) override;
     void showTool(EdgeTool tool) override;
     void closeTool() override;
-    void toggleCollapsed();
+    void toggleCollapsed() override;
     void toggleManuallyHidden();
     void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation);
-    void closeWorkspaceDashboard();
+    void closeWorkspaceDashboard() override;
     // frame: the tool panel's frame in the Mac's screen space.
     void detachToolPanel(const QRectF& frame);
-    void reattachToolPanel();
+    void reattachToolPanel() override;
+    void openExternalURL(const QUrl& url) override;
+    // The toolbar's views follow the panel state through this.
+    void observePanelState(QObject* context, std::function<void()> onChange) override;
     void openSandbox(const QString& bundleIdentifier);
     void showScreenshotSessionGallery();
     void appsDidChange();
