@@ -45,8 +45,10 @@ EdgeCollapseHandleButton::EdgeCollapseHandleButton(ToolbarEnvironment& environme
 {
     setObjectName(QStringLiteral("collapseHandle"));
     setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFixedSize(32, 24);
     m_badge = new SimulatorTargetBadgeDot(this);
+    // The dot's top and trailing edges lie on the handle's.
+    m_badge->move(width() - SimulatorTargetBadgeDot::side, 0);
     connect(this, &QAbstractButton::clicked, this, [this] { m_environment.toggleCollapsed(); });
     environment.observePanelState(this, [this] { render(); });
     observeTargetStatus(environment, this, [this] { render(); });
@@ -59,13 +61,6 @@ void EdgeCollapseHandleButton::render()
     setToolTip(EdgeCollapseHandle::helpText(collapsed));
     setAccessibleName(EdgeCollapseHandle::accessibilityLabel(collapsed));
     m_badge->setStatus(currentTargetStatus(m_environment));
-}
-
-void EdgeCollapseHandleButton::resizeEvent(QResizeEvent* event)
-{
-    QAbstractButton::resizeEvent(event);
-    // The dot's top and trailing edges lie on the handle's.
-    m_badge->move(width() - SimulatorTargetBadgeDot::side, 0);
 }
 
 void EdgeCollapseHandleButton::paintEvent(QPaintEvent*)

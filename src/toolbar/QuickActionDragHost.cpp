@@ -89,7 +89,7 @@ void QuickActionDragHost::setContent(QWidget* content)
 
 QWidget* QuickActionDragHost::dragPreview() const
 {
-    return m_preview->isVisible() ? m_preview : nullptr;
+    return m_preview->isHidden() ? nullptr : m_preview;
 }
 
 EdgeToolDrag QuickActionDragHost::toolDrag()
@@ -115,14 +115,14 @@ EdgeToolDrag QuickActionDragHost::toolDrag()
 void QuickActionDragHost::changed(EdgeTool tool, Point point)
 {
     // The whole panel counts as the toolbar.
-    const bool over = Rect(0, 0, m_panelSize.width, m_panelSize.height).contains(point);
+    const bool over = Rect(0, 0, width(), height()).contains(point);
     m_review.updateToolDrag(tool, over);
     setDragLocation(point);
 }
 
 void QuickActionDragHost::ended(EdgeTool tool, Point point)
 {
-    const bool dropped = m_dropArea(m_panelSize).contains(point);
+    const bool dropped = dropArea().contains(point);
     m_review.endToolDrag(tool, dropped);
     setDragLocation(std::nullopt);
 }
@@ -146,7 +146,7 @@ void QuickActionDragHost::renderVerdict()
 {
     std::optional<Verdict> verdict;
     const std::optional<EdgeTool> tool = m_review.draggedTool();
-    if (tool && m_dragLocation && m_dropArea(m_panelSize).contains(*m_dragLocation))
+    if (tool && m_dragLocation && dropArea().contains(*m_dragLocation))
         verdict = m_review.dropVerdict(*tool);
     if (verdict == m_verdict)
         return;
@@ -184,7 +184,6 @@ void QuickActionDragHost::setOpen(bool isOpen)
 void QuickActionDragHost::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_panelSize = Size{double(width()), double(height())};
     if (m_content)
         m_content->setGeometry(rect());
     renderVerdict();

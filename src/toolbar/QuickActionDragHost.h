@@ -37,9 +37,9 @@ public:
 
     bool isOpen() const { return m_isOpen; }
     void setOpen(bool isOpen);
-    Size panelSize() const { return m_panelSize; }
+    Size panelSize() const { return Size{double(width()), double(height())}; }
     std::optional<Point> dragLocation() const { return m_dragLocation; }
-    Rect dropArea() const { return m_dropArea(m_panelSize); }
+    Rect dropArea() const { return m_dropArea(panelSize()); }
     // The floating preview of the dragged tool, while one is drawn.
     QWidget* dragPreview() const;
 
@@ -67,7 +67,6 @@ private:
     DropArea m_dropArea;
     QPointer<QWidget> m_content;
     QWidget* m_preview = nullptr;
-    Size m_panelSize;
     std::optional<Point> m_dragLocation;
     std::optional<Verdict> m_verdict;
     std::function<bool()> m_primaryButtonDown;

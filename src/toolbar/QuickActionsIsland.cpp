@@ -550,7 +550,7 @@ void QuickActionsIsland::layoutRows()
 {
     const QRectF island = islandRect();
     int rows = 0;
-    if (m_hint && m_hint->isVisible())
+    if (showsDropHint())
         ++rows;
     rows += int(m_review.displayedQuickActions().size());
     if (m_overflow)

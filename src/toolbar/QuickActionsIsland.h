@@ -120,7 +120,7 @@ public:
     const QuickActionsIslandLook& look() const { return m_look; }
 
     // What is shown now.
-    bool showsDropHint() const { return m_hint && m_hint->isVisible(); }
+    bool showsDropHint() const { return m_hint && !m_hint->isHidden(); }
     QWidget* dropHint() const { return m_hint; }
     QList<QuickActionCell*> cells() const;
     QuickActionCell* cell(EdgeTool tool) const;
