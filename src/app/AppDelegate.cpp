@@ -3,6 +3,7 @@
 #include "app/JSONFile.h"
 #include "app/ui-kit/SupportPage.h"
 #include "app/ui-kit/TargetStatusText.h"
+#include "panels/EdgePanelController.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -27,6 +28,10 @@ AppDelegate::Dependencies AppDelegate::Dependencies::standard()
         options.analytics = std::move(analytics);
         options.crashReports = std::move(crashReports);
         return std::make_unique<AppEnvironment>(std::move(persistence), std::move(options));
+    };
+    dependencies.makeEdgePanelController = [](AppEnvironment& environment) {
+        return std::make_shared<EdgePanelController>(environment, PanelPresentation::visible,
+                                                     EdgePanelDependencies{EdgePanelViews::standard(environment)});
     };
     dependencies.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     dependencies.terminate = [] { QCoreApplication::quit(); };

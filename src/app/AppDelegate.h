@@ -3,7 +3,7 @@
 #include "app/AppEnvironment.h"
 #include "app/AppPersistence.h"
 #include "app/CommandPaletteControlling.h"
-#include "app/EdgePanelControlling.h"
+#include "panels/EdgePanelControlling.h"
 #include "app/StatusMenu.h"
 #include "app/TelemetryLinks.h"
 
@@ -29,8 +29,8 @@ namespace quorvel {
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    // How the delegate makes what it builds. The defaults are the program's own; the panel and
-    // palette controllers and telemetry have no maker until their libraries exist.
+    // How the delegate makes what it builds. The defaults are the program's own; the palette
+    // controller and telemetry have no maker until their libraries exist.
     struct Dependencies {
         std::function<bool(const char* name)> environmentHasVariable;
         std::function<AppPersistence()> makePersistence;

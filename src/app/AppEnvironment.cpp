@@ -60,9 +60,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.CrashReports.enabled"),
                              QStringLiteral("Quorvel.CrashReports.enabledAt"));
 
-    m_toolPanelPlacementStore = std::move(options.toolPanelPlacementStore);
-    if (m_toolPanelPlacementStore)
-        m_toolPanelPlacement = m_toolPanelPlacementStore->restore();
+    // A detached tool panel comes back where it was when its display is still there.
+    m_screens = options.screens ? std::move(options.screens) : &ScreenArea::current;
+    m_toolPanelPlacementStore.emplace(m_persistence.defaults);
+    m_toolPanelPlacement = ToolPanelPlacement::restored(m_toolPanelPlacementStore->load(), m_screens());
 
     // The toolbar: style, then Quick Actions, then layout, each cleaned as it is read.
     m_toolbarStyleStore.emplace(defaults);
@@ -72,7 +73,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     const QList<EdgeTool> layout = m_toolbarLayoutStore->load();
     m_toolbarState = std::make_unique<EdgeToolbarState>(
         isAvailable(style) ? style : fallbackEdgeToolbarPresentation, sanitizedQuickActionTools(quickActions),
-        ToolbarLayoutStore::normalized(layout));
+        ToolbarLayoutStore::normalized(layout), options.toolbarScheduler.value_or(ToolbarScheduler::live()),
+        options.reduceMotion ? std::move(options.reduceMotion) : &EdgeToolbarState::systemReduceMotion);
 
     m_simulatorDiscovery = options.simulatorDiscovery
         ? std::move(options.simulatorDiscovery)
@@ -405,15 +407,15 @@ void AppEnvironment::refreshAttachment()
         m_attachmentTracker->refresh();
 }
 
-void AppEnvironment::detachToolPanel(const QRectF& frame)
+void AppEnvironment::detachToolPanel(const Rect& frame)
 {
     // The Mac's space: y grows upwards, so the top edge is the maximum y.
-    const ToolPanelPlacement::Detached detached{QPointF(frame.x(), frame.y() + frame.height()), frame.height()};
+    const ToolPanelPlacement::Detached detached{Point{frame.minX(), frame.maxY()}, frame.height()};
     if (const auto* current = m_toolPanelPlacement.as<ToolPanelPlacement::Detached>(); current && *current == detached)
         return;
     setToolPanelPlacement(detached);
-    if (m_toolPanelPlacementStore)
-        m_toolPanelPlacementStore->save(detached);
+    // Without a relative form (no screen under it) nothing is kept for the next launch.
+    m_toolPanelPlacementStore->save(PersistedToolPanelPlacement::make(m_toolPanelPlacement, m_screens()));
     // The panel has moved already: nothing to lay out.
 }
 
@@ -438,7 +440,7 @@ void AppEnvironment::reattachToolPanel()
     if (!m_toolPanelPlacement.isDetached())
         return;
     setToolPanelPlacement(ToolPanelPlacement::Attached{});
-    m_persistence.defaults->remove(QString::fromLatin1(toolPanelPlacementDefaultsKey));
+    m_toolPanelPlacementStore->save(std::nullopt);
     notifyPanelStateChange();
 }
 

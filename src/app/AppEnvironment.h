@@ -15,9 +15,12 @@
 #include "app/ExternalURLOpening.h"
 #include "app/ScreenshotSessionsLink.h"
 #include "app/TelemetryLinks.h"
-#include "app/ToolPanelPlacement.h"
 #include "app/WorkspaceDashboardPresentation.h"
 #include "app/ui-kit/SharedTargetSelection.h"
+#include "attachment/ScreenArea.h"
+#include "panels/EdgePanelEnvironment.h"
+#include "panels/ToolPanelPlacement.h"
+#include "panels/ToolPanelPlacementStore.h"
 
 #include "simulator/ProcessRunner.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
@@ -42,7 +45,7 @@ class FileBridgeViewModel;
 // together and holds the panel state. Main thread only; built once at launch.
 //
 // Subsystems whose libraries are not built yet are absent here (null), never stood in for.
-class AppEnvironment : public QObject, public ToolbarEnvironment {
+class AppEnvironment : public QObject, public ToolbarEnvironment, public EdgePanelEnvironment {
     Q_OBJECT
 public:
     // The one-shot simctl commands' time-out: a hung child must not block a tool until restart.
@@ -60,7 +63,11 @@ public:
         // Tests replace the child-process runner and supply the models of other libraries.
         std::optional<ProcessRunClosure> run;
         std::unique_ptr<SharedTargetSelection> fileBridge;
-        std::unique_ptr<ToolPanelPlacementStoring> toolPanelPlacementStore;
+        // The screens a detached tool panel is placed on; ScreenArea::current when absent.
+        std::function<std::vector<ScreenArea>()> screens;
+        // The toolbar's delayed steps and reduced-motion setting; the live ones when absent.
+        std::optional<ToolbarScheduler> toolbarScheduler;
+        std::function<bool()> reduceMotion;
         std::unique_ptr<AppsModelLink> apps;
         std::unique_ptr<AppDataModelLink> appData;
         std::unique_ptr<ConsoleModelLink> consoleLogs;
@@ -78,7 +85,7 @@ public:
     // Services and models.
     const AppPersistence& persistence() const { return m_persistence; }
     const ProcessRunClosure& defaultRun() const { return m_run; }
-    AttachmentTracking* attachmentTracker() const { return m_attachmentTracker.get(); }
+    AttachmentTracking* attachmentTracker() const override { return m_attachmentTracker.get(); }
     SimulatorDiscoveryService& simulatorDiscovery() const override { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection* fileBridge() const override { return m_fileBridge.get(); }
@@ -100,6 +107,8 @@ public:
     EdgeToolbarState& toolbarState() const override { return *m_toolbarState; }
     const ToolbarLayoutStore& toolbarLayoutStore() const override { return *m_toolbarLayoutStore; }
     const ToolbarStyleStore& toolbarStyleStore() const override { return *m_toolbarStyleStore; }
+    // The panel controllers reach the views' environment through this.
+    ToolbarEnvironment& toolbarEnvironment() override { return *this; }
 
     // Panel state.
     bool isCollapsed() const { return m_isCollapsed; }
@@ -108,8 +117,9 @@ public:
     {
         return m_workspaceDashboard;
     }
-    bool isManuallyHidden() const { return m_isManuallyHidden; }
-    const ToolPanelPlacement& toolPanelPlacement() const { return m_toolPanelPlacement; }
+    bool isManuallyHidden() const override { return m_isManuallyHidden; }
+    const ToolPanelPlacement& toolPanelPlacement() const override { return m_toolPanelPlacement; }
+    const ToolPanelPlacementStore& toolPanelPlacementStore() const { return *m_toolPanelPlacementStore; }
     bool toolPanelKeepsToolbarCollapsed() const override { return m_toolPanelKeepsToolbarCollapsed; }
     bool isToolPanelDetached() const override { return m_toolPanelPlacement.isDetached(); }
     const std::optional<AttachmentTarget>& lastRefreshTarget() const { return m_lastRefreshTarget; }
@@ -134,7 +144,7 @@ public:
     void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation);
     void closeWorkspaceDashboard() override;
     // frame: the tool panel's frame in the Mac's screen space.
-    void detachToolPanel(const QRectF& frame);
+    void detachToolPanel(const Rect& frame) override;
     void reattachToolPanel() override;
     void openExternalURL(const QUrl& url) override;
     // The toolbar's views follow the panel state through this.
@@ -188,7 +198,8 @@ private:
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;
     std::shared_ptr<AnalyticsControlling> m_analytics;
     std::shared_ptr<CrashReportControlling> m_crashReports;
-    std::unique_ptr<ToolPanelPlacementStoring> m_toolPanelPlacementStore;
+    std::function<std::vector<ScreenArea>()> m_screens;
+    std::optional<ToolPanelPlacementStore> m_toolPanelPlacementStore;
     std::unique_ptr<ScreenshotSessionGalleryLink> m_screenshotSessionGallery;
     std::optional<ToolbarStyleStore> m_toolbarStyleStore;
     std::optional<ToolbarLayoutStore> m_toolbarLayoutStore;

@@ -81,17 +81,11 @@ public:
     }
 };
 
-class FakePlacementStore : public ToolPanelPlacementStoring {
-public:
-    ToolPanelPlacement stored;
-    int saves = 0;
-    ToolPanelPlacement restore() const override { return stored; }
-    void save(const ToolPanelPlacement::Detached& placement) override
-    {
-        ++saves;
-        stored = placement;
-    }
-};
+// One display whose visible frame starts at y 25 and is 875 tall.
+std::vector<ScreenArea> oneScreen()
+{
+    return {{7, Rect(0, 0, 1440, 900), Rect(0, 25, 1440, 875)}};
+}
 
 class EnvironmentFixture : public ::testing::Test {
 protected:
@@ -104,7 +98,6 @@ protected:
     FakeAppData* appData = nullptr;
     FakeApps* apps = nullptr;
     FakeSessions* sessions = nullptr;
-    FakePlacementStore* placementStore = nullptr;
     std::shared_ptr<FakeAnalytics> analytics = std::make_shared<FakeAnalytics>(log);
     std::unique_ptr<AppEnvironment> environment;
     int notifications = 0;
@@ -137,9 +130,7 @@ protected:
         options.screenshotSessions = std::move(sessionsFake);
         options.screenRecording = std::make_unique<FakeRecording>(log);
         options.screenshotStudio = std::make_unique<FakeStudio>(log);
-        auto storeFake = std::make_unique<FakePlacementStore>();
-        placementStore = storeFake.get();
-        options.toolPanelPlacementStore = std::move(storeFake);
+        options.screens = oneScreen;
         options.analytics = analytics;
         environment = std::make_unique<AppEnvironment>(defaults.persistence(), std::move(options));
         environment->setOnPanelStateChange([this] { ++notifications; });
@@ -333,37 +324,45 @@ TEST_F(EnvironmentFixture, anExternalDropRefreshesTheTrackerOnce)
 
 TEST_F(EnvironmentFixture, detachingStoresOnceAndReattachingForgetsTheStoredPlacement)
 {
+    const QString key = ToolPanelPlacementStore::key;
     // Mac coordinates: the top-left point is (minX, maxY).
-    const QRectF frame(100, 200, 320, 500);
+    const Rect frame(360, 225, 320, 500);
     environment->detachToolPanel(frame);
-    environment->detachToolPanel(frame);
-
-    const ToolPanelPlacement::Detached expected{QPointF(100, 700), 500};
+    const ToolPanelPlacement::Detached expected{{360, 725}, 500};
     EXPECT_EQ(environment->toolPanelPlacement(), ToolPanelPlacement(expected));
-    EXPECT_EQ(placementStore->saves, 1);
+    EXPECT_EQ(environment->toolPanelPlacementStore().load(),
+              (PersistedToolPanelPlacement{7, 1440, 900, 0.25, 0.2, 500}));
+    // The same frame again writes nothing.
+    ASSERT_TRUE(defaults.defaults->setData(key, "marker"));
+    environment->detachToolPanel(frame);
+    EXPECT_EQ(defaults.defaults->data(key).value_or(std::nullopt), QByteArray("marker"));
     EXPECT_EQ(notifications, 0);
 
-    defaults.defaults->setString(QString::fromLatin1(toolPanelPlacementDefaultsKey), "stored");
     environment->reattachToolPanel();
     EXPECT_EQ(environment->toolPanelPlacement(), ToolPanelPlacement());
-    EXPECT_FALSE(defaults.defaults->contains(QString::fromLatin1(toolPanelPlacementDefaultsKey)));
+    EXPECT_FALSE(defaults.defaults->contains(key));
     EXPECT_EQ(notifications, 1);
 
-    defaults.defaults->setString(QString::fromLatin1(toolPanelPlacementDefaultsKey), "left alone");
+    defaults.defaults->setString(key, "left alone");
     environment->reattachToolPanel();
-    EXPECT_TRUE(defaults.defaults->contains(QString::fromLatin1(toolPanelPlacementDefaultsKey)));
+    EXPECT_TRUE(defaults.defaults->contains(key));
     EXPECT_EQ(notifications, 1);
+
 }
 
 TEST_F(EnvironmentFixture, theStoredPlacementIsRestoredAtConstruction)
 {
-    AppEnvironment::Options options;
-    options.run = runner.closure();
-    auto store = std::make_unique<FakePlacementStore>();
-    store->stored = ToolPanelPlacement::Detached{QPointF(5, 6), 300};
-    options.toolPanelPlacementStore = std::move(store);
-    AppEnvironment restored(defaults.persistence(), std::move(options));
-    EXPECT_EQ(restored.toolPanelPlacement(), ToolPanelPlacement(ToolPanelPlacement::Detached{QPointF(5, 6), 300}));
+    const auto build = [&](std::vector<ScreenArea> screens) {
+        AppEnvironment::Options options;
+        options.run = runner.closure();
+        options.screens = [screens] { return screens; };
+        return std::make_unique<AppEnvironment>(defaults.persistence(), std::move(options));
+    };
+    ToolPanelPlacementStore(defaults.defaults).save(PersistedToolPanelPlacement{7, 1440, 900, 0.25, 0.2, 500});
+    EXPECT_EQ(build(oneScreen())->toolPanelPlacement(), ToolPanelPlacement(ToolPanelPlacement::Detached{{360, 725}, 500}));
+    // The display at another resolution: attached, and the stored value is left for the next detach.
+    EXPECT_EQ(build({{7, Rect(0, 0, 1680, 1050), Rect(0, 25, 1680, 1025)}})->toolPanelPlacement(), ToolPanelPlacement());
+    EXPECT_TRUE(defaults.defaults->contains(ToolPanelPlacementStore::key));
 }
 
 TEST_F(EnvironmentFixture, openSandboxSelectsTheAppAndOpensTheSandboxOnce)

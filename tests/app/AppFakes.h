@@ -2,7 +2,7 @@
 
 #include "app/AppEnvironment.h"
 #include "app/CommandPaletteControlling.h"
-#include "app/EdgePanelControlling.h"
+#include "panels/EdgePanelControlling.h"
 #include "app/TelemetryLinks.h"
 #include "app/ui-kit/SharedTargetSelection.h"
 

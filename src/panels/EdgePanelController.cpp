@@ -1,0 +1,447 @@
+#include "EdgePanelController.h"
+
+#include "attachment/AttachmentTracking.h"
+#include "attachment/CocoaFrame.h"
+#include "panels/EdgePanelEnvironment.h"
+#include "panels/EdgePanelSizing.h"
+#include "toolbar/EdgeToolbarState.h"
+#include "toolbar/EdgeToolbarStyle.h"
+#include "toolbar/ToolbarEnvironment.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+bool isOpen(const EdgePanelMode& mode)
+{
+    return mode.is<EdgePanelMode::ExpandedToolbar>() || mode.is<EdgePanelMode::Tool>();
+}
+
+} // namespace
+
+EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, PanelPresentation presentation,
+                                         EdgePanelDependencies dependencies, QObject* parent)
+    : QObject(parent),
+      m_environment(environment),
+      m_toolbarState(environment.toolbarEnvironment().toolbarState()),
+      m_dependencies(std::move(dependencies)),
+      m_presentation(presentation)
+{
+    m_toolPanelController = std::make_unique<ToolPanelController>(environment, presentation, m_dependencies);
+
+    if (m_dependencies.views.makeToolbarColumn)
+        m_toolbarSizer.setRootView(
+            m_dependencies.views.makeToolbarColumn(EdgeToolbarStyle::standard(), HorizontalEdge::trailing));
+
+    m_panel = makeToolbarPanel(m_toolbarSizer.fittingSize().height(), presentation);
+    m_panel->setWindowTitle(QStringLiteral("Quorvel Toolbar"));
+    auto* layout = new QVBoxLayout(m_panel.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The controller decides the panel's size, never the content's minimum.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    if (m_dependencies.views.makeToolbarView)
+        layout->addWidget(m_dependencies.views.makeToolbarView());
+
+    observeScreens();
+
+    const QPointer<EdgePanelController> self(this);
+    const auto fullPass = [self] {
+        if (self)
+            self->update();
+    };
+    m_toolbarState.setOnLayoutChange(fullPass);
+    m_toolbarState.morph().setOnHostChange(fullPass);
+
+    QuickActionPanelTransition& transition = m_toolbarState.quickActionTransition();
+    m_quickActionPresenter = std::make_unique<QuickActionTransitionPresenter>(transition, presentation,
+                                                                              m_dependencies.views.makeTransitionShell);
+    transition.setOnContentRevealChange([self](bool revealed, bool animated) {
+        if (self)
+            self->m_toolPanelController->setContentRevealed(revealed, animated);
+    });
+
+    const QPointer<QWidget> toolbarPanel(m_panel.get());
+    m_removalGhostPresenter = std::make_unique<QuickActionRemovalGhostPresenter>(
+        m_toolbarState, presentation, [toolbarPanel](Point point) {
+            if (!toolbarPanel)
+                return point;
+            const Rect frame = panelFrame(toolbarPanel);
+            return Point{frame.minX() + point.x, frame.maxY() - point.y};
+        });
+}
+
+EdgePanelController::~EdgePanelController()
+{
+    for (const auto& connection : m_screenObservers)
+        disconnect(connection);
+    m_toolbarState.setOnLayoutChange({});
+    m_toolbarState.morph().setOnHostChange({});
+    m_toolbarState.quickActionTransition().setOnContentRevealChange({});
+}
+
+void EdgePanelController::observeScreens()
+{
+    if (!qGuiApp)
+        return;
+    // A display added, removed or rearranged: lay everything out again.
+    const auto watch = [this](QScreen* screen) {
+        m_screenObservers << connect(screen, &QScreen::geometryChanged, this, &EdgePanelController::update);
+        m_screenObservers << connect(screen, &QScreen::availableGeometryChanged, this, &EdgePanelController::update);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    m_screenObservers << connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+        watch(screen);
+        update();
+    });
+    m_screenObservers << connect(qGuiApp, &QGuiApplication::screenRemoved, this, &EdgePanelController::update);
+}
+
+Rect EdgePanelController::frame() const
+{
+    return panelFrame(m_panel.get());
+}
+
+std::optional<Rect> EdgePanelController::targetFrame() const
+{
+    const AttachmentTracking* tracker = m_environment.attachmentTracker();
+    if (!tracker)
+        return std::nullopt;
+    const AttachmentState state = tracker->state();
+    const AttachmentTarget* target = state.target();
+    if (!target)
+        return std::nullopt;
+    return tracker->liveTargetFrame().value_or(target->frame);
+}
+
+Rect EdgePanelController::visibleFrameContainingMostOf(const Rect& rect) const
+{
+    const std::vector<ScreenArea> screens = m_dependencies.screens();
+    std::vector<Rect> frames;
+    for (const ScreenArea& screen : screens)
+        frames.push_back(screen.frame);
+    if (const auto index = ScreenArea::bestMatch(rect, frames))
+        return screens[*index].visibleFrame;
+    // Without a matching screen the main one, without any screen nothing.
+    return screens.empty() ? Rect::zero() : screens.front().visibleFrame;
+}
+
+void EdgePanelController::setFrame(const Rect& frame)
+{
+    setPanelFrame(m_panel.get(), frame);
+}
+
+// MARK: passes
+
+void EdgePanelController::update()
+{
+    const EdgePanelMode mode = m_environment.toolbarEnvironment().panelMode();
+    const std::optional<Size> size = measureToolbar(mode);
+    if (!size) {
+        hide();
+        return;
+    }
+    const Rect current = frame();
+    if (current.size != *size)
+        setFrame(Rect(current.origin, *size));
+    if (const auto target = targetFrame()) {
+        layout(*target, false);
+        updateQuickActionTransition();
+    } else {
+        hide();
+    }
+}
+
+void EdgePanelController::followTargetGeometry()
+{
+    if (!m_panel->isVisible())
+        return;
+    const auto target = targetFrame();
+    if (!target)
+        return;
+    // A moving target window ends the morph at once.
+    QuickActionPanelTransition& transition = m_toolbarState.quickActionTransition();
+    if (transition.kind())
+        transition.cancel();
+    layout(*target, true);
+}
+
+void EdgePanelController::layout(const Rect& targetFrame, bool tracking)
+{
+    const Rect visibleFrame = visibleFrameContainingMostOf(targetFrame);
+    const Rect current = frame();
+    const auto position = EdgePanelPositioner::position(targetFrame, current.size, visibleFrame,
+                                                        EdgePanelPositioner::Placement::left, m_attachmentGap);
+    m_toolbarState.updatePlacement(position.placement);
+    const Rect newFrame(roundedPoint(position.frame.origin), position.frame.size);
+
+    // The island moves under a cell being dragged out of it: the drag is given up.
+    if (current != newFrame && m_toolbarState.removalDrag())
+        m_toolbarState.abandonRemovalDrag();
+    if (current.size == newFrame.size && current.origin != newFrame.origin)
+        setPanelOrigin(m_panel.get(), newFrame.origin);
+    else if (current != newFrame)
+        setFrame(newFrame);
+    if (!m_panel->isVisible()) {
+        m_panel->show();
+        m_panel->raise();
+    }
+
+    ToolbarEnvironment& toolbarEnvironment = m_environment.toolbarEnvironment();
+    const EdgePanelMode mode = toolbarEnvironment.panelMode();
+    const std::optional<EdgeTool> tool = toolbarEnvironment.expandedTool();
+    if (mode.is<EdgePanelMode::Hidden>() || !tool) {
+        m_toolPanelController->hide();
+        return;
+    }
+    // A detached tool panel stays where the user put it.
+    if (tracking && m_environment.toolPanelPlacement().isDetached())
+        return;
+
+    // While a tool is open over the collapsed toolbar, the tool panel stands as high as the
+    // expanded toolbar would.
+    Rect base = frame();
+    if (m_collapsedToolPanelReferenceSize) {
+        const auto reference = EdgePanelPositioner::position(targetFrame, *m_collapsedToolPanelReferenceSize,
+                                                             visibleFrame, EdgePanelPositioner::Placement::left,
+                                                             m_attachmentGap);
+        base = Rect(base.minX(), std::round(reference.frame.minY()), base.width(), reference.frame.height());
+    }
+    const bool expanded = m_collapsedToolPanelReferenceSize.has_value() || m_toolbarState.morph().hostExpanded();
+    const double dy = EdgePanelSizing::anchorInset(m_toolbarState.preferredStyle(),
+                                                   m_toolbarState.dynamicIslandPlacement(),
+                                                   m_toolbarState.displayedQuickActionCount(),
+                                                   m_toolbarState.toolColumnHeight(), expanded);
+    const Rect anchor(base.minX(), base.minY() + dy, base.width(), base.height() - 2 * dy);
+    m_toolPanelController->layout(*tool, position.placement, targetFrame, anchor, visibleFrame);
+}
+
+void EdgePanelController::hide()
+{
+    m_panel->hide();
+    m_toolbarState.abandonRemovalDrag();
+    m_toolbarState.quickActionTransition().cancel();
+
+    const AttachmentTracking* tracker = m_environment.attachmentTracker();
+    const AttachmentState state = tracker ? tracker->state() : AttachmentState();
+    if (state.isAttached()) {
+        m_toolPanelController->hide();
+        return;
+    }
+    // A detached tool panel stays on screen while the user works in another application.
+    const auto* hidden = state.as<AttachmentState::Hidden>();
+    const std::optional<EdgeTool> tool = m_environment.toolbarEnvironment().expandedTool();
+    if (hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && !m_environment.isManuallyHidden()
+        && m_environment.toolPanelPlacement().isDetached() && tool) {
+        m_toolPanelController->layout(*tool, EdgePanelPositioner::Placement::left, std::nullopt, Rect::zero(),
+                                      Rect::zero());
+        return;
+    }
+    m_toolPanelController->hide();
+}
+
+QList<QRectF> EdgePanelController::attachedWindowFrames() const
+{
+    QList<QRectF> frames;
+    const auto add = [&frames](const Rect& rect) { frames << QRectF(rect.minX(), rect.minY(), rect.width(), rect.height()); };
+    if (m_panel->isVisible())
+        add(frame());
+    if (!m_environment.toolPanelPlacement().isDetached() && m_toolPanelController->isVisible())
+        add(m_toolPanelController->frame());
+    return frames;
+}
+
+// MARK: measuring
+
+std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mode)
+{
+    ToolbarEnvironment& toolbarEnvironment = m_environment.toolbarEnvironment();
+    EdgeToolbarState& state = m_toolbarState;
+    const EdgeToolbarPresentation preferred = state.preferredStyle();
+    const bool split = preferred == EdgeToolbarPresentation::splitIsland;
+
+    // The column is rebuilt only for a new style or tool layout: building it is the costly step.
+    if (m_measuredPresentation != preferred
+        || m_measuredToolLayoutRevision != std::int64_t(state.toolLayoutRevision())) {
+        if (m_dependencies.views.makeToolbarColumn)
+            m_toolbarSizer.setRootView(m_dependencies.views.makeToolbarColumn(
+                EdgeToolbarStyle::forPresentation(preferred), hubEdge(state.placement())));
+        ++m_sizerRebuilds;
+        m_measuredPresentation = preferred;
+        m_measuredToolLayoutRevision = std::int64_t(state.toolLayoutRevision());
+    }
+
+    m_attachmentGap = split ? 0 : 8;
+
+    // The islands draw their own outline; a window shadow would outline the whole panel.
+    if (m_presentation == PanelPresentation::visible && !m_panel->windowFlags().testFlag(Qt::NoDropShadowWindowHint)) {
+        const bool wasVisible = m_panel->isVisible();
+        m_panel->setWindowFlag(Qt::NoDropShadowWindowHint, true);
+        if (wasVisible)
+            m_panel->show();
+    }
+
+    const bool hidden = mode.is<EdgePanelMode::Hidden>();
+    state.morph().transition(split ? EdgeToolbarMorph::Kind::splitIsland : EdgeToolbarMorph::Kind::dynamicIsland,
+                             isOpen(mode), !hidden && m_panel->isVisible(), state.reduceMotion());
+
+    const double fittingHeight = m_toolbarSizer.fittingSize().height();
+    const bool toolOverCollapsed =
+        mode.is<EdgePanelMode::CollapsedToolbar>() && toolbarEnvironment.expandedTool().has_value();
+    const bool showsColumn = isOpen(mode)
+        || (mode.is<EdgePanelMode::CollapsedToolbar>() && (state.morph().hostExpanded() || toolOverCollapsed));
+    const double expandedColumnHeight = showsColumn ? fittingHeight : 0;
+
+    state.setToolColumnHeight(fittingHeight);
+
+    if (m_environment.attachmentTracker() && m_environment.attachmentTracker()->state().isAttached()) {
+        const Rect target = *targetFrame();
+        const Rect visibleFrame = visibleFrameContainingMostOf(target);
+        const double room = EdgePanelSizing::quickActionRoom(target, visibleFrame);
+        const auto placement = split ? EdgePanelSizing::IslandPlacement::stacked
+                                     : EdgePanelSizing::dynamicIslandPlacement(room, int(state.quickActions().size()),
+                                                                               state.toolColumnHeight(),
+                                                                               visibleFrame.height());
+        state.setDynamicIslandPlacement(placement);
+        const int capacity = EdgePanelSizing::quickActionCapacity(room, preferred, state.dynamicIslandPlacement());
+        if (capacity != state.quickActionCapacity())
+            state.setQuickActionCapacity(capacity);
+    }
+
+    const int cells = state.displayedQuickActionCount();
+    if (toolOverCollapsed) {
+        m_collapsedToolPanelReferenceSize =
+            split ? islandPanelSize(cells, expandedColumnHeight)
+                  : EdgePanelSizing::dynamicIslandPanelSize(cells, expandedColumnHeight, state.dynamicIslandPlacement());
+    } else {
+        m_collapsedToolPanelReferenceSize.reset();
+    }
+
+    // The tool panel is dark whatever the desktop's appearance.
+    m_toolPanelController->setForcedAppearance(PanelAppearance::darkAqua);
+
+    if (hidden)
+        return std::nullopt;
+    return EdgePanelSizing::toolbarPanelSize({preferred, state.dynamicIslandPlacement(), state.morph().hostExpanded(),
+                                              state.morph().isTransitioning(), cells, expandedColumnHeight});
+}
+
+// MARK: the Quick Actions panel morph
+
+EdgePanelController::IslandLayout EdgePanelController::islandLayout() const
+{
+    const EdgeToolbarState& state = m_toolbarState;
+    const int count = std::min(state.quickActionCapacity(), state.quickActionSlotCount());
+    const Rect current = frame();
+    if (state.preferredStyle() == EdgeToolbarPresentation::splitIsland) {
+        const Rect bounds(0, 0, current.width(), current.height());
+        const HorizontalEdge edge = hubEdge(state.placement());
+        return {splitIslandQuickAccessFrame(count, bounds, edge), splitIslandQuickAccessCellFrames(count, bounds, edge)};
+    }
+    const DynamicIslandGeometry geometry = state.dynamicIslandGeometry(current.size);
+    const bool expanded = state.morph().visual() == EdgeToolbarMorph::Phase::expanded;
+    return {geometry.quickAccessFrame(count, expanded), geometry.quickAccessCellFrames(count, expanded)};
+}
+
+Rect EdgePanelController::toScreen(const Rect& rect) const
+{
+    const Rect panel = frame();
+    return Rect(panel.minX() + rect.minX(), panel.maxY() - rect.maxY(), rect.width(), rect.height());
+}
+
+std::optional<Rect> EdgePanelController::quickActionCellScreenFrame(EdgeTool tool) const
+{
+    const auto index = m_toolbarState.quickActionCellIndex(tool);
+    if (!index)
+        return std::nullopt;
+    const IslandLayout layout = islandLayout();
+    if (*index < 0 || *index >= layout.cells.size())
+        return std::nullopt;
+    return toScreen(layout.cells.at(*index));
+}
+
+std::optional<Rect> EdgePanelController::quickActionIslandScreenFrame() const
+{
+    if (m_toolbarState.quickActions().isEmpty())
+        return std::nullopt;
+    const IslandLayout layout = islandLayout();
+    if (layout.cells.isEmpty())
+        return std::nullopt;
+    return toScreen(layout.island);
+}
+
+void EdgePanelController::updateQuickActionTransition()
+{
+    ToolbarEnvironment& toolbarEnvironment = m_environment.toolbarEnvironment();
+    QuickActionPanelTransition& transition = m_toolbarState.quickActionTransition();
+    const EdgePanelMode mode = toolbarEnvironment.panelMode();
+    const std::optional<EdgeTool> expandedTool = toolbarEnvironment.expandedTool();
+    const bool hasExpanded = expandedTool.has_value() && !mode.is<EdgePanelMode::Hidden>();
+    // The panel of a tool opened from a Quick Actions cell over the collapsed toolbar.
+    const bool hasQuickActionTool = hasExpanded && toolbarEnvironment.toolPanelKeepsToolbarCollapsed();
+    const EdgeTool quickActionTool = expandedTool.value_or(EdgeTool::files);
+
+    const ToolPanelController& toolPanel = *m_toolPanelController;
+    const bool toolPanelVisible = toolPanel.isVisible();
+    const Rect toolPanelFrame = toolPanelVisible ? toolPanel.frame() : Rect::zero();
+
+    const std::optional<QuickActionPanel> previous = m_lastQuickActionPanel;
+    if (hasQuickActionTool && toolPanelVisible)
+        m_lastQuickActionPanel = QuickActionPanel{quickActionTool, toolPanelFrame};
+    else
+        m_lastQuickActionPanel.reset();
+
+    using Fit = ToolPanelPlacementGeometry::OutwardFit;
+    const auto fit = toolPanel.lastOutwardFit();
+    const bool fitAcceptable =
+        !hasExpanded || (fit && (*fit == Fit::outward || *fit == Fit::reducedGap || *fit == Fit::constrainedWidth));
+    if (m_toolbarState.preferredStyle() != EdgeToolbarPresentation::splitIsland || !m_panel->isVisible()
+        || !fitAcceptable || m_environment.toolPanelPlacement().isDetached() || m_toolbarState.reduceMotion()) {
+        transition.cancel();
+        return;
+    }
+
+    if (!previous) {
+        if (!hasQuickActionTool)
+            return;
+        const auto cell = quickActionCellScreenFrame(quickActionTool);
+        if (!cell || !toolPanelVisible) {
+            transition.cancel();
+            return;
+        }
+        transition.beginOpening(quickActionTool, *cell, quickActionIslandScreenFrame(), toolPanelFrame);
+        return;
+    }
+    if (hasQuickActionTool) {
+        if (previous->tool == quickActionTool)
+            return;
+        const auto cell = quickActionCellScreenFrame(quickActionTool);
+        if (!cell || !toolPanelVisible) {
+            transition.cancel();
+            return;
+        }
+        transition.beginHandoff(quickActionTool, *cell, quickActionIslandScreenFrame(), toolPanelFrame);
+        return;
+    }
+    // The panel stays open but no longer belongs to a cell, or the toolbar is not collapsed.
+    if (hasExpanded || !mode.is<EdgePanelMode::CollapsedToolbar>()) {
+        transition.cancel();
+        return;
+    }
+    const auto cell = quickActionCellScreenFrame(previous->tool);
+    if (!cell) {
+        transition.cancel();
+        return;
+    }
+    transition.beginClosing(previous->tool, *cell, quickActionIslandScreenFrame(), previous->frame);
+}
+
+} // namespace quorvel

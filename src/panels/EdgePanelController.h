@@ -1,0 +1,100 @@
+#pragma once
+
+#include "panels/EdgePanelControlling.h"
+#include "panels/EdgePanelPositioner.h"
+#include "panels/EdgeToolbarSizer.h"
+#include "panels/InteractivePanel.h"
+#include "panels/QuickActionRemovalGhostPresenter.h"
+#include "panels/QuickActionTransitionPresenter.h"
+#include "panels/ToolPanelController.h"
+#include "toolbar/EdgePanelMode.h"
+#include "toolbar/EdgeToolbarPresentation.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace quorvel {
+
+class EdgePanelEnvironment;
+class EdgeToolbarState;
+
+// Owns the toolbar panel and keeps it docked beside the attached Simulator or Device Hub window; owns
+// the tool panel's controller and the two presenters of the Quick Actions animations. Turns the
+// tracker's attachment, the environment's panel state and the toolbar state into window frames.
+// Main thread only; lives as long as the process.
+class EdgePanelController : public QObject, public EdgePanelControlling {
+    Q_OBJECT
+public:
+    EdgePanelController(EdgePanelEnvironment& environment, PanelPresentation presentation,
+                        EdgePanelDependencies dependencies, QObject* parent = nullptr);
+    ~EdgePanelController() override;
+
+    // The full pass: measure, resize, place, and decide the Quick Actions panel morph.
+    void update() override;
+    // The light pass while the attached window moves: the panels follow, nothing is measured.
+    void followTargetGeometry() override;
+    QList<QRectF> attachedWindowFrames() const override;
+
+    // Places the toolbar panel beside the target frame and lays out or hides the tool panel.
+    void layout(const Rect& targetFrame, bool tracking);
+    // The size the toolbar panel must have for the mode; nothing when the mode is hidden.
+    std::optional<Size> measureToolbar(const EdgePanelMode& mode);
+
+    // Screen frames of one Quick Actions cell and of the Quick Actions island.
+    std::optional<Rect> quickActionCellScreenFrame(EdgeTool tool) const;
+    std::optional<Rect> quickActionIslandScreenFrame() const;
+
+    InteractivePanel* panel() const { return m_panel.get(); }
+    Rect frame() const;
+    ToolPanelController& toolPanelController() const { return *m_toolPanelController; }
+    const EdgeToolbarSizer& toolbarSizer() const { return m_toolbarSizer; }
+    double attachmentGap() const { return m_attachmentGap; }
+    std::optional<EdgeToolbarPresentation> measuredPresentation() const { return m_measuredPresentation; }
+    std::int64_t measuredToolLayoutRevision() const { return m_measuredToolLayoutRevision; }
+    int sizerRebuilds() const { return m_sizerRebuilds; }
+    std::optional<Size> collapsedToolPanelReferenceSize() const { return m_collapsedToolPanelReferenceSize; }
+    QuickActionTransitionPresenter& quickActionPresenter() const { return *m_quickActionPresenter; }
+    QuickActionRemovalGhostPresenter& removalGhostPresenter() const { return *m_removalGhostPresenter; }
+
+private:
+    struct QuickActionPanel {
+        EdgeTool tool;
+        Rect frame;
+    };
+    struct IslandLayout {
+        Rect island;
+        QList<Rect> cells;
+    };
+
+    void hide();
+    void updateQuickActionTransition();
+    std::optional<Rect> targetFrame() const;
+    Rect visibleFrameContainingMostOf(const Rect& rect) const;
+    IslandLayout islandLayout() const;
+    Rect toScreen(const Rect& rect) const;
+    void setFrame(const Rect& frame);
+    void observeScreens();
+
+    EdgePanelEnvironment& m_environment;
+    EdgeToolbarState& m_toolbarState;
+    EdgePanelDependencies m_dependencies;
+    std::unique_ptr<ToolPanelController> m_toolPanelController;
+    EdgeToolbarSizer m_toolbarSizer;
+    std::unique_ptr<InteractivePanel> m_panel;
+    double m_attachmentGap = 8;
+    PanelPresentation m_presentation;
+    std::optional<EdgeToolbarPresentation> m_measuredPresentation;
+    std::int64_t m_measuredToolLayoutRevision = -1;
+    int m_sizerRebuilds = 0;
+    std::optional<Size> m_collapsedToolPanelReferenceSize;
+    std::unique_ptr<QuickActionTransitionPresenter> m_quickActionPresenter;
+    std::unique_ptr<QuickActionRemovalGhostPresenter> m_removalGhostPresenter;
+    std::optional<QuickActionPanel> m_lastQuickActionPanel;
+    QList<QMetaObject::Connection> m_screenObservers;
+};
+
+} // namespace quorvel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+
+namespace quorvel {
+
+// What the application delegate calls of the edge panel controller; its tests put a fake in place.
+class EdgePanelControlling {
+public:
+    virtual ~EdgePanelControlling() = default;
+
+    // Lays the panels out again for the current panel state and attachment.
+    virtual void update() = 0;
+    // Follows the docking window's live frame while attached.
+    virtual void followTargetGeometry() = 0;
+    // The frames of the visible panels that stand beside the docking window, in the Mac's screen space.
+    virtual QList<QRectF> attachedWindowFrames() const = 0;
+};
+
+} // namespace quorvel

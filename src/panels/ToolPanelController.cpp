@@ -1,0 +1,212 @@
+#include "ToolPanelController.h"
+
+#include "attachment/CocoaFrame.h"
+#include "panels/EdgePanelEnvironment.h"
+#include "toolbar/ToolbarColors.h"
+#include "toolbar/ToolbarEnvironment.h"
+
+#include <QEvent>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quorvel {
+
+Rect panelFrame(const QWidget* panel)
+{
+    return cocoaFrame(QRectF(panel->geometry()));
+}
+
+void setPanelFrame(QWidget* panel, const Rect& frame)
+{
+    const QRectF rect = qtGlobalRect(frame);
+    panel->setGeometry(QRect(int(std::lround(rect.x())), int(std::lround(rect.y())), int(std::lround(rect.width())),
+                             int(std::lround(rect.height()))));
+}
+
+void setPanelOrigin(QWidget* panel, Point origin)
+{
+    const QRectF rect = qtGlobalRect(Rect(origin, Size{double(panel->width()), double(panel->height())}));
+    panel->move(int(std::lround(rect.x())), int(std::lround(rect.y())));
+}
+
+ToolPanelController::ToolPanelController(EdgePanelEnvironment& environment, PanelPresentation presentation,
+                                         EdgePanelDependencies dependencies, QObject* parent)
+    : QObject(parent),
+      m_environment(environment),
+      m_panel(makeToolPanel(presentation)),
+      m_presentation(presentation),
+      m_dependencies(std::move(dependencies))
+{
+    auto* layout = new QVBoxLayout(m_panel.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The controller decides the panel's size, never the content's minimum.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    m_panel->setWindowTitle(QStringLiteral("Quorvel Tool Panel"));
+    m_panel->installEventFilter(this);
+}
+
+ToolPanelController::~ToolPanelController()
+{
+    if (m_panel)
+        m_panel->removeEventFilter(this);
+}
+
+Rect ToolPanelController::frame() const
+{
+    return panelFrame(m_panel.get());
+}
+
+bool ToolPanelController::isVisible() const
+{
+    return m_panel->isVisible();
+}
+
+void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, std::optional<Rect> targetFrame,
+                                 const Rect& anchor, const Rect& visibleFrame)
+{
+    ToolbarEnvironment& toolbarEnvironment = m_environment.toolbarEnvironment();
+    if (!m_hostedTool || *m_hostedTool != tool) {
+        // The old content may be running the click that got us here: it goes once that returns.
+        if (m_content) {
+            m_content->hide();
+            m_panel->layout()->removeWidget(m_content);
+            m_content->deleteLater();
+        }
+        m_content = m_dependencies.views.makeToolPanelContent ? m_dependencies.views.makeToolPanelContent(tool)
+                                                              : new QWidget;
+        m_content->setParent(m_panel.get());
+        m_panel->layout()->addWidget(m_content);
+        m_content->show();
+        m_hostedTool = tool;
+    }
+
+    const auto& dashboard = toolbarEnvironment.workspaceDashboard();
+    const double width = ToolPanelPlacementGeometry::preferredWidth(tool, dashboard ? dashboard->tools
+                                                                                    : QList<EdgeTool>{});
+    Rect newFrame;
+    const ToolPanelPlacement& current = m_environment.toolPanelPlacement();
+    if (const auto* detached = current.as<ToolPanelPlacement::Detached>()) {
+        std::vector<Rect> visibleFrames;
+        for (const ScreenArea& screen : m_dependencies.screens())
+            visibleFrames.push_back(screen.visibleFrame);
+        newFrame = ToolPanelPlacementGeometry::detachedFrame(detached->topLeft, detached->height, width, visibleFrames);
+    } else {
+        const auto attached = ToolPanelPlacementGeometry::attachedLayout(width, placement, targetFrame.value_or(anchor),
+                                                                         anchor, visibleFrame);
+        newFrame = attached.frame;
+        m_lastOutwardFit = attached.fit;
+    }
+
+    if (frame() == newFrame) {
+        if (!isVisible())
+            orderFront();
+        return;
+    }
+    m_lastAppliedFrame = newFrame;
+    setFrame(newFrame);
+    m_lastAppliedFrame = frame();
+    if (!isVisible())
+        orderFront();
+}
+
+void ToolPanelController::setFrame(const Rect& frame)
+{
+    expectWindowManagerAnswer();
+    setPanelFrame(m_panel.get(), frame);
+}
+
+void ToolPanelController::orderFront()
+{
+    // Mapping is a request too: the window manager may place the window elsewhere.
+    expectWindowManagerAnswer();
+    m_panel->show();
+    m_panel->raise();
+}
+
+void ToolPanelController::expectWindowManagerAnswer()
+{
+    m_awaitingWindowManager = true;
+    const std::uint64_t generation = ++m_answerGeneration;
+    const QPointer<ToolPanelController> self(this);
+    m_dependencies.scheduler.schedule(windowManagerAnswerTime, [self, generation] {
+        if (self && self->m_answerGeneration == generation)
+            self->m_awaitingWindowManager = false;
+    });
+}
+
+void ToolPanelController::hide()
+{
+    m_panel->hide();
+    m_hostedTool.reset();
+    if (!m_isContentRevealed) {
+        m_isContentRevealed = true;
+        if (m_presentation == PanelPresentation::visible) {
+            if (m_revealAnimation)
+                m_revealAnimation->stop();
+            m_panel->setWindowOpacity(1.0);
+        }
+    }
+}
+
+void ToolPanelController::setContentRevealed(bool revealed, bool animated)
+{
+    m_isContentRevealed = revealed;
+    if (m_presentation == PanelPresentation::invisible)
+        return;
+    if (m_revealAnimation)
+        m_revealAnimation->stop();
+    const double opacity = revealed ? 1.0 : 0.0;
+    if (!animated) {
+        m_panel->setWindowOpacity(opacity);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(m_panel.get(), "windowOpacity", this);
+    animation->setDuration(100);
+    animation->setEndValue(opacity);
+    m_revealAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ToolPanelController::setForcedAppearance(std::optional<PanelAppearance> appearance)
+{
+    const auto previous = std::exchange(m_forcedAppearance, appearance);
+    applyForcedAppearance(previous);
+}
+
+void ToolPanelController::applyForcedAppearance(std::optional<PanelAppearance> previous)
+{
+    if (previous == m_forcedAppearance)
+        return;
+    if (m_forcedAppearance == PanelAppearance::darkAqua)
+        ToolbarColors::forceDark(m_panel.get());
+    else
+        m_panel->setPalette(QPalette());
+}
+
+bool ToolPanelController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panel.get() && event->type() == QEvent::Move)
+        panelDidMove();
+    return QObject::eventFilter(watched, event);
+}
+
+void ToolPanelController::panelDidMove()
+{
+    if (!isVisible() || !m_lastAppliedFrame)
+        return;
+    const Rect current = frame();
+    const bool moved = std::abs(m_lastAppliedFrame->minX() - current.minX()) >= 1
+        || std::abs(m_lastAppliedFrame->maxY() - current.maxY()) >= 1;
+    if (!moved)
+        return;
+    m_lastAppliedFrame = current;
+    // The window manager placing the panel in answer to our own request is not the user's drag.
+    if (m_awaitingWindowManager)
+        return;
+    m_environment.detachToolPanel(current);
+}
+
+} // namespace quorvel

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "attachment/ScreenArea.h"
+#include "panels/EdgePanelViews.h"
+#include "panels/InteractivePanel.h"
+#include "panels/PanelSettings.h"
+#include "panels/ToolPanelPlacementGeometry.h"
+#include "toolbar/EdgeTool.h"
+#include "toolbar/EdgeToolbarPlacement.h"
+#include "toolbar/ToolbarScheduler.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPropertyAnimation;
+
+namespace quorvel {
+
+class EdgePanelEnvironment;
+
+// The appearance forced on a panel whatever the desktop's.
+enum class PanelAppearance { darkAqua };
+
+// What the panel controllers take besides the environment: the views they host, the screens and a
+// scheduler for their delayed steps. Tests replace each.
+struct EdgePanelDependencies {
+    EdgePanelViews views;
+    std::function<std::vector<ScreenArea>()> screens = &ScreenArea::current;
+    ToolbarScheduler scheduler = ToolbarScheduler::live();
+};
+
+// Owns the tool panel: sizes it for the open tool, stands it beside the toolbar (attached) or where
+// the user dragged it (detached), notices a drag by the user, and fades its content for the Quick
+// Actions morph. Driven by the edge panel controller. Main thread only.
+class ToolPanelController : public QObject {
+    Q_OBJECT
+public:
+    // How long after one of our own frame changes a move is still the window manager's answer to
+    // it rather than the user's drag.
+    static constexpr double windowManagerAnswerTime = 1.0;
+
+    ToolPanelController(EdgePanelEnvironment& environment, PanelPresentation presentation,
+                        EdgePanelDependencies dependencies, QObject* parent = nullptr);
+    ~ToolPanelController() override;
+
+    // Shows, fills and places the panel. targetFrame is absent only when a detached panel stays
+    // while the toolbar is hidden; anchor is the toolbar panel's frame inset to its tool column.
+    void layout(EdgeTool tool, EdgeToolbarPlacement placement, std::optional<Rect> targetFrame, const Rect& anchor,
+                const Rect& visibleFrame);
+    void hide();
+    void setContentRevealed(bool revealed, bool animated);
+
+    std::optional<PanelAppearance> forcedAppearance() const { return m_forcedAppearance; }
+    void setForcedAppearance(std::optional<PanelAppearance> appearance);
+
+    InteractivePanel* panel() const { return m_panel.get(); }
+    // The panel's frame in the Mac's screen space.
+    Rect frame() const;
+    bool isVisible() const;
+    std::optional<ToolPanelPlacementGeometry::OutwardFit> lastOutwardFit() const { return m_lastOutwardFit; }
+    std::optional<EdgeTool> hostedTool() const { return m_hostedTool; }
+    QWidget* hostedContent() const { return m_content; }
+    bool isContentRevealed() const { return m_isContentRevealed; }
+    std::optional<Rect> lastAppliedFrame() const { return m_lastAppliedFrame; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void panelDidMove();
+    void applyForcedAppearance(std::optional<PanelAppearance> previous);
+    void setFrame(const Rect& frame);
+    void orderFront();
+    void expectWindowManagerAnswer();
+
+    EdgePanelEnvironment& m_environment;
+    std::unique_ptr<InteractivePanel> m_panel;
+    std::optional<Rect> m_lastAppliedFrame;
+    std::optional<EdgeTool> m_hostedTool;
+    QPointer<QWidget> m_content;
+    PanelPresentation m_presentation;
+    bool m_isContentRevealed = true;
+    std::optional<PanelAppearance> m_forcedAppearance;
+    std::optional<ToolPanelPlacementGeometry::OutwardFit> m_lastOutwardFit;
+    EdgePanelDependencies m_dependencies;
+    QPointer<QPropertyAnimation> m_revealAnimation;
+    // Moves until then answer our own frame change; the generation drops older deadlines.
+    bool m_awaitingWindowManager = false;
+    std::uint64_t m_answerGeneration = 0;
+};
+
+// The Mac-space frame of a top-level widget, and setting it.
+Rect panelFrame(const QWidget* panel);
+void setPanelFrame(QWidget* panel, const Rect& frame);
+void setPanelOrigin(QWidget* panel, Point origin);
+
+} // namespace quorvel

@@ -1,0 +1,394 @@
+// The panel controllers on the real environment with a scripted tracker, scripted screens and
+// stand-in views of known sizes: where the toolbar and the tool panel stand, when they follow the
+// window, hide and come back, how the toolbar is measured, when the user's drag detaches the tool
+// panel, and when the Quick Actions panel morph runs.
+
+#include "PanelControllerTestSupport.h"
+
+#include "panels/QuickActionRemovalGhostView.h"
+#include "toolbar/EdgeToolbarState.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using test::PanelHarness;
+using Fit = ToolPanelPlacementGeometry::OutwardFit;
+constexpr auto split = EdgeToolbarPresentation::splitIsland;
+constexpr auto dynamic = EdgeToolbarPresentation::dynamicIsland;
+
+// A 500 × 700 window in the middle of a 1440 × 900 screen.
+const Rect target(400, 100, 500, 700);
+
+// Counts the frame changes a window receives.
+class FrameChanges : public QObject {
+public:
+    explicit FrameChanges(QWidget* window) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            ++count;
+        return false;
+    }
+};
+
+TEST(EdgePanelController, DocksBesideTheWindowOnTheSideThatFits)
+{
+    PanelHarness h({});
+    h.attach(target);
+    // The expanded split island: 104 wide, the 300-point column plus 8; no gap to the window.
+    EXPECT_TRUE(h.controller->panel()->isVisible());
+    EXPECT_EQ(h.controller->attachmentGap(), 0);
+    EXPECT_EQ(h.controller->frame(), Rect(296, 296, 104, 308));
+    EXPECT_EQ(h.state().placement(), EdgeToolbarPlacement::left);
+
+    // Too close to the screen's left edge: the right side, with the same gap.
+    h.attach(Rect(20, 100, 500, 700));
+    EXPECT_EQ(h.controller->frame(), Rect(520, 296, 104, 308));
+    EXPECT_EQ(h.state().placement(), EdgeToolbarPlacement::right);
+
+    // The dynamic island keeps 8 points from the window.
+    PanelHarness d({dynamic});
+    d.attach(target);
+    EXPECT_EQ(d.controller->attachmentGap(), 8);
+    EXPECT_EQ(d.controller->frame().maxX(), 392);
+}
+
+TEST(EdgePanelController, OpensTheToolPanelOutwardAndFollowsTheWindow)
+{
+    PanelHarness h({});
+    h.attach(target);
+    h.environment->toggleTool(EdgeTool::files);
+    ToolPanelController& toolPanel = h.toolPanel();
+    ASSERT_TRUE(toolPanel.isVisible());
+    EXPECT_EQ(toolPanel.frame(), Rect(8, 296, 280, 308));
+    EXPECT_EQ(toolPanel.lastOutwardFit(), Fit::outward);
+    EXPECT_EQ(h.controller->attachedWindowFrames(),
+              (QList<QRectF>{QRectF(296, 296, 104, 308), QRectF(8, 296, 280, 308)}));
+
+    // The window moves: both panels go with it, and nothing is measured on the way.
+    const int columns = h.columnsMade;
+    h.moveTarget(target.offsetBy(100, -50));
+    EXPECT_EQ(h.controller->frame(), Rect(396, 246, 104, 308));
+    EXPECT_EQ(toolPanel.frame(), Rect(108, 246, 280, 308));
+    EXPECT_EQ(h.columnsMade, columns);
+
+    // The same tool again closes the panel.
+    h.environment->toggleTool(EdgeTool::files);
+    EXPECT_FALSE(toolPanel.isVisible());
+    EXPECT_TRUE(h.controller->panel()->isVisible());
+}
+
+TEST(EdgePanelController, TheToolPanelDetachesOnlyWhenTheUserMovesIt)
+{
+    PanelHarness h({});
+    h.attach(target);
+    h.environment->toggleTool(EdgeTool::files);
+    ToolPanelController& toolPanel = h.toolPanel();
+    QWidget* panel = toolPanel.panel();
+
+    // The window manager answers our placement by moving the panel a little: not the user.
+    setPanelOrigin(panel, Point{20, 300});
+    EXPECT_FALSE(h.environment->toolPanelPlacement().isDetached());
+    EXPECT_FALSE(h.defaults->contains(ToolPanelPlacementStore::key));
+
+    // Later, a move of one point is the user's: detached at the new top-left corner, and stored.
+    h.settle();
+    setPanelOrigin(panel, Point{21, 300});
+    EXPECT_EQ(h.environment->toolPanelPlacement(), ToolPanelPlacement(ToolPanelPlacement::Detached{{21, 608}, 308}));
+    EXPECT_TRUE(h.defaults->contains(ToolPanelPlacementStore::key));
+    // The panel stays where the user put it; only the toolbar follows the window.
+    h.controller->update();
+    EXPECT_EQ(toolPanel.frame(), Rect(21, 300, 280, 308));
+    h.moveTarget(target.offsetBy(100, -50));
+    EXPECT_EQ(toolPanel.frame(), Rect(21, 300, 280, 308));
+    EXPECT_EQ(h.controller->frame(), Rect(396, 246, 104, 308));
+    // A detached panel is not one of the windows beside the target.
+    EXPECT_EQ(h.controller->attachedWindowFrames(), QList<QRectF>{QRectF(396, 246, 104, 308)});
+
+    // Reattached: back beside the toolbar, the stored place gone.
+    h.environment->reattachToolPanel();
+    EXPECT_FALSE(h.defaults->contains(ToolPanelPlacementStore::key));
+    EXPECT_EQ(toolPanel.frame(), Rect(108, 246, 280, 308));
+}
+
+TEST(EdgePanelController, RelayingOutTheSameFramesTouchesNoWindow)
+{
+    PanelHarness h({});
+    h.attach(target);
+    h.environment->toggleTool(EdgeTool::files);
+    FrameChanges toolbar(h.controller->panel());
+    FrameChanges toolPanel(h.toolPanel().panel());
+    h.controller->update();
+    h.moveTarget(target);
+    EXPECT_EQ(toolbar.count, 0);
+    EXPECT_EQ(toolPanel.count, 0);
+}
+
+TEST(EdgePanelController, HidesWithTheToolbarUnlessTheToolPanelIsDetached)
+{
+    PanelHarness h({});
+    h.attach(target);
+    h.environment->toggleTool(EdgeTool::files);
+    ToolPanelController& toolPanel = h.toolPanel();
+
+    // Another application in front: an attached panel goes with the toolbar.
+    h.report(AttachmentState::hidden(AttachmentHideReason::unrelatedAppFrontmost));
+    EXPECT_FALSE(h.controller->panel()->isVisible());
+    EXPECT_FALSE(toolPanel.isVisible());
+    EXPECT_TRUE(h.controller->attachedWindowFrames().isEmpty());
+
+    // A detached one stays where it is while the user works elsewhere...
+    h.attach(target);
+    h.settle();
+    setPanelOrigin(toolPanel.panel(), Point{30, 200});
+    ASSERT_TRUE(h.environment->toolPanelPlacement().isDetached());
+    h.report(AttachmentState::hidden(AttachmentHideReason::unrelatedAppFrontmost));
+    EXPECT_FALSE(h.controller->panel()->isVisible());
+    EXPECT_TRUE(toolPanel.isVisible());
+    EXPECT_EQ(toolPanel.frame(), Rect(30, 200, 280, 308));
+
+    // ...but not when the window is gone, nor when the user hides Quorvel.
+    h.report(AttachmentState::hidden(AttachmentHideReason::targetGone));
+    EXPECT_FALSE(toolPanel.isVisible());
+    h.attach(target);
+    EXPECT_TRUE(toolPanel.isVisible());
+    h.environment->toggleManuallyHidden();
+    EXPECT_FALSE(h.controller->panel()->isVisible());
+    EXPECT_FALSE(toolPanel.isVisible());
+    h.environment->toggleManuallyHidden();
+    EXPECT_TRUE(h.controller->panel()->isVisible());
+    EXPECT_TRUE(toolPanel.isVisible());
+}
+
+TEST(EdgePanelController, HiddenModeMeasuresNoSizeAndClosesTheMorphAtOnce)
+{
+    PanelHarness h({});
+    h.attach(target);
+    ASSERT_TRUE(h.state().morph().hostExpanded());
+    h.report(AttachmentState::hidden(AttachmentHideReason::noTarget));
+    EXPECT_FALSE(h.controller->measureToolbar(EdgePanelMode::Hidden{}));
+    EXPECT_FALSE(h.state().morph().hostExpanded());
+    EXPECT_EQ(h.state().morph().visual(), EdgeToolbarMorph::Phase::collapsed);
+    EXPECT_TRUE(h.toolbarSteps.isEmpty());
+}
+
+TEST(EdgePanelController, QuickActionsCapacityFollowsTheRoomBesideTheWindow)
+{
+    const struct {
+        const char* name;
+        EdgeToolbarPresentation style;
+        QList<EdgeTool> quickActions;
+        double columnHeight;
+        double screenHeight;
+        Rect target;
+        int capacity;
+        DynamicIslandGeometry::Placement placement;
+        double width;
+    } cases[] = {
+        {"centred on a 900-point screen", split, {}, 300, 900, target, 6, DynamicIslandGeometry::Placement::stacked,
+         104},
+        {"centre 150 points above the bottom: split", split, {}, 300, 900, Rect(400, 0, 500, 300), 2,
+         DynamicIslandGeometry::Placement::stacked, 104},
+        {"centre 150 points above the bottom: dynamic", dynamic, {}, 300, 900, Rect(400, 0, 500, 300), 2,
+         DynamicIslandGeometry::Placement::stacked, 48},
+        {"six pinned and a tall column on a short screen", dynamic,
+         {EdgeTool::files, EdgeTool::apps, EdgeTool::console, EdgeTool::push, EdgeTool::location, EdgeTool::privacy},
+         700, 800, Rect(400, 100, 500, 600), 6, DynamicIslandGeometry::Placement::sideColumn, 98},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelHarness h({c.style, c.quickActions, c.columnHeight});
+        h.screens = {{1, Rect(0, 0, 1440, c.screenHeight), Rect(0, 0, 1440, c.screenHeight)}};
+        h.attach(c.target);
+        EXPECT_EQ(h.state().quickActionCapacity(), c.capacity);
+        EXPECT_EQ(h.state().dynamicIslandPlacement(), c.placement);
+        EXPECT_EQ(h.state().toolColumnHeight(), c.columnHeight);
+        EXPECT_EQ(h.controller->frame().width(), c.width);
+    }
+}
+
+TEST(EdgePanelController, TheColumnIsRebuiltOnlyForANewStyle)
+{
+    PanelHarness h({});
+    h.attach(target);
+    const int made = h.columnsMade;
+    h.controller->update();
+    h.environment->toggleCollapsed();
+    h.toolbarSteps.runAll();
+    EXPECT_EQ(h.columnsMade, made);
+    h.state().setPreferredStyle(dynamic);
+    EXPECT_EQ(h.columnsMade, made + 1);
+    EXPECT_EQ(h.controller->measuredPresentation(), dynamic);
+    h.controller->update();
+    EXPECT_EQ(h.columnsMade, made + 1);
+}
+
+TEST(EdgePanelController, ACollapsedToolbarKeepsTheToolPanelAtTheExpandedHeight)
+{
+    PanelHarness h({split, {EdgeTool::files}});
+    h.attach(target);
+    h.environment->toggleCollapsed();
+    h.toolbarSteps.runAll();
+    // Collapsed with one pinned tool: the hub and one cell above and below it.
+    EXPECT_EQ(h.controller->frame().size, (Size{46, 176}));
+    EXPECT_FALSE(h.controller->collapsedToolPanelReferenceSize());
+
+    h.environment->showTool(EdgeTool::files);
+    ASSERT_EQ(h.controller->collapsedToolPanelReferenceSize(), (Size{104, 308}));
+    EXPECT_EQ(h.controller->frame().size, (Size{46, 176}));
+    // Level with where the expanded toolbar would stand, beside the collapsed one.
+    EXPECT_EQ(h.toolPanel().frame(), Rect(66, 296, 280, 308));
+
+    h.environment->closeTool();
+    EXPECT_FALSE(h.controller->collapsedToolPanelReferenceSize());
+}
+
+TEST(EdgePanelController, TheQuickActionsMorphRunsOnlyForCellsOverTheCollapsedSplitIsland)
+{
+    PanelHarness h({split, {EdgeTool::files, EdgeTool::apps}});
+    QuickActionPanelTransition& transition = h.state().quickActionTransition();
+    h.attach(target);
+    h.environment->toggleCollapsed();
+    h.toolbarSteps.runAll();
+
+    h.environment->showTool(EdgeTool::files);
+    ASSERT_EQ(transition.kind(), QuickActionPanelTransition::Kind::opening);
+    EXPECT_EQ(transition.sourceTool(), EdgeTool::files);
+    // The first cell of the collapsed island, on screen.
+    EXPECT_EQ(transition.sourceFrame(), h.controller->quickActionCellScreenFrame(EdgeTool::files));
+    EXPECT_EQ(transition.panelFrame(), h.toolPanel().frame());
+    ASSERT_TRUE(h.controller->quickActionPresenter().window());
+    EXPECT_EQ(panelFrame(h.controller->quickActionPresenter().window()),
+              QuickActionTransitionPresenter::shellFrame(transition.sourceFrame(), transition.panelFrame()));
+
+    h.environment->showTool(EdgeTool::apps);
+    EXPECT_EQ(transition.kind(), QuickActionPanelTransition::Kind::handoff);
+    EXPECT_EQ(transition.sourceTool(), EdgeTool::apps);
+
+    const Rect appsPanel = h.toolPanel().frame();
+    h.environment->closeTool();
+    EXPECT_EQ(transition.kind(), QuickActionPanelTransition::Kind::closing);
+    EXPECT_EQ(transition.sourceTool(), EdgeTool::apps);
+    EXPECT_EQ(transition.panelFrame(), appsPanel);
+
+    // A moving window ends the morph at once, and the shell with it.
+    h.environment->showTool(EdgeTool::files);
+    ASSERT_TRUE(transition.kind());
+    h.moveTarget(target.offsetBy(10, 0));
+    EXPECT_FALSE(transition.kind());
+    EXPECT_FALSE(h.controller->quickActionPresenter().window());
+
+    // A tile click opens the panel without a morph.
+    h.environment->closeTool();
+    h.toolbarSteps.runAll();
+    h.environment->toggleTool(EdgeTool::apps);
+    EXPECT_FALSE(transition.kind());
+}
+
+TEST(EdgePanelController, NoQuickActionsMorphForTheDynamicIslandOrUnderReducedMotion)
+{
+    for (const bool reduceMotion : {false, true}) {
+        PanelHarness h({reduceMotion ? split : dynamic, {EdgeTool::files}});
+        h.reduceMotion = reduceMotion;
+        h.attach(target);
+        h.environment->toggleCollapsed();
+        h.toolbarSteps.runAll();
+        h.environment->showTool(EdgeTool::files);
+        EXPECT_TRUE(h.toolPanel().isVisible());
+        EXPECT_FALSE(h.state().quickActionTransition().kind()) << "reduce motion " << reduceMotion;
+    }
+}
+
+TEST(EdgePanelController, AMovingWindowAbandonsADragOutOfTheIsland)
+{
+    PanelHarness h({split, {EdgeTool::files}});
+    h.attach(target);
+    h.state().updateRemovalDrag(EdgeTool::files, Point{10.5, 20.25}, Rect(6, 10, 40, 48));
+    QuickActionRemovalGhostPresenter& ghost = h.controller->removalGhostPresenter();
+    ASSERT_TRUE(ghost.window());
+    // Centred on the pointer, on whole points.
+    const Rect panel = h.controller->frame();
+    EXPECT_EQ(panelFrame(ghost.window()), Rect(std::round(panel.minX() + 10.5 - 32),
+                                               std::round(panel.maxY() - 20.25 - 32), 64, 64));
+    EXPECT_TRUE(ghost.window()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    h.moveTarget(target.offsetBy(0, 30));
+    EXPECT_FALSE(h.state().removalDrag());
+    EXPECT_FALSE(h.state().removalGhost());
+    EXPECT_EQ(h.state().abandonedRemovalTool(), EdgeTool::files);
+    EXPECT_FALSE(ghost.window());
+}
+
+TEST(ToolPanelController, SwitchingToolsReplacesTheContentAndTheSameToolKeepsIt)
+{
+    PanelHarness h({});
+    h.attach(target);
+    h.environment->toggleTool(EdgeTool::files);
+    const QPointer<QWidget> files = h.toolPanel().hostedContent();
+    ASSERT_TRUE(files);
+    h.controller->update();
+    EXPECT_EQ(h.toolPanel().hostedContent(), files);
+
+    h.environment->toggleTool(EdgeTool::console);
+    EXPECT_EQ(h.toolPanel().hostedTool(), EdgeTool::console);
+    EXPECT_NE(h.toolPanel().hostedContent(), files);
+    // The console's 520 points do not fit left of the toolbar: it narrows to the room there. The
+    // old content goes once the event loop runs.
+    EXPECT_EQ(h.toolPanel().frame(), Rect(0, 296, 296, 308));
+    EXPECT_EQ(h.toolPanel().lastOutwardFit(), Fit::constrainedWidth);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(files);
+}
+
+TEST(ToolPanelController, TheRevealFadeLeavesAnInvisiblePanelAlone)
+{
+    PanelHarness visible({});
+    visible.attach(target);
+    visible.environment->toggleTool(EdgeTool::files);
+    ToolPanelController& toolPanel = visible.toolPanel();
+    toolPanel.setContentRevealed(false, false);
+    EXPECT_EQ(toolPanel.panel()->windowOpacity(), 0.0);
+    toolPanel.hide();
+    EXPECT_TRUE(toolPanel.isContentRevealed());
+    EXPECT_EQ(toolPanel.panel()->windowOpacity(), 1.0);
+
+    PanelHarness invisible({split, {}, 300, PanelPresentation::invisible});
+    invisible.attach(target);
+    invisible.environment->toggleTool(EdgeTool::files);
+    invisible.toolPanel().setContentRevealed(true, false);
+    EXPECT_EQ(invisible.toolPanel().panel()->windowOpacity(), 0.0);
+    EXPECT_TRUE(invisible.toolPanel().panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(QuickActionTransitionPresenter, OneShellWindowOverCellAndPanel)
+{
+    QuickActionPanelTransition transition;
+    int shells = 0;
+    QuickActionTransitionPresenter presenter(transition, PanelPresentation::visible,
+                                             [&](QuickActionPanelTransition&, const Rect&) {
+                                                 ++shells;
+                                                 return new QWidget;
+                                             });
+    presenter.dismiss();
+    EXPECT_FALSE(presenter.window());
+    EXPECT_EQ(QuickActionTransitionPresenter::shellFrame(Rect(300.5, 500, 40, 40), Rect(10, 296, 280, 308)),
+              Rect(-2, 284, 355, 332));
+    presenter.show();
+    presenter.show();
+    EXPECT_EQ(shells, 2);
+    ASSERT_TRUE(presenter.window());
+    EXPECT_TRUE(presenter.window()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    presenter.dismiss();
+    EXPECT_FALSE(presenter.window());
+}
+
+} // namespace
+} // namespace quorvel
