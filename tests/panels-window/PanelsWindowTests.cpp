@@ -1,0 +1,369 @@
+// The docked toolbar against real windows. The test starts its own Xvfb server with openbox and the
+// simulator-window stand-in, then runs the scenario in a second copy of this program that uses the
+// server as its display, since this one draws off screen. The scenario launches Quorvel's own
+// application delegate, docks beside the stand-in's device window, follows it, opens the Files tool
+// from its tile, and watches the toolbar hide and return as the windows in front change. Every wait
+// polls with a deadline.
+
+#include "ChildProcess.h"
+#include "XTestClient.h"
+
+#include "TestSupport.h"
+#include "app/AppDelegate.h"
+#include "attachment/AttachmentTracker.h"
+#include "attachment/WindowSnapshot.h"
+#include "panels/EdgePanelController.h"
+#include "platform/X11WindowList.h"
+#include "toolbar/EdgeToolTile.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <sstream>
+
+namespace quorvel {
+namespace {
+
+using test::ChildProcess;
+
+constexpr int waitLimit = 20000;
+constexpr double screenHeight = 800;
+const char scenarioVariable[] = "QUORVEL_PANELS_WINDOW_SCENARIO";
+const QByteArray iPadUDID = "D3A0C1E5-15F0-4C2B-9E61-0000000000A2";
+
+bool spinUntil(const std::function<bool()>& condition, int milliseconds = waitLimit)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
+        usleep(10000);
+    }
+    return true;
+}
+
+// MARK: the session: Xvfb, openbox and the stand-ins
+
+class PanelsWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+#if !defined(QUORVEL_SIMULATOR_WINDOW) || !defined(QUORVEL_STANDIN_XCRUN)
+        FAIL() << "the stand-ins are not built";
+#else
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) << "openbox is not installed";
+
+        // Nothing of the session touches the real home folder.
+        const QString root = m_temp.path();
+        for (const char* folder : {"home", "config", "cache", "data", "runtime"})
+            ASSERT_TRUE(QDir().mkpath(root + "/" + folder));
+        QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_environment = {
+            {"HOME", QFile::encodeName(root + "/home")},
+            {"XDG_CONFIG_HOME", QFile::encodeName(root + "/config")},
+            {"XDG_CACHE_HOME", QFile::encodeName(root + "/cache")},
+            {"XDG_DATA_HOME", QFile::encodeName(root + "/data")},
+            {"XDG_RUNTIME_DIR", QFile::encodeName(root + "/runtime")},
+            {"SIMCTL_STANDIN_HOME", QFile::encodeName(root + "/state")},
+            {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
+        };
+
+        // The demo set with only the iPhone booted: one device window.
+        runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
+        runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "shutdown", iPadUDID});
+
+        startXServer();
+        if (HasFatalFailure())
+            return;
+        m_environment["DISPLAY"] = m_display;
+        m_environment["QT_QPA_PLATFORM"] = "xcb";
+
+        auto openbox = ChildProcess::start({"openbox", "--sm-disable"}, m_environment);
+        ASSERT_TRUE(openbox) << "openbox did not start";
+        m_openbox = std::move(*openbox);
+        X11WindowList windowList(m_display);
+        ASSERT_TRUE(spinUntil([&] { return windowList.allWindows().has_value(); }))
+            << "openbox did not publish a client list";
+
+        auto standin = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW}, m_environment);
+        ASSERT_TRUE(standin) << "the simulator-window stand-in did not start";
+        m_standin = std::move(*standin);
+#endif
+    }
+
+    void TearDown() override
+    {
+        m_standin.reset();
+        m_openbox.reset();
+        m_xvfb.reset();
+    }
+
+    void runToEnd(const QList<QByteArray>& arguments)
+    {
+        auto child = ChildProcess::start(arguments, m_environment);
+        ASSERT_TRUE(child) << arguments.join(' ').toStdString();
+        EXPECT_EQ(child->wait(waitLimit), 0) << arguments.join(' ').toStdString();
+    }
+
+    void startXServer()
+    {
+        // Xvfb picks a free display itself and writes its number to fd 3.
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        auto xvfb = ChildProcess::start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                                        m_environment, fds[1]);
+        close(fds[1]);
+        ASSERT_TRUE(xvfb) << "Xvfb did not start";
+        m_xvfb = std::move(*xvfb);
+
+        QByteArray number;
+        QDeadlineTimer deadline(waitLimit);
+        while (!number.endsWith('\n') && !deadline.hasExpired()) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[16];
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            number.append(buffer, n);
+        }
+        close(fds[0]);
+        ASSERT_TRUE(number.endsWith('\n')) << "Xvfb did not report its display";
+        m_display = ':' + number.trimmed();
+    }
+
+    test::TempDir m_temp;
+    QMap<QByteArray, QByteArray> m_environment;
+    QByteArray m_display;
+    std::optional<ChildProcess> m_xvfb;
+    std::optional<ChildProcess> m_openbox;
+    std::optional<ChildProcess> m_standin;
+};
+
+TEST_F(PanelsWindowTest, TheToolbarDocksFollowsOpensToolsAndHidesBesideTheSimulatorWindow)
+{
+    // The scenario runs in a copy of this program on the server; its report is part of this one's.
+    auto environment = m_environment;
+    environment[scenarioVariable] = "1";
+    auto scenario = ChildProcess::start({QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
+                                         "--gtest_filter=PanelsWindowScenario.*"},
+                                        environment);
+    ASSERT_TRUE(scenario) << "the scenario did not start";
+    const auto status = scenario->wait(6 * waitLimit);
+    ASSERT_TRUE(status) << "the scenario did not end in time";
+    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
+}
+
+// MARK: the scenario, on the server's display
+
+std::string describe(const AttachmentState& state)
+{
+    std::ostringstream out;
+    if (const auto* hidden = state.as<AttachmentState::Hidden>())
+        out << "hidden, reason " << int(hidden->reason);
+    else
+        out << "attached, reason " << int(state.as<AttachmentState::Attached>()->reason);
+    return out.str();
+}
+
+std::string describe(const std::optional<Rect>& rect)
+{
+    if (!rect)
+        return "(none)";
+    std::ostringstream out;
+    out << "(" << rect->origin.x << ", " << rect->origin.y << ", " << rect->size.width << ", " << rect->size.height
+        << ")";
+    return out.str();
+}
+
+class PanelsWindowScenario : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_windowList = std::make_unique<X11WindowList>();
+        m_client = std::make_unique<test::XTestClient>(qgetenv("DISPLAY"));
+        ASSERT_TRUE(m_windowList->isConnected() && m_client->isConnected()) << "no display";
+        ASSERT_TRUE(spinUntil([&] { return (m_device = findWindow(simulatorBundleID, true)) != 0; }))
+            << "the stand-in shows no device window";
+        ASSERT_TRUE(spinUntil([&] { return (m_control = findWindow(simulatorBundleID, false)) != 0; }))
+            << "the stand-in shows no control window";
+    }
+
+    void TearDown() override
+    {
+        if (m_delegate)
+            m_delegate->applicationWillTerminate();
+        m_delegate.reset();
+    }
+
+    // The first shown window of the identity, large (a device window) or small.
+    std::uint32_t findWindow(const QString& identity, bool large)
+    {
+        for (const WindowListEntry& entry : m_windowList->allWindows().value_or(std::vector<WindowListEntry>{})) {
+            if (entry.ownerBundleID != identity || !entry.isOnScreen.value_or(false) || !entry.bounds)
+                continue;
+            if ((entry.bounds->width() >= 150 && entry.bounds->height() >= 100) == large)
+                return entry.windowNumber.value_or(0);
+        }
+        return 0;
+    }
+
+    // Where the window server shows a window, decorations included (y down); nothing while unmapped.
+    std::optional<Rect> shownBounds(std::uint32_t window)
+    {
+        const auto entry = m_windowList->describeWindow(window);
+        if (!entry || !entry->isOnScreen.value_or(false))
+            return std::nullopt;
+        return entry->bounds;
+    }
+    std::optional<Rect> shownBounds(const QWidget* panel)
+    {
+        return panel->isVisible() ? shownBounds(std::uint32_t(panel->winId())) : std::nullopt;
+    }
+
+    // The toolbar stands beside the device window with the presentation's gap, centred on it.
+    ::testing::AssertionResult dockedBesideDevice()
+    {
+        const auto device = shownBounds(m_device);
+        const auto toolbar = shownBounds(m_controller->panel());
+        if (device && toolbar) {
+            const double gap = m_controller->attachmentGap();
+            const bool besideLeft = toolbar->maxX() + gap == device->minX();
+            const bool besideRight = toolbar->minX() == device->maxX() + gap;
+            // Centred on the window, unless that would reach past the screen's top or bottom.
+            const bool centred = std::abs(toolbar->midY() - device->midY()) <= 1;
+            const bool clamped = toolbar->minY() == 0 || toolbar->maxY() == screenHeight;
+            if ((besideLeft || besideRight) && (centred || clamped))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "toolbar " << describe(toolbar) << " beside device "
+                                             << describe(device);
+    }
+
+    bool toolbarShown() { return shownBounds(m_controller->panel()).has_value(); }
+
+    void launch()
+    {
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(m_delegate->environment());
+        m_controller = dynamic_cast<EdgePanelController*>(m_delegate->edgePanelController());
+        ASSERT_TRUE(m_controller) << "the delegate made no edge panel controller";
+    }
+
+    EdgeToolTile* tile(EdgeTool tool)
+    {
+        for (EdgeToolTile* tile : m_controller->panel()->findChildren<EdgeToolTile*>()) {
+            if (tile->tool() == tool && tile->isVisible())
+                return tile;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<X11WindowList> m_windowList;
+    std::unique_ptr<test::XTestClient> m_client;
+    std::unique_ptr<AppDelegate> m_delegate;
+    EdgePanelController* m_controller = nullptr;
+    std::uint32_t m_device = 0;
+    std::uint32_t m_control = 0;
+};
+
+class DockingScenario : public PanelsWindowScenario {
+public:
+    void TestBody() override
+    {
+        m_client->activate(m_device);
+        launch();
+        if (HasFatalFailure())
+            return;
+        AppEnvironment& environment = *m_delegate->environment();
+
+        // Docks beside the device window.
+        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
+
+        // Follows it when it moves.
+        const Rect before = *shownBounds(m_device);
+        // To the right, so that a tool panel has room left of the toolbar.
+        m_client->move(m_device, 700, int(before.minY()) + 30);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto now = shownBounds(m_device);
+            return now && now->minX() == 700 && dockedBesideDevice();
+        })) << "the toolbar did not follow: " << dockedBesideDevice().message();
+
+        // A click on the Files tile opens the Files panel beside the toolbar, outward of it.
+        EdgeToolTile* files = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
+        QTest::mouseClick(files, Qt::LeftButton);
+        ToolPanelController& toolPanel = m_controller->toolPanelController();
+        ASSERT_TRUE(spinUntil([&] { return shownBounds(toolPanel.panel()).has_value(); }))
+            << "the tool panel did not show";
+        EXPECT_EQ(environment.expandedTool(), EdgeTool::files);
+        EXPECT_EQ(toolPanel.hostedTool(), EdgeTool::files);
+        // Outward of the toolbar on the window's left, top-aligned with its tool column.
+        const auto toolbar = *shownBounds(m_controller->panel());
+        const auto panel = *shownBounds(toolPanel.panel());
+        EXPECT_EQ(toolbar.maxX() + m_controller->attachmentGap(), shownBounds(m_device)->minX());
+        EXPECT_EQ(panel.maxX() + 8, toolbar.minX()) << describe(panel) << " beside " << describe(toolbar);
+        EXPECT_EQ(panel.width(), 280);
+        EXPECT_EQ(toolPanel.lastOutwardFit(), ToolPanelPlacementGeometry::OutwardFit::outward);
+        EXPECT_FALSE(environment.toolPanelPlacement().isDetached()) << "the panel detached on its own";
+
+        // Another application in front: the toolbar hides, and the attached tool panel with it. An
+        // open tool keeps the window only while a drag may end on it (the pointer held down).
+        const std::uint32_t other = m_client->createWindow("org.example.unrelated", "Unrelated", 1000, 500, 200, 150);
+        m_client->activate(other);
+        ASSERT_TRUE(spinUntil([&] { return !toolbarShown() && !shownBounds(toolPanel.panel()); }))
+            << "the panels stayed with another application in front";
+        EXPECT_EQ(environment.attachmentTracker()->state(),
+                  AttachmentState::hidden(AttachmentHideReason::unrelatedAppFrontmost))
+            << describe(environment.attachmentTracker()->state());
+        EXPECT_EQ(environment.expandedTool(), EdgeTool::files);
+
+        // The device window in front again: both return, docked as before.
+        m_client->activate(m_device);
+        ASSERT_TRUE(spinUntil([&] { return dockedBesideDevice() && shownBounds(toolPanel.panel()).has_value(); }))
+            << dockedBesideDevice().message();
+        EXPECT_EQ(*shownBounds(toolPanel.panel()), panel);
+
+        // The tile again closes the panel; the toolbar stays.
+        QTest::mouseClick(tile(EdgeTool::files), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return !shownBounds(toolPanel.panel()); })) << "the tool panel stayed open";
+        EXPECT_TRUE(dockedBesideDevice());
+        EXPECT_FALSE(environment.toolPanelPlacement().isDetached()) << "the panel detached on its own";
+
+        // Minimised while the Simulator stays in front: hidden; shown again: back.
+        m_client->minimise(m_device);
+        m_client->activate(m_control);
+        ASSERT_TRUE(spinUntil([&] { return !toolbarShown(); })) << "the toolbar stayed beside a minimised window";
+        EXPECT_EQ(environment.attachmentTracker()->state(),
+                  AttachmentState::hidden(AttachmentHideReason::targetMinimizedOrHidden))
+            << describe(environment.attachmentTracker()->state());
+        m_client->activate(m_device);
+        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
+    }
+};
+
+// Registered only in the copy that runs on the server, so a plain run never lists it.
+[[maybe_unused]] const bool scenarioRegistered = [] {
+    if (qEnvironmentVariableIsSet(scenarioVariable))
+        testing::RegisterTest("PanelsWindowScenario", "DocksFollowsOpensAndHides", nullptr, nullptr, __FILE__,
+                              __LINE__, []() -> testing::Test* { return new DockingScenario; });
+    return true;
+}();
+
+} // namespace
+} // namespace quorvel
