@@ -327,6 +327,57 @@ TEST(EdgePanelController, AMovingWindowAbandonsADragOutOfTheIsland)
     EXPECT_FALSE(ghost.window());
 }
 
+TEST(QuickActionRemovalGhost, OneWindowFollowsTheDragAndGoesAtOnceWhenTheGhostIsCleared)
+{
+    PanelHarness h({split, {EdgeTool::files, EdgeTool::apps}});
+    h.attach(target);
+    const Rect island(6, 10, 40, 88);
+    QuickActionRemovalGhostPresenter& presenter = h.controller->removalGhostPresenter();
+    h.state().updateRemovalDrag(EdgeTool::files, Point{20, 30}, island);
+    const QPointer<QWidget> window = presenter.window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    auto* view = window->findChild<QuickActionRemovalGhostView*>();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isLifted());
+    EXPECT_EQ(view->badgeProgress(), 0);
+
+    // Far enough out to remove it, across the screen: the same window moves.
+    const Rect before = panelFrame(window);
+    h.state().updateRemovalDrag(EdgeTool::files, Point{-900.4, 30}, island);
+    EXPECT_EQ(presenter.window(), window.data());
+    EXPECT_EQ(panelFrame(window), before.offsetBy(-920, 0));
+
+    // Dropped out there: the tool is unpinned and the ghost shrinks away...
+    EXPECT_TRUE(h.state().endRemovalDrag(EdgeTool::files, Point{-900.4, 30}, island));
+    ASSERT_TRUE(h.state().removalGhost() && h.state().removalGhost()->isDismissing);
+    EXPECT_EQ(presenter.window(), window.data());
+    // ...and its window goes the moment the state clears the ghost, animation or not.
+    h.toolbarSteps.runAll();
+    EXPECT_FALSE(h.state().removalGhost());
+    EXPECT_FALSE(presenter.window());
+    EXPECT_EQ(h.state().quickActions(), QList<EdgeTool>{EdgeTool::apps});
+}
+
+TEST(QuickActionRemovalGhost, ReducedMotionKeepsItsScaleAndShowsTheBadgeAtOnce)
+{
+    PanelHarness h({split, {EdgeTool::files}});
+    h.reduceMotion = true;
+    h.attach(target);
+    const Rect island(6, 10, 40, 48);
+    h.state().updateRemovalDrag(EdgeTool::files, Point{20, 30}, island);
+    auto* view = h.controller->removalGhostPresenter().window()->findChild<QuickActionRemovalGhostView*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->scale(), 1.0);
+    h.state().updateRemovalDrag(EdgeTool::files, Point{-200, 30}, island);
+    EXPECT_EQ(view->badgeProgress(), 1.0);
+    EXPECT_EQ(view->scale(), 1.0);
+    EXPECT_EQ(view->opacity(), 1.0);
+    // Without the dismissal the ghost goes at the drop.
+    EXPECT_TRUE(h.state().endRemovalDrag(EdgeTool::files, Point{-200, 30}, island));
+    EXPECT_FALSE(h.controller->removalGhostPresenter().window());
+}
+
 TEST(ToolPanelController, SwitchingToolsReplacesTheContentAndTheSameToolKeepsIt)
 {
     PanelHarness h({});
