@@ -1,0 +1,213 @@
+#include "FakeToolbarEnvironment.h"
+#include "Printers.h"
+#include "ViewTestSupport.h"
+
+#include "toolbar/DynamicIslandPanel.h"
+#include "toolbar/EdgePanelView.h"
+#include "toolbar/SplitIslandPanel.h"
+#include "toolbar/SplitIslandShape.h"
+#include "toolbar/TargetStatusDot.h"
+
+#include "app/ui-kit/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quorvel::test {
+namespace {
+
+const QString udid1 = QStringLiteral("A0000000-0000-0000-0000-000000000001");
+
+TEST(SplitIslandGeometryTest, theBubbleAtEachPhaseAndItsNeck)
+{
+    const QRectF rect(0, 0, 104, 400);
+    struct Row {
+        double progress;
+        QRectF bubble;
+        bool neck;
+    };
+    // Leading hub; the panel's middle is at y 200; the expanded bubble is as high as the panel less 8.
+    const Row rows[] = {
+        {-1, QRectF(0, 181, 40, 38), false},
+        {0, QRectF(0, 181, 40, 38), false},
+        {1, QRectF(70 - 17, 183, 34, 34), true},
+        {1.5, QRectF(72 - 17.5, 182.5, 35, 35), true},
+        {1.77, QRectF(73.08 - 17.77, 200 - 17.77, 35.54, 35.54), true},
+        {1.8, QRectF(73.2 - 17.8, 182.2, 35.6, 35.6), false},
+        {2, QRectF(74 - 18, 182, 36, 36), false},
+        {3, QRectF(50, 4, 48, 392), false},
+        {7, QRectF(50, 4, 48, 392), false},
+    };
+    for (const Row& row : rows) {
+        const auto bubble = SplitIslandGeometry::bubble(row.progress, rect, HorizontalEdge::leading, std::nullopt);
+        EXPECT_NEAR(bubble.frame.x(), row.bubble.x(), 1e-9) << row.progress;
+        EXPECT_NEAR(bubble.frame.y(), row.bubble.y(), 1e-9) << row.progress;
+        EXPECT_NEAR(bubble.frame.width(), row.bubble.width(), 1e-9) << row.progress;
+        EXPECT_NEAR(bubble.frame.height(), row.bubble.height(), 1e-9) << row.progress;
+        EXPECT_EQ(SplitIslandGeometry::neck(row.progress, rect, HorizontalEdge::leading, std::nullopt).has_value(),
+                  row.neck)
+            << row.progress;
+    }
+    // At progress 1 the neck is 14 thick at its middle.
+    const QPainterPath neck = *SplitIslandGeometry::neck(1, rect, HorizontalEdge::leading, std::nullopt);
+    const double middle = (20 + 70) / 2.0;
+    EXPECT_TRUE(neck.contains(QPointF(middle, 200 - 6.9)));
+    EXPECT_FALSE(neck.contains(QPointF(middle, 200 - 7.2)));
+}
+
+TEST(SplitIslandGeometryTest, aTrailingHubMirrorsEveryFigureAndTheColumnHeightSetsTheBubble)
+{
+    const QRectF rect(0, 0, 104, 400);
+    EXPECT_EQ(SplitIslandGeometry::hubFrame(rect, HorizontalEdge::trailing), QRectF(64, 176, 40, 48));
+    EXPECT_EQ(SplitIslandGeometry::expandedBubbleFrame(rect, HorizontalEdge::trailing, std::nullopt),
+              QRectF(104 - 98, 4, 48, 392));
+    EXPECT_EQ(SplitIslandGeometry::bubble(3, rect, HorizontalEdge::trailing, 101).frame, QRectF(6, 149.5, 48, 101));
+
+    EXPECT_EQ(SplitIslandGeometry::bubbleHeight(0), std::nullopt);
+    EXPECT_EQ(SplitIslandGeometry::bubbleHeight(-3), std::nullopt);
+    EXPECT_EQ(SplitIslandGeometry::bubbleHeight(30), 48);
+    EXPECT_EQ(SplitIslandGeometry::bubbleHeight(100.2), 101);
+
+    // The outline is the union: the hub and the bubble are one filled area with the neck.
+    const QPainterPath outline = SplitIslandShape{1, HorizontalEdge::leading, std::nullopt}.path(rect);
+    EXPECT_TRUE(outline.contains(QPointF(5, 200)));
+    EXPECT_TRUE(outline.contains(QPointF(45, 200)));
+    EXPECT_TRUE(outline.contains(QPointF(80, 200)));
+    const SplitIslandHitShape neck{SplitIslandHitShape::Piece::neck, 2.5, HorizontalEdge::leading, std::nullopt};
+    EXPECT_TRUE(neck.path(rect).isEmpty());
+}
+
+TEST(TargetStatusDotTest, greenWhenUsableOrNothingBootedOrangeWhenAChoiceIsNeeded)
+{
+    const QColor green = Theme::color(NamedColor::green, QPalette());
+    const QColor orange = Theme::color(NamedColor::orange, QPalette());
+    EXPECT_EQ(TargetStatusDot::color(SimulatorTargetStatus::NoBootedSimulator{}), green);
+    EXPECT_EQ(TargetStatusDot::color(SimulatorTargetStatus::Selected{}), green);
+    EXPECT_EQ(TargetStatusDot::color(SimulatorTargetStatus::NeedsChoice{2}), orange);
+    EXPECT_EQ(TargetStatusDot::color(SimulatorTargetStatus::Lost{udid1, std::nullopt}), orange);
+}
+
+TEST(IslandToggleLabelTest, textsByPanelMode)
+{
+    const IslandToggleLabel collapsed{QStringLiteral("Show Quorvel toolbar"), QStringLiteral("Expand Quorvel"),
+                                      QStringLiteral("Toolbar collapsed"), QStringLiteral("Shows the Quorvel tools")};
+    const IslandToggleLabel expanded{QStringLiteral("Collapse Quorvel"), QStringLiteral("Collapse Quorvel"),
+                                     QStringLiteral("Toolbar expanded"), QStringLiteral("Hides the Quorvel tools")};
+    EXPECT_EQ(IslandToggleLabel::forMode(EdgePanelMode::Hidden{}), collapsed);
+    EXPECT_EQ(IslandToggleLabel::forMode(EdgePanelMode::CollapsedToolbar{}), collapsed);
+    EXPECT_EQ(IslandToggleLabel::forMode(EdgePanelMode::ExpandedToolbar{}), expanded);
+    EXPECT_EQ(IslandToggleLabel::forMode(EdgePanelMode::Tool{EdgeTool::apps}), expanded);
+}
+
+TEST(SplitIslandAnchorTest, theChevronPointsAwayFromTheWindowWhileCollapsedAndTowardsItOtherwise)
+{
+    EXPECT_EQ(SplitIslandAnchorControl::chevron(HorizontalEdge::trailing, true), QStringLiteral("chevron.left"));
+    EXPECT_EQ(SplitIslandAnchorControl::chevron(HorizontalEdge::trailing, false), QStringLiteral("chevron.right"));
+    EXPECT_EQ(SplitIslandAnchorControl::chevron(HorizontalEdge::leading, true), QStringLiteral("chevron.right"));
+    EXPECT_EQ(SplitIslandAnchorControl::chevron(HorizontalEdge::leading, false), QStringLiteral("chevron.left"));
+}
+
+class IslandPanelTest : public ::testing::Test {
+protected:
+    FakeToolbarEnvironment environment{EdgeToolbarPresentation::dynamicIsland, {},
+                                       {EdgeTool::files, EdgeTool::apps, EdgeTool::settings}};
+};
+
+TEST_F(IslandPanelTest, theDynamicIslandShowsItsToggleWhileCollapsedAndItsColumnOnceExpanded)
+{
+    environment.setExpanded(false);
+    DynamicIslandPanel panel(environment, environment.toolbarState());
+    panel.resize(60, 400);
+    ASSERT_NE(panel.toggle(), nullptr);
+    EXPECT_EQ(panel.column(), nullptr);
+    EXPECT_EQ(panel.quickActionsIsland(), nullptr);
+    EXPECT_EQ(panel.toggle()->accessibleName(), QStringLiteral("Collapse Quorvel"));
+    panel.toggle()->click();
+    EXPECT_EQ(environment.calls, QStringList{QStringLiteral("toggleCollapsed")});
+    EXPECT_EQ(panel.toggle()->accessibleName(), QStringLiteral("Expand Quorvel"));
+    EXPECT_EQ(panel.toggle()->property("accessibilityValue").toString(), QStringLiteral("Toolbar collapsed"));
+
+    // Opening: the host expands first; the column exists but takes no clicks and no drags.
+    EdgeToolbarMorph& morph = environment.toolbarState().morph();
+    morph.transition(EdgeToolbarMorph::Kind::dynamicIsland, true, true, false);
+    settle();
+    ASSERT_NE(panel.column(), nullptr);
+    EXPECT_FALSE(panel.column()->hasToolDrag());
+    EXPECT_TRUE(panel.column()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_NE(panel.toggle(), nullptr);
+
+    environment.scheduler.runNext(); // expanded
+    settle();
+    EXPECT_TRUE(panel.column()->hasToolDrag());
+    EXPECT_FALSE(panel.column()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(panel.toggle(), nullptr);
+    EXPECT_EQ(panel.column()->tiles().size(), 3);
+}
+
+TEST_F(IslandPanelTest, quickAccessShowsOnlyWithAPinOrAnAcceptableDragOverTheToolbar)
+{
+    environment.setExpanded(true);
+    DynamicIslandPanel panel(environment, environment.toolbarState());
+    panel.resize(60, 400);
+    EXPECT_EQ(panel.quickActionsIsland(), nullptr);
+    environment.toolbarState().updateToolDrag(EdgeTool::console, true);
+    ASSERT_NE(panel.quickActionsIsland(), nullptr);
+    EXPECT_TRUE(panel.quickActionsIsland()->showsDropHint());
+    environment.toolbarState().cancelToolDrag();
+    EXPECT_EQ(panel.quickActionsIsland(), nullptr);
+    environment.toolbarState().addQuickAction(EdgeTool::console);
+    ASSERT_NE(panel.quickActionsIsland(), nullptr);
+    EXPECT_EQ(panel.quickActionsIsland()->cells().size(), 1);
+}
+
+TEST_F(IslandPanelTest, theSplitIslandStandsItsColumnInTheBubbleOnTheFarSideOfTheHub)
+{
+    EdgeToolbarState& state = environment.toolbarState();
+    state.setPreferredStyle(EdgeToolbarPresentation::splitIsland);
+    environment.setExpanded(true);
+    struct Row {
+        EdgeToolbarPlacement placement;
+        int columnX;
+        int anchorX;
+    };
+    // The toolbar to the left of the window has its hub on the trailing edge.
+    for (const Row& row : {Row{EdgeToolbarPlacement::left, 104 - 98 + 8, 64}, Row{EdgeToolbarPlacement::right, 50 + 8, 0}}) {
+        state.updatePlacement(row.placement);
+        SplitIslandPanel panel(environment, state);
+        panel.resize(104, 300);
+        panel.show();
+        settle();
+        ASSERT_NE(panel.column(), nullptr);
+        EXPECT_EQ(panel.column()->geometry().x(), row.columnX);
+        EXPECT_EQ(panel.anchorControl()->geometry(), QRect(row.anchorX, 126, 40, 48));
+        EXPECT_EQ(panel.anchorControl()->accessibleName(), QStringLiteral("Collapse Quorvel"));
+    }
+}
+
+TEST_F(IslandPanelTest, theRootViewSwapsThePresentationWhenTheStyleChanges)
+{
+    EdgePanelView view(environment);
+    EXPECT_NE(view.islandPanel()->dynamicIsland(), nullptr);
+    EXPECT_EQ(view.islandPanel()->splitIsland(), nullptr);
+    environment.toolbarState().setPreferredStyle(EdgeToolbarPresentation::splitIsland);
+    EXPECT_EQ(view.islandPanel()->presentation(), EdgeToolbarPresentation::splitIsland);
+    EXPECT_NE(view.islandPanel()->splitIsland(), nullptr);
+    EXPECT_EQ(view.islandPanel()->dynamicIsland(), nullptr);
+}
+
+TEST_F(IslandPanelTest, theDotsFollowTheTargetStatus)
+{
+    environment.toolbarState().setPreferredStyle(EdgeToolbarPresentation::splitIsland);
+    SplitIslandPanel panel(environment, environment.toolbarState());
+    auto* dot = panel.anchorControl()->findChild<TargetStatusDot*>();
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->color(), TargetStatusDot::color(SimulatorTargetStatus::NoBootedSimulator{}));
+    environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")},
+                                      {QStringLiteral("A0000000-0000-0000-0000-000000000002"), QStringLiteral("iPad")}};
+    environment.refreshDevices();
+    EXPECT_EQ(dot->color(), TargetStatusDot::color(SimulatorTargetStatus::NeedsChoice{2}));
+}
+
+} // namespace
+} // namespace quorvel::test

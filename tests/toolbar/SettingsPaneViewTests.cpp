@@ -1,0 +1,241 @@
+#include "FakeToolbarEnvironment.h"
+#include "Printers.h"
+#include "ViewTestSupport.h"
+
+#include "toolbar/DeviceStatusView.h"
+#include "toolbar/SupportQuorvelSettings.h"
+#include "toolbar/ToolbarCustomizationSettings.h"
+#include "toolbar/ToolbarStyleSettings.h"
+
+#include "app/ui-kit/SecondaryIconButton.h"
+#include "app/ui-kit/SupportPage.h"
+
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace quorvel::test {
+namespace {
+
+const QString udid1 = QStringLiteral("A0000000-0000-0000-0000-000000000001");
+const QString udid2 = QStringLiteral("A0000000-0000-0000-0000-000000000002");
+
+TEST(ToolbarStyleSettingsTest, choosingAStyleStoresItAndSwitchesTheToolbar)
+{
+    FakeToolbarEnvironment environment(EdgeToolbarPresentation::splitIsland);
+    ToolbarStyleSettings pane(environment);
+    EXPECT_EQ(pane.picker()->accessibleName(), QStringLiteral("Toolbar Style"));
+    EXPECT_EQ(pane.picker()->toolTip(), QStringLiteral("How the Quorvel toolbar appears beside Device Hub"));
+    EXPECT_EQ(pane.segment(EdgeToolbarPresentation::dynamicIsland)->text(), QStringLiteral("Dynamic Island"));
+    EXPECT_TRUE(pane.segment(EdgeToolbarPresentation::splitIsland)->isChecked());
+    EXPECT_FALSE(pane.segment(EdgeToolbarPresentation::dynamicIsland)->isChecked());
+
+    pane.segment(EdgeToolbarPresentation::dynamicIsland)->click();
+    EXPECT_EQ(environment.defaults->string(QStringLiteral("Quorvel.Toolbar.style")).value(),
+              QStringLiteral("dynamicIsland"));
+    EXPECT_EQ(environment.toolbarState().preferredStyle(), EdgeToolbarPresentation::dynamicIsland);
+    EXPECT_TRUE(pane.segment(EdgeToolbarPresentation::dynamicIsland)->isChecked());
+
+    // The style already shown is written again.
+    (void)environment.defaults->remove(QStringLiteral("Quorvel.Toolbar.style"));
+    pane.segment(EdgeToolbarPresentation::dynamicIsland)->click();
+    EXPECT_EQ(environment.defaults->string(QStringLiteral("Quorvel.Toolbar.style")).value(),
+              QStringLiteral("dynamicIsland"));
+
+    // A change made elsewhere shows at once.
+    environment.toolbarState().setPreferredStyle(EdgeToolbarPresentation::splitIsland);
+    EXPECT_TRUE(pane.segment(EdgeToolbarPresentation::splitIsland)->isChecked());
+}
+
+class ToolbarCustomizationTest : public ::testing::Test {
+protected:
+    FakeToolbarEnvironment environment;
+    EdgeToolbarState& state() { return environment.toolbarState(); }
+};
+
+TEST_F(ToolbarCustomizationTest, withEveryToolShownInOrderThereIsNothingHiddenOrToRestore)
+{
+    ToolbarCustomizationSettings pane(environment);
+    EXPECT_FALSE(pane.showsTools());
+    EXPECT_TRUE(pane.toolList()->isHidden());
+    EXPECT_EQ(pane.disclosure()->text(), QStringLiteral("Tools \u2014 17 of 17 shown"));
+    EXPECT_EQ(pane.hiddenCaption(), nullptr);
+    EXPECT_FALSE(pane.restoreDefaultsButton()->isEnabled());
+    EXPECT_EQ(pane.listedTools(), allEdgeToolsList());
+
+    pane.disclosure()->click();
+    EXPECT_TRUE(pane.showsTools());
+    EXPECT_FALSE(pane.toolList()->isHidden());
+
+    QCheckBox* settings = pane.checkbox(EdgeTool::settings);
+    EXPECT_TRUE(settings->isChecked());
+    EXPECT_FALSE(settings->isEnabled());
+    EXPECT_EQ(settings->toolTip(), QStringLiteral("Always shown \u2014 Settings is where the toolbar is customized"));
+    EXPECT_EQ(pane.checkbox(EdgeTool::apps)->toolTip(), QStringLiteral("Hide Apps from the toolbar"));
+    EXPECT_FALSE(pane.moveUpButton(EdgeTool::files)->isEnabled());
+    EXPECT_TRUE(pane.moveDownButton(EdgeTool::files)->isEnabled());
+    EXPECT_FALSE(pane.moveDownButton(EdgeTool::workspaces)->isEnabled());
+    EXPECT_EQ(pane.moveUpButton(EdgeTool::apps)->accessibleName(), QStringLiteral("Move Apps up"));
+}
+
+TEST_F(ToolbarCustomizationTest, hidingAndShowingAToolMovesItBetweenTheListsAndBackAfterItsPredecessor)
+{
+    ToolbarCustomizationSettings pane(environment);
+    pane.setShowsTools(true);
+    // Reordered first: Console moved up to stand before Controls.
+    pane.moveUpButton(EdgeTool::console)->click();
+    settle();
+    pane.checkbox(EdgeTool::apps)->click();
+    settle();
+    EXPECT_EQ(pane.disclosure()->text(), QStringLiteral("Tools \u2014 16 of 17 shown"));
+    ASSERT_NE(pane.hiddenCaption(), nullptr);
+    EXPECT_EQ(pane.listedTools().last(), EdgeTool::apps);
+    EXPECT_FALSE(pane.checkbox(EdgeTool::apps)->isChecked());
+    EXPECT_EQ(pane.checkbox(EdgeTool::apps)->toolTip(), QStringLiteral("Show Apps in the toolbar"));
+    EXPECT_EQ(pane.moveUpButton(EdgeTool::apps), nullptr);
+    EXPECT_TRUE(pane.restoreDefaultsButton()->isEnabled());
+
+    pane.checkbox(EdgeTool::apps)->click();
+    settle();
+    EXPECT_EQ(pane.hiddenCaption(), nullptr);
+    const QList<EdgeTool> tools = pane.listedTools();
+    EXPECT_EQ(tools.indexOf(EdgeTool::apps), tools.indexOf(EdgeTool::sandbox) + 1);
+    // What the pane did is stored at once.
+    EXPECT_EQ(environment.layoutStore->load(), state().visibleTools());
+}
+
+TEST_F(ToolbarCustomizationTest, restoreDefaultsShowsEveryToolInOrderAndLeavesTheStoredLayoutAndQuickActionsAlone)
+{
+    state().addQuickAction(EdgeTool::console);
+    ToolbarCustomizationSettings pane(environment);
+    pane.setShowsTools(true);
+    pane.moveDownButton(EdgeTool::files)->click();
+    settle();
+    ASSERT_TRUE(environment.defaults->contains(QStringLiteral("Quorvel.Toolbar.layout")));
+    EXPECT_TRUE(pane.restoreDefaultsButton()->isEnabled());
+
+    pane.restoreDefaultsButton()->click();
+    settle();
+    EXPECT_EQ(state().visibleTools(), allEdgeToolsList());
+    EXPECT_FALSE(environment.defaults->contains(QStringLiteral("Quorvel.Toolbar.layout")));
+    EXPECT_EQ(state().quickActions(), QList<EdgeTool>{EdgeTool::console});
+    EXPECT_FALSE(pane.restoreDefaultsButton()->isEnabled());
+    EXPECT_EQ(pane.listedTools(), allEdgeToolsList());
+}
+
+TEST_F(ToolbarCustomizationTest, quickActionsCountRowsAndTheAddMenuFollowTheList)
+{
+    ToolbarCustomizationSettings pane(environment);
+    EXPECT_EQ(pane.quickActionsCount()->text(), QStringLiteral("0 of 6"));
+    EXPECT_FALSE(pane.noneYetLabel()->isHidden());
+    EXPECT_TRUE(pane.quickActionRows().isEmpty());
+
+    state().setQuickActions({EdgeTool::files, EdgeTool::console, EdgeTool::apps, EdgeTool::push, EdgeTool::location});
+    settle();
+    EXPECT_EQ(pane.quickActionsCount()->text(), QStringLiteral("5 of 6"));
+    EXPECT_TRUE(pane.noneYetLabel()->isHidden());
+    ASSERT_EQ(pane.quickActionRows().size(), 5);
+    EXPECT_EQ(pane.quickActionRows()[1]->accessibleName(), QStringLiteral("Quick Action 2: Console"));
+    EXPECT_TRUE(pane.addQuickActionButton()->isEnabled());
+    EXPECT_EQ(pane.addQuickActionButton()->toolTip(), QStringLiteral("Add a tool to the Quick Actions island"));
+    EXPECT_TRUE(pane.maximumLabel()->isHidden());
+    EXPECT_FALSE(pane.quickActionButton(EdgeTool::files, QStringLiteral("chevron.up"))->isEnabled());
+    EXPECT_TRUE(pane.quickActionButton(EdgeTool::files, QStringLiteral("chevron.down"))->isEnabled());
+    EXPECT_FALSE(pane.quickActionButton(EdgeTool::location, QStringLiteral("chevron.down"))->isEnabled());
+    EXPECT_EQ(pane.quickActionButton(EdgeTool::console, QStringLiteral("minus.circle"))->accessibleName(),
+              QStringLiteral("Remove Console Quick Access"));
+
+    // The menu offers the addable tools in catalogue order.
+    QMenu* menu = pane.addQuickActionButton()->menu();
+    ASSERT_EQ(menu->actions().size(), 12);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Sandbox"));
+    menu->actions().first()->trigger();
+    settle();
+    EXPECT_EQ(pane.quickActionsCount()->text(), QStringLiteral("6 of 6 (maximum)"));
+    EXPECT_FALSE(pane.addQuickActionButton()->isEnabled());
+    EXPECT_EQ(pane.addQuickActionButton()->toolTip(),
+              QStringLiteral("Maximum of 6 Quick Actions \u2014 remove one to add another."));
+    EXPECT_FALSE(pane.maximumLabel()->isHidden());
+
+    // Removing renumbers the rest from 1; moving swaps neighbours.
+    pane.quickActionButton(EdgeTool::files, QStringLiteral("minus.circle"))->click();
+    settle();
+    EXPECT_EQ(pane.quickActionRows()[0]->accessibleName(), QStringLiteral("Quick Action 1: Console"));
+    pane.quickActionButton(EdgeTool::apps, QStringLiteral("chevron.up"))->click();
+    settle();
+    EXPECT_EQ(state().quickActions().mid(0, 2), (QList<EdgeTool>{EdgeTool::apps, EdgeTool::console}));
+    EXPECT_EQ(environment.defaults->stringArray(QStringLiteral("Quorvel.Toolbar.quickActions")).value().value().first(),
+              QStringLiteral("apps"));
+}
+
+class DeviceStatusTest : public ::testing::Test {
+protected:
+    FakeToolbarEnvironment environment;
+};
+
+TEST_F(DeviceStatusTest, listsTheBootedSimulatorsOnly)
+{
+    DeviceStatusView pane(environment);
+    EXPECT_EQ(pane.noneLabel()->text(), QStringLiteral("No booted simulator"));
+    EXPECT_TRUE(pane.deviceRows().isEmpty());
+
+    environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")},
+                                      {udid2, QStringLiteral("iPad Air"), QStringLiteral("Shutdown")},
+                                      {QStringLiteral("A0000000-0000-0000-0000-000000000003"), QStringLiteral("iPhone SE"),
+                                       QStringLiteral("Booting")}};
+    environment.refreshDevices();
+    settle();
+    ASSERT_EQ(pane.deviceRows().size(), 1);
+    EXPECT_EQ(pane.deviceRows()[0]->accessibleName(), QStringLiteral("iPhone 15"));
+    EXPECT_EQ(pane.multipleLabel(), nullptr);
+    EXPECT_EQ(pane.noneLabel(), nullptr);
+
+    environment.deviceList.devices[1].state = QStringLiteral("Booted");
+    environment.refreshDevices();
+    settle();
+    EXPECT_EQ(pane.deviceRows().size(), 2);
+    ASSERT_NE(pane.multipleLabel(), nullptr);
+    EXPECT_EQ(pane.multipleLabel()->text(), QStringLiteral("Multiple devices active"));
+}
+
+TEST_F(DeviceStatusTest, anErrorHidesTheListUntilARefreshSucceeds)
+{
+    environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")}};
+    environment.refreshDevices();
+    DeviceStatusView pane(environment);
+    EXPECT_EQ(pane.deviceRows().size(), 1);
+
+    environment.deviceList.failure = QByteArray("simctl is unavailable");
+    pane.refreshButton()->click();
+    ASSERT_TRUE(runUntil([&] { return pane.errorLabel() != nullptr; }));
+    EXPECT_TRUE(pane.deviceRows().isEmpty());
+    EXPECT_FALSE(pane.errorLabel()->text().isEmpty());
+
+    environment.deviceList.failure.reset();
+    pane.refreshButton()->click();
+    ASSERT_TRUE(runUntil([&] { return pane.errorLabel() == nullptr; }));
+    EXPECT_EQ(pane.deviceRows().size(), 1);
+}
+
+TEST(SupportQuorvelSettingsTest, showsItsNoteAndWithoutASupportPageTheButtonDoesNothing)
+{
+    FakeToolbarEnvironment environment;
+    SupportQuorvelSettings pane(environment);
+    QStringList texts;
+    for (QLabel* label : pane.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Support Quorvel"),
+                                  QStringLiteral("If Quorvel saves you time, you can support its continued development."),
+                                  QStringLiteral("Support is completely optional and doesn't unlock any features.")}));
+    EXPECT_EQ(pane.supportButton()->text(), QStringLiteral("Support Quorvel"));
+    EXPECT_TRUE(pane.supportButton()->isEnabled());
+    pane.supportButton()->click();
+    // Without a configured page nothing opens; with one, that page.
+    if (const std::optional<QUrl>& page = supportPageURL())
+        EXPECT_EQ(environment.openedURLs, QList<QUrl>{*page});
+    else
+        EXPECT_TRUE(environment.openedURLs.isEmpty());
+}
+
+} // namespace
+} // namespace quorvel::test
