@@ -23,6 +23,12 @@ namespace {
 
 constexpr double cellSide = 40;
 
+// A title as a menu or button label: a single "&" would mark a shortcut letter.
+QString labelText(const QString& title)
+{
+    return QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // The last cell when more tools are pinned than there is room for: a menu of the rest.
 class QuickActionOverflowButton : public QToolButton {
 public:
@@ -529,21 +535,21 @@ void QuickActionsIsland::buildOverflowMenu()
     m_overflowMenu->clear();
     for (EdgeTool tool : std::as_const(m_overflowTools)) {
         m_overflowMenu->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)),
-                                  title(tool), this,
+                                  labelText(title(tool)), this,
                                   [this, tool] { m_review.activateQuickAction(tool, m_environment); });
     }
     if (m_review.showsQuickActionOverflow()) {
         m_overflowMenu->addSeparator();
         QMenu* add = m_overflowMenu->addMenu(QStringLiteral("Add Quick Action"));
         for (EdgeTool tool : m_review.addableQuickActionTools()) {
-            add->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)), title(tool),
+            add->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)), labelText(title(tool)),
                            this, [this, tool] { m_review.addQuickAction(tool); });
         }
     }
     m_overflowMenu->addSeparator();
     QMenu* remove = m_overflowMenu->addMenu(QStringLiteral("Remove Quick Access"));
     for (EdgeTool tool : std::as_const(m_overflowTools))
-        remove->addAction(title(tool), this, [this, tool] { m_review.removeQuickAction(tool); });
+        remove->addAction(labelText(title(tool)), this, [this, tool] { m_review.removeQuickAction(tool); });
 }
 
 void QuickActionsIsland::layoutRows()

@@ -19,6 +19,12 @@
 namespace quorvel {
 namespace {
 
+// A title as a menu or button label: a single "&" would mark a shortcut letter.
+QString labelText(const QString& title)
+{
+    return QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // The small up and down arrows of a visible tool's row, dimmed when they can do nothing.
 class ArrowButton : public QAbstractButton {
 public:
@@ -264,7 +270,8 @@ QWidget* ToolbarCustomizationSettings::makeToolRow(EdgeTool tool, bool visible, 
     layout->setSpacing(6);
     const HierarchicalStyle level = visible ? HierarchicalStyle::primary : HierarchicalStyle::secondary;
 
-    auto* box = new QCheckBox(title(tool), row);
+    auto* box = new QCheckBox(labelText(title(tool)), row);
+    box->setAccessibleName(title(tool));
     box->setObjectName(QStringLiteral("show:") + rawValue(tool));
     box->setIcon(SymbolTable::icon(symbolName(tool), 14, Theme::color(level, palette())));
     box->setFont(Theme::font(TextStyle::caption));
@@ -398,7 +405,7 @@ void ToolbarCustomizationSettings::renderQuickActions()
     QMenu* menu = m_addButton->menu();
     menu->clear();
     for (EdgeTool tool : state.addableQuickActionTools()) {
-        menu->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)), title(tool), this,
+        menu->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)), labelText(title(tool)), this,
                         [this, tool] { m_environment.toolbarState().addQuickAction(tool); });
     }
     m_addButton->setEnabled(!full);

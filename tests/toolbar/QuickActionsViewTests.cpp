@@ -20,7 +20,7 @@ QStringList menuTitles(const QMenu* menu)
 {
     QStringList titles;
     for (QAction* action : menu->actions())
-        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->iconText());
     return titles;
 }
 

@@ -72,6 +72,9 @@ TEST_F(ToolbarCustomizationTest, withEveryToolShownInOrderThereIsNothingHiddenOr
     EXPECT_FALSE(settings->isEnabled());
     EXPECT_EQ(settings->toolTip(), QStringLiteral("Always shown \u2014 Settings is where the toolbar is customized"));
     EXPECT_EQ(pane.checkbox(EdgeTool::apps)->toolTip(), QStringLiteral("Hide Apps from the toolbar"));
+    // An ampersand in a title is shown, not taken as a shortcut mark.
+    EXPECT_EQ(pane.checkbox(EdgeTool::appData)->text(), QStringLiteral("App Data && Reset"));
+    EXPECT_EQ(pane.checkbox(EdgeTool::appData)->accessibleName(), QStringLiteral("App Data & Reset"));
     EXPECT_FALSE(pane.moveUpButton(EdgeTool::files)->isEnabled());
     EXPECT_TRUE(pane.moveDownButton(EdgeTool::files)->isEnabled());
     EXPECT_FALSE(pane.moveDownButton(EdgeTool::workspaces)->isEnabled());

@@ -8,6 +8,7 @@
 #include "toolbar/QuickActionTransitionShellView.h"
 #include "toolbar/SplitIslandPanel.h"
 #include "toolbar/ToolPanelContentView.h"
+#include "toolbar/ToolbarCustomizationSettings.h"
 
 #include <QDir>
 #include <QImage>
@@ -93,6 +94,10 @@ TEST(ToolbarViewRenderTest, everyMainViewDrawsOffscreen)
         ToolPanelContentView view(tool, environment);
         const QImage image = render(view, QSize(300, 640), QStringLiteral("panel-") + rawValue(tool));
         EXPECT_GT(coverage(image), 0.9) << rawValue(tool).toStdString();
+        if (auto* customization = view.findChild<ToolbarCustomizationSettings*>()) {
+            customization->setShowsTools(true);
+            render(view, QSize(300, 640), QStringLiteral("panel-settings-tools"));
+        }
     }
     {
         QuickActionPanelTransition transition(environment.scheduler.scheduler());
