@@ -274,7 +274,6 @@ std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mod
         if (m_dependencies.views.makeToolbarColumn)
             m_toolbarSizer.setRootView(m_dependencies.views.makeToolbarColumn(
                 EdgeToolbarStyle::forPresentation(preferred), hubEdge(state.placement())));
-        ++m_sizerRebuilds;
         m_measuredPresentation = preferred;
         m_measuredToolLayoutRevision = std::int64_t(state.toolLayoutRevision());
     }

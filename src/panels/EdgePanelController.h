@@ -55,7 +55,6 @@ public:
     double attachmentGap() const { return m_attachmentGap; }
     std::optional<EdgeToolbarPresentation> measuredPresentation() const { return m_measuredPresentation; }
     std::int64_t measuredToolLayoutRevision() const { return m_measuredToolLayoutRevision; }
-    int sizerRebuilds() const { return m_sizerRebuilds; }
     std::optional<Size> collapsedToolPanelReferenceSize() const { return m_collapsedToolPanelReferenceSize; }
     QuickActionTransitionPresenter& quickActionPresenter() const { return *m_quickActionPresenter; }
     QuickActionRemovalGhostPresenter& removalGhostPresenter() const { return *m_removalGhostPresenter; }
@@ -89,7 +88,6 @@ private:
     PanelPresentation m_presentation;
     std::optional<EdgeToolbarPresentation> m_measuredPresentation;
     std::int64_t m_measuredToolLayoutRevision = -1;
-    int m_sizerRebuilds = 0;
     std::optional<Size> m_collapsedToolPanelReferenceSize;
     std::unique_ptr<QuickActionTransitionPresenter> m_quickActionPresenter;
     std::unique_ptr<QuickActionRemovalGhostPresenter> m_removalGhostPresenter;
