@@ -59,6 +59,10 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("xmark.circle.fill"), {QStringLiteral("cancel"), 0xe5c9}},
         {QStringLiteral("minus.circle"), {QStringLiteral("remove_circle_outline"), 0xe15d}},
         {QStringLiteral("cup.and.saucer"), {QStringLiteral("local_cafe"), 0xe541}},
+        // The app picker and app icons.
+        {QStringLiteral("arrow.clockwise"), {QStringLiteral("refresh"), 0xe5d5}},
+        {QStringLiteral("gearshape.2.fill"), {QStringLiteral("miscellaneous_services"), 0xf10c}},
+        {QStringLiteral("app.dashed"), {QStringLiteral("crop_din"), 0xe3c1}},
     };
     return glyphs;
 }

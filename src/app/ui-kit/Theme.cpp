@@ -52,6 +52,7 @@ QColor color(HierarchicalStyle style, const QPalette& palette)
     case HierarchicalStyle::primary: return text;
     case HierarchicalStyle::secondary: return withOpacity(text, 0.6);
     case HierarchicalStyle::tertiary: return withOpacity(text, 0.35);
+    case HierarchicalStyle::quaternary: return withOpacity(text, 0.18);
     }
     return text;
 }

@@ -10,8 +10,9 @@ namespace quorvel {
 // One point is one device-independent pixel.
 enum class TextStyle { body, headline, subheadline, caption, caption2 };
 enum class FontWeight { regular, medium, semibold, bold };
-// Foreground levels: primary for content, secondary and tertiary for supporting text.
-enum class HierarchicalStyle { primary, secondary, tertiary };
+// Foreground levels: primary for content, secondary and tertiary for supporting text, quaternary
+// for faint fills.
+enum class HierarchicalStyle { primary, secondary, tertiary, quaternary };
 enum class NamedColor { red, green, orange, blue, secondary };
 
 namespace Theme {
