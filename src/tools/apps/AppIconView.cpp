@@ -1,0 +1,124 @@
+#include "tools/apps/AppIconView.h"
+
+#include "app/ui-kit/SymbolTable.h"
+#include "app/ui-kit/Theme.h"
+#include "simulator/SimulatorAppIconCache.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QShowEvent>
+#include <QtMath>
+
+#include <QCoroTask>
+
+#include <functional>
+
+namespace quorvel {
+namespace {
+
+// The cache answers on the main thread; by then the view may be gone or showing another app.
+QCoro::Task<void> fetchIcon(QPointer<AppIconView> view, SimulatorAppIconCache* cache, QString bundlePath,
+                            std::function<void(std::optional<QImage>)> apply)
+{
+    auto request = cache->icon(std::move(bundlePath));
+    std::optional<QImage> image = co_await request;
+    if (view)
+        apply(std::move(image));
+}
+
+} // namespace
+
+AppIconView::AppIconView(SimulatorApp app, SimulatorAppIconCache& cache, qreal size, QWidget* parent)
+    : QWidget(parent), m_app(std::move(app)), m_cache(cache), m_size(size)
+{
+    setFixedSize(sizeHint());
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QSize AppIconView::sizeHint() const
+{
+    const int edge = qCeil(m_size);
+    return {edge, edge};
+}
+
+QString AppIconView::placeholderSymbol(SimulatorAppKind kind)
+{
+    return kind == SimulatorAppKind::system ? QStringLiteral("gearshape.2.fill") : QStringLiteral("app.dashed");
+}
+
+std::optional<QString> AppIconView::shownSymbol() const
+{
+    if (m_image)
+        return std::nullopt;
+    return placeholderSymbol(m_app.kind);
+}
+
+void AppIconView::setApp(SimulatorApp app)
+{
+    const bool keyChanged = app.bundlePath != m_app.bundlePath;
+    m_app = std::move(app);
+    update(); // the placeholder follows the kind
+    if (!keyChanged)
+        return;
+    m_loadCurrent = false;
+    if (isVisible())
+        load();
+}
+
+void AppIconView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_loadCurrent)
+        load();
+}
+
+void AppIconView::load()
+{
+    m_loadCurrent = true;
+    const int generation = ++m_generation;
+    if (!m_app.bundlePath) {
+        applyIcon(generation, std::nullopt);
+        return;
+    }
+    // The icon shown now stays until the answer arrives.
+    fetchIcon(this, &m_cache, *m_app.bundlePath,
+              [this, generation](std::optional<QImage> image) { applyIcon(generation, std::move(image)); });
+}
+
+void AppIconView::applyIcon(int generation, std::optional<QImage> image)
+{
+    if (generation != m_generation)
+        return;
+    if (image && image->isNull())
+        image.reset();
+    const bool changed = image.has_value() != m_image.has_value() || (image && *image != *m_image);
+    m_image = std::move(image);
+    if (!changed)
+        return;
+    update();
+    emit imageChanged();
+}
+
+void AppIconView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF square(0, 0, m_size, m_size);
+    QPainterPath shape;
+    shape.addRoundedRect(square, m_size * 0.22, m_size * 0.22);
+
+    if (m_image) {
+        painter.setClipPath(shape);
+        painter.drawImage(square, *m_image);
+        return;
+    }
+    painter.fillPath(shape, Theme::withOpacity(Theme::color(HierarchicalStyle::quaternary, palette()), 0.5));
+    painter.setClipPath(shape);
+    painter.setFont(SymbolTable::font(m_size * 0.5));
+    painter.setPen(Theme::color(HierarchicalStyle::secondary, palette()));
+    painter.drawText(square, Qt::AlignCenter, SymbolTable::text(placeholderSymbol(m_app.kind)));
+}
+
+} // namespace quorvel

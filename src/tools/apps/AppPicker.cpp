@@ -1,0 +1,214 @@
+#include "tools/apps/AppPicker.h"
+
+#include "selection/FileBridgeViewModel.h"
+
+#include "app/ui-kit/SymbolTable.h"
+#include "app/ui-kit/Theme.h"
+#include "simulator/SimulatorAppDiscoveryService.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace quorvel {
+namespace {
+
+// A label held to one line: a text too long for its width ends in an ellipsis, and the label never
+// widens the panel; text() keeps the whole text.
+class OneLineLabel : public QLabel {
+public:
+    OneLineLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(font);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, color);
+        setPalette(palette);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
+} // namespace
+
+QString AppPicker::appName(const SimulatorApp& app)
+{
+    return app.displayName && !app.displayName->isEmpty() ? *app.displayName : app.bundleIdentifier;
+}
+
+AppPicker::AppPicker(FileBridgeViewModel& fileBridge, QWidget* parent) : QWidget(parent), m_fileBridge(fileBridge)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+
+    const SimulatorAppDiscoveryService& appDiscovery = m_fileBridge.appDiscovery();
+    connect(&m_fileBridge, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &AppPicker::render);
+    connect(&m_fileBridge, &SharedTargetSelection::selectedBundleIdentifierChanged, this, &AppPicker::render);
+    connect(&appDiscovery, &SimulatorAppDiscoveryService::appsChanged, this, &AppPicker::render);
+    connect(&appDiscovery, &SimulatorAppDiscoveryService::lastErrorChanged, this, &AppPicker::render);
+    render();
+}
+
+void AppPicker::refresh()
+{
+    const std::optional<QString> udid = m_fileBridge.selectedSimulatorUDID();
+    if (!udid)
+        return;
+    // Not awaited here: the new list shows when the discovery service publishes it.
+    m_fileBridge.refreshApps(*udid);
+}
+
+void AppPicker::render()
+{
+    // Choosing a menu entry re-renders while that entry's menu is still on the stack: the old
+    // content goes at the next turn of the event loop.
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_message = nullptr;
+    m_refreshButton = nullptr;
+    m_menuButton = nullptr;
+    m_menu = nullptr;
+    m_title = m_subtitle = nullptr;
+    m_refreshAction = nullptr;
+
+    m_content = new QWidget(this);
+    m_layout->addWidget(m_content);
+
+    if (!m_fileBridge.selectedSimulatorUDID()) {
+        m_shown = Shown::needsSimulator;
+        auto* column = new QVBoxLayout(m_content);
+        column->setContentsMargins(0, 0, 0, 0);
+        m_message = new QLabel(QStringLiteral("Select a simulator first"), m_content);
+        m_message->setTextFormat(Qt::PlainText);
+        m_message->setFont(Theme::font(TextStyle::caption));
+        QPalette palette = m_message->palette();
+        palette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::secondary, palette));
+        m_message->setPalette(palette);
+        column->addWidget(m_message, 0, Qt::AlignLeft);
+        return;
+    }
+
+    const SimulatorAppDiscoveryService& appDiscovery = m_fileBridge.appDiscovery();
+    const QList<SimulatorApp> listed = appDiscovery.visibleApps();
+    if (listed.isEmpty()) {
+        m_shown = Shown::emptyList;
+        renderEmptyList(m_content, appDiscovery.lastError().value_or(QStringLiteral("No installed apps found")));
+        return;
+    }
+    m_shown = Shown::menu;
+    renderMenu(m_content, listed);
+}
+
+void AppPicker::renderEmptyList(QWidget* content, const QString& text)
+{
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_message = new QLabel(text, content);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setFont(Theme::font(TextStyle::caption));
+    QPalette palette = m_message->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::secondary, palette));
+    m_message->setPalette(palette);
+    row->addWidget(m_message, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    m_refreshButton = new QToolButton(content);
+    m_refreshButton->setAutoRaise(true); // plain
+    m_refreshButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const int size = Theme::font(TextStyle::caption2).pixelSize();
+    m_refreshButton->setIconSize(QSize(size, size));
+    m_refreshButton->setIcon(SymbolTable::icon(QStringLiteral("arrow.clockwise"), size,
+                                               Theme::color(HierarchicalStyle::primary, palette)));
+    m_refreshButton->setProperty("symbolName", QStringLiteral("arrow.clockwise"));
+    m_refreshButton->setAccessibleName(QStringLiteral("Refresh apps"));
+    connect(m_refreshButton, &QToolButton::clicked, this, &AppPicker::refresh);
+    row->addWidget(m_refreshButton, 0, Qt::AlignVCenter);
+}
+
+void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
+{
+    const std::optional<QString> selectedID = m_fileBridge.selectedBundleIdentifier();
+    std::optional<SimulatorApp> selected;
+    for (const SimulatorApp& app : listed)
+        if (app.bundleIdentifier == selectedID) {
+            selected = app;
+            break;
+        }
+
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_menuButton = new QToolButton(content);
+    m_menuButton->setAutoRaise(true); // borderless
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    const QString title = selected ? appName(*selected) : QStringLiteral("Choose an app");
+    // A blank second line keeps the label's height when nothing is chosen.
+    const QString subtitle = selected ? selected->bundleIdentifier : QStringLiteral(" ");
+    m_menuButton->setAccessibleName(title);
+    if (selected)
+        m_menuButton->setAccessibleDescription(subtitle);
+
+    auto* row = new QHBoxLayout(m_menuButton);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(4);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    const QPalette palette = m_menuButton->palette();
+    m_title = new OneLineLabel(title, Theme::systemFont(12, FontWeight::medium),
+                              Theme::color(HierarchicalStyle::primary, palette), m_menuButton);
+    m_subtitle = new OneLineLabel(subtitle, Theme::font(TextStyle::caption2),
+                                 Theme::color(HierarchicalStyle::secondary, palette), m_menuButton);
+    lines->addWidget(m_title);
+    lines->addWidget(m_subtitle);
+    row->addLayout(lines, 1);
+    row->addWidget(SymbolTable::makeLabel(QStringLiteral("chevron.up.chevron.down"), 9,
+                                          Theme::color(HierarchicalStyle::secondary, palette), m_menuButton),
+                   0, Qt::AlignVCenter);
+    for (QWidget* child : m_menuButton->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_menuButton->setMinimumHeight(row->sizeHint().height());
+
+    m_menu = new QMenu(m_menuButton);
+    const QIcon checkmark =
+        SymbolTable::icon(QStringLiteral("checkmark"), 12, Theme::color(HierarchicalStyle::primary, palette));
+    for (const SimulatorApp& app : listed) {
+        QAction* item = m_menu->addAction(appName(app));
+        item->setProperty("bundleIdentifier", app.bundleIdentifier);
+        if (app.bundleIdentifier == selectedID) {
+            item->setIcon(checkmark);
+            item->setProperty("symbolName", QStringLiteral("checkmark"));
+        }
+        connect(item, &QAction::triggered, this,
+                [this, bundleIdentifier = app.bundleIdentifier] { m_fileBridge.selectApp(bundleIdentifier); });
+    }
+    m_menu->addSeparator();
+    m_refreshAction = m_menu->addAction(QStringLiteral("Refresh"));
+    connect(m_refreshAction, &QAction::triggered, this, &AppPicker::refresh);
+    m_menuButton->setMenu(m_menu);
+    column->addWidget(m_menuButton);
+}
+
+} // namespace quorvel

@@ -1,0 +1,233 @@
+// The shared app picker, offscreen, over the real shared selection and a scripted simctl.
+#include "AppsTestSupport.h"
+
+#include "tools/apps/AppPicker.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+struct PickerFixture : SelectionFixture {
+    std::unique_ptr<AppPicker> picker;
+
+    void show()
+    {
+        picker = std::make_unique<AppPicker>(*model);
+        picker->resize(280, 60);
+        picker->show();
+        processEvents();
+    }
+
+    // The menu's app entries as shown: name, with "✓" after the checked one.
+    QStringList items() const
+    {
+        QStringList shown;
+        if (!picker->menu())
+            return shown;
+        for (QAction* action : picker->menu()->actions()) {
+            if (action->isSeparator())
+                break;
+            shown << action->text() + (action->property("symbolName").toString() == "checkmark" ? " ✓" : "");
+        }
+        return shown;
+    }
+
+    QAction* item(const QString& bundleIdentifier) const
+    {
+        for (QAction* action : picker->menu()->actions())
+            if (action->property("bundleIdentifier").toString() == bundleIdentifier)
+                return action;
+        return nullptr;
+    }
+};
+
+const QList<ListedApp> mixedApps{
+    {"com.apple.Preferences", QString("Settings"), "System"},
+    {"com.example.zeta", QString("zeta")},
+    {"com.example.alpha", QString("Alpha")},
+    {"com.example.dev", QString("Workbench"), "User", true},
+    {"com.example.unnamed", QString("")},
+};
+
+} // namespace
+
+TEST(AppPicker, ShowsOneOfThreeStatesFromTheSelectionAndTheAppList)
+{
+    struct Row {
+        const char* name;
+        std::optional<QString> simulator;
+        std::optional<ProcessRunner::Result> listing; // of A
+        std::optional<QString> selectApp;
+        AppPicker::Shown shown;
+        QString message;                     // needsSimulator and emptyList
+        QString title, subtitle;             // menu
+        QStringList items;                   // menu
+    };
+    const std::vector<Row> rows{
+        {"no simulator", std::nullopt, exitWith(0, listing(mixedApps)), std::nullopt,
+         AppPicker::Shown::needsSimulator, "Select a simulator first", {}, {}, {}},
+        {"listing failed", "A", exitWith(1, {}, "boom"), std::nullopt, AppPicker::Shown::emptyList,
+         "<the listing's error>", {}, {}, {}},
+        {"nothing installed", "A", exitWith(0, listing({})), std::nullopt, AppPicker::Shown::emptyList,
+         "No installed apps found", {}, {}, {}},
+        {"developer apps first, then by name, system apps left out, empty name as bundle id", "A",
+         exitWith(0, listing(mixedApps)), "com.example.alpha", AppPicker::Shown::menu, {}, "Alpha", "com.example.alpha",
+         {"Workbench", "Alpha ✓", "com.example.unnamed", "zeta"}},
+        {"only system apps: all listed", "A",
+         exitWith(0, listing({{"com.apple.Preferences", QString("Settings"), "System"},
+                              {"com.apple.mobilesafari", QString("Safari"), "System"}})),
+         "com.apple.mobilesafari", AppPicker::Shown::menu, {}, "Safari", "com.apple.mobilesafari",
+         {"Safari ✓", "Settings"}},
+        {"chosen app not listed", "A", exitWith(0, listing(mixedApps)), "com.example.gone", AppPicker::Shown::menu, {},
+         "Choose an app", " ", {"Workbench", "Alpha", "com.example.unnamed", "zeta"}},
+        {"nothing chosen", "A", exitWith(0, listing(mixedApps)), std::nullopt, AppPicker::Shown::menu, {},
+         "Choose an app", " ", {"Workbench", "Alpha", "com.example.unnamed", "zeta"}},
+        {"a system app chosen among user apps is not listed", "A", exitWith(0, listing(mixedApps)),
+         "com.apple.Preferences", AppPicker::Shown::menu, {}, "Choose an app", " ",
+         {"Workbench", "Alpha", "com.example.unnamed", "zeta"}},
+        {"chosen app without a display name", "A", exitWith(0, listing(mixedApps)), "com.example.unnamed",
+         AppPicker::Shown::menu, {}, "com.example.unnamed", "com.example.unnamed",
+         {"Workbench", "Alpha", "com.example.unnamed ✓", "zeta"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PickerFixture f;
+        if (row.listing)
+            f.simctl.listings["A"] = *row.listing;
+        if (row.simulator)
+            f.choose(*row.simulator);
+        if (row.selectApp)
+            f.model->selectApp(row.selectApp);
+        f.show();
+
+        ASSERT_EQ(f.picker->shown(), row.shown);
+        if (row.shown == AppPicker::Shown::menu) {
+            EXPECT_EQ(f.picker->titleLabel()->text(), row.title);
+            EXPECT_EQ(f.picker->subtitleLabel()->text(), row.subtitle);
+            EXPECT_EQ(f.items(), row.items);
+            EXPECT_EQ(f.picker->refreshAction()->text(), "Refresh");
+            EXPECT_FALSE(f.picker->refreshButton());
+            EXPECT_FALSE(f.picker->messageLabel());
+            continue;
+        }
+        if (row.message == "<the listing's error>") {
+            ASSERT_TRUE(f.appDiscovery->lastError());
+            EXPECT_TRUE(f.appDiscovery->lastError()->contains("boom"));
+            EXPECT_EQ(f.picker->messageLabel()->text(), *f.appDiscovery->lastError());
+        } else {
+            EXPECT_EQ(f.picker->messageLabel()->text(), row.message);
+        }
+        EXPECT_TRUE(f.picker->messageLabel()->isVisibleTo(f.picker.get()));
+        EXPECT_FALSE(f.picker->menuButton());
+        if (row.shown == AppPicker::Shown::needsSimulator) {
+            EXPECT_FALSE(f.picker->refreshButton());
+        } else {
+            ASSERT_TRUE(f.picker->refreshButton());
+            EXPECT_EQ(f.picker->refreshButton()->accessibleName(), "Refresh apps");
+            EXPECT_EQ(f.picker->refreshButton()->property("symbolName"), "arrow.clockwise");
+            EXPECT_TRUE(f.picker->refreshButton()->isVisibleTo(f.picker.get()));
+        }
+    }
+}
+
+TEST(AppPicker, ChoosingAnEntrySelectsTheAppEverywhereAndShowsIt)
+{
+    PickerFixture f;
+    f.simctl.listings["A"] = exitWith(0, listing(mixedApps));
+    f.choose("A");
+    f.model->selectApp(QString("com.example.alpha"));
+    f.show();
+
+    f.item("com.example.zeta")->trigger();
+    EXPECT_EQ(f.model->selectedBundleIdentifier(), "com.example.zeta");
+    EXPECT_EQ(f.model->selectionStore().storedBundleIdentifier("A"), "com.example.zeta");
+    processEvents();
+    EXPECT_EQ(f.picker->titleLabel()->text(), "zeta");
+    EXPECT_EQ(f.picker->subtitleLabel()->text(), "com.example.zeta");
+    EXPECT_EQ(f.items(), QStringList({"Workbench", "Alpha", "com.example.unnamed", "zeta ✓"}));
+
+    // A choice made elsewhere shows at once, and so does a new list.
+    f.model->selectApp(QString("com.example.dev"));
+    EXPECT_EQ(f.picker->titleLabel()->text(), "Workbench");
+    f.simctl.listings["A"] = exitWith(0, listing({{"com.example.dev", QString("Workbench 2")}}));
+    await(f.model->refreshApps(QString("A")));
+    EXPECT_EQ(f.items(), QStringList({"Workbench 2 ✓"}));
+    EXPECT_EQ(f.picker->titleLabel()->text(), "Workbench 2");
+}
+
+TEST(AppPicker, RefreshListsTheSimulatorChosenAtTheClick)
+{
+    const struct {
+        const char* name;
+        ProcessRunner::Result listingOfB;
+        std::function<void(AppPicker&)> click;
+    } cases[] = {
+        {"the menu's Refresh", exitWith(0, listing({{"com.example.b", QString("Bee")}})),
+         [](AppPicker& picker) { picker.refreshAction()->trigger(); }},
+        {"the empty list's button", exitWith(1, {}, "down"),
+         [](AppPicker& picker) { picker.refreshButton()->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickerFixture f;
+        f.simctl.listings["A"] = exitWith(0, listing({{"com.example.a", QString("Ay")}}));
+        f.simctl.listings["B"] = c.listingOfB;
+        f.choose("A");
+        f.show();
+        f.choose("B");
+        f.simctl.listedUDIDs.clear();
+
+        // The new list (or error) shows once it is published.
+        f.simctl.listings["B"] = exitWith(0, listing({{"com.example.new", QString("New")}}));
+        c.click(*f.picker);
+        EXPECT_EQ(f.simctl.listedUDIDs, QStringList({"B"}));
+        ASSERT_TRUE(runEventsUntil([&] { return f.picker->shown() == AppPicker::Shown::menu && f.items() == QStringList({"New"}); }));
+    }
+}
+
+TEST(AppPicker, RefreshDoesNotWaitForARunningOneNorRunWithoutASimulator)
+{
+    PickerFixture f;
+    f.show();
+    f.picker->refresh();
+    EXPECT_TRUE(f.simctl.listedUDIDs.isEmpty());
+
+    f.simctl.listings["A"] = exitWith(0, listing({}));
+    f.choose("A");
+    ASSERT_EQ(f.picker->shown(), AppPicker::Shown::emptyList);
+    f.simctl.listedUDIDs.clear();
+    f.simctl.holdListings = true;
+    f.picker->refreshButton()->click();
+    f.picker->refreshButton()->click();
+    EXPECT_EQ(f.simctl.waitingListings(), 2);
+    EXPECT_EQ(f.simctl.listedUDIDs, QStringList({"A", "A"}));
+    f.simctl.listings["A"] = exitWith(0, listing({{"com.example.a", QString("Ay")}}));
+    f.simctl.releaseListings();
+    ASSERT_TRUE(runEventsUntil([&] { return f.picker->shown() == AppPicker::Shown::menu; }));
+    EXPECT_EQ(f.items(), QStringList({"Ay"}));
+}
+
+TEST(AppPicker, LosingTheSimulatorLeavesOnlyTheHint)
+{
+    PickerFixture f;
+    f.simctl.listings["A"] = exitWith(0, listing(mixedApps));
+    f.choose("A");
+    f.show();
+    ASSERT_EQ(f.picker->shown(), AppPicker::Shown::menu);
+    f.model->selectSimulator(std::nullopt);
+    EXPECT_EQ(f.picker->shown(), AppPicker::Shown::needsSimulator);
+    EXPECT_EQ(f.picker->messageLabel()->text(), "Select a simulator first");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The old content is gone, not merely hidden behind the new one.
+    EXPECT_TRUE(f.picker->findChildren<QToolButton*>().isEmpty());
+}

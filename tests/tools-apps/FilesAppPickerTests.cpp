@@ -1,0 +1,58 @@
+// The app picker inside the Files panel: the app chosen there is the one the files go to.
+#include "AppsTestSupport.h"
+
+#include "tools/apps/AppPicker.h"
+
+#include "selection/FileBridgeView.h"
+
+#include "app/ui-kit/QuorvelActionButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+TEST(FilesAppPicker, TheAppChosenInThePickerReceivesTheDroppedFiles)
+{
+    SelectionFixture f;
+    f.simctl.listings["A"] = exitWith(0, listing({{"com.example.first", QString("First")},
+                                                   {"com.example.second", QString("Second")}}));
+    f.choose("A");
+    f.model->selectApp(QString("com.example.first"));
+
+    FileBridgeView::Options options;
+    options.makeAppPicker = [&](QWidget* parent) { return new AppPicker(*f.model, parent); };
+    FileBridgeView view(*f.model, options);
+    view.resize(320, 700);
+    view.show();
+    processEvents();
+
+    auto* picker = view.appPickerSection()->findChild<AppPicker*>();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->isVisibleTo(&view));
+    ASSERT_EQ(picker->shown(), AppPicker::Shown::menu);
+    for (QAction* item : picker->menu()->actions())
+        if (item->property("bundleIdentifier") == "com.example.second")
+            item->trigger();
+    processEvents();
+    EXPECT_EQ(picker->titleLabel()->text(), "Second");
+
+    writeFile(f.folder.filePath("drop/note.txt"), "hello");
+    await(f.model->addDroppedFiles({QUrl::fromLocalFile(f.folder.filePath("drop/note.txt"))}));
+    processEvents();
+    ASSERT_TRUE(view.transferButton()->isEnabled());
+    view.transferButton()->click();
+    const QString delivered = f.simctl.containerRoot + "/A/com.example.second/Documents/note.txt";
+    ASSERT_TRUE(runEventsUntil([&] { return QFileInfo::exists(delivered); }));
+    EXPECT_EQ(readFile(delivered), "hello");
+    EXPECT_FALSE(QFileInfo::exists(f.simctl.containerRoot + "/A/com.example.first"));
+
+    // Photos takes no app: the picker goes with the app actions.
+    f.model->setSelectedAction(FileBridgeAction::importToPhotos);
+    processEvents();
+    EXPECT_FALSE(picker->isVisibleTo(&view));
+}
