@@ -77,8 +77,11 @@ ToolContentView::ToolContentView(EdgeTool tool, ToolbarEnvironment& environment,
     if (tool == EdgeTool::settings) {
         m_view = new SettingsToolView(environment, this);
     } else if (tool == EdgeTool::files) {
-        if (FileBridgeViewModel* model = environment.fileBridgeModel())
-            m_view = new FileBridgeView(*model, {}, this);
+        if (FileBridgeViewModel* model = environment.fileBridgeModel()) {
+            FileBridgeView::Options options;
+            options.makeAppPicker = environment.appPickerFactory();
+            m_view = new FileBridgeView(*model, std::move(options), this);
+        }
     } else {
         m_view = environment.makeToolView(tool, this);
     }

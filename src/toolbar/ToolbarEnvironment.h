@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui-kit/TargetContext.h"
 #include "toolbar/EdgePanelMode.h"
 #include "toolbar/EdgeTool.h"
 #include "toolbar/ToolPanelOpening.h"
@@ -74,6 +75,9 @@ public:
         (void)parent;
         return nullptr;
     }
+    // The Apps tool's app picker, for the views that let the user choose the target app; none
+    // while that tool is not built.
+    virtual AppPickerFactory appPickerFactory() const { return {}; }
 };
 
 } // namespace quorvel
