@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "selection/FileBridgeViewModel.h"
 #include "toolbar/QuickActionTools.h"
+#include "tools/apps/AppPicker.h"
 #include "simulator/SimctlClient.h"
 
 namespace quorvel {
@@ -25,6 +26,15 @@ void forgetUnconsentedKey(UserDefaults& defaults, const QString& consentKey, con
 FileBridgeViewModel* AppEnvironment::fileBridgeModel() const
 {
     return qobject_cast<FileBridgeViewModel*>(m_fileBridge.get());
+}
+
+AppPickerFactory AppEnvironment::appPickerFactory() const
+{
+    FileBridgeViewModel* model = fileBridgeModel();
+    if (!model)
+        return {};
+    // The model lives as long as the environment, and so longer than any view.
+    return [model](QWidget* parent) -> QWidget* { return new AppPicker(*model, parent); };
 }
 
 ProcessRunClosure AppEnvironment::makeDefaultRunClosure(double timeoutSeconds)

@@ -109,6 +109,9 @@ public:
     const ToolbarStyleStore& toolbarStyleStore() const override { return *m_toolbarStyleStore; }
     // The panel controllers reach the views' environment through this.
     ToolbarEnvironment& toolbarEnvironment() override { return *this; }
+    // Makes the Apps tool's app picker over the shared selection; none when a test supplied another
+    // selection than the Files model.
+    AppPickerFactory appPickerFactory() const override;
 
     // Panel state.
     bool isCollapsed() const { return m_isCollapsed; }
