@@ -46,6 +46,21 @@ protected:
     }
 };
 
+// The mark of the chosen entry, in the menu's text colour, and in its highlighted-text colour
+// while the entry is under the pointer.
+QIcon checkmarkIcon(const QPalette& menuPalette)
+{
+    QIcon icon;
+    const QString name = QStringLiteral("checkmark");
+    for (const qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(SymbolTable::pixmap(name, 12, menuPalette.color(QPalette::Active, QPalette::Text), ratio),
+                       QIcon::Normal);
+        icon.addPixmap(SymbolTable::pixmap(name, 12, menuPalette.color(QPalette::Active, QPalette::HighlightedText), ratio),
+                       QIcon::Active);
+    }
+    return icon;
+}
+
 } // namespace
 
 QString AppPicker::appName(const SimulatorApp& app)
@@ -192,13 +207,13 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
     m_menuButton->setMinimumHeight(row->sizeHint().height());
 
     m_menu = new QMenu(m_menuButton);
-    const QIcon checkmark =
-        SymbolTable::icon(QStringLiteral("checkmark"), 12, Theme::color(HierarchicalStyle::primary, palette));
+    QAction* checked = nullptr;
     for (const SimulatorApp& app : listed) {
         QAction* item = m_menu->addAction(appName(app));
         item->setProperty("bundleIdentifier", app.bundleIdentifier);
         if (app.bundleIdentifier == selectedID) {
-            item->setIcon(checkmark);
+            checked = item;
+            item->setIcon(checkmarkIcon(m_menu->palette()));
             item->setProperty("symbolName", QStringLiteral("checkmark"));
         }
         connect(item, &QAction::triggered, this,
@@ -207,6 +222,11 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
     m_menu->addSeparator();
     m_refreshAction = m_menu->addAction(QStringLiteral("Refresh"));
     connect(m_refreshAction, &QAction::triggered, this, &AppPicker::refresh);
+    if (checked) {
+        // The menu is a window of its own, coloured unlike the panel: its colours are known once shown.
+        connect(m_menu, &QMenu::aboutToShow, checked,
+                [menu = m_menu, checked] { checked->setIcon(checkmarkIcon(menu->palette())); });
+    }
     m_menuButton->setMenu(m_menu);
     column->addWidget(m_menuButton);
 }
