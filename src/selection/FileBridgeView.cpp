@@ -166,11 +166,13 @@ FileActionPicker::FileActionPicker(FileBridgeViewModel& model, std::function<voi
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_menuButton->setMinimumHeight(20);
-    m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* label = new QHBoxLayout(m_menuButton);
     label->setContentsMargins(2, 0, 2, 0);
-    m_title = PanelPieces::text(QString(), Theme::systemFont(12, FontWeight::medium), palette().color(QPalette::WindowText),
-                                false, m_menuButton);
+    m_title = new QLabel(m_menuButton);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(Theme::systemFont(12, FontWeight::medium));
+    // No colour of its own: it follows the panel's text colour.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->addWidget(m_title, 1);
     auto* chevron = SymbolTable::makeLabel(QStringLiteral("chevron.up.chevron.down"), 9, PanelPieces::secondary(this),
@@ -235,7 +237,7 @@ void FileActionPicker::markSelectedEntry()
 {
     // The entries stay; one of them may be the very action whose choice brought us here.
     const QString selected = FileBridgeActions::rawValue(m_model.selectedAction());
-    const QIcon checkmark = SymbolTable::icon(QStringLiteral("checkmark"), 12, palette().color(QPalette::WindowText));
+    const QIcon checkmark = SymbolTable::menuCheckmark(m_menu->palette());
     for (QAction* entry : m_menu->actions())
         if (!entry->isSeparator())
             entry->setIcon(entry->property("rawValue").toString() == selected ? checkmark : QIcon());

@@ -150,6 +150,18 @@ QIcon icon(const QString& symbolName, int size, const QColor& color)
     return result;
 }
 
+QIcon menuCheckmark(const QPalette& menuPalette)
+{
+    QIcon result;
+    const QString name = QStringLiteral("checkmark");
+    for (const qreal ratio : {1.0, 2.0}) {
+        result.addPixmap(pixmap(name, 12, menuPalette.color(QPalette::Active, QPalette::Text), ratio), QIcon::Normal);
+        result.addPixmap(pixmap(name, 12, menuPalette.color(QPalette::Active, QPalette::HighlightedText), ratio),
+                         QIcon::Active);
+    }
+    return result;
+}
+
 QLabel* makeLabel(const QString& symbolName, qreal pixelSize, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);

@@ -32,6 +32,9 @@ QString text(const QString& symbolName);
 // A symbol drawn square in one colour, at the screen's pixel ratio.
 QPixmap pixmap(const QString& symbolName, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString& symbolName, int size, const QColor& color);
+// The mark of a menu's chosen entry, in the menu's own text colours (a panel's light text would
+// vanish on the menu's light background).
+QIcon menuCheckmark(const QPalette& menuPalette);
 
 // A label that shows one symbol; decoration, so it carries no accessible name.
 QLabel* makeLabel(const QString& symbolName, qreal pixelSize, const QColor& color, QWidget* parent = nullptr);

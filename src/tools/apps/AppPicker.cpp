@@ -46,20 +46,6 @@ protected:
     }
 };
 
-// The mark of the chosen entry, in the menu's text colour, and in its highlighted-text colour
-// while the entry is under the pointer.
-QIcon checkmarkIcon(const QPalette& menuPalette)
-{
-    QIcon icon;
-    const QString name = QStringLiteral("checkmark");
-    for (const qreal ratio : {1.0, 2.0}) {
-        icon.addPixmap(SymbolTable::pixmap(name, 12, menuPalette.color(QPalette::Active, QPalette::Text), ratio),
-                       QIcon::Normal);
-        icon.addPixmap(SymbolTable::pixmap(name, 12, menuPalette.color(QPalette::Active, QPalette::HighlightedText), ratio),
-                       QIcon::Active);
-    }
-    return icon;
-}
 
 } // namespace
 
@@ -213,7 +199,7 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
         item->setProperty("bundleIdentifier", app.bundleIdentifier);
         if (app.bundleIdentifier == selectedID) {
             checked = item;
-            item->setIcon(checkmarkIcon(m_menu->palette()));
+            item->setIcon(SymbolTable::menuCheckmark(m_menu->palette()));
             item->setProperty("symbolName", QStringLiteral("checkmark"));
         }
         connect(item, &QAction::triggered, this,
@@ -225,7 +211,7 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
     if (checked) {
         // The menu is a window of its own, coloured unlike the panel: its colours are known once shown.
         connect(m_menu, &QMenu::aboutToShow, checked,
-                [menu = m_menu, checked] { checked->setIcon(checkmarkIcon(menu->palette())); });
+                [menu = m_menu, checked] { checked->setIcon(SymbolTable::menuCheckmark(menu->palette())); });
     }
     m_menuButton->setMenu(m_menu);
     column->addWidget(m_menuButton);
