@@ -25,19 +25,49 @@ SimulatorAppError fromRunError(const ProcessRunnerError& error, const std::stop_
     return E::CouldNotRun{error.message()};
 }
 
-// Runs `xcrun simctl <arguments>`; failing to run at all is the only error here.
-QCoro::Task<Result<Output>> runSimctl(ProcessRunClosure run, QStringList arguments, std::stop_token stop)
-{
-    arguments.prepend(QStringLiteral("simctl"));
-    auto output = co_await run(simctlExecutable(), arguments, stop);
-    if (!output)
-        co_return std::unexpected(fromRunError(output.error(), stop));
-    co_return std::move(*output);
-}
-
 bool isNotBooted(std::int32_t status)
 {
     return status == 148 || status == 149;
+}
+
+// Runs `xcrun simctl <arguments>` and answers the finished child's output for the command's own status
+// table, after the errors every command shares: failing to run at all, and a simulator that is not booted.
+// The closure is taken by value, so the caller's copy is made before any suspension: the service that
+// called may be gone by the time the child ends.
+QCoro::Task<Result<Output>> runOnBootedSimulator(ProcessRunClosure run, QStringList arguments, std::stop_token stop)
+{
+    arguments.prepend(QStringLiteral("simctl"));
+    const QString executable = simctlExecutable();
+    // A named awaiter: it must outlive the suspension, and g++ 12 may end temporaries early there.
+    auto running = run(executable, arguments, stop);
+    auto output = co_await running;
+    if (!output)
+        co_return std::unexpected(fromRunError(output.error(), stop));
+    if (isNotBooted(output->terminationStatus))
+        co_return std::unexpected(E::SimulatorNotBooted{});
+    co_return std::move(*output);
+}
+
+// The UDID, once both the simulator and the bundle identifier pass their checks, in that order.
+Result<QString> checkedTarget(const std::optional<QString>& udid, const QString& bundleIdentifier)
+{
+    const auto checked = SimulatorAppService::validatedUDID(udid);
+    if (!checked)
+        return checked;
+    if (const auto valid = SimulatorAppService::validateBundleIdentifier(bundleIdentifier); !valid)
+        return std::unexpected(valid.error());
+    return checked;
+}
+
+// `simctl <verb> <udid> <bundle identifier>` for the commands that need nothing else checked.
+QCoro::Task<Result<Output>> runAppCommand(ProcessRunClosure run, QString verb, std::optional<QString> udid,
+                                          QString bundleIdentifier, std::stop_token stop)
+{
+    const auto target = checkedTarget(udid, bundleIdentifier);
+    if (!target)
+        co_return std::unexpected(target.error());
+    auto running = runOnBootedSimulator(std::move(run), {verb, *target, bundleIdentifier}, stop);
+    co_return co_await running;
 }
 
 bool isHexDigit(char16_t c)
@@ -166,17 +196,14 @@ QStringList SimulatorAppService::containerArguments(const QString& udid, const Q
 QCoro::Task<Result<ListAppsParseResult>> SimulatorAppService::listApps(std::optional<QString> udid,
                                                                        std::stop_token stop) const
 {
-    const ProcessRunClosure runClosure = run;
     const auto checked = validatedUDID(udid);
     if (!checked)
         co_return std::unexpected(checked.error());
-    const QStringList arguments{QStringLiteral("listapps"), *checked};
-    const auto output = co_await runSimctl(runClosure, arguments, stop);
+    auto running = runOnBootedSimulator(run, {QStringLiteral("listapps"), *checked}, stop);
+    const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
     const std::int32_t status = output->terminationStatus;
-    if (isNotBooted(status))
-        co_return std::unexpected(E::SimulatorNotBooted{});
     if (status != 0)
         co_return std::unexpected(E::SimctlFailed{status, cleanedDiagnostic(output->stderrData)});
     auto listing = parseListAppsOutput(output->stdoutData);
@@ -188,19 +215,11 @@ QCoro::Task<Result<ListAppsParseResult>> SimulatorAppService::listApps(std::opti
 QCoro::Task<Result<bool>> SimulatorAppService::isInstalled(QString bundleIdentifier, std::optional<QString> udid,
                                                            std::stop_token stop) const
 {
-    const ProcessRunClosure runClosure = run;
-    const auto checked = validatedUDID(udid);
-    if (!checked)
-        co_return std::unexpected(checked.error());
-    if (const auto valid = validateBundleIdentifier(bundleIdentifier); !valid)
-        co_return std::unexpected(valid.error());
-    const QStringList arguments{QStringLiteral("appinfo"), *checked, bundleIdentifier};
-    const auto output = co_await runSimctl(runClosure, arguments, stop);
+    auto running = runAppCommand(run, QStringLiteral("appinfo"), udid, bundleIdentifier, stop);
+    const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
     const std::int32_t status = output->terminationStatus;
-    if (isNotBooted(status))
-        co_return std::unexpected(E::SimulatorNotBooted{});
     if (status == 0)
         co_return true;
     if (status == 3)
@@ -211,19 +230,14 @@ QCoro::Task<Result<bool>> SimulatorAppService::isInstalled(QString bundleIdentif
 QCoro::Task<Result<QString>> SimulatorAppService::containerURL(QString bundleIdentifier, std::optional<QString> udid,
                                                                bool dataContainer, std::stop_token stop) const
 {
-    const ProcessRunClosure runClosure = run;
-    const auto checked = validatedUDID(udid);
-    if (!checked)
-        co_return std::unexpected(checked.error());
-    if (const auto valid = validateBundleIdentifier(bundleIdentifier); !valid)
-        co_return std::unexpected(valid.error());
-    const auto output =
-        co_await runSimctl(runClosure, containerArguments(*checked, bundleIdentifier, dataContainer), stop);
+    const auto target = checkedTarget(udid, bundleIdentifier);
+    if (!target)
+        co_return std::unexpected(target.error());
+    auto running = runOnBootedSimulator(run, containerArguments(*target, bundleIdentifier, dataContainer), stop);
+    const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
     const std::int32_t status = output->terminationStatus;
-    if (isNotBooted(status))
-        co_return std::unexpected(E::SimulatorNotBooted{});
     if (status == 0) {
         const std::optional<QString> path = SimulatorContainerService::containerURL(output->stdoutData);
         if (!path || !QFileInfo(*path).isDir())
@@ -238,20 +252,17 @@ QCoro::Task<Result<QString>> SimulatorAppService::containerURL(QString bundleIde
 QCoro::Task<Result<QString>> SimulatorAppService::install(QString appPath, std::optional<QString> udid,
                                                           std::stop_token stop) const
 {
-    const ProcessRunClosure runClosure = run;
     const auto checked = validatedUDID(udid);
     if (!checked)
         co_return std::unexpected(checked.error());
     const auto identifier = bundleIdentifier(appPath);
     if (!identifier)
         co_return std::unexpected(identifier.error());
-    const QStringList arguments{QStringLiteral("install"), *checked, appPath};
-    const auto output = co_await runSimctl(runClosure, arguments, stop);
+    auto running = runOnBootedSimulator(run, {QStringLiteral("install"), *checked, appPath}, stop);
+    const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
     const std::int32_t status = output->terminationStatus;
-    if (isNotBooted(status))
-        co_return std::unexpected(E::SimulatorNotBooted{});
     if (status == 0)
         co_return *identifier;
     if (status == 13)
@@ -262,22 +273,17 @@ QCoro::Task<Result<QString>> SimulatorAppService::install(QString appPath, std::
 QCoro::Task<Result<void>> SimulatorAppService::uninstallCommand(SimulatorApp app, std::optional<QString> udid,
                                                                 std::stop_token stop) const
 {
-    const ProcessRunClosure runClosure = run;
-    const auto checked = validatedUDID(udid);
-    if (!checked)
-        co_return std::unexpected(checked.error());
     const QString bundleIdentifier = app.bundleIdentifier;
-    if (const auto valid = validateBundleIdentifier(bundleIdentifier); !valid)
-        co_return std::unexpected(valid.error());
+    const auto target = checkedTarget(udid, bundleIdentifier);
+    if (!target)
+        co_return std::unexpected(target.error());
     if (app.kind != SimulatorAppKind::user || app.isRemovable == false)
         co_return std::unexpected(E::UninstallNotAllowed{bundleIdentifier});
-    const QStringList arguments{QStringLiteral("uninstall"), *checked, bundleIdentifier};
-    const auto output = co_await runSimctl(runClosure, arguments, stop);
+    auto running = runOnBootedSimulator(run, {QStringLiteral("uninstall"), *target, bundleIdentifier}, stop);
+    const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
     const std::int32_t status = output->terminationStatus;
-    if (isNotBooted(status))
-        co_return std::unexpected(E::SimulatorNotBooted{});
     if (status == 0)
         co_return Result<void>{};
     if (status == 22)
@@ -288,20 +294,19 @@ QCoro::Task<Result<void>> SimulatorAppService::uninstallCommand(SimulatorApp app
 QCoro::Task<Result<void>> SimulatorAppService::uninstall(SimulatorApp app, std::optional<QString> udid,
                                                          std::stop_token stop) const
 {
+    // Two runs, so a copy of our own: this service may be gone once the first one suspends.
     const ProcessRunClosure runClosure = run;
     const QString bundleIdentifier = app.bundleIdentifier;
-    const auto removed = co_await SimulatorAppService{runClosure}.uninstallCommand(std::move(app), udid, stop);
+    auto removing = SimulatorAppService{runClosure}.uninstallCommand(std::move(app), udid, stop);
+    const auto removed = co_await removing;
     if (!removed)
         co_return std::unexpected(removed.error());
     // One check, no retry: a simulator that still reports the app has not removed it.
-    const QStringList arguments{QStringLiteral("appinfo"), *udid, bundleIdentifier};
-    const auto output = co_await runSimctl(runClosure, arguments, stop);
+    auto checking = runOnBootedSimulator(runClosure, {QStringLiteral("appinfo"), *udid, bundleIdentifier}, stop);
+    const auto output = co_await checking;
     if (!output)
         co_return std::unexpected(output.error());
-    const std::int32_t status = output->terminationStatus;
-    if (isNotBooted(status))
-        co_return std::unexpected(E::SimulatorNotBooted{});
-    if (status == 3)
+    if (output->terminationStatus == 3)
         co_return Result<void>{};
     co_return std::unexpected(E::UninstallNotConfirmed{bundleIdentifier});
 }
@@ -310,19 +315,11 @@ QCoro::Task<Result<SimulatorAppLaunchResult>> SimulatorAppService::launch(QStrin
                                                                           std::optional<QString> udid,
                                                                           std::stop_token stop) const
 {
-    const ProcessRunClosure runClosure = run;
-    const auto checked = validatedUDID(udid);
-    if (!checked)
-        co_return std::unexpected(checked.error());
-    if (const auto valid = validateBundleIdentifier(bundleIdentifier); !valid)
-        co_return std::unexpected(valid.error());
-    const QStringList arguments{QStringLiteral("launch"), *checked, bundleIdentifier};
-    const auto output = co_await runSimctl(runClosure, arguments, stop);
+    auto running = runAppCommand(run, QStringLiteral("launch"), udid, bundleIdentifier, stop);
+    const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
     const std::int32_t status = output->terminationStatus;
-    if (isNotBooted(status))
-        co_return std::unexpected(E::SimulatorNotBooted{});
     if (status == 0)
         co_return SimulatorAppLaunchResult{processIdentifier(output->stdoutData)};
     if (status == 4)
@@ -333,19 +330,11 @@ QCoro::Task<Result<SimulatorAppLaunchResult>> SimulatorAppService::launch(QStrin
 QCoro::Task<Result<void>> SimulatorAppService::terminate(QString bundleIdentifier, std::optional<QString> udid,
                                                          std::stop_token stop) const
 {
-    const ProcessRunClosure runClosure = run;
-    const auto checked = validatedUDID(udid);
-    if (!checked)
-        co_return std::unexpected(checked.error());
-    if (const auto valid = validateBundleIdentifier(bundleIdentifier); !valid)
-        co_return std::unexpected(valid.error());
-    const QStringList arguments{QStringLiteral("terminate"), *checked, bundleIdentifier};
-    const auto output = co_await runSimctl(runClosure, arguments, stop);
+    auto running = runAppCommand(run, QStringLiteral("terminate"), udid, bundleIdentifier, stop);
+    const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
     const std::int32_t status = output->terminationStatus;
-    if (isNotBooted(status))
-        co_return std::unexpected(E::SimulatorNotBooted{});
     if (status == 0)
         co_return Result<void>{};
     if (status == 3)
