@@ -3,26 +3,19 @@
 // pager sends them. Every wait polls with a deadline.
 
 #include "ChildProcess.h"
-#include "XTestClient.h"
-
 #include "TestSupport.h"
+#include "XTestClient.h"
+#include "XvfbSession.h"
+
 #include "app/AppEnvironment.h"
 #include "app/StatusMenu.h"
 #include "attachment/AttachmentTracker.h"
 #include "attachment/CocoaFrame.h"
 #include "platform/UserDefaults.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <sstream>
 
@@ -30,22 +23,10 @@ namespace quorvel {
 namespace {
 
 using test::ChildProcess;
+using test::spinUntil;
 
-constexpr int waitLimit = 20000;
 constexpr double screenHeight = 800;
 const QByteArray iPadUDID = "D3A0C1E5-15F0-4C2B-9E61-0000000000A2";
-
-bool spinUntil(const std::function<bool()>& condition, int milliseconds = waitLimit)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
-        usleep(10000);
-    }
-    return true;
-}
 
 Rect flip(const Rect& rect)
 {
@@ -72,43 +53,23 @@ class AttachmentWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        if (!test::XvfbSession::isXvfbInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
 #if !defined(QUORVEL_SIMULATOR_WINDOW) || !defined(QUORVEL_STANDIN_XCRUN)
         FAIL() << "the stand-ins are not built";
 #else
-        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) << "openbox is not installed";
-
-        // Nothing of the session touches the real home folder.
-        const QString root = m_temp.path();
-        for (const char* folder : {"home", "config", "cache", "data", "runtime"})
-            ASSERT_TRUE(QDir().mkpath(root + "/" + folder));
-        QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_environment = {
-            {"HOME", QFile::encodeName(root + "/home")},
-            {"XDG_CONFIG_HOME", QFile::encodeName(root + "/config")},
-            {"XDG_CACHE_HOME", QFile::encodeName(root + "/cache")},
-            {"XDG_DATA_HOME", QFile::encodeName(root + "/data")},
-            {"XDG_RUNTIME_DIR", QFile::encodeName(root + "/runtime")},
-            {"SIMCTL_STANDIN_HOME", QFile::encodeName(root + "/state")},
-        };
-
-        // The demo set with only the iPhone booted: one device window.
-        runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-        runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "shutdown", iPadUDID});
-
-        startXServer();
+        m_session.start({{"SIMCTL_STANDIN_HOME", QFile::encodeName(m_session.filePath("state"))}});
         if (HasFatalFailure())
             return;
-        m_environment["DISPLAY"] = m_display;
-        m_client = std::make_unique<test::XTestClient>(m_display);
-        ASSERT_TRUE(m_client->isConnected());
 
-        auto openbox = ChildProcess::start({"openbox", "--sm-disable"}, m_environment);
-        ASSERT_TRUE(openbox) << "openbox did not start";
-        m_openbox = std::move(*openbox);
-        ASSERT_TRUE(spinUntil([this] { return m_windowList->allWindows().has_value(); }))
-            << "openbox did not publish a client list";
+        // The demo set with only the iPhone booted: one device window.
+        m_session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
+        m_session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "shutdown", iPadUDID});
+
+        m_windowList = std::make_shared<X11WindowList>(m_session.display());
+        ASSERT_TRUE(m_windowList->isConnected()) << "cannot connect to " << m_session.display().toStdString();
+        m_client = std::make_unique<test::XTestClient>(m_session.display());
+        ASSERT_TRUE(m_client->isConnected());
 #endif
     }
 
@@ -120,48 +81,7 @@ protected:
         m_client.reset();
         m_hubStandin.reset();
         m_standin.reset();
-        m_openbox.reset();
-        m_xvfb.reset();
-    }
-
-    void runToEnd(const QList<QByteArray>& arguments)
-    {
-        auto child = ChildProcess::start(arguments, m_environment);
-        ASSERT_TRUE(child) << arguments.join(' ').toStdString();
-        EXPECT_EQ(child->wait(waitLimit), 0) << arguments.join(' ').toStdString();
-    }
-
-    void startXServer()
-    {
-        // Xvfb picks a free display itself and writes its number to fd 3.
-        int fds[2];
-        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        auto xvfb = ChildProcess::start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                                        m_environment, fds[1]);
-        close(fds[1]);
-        ASSERT_TRUE(xvfb) << "Xvfb did not start";
-        m_xvfb = std::move(*xvfb);
-
-        QByteArray number;
-        QDeadlineTimer deadline(waitLimit);
-        while (!number.endsWith('\n') && !deadline.hasExpired()) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buffer[16];
-            const ssize_t n = read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            number.append(buffer, n);
-        }
-        close(fds[0]);
-        ASSERT_TRUE(number.endsWith('\n')) << "Xvfb did not report its display";
-        m_display = ':' + number.trimmed();
-
-        ASSERT_TRUE(spinUntil([this] {
-            m_windowList = std::make_shared<X11WindowList>(m_display);
-            return m_windowList->isConnected();
-        })) << "cannot connect to " << m_display.toStdString();
+        m_session.stop();
     }
 
     // The first shown window of the identity that passes the size rule (or fails it, for small ones).
@@ -194,7 +114,7 @@ protected:
     void startSimulatorWindows()
     {
 #ifdef QUORVEL_SIMULATOR_WINDOW
-        auto environment = m_environment;
+        auto environment = m_session.environment;
         environment["QT_QPA_PLATFORM"] = "xcb";
         auto standin = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW}, environment);
         ASSERT_TRUE(standin);
@@ -227,11 +147,7 @@ protected:
                                              << (state ? describe(*state) : std::string("(unknown)"));
     }
 
-    test::TempDir m_temp;
-    QMap<QByteArray, QByteArray> m_environment;
-    QByteArray m_display;
-    std::optional<ChildProcess> m_xvfb;
-    std::optional<ChildProcess> m_openbox;
+    test::XvfbSession m_session;
     std::optional<ChildProcess> m_standin;
     std::optional<ChildProcess> m_hubStandin;
     std::shared_ptr<X11WindowList> m_windowList;
@@ -304,7 +220,7 @@ TEST_F(AttachmentWindowTest, FollowsTheSimulatorWindowAndHidesForTheRightReasons
 TEST_F(AttachmentWindowTest, DocksToTheDeviceHubShownInXcode)
 {
 #ifdef QUORVEL_SIMULATOR_WINDOW
-    auto environment = m_environment;
+    auto environment = m_session.environment;
     environment["QT_QPA_PLATFORM"] = "xcb";
     auto hub = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW, "--device-hub"}, environment);
     ASSERT_TRUE(hub);
@@ -356,13 +272,13 @@ TEST_F(AttachmentWindowTest, TheStatusMenusAttachmentLineFollowsTheSimulatorWind
                 qunsetenv(name);
         }
     };
-    const ScopedVariable display("DISPLAY", m_display);
+    const ScopedVariable display("DISPLAY", m_session.display());
     const ScopedVariable xcrun("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
-    const ScopedVariable state("SIMCTL_STANDIN_HOME", m_environment.value("SIMCTL_STANDIN_HOME"));
+    const ScopedVariable state("SIMCTL_STANDIN_HOME", m_session.environment.value("SIMCTL_STANDIN_HOME"));
 
     AppPersistence persistence;
-    persistence.defaults = std::make_shared<UserDefaults>(m_temp.filePath("Quorvel.plist"));
-    persistence.supportDirectory = m_temp.filePath("Support/Quorvel");
+    persistence.defaults = std::make_shared<UserDefaults>(m_session.filePath("Quorvel.plist"));
+    persistence.supportDirectory = m_session.filePath("Support/Quorvel");
     AppEnvironment environment(persistence);
     const auto line = [&] {
         return attachmentStatusText(environment.attachmentTracker()->state(), environment.isManuallyHidden());

@@ -6,9 +6,10 @@
 // polls with a deadline.
 
 #include "ChildProcess.h"
-#include "XTestClient.h"
-
 #include "TestSupport.h"
+#include "XTestClient.h"
+#include "XvfbSession.h"
+
 #include "app/AppDelegate.h"
 #include "attachment/AttachmentTracker.h"
 #include "attachment/WindowSnapshot.h"
@@ -16,18 +17,11 @@
 #include "platform/X11WindowList.h"
 #include "toolbar/EdgeToolTile.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <sstream>
 
@@ -35,23 +29,12 @@ namespace quorvel {
 namespace {
 
 using test::ChildProcess;
+using test::spinUntil;
 
-constexpr int waitLimit = 20000;
+constexpr int waitLimit = test::windowWaitLimit;
 constexpr double screenHeight = 800;
 const char scenarioVariable[] = "QUORVEL_PANELS_WINDOW_SCENARIO";
 const QByteArray iPadUDID = "D3A0C1E5-15F0-4C2B-9E61-0000000000A2";
-
-bool spinUntil(const std::function<bool()>& condition, int milliseconds = waitLimit)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
-        usleep(10000);
-    }
-    return true;
-}
 
 // MARK: the session: Xvfb, openbox and the stand-ins
 
@@ -59,46 +42,24 @@ class PanelsWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        if (!test::XvfbSession::isXvfbInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
 #if !defined(QUORVEL_SIMULATOR_WINDOW) || !defined(QUORVEL_STANDIN_XCRUN)
         FAIL() << "the stand-ins are not built";
 #else
-        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) << "openbox is not installed";
-
-        // Nothing of the session touches the real home folder.
-        const QString root = m_temp.path();
-        for (const char* folder : {"home", "config", "cache", "data", "runtime"})
-            ASSERT_TRUE(QDir().mkpath(root + "/" + folder));
-        QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_environment = {
-            {"HOME", QFile::encodeName(root + "/home")},
-            {"XDG_CONFIG_HOME", QFile::encodeName(root + "/config")},
-            {"XDG_CACHE_HOME", QFile::encodeName(root + "/cache")},
-            {"XDG_DATA_HOME", QFile::encodeName(root + "/data")},
-            {"XDG_RUNTIME_DIR", QFile::encodeName(root + "/runtime")},
-            {"SIMCTL_STANDIN_HOME", QFile::encodeName(root + "/state")},
+        m_session.start({
+            {"SIMCTL_STANDIN_HOME", QFile::encodeName(m_session.filePath("state"))},
             {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
-        };
-
-        // The demo set with only the iPhone booted: one device window.
-        runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-        runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "shutdown", iPadUDID});
-
-        startXServer();
+        });
         if (HasFatalFailure())
             return;
-        m_environment["DISPLAY"] = m_display;
-        m_environment["QT_QPA_PLATFORM"] = "xcb";
+        m_session.environment["QT_QPA_PLATFORM"] = "xcb";
 
-        auto openbox = ChildProcess::start({"openbox", "--sm-disable"}, m_environment);
-        ASSERT_TRUE(openbox) << "openbox did not start";
-        m_openbox = std::move(*openbox);
-        X11WindowList windowList(m_display);
-        ASSERT_TRUE(spinUntil([&] { return windowList.allWindows().has_value(); }))
-            << "openbox did not publish a client list";
+        // The demo set with only the iPhone booted: one device window.
+        m_session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
+        m_session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "shutdown", iPadUDID});
 
-        auto standin = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW}, m_environment);
+        auto standin = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW}, m_session.environment);
         ASSERT_TRUE(standin) << "the simulator-window stand-in did not start";
         m_standin = std::move(*standin);
 #endif
@@ -107,57 +68,17 @@ protected:
     void TearDown() override
     {
         m_standin.reset();
-        m_openbox.reset();
-        m_xvfb.reset();
+        m_session.stop();
     }
 
-    void runToEnd(const QList<QByteArray>& arguments)
-    {
-        auto child = ChildProcess::start(arguments, m_environment);
-        ASSERT_TRUE(child) << arguments.join(' ').toStdString();
-        EXPECT_EQ(child->wait(waitLimit), 0) << arguments.join(' ').toStdString();
-    }
-
-    void startXServer()
-    {
-        // Xvfb picks a free display itself and writes its number to fd 3.
-        int fds[2];
-        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-        auto xvfb = ChildProcess::start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                                        m_environment, fds[1]);
-        close(fds[1]);
-        ASSERT_TRUE(xvfb) << "Xvfb did not start";
-        m_xvfb = std::move(*xvfb);
-
-        QByteArray number;
-        QDeadlineTimer deadline(waitLimit);
-        while (!number.endsWith('\n') && !deadline.hasExpired()) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buffer[16];
-            const ssize_t n = read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            number.append(buffer, n);
-        }
-        close(fds[0]);
-        ASSERT_TRUE(number.endsWith('\n')) << "Xvfb did not report its display";
-        m_display = ':' + number.trimmed();
-    }
-
-    test::TempDir m_temp;
-    QMap<QByteArray, QByteArray> m_environment;
-    QByteArray m_display;
-    std::optional<ChildProcess> m_xvfb;
-    std::optional<ChildProcess> m_openbox;
+    test::XvfbSession m_session;
     std::optional<ChildProcess> m_standin;
 };
 
 TEST_F(PanelsWindowTest, TheToolbarDocksFollowsOpensToolsAndHidesBesideTheSimulatorWindow)
 {
     // The scenario runs in a copy of this program on the server; its report is part of this one's.
-    auto environment = m_environment;
+    auto environment = m_session.environment;
     environment[scenarioVariable] = "1";
     auto scenario = ChildProcess::start({QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
                                          "--gtest_filter=PanelsWindowScenario.*"},
