@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FakeRunClosure.h"
+#include "RunEventsUntil.h"
 #include "TestSupport.h"
 
 #include "selection/FileBridgeViewModel.h"
@@ -10,16 +12,13 @@
 #include "simulator/SimulatorDiscoveryService.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
-#include <QThread>
 
 #include <QCoroTask>
 
-#include <coroutine>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -34,56 +33,14 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 namespace quorvel::test {
 
-inline ProcessRunner::Output exitWith(int status, QByteArray out = {}, QByteArray err = {}, bool signal = false)
-{
-    return ProcessRunner::Output{std::move(out), std::move(err), status, signal};
-}
-
-// A child the test answers when it chooses; a stop request answers `cancelled`.
-class PendingChild {
-public:
-    void complete(ProcessRunner::Result result)
-    {
-        if (m_result)
-            return;
-        m_result = std::move(result);
-        if (auto waiter = std::exchange(m_waiter, {}))
-            waiter.resume();
-    }
-    bool isCompleted() const { return m_result.has_value(); }
-    auto operator co_await()
-    {
-        struct Awaiter {
-            PendingChild& child;
-            bool await_ready() const noexcept { return child.m_result.has_value(); }
-            void await_suspend(std::coroutine_handle<> handle) { child.m_waiter = handle; }
-            ProcessRunner::Result await_resume() { return *child.m_result; }
-        };
-        return Awaiter{*this};
-    }
-
-private:
-    std::optional<ProcessRunner::Result> m_result;
-    std::coroutine_handle<> m_waiter;
-};
-
 // A scripted simctl: devices, apps per simulator and app containers, answered by verb. Verbs in
 // `deferred` wait for the test; `answers` overrides the answer of a verb once.
-class FakeSimulator {
+class FakeSimulator : public FakeRunClosure {
 public:
     struct Device {
         QString udid;
         QString name;
         QString state = QStringLiteral("Booted");
-    };
-    struct Call {
-        QString verb;
-        QStringList arguments;
-    };
-    struct Pending {
-        QString verb;
-        QStringList arguments;
-        std::shared_ptr<PendingChild> child;
     };
 
     QList<Device> devices;
@@ -91,21 +48,12 @@ public:
     QString containerRoot;                 // get_app_container answers <root>/<udid>/<bundle id>
     QSet<QString> deferred;
     QMap<QString, std::deque<ProcessRunner::Result>> answers;
-    std::vector<Call> calls;
-    std::vector<Pending> pending;
-
-    ProcessRunClosure closure()
-    {
-        return [this](const QString& executable, const QStringList& arguments, std::stop_token stop) {
-            return respond(this, executable, arguments, std::move(stop));
-        };
-    }
 
     int count(const QString& verb) const
     {
         int n = 0;
         for (const Call& call : calls)
-            n += call.verb == verb;
+            n += call.arguments.value(1) == verb;
         return n;
     }
 
@@ -113,11 +61,11 @@ public:
     bool completeNext(const QString& verb, std::optional<ProcessRunner::Result> result = std::nullopt)
     {
         for (auto it = pending.begin(); it != pending.end(); ++it) {
-            if (it->verb != verb || it->child->isCompleted())
+            if ((*it)->arguments.value(1) != verb || (*it)->isCompleted())
                 continue;
-            Pending waiting = *it;
+            const std::shared_ptr<PendingChild> waiting = *it;
             pending.erase(it);
-            waiting.child->complete(result ? *result : answer(waiting.arguments));
+            waiting->complete(result ? *result : answer(waiting->arguments));
             return true;
         }
         return false;
@@ -152,25 +100,18 @@ public:
         return exitWith(0);
     }
 
-private:
-    static QCoro::Task<ProcessRunner::Result> respond(FakeSimulator* self, QString, QStringList arguments,
-                                                      std::stop_token stop)
+protected:
+    std::optional<ProcessRunner::Result> scriptedAnswer(const QStringList& arguments) override
     {
         const QString verb = arguments.value(1);
-        self->calls.push_back({verb, arguments});
-        if (auto it = self->answers.find(verb); it != self->answers.end() && !it->empty()) {
+        if (auto it = answers.find(verb); it != answers.end() && !it->empty()) {
             ProcessRunner::Result result = it->front();
             it->pop_front();
-            co_return result;
+            return result;
         }
-        if (!self->deferred.contains(verb))
-            co_return self->answer(arguments);
-        auto child = std::make_shared<PendingChild>();
-        self->pending.push_back({verb, arguments, child});
-        std::stop_callback onStop(stop, [child] {
-            child->complete(std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})));
-        });
-        co_return co_await *child;
+        if (deferred.contains(verb))
+            return std::nullopt;
+        return answer(arguments);
     }
 };
 
@@ -195,20 +136,6 @@ private:
     bool m_had;
     QByteArray m_old;
 };
-
-// Runs the event loop until the condition holds or the time is up.
-template <typename Condition>
-bool runEventsUntil(Condition condition, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 inline void processEvents()
 {

@@ -1,8 +1,9 @@
 #include "XvfbSession.h"
 
+#include "RunEventsUntil.h"
+
 #include "platform/X11WindowList.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -20,14 +21,8 @@ namespace quorvel::test {
 
 bool spinUntil(const std::function<bool()>& condition, int milliseconds)
 {
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 25);
-        usleep(10000);
-    }
-    return true;
+    // Each look may ask the server; a longer pause spares it.
+    return runEventsUntil(condition, milliseconds, 10);
 }
 
 bool XvfbSession::isXvfbInstalled()

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "simulator/ProcessRunner.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <utility>
+#include <vector>
+
+namespace quorvel::test {
+
+inline ProcessRunner::Output exitWith(std::int32_t status, QByteArray standardOutput = {}, QByteArray standardError = {},
+                                      bool terminatedBySignal = false)
+{
+    return ProcessRunner::Output{std::move(standardOutput), std::move(standardError), status, terminatedBySignal};
+}
+
+// A child the test answers when it chooses; a stop request answers `cancelled`.
+class PendingChild {
+public:
+    explicit PendingChild(QStringList arguments = {}) : arguments(std::move(arguments)) {}
+
+    const QStringList arguments; // the command line it stands for
+
+    void complete(ProcessRunner::Result result)
+    {
+        if (m_result)
+            return;
+        m_result = std::move(result);
+        if (auto waiter = std::exchange(m_waiter, {}))
+            waiter.resume();
+    }
+    bool isCompleted() const { return m_result.has_value(); }
+
+    auto operator co_await()
+    {
+        struct Awaiter {
+            PendingChild& child;
+            bool await_ready() const noexcept { return child.m_result.has_value(); }
+            void await_suspend(std::coroutine_handle<> handle) { child.m_waiter = handle; }
+            ProcessRunner::Result await_resume() { return *child.m_result; }
+        };
+        return Awaiter{*this};
+    }
+
+private:
+    std::optional<ProcessRunner::Result> m_result;
+    std::coroutine_handle<> m_waiter;
+};
+
+// A scripted stand-in for the run closure: records every command line and answers it with what
+// `scriptedAnswer` gives, at once, or, when that gives nothing, through a PendingChild (kept in
+// `pending`) that the test completes later.
+class FakeRunClosure {
+public:
+    struct Call {
+        QString executable;
+        QStringList arguments;
+    };
+
+    std::vector<Call> calls;
+    std::vector<std::shared_ptr<PendingChild>> pending; // in the order the calls came
+    int stopsSeen = 0;
+
+    FakeRunClosure() = default;
+    // The closure points at this object, which therefore stays where it is.
+    FakeRunClosure(const FakeRunClosure&) = delete;
+    FakeRunClosure& operator=(const FakeRunClosure&) = delete;
+    virtual ~FakeRunClosure() = default;
+
+    ProcessRunClosure closure()
+    {
+        return [this](const QString& executable, const QStringList& arguments, std::stop_token stop) {
+            return respond(this, executable, arguments, std::move(stop));
+        };
+    }
+
+    QStringList lastArguments() const { return calls.empty() ? QStringList() : calls.back().arguments; }
+
+protected:
+    // The answer to a command line, or nothing to make it wait for the test.
+    virtual std::optional<ProcessRunner::Result> scriptedAnswer(const QStringList& arguments) = 0;
+
+private:
+    static QCoro::Task<ProcessRunner::Result> respond(FakeRunClosure* self, QString executable, QStringList arguments,
+                                                      std::stop_token stop)
+    {
+        self->calls.push_back({executable, arguments});
+        if (auto answer = self->scriptedAnswer(arguments))
+            co_return std::move(*answer);
+        auto child = std::make_shared<PendingChild>(arguments);
+        self->pending.push_back(child);
+        std::stop_callback onStop(stop, [self, child] {
+            ++self->stopsSeen;
+            child->complete(std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})));
+        });
+        co_return co_await *child;
+    }
+};
+
+} // namespace quorvel::test
