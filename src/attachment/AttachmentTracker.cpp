@@ -1,6 +1,7 @@
 #include "AttachmentTracker.h"
 
 #include "attachment/CocoaFrame.h"
+#include "attachment/TimerDisposal.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -17,17 +18,6 @@ constexpr double fastPollInterval = 0.15;
 constexpr double slowPollInterval = 1.0;
 constexpr double probeInterval = 0.05;
 constexpr int dragWatchRefreshEvery = 7;
-
-// A timer may be stopped from its own tick, so it is deleted later rather than at once.
-void dispose(QTimer*& timer)
-{
-    if (!timer)
-        return;
-    timer->stop();
-    QObject::disconnect(timer, nullptr, nullptr, nullptr);
-    timer->deleteLater();
-    timer = nullptr;
-}
 
 bool isSameAttachment(const AttachmentState& a, const AttachmentState& b)
 {
@@ -154,7 +144,7 @@ void AttachmentTracker::stop()
         disconnect(m_workspaceConnection);
         m_dependencies.events->stopWorkspaceNotifications();
     }
-    dispose(m_pollTimer);
+    disposeTimer(m_pollTimer);
     stopGeometryTicks();
     stopObserving();
 }
@@ -254,7 +244,7 @@ void AttachmentTracker::updatePollTimer()
 
     if (m_pollTimer && interval == m_currentPollInterval)
         return;
-    dispose(m_pollTimer);
+    disposeTimer(m_pollTimer);
     if (m_currentPollInterval != interval) {
         m_currentPollInterval = interval;
         emit currentPollIntervalChanged();

@@ -1,6 +1,7 @@
 #include "DisplayLinkTickDriver.h"
 
 #include "attachment/ScreenArea.h"
+#include "attachment/TimerDisposal.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,21 +10,6 @@
 #include <cmath>
 
 namespace quorvel {
-
-namespace {
-
-// A timer may be stopped from its own tick, so it is deleted later rather than at once.
-void dispose(QTimer*& timer)
-{
-    if (!timer)
-        return;
-    timer->stop();
-    QObject::disconnect(timer, nullptr, nullptr, nullptr);
-    timer->deleteLater();
-    timer = nullptr;
-}
-
-} // namespace
 
 DisplayLinkTickDriver::DisplayLinkTickDriver(QObject* parent) : QObject(parent) {}
 
@@ -38,7 +24,7 @@ void DisplayLinkTickDriver::start(const Rect& cocoaFrame, std::function<void()> 
     if (m_link) {
         if (screen == m_linkScreen || (!screen && !m_linkScreen))
             return;
-        dispose(m_link);
+        disposeTimer(m_link);
     }
     if (!screen) {
         m_linkScreen = nullptr;
@@ -55,7 +41,7 @@ void DisplayLinkTickDriver::start(const Rect& cocoaFrame, std::function<void()> 
 
 void DisplayLinkTickDriver::stop()
 {
-    dispose(m_link);
+    disposeTimer(m_link);
     m_linkScreen = nullptr;
     m_tick = nullptr;
 }
@@ -82,7 +68,7 @@ void DisplayLinkTickDriver::startProbe(double interval, std::function<void()> ti
 
 void DisplayLinkTickDriver::stopProbe()
 {
-    dispose(m_probeTimer);
+    disposeTimer(m_probeTimer);
 }
 
 void DisplayLinkTickDriver::fire()
