@@ -14,19 +14,12 @@
 #include <sys/time.h>
 
 using namespace quorvel;
+using quorvel::test::modeOf;
 using quorvel::test::readFile;
 using quorvel::test::TempDir;
 using quorvel::test::writeFile;
 
 namespace {
-
-unsigned modeOf(const QString& path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0xFFFF;
-    return info.st_mode & 07777;
-}
 
 using MoveFunction = std::function<std::expected<void, FileError>(const QString&, const QString&)>;
 

@@ -12,18 +12,11 @@
 #include <unistd.h>
 
 using namespace quorvel;
+using quorvel::test::modeOf;
 using quorvel::test::TempDir;
 using quorvel::test::writeFile;
 
 namespace {
-
-unsigned modeOf(const QString& path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0xFFFF;
-    return info.st_mode & 07777;
-}
 
 // Points HOME, the XDG folders and TMPDIR into a temporary folder for the test's lifetime.
 class StandardFoldersTest : public ::testing::Test {

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace quorvel::test {
 
 TempDir::TempDir()
@@ -28,6 +30,14 @@ QByteArray readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
     return file.readAll();
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0xFFFF;
+    return info.st_mode & 07777;
 }
 
 } // namespace quorvel::test

@@ -28,5 +28,7 @@ private:
 // Writes bytes to a file, creating its parent folders.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
+// The permission bits of a path, not following a link; 0xFFFF when there is nothing to read.
+unsigned modeOf(const QString& path);
 
 } // namespace quorvel::test
