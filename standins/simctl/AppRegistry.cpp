@@ -1,17 +1,8 @@
 #include "AppRegistry.h"
 
+#include "JsonText.h"
+
 namespace quorvel::standin {
-
-namespace {
-
-QString text(const nlohmann::ordered_json& json, const char* key)
-{
-    const auto found = json.find(key);
-    return found != json.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
-                                                     : QString();
-}
-
-} // namespace
 
 AppRegistry AppRegistry::fromJson(const nlohmann::ordered_json& apps, const nlohmann::ordered_json& running)
 {
@@ -22,9 +13,9 @@ AppRegistry AppRegistry::fromJson(const nlohmann::ordered_json& apps, const nloh
                 continue;
             InstalledApp app;
             app.bundleIdentifier = QString::fromStdString(key);
-            app.applicationType = text(value, "ApplicationType");
-            app.bundlePath = text(value, "bundlePath");
-            app.dataContainer = text(value, "dataContainer");
+            app.applicationType = jsonText(value, "ApplicationType");
+            app.bundlePath = jsonText(value, "bundlePath");
+            app.dataContainer = jsonText(value, "dataContainer");
             if (const auto groups = value.find("groupContainers"); groups != value.end() && groups->is_object()) {
                 for (const auto& [group, path] : groups->items()) {
                     if (path.is_string())

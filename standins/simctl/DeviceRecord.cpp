@@ -1,17 +1,8 @@
 #include "DeviceRecord.h"
 
+#include "JsonText.h"
+
 namespace quorvel::standin {
-
-namespace {
-
-QString text(const nlohmann::ordered_json& json, const char* key)
-{
-    const auto found = json.find(key);
-    return found != json.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
-                                                     : QString();
-}
-
-} // namespace
 
 nlohmann::ordered_json DeviceRecord::toJson() const
 {
@@ -32,10 +23,14 @@ std::optional<DeviceRecord> DeviceRecord::fromJson(const nlohmann::ordered_json&
 {
     if (!json.is_object())
         return std::nullopt;
-    DeviceRecord record {text(json, "udid"),         text(json, "name"),
-                         text(json, "state"),        text(json, "runtimeIdentifier"),
-                         text(json, "deviceTypeIdentifier"), text(json, "dataPath"),
-                         text(json, "logPath"),      text(json, "lastBootedAt")};
+    DeviceRecord record{jsonText(json, "udid"),
+                        jsonText(json, "name"),
+                        jsonText(json, "state"),
+                        jsonText(json, "runtimeIdentifier"),
+                        jsonText(json, "deviceTypeIdentifier"),
+                        jsonText(json, "dataPath"),
+                        jsonText(json, "logPath"),
+                        jsonText(json, "lastBootedAt")};
     if (record.udid.isEmpty() || record.state.isEmpty() || record.runtimeIdentifier.isEmpty())
         return std::nullopt;
     return record;
