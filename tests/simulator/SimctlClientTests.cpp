@@ -1,3 +1,4 @@
+#include "DeviceNames.h"
 #include "FakeSimctl.h"
 #include "TestSupport.h"
 
@@ -7,6 +8,7 @@
 
 using namespace quorvel;
 using quorvel::test::exitWith;
+using quorvel::test::names;
 
 namespace {
 
@@ -18,14 +20,6 @@ QByteArray deviceJson(const char* udid, const char* name, const char* state, con
 QByteArray document(const QByteArray& runtimes)
 {
     return "{\"devices\":{" + runtimes + "}}";
-}
-
-QStringList names(const QList<SimulatorDevice>& devices)
-{
-    QStringList result;
-    for (const auto& device : devices)
-        result.append(device.name);
-    return result;
 }
 
 } // namespace

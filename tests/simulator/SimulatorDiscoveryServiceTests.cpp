@@ -1,3 +1,4 @@
+#include "DeviceNames.h"
 #include "FakeSimctl.h"
 #include "TestSupport.h"
 
@@ -8,6 +9,7 @@
 
 using namespace quorvel;
 using quorvel::test::exitWith;
+using quorvel::test::names;
 
 namespace {
 
@@ -22,14 +24,6 @@ QByteArray listing(std::initializer_list<std::pair<const char*, const char*>> de
             + state + "\"}";
     }
     return "{\"devices\":{\"com.apple.CoreSimulator.SimRuntime.iOS-17-5\":[" + items + "]}}";
-}
-
-QStringList names(const QList<SimulatorDevice>& devices)
-{
-    QStringList result;
-    for (const auto& device : devices)
-        result.append(device.name);
-    return result;
 }
 
 class DiscoveryTest : public ::testing::Test {

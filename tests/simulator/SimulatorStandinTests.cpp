@@ -2,6 +2,7 @@
 #ifdef QUORVEL_STANDIN_XCRUN
 
 #include "AppResultText.h"
+#include "DeviceNames.h"
 #include "FakeSimctl.h"
 #include "TestSupport.h"
 
@@ -22,6 +23,7 @@
 
 using namespace quorvel;
 using quorvel::test::describe;
+using quorvel::test::names;
 
 namespace {
 
@@ -79,14 +81,6 @@ protected:
         return {};
     }
 };
-
-QStringList names(const QList<SimulatorDevice>& devices)
-{
-    QStringList result;
-    for (const auto& device : devices)
-        result.append(device.name);
-    return result;
-}
 
 } // namespace
 
