@@ -252,7 +252,9 @@ void ProcessExecution::start(Completion completion)
     bool stoppedDuringLaunch;
     {
         std::lock_guard lock(m_lock);
-        if (watched && m_timeout && !m_stopReason && !m_exitStatus && !m_finished) {
+        // Armed even when the exit was already seen: a grandchild may still hold the pipes, and
+        // the time-out must bound that wait too.
+        if (watched && m_timeout && !m_stopReason && !m_finished) {
             m_timeoutItem = ProcessIOLoop::shared().schedule(*m_timeout, [weak = weak_from_this(), seconds = *m_timeout] {
                 if (auto self = weak.lock())
                     self->timeoutFired(seconds);
