@@ -338,7 +338,7 @@ std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mod
 EdgePanelController::IslandLayout EdgePanelController::islandLayout() const
 {
     const EdgeToolbarState& state = m_toolbarState;
-    const int count = std::min(state.quickActionCapacity(), state.quickActionSlotCount());
+    const int count = state.shownQuickActionSlotCount();
     const Rect current = frame();
     if (state.preferredStyle() == EdgeToolbarPresentation::splitIsland) {
         const Rect bounds(0, 0, current.width(), current.height());

@@ -110,11 +110,11 @@ void DynamicIslandToggle::leaveEvent(QEvent* event)
 // MARK: panel
 
 DynamicIslandPanel::DynamicIslandPanel(ToolbarEnvironment& environment, EdgeToolbarState& review, QWidget* parent)
-    : QuickActionDragHost(review, review.morph().visual() == EdgeToolbarMorph::Phase::expanded,
+    : QuickActionDragHost(review, review.isMorphExpanded(),
                           [&review](Size size) {
                               const DynamicIslandGeometry geometry = review.dynamicIslandGeometry(size);
-                              const bool expanded = review.morph().visual() == EdgeToolbarMorph::Phase::expanded;
-                              const int n = std::min(review.quickActionCapacity(), review.quickActionSlotCount());
+                              const bool expanded = review.isMorphExpanded();
+                              const int n = review.shownQuickActionSlotCount();
                               return geometry.quickAccessFrame(n, expanded).insetBy(-6, -6);
                           },
                           parent),
@@ -127,13 +127,13 @@ DynamicIslandPanel::DynamicIslandPanel(ToolbarEnvironment& environment, EdgeTool
     m_canvas = new DynamicIslandCanvas(this);
     setContent(m_canvas);
 
-    const bool expanded = isExpanded();
+    const bool expanded = m_review.isMorphExpanded();
     m_expansion = new ToolbarAnimator(expanded ? 1 : 0, [this](double) { render(); }, this);
     m_hoverScale = new ToolbarAnimator(1, [this](double) { m_canvas->update(); }, this);
 
     EdgeToolbarMorph& morph = review.morph();
     connect(&morph, &EdgeToolbarMorph::visualChanged, this, [this] {
-        m_expansion->animateTo(isExpanded() ? 1 : 0, m_review.morph().animation(reducedMotion()));
+        m_expansion->animateTo(m_review.isMorphExpanded() ? 1 : 0, m_review.morph().animation(m_review.reduceMotion()));
         render();
     });
     connect(&morph, &EdgeToolbarMorph::hostExpandedChanged, this, [this] { render(); });
@@ -147,21 +147,6 @@ DynamicIslandPanel::DynamicIslandPanel(ToolbarEnvironment& environment, EdgeTool
 }
 
 DynamicIslandPanel::~DynamicIslandPanel() = default;
-
-bool DynamicIslandPanel::isExpanded() const
-{
-    return m_review.morph().visual() == EdgeToolbarMorph::Phase::expanded;
-}
-
-bool DynamicIslandPanel::reducedMotion() const
-{
-    return m_review.reduceMotion();
-}
-
-int DynamicIslandPanel::slotCount() const
-{
-    return std::min(m_review.quickActionCapacity(), m_review.quickActionSlotCount());
-}
 
 void DynamicIslandPanel::resizeEvent(QResizeEvent* event)
 {
@@ -199,7 +184,7 @@ void DynamicIslandPanel::paintIsland(QPainter& painter)
 
 void DynamicIslandPanel::render()
 {
-    const bool expanded = isExpanded();
+    const bool expanded = m_review.isMorphExpanded();
     setOpen(expanded);
     const DynamicIslandGeometry geometry = m_review.dynamicIslandGeometry(panelSize());
     const QRectF island = toQRectF(geometry.islandFrame());
@@ -237,9 +222,9 @@ void DynamicIslandPanel::render()
             m_toggle = new DynamicIslandToggle(m_environment, m_canvas);
             connect(m_toggle, &DynamicIslandToggle::hoverChanged, this, [this](bool hovered) {
                 m_isHovered = hovered;
-                const bool scales = hovered && !isExpanded() && !reducedMotion();
+                const bool scales = hovered && !m_review.isMorphExpanded() && !m_review.reduceMotion();
                 m_hoverScale->animateTo(scales ? 1.06 : 1,
-                                        reducedMotion() ? std::nullopt
+                                        m_review.reduceMotion() ? std::nullopt
                                                         : std::optional(ToolbarAnimation::spring(0.25, 0.8)));
             });
             m_toggle->show();
@@ -256,7 +241,7 @@ void DynamicIslandPanel::render()
 
     // Quick Access.
     if (m_review.hasQuickActionContent()) {
-        const Rect frame = geometry.quickAccessFrame(slotCount(), expanded);
+        const Rect frame = geometry.quickAccessFrame(m_review.shownQuickActionSlotCount(), expanded);
         if (!m_island) {
             m_island = new QuickActionsIsland(m_environment, m_review, QuickActionsIslandLook::capsule(), frame,
                                               dropVerdict(), m_canvas);

@@ -59,9 +59,6 @@ private:
     friend class DynamicIslandCanvas;
     void render();
     void paintIsland(QPainter& painter);
-    bool isExpanded() const;
-    bool reducedMotion() const;
-    int slotCount() const;
 
     ToolbarEnvironment& m_environment;
     EdgeToolbarState& m_review;

@@ -11,6 +11,8 @@
 
 #include <QList>
 #include <QObject>
+
+#include <algorithm>
 #include <QString>
 
 #include <cstdint>
@@ -139,6 +141,9 @@ public:
     bool showsAddQuickActionCell() const;
     int displayedQuickActionCount() const;
     int quickActionSlotCount() const;
+    // The Quick Actions cells an island shows: its slots, at most its capacity.
+    int shownQuickActionSlotCount() const { return std::min(m_quickActionCapacity, quickActionSlotCount()); }
+    bool isMorphExpanded() const { return m_morph.visual() == EdgeToolbarMorph::Phase::expanded; }
     bool showsQuickActionOverflow() const;
     QList<EdgeTool> displayedQuickActions() const;
     std::optional<int> quickActionCellIndex(EdgeTool tool) const;

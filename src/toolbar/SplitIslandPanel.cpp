@@ -132,9 +132,9 @@ void SplitIslandAnchorControl::leaveEvent(QEvent* event)
 // MARK: panel
 
 SplitIslandPanel::SplitIslandPanel(ToolbarEnvironment& environment, EdgeToolbarState& review, QWidget* parent)
-    : QuickActionDragHost(review, review.morph().visual() == EdgeToolbarMorph::Phase::expanded,
+    : QuickActionDragHost(review, review.isMorphExpanded(),
                           [&review](Size size) {
-                              const int n = std::min(review.quickActionCapacity(), review.quickActionSlotCount());
+                              const int n = review.shownQuickActionSlotCount();
                               return splitIslandQuickAccessFrame(n, Rect(0, 0, size.width, size.height),
                                                                  quorvel::hubEdge(review.placement()))
                                   .insetBy(-6, -6);
@@ -152,16 +152,16 @@ SplitIslandPanel::SplitIslandPanel(ToolbarEnvironment& environment, EdgeToolbarS
 
     const double phase = double(int(review.morph().visual()));
     m_progress = new ToolbarAnimator(phase, [this](double) { m_canvas->update(); }, this);
-    m_reveal = new ToolbarAnimator(isExpanded() ? 1 : 0, [this](double value) {
+    m_reveal = new ToolbarAnimator(m_review.isMorphExpanded() ? 1 : 0, [this](double value) {
         if (m_column)
             m_column->setDrawnOpacity(std::clamp(value, 0.0, 1.0));
     }, this);
 
     EdgeToolbarMorph& morph = review.morph();
     connect(&morph, &EdgeToolbarMorph::visualChanged, this, [this] {
-        const auto animation = m_review.morph().animation(reducedMotion());
+        const auto animation = m_review.morph().animation(m_review.reduceMotion());
         m_progress->animateTo(double(int(m_review.morph().visual())), animation);
-        m_reveal->animateTo(isExpanded() ? 1 : 0, animation);
+        m_reveal->animateTo(m_review.isMorphExpanded() ? 1 : 0, animation);
         render();
     });
     connect(&morph, &EdgeToolbarMorph::hostExpandedChanged, this, [this] { render(); });
@@ -189,21 +189,6 @@ std::optional<double> SplitIslandPanel::bubbleHeight() const
 double SplitIslandPanel::drawnProgress() const
 {
     return m_progress->value();
-}
-
-bool SplitIslandPanel::isExpanded() const
-{
-    return m_review.morph().visual() == EdgeToolbarMorph::Phase::expanded;
-}
-
-bool SplitIslandPanel::reducedMotion() const
-{
-    return m_review.reduceMotion();
-}
-
-int SplitIslandPanel::slotCount() const
-{
-    return std::min(m_review.quickActionCapacity(), m_review.quickActionSlotCount());
 }
 
 void SplitIslandPanel::resizeEvent(QResizeEvent* event)
@@ -236,7 +221,7 @@ void SplitIslandPanel::paintIsland(QPainter& painter)
 
 void SplitIslandPanel::render()
 {
-    const bool expanded = isExpanded();
+    const bool expanded = m_review.isMorphExpanded();
     setOpen(expanded);
     const HorizontalEdge edge = hubEdge();
     const QRectF bounds(0, 0, width(), height());
@@ -269,7 +254,7 @@ void SplitIslandPanel::render()
     }
 
     if (m_review.hasQuickActionContent()) {
-        const Rect frame = splitIslandQuickAccessFrame(slotCount(), toRect(bounds), edge);
+        const Rect frame = splitIslandQuickAccessFrame(m_review.shownQuickActionSlotCount(), toRect(bounds), edge);
         if (!m_island || !(m_island->look() == QuickActionsIslandLook::sideIsland(edge))) {
             if (m_island)
                 m_island->dismiss();

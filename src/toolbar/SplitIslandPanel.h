@@ -73,9 +73,6 @@ private:
     void render();
     void paintIsland(QPainter& painter);
     bool hitsIsland(QPointF point) const;
-    bool isExpanded() const;
-    bool reducedMotion() const;
-    int slotCount() const;
 
     ToolbarEnvironment& m_environment;
     EdgeToolbarState& m_review;
