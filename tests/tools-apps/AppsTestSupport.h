@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunEventsUntil.h"
 #include "TestSupport.h"
 
 #include "selection/FileBridgeViewModel.h"
@@ -134,20 +135,6 @@ inline void processEvents()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-}
-
-// Runs the event loop until the condition holds or the time is up.
-template <typename Condition>
-bool runEventsUntil(Condition condition, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 // The shared selection as the environment builds it, over a scripted simctl and a defaults file
