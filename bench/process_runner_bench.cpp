@@ -4,7 +4,7 @@
 // This machine is shared and its timings drift by a factor of two from one second to the next, so
 // besides the plain benchmarks the Paired ones run the bare form and the runner alternately in each
 // iteration and report the medians of both and their ratio.
-#include "simulator/ProcessRunner.h"
+#include "process/ProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
 
-#include "app/JSONFile.h"
-#include "app/ui-kit/SupportPage.h"
-#include "app/ui-kit/TargetStatusText.h"
+#include "platform/JSONFile.h"
+#include "ui-kit/SupportPage.h"
+#include "ui-kit/TargetStatusText.h"
 #include "panels/EdgePanelController.h"
 
 #include <QCoreApplication>
@@ -240,9 +240,7 @@ void AppDelegate::updateStatusMenu()
 
     const SimulatorDiscoveryService& discovery = environment.simulatorDiscovery();
     const QList<SimulatorDevice> booted = discovery.bootedDevices();
-    const std::optional<QString> chosen =
-        environment.fileBridge() ? environment.fileBridge()->selectedSimulatorUDID() : std::nullopt;
-    const SimulatorTargetStatus status = SimulatorTargetStatus::resolve(chosen, booted, discovery.devices());
+    const SimulatorTargetStatus status = environment.selection().targetStatus();
     m_targetStatusItem->setText(
         targetStatusText(status, [&booted](const SimulatorDevice& device) { return device.disambiguatedName(booted); }));
 }

@@ -2,10 +2,10 @@
 
 #include "app/AppEnvironment.h"
 #include "app/AppPersistence.h"
-#include "app/CommandPaletteControlling.h"
+#include "palette/CommandPaletteControlling.h"
 #include "panels/EdgePanelControlling.h"
 #include "app/StatusMenu.h"
-#include "app/TelemetryLinks.h"
+#include "telemetry/TelemetryLinks.h"
 
 #include <QAction>
 #include <QUrl>

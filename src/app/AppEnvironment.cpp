@@ -1,11 +1,13 @@
 #include "app/AppEnvironment.h"
 
-#include "app/ui-kit/AppNotifier.h"
+#include "ui-kit/AppNotifier.h"
 
 #include "attachment/AttachmentTracker.h"
 
 #include "platform/UserDefaults.h"
-#include "selection/FileBridgeViewModel.h"
+#include "selection/TargetSelection.h"
+#include "tools/files/FileBridgeView.h"
+#include "tools/files/FileBridgeViewModel.h"
 #include "toolbar/QuickActionTools.h"
 #include "tools/apps/AppPicker.h"
 #include "simulator/SimctlClient.h"
@@ -23,35 +25,29 @@ void forgetUnconsentedKey(UserDefaults& defaults, const QString& consentKey, con
 
 } // namespace
 
-FileBridgeViewModel* AppEnvironment::fileBridgeModel() const
-{
-    return qobject_cast<FileBridgeViewModel*>(m_fileBridge.get());
-}
-
 AppPickerFactory AppEnvironment::appPickerFactory() const
 {
-    FileBridgeViewModel* model = fileBridgeModel();
-    if (!model)
-        return {};
-    // The model lives as long as the environment, and so longer than any view.
-    return [model](QWidget* parent) -> QWidget* { return new AppPicker(*model, parent); };
+    // The selection lives as long as the environment, and so longer than any view.
+    SharedTargetSelection* selection = m_selection.get();
+    return [selection](QWidget* parent) -> QWidget* { return new AppPicker(*selection, parent); };
 }
 
-ProcessRunClosure AppEnvironment::makeDefaultRunClosure(double timeoutSeconds)
+void AppEnvironment::registerToolView(EdgeTool tool, ToolViewFactory factory)
 {
-    return [timeoutSeconds](const QString& executable, const QStringList& arguments, std::stop_token stop) {
-        ProcessRunner::Options options;
-        options.timeout = timeoutSeconds;
-        options.stop = std::move(stop);
-        return ProcessRunner::run(executable, arguments, std::move(options));
-    };
+    m_toolViews[tool] = std::move(factory);
+}
+
+QWidget* AppEnvironment::makeToolView(EdgeTool tool, QWidget* parent) const
+{
+    const auto found = m_toolViews.find(tool);
+    return found == m_toolViews.end() ? nullptr : found->second(parent);
 }
 
 AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObject* parent)
     : QObject(parent), m_persistence(std::move(persistence))
 {
     UserDefaults& defaults = *m_persistence.defaults;
-    m_run = options.run ? std::move(*options.run) : makeDefaultRunClosure();
+    m_run = options.run ? std::move(*options.run) : makeProcessRunClosure();
 
     m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
     m_appIcons = std::make_unique<SimulatorAppIconCache>();
@@ -90,18 +86,12 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         ? std::move(options.simulatorDiscovery)
         : std::make_unique<SimulatorDiscoveryService>(SimctlClient{m_run});
 
-    m_fileBridge = std::move(options.fileBridge);
-    if (!m_fileBridge) {
-        // The Files services (their staging root is the private temporary one), then the shared
-        // selection that every tool model receives.
-        FileBridgeService files;
-        files.containerService.run = m_run;
-        files.mediaImportService.run = m_run;
-        files.documentDeliveryService.run = m_run;
-        m_fileBridge = std::make_unique<FileBridgeViewModel>(*m_simulatorDiscovery, *m_simulatorAppDiscovery,
-                                                             SimulatorSelectionStore{m_persistence.defaults.get()},
-                                                             std::move(files));
-    }
+    // The shared selection that every tool model receives, then the Files tool over it (its
+    // staging root is the private temporary one).
+    m_selection = options.selection ? std::move(options.selection)
+                                    : std::make_unique<TargetSelection>(*m_simulatorDiscovery, *m_simulatorAppDiscovery,
+                                                                        SimulatorSelectionStore{m_persistence.defaults.get()});
+    m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
     m_screenshotStudio = std::move(options.screenshotStudio);
     m_screenshotSessions = std::move(options.screenshotSessions);
     m_consoleLogs = std::move(options.consoleLogs);
@@ -112,14 +102,14 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
 
     // Wiring. Callbacks hold the environment and the selection weakly.
     const QPointer<AppEnvironment> self(this);
-    if (m_fileBridge) {
-        const QPointer<SharedTargetSelection> selection(m_fileBridge.get());
+    {
+        const QPointer<SharedTargetSelection> selection(m_selection.get());
         m_simulatorDiscovery->setOnRefresh([selection] {
             if (selection)
                 selection->reconcileSimulatorSelection();
         });
         // Restores the stored choice before discovery has run.
-        m_fileBridge->reconcileSimulatorSelection();
+        m_selection->reconcileSimulatorSelection();
     }
     if (m_screenshotSessions) {
         m_screenshotSessions->setOnSessionEnded([self] {
@@ -145,6 +135,11 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     });
     if (m_appData)
         m_appData->setOpenInSandbox(openInSandbox);
+
+    // The tools' views.
+    registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
+        return new FileBridgeView(*m_files, {.makeAppPicker = appPickerFactory()}, parent);
+    });
 }
 
 AppEnvironment::~AppEnvironment()
@@ -454,18 +449,23 @@ void AppEnvironment::reattachToolPanel()
     notifyPanelStateChange();
 }
 
+void AppEnvironment::addDroppedFiles(const QList<QUrl>& urls)
+{
+    // Runs on by itself; the drop does not wait for it.
+    [[maybe_unused]] auto adding = m_files->addDroppedFiles(urls);
+}
+
 void AppEnvironment::openSandbox(const QString& bundleIdentifier)
 {
-    if (m_fileBridge)
-        m_fileBridge->selectApp(bundleIdentifier);
+    m_selection->selectApp(bundleIdentifier);
     if (m_expandedTool != EdgeTool::sandbox)
         toggleTool(EdgeTool::sandbox);
 }
 
 void AppEnvironment::appsDidChange()
 {
-    if (m_fileBridge && m_fileBridge->selectedSimulatorUDID())
-        m_fileBridge->refreshApps();
+    if (m_selection->selectedSimulatorUDID())
+        m_selection->refreshApps();
 }
 
 void AppEnvironment::showScreenshotSessionGallery()

@@ -1,28 +1,28 @@
 #pragma once
 
-#include "app/AppDataModelLink.h"
+#include "tools/AppDataModelLink.h"
 #include "app/AppPersistence.h"
-#include "app/AppsModelLink.h"
+#include "tools/AppsModelLink.h"
 #include "attachment/AttachmentTracking.h"
-#include "app/CaptureModelLinks.h"
-#include "app/ConsoleModelLink.h"
-#include "app/EdgePanelMode.h"
+#include "tools/CaptureModelLinks.h"
+#include "tools/ConsoleModelLink.h"
+#include "toolbar/EdgePanelMode.h"
 #include "toolbar/EdgeTool.h"
 #include "toolbar/EdgeToolbarState.h"
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarLayoutStore.h"
 #include "toolbar/ToolbarStyleStore.h"
-#include "app/ExternalURLOpening.h"
-#include "app/ScreenshotSessionsLink.h"
-#include "app/TelemetryLinks.h"
-#include "app/WorkspaceDashboardPresentation.h"
-#include "app/ui-kit/SharedTargetSelection.h"
+#include "platform/ExternalURLOpening.h"
+#include "tools/ScreenshotSessionsLink.h"
+#include "telemetry/TelemetryLinks.h"
+#include "toolbar/WorkspaceDashboardPresentation.h"
+#include "selection/SharedTargetSelection.h"
 #include "attachment/ScreenArea.h"
 #include "panels/EdgePanelEnvironment.h"
 #include "panels/ToolPanelPlacement.h"
 #include "panels/ToolPanelPlacementStore.h"
 
-#include "simulator/ProcessRunner.h"
+#include "process/ProcessRunner.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "simulator/SimulatorAppIconCache.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -34,6 +34,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -48,9 +49,6 @@ class FileBridgeViewModel;
 class AppEnvironment : public QObject, public ToolbarEnvironment, public EdgePanelEnvironment {
     Q_OBJECT
 public:
-    // The one-shot simctl commands' time-out: a hung child must not block a tool until restart.
-    static constexpr double defaultRunTimeout = 120.0;
-
     // What the caller may supply; each absent one is built by the environment, or stays absent
     // while its library does not exist.
     struct Options {
@@ -62,7 +60,7 @@ public:
 
         // Tests replace the child-process runner and supply the models of other libraries.
         std::optional<ProcessRunClosure> run;
-        std::unique_ptr<SharedTargetSelection> fileBridge;
+        std::unique_ptr<SharedTargetSelection> selection;
         // The screens a detached tool panel is placed on; ScreenArea::current when absent.
         std::function<std::vector<ScreenArea>()> screens;
         // The toolbar's delayed steps and reduced-motion setting; the live ones when absent.
@@ -79,18 +77,14 @@ public:
     explicit AppEnvironment(AppPersistence persistence, Options options = {}, QObject* parent = nullptr);
     ~AppEnvironment() override;
 
-    // The production run closure: ProcessRunner::run with the one-shot time-out.
-    static ProcessRunClosure makeDefaultRunClosure(double timeoutSeconds = defaultRunTimeout);
-
     // Services and models.
     const AppPersistence& persistence() const { return m_persistence; }
     const ProcessRunClosure& defaultRun() const { return m_run; }
     AttachmentTracking* attachmentTracker() const override { return m_attachmentTracker.get(); }
     SimulatorDiscoveryService& simulatorDiscovery() const override { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
-    SharedTargetSelection* fileBridge() const override { return m_fileBridge.get(); }
-    // The same object as the Files tool's model; absent only when a test supplied another selection.
-    FileBridgeViewModel* fileBridgeModel() const override;
+    SharedTargetSelection& selection() const override { return *m_selection; }
+    FileBridgeViewModel& files() const { return *m_files; }
     AppsModelLink* apps() const { return m_apps.get(); }
     AppDataModelLink* appData() const { return m_appData.get(); }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
@@ -109,9 +103,12 @@ public:
     const ToolbarStyleStore& toolbarStyleStore() const override { return *m_toolbarStyleStore; }
     // The panel controllers reach the views' environment through this.
     ToolbarEnvironment& toolbarEnvironment() override { return *this; }
-    // Makes the Apps tool's app picker over the shared selection; none when a test supplied another
-    // selection than the Files model.
+    // Makes the Apps tool's app picker over the shared selection.
     AppPickerFactory appPickerFactory() const override;
+    QWidget* makeToolView(EdgeTool tool, QWidget* parent) const override;
+    // A tool's view is made by the factory its library registers here.
+    using ToolViewFactory = std::function<QWidget*(QWidget* parent)>;
+    void registerToolView(EdgeTool tool, ToolViewFactory factory);
 
     // Panel state.
     bool isCollapsed() const { return m_isCollapsed; }
@@ -150,6 +147,7 @@ public:
     void detachToolPanel(const Rect& frame) override;
     void reattachToolPanel() override;
     void openExternalURL(const QUrl& url) override;
+    void addDroppedFiles(const QList<QUrl>& urls) override;
     // The toolbar's views follow the panel state through this.
     void observePanelState(QObject* context, std::function<void()> onChange) override;
     void openSandbox(const QString& bundleIdentifier);
@@ -190,7 +188,8 @@ private:
     std::unique_ptr<SimulatorAppIconCache> m_appIcons;
     std::unique_ptr<AttachmentTracking> m_attachmentTracker;
     std::unique_ptr<SimulatorDiscoveryService> m_simulatorDiscovery;
-    std::unique_ptr<SharedTargetSelection> m_fileBridge;
+    std::unique_ptr<SharedTargetSelection> m_selection;
+    std::unique_ptr<FileBridgeViewModel> m_files;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
@@ -218,6 +217,7 @@ private:
     std::function<QList<QRectF>()> m_attachedWindowFrames;
     std::function<void()> m_onPanelStateChange;
     QMetaObject::Connection m_externalDropObserver;
+    std::map<EdgeTool, ToolViewFactory> m_toolViews;
 };
 
 } // namespace quorvel

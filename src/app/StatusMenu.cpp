@@ -1,6 +1,6 @@
 #include "app/StatusMenu.h"
 
-#include "app/ui-kit/SymbolTable.h"
+#include "ui-kit/SymbolTable.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "QuickActionRemovalGhostView.h"
 
-#include "app/ui-kit/SymbolTable.h"
+#include "ui-kit/SymbolTable.h"
 #include "toolbar/EdgeToolbarState.h"
 #include "toolbar/ToolbarAnimator.h"
 #include "toolbar/ToolbarColors.h"

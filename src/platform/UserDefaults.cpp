@@ -1,5 +1,6 @@
-#include "UserDefaults.h"
+#include "platform/UserDefaults.h"
 
+#include "platform/PlatformLog.h"
 #include "platform/FileHelpers.h"
 
 #include <QDir>
@@ -65,13 +66,17 @@ UserDefaults::Written UserDefaults::save()
     auto bytes = writeXmlPropertyList(PlistValue(m_values));
     if (!bytes) {
         m_unsaved = true;
+        qCWarning(platformLog) << "The settings could not be encoded:" << bytes.error().message;
         return std::unexpected(WriteError{bytes.error().message});
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     auto written = FileHelpers::writeAtomically(m_filePath, *bytes, 0600);
     m_unsaved = !written.has_value();
-    if (!written)
+    if (!written) {
+        qCWarning(platformLog) << "The settings could not be saved to" << m_filePath << ":"
+                               << written.error().message();
         return std::unexpected(WriteError{written.error().message()});
+    }
     return {};
 }
 

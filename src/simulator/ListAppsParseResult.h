@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simulator/ProcessRunner.h"
+#include "process/ProcessRunner.h"
 #include "simulator/SimulatorApp.h"
 
 #include <QByteArray>

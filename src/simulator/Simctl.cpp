@@ -10,14 +10,4 @@ QString simctlExecutable()
     return overridden.isEmpty() ? QStringLiteral("/usr/bin/xcrun") : overridden;
 }
 
-ProcessRunClosure standardProcessRunClosure()
-{
-    return [](const QString& executable, const QStringList& arguments,
-              std::stop_token stop) -> QCoro::Task<ProcessRunner::Result> {
-        ProcessRunner::Options options;
-        options.stop = std::move(stop);
-        return ProcessRunner::run(executable, arguments, std::move(options));
-    };
-}
-
 } // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include "simulator/CodePointOrder.h"
 #include "simulator/Simctl.h"
-#include "simulator/StrictUtf8.h"
+#include "platform/StrictUtf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -146,18 +146,27 @@ std::expected<QList<SimulatorDevice>, ProcessRunnerError> SimctlClient::decodeDe
     return response->devicesSortedByName();
 }
 
+QCoro::Task<ProcessRunner::Result> SimctlClient::run(QStringList arguments, std::stop_token stop) const
+{
+    const ProcessRunClosure runClosure = m_run;
+    arguments.prepend(QStringLiteral("simctl"));
+    // A named awaiter: it must outlive the suspension, and g++ 12 may end temporaries early there.
+    auto running = runClosure(simctlExecutable(), arguments, std::move(stop));
+    co_return co_await running;
+}
+
+QStringList SimctlClient::containerArguments(const QString& udid, const QString& bundleIdentifier, bool dataContainer)
+{
+    return {QStringLiteral("get_app_container"), udid, bundleIdentifier,
+            dataContainer ? QStringLiteral("data") : QStringLiteral("app")};
+}
+
 QCoro::Task<std::expected<QList<SimulatorDevice>, ProcessRunnerError>> SimctlClient::listDevices(std::stop_token stop) const
 {
-    // Copied before the first suspension, so the client may go away while the child runs.
-    const ProcessRunClosure runClosure = run;
-    const QStringList arguments = {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"),
-                                   QStringLiteral("--json")};
-    auto result = co_await runClosure(simctlExecutable(), arguments, std::move(stop));
+    auto running = run({QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("--json")}, std::move(stop));
+    const auto result = ProcessRunner::requireSuccess(co_await running);
     if (!result)
         co_return std::unexpected(result.error());
-    if (result->terminationStatus != 0)
-        co_return std::unexpected(ProcessRunnerError(ProcessRunnerError::NonZeroExit{
-            result->terminationStatus, strictUtf8(result->stderrData).value_or(QString())}));
     co_return decodeDevices(result->stdoutData);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simulator/ProcessRunner.h"
+#include "process/ProcessRunner.h"
 #include "simulator/SimulatorDevice.h"
 
 #include <QByteArray>
@@ -33,14 +33,29 @@ struct SimctlDeviceListResponse {
     QList<SimulatorDevice> devicesSortedByName() const;
 };
 
-struct SimctlClient {
-    ProcessRunClosure run;
+// Runs simctl through a service's run closure, and builds the command lines that more than one
+// service runs. The closure is copied before any suspension, so a client may go away while its
+// child runs.
+class SimctlClient {
+public:
+    explicit SimctlClient(ProcessRunClosure run) : m_run(std::move(run)) {}
+
+    const ProcessRunClosure& runClosure() const { return m_run; }
+
+    // Runs `xcrun simctl <arguments>` to its end; a non-zero exit is a normal output.
+    QCoro::Task<ProcessRunner::Result> run(QStringList arguments, std::stop_token stop = {}) const;
+
+    // `get_app_container <udid> <bundle id> data|app`.
+    static QStringList containerArguments(const QString& udid, const QString& bundleIdentifier, bool dataContainer);
 
     // Runs `simctl list devices --json`; a non-zero exit is nonZeroExit with the standard error.
     QCoro::Task<std::expected<QList<SimulatorDevice>, ProcessRunnerError>> listDevices(std::stop_token stop = {}) const;
 
     // Decodes a device-list document; anything unreadable is decodingFailed, never a partial list.
     static std::expected<QList<SimulatorDevice>, ProcessRunnerError> decodeDevices(const QByteArray& json);
+
+private:
+    ProcessRunClosure m_run;
 };
 
 } // namespace quorvel

@@ -1,7 +1,6 @@
 #include "simulator/SimulatorAppDiscoveryService.h"
 
-#include "simulator/Simctl.h"
-#include "simulator/StrictUtf8.h"
+#include "platform/Observed.h"
 
 namespace quorvel {
 
@@ -9,19 +8,17 @@ namespace {
 
 std::expected<ListAppsParseResult, ProcessRunnerError> listingFrom(const ProcessRunner::Result& output)
 {
-    if (!output)
-        return std::unexpected(output.error());
     // Only the status decides; standard output of a failed run is not looked at.
-    if (output->terminationStatus != 0)
-        return std::unexpected(ProcessRunnerError(ProcessRunnerError::NonZeroExit{
-            output->terminationStatus, strictUtf8(output->stderrData).value_or(QString())}));
-    return parseListAppsOutput(output->stdoutData);
+    const auto succeeded = ProcessRunner::requireSuccess(output);
+    if (!succeeded)
+        return std::unexpected(succeeded.error());
+    return parseListAppsOutput(succeeded->stdoutData);
 }
 
 } // namespace
 
 SimulatorAppDiscoveryService::SimulatorAppDiscoveryService(ProcessRunClosure run, QObject* parent)
-    : QObject(parent), m_run(std::move(run))
+    : QObject(parent), m_simctl(std::move(run))
 {
 }
 
@@ -34,9 +31,8 @@ SimulatorAppDiscoveryService::~SimulatorAppDiscoveryService()
 QCoro::Task<void> SimulatorAppDiscoveryService::refresh(QString udid)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const ProcessRunClosure run = m_run;
-    const QStringList arguments = {QStringLiteral("simctl"), QStringLiteral("listapps"), udid};
-    auto output = co_await run(simctlExecutable(), arguments, m_stop.get_token());
+    auto running = m_simctl.run({QStringLiteral("listapps"), udid}, m_stop.get_token());
+    const auto output = co_await running;
     if (!*alive)
         co_return;
 
@@ -63,18 +59,12 @@ void SimulatorAppDiscoveryService::clear()
 
 void SimulatorAppDiscoveryService::setApps(QList<SimulatorApp> apps)
 {
-    if (m_apps == apps)
-        return;
-    m_apps = std::move(apps);
-    emit appsChanged();
+    setObserved(this, m_apps, std::move(apps), &SimulatorAppDiscoveryService::appsChanged);
 }
 
 void SimulatorAppDiscoveryService::setLastError(std::optional<QString> error)
 {
-    if (m_lastError == error)
-        return;
-    m_lastError = std::move(error);
-    emit lastErrorChanged();
+    setObserved(this, m_lastError, std::move(error), &SimulatorAppDiscoveryService::lastErrorChanged);
 }
 
 void SimulatorAppDiscoveryService::setLoadedForUDID(std::optional<QString> udid)

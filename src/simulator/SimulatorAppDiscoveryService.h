@@ -1,8 +1,8 @@
 #pragma once
 
 #include "simulator/ListAppsParseResult.h"
-#include "simulator/ProcessRunner.h"
-#include "simulator/Simctl.h"
+#include "process/ProcessRunner.h"
+#include "simulator/SimctlClient.h"
 #include "simulator/SimulatorApp.h"
 
 #include <QList>
@@ -20,7 +20,7 @@ namespace quorvel {
 class SimulatorAppDiscoveryService : public QObject {
     Q_OBJECT
 public:
-    explicit SimulatorAppDiscoveryService(ProcessRunClosure run = standardProcessRunClosure(), QObject* parent = nullptr);
+    explicit SimulatorAppDiscoveryService(ProcessRunClosure run, QObject* parent = nullptr);
     ~SimulatorAppDiscoveryService() override;
 
     const QList<SimulatorApp>& apps() const { return m_apps; }
@@ -45,7 +45,7 @@ private:
     void setLoadedForUDID(std::optional<QString> udid);
     void raiseRevision();
 
-    ProcessRunClosure m_run;
+    SimctlClient m_simctl;
     QList<SimulatorApp> m_apps;
     std::optional<QString> m_lastError;
     std::optional<QString> m_loadedForUDID;

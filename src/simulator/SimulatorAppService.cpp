@@ -31,18 +31,17 @@ bool isNotBooted(std::int32_t status)
 }
 
 // Runs `xcrun simctl <arguments>` and answers the finished child's output for the command's own status
-// table, after the errors every command shares: failing to run at all, and a simulator that is not booted.
-// The closure is taken by value, so the caller's copy is made before any suspension: the service that
-// called may be gone by the time the child ends.
-QCoro::Task<Result<Output>> runOnBootedSimulator(ProcessRunClosure run, QStringList arguments, std::stop_token stop)
+// table, after the failures every command shares: failing to run at all, a child a signal ended, and
+// a simulator that is not booted. The client is taken by value: the service that called may be gone
+// by the time the child ends.
+QCoro::Task<Result<Output>> runOnBootedSimulator(SimctlClient simctl, QStringList arguments, std::stop_token stop)
 {
-    arguments.prepend(QStringLiteral("simctl"));
-    const QString executable = simctlExecutable();
-    // A named awaiter: it must outlive the suspension, and g++ 12 may end temporaries early there.
-    auto running = run(executable, arguments, stop);
+    auto running = simctl.run(std::move(arguments), stop);
     auto output = co_await running;
     if (!output)
         co_return std::unexpected(fromRunError(output.error(), stop));
+    if (output->terminatedBySignal)
+        co_return std::unexpected(E::CouldNotRun{QStringLiteral("terminated by ") + output->terminationText()});
     if (isNotBooted(output->terminationStatus))
         co_return std::unexpected(E::SimulatorNotBooted{});
     co_return std::move(*output);
@@ -60,13 +59,13 @@ Result<QString> checkedTarget(const std::optional<QString>& udid, const QString&
 }
 
 // `simctl <verb> <udid> <bundle identifier>` for the commands that need nothing else checked.
-QCoro::Task<Result<Output>> runAppCommand(ProcessRunClosure run, QString verb, std::optional<QString> udid,
+QCoro::Task<Result<Output>> runAppCommand(SimctlClient simctl, QString verb, std::optional<QString> udid,
                                           QString bundleIdentifier, std::stop_token stop)
 {
     const auto target = checkedTarget(udid, bundleIdentifier);
     if (!target)
         co_return std::unexpected(target.error());
-    auto running = runOnBootedSimulator(std::move(run), {verb, *target, bundleIdentifier}, stop);
+    auto running = runOnBootedSimulator(std::move(simctl), {verb, *target, bundleIdentifier}, stop);
     co_return co_await running;
 }
 
@@ -186,20 +185,13 @@ std::optional<std::int32_t> SimulatorAppService::processIdentifier(const QByteAr
     return std::int32_t(value);
 }
 
-QStringList SimulatorAppService::containerArguments(const QString& udid, const QString& bundleIdentifier,
-                                                    bool dataContainer)
-{
-    return {QStringLiteral("get_app_container"), udid, bundleIdentifier,
-            dataContainer ? QStringLiteral("data") : QStringLiteral("app")};
-}
-
 QCoro::Task<Result<ListAppsParseResult>> SimulatorAppService::listApps(std::optional<QString> udid,
                                                                        std::stop_token stop) const
 {
     const auto checked = validatedUDID(udid);
     if (!checked)
         co_return std::unexpected(checked.error());
-    auto running = runOnBootedSimulator(run, {QStringLiteral("listapps"), *checked}, stop);
+    auto running = runOnBootedSimulator(m_simctl, {QStringLiteral("listapps"), *checked}, stop);
     const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
@@ -215,7 +207,7 @@ QCoro::Task<Result<ListAppsParseResult>> SimulatorAppService::listApps(std::opti
 QCoro::Task<Result<bool>> SimulatorAppService::isInstalled(QString bundleIdentifier, std::optional<QString> udid,
                                                            std::stop_token stop) const
 {
-    auto running = runAppCommand(run, QStringLiteral("appinfo"), udid, bundleIdentifier, stop);
+    auto running = runAppCommand(m_simctl, QStringLiteral("appinfo"), udid, bundleIdentifier, stop);
     const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
@@ -233,7 +225,7 @@ QCoro::Task<Result<QString>> SimulatorAppService::containerURL(QString bundleIde
     const auto target = checkedTarget(udid, bundleIdentifier);
     if (!target)
         co_return std::unexpected(target.error());
-    auto running = runOnBootedSimulator(run, containerArguments(*target, bundleIdentifier, dataContainer), stop);
+    auto running = runOnBootedSimulator(m_simctl, SimctlClient::containerArguments(*target, bundleIdentifier, dataContainer), stop);
     const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
@@ -258,7 +250,7 @@ QCoro::Task<Result<QString>> SimulatorAppService::install(QString appPath, std::
     const auto identifier = bundleIdentifier(appPath);
     if (!identifier)
         co_return std::unexpected(identifier.error());
-    auto running = runOnBootedSimulator(run, {QStringLiteral("install"), *checked, appPath}, stop);
+    auto running = runOnBootedSimulator(m_simctl, {QStringLiteral("install"), *checked, appPath}, stop);
     const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
@@ -279,7 +271,7 @@ QCoro::Task<Result<void>> SimulatorAppService::uninstallCommand(SimulatorApp app
         co_return std::unexpected(target.error());
     if (app.kind != SimulatorAppKind::user || app.isRemovable == false)
         co_return std::unexpected(E::UninstallNotAllowed{bundleIdentifier});
-    auto running = runOnBootedSimulator(run, {QStringLiteral("uninstall"), *target, bundleIdentifier}, stop);
+    auto running = runOnBootedSimulator(m_simctl, {QStringLiteral("uninstall"), *target, bundleIdentifier}, stop);
     const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
@@ -295,14 +287,14 @@ QCoro::Task<Result<void>> SimulatorAppService::uninstall(SimulatorApp app, std::
                                                          std::stop_token stop) const
 {
     // Two runs, so a copy of our own: this service may be gone once the first one suspends.
-    const ProcessRunClosure runClosure = run;
+    const SimulatorAppService service = *this;
     const QString bundleIdentifier = app.bundleIdentifier;
-    auto removing = SimulatorAppService{runClosure}.uninstallCommand(std::move(app), udid, stop);
+    auto removing = service.uninstallCommand(std::move(app), udid, stop);
     const auto removed = co_await removing;
     if (!removed)
         co_return std::unexpected(removed.error());
     // One check, no retry: a simulator that still reports the app has not removed it.
-    auto checking = runOnBootedSimulator(runClosure, {QStringLiteral("appinfo"), *udid, bundleIdentifier}, stop);
+    auto checking = runOnBootedSimulator(service.m_simctl, {QStringLiteral("appinfo"), *udid, bundleIdentifier}, stop);
     const auto output = co_await checking;
     if (!output)
         co_return std::unexpected(output.error());
@@ -315,7 +307,7 @@ QCoro::Task<Result<SimulatorAppLaunchResult>> SimulatorAppService::launch(QStrin
                                                                           std::optional<QString> udid,
                                                                           std::stop_token stop) const
 {
-    auto running = runAppCommand(run, QStringLiteral("launch"), udid, bundleIdentifier, stop);
+    auto running = runAppCommand(m_simctl, QStringLiteral("launch"), udid, bundleIdentifier, stop);
     const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
@@ -330,7 +322,7 @@ QCoro::Task<Result<SimulatorAppLaunchResult>> SimulatorAppService::launch(QStrin
 QCoro::Task<Result<void>> SimulatorAppService::terminate(QString bundleIdentifier, std::optional<QString> udid,
                                                          std::stop_token stop) const
 {
-    auto running = runAppCommand(run, QStringLiteral("terminate"), udid, bundleIdentifier, stop);
+    auto running = runAppCommand(m_simctl, QStringLiteral("terminate"), udid, bundleIdentifier, stop);
     const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());

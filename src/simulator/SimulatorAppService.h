@@ -1,8 +1,8 @@
 #pragma once
 
 #include "simulator/ListAppsParseResult.h"
-#include "simulator/ProcessRunner.h"
-#include "simulator/Simctl.h"
+#include "process/ProcessRunner.h"
+#include "simulator/SimctlClient.h"
 #include "simulator/SimulatorApp.h"
 #include "simulator/SimulatorAppError.h"
 
@@ -27,11 +27,13 @@ struct SimulatorAppLaunchResult {
 // Turns app operations on one simulator into simctl command lines and their exit statuses into
 // results or SimulatorAppErrors. Holds nothing between calls; a stop request on the token
 // cancels the child.
-struct SimulatorAppService {
+class SimulatorAppService {
+public:
     template <typename T>
     using Result = std::expected<T, SimulatorAppError>;
 
-    ProcessRunClosure run = standardProcessRunClosure();
+    explicit SimulatorAppService(ProcessRunClosure run) : m_simctl(std::move(run)) {}
+    const SimctlClient& simctl() const { return m_simctl; }
 
     QCoro::Task<Result<ListAppsParseResult>> listApps(std::optional<QString> udid, std::stop_token stop = {}) const;
     QCoro::Task<Result<bool>> isInstalled(QString bundleIdentifier, std::optional<QString> udid,
@@ -57,7 +59,9 @@ struct SimulatorAppService {
     static Result<QString> bundleIdentifier(const QString& appPath);
     static std::optional<std::int32_t> processIdentifier(const QByteArray& launchOutput);
     static QString cleanedDiagnostic(const QByteArray& standardError) { return quorvel::cleanedDiagnostic(standardError); }
-    static QStringList containerArguments(const QString& udid, const QString& bundleIdentifier, bool dataContainer);
+
+private:
+    SimctlClient m_simctl;
 };
 
 } // namespace quorvel

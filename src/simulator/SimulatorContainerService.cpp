@@ -1,6 +1,6 @@
 #include "simulator/SimulatorContainerService.h"
 
-#include "simulator/StrictUtf8.h"
+#include "platform/StrictUtf8.h"
 
 namespace quorvel {
 

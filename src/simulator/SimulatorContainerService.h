@@ -1,7 +1,7 @@
 #pragma once
 
-#include "simulator/ProcessRunner.h"
-#include "simulator/Simctl.h"
+#include "process/ProcessRunner.h"
+#include "simulator/SimctlClient.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,10 +10,12 @@
 
 namespace quorvel {
 
-// Finds an app's container; each user runs `simctl get_app_container` with `run` itself and
-// reads the answer with containerURL(from:).
+// Finds an app's container; each user runs `simctl get_app_container` through `simctl` itself and
+// reads the answer with containerURL.
 struct SimulatorContainerService {
-    ProcessRunClosure run = standardProcessRunClosure();
+    explicit SimulatorContainerService(ProcessRunClosure run) : simctl(std::move(run)) {}
+
+    SimctlClient simctl;
 
     // The folder path printed by `simctl get_app_container`, or nothing for "(null)", text that
     // is not one absolute path, or bytes that are not UTF-8. The path is not looked up on disk.

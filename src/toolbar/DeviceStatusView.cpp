@@ -2,7 +2,7 @@
 
 #include "toolbar/ToolbarEnvironment.h"
 
-#include "app/ui-kit/Theme.h"
+#include "ui-kit/Theme.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
 #include <QHBoxLayout>

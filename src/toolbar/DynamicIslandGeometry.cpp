@@ -1,6 +1,6 @@
 #include "toolbar/DynamicIslandGeometry.h"
 
-#include "app/ui-kit/Theme.h"
+#include "ui-kit/Theme.h"
 #include "toolbar/EdgeTool.h"
 
 #include <QFontMetricsF>

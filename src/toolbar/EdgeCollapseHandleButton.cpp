@@ -6,8 +6,8 @@
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarSymbol.h"
 
-#include "app/ui-kit/SharedTargetSelection.h"
-#include "app/ui-kit/Theme.h"
+#include "selection/SharedTargetSelection.h"
+#include "ui-kit/Theme.h"
 
 #include <QPainter>
 

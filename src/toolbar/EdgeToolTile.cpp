@@ -5,8 +5,8 @@
 #include "toolbar/ToolbarColors.h"
 #include "toolbar/ToolbarSymbol.h"
 
-#include "app/ui-kit/Theme.h"
-#include "selection/DroppedFileURLTransfer.h"
+#include "ui-kit/Theme.h"
+#include "ui-kit/DroppedFileURLTransfer.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

@@ -8,8 +8,7 @@
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarSymbol.h"
 
-#include "app/ui-kit/Theme.h"
-#include "selection/FileBridgeViewModel.h"
+#include "ui-kit/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -136,12 +135,7 @@ EdgeToolbarColumn::EdgeToolbarColumn(ToolbarEnvironment& environment, const Edge
     actions.showsFilesPanel = [&environment] {
         return environment.panelMode().openTool() == EdgeTool::files;
     };
-    actions.addDroppedFiles = [&environment](const QList<QUrl>& urls) {
-        if (FileBridgeViewModel* model = environment.fileBridgeModel()) {
-            // Runs on by itself; the drop does not wait for it.
-            [[maybe_unused]] auto adding = model->addDroppedFiles(urls);
-        }
-    };
+    actions.addDroppedFiles = [&environment](const QList<QUrl>& urls) { environment.addDroppedFiles(urls); };
     m_dropTarget = new FilesTileDropTarget(environment, std::move(actions), ToolbarScheduler::live(), this);
     connect(m_dropTarget, &FilesTileDropTarget::isDropTargetedChanged, this, [this] {
         if (EdgeToolTile* files = tile(EdgeTool::files))

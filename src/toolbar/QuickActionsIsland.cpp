@@ -8,8 +8,8 @@
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarSymbol.h"
 
-#include "app/ui-kit/SymbolTable.h"
-#include "app/ui-kit/Theme.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

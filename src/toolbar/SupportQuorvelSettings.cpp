@@ -3,9 +3,9 @@
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarSymbol.h"
 
-#include "app/ui-kit/SupportPage.h"
-#include "app/ui-kit/SymbolTable.h"
-#include "app/ui-kit/Theme.h"
+#include "ui-kit/SupportPage.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

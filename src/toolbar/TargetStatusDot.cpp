@@ -2,10 +2,8 @@
 
 #include "toolbar/ToolbarEnvironment.h"
 
-#include "app/ui-kit/SharedTargetSelection.h"
-#include "app/ui-kit/Theme.h"
-#include "selection/FileBridgeViewModel.h"
-#include "simulator/SimulatorDiscoveryService.h"
+#include "selection/SharedTargetSelection.h"
+#include "ui-kit/Theme.h"
 
 #include <QPainter>
 
@@ -13,22 +11,12 @@ namespace quorvel {
 
 SimulatorTargetStatus currentTargetStatus(const ToolbarEnvironment& environment)
 {
-    if (const SharedTargetSelection* selection = environment.fileBridge())
-        return selection->targetStatus();
-    return SimulatorTargetStatus::NoBootedSimulator{};
+    return environment.selection().targetStatus();
 }
 
 void observeTargetStatus(ToolbarEnvironment& environment, QObject* context, std::function<void()> onChange)
 {
-    if (FileBridgeViewModel* model = environment.fileBridgeModel()) {
-        QObject::connect(model, &FileBridgeViewModel::targetStatusChanged, context, onChange);
-        return;
-    }
-    // Another selection: the status follows the chosen simulator and the device list.
-    if (SharedTargetSelection* selection = environment.fileBridge())
-        QObject::connect(selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, context, onChange);
-    QObject::connect(&environment.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, context,
-                     onChange);
+    QObject::connect(&environment.selection(), &SharedTargetSelection::targetStatusChanged, context, onChange);
 }
 
 TargetStatusDot::TargetStatusDot(ToolbarEnvironment& environment, QWidget* parent)

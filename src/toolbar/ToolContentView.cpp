@@ -6,8 +6,7 @@
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarStyleSettings.h"
 
-#include "app/ui-kit/EmptyStateView.h"
-#include "selection/FileBridgeView.h"
+#include "ui-kit/EmptyStateView.h"
 
 #include <QVBoxLayout>
 
@@ -76,12 +75,6 @@ ToolContentView::ToolContentView(EdgeTool tool, ToolbarEnvironment& environment,
 
     if (tool == EdgeTool::settings) {
         m_view = new SettingsToolView(environment, this);
-    } else if (tool == EdgeTool::files) {
-        if (FileBridgeViewModel* model = environment.fileBridgeModel()) {
-            FileBridgeView::Options options;
-            options.makeAppPicker = environment.appPickerFactory();
-            m_view = new FileBridgeView(*model, std::move(options), this);
-        }
     } else {
         m_view = environment.makeToolView(tool, this);
     }

@@ -6,10 +6,10 @@
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarSymbol.h"
 
-#include "app/ui-kit/EmptyStateView.h"
-#include "app/ui-kit/SecondaryIconButton.h"
-#include "app/ui-kit/SymbolTable.h"
-#include "app/ui-kit/Theme.h"
+#include "ui-kit/EmptyStateView.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "toolbar/EdgeTool.h"
 #include "toolbar/WorkspaceDashboardPresentation.h"
 
-#include "app/ui-kit/SecondaryIconButton.h"
+#include "ui-kit/SecondaryIconButton.h"
 
 #include <QAction>
 #include <QLabel>

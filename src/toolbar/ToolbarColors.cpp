@@ -1,6 +1,6 @@
 #include "toolbar/ToolbarColors.h"
 
-#include "app/ui-kit/Theme.h"
+#include "ui-kit/Theme.h"
 
 #include <QWidget>
 

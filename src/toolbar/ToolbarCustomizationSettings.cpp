@@ -5,10 +5,10 @@
 #include "toolbar/ToolbarLayoutStore.h"
 #include "toolbar/ToolbarSymbol.h"
 
-#include "app/ui-kit/SecondaryIconButton.h"
-#include "app/ui-kit/SectionHeader.h"
-#include "app/ui-kit/SymbolTable.h"
-#include "app/ui-kit/Theme.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/SectionHeader.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
 #include "platform/UserDefaults.h"
 
 #include <QHBoxLayout>

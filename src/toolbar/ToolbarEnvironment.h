@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/ui-kit/TargetContext.h"
+#include "selection/TargetContext.h"
 #include "toolbar/EdgePanelMode.h"
 #include "toolbar/EdgeTool.h"
 #include "toolbar/ToolPanelOpening.h"
 #include "toolbar/WorkspaceDashboardPresentation.h"
 
+#include <QList>
 #include <QUrl>
 
 #include <functional>
@@ -17,7 +18,6 @@ class QWidget;
 namespace quorvel {
 
 class EdgeToolbarState;
-class FileBridgeViewModel;
 class SharedTargetSelection;
 class SimulatorDiscoveryService;
 class ToolbarLayoutStore;
@@ -35,10 +35,7 @@ public:
     virtual const ToolbarLayoutStore& toolbarLayoutStore() const = 0;
     virtual const ToolbarStyleStore& toolbarStyleStore() const = 0;
     virtual SimulatorDiscoveryService& simulatorDiscovery() const = 0;
-    // The shared selection; absent only where a test leaves it out.
-    virtual SharedTargetSelection* fileBridge() const = 0;
-    // The same object as the Files tool's model, when the selection is that model.
-    virtual FileBridgeViewModel* fileBridgeModel() const = 0;
+    virtual SharedTargetSelection& selection() const = 0;
 
     virtual EdgePanelMode panelMode() const = 0;
     virtual bool toolPanelKeepsToolbarCollapsed() const = 0;
@@ -50,18 +47,16 @@ public:
     // Leaves an open workspace dashboard; the Workspaces tool stays open on its list.
     virtual void closeWorkspaceDashboard() = 0;
     virtual void openExternalURL(const QUrl& url) = 0;
+    // Files dropped on the Files tile, for the Files tool's list.
+    virtual void addDroppedFiles(const QList<QUrl>& urls) = 0;
 
     // Calls onChange after any change of what panelMode, toolPanelKeepsToolbarCollapsed,
     // workspaceDashboard or isToolPanelDetached answer, for as long as context lives.
     virtual void observePanelState(QObject* context, std::function<void()> onChange) = 0;
 
-    // The view of a tool whose library sits above the toolbar; none while that tool is not built.
-    virtual QWidget* makeToolView(EdgeTool tool, QWidget* parent) const
-    {
-        (void)tool;
-        (void)parent;
-        return nullptr;
-    }
+    // The view of a tool, from the factory its library registered; none while that tool is not
+    // built.
+    virtual QWidget* makeToolView(EdgeTool tool, QWidget* parent) const = 0;
     virtual QWidget* makeWorkspaceDashboardView(const WorkspaceDashboardPresentation& presentation,
                                                 QWidget* parent) const
     {

@@ -5,7 +5,7 @@
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarStyleStore.h"
 
-#include "app/ui-kit/Theme.h"
+#include "ui-kit/Theme.h"
 #include "platform/UserDefaults.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "toolbar/ToolbarSymbol.h"
 
-#include "app/ui-kit/SymbolTable.h"
+#include "ui-kit/SymbolTable.h"
 
 #include <QPainter>
 

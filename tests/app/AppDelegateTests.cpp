@@ -1,9 +1,9 @@
 #include "AppFakes.h"
 
 #include "app/AppDelegate.h"
-#include "app/JSONFile.h"
-#include "app/ui-kit/SupportPage.h"
-#include "app/ui-kit/TargetStatusText.h"
+#include "platform/JSONFile.h"
+#include "ui-kit/SupportPage.h"
+#include "ui-kit/TargetStatusText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,7 +133,7 @@ protected:
             options.simulatorDiscovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{runner.closure()});
             auto fakeSelection = std::make_unique<FakeSelection>(*options.simulatorDiscovery);
             selection = fakeSelection.get();
-            options.fileBridge = std::move(fakeSelection);
+            options.selection = std::move(fakeSelection);
             return std::make_unique<AppEnvironment>(std::move(persistence), std::move(options));
         };
         if (withPanels) {

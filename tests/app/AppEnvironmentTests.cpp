@@ -1,7 +1,9 @@
 #include "AppFakes.h"
 
 #include "app/AppEnvironment.h"
-#include "app/ui-kit/AppNotifier.h"
+#include "tools/files/FileBridgeView.h"
+#include "tools/files/FileBridgeViewModel.h"
+#include "ui-kit/AppNotifier.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +117,7 @@ protected:
         options.simulatorDiscovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{runner.closure()});
         auto selectionFake = std::make_unique<FakeSelection>(*options.simulatorDiscovery, log);
         selection = selectionFake.get();
-        options.fileBridge = std::move(selectionFake);
+        options.selection = std::move(selectionFake);
         auto consoleFake = std::make_unique<FakeConsole>(log);
         console = consoleFake.get();
         options.consoleLogs = std::move(consoleFake);
@@ -393,7 +395,7 @@ TEST_F(EnvironmentFixture, constructionReconcilesTheSelectionAndEachRefreshDoesA
     AppEnvironment::Options options;
     options.run = runner.closure();
     options.simulatorDiscovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{runner.closure()});
-    options.fileBridge = std::make_unique<FakeSelection>(*options.simulatorDiscovery, ownLog);
+    options.selection = std::make_unique<FakeSelection>(*options.simulatorDiscovery, ownLog);
     AppEnvironment built(ownDefaults.persistence(), std::move(options));
     EXPECT_EQ(countOf(*ownLog, "selection.reconcile"), 1);
 
@@ -545,9 +547,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     ASSERT_NE(environment.attachmentTracker(), nullptr);
     EXPECT_FALSE(environment.attachmentTracker()->isStarted());
     EXPECT_EQ(environment.attachmentTracker()->state(), AttachmentState{});
-    // The shared selection is the environment's own Files model; nothing is stored, so nothing is chosen.
-    ASSERT_NE(environment.fileBridgeModel(), nullptr);
-    EXPECT_FALSE(environment.fileBridge()->selectedSimulatorUDID());
+    // The shared selection is the environment's own; nothing is stored, so nothing is chosen.
+    EXPECT_EQ(&environment.files().selection(), &environment.selection());
+    EXPECT_FALSE(environment.selection().selectedSimulatorUDID());
+    // The Files tool's view is registered with the content switch; a tool not built has none.
+    const std::unique_ptr<QWidget> filesView(environment.makeToolView(EdgeTool::files, nullptr));
+    EXPECT_NE(qobject_cast<FileBridgeView*>(filesView.get()), nullptr);
+    EXPECT_EQ(environment.makeToolView(EdgeTool::push, nullptr), nullptr);
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
     environment.toggleTool(EdgeTool::console);        // no console or analytics to call
@@ -558,11 +564,11 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
 
 TEST(AppEnvironmentConstructionTest, theDefaultRunClosureEndsAHungChild)
 {
-    const ProcessRunClosure run = AppEnvironment::makeDefaultRunClosure(0.3);
+    const ProcessRunClosure run = makeProcessRunClosure(0.3);
     const ProcessRunner::Result result = await(run("/bin/sleep", {"30"}, {}));
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().is<ProcessRunnerError::TimedOut>());
-    EXPECT_EQ(AppEnvironment::defaultRunTimeout, 120.0);
+    EXPECT_EQ(defaultRunTimeout, 120.0);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "app/AppEnvironment.h"
-#include "app/CommandPaletteControlling.h"
+#include "palette/CommandPaletteControlling.h"
 #include "panels/EdgePanelControlling.h"
-#include "app/TelemetryLinks.h"
-#include "app/ui-kit/SharedTargetSelection.h"
+#include "telemetry/TelemetryLinks.h"
+#include "selection/SharedTargetSelection.h"
+#include "simulator/SimulatorAppDiscoveryService.h"
 
 #include "platform/UserDefaults.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -127,6 +128,11 @@ inline AttachmentState attachedTo(AttachmentTargetKind kind, std::int32_t pid, s
 // The shared selection as the shell uses it, over a real discovery service.
 class FakeSelection : public SharedTargetSelection {
     SimulatorDiscoveryService& m_discovery;
+    // Never listed: no test here reads the apps.
+    mutable SimulatorAppDiscoveryService m_apps{[](const QString&, const QStringList&, std::stop_token) {
+        return []() -> QCoro::Task<ProcessRunner::Result> { co_return std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})); }();
+    }};
+    std::optional<SimulatorApp> m_noApp;
 
 public:
     explicit FakeSelection(SimulatorDiscoveryService& discovery, EventLog log = makeLog())
@@ -145,6 +151,9 @@ public:
         return SimulatorTargetStatus::resolve(udid, m_discovery.bootedDevices(), m_discovery.devices());
     }
     SimulatorDiscoveryService& simulatorDiscovery() const override { return m_discovery; }
+    SimulatorAppDiscoveryService& appDiscovery() const override { return m_apps; }
+    const std::optional<SimulatorApp>& selectedApp() const override { return m_noApp; }
+    int appListingRevision() const override { return m_apps.listingRevision(); }
     void selectSimulator(const std::optional<QString>& value) override
     {
         log->push_back("selection.selectSimulator:" + value.value_or("nil").toStdString());
@@ -159,6 +168,12 @@ public:
     }
     void reconcileSimulatorSelection() override { log->push_back("selection.reconcile"); }
     void refreshApps() override { log->push_back("selection.refreshApps"); }
+    QCoro::Task<void> refreshApps(QString udid) override
+    {
+        log->push_back("selection.refreshApps:" + udid.toStdString());
+        co_return;
+    }
+    void restoreSimulatorSelectionIfNeeded() override { log->push_back("selection.restore"); }
 };
 
 class FakeConsole : public ConsoleModelLink {

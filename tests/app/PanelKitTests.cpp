@@ -1,14 +1,14 @@
 #include "AppFakes.h"
 
-#include "app/ui-kit/EmptyStateView.h"
-#include "app/ui-kit/QuorvelActionButton.h"
-#include "app/ui-kit/SecondaryIconButton.h"
-#include "app/ui-kit/SectionHeader.h"
-#include "app/ui-kit/SimulatorPicker.h"
-#include "app/ui-kit/StatusBanner.h"
-#include "app/ui-kit/SymbolTable.h"
-#include "app/ui-kit/TargetContext.h"
-#include "app/ui-kit/Theme.h"
+#include "ui-kit/EmptyStateView.h"
+#include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/SectionHeader.h"
+#include "selection/SimulatorPicker.h"
+#include "ui-kit/StatusBanner.h"
+#include "ui-kit/SymbolTable.h"
+#include "selection/TargetContext.h"
+#include "ui-kit/Theme.h"
 
 #include <QLayout>
 #include <QProgressBar>

@@ -23,7 +23,7 @@ QString statusText(const SimulatorTargetStatus& status)
 // Everything the selection shows and keeps, on one line.
 QString describe(SelectionFixture& f)
 {
-    const FileBridgeViewModel& m = *f.model;
+    const TargetSelection& m = *f.selection;
     const SimulatorSelectionStore& store = m.selectionStore();
     const auto text = [](const std::optional<QString>& value) { return value.value_or(QStringLiteral("-")); };
     return QStringLiteral("sim=%1 app=%2 stored=%3 mem=A:%4,B:%5 status=%6")
@@ -53,13 +53,13 @@ const auto refresh = [](SelectionFixture& f) { f.refreshDevices(); };
 auto choose(const char* udid)
 {
     return [udid](SelectionFixture& f) {
-        f.model->selectSimulator(udid ? std::optional(QString::fromLatin1(udid)) : std::nullopt);
+        f.selection->selectSimulator(udid ? std::optional(QString::fromLatin1(udid)) : std::nullopt);
     };
 }
 auto chooseApp(const char* bundle)
 {
     return [bundle](SelectionFixture& f) {
-        f.model->selectApp(bundle ? std::optional(QString::fromLatin1(bundle)) : std::nullopt);
+        f.selection->selectApp(bundle ? std::optional(QString::fromLatin1(bundle)) : std::nullopt);
     };
 }
 auto listingDone(std::optional<ProcessRunner::Result> result = std::nullopt)
@@ -161,9 +161,9 @@ TEST(SharedSelection, ReadsTheSelectedAppOnlyFromTheChosenSimulatorsList)
     f.boot(QStringLiteral("B"));
     f.simulator.appsByUDID = {{QStringLiteral("A"), {QStringLiteral("X")}}, {QStringLiteral("B"), {QStringLiteral("X")}}};
     f.simulator.deferred = {QStringLiteral("listapps")};
-    FileBridgeViewModel& m = f.launch();
+    TargetSelection& m = f.launch();
     int appSignals = 0;
-    QObject::connect(&m, &FileBridgeViewModel::selectedAppChanged, [&] { ++appSignals; });
+    QObject::connect(&m, &SharedTargetSelection::selectedAppChanged, [&] { ++appSignals; });
 
     m.selectSimulator(QStringLiteral("A"));
     m.selectApp(QStringLiteral("X"));
@@ -176,7 +176,7 @@ TEST(SharedSelection, ReadsTheSelectedAppOnlyFromTheChosenSimulatorsList)
     EXPECT_EQ(appSignals, 1);
 
     // B is chosen and X remembered for it too, but the list still belongs to A.
-    f.model->selectionStore().storeBundleIdentifier(QStringLiteral("X"), QStringLiteral("B"));
+    f.selection->selectionStore().storeBundleIdentifier(QStringLiteral("X"), QStringLiteral("B"));
     m.selectSimulator(QStringLiteral("B"));
     EXPECT_EQ(m.selectedBundleIdentifier(), "X");
     EXPECT_FALSE(m.selectedApp());
@@ -197,24 +197,25 @@ TEST(SharedSelection, ChoosingTheSameSimulatorRereadsItsAppWithoutInvalidating)
     SelectionFixture f;
     f.boot(QStringLiteral("A"));
     f.simulator.appsByUDID = {{QStringLiteral("A"), {QStringLiteral("X"), QStringLiteral("W")}}};
-    FileBridgeViewModel& m = f.launch();
+    TargetSelection& m = f.launch();
     f.refreshDevices();
     processEvents();
     m.selectApp(QStringLiteral("X"));
-    const int generation = m.transferGeneration();
+    int invalidations = 0; // the Files tool drops its transfer on each
+    QObject::connect(&m, &SharedTargetSelection::choiceWillChange, [&] { ++invalidations; });
     const int listings = f.simulator.count(QStringLiteral("listapps"));
     int udidSignals = 0;
-    QObject::connect(&m, &FileBridgeViewModel::selectedSimulatorUDIDChanged, [&] { ++udidSignals; });
+    QObject::connect(&m, &SharedTargetSelection::selectedSimulatorUDIDChanged, [&] { ++udidSignals; });
 
-    f.model->selectionStore().storeBundleIdentifier(QStringLiteral("W"), QStringLiteral("A")); // changed elsewhere
+    f.selection->selectionStore().storeBundleIdentifier(QStringLiteral("W"), QStringLiteral("A")); // changed elsewhere
     m.selectSimulator(QStringLiteral("A"));
-    EXPECT_EQ(m.transferGeneration(), generation);
+    EXPECT_EQ(invalidations, 0);
     EXPECT_EQ(udidSignals, 0);
     EXPECT_EQ(m.selectedBundleIdentifier(), "W");
     EXPECT_EQ(f.simulator.count(QStringLiteral("listapps")), listings + 1);
 
     m.selectSimulator(std::nullopt);
-    EXPECT_EQ(m.transferGeneration(), generation + 1) << "a real change invalidates";
+    EXPECT_EQ(invalidations, 1) << "a real change invalidates";
 }
 
 TEST(SharedSelection, RestoreUsesTheStoredChoiceBeforeTheOnlyBootedSimulator)
@@ -236,15 +237,15 @@ TEST(SharedSelection, RestoreUsesTheStoredChoiceBeforeTheOnlyBootedSimulator)
             f.boot(udid);
         f.launch();
         f.refreshDevices(); // the refresh callback reconciles; undo what it chose
-        f.model->selectSimulator(std::nullopt);
-        f.model->selectionStore().storeSimulatorUDID(c.stored);
-        f.model->restoreSimulatorSelectionIfNeeded();
-        EXPECT_EQ(f.model->selectedSimulatorUDID(), c.expected) << c.name;
+        f.selection->selectSimulator(std::nullopt);
+        f.selection->selectionStore().storeSimulatorUDID(c.stored);
+        f.selection->restoreSimulatorSelectionIfNeeded();
+        EXPECT_EQ(f.selection->selectedSimulatorUDID(), c.expected) << c.name;
         // Once chosen, restoring changes nothing.
-        f.model->selectionStore().storeSimulatorUDID(QStringLiteral("Z"));
-        f.model->restoreSimulatorSelectionIfNeeded();
+        f.selection->selectionStore().storeSimulatorUDID(QStringLiteral("Z"));
+        f.selection->restoreSimulatorSelectionIfNeeded();
         if (c.expected) {
-            EXPECT_EQ(f.model->selectedSimulatorUDID(), c.expected) << c.name;
+            EXPECT_EQ(f.selection->selectedSimulatorUDID(), c.expected) << c.name;
         }
     }
 }
@@ -255,7 +256,7 @@ TEST(SharedSelection, AnnouncesAChangeOnlyOnceEverythingDerivedIsCurrent)
     f.boot(QStringLiteral("A"));
     f.boot(QStringLiteral("B"));
     f.simulator.appsByUDID = {{QStringLiteral("A"), {QStringLiteral("X")}}};
-    FileBridgeViewModel& m = f.launch();
+    TargetSelection& m = f.launch();
     f.refreshDevices();
     m.selectSimulator(QStringLiteral("A"));
     processEvents();
@@ -263,7 +264,7 @@ TEST(SharedSelection, AnnouncesAChangeOnlyOnceEverythingDerivedIsCurrent)
     ASSERT_TRUE(m.isSelectedAppInstalled());
 
     QStringList heard;
-    QObject::connect(&m, &FileBridgeViewModel::selectedSimulatorUDIDChanged, [&] {
+    QObject::connect(&m, &SharedTargetSelection::selectedSimulatorUDIDChanged, [&] {
         heard << statusText(m.targetStatus()) + (m.isSelectedAppInstalled() ? " installed" : " not installed");
     });
     m.selectSimulator(QStringLiteral("B"));

@@ -159,7 +159,7 @@ TEST(SimctlClient, ListDevicesFailures)
         ProcessRunner::Result answer;
         ProcessRunnerError expected;
     } cases[] = {
-        {exitWith(2, "{}", "boom\n"), ProcessRunnerError(ProcessRunnerError::NonZeroExit{2, "boom\n"})},
+        {exitWith(2, "{}", "boom\n"), ProcessRunnerError(ProcessRunnerError::NonZeroExit{2, "boom"})},
         {exitWith(1, {}, "\xFF\xFE"), ProcessRunnerError(ProcessRunnerError::NonZeroExit{1, ""})},
         {exitWith(0, "garbage"), ProcessRunnerError(ProcessRunnerError::DecodingFailed{"The data isn't valid JSON."})},
         {std::unexpected(ProcessRunnerError(ProcessRunnerError::ExecutableNotFound{"/usr/bin/xcrun"})),

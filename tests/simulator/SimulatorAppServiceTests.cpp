@@ -2,6 +2,7 @@
 #include "FakeSimctl.h"
 #include "TestSupport.h"
 
+#include "simulator/Simctl.h"
 #include "simulator/SimulatorAppService.h"
 #include "simulator/SimulatorContainerService.h"
 

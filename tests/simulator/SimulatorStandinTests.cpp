@@ -72,7 +72,7 @@ protected:
 
     SimulatorApp listedApp(const QString& udid, const QString& bundleIdentifier)
     {
-        const auto listing = test::await(SimulatorAppService{}.listApps(udid));
+        const auto listing = test::await(SimulatorAppService{makeProcessRunClosure()}.listApps(udid));
         if (listing)
             for (const SimulatorApp& app : listing->apps)
                 if (app.bundleIdentifier == bundleIdentifier)
@@ -86,7 +86,7 @@ protected:
 
 TEST_F(StandinTest, DiscoveryReadsTheDeviceListAndKeepsItThroughFailures)
 {
-    SimulatorDiscoveryService discovery(SimctlClient{standardProcessRunClosure()});
+    SimulatorDiscoveryService discovery(SimctlClient{makeProcessRunClosure()});
     test::await(discovery.refresh());
     ASSERT_EQ(discovery.lastError(), std::nullopt);
     EXPECT_EQ(names(discovery.devices()),
@@ -100,7 +100,7 @@ TEST_F(StandinTest, DiscoveryReadsTheDeviceListAndKeepsItThroughFailures)
 
     fault("LIST", "exit:1:simctl is busy");
     test::await(discovery.refresh());
-    EXPECT_EQ(discovery.lastError(), QString("Process exited with status 1: simctl is busy\n"));
+    EXPECT_EQ(discovery.lastError(), QString("Process exited with status 1: simctl is busy"));
     EXPECT_EQ(discovery.devices().size(), 3);
 
     fault("LIST", "garbage");
@@ -112,7 +112,7 @@ TEST_F(StandinTest, DiscoveryReadsTheDeviceListAndKeepsItThroughFailures)
 
 TEST_F(StandinTest, DiscoveryRunsOneListingAtATimeAgainstASlowTool)
 {
-    SimulatorDiscoveryService discovery(SimctlClient{standardProcessRunClosure()});
+    SimulatorDiscoveryService discovery(SimctlClient{makeProcessRunClosure()});
     fault("LIST", "delay:0.3");
     auto first = discovery.refresh();
     auto second = discovery.refresh();
@@ -125,7 +125,7 @@ TEST_F(StandinTest, DiscoveryRunsOneListingAtATimeAgainstASlowTool)
 
     // A hung tool holds one child only; dropping the service stops it and frees the waiters.
     fault("LIST", "hang");
-    auto hung = std::make_unique<SimulatorDiscoveryService>(SimctlClient{standardProcessRunClosure()});
+    auto hung = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
     auto waiting = hung->refresh();
     auto alsoWaiting = hung->refresh();
     ASSERT_TRUE(test::runEventsUntil([&] { return invocations("list") == 3; }));
@@ -137,7 +137,7 @@ TEST_F(StandinTest, DiscoveryRunsOneListingAtATimeAgainstASlowTool)
 
 TEST_F(StandinTest, AppServiceExitStatusTable)
 {
-    const SimulatorAppService service;
+    const SimulatorAppService service{makeProcessRunClosure()};
     using Op = std::function<QString()>;
     const struct {
         const char* name;
@@ -182,7 +182,7 @@ TEST_F(StandinTest, AppServiceExitStatusTable)
          "error: simctl failed (exit 2): no diagnostic"},
         {"container killed", "GET_APP_CONTAINER", "signal:9",
          [&] { return describe(test::await(service.containerURL("com.example.Notes", phone, true))); },
-         "error: simctl failed (exit 9): no diagnostic"},
+         "error: Couldn't run simctl: terminated by signal 9"},
         {"install 13", "INSTALL", "exit:13",
          [&] {
              const auto bundle = test::await(service.containerURL("com.example.Notes", phone, false));
@@ -201,7 +201,7 @@ TEST_F(StandinTest, AppServiceExitStatusTable)
 
 TEST_F(StandinTest, AppLifecycleThroughTheTool)
 {
-    const SimulatorAppService service;
+    const SimulatorAppService service{makeProcessRunClosure()};
     const auto data = test::await(service.containerURL("com.example.Notes", phone, true));
     ASSERT_TRUE(data.has_value()) << describe(data).toStdString();
     EXPECT_TRUE(QFileInfo(*data + "/Documents/Welcome.txt").isFile());
@@ -244,7 +244,7 @@ TEST_F(StandinTest, StoppingTheCallerStopsAHungTool)
     QTimer::singleShot(200, [&] { stop.request_stop(); });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(describe(test::await(SimulatorAppService{}.terminate("com.example.Notes", phone, stop.get_token()))),
+    EXPECT_EQ(describe(test::await(SimulatorAppService{makeProcessRunClosure()}.terminate("com.example.Notes", phone, stop.get_token()))),
               "error: Cancelled.");
     EXPECT_LT(clock.elapsed(), 10000);
 }
@@ -252,13 +252,13 @@ TEST_F(StandinTest, StoppingTheCallerStopsAHungTool)
 TEST_F(StandinTest, MissingToolIsReportedAsCouldNotRun)
 {
     qputenv("QUORVEL_XCRUN", home.filePath("no-such-xcrun").toUtf8());
-    EXPECT_EQ(describe(test::await(SimulatorAppService{}.launch("com.example.Notes", phone))),
+    EXPECT_EQ(describe(test::await(SimulatorAppService{makeProcessRunClosure()}.launch("com.example.Notes", phone))),
               "error: Couldn't run simctl: Executable not found at " + home.filePath("no-such-xcrun") + ".");
 }
 
 TEST_F(StandinTest, AppDiscoveryListsTheSimulatorsApps)
 {
-    SimulatorAppDiscoveryService apps(standardProcessRunClosure());
+    SimulatorAppDiscoveryService apps(makeProcessRunClosure());
     test::await(apps.refresh(phone));
     ASSERT_EQ(apps.lastError(), std::nullopt);
     EXPECT_EQ(apps.loadedForUDID(), phone);

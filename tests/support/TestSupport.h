@@ -5,6 +5,20 @@
 
 #include <QCoroTask>
 
+#include <QStringList>
+
+#include <ostream>
+
+// Readable failure output for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out)
+{
+    *out << '[' << list.join(", ").toStdString() << ']';
+}
+
 namespace quorvel::test {
 
 // Runs a coroutine to completion on the test's event loop.

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "platform/UserDefaults.h"
-#include "selection/FileBridgeViewModel.h"
+#include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -79,13 +79,8 @@ public:
         styleStore.emplace(*defaults);
         discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{deviceList.closure()});
         appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(deviceList.closure());
-        FileBridgeService service;
-        service.containerService.run = deviceList.closure();
-        service.mediaImportService.run = deviceList.closure();
-        service.documentDeliveryService.run = deviceList.closure();
-        service.documentDeliveryService.stagingRoot = folder.filePath(QStringLiteral("tmp/QuorvelDelivery"));
-        files = std::make_unique<FileBridgeViewModel>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()},
-                                                      std::move(service));
+        targetSelection =
+            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         state = std::make_unique<EdgeToolbarState>(style, quickActions, visibleTools, scheduler.scheduler(),
                                                    [this] { return reduceMotion; });
         state->setOnQuickActionsChange([this](const QList<EdgeTool>& tools) { saveQuickActionTools(tools, *defaults); });
@@ -96,7 +91,7 @@ public:
     void refreshDevices()
     {
         await(discovery->refresh());
-        files->reconcileSimulatorSelection();
+        targetSelection->reconcileSimulatorSelection();
     }
 
     // Moves the toolbar's morph to its end state at once.
@@ -113,8 +108,8 @@ public:
     const ToolbarLayoutStore& toolbarLayoutStore() const override { return *layoutStore; }
     const ToolbarStyleStore& toolbarStyleStore() const override { return *styleStore; }
     SimulatorDiscoveryService& simulatorDiscovery() const override { return *discovery; }
-    SharedTargetSelection* fileBridge() const override { return files.get(); }
-    FileBridgeViewModel* fileBridgeModel() const override { return files.get(); }
+    SharedTargetSelection& selection() const override { return *targetSelection; }
+    void addDroppedFiles(const QList<QUrl>& urls) override { droppedOnFiles += urls; }
 
     EdgePanelMode panelMode() const override
     {
@@ -214,7 +209,8 @@ public:
     std::optional<ToolbarStyleStore> styleStore;
     std::unique_ptr<SimulatorDiscoveryService> discovery;
     std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<FileBridgeViewModel> files;
+    std::unique_ptr<TargetSelection> targetSelection;
+    QList<QUrl> droppedOnFiles;
     std::unique_ptr<EdgeToolbarState> state;
     bool reduceMotion = true;
 

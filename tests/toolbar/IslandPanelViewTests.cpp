@@ -8,7 +8,7 @@
 #include "toolbar/SplitIslandShape.h"
 #include "toolbar/TargetStatusDot.h"
 
-#include "app/ui-kit/Theme.h"
+#include "ui-kit/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,7 @@
 
 #include <ostream>
 
-// Readable failure output for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* os) { *os << '[' << list.join(", ").toStdString() << ']'; }
+#include "TestSupport.h"
 
 #include "platform/Geometry.h"
 #include "toolbar/EdgeTool.h"

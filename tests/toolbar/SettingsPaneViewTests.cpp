@@ -7,8 +7,8 @@
 #include "toolbar/ToolbarCustomizationSettings.h"
 #include "toolbar/ToolbarStyleSettings.h"
 
-#include "app/ui-kit/SecondaryIconButton.h"
-#include "app/ui-kit/SupportPage.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/SupportPage.h"
 
 #include <QMenu>
 

@@ -8,7 +8,7 @@
 #include "toolbar/NamedCoordinateSpace.h"
 #include "toolbar/ToolbarColors.h"
 
-#include "app/ui-kit/AppNotifier.h"
+#include "ui-kit/AppNotifier.h"
 
 #include <QDropEvent>
 #include <QMimeData>

@@ -14,8 +14,7 @@
 #include "toolbar/ToolbarCustomizationSettings.h"
 #include "toolbar/ToolbarStyleSettings.h"
 
-#include "app/ui-kit/EmptyStateView.h"
-#include "selection/FileBridgeView.h"
+#include "ui-kit/EmptyStateView.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +24,17 @@
 namespace quorvel::test {
 namespace {
 
-TEST(ToolContentViewTest, filesAndSettingsShowTheirViewsAndEveryOtherToolItsOwnOrNotAvailable)
+TEST(ToolContentViewTest, settingsShowsItsViewAndEveryOtherToolItsRegisteredOneOrNotAvailable)
 {
     FakeToolbarEnvironment environment;
-    environment.toolViews = {EdgeTool::apps};
+    environment.toolViews = {EdgeTool::files, EdgeTool::apps};
     for (EdgeTool tool : allEdgeTools) {
         ToolContentView content(tool, environment);
         const QString name = rawValue(tool);
-        if (tool == EdgeTool::files) {
-            EXPECT_NE(qobject_cast<FileBridgeView*>(content.view()), nullptr);
-        } else if (tool == EdgeTool::settings) {
+        if (tool == EdgeTool::settings) {
             EXPECT_NE(qobject_cast<SettingsToolView*>(content.view()), nullptr);
-        } else if (tool == EdgeTool::apps) {
-            EXPECT_EQ(content.view()->objectName(), QStringLiteral("toolView:apps"));
+        } else if (tool == EdgeTool::files || tool == EdgeTool::apps) {
+            EXPECT_EQ(content.view()->objectName(), QStringLiteral("toolView:") + name);
         } else {
             auto* empty = qobject_cast<EmptyStateView*>(content.view());
             ASSERT_NE(empty, nullptr) << name.toStdString();

@@ -3,7 +3,7 @@
 #include "RunEventsUntil.h"
 #include "TestSupport.h"
 
-#include "selection/FileBridgeViewModel.h"
+#include "selection/TargetSelection.h"
 
 #include "platform/UserDefaults.h"
 #include "simulator/SimctlClient.h"
@@ -23,12 +23,6 @@
 #include <optional>
 #include <ostream>
 #include <vector>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace quorvel::test {
 
@@ -145,7 +139,7 @@ struct SelectionFixture {
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<SimulatorDiscoveryService> discovery;
     std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<FileBridgeViewModel> model;
+    std::unique_ptr<TargetSelection> model;
 
     SelectionFixture()
     {
@@ -154,13 +148,7 @@ struct SelectionFixture {
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("Quorvel.plist")));
         discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{simctl.closure()});
         appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(simctl.closure());
-        FileBridgeService service;
-        service.containerService.run = simctl.closure();
-        service.mediaImportService.run = simctl.closure();
-        service.documentDeliveryService.run = simctl.closure();
-        service.documentDeliveryService.stagingRoot = folder.filePath(QStringLiteral("tmp/QuorvelDelivery"));
-        model = std::make_unique<FileBridgeViewModel>(*discovery, *appDiscovery,
-                                                      SimulatorSelectionStore{defaults.get()}, std::move(service));
+        model = std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         await(discovery->refresh());
     }
 

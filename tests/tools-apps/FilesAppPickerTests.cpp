@@ -3,9 +3,10 @@
 
 #include "tools/apps/AppPicker.h"
 
-#include "selection/FileBridgeView.h"
+#include "tools/files/FileBridgeView.h"
+#include "tools/files/FileBridgeViewModel.h"
 
-#include "app/ui-kit/QuorvelActionButton.h"
+#include "ui-kit/QuorvelActionButton.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,12 @@ TEST(FilesAppPicker, TheAppChosenInThePickerReceivesTheDroppedFiles)
     f.choose("A");
     f.model->selectApp(QString("com.example.first"));
 
+    FileBridgeService service(f.simctl.closure());
+    service.documentDeliveryService.stagingRoot = f.folder.filePath("tmp/QuorvelDelivery");
+    FileBridgeViewModel files(*f.model, std::move(service));
     FileBridgeView::Options options;
     options.makeAppPicker = [&](QWidget* parent) { return new AppPicker(*f.model, parent); };
-    FileBridgeView view(*f.model, options);
+    FileBridgeView view(files, options);
     view.resize(320, 700);
     view.show();
     processEvents();
@@ -42,7 +46,7 @@ TEST(FilesAppPicker, TheAppChosenInThePickerReceivesTheDroppedFiles)
     EXPECT_EQ(picker->titleLabel()->text(), "Second");
 
     writeFile(f.folder.filePath("drop/note.txt"), "hello");
-    await(f.model->addDroppedFiles({QUrl::fromLocalFile(f.folder.filePath("drop/note.txt"))}));
+    await(files.addDroppedFiles({QUrl::fromLocalFile(f.folder.filePath("drop/note.txt"))}));
     processEvents();
     ASSERT_TRUE(view.transferButton()->isEnabled());
     view.transferButton()->click();
@@ -52,7 +56,7 @@ TEST(FilesAppPicker, TheAppChosenInThePickerReceivesTheDroppedFiles)
     EXPECT_FALSE(QFileInfo::exists(f.simctl.containerRoot + "/A/com.example.first"));
 
     // Photos takes no app: the picker goes with the app actions.
-    f.model->setSelectedAction(FileBridgeAction::importToPhotos);
+    files.setSelectedAction(FileBridgeAction::importToPhotos);
     processEvents();
     EXPECT_FALSE(picker->isVisibleTo(&view));
 }

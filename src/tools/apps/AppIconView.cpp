@@ -1,7 +1,7 @@
 #include "tools/apps/AppIconView.h"
 
-#include "app/ui-kit/SymbolTable.h"
-#include "app/ui-kit/Theme.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
 #include "simulator/SimulatorAppIconCache.h"
 
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "tools/apps/AppPicker.h"
 
-#include "selection/FileBridgeViewModel.h"
-
-#include "app/ui-kit/SymbolTable.h"
-#include "app/ui-kit/Theme.h"
+#include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
+
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -54,15 +54,15 @@ QString AppPicker::appName(const SimulatorApp& app)
     return app.displayName && !app.displayName->isEmpty() ? *app.displayName : app.bundleIdentifier;
 }
 
-AppPicker::AppPicker(FileBridgeViewModel& fileBridge, QWidget* parent) : QWidget(parent), m_fileBridge(fileBridge)
+AppPicker::AppPicker(SharedTargetSelection& selection, QWidget* parent) : QWidget(parent), m_selection(selection)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 
-    const SimulatorAppDiscoveryService& appDiscovery = m_fileBridge.appDiscovery();
-    connect(&m_fileBridge, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &AppPicker::render);
-    connect(&m_fileBridge, &SharedTargetSelection::selectedBundleIdentifierChanged, this, &AppPicker::render);
+    const SimulatorAppDiscoveryService& appDiscovery = m_selection.appDiscovery();
+    connect(&m_selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &AppPicker::render);
+    connect(&m_selection, &SharedTargetSelection::selectedBundleIdentifierChanged, this, &AppPicker::render);
     connect(&appDiscovery, &SimulatorAppDiscoveryService::appsChanged, this, &AppPicker::render);
     connect(&appDiscovery, &SimulatorAppDiscoveryService::lastErrorChanged, this, &AppPicker::render);
     render();
@@ -70,11 +70,11 @@ AppPicker::AppPicker(FileBridgeViewModel& fileBridge, QWidget* parent) : QWidget
 
 void AppPicker::refresh()
 {
-    const std::optional<QString> udid = m_fileBridge.selectedSimulatorUDID();
+    const std::optional<QString> udid = m_selection.selectedSimulatorUDID();
     if (!udid)
         return;
     // Not awaited here: the new list shows when the discovery service publishes it.
-    m_fileBridge.refreshApps(*udid);
+    m_selection.refreshApps(*udid);
 }
 
 void AppPicker::render()
@@ -96,7 +96,7 @@ void AppPicker::render()
     m_content = new QWidget(this);
     m_layout->addWidget(m_content);
 
-    if (!m_fileBridge.selectedSimulatorUDID()) {
+    if (!m_selection.selectedSimulatorUDID()) {
         m_shown = Shown::needsSimulator;
         auto* column = new QVBoxLayout(m_content);
         column->setContentsMargins(0, 0, 0, 0);
@@ -110,7 +110,7 @@ void AppPicker::render()
         return;
     }
 
-    const SimulatorAppDiscoveryService& appDiscovery = m_fileBridge.appDiscovery();
+    const SimulatorAppDiscoveryService& appDiscovery = m_selection.appDiscovery();
     const QList<SimulatorApp> listed = appDiscovery.visibleApps();
     if (listed.isEmpty()) {
         m_shown = Shown::emptyList;
@@ -150,7 +150,7 @@ void AppPicker::renderEmptyList(QWidget* content, const QString& text)
 
 void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
 {
-    const std::optional<QString> selectedID = m_fileBridge.selectedBundleIdentifier();
+    const std::optional<QString> selectedID = m_selection.selectedBundleIdentifier();
     std::optional<SimulatorApp> selected;
     for (const SimulatorApp& app : listed)
         if (app.bundleIdentifier == selectedID) {
@@ -203,7 +203,7 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
             item->setProperty("symbolName", QStringLiteral("checkmark"));
         }
         connect(item, &QAction::triggered, this,
-                [this, bundleIdentifier = app.bundleIdentifier] { m_fileBridge.selectApp(bundleIdentifier); });
+                [this, bundleIdentifier = app.bundleIdentifier] { m_selection.selectApp(bundleIdentifier); });
     }
     m_menu->addSeparator();
     m_refreshAction = m_menu->addAction(QStringLiteral("Refresh"));

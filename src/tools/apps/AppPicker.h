@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace quorvel {
 
-class FileBridgeViewModel;
+class SharedTargetSelection;
 
 // The compact menu that chooses the target app among the chosen simulator's installed apps. It
 // keeps nothing of its own: every render reads the shared selection and app list, so a choice made
@@ -24,7 +24,7 @@ class AppPicker : public QWidget {
 public:
     enum class Shown { needsSimulator, emptyList, menu };
 
-    explicit AppPicker(FileBridgeViewModel& fileBridge, QWidget* parent = nullptr);
+    explicit AppPicker(SharedTargetSelection& selection, QWidget* parent = nullptr);
 
     // An app's name wherever one is shown: its display name, else its bundle identifier.
     static QString appName(const SimulatorApp& app);
@@ -51,7 +51,7 @@ private:
     void renderEmptyList(QWidget* content, const QString& text);
     void renderMenu(QWidget* content, const QList<SimulatorApp>& listed);
 
-    FileBridgeViewModel& m_fileBridge;
+    SharedTargetSelection& m_selection;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_content;
     Shown m_shown = Shown::needsSimulator;

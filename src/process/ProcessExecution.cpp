@@ -1,0 +1,561 @@
+#include "process/ProcessExecution.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quorvel {
+
+namespace {
+
+// A pipe holds 64 KiB by default, so one read never returns more.
+constexpr qsizetype readChunk = 64 * 1024;
+// Reads per wake-up before the loop serves other children; level-triggered epoll brings it back.
+constexpr int readBurst = 16;
+
+int pidfdOpen(pid_t pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+void pidfdSendSignal(int pidfd, int signal)
+{
+    ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
+}
+
+void closeQuietly(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+void setNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+
+    // Both ends above the standard descriptors, so that the child's dup2 onto 0, 1 and 2 cannot
+    // overwrite another pipe end when the program runs with a standard descriptor closed.
+    bool open()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        read = fds[0];
+        write = fds[1];
+        return raise(read) && raise(write);
+    }
+
+    void close()
+    {
+        closeQuietly(read);
+        closeQuietly(write);
+    }
+
+private:
+    static bool raise(int& fd)
+    {
+        if (fd > STDERR_FILENO)
+            return true;
+        const int raised = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(fd);
+        fd = raised;
+        return raised >= 0;
+    }
+};
+
+ProcessRunner::Result launchFailed(int error)
+{
+    return std::unexpected(ProcessRunnerError(ProcessRunnerError::LaunchFailed{qt_error_string(error)}));
+}
+
+} // namespace
+
+ProcessExecution::ProcessExecution(QString executable, QStringList arguments,
+                                   std::optional<QByteArray> standardInput,
+                                   QMap<QString, QString> environmentOverrides, std::optional<double> timeout,
+                                   double killGracePeriod, std::function<void(std::int32_t)> onLaunch)
+    : m_executable(std::move(executable))
+    , m_arguments(std::move(arguments))
+    , m_standardInput(std::move(standardInput))
+    , m_environmentOverrides(std::move(environmentOverrides))
+    , m_timeout(timeout)
+    , m_killGracePeriod(killGracePeriod)
+    , m_onLaunch(std::move(onLaunch))
+{
+}
+
+ProcessExecution::~ProcessExecution()
+{
+    closeQuietly(m_pidfd);
+    for (auto& channel : m_channels)
+        closeQuietly(channel.fd);
+    closeQuietly(m_stdinFd);
+}
+
+std::int32_t ProcessExecution::pid() const
+{
+    std::lock_guard lock(m_lock);
+    return m_pid;
+}
+
+QByteArray ProcessExecution::currentStandardError() const
+{
+    std::lock_guard lock(m_lock);
+    return m_stderrBuffer;
+}
+
+void ProcessExecution::start(Completion completion)
+{
+    bool stoppedBeforeLaunch;
+    {
+        std::lock_guard lock(m_lock);
+        m_completion = std::move(completion);
+        stoppedBeforeLaunch = m_stopReason.has_value();
+    }
+    if (stoppedBeforeLaunch) {
+        complete(std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})));
+        return;
+    }
+
+    const QByteArray path = QFile::encodeName(m_executable);
+    std::vector<QByteArray> argumentBytes;
+    argumentBytes.reserve(m_arguments.size());
+    for (const QString& argument : m_arguments)
+        argumentBytes.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    argv.reserve(argumentBytes.size() + 2);
+    argv.push_back(const_cast<char*>(path.constData()));
+    for (const QByteArray& argument : argumentBytes)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+
+    // Empty overrides: the child inherits our environment untouched.
+    char** environment = environ;
+    std::vector<QByteArray> environmentBytes;
+    std::vector<char*> envp;
+    if (!m_environmentOverrides.isEmpty()) {
+        QSet<QByteArray> overridden;
+        for (auto it = m_environmentOverrides.cbegin(); it != m_environmentOverrides.cend(); ++it)
+            overridden.insert(it.key().toLocal8Bit());
+        for (char** entry = environ; entry && *entry; ++entry) {
+            const QByteArray variable(*entry);
+            const qsizetype equals = variable.indexOf('=');
+            if (!overridden.contains(equals < 0 ? variable : variable.left(equals)))
+                environmentBytes.push_back(variable);
+        }
+        for (auto it = m_environmentOverrides.cbegin(); it != m_environmentOverrides.cend(); ++it)
+            environmentBytes.push_back(it.key().toLocal8Bit() + '=' + it.value().toLocal8Bit());
+        for (const QByteArray& variable : environmentBytes)
+            envp.push_back(const_cast<char*>(variable.constData()));
+        envp.push_back(nullptr);
+        environment = envp.data();
+    }
+
+    Pipe output;
+    Pipe error;
+    Pipe input;
+    const auto failLaunch = [&](int errorNumber) {
+        output.close();
+        error.close();
+        input.close();
+        complete(launchFailed(errorNumber));
+    };
+    if (!output.open() || !error.open() || (m_standardInput && !input.open())) {
+        failLaunch(errno);
+        return;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (m_standardInput)
+        posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, error.write, STDERR_FILENO);
+
+    // The child starts with no blocked signal and SIGPIPE at its default, whatever this thread and
+    // the program have set for themselves.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environment);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        failLaunch(spawned);
+        return;
+    }
+
+    const int pidfd = pidfdOpen(pid);
+    if (pidfd < 0) {
+        // Without a pidfd the child cannot be watched or signalled safely: end it at once.
+        const int openError = errno;
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        failLaunch(openError);
+        return;
+    }
+
+    // Our copies of the child's ends go, so each stream ends when every holder has closed it.
+    closeQuietly(output.write);
+    closeQuietly(error.write);
+    closeQuietly(input.read);
+    if (m_standardInput && m_standardInput->isEmpty())
+        closeQuietly(input.write); // immediate end of input
+    setNonBlocking(output.read);
+    setNonBlocking(error.read);
+    if (input.write >= 0)
+        setNonBlocking(input.write);
+
+    {
+        std::lock_guard lock(m_lock);
+        m_process = true;
+        m_pid = pid;
+        m_pidfd = pidfd;
+    }
+    // From here on the loop thread may read, see the exit and even finish.
+    const bool watched = watchChild(output.read, error.read, input.write, pidfd);
+    const int watchError = errno != 0 ? errno : ENOMEM;
+
+    bool stoppedDuringLaunch;
+    {
+        std::lock_guard lock(m_lock);
+        // Armed even when the exit was already seen: a grandchild may still hold the pipes, and
+        // the time-out must bound that wait too.
+        if (watched && m_timeout && !m_stopReason && !m_finished) {
+            m_timeoutItem = ProcessIOLoop::shared().schedule(*m_timeout, [weak = weak_from_this(), seconds = *m_timeout] {
+                if (auto self = weak.lock())
+                    self->timeoutFired(seconds);
+            });
+        }
+        stoppedDuringLaunch = m_stopReason.has_value();
+    }
+    if (!watched)
+        ProcessIOLoop::shared().post([self = shared_from_this(), watchError] { self->abandonChild(watchError); });
+
+    if (m_onLaunch)
+        m_onLaunch(pid);
+    if (stoppedDuringLaunch)
+        stop();
+}
+
+bool ProcessExecution::watchChild(int stdoutFd, int stderrFd, int stdinFd, int pidfd)
+{
+    auto& loop = ProcessIOLoop::shared();
+    auto self = shared_from_this();
+    // Every descriptor and id is stored before the first watch starts: the handlers read them.
+    m_channels[standardOutput] = {stdoutFd, loop.newWatchId()};
+    m_channels[standardError] = {stderrFd, loop.newWatchId()};
+    m_pidfdWatch = loop.newWatchId();
+    m_stdinFd = stdinFd;
+    m_stdinWatch = stdinFd >= 0 ? loop.newWatchId() : 0;
+    errno = 0;
+    return loop.watch(m_channels[standardOutput].watch, stdoutFd, EPOLLIN,
+                      [self](std::uint32_t) { self->handleRead(standardOutput); })
+        && loop.watch(m_channels[standardError].watch, stderrFd, EPOLLIN,
+                      [self](std::uint32_t) { self->handleRead(standardError); })
+        && loop.watch(m_pidfdWatch, pidfd, EPOLLIN, [self](std::uint32_t) { self->handleTermination(); })
+        && (stdinFd < 0
+            || loop.watch(m_stdinWatch, stdinFd, EPOLLOUT, [self](std::uint32_t) { self->feedStandardInput(); }));
+}
+
+void ProcessExecution::abandonChild(int error)
+{
+    // The kernel refused a watch (out of memory or of epoll watches): a child that cannot be watched is
+    // ended at once and reported as an I/O failure instead of leaving its caller waiting forever.
+    closeStandardInput();
+    endStream(standardOutput, error);
+    endStream(standardError, error);
+    ProcessIOLoop::shared().unwatch(m_pidfdWatch);
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_exitStatus) {
+            pidfdSendSignal(m_pidfd, SIGKILL);
+            siginfo_t info{};
+            while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED) != 0
+                   && errno == EINTR) {
+            }
+            m_exitStatus = SIGKILL;
+            m_exitedBySignal = true;
+        }
+    }
+    finish();
+}
+
+void ProcessExecution::handleRead(Stream stream)
+{
+    const int fd = m_channels[stream].fd;
+    for (int burst = 0; burst < readBurst; ++burst) {
+        ssize_t count;
+        int readError = 0;
+        {
+            // Read straight into the buffer: no second copy of a large output.
+            std::lock_guard lock(m_lock);
+            QByteArray& buffer = stream == standardOutput ? m_stdoutBuffer : m_stderrBuffer;
+            const qsizetype before = buffer.size();
+            buffer.resize(before + readChunk);
+            do {
+                count = ::read(fd, buffer.data() + before, readChunk);
+            } while (count < 0 && errno == EINTR);
+            if (count < 0)
+                readError = errno;
+            buffer.resize(before + std::max<ssize_t>(count, 0));
+        }
+        if (count > 0)
+            continue;
+        if (count < 0 && readError == EAGAIN)
+            return;
+        endStream(stream, count == 0 ? 0 : readError);
+        finish();
+        return;
+    }
+}
+
+void ProcessExecution::endStream(Stream stream, int error)
+{
+    Channel& channel = m_channels[stream];
+    if (channel.fd < 0)
+        return;
+    ProcessIOLoop::shared().unwatch(channel.watch);
+    closeQuietly(channel.fd);
+    std::lock_guard lock(m_lock);
+    // ECANCELED is a channel closed by a stop, not a failure.
+    if (error != 0 && error != ECANCELED && !m_ioError)
+        m_ioError = QStringLiteral("read failed (errno %1)").arg(error);
+    (stream == standardOutput ? m_stdoutFinished : m_stderrFinished) = true;
+}
+
+void ProcessExecution::closeChannelsStopped()
+{
+    endStream(standardOutput, ECANCELED);
+    endStream(standardError, ECANCELED);
+    finish();
+}
+
+void ProcessExecution::handleTermination()
+{
+    bool stopped;
+    {
+        // Reaped under the lock: while the exit is unseen the pid cannot be recycled, which is what
+        // makes the process-group signals safe.
+        std::lock_guard lock(m_lock);
+        siginfo_t info{};
+        if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED | WNOHANG) != 0) {
+            if (errno == EINTR)
+                return; // still readable: the loop calls again
+            // Someone else reaped our child: the status is lost.
+            if (!m_ioError)
+                m_ioError = QStringLiteral("wait failed (errno %1)").arg(errno);
+            m_exitStatus = -1;
+        } else if (info.si_pid == 0) {
+            return; // not exited after all
+        } else {
+            m_exitedBySignal = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+            m_exitStatus = info.si_status;
+        }
+        if (m_killItem) {
+            ProcessIOLoop::shared().cancelTimer(*m_killItem);
+            m_killItem.reset();
+        }
+        stopped = m_stopReason.has_value();
+    }
+    ProcessIOLoop::shared().unwatch(m_pidfdWatch);
+    if (stopped)
+        closeChannelsStopped(); // other holders of the pipes must not keep a stopped result waiting
+    finish();
+}
+
+void ProcessExecution::feedStandardInput()
+{
+    const QByteArray& bytes = *m_standardInput;
+    while (m_stdinWritten < bytes.size()) {
+        const ssize_t count =
+            ::write(m_stdinFd, bytes.constData() + m_stdinWritten, static_cast<size_t>(bytes.size() - m_stdinWritten));
+        if (count > 0) {
+            m_stdinWritten += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == EAGAIN)
+            return;
+        break; // EPIPE and the like: the child reads no more, the rest is dropped
+    }
+    closeStandardInput();
+}
+
+void ProcessExecution::closeStandardInput()
+{
+    if (m_stdinFd < 0)
+        return;
+    ProcessIOLoop::shared().unwatch(m_stdinWatch);
+    closeQuietly(m_stdinFd);
+}
+
+void ProcessExecution::finish()
+{
+    ProcessRunner::Result result;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_finished || !m_exitStatus || !m_stdoutFinished || !m_stderrFinished)
+            return;
+        m_finished = true;
+        auto& loop = ProcessIOLoop::shared();
+        if (m_timeoutItem)
+            loop.cancelTimer(*std::exchange(m_timeoutItem, std::nullopt));
+        if (m_killItem)
+            loop.cancelTimer(*std::exchange(m_killItem, std::nullopt));
+
+        if (const auto* timedOut = m_stopReason ? std::get_if<TimedOut>(&*m_stopReason) : nullptr)
+            result = std::unexpected(ProcessRunnerError(ProcessRunnerError::TimedOut{timedOut->seconds}));
+        else if (m_stopReason)
+            result = std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{}));
+        else if (m_ioError)
+            result = std::unexpected(ProcessRunnerError(ProcessRunnerError::IoFailure{*m_ioError}));
+        else {
+            m_stdoutBuffer.squeeze();
+            m_stderrBuffer.squeeze();
+            result = ProcessRunner::Output{m_stdoutBuffer, m_stderrBuffer, *m_exitStatus, m_exitedBySignal};
+        }
+        m_process = false;
+        m_stdoutBuffer = QByteArray();
+        m_stderrBuffer = QByteArray();
+    }
+    // A grandchild may still hold the read end of standard input.
+    ProcessIOLoop::shared().runOrPost([self = shared_from_this()] { self->closeStandardInput(); });
+    complete(std::move(result));
+}
+
+void ProcessExecution::complete(ProcessRunner::Result result)
+{
+    Completion completion;
+    {
+        std::lock_guard lock(m_lock);
+        m_finished = true;
+        completion = std::exchange(m_completion, nullptr);
+    }
+    if (completion)
+        completion(std::move(result));
+}
+
+void ProcessExecution::cancel()
+{
+    bool hasChild;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_finished || m_stopReason)
+            return;
+        m_stopReason = Cancelled{};
+        hasChild = m_process;
+    }
+    // Without a child yet, start() completes with `cancelled` or stops the child once launched.
+    if (hasChild)
+        stop();
+}
+
+void ProcessExecution::timeoutFired(double seconds)
+{
+    bool hasChild;
+    {
+        std::lock_guard lock(m_lock);
+        m_timeoutItem.reset();
+        if (m_finished || m_stopReason)
+            return;
+        m_stopReason = TimedOut{seconds};
+        hasChild = m_process;
+    }
+    if (hasChild)
+        stop();
+}
+
+void ProcessExecution::stop()
+{
+    bool closeChannels = false;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_finished)
+            return;
+        if (m_timeoutItem)
+            ProcessIOLoop::shared().cancelTimer(*std::exchange(m_timeoutItem, std::nullopt));
+        if (m_exitStatus) {
+            closeChannels = true; // gone, but another process still holds its pipes
+        } else if (m_process && !m_killItem) {
+            pidfdSendSignal(m_pidfd, SIGTERM);
+            armKill();
+        }
+    }
+    if (closeChannels)
+        ProcessIOLoop::shared().runOrPost([self = shared_from_this()] { self->closeChannelsStopped(); });
+    finish();
+}
+
+void ProcessExecution::armKill()
+{
+    m_killItem = ProcessIOLoop::shared().schedule(m_killGracePeriod, [weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->killFired();
+    });
+}
+
+void ProcessExecution::killFired()
+{
+    std::lock_guard lock(m_lock);
+    m_killItem.reset();
+    if (!m_finished && !m_exitStatus && m_process)
+        signalByGroupRule(SIGKILL);
+}
+
+void ProcessExecution::sendSignal(int signal)
+{
+    // Sent under the lock (the exit is reaped under it too), so the pid and its group are still ours.
+    std::lock_guard lock(m_lock);
+    if (m_finished || m_exitStatus || !m_process)
+        return;
+    signalByGroupRule(signal);
+}
+
+void ProcessExecution::signalByGroupRule(int signal)
+{
+    // A child that leads a group of its own is signalled with its whole group. killpg has no pidfd
+    // form; it is safe here because the caller holds the lock and the exit is unseen, so the child
+    // is not reaped and its pid (hence its group id) cannot have been reused.
+    const pid_t group = ::getpgid(m_pid);
+    if (group == m_pid && group != ::getpgrp())
+        ::killpg(m_pid, signal);
+    else
+        pidfdSendSignal(m_pidfd, signal);
+}
+
+} // namespace quorvel

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "process/ProcessIOLoop.h"
+#include "process/ProcessRunner.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+namespace quorvel {
+
+// One child process from launch to its one result. The child is watched through a pidfd and its
+// pipes are drained on the shared I/O loop; every mutable field is guarded by m_lock, except the
+// pipe descriptors and watch ids, which start() sets before watching and then only the loop thread
+// touches.
+class ProcessExecution : public std::enable_shared_from_this<ProcessExecution> {
+public:
+    struct TimedOut {
+        double seconds = 0;
+        bool operator==(const TimedOut&) const = default;
+    };
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
+    };
+    using StopReason = std::variant<TimedOut, Cancelled>;
+    using Completion = std::function<void(ProcessRunner::Result)>;
+
+    ProcessExecution(QString executable, QStringList arguments, std::optional<QByteArray> standardInput,
+                     QMap<QString, QString> environmentOverrides, std::optional<double> timeout,
+                     double killGracePeriod, std::function<void(std::int32_t pid)> onLaunch);
+    ~ProcessExecution();
+    ProcessExecution(const ProcessExecution&) = delete;
+    ProcessExecution& operator=(const ProcessExecution&) = delete;
+
+    // Launches the child and returns; `completion` is called exactly once, on any thread.
+    void start(Completion completion);
+    // Produces the result once the exit has been seen and both output streams have ended.
+    void finish();
+    void complete(ProcessRunner::Result result);
+
+    // Any thread, any number of times.
+    void cancel();
+    void stop();
+    void sendSignal(int signal);
+    void timeoutFired(double seconds);
+
+    std::int32_t pid() const;
+    QByteArray currentStandardError() const;
+
+private:
+    enum Stream { standardOutput = 0, standardError = 1 };
+    struct Channel {
+        int fd = -1;
+        ProcessIOLoop::Id watch = 0;
+    };
+
+    // Under m_lock.
+    void armKill();
+    void signalByGroupRule(int signal);
+    // start() only.
+    bool watchChild(int stdoutFd, int stderrFd, int stdinFd, int pidfd);
+    // Loop thread.
+    void abandonChild(int error);
+    void handleRead(Stream stream);
+    void endStream(Stream stream, int error);
+    void handleTermination();
+    void closeChannelsStopped();
+    void feedStandardInput();
+    void closeStandardInput();
+    void killFired();
+
+    const QString m_executable;
+    const QStringList m_arguments;
+    const std::optional<QByteArray> m_standardInput;
+    const QMap<QString, QString> m_environmentOverrides;
+    const std::optional<double> m_timeout;
+    const double m_killGracePeriod;
+    const std::function<void(std::int32_t)> m_onLaunch;
+
+    mutable std::mutex m_lock;
+    Completion m_completion;
+    bool m_process = false; // a launched child, until the result
+    std::int32_t m_pid = 0;
+    // Open from the launch to the destruction, so a signal can never reach a recycled pid.
+    int m_pidfd = -1;
+    std::optional<StopReason> m_stopReason;
+    std::optional<std::int32_t> m_exitStatus;
+    bool m_exitedBySignal = false;
+    QByteArray m_stdoutBuffer;
+    QByteArray m_stderrBuffer;
+    bool m_stdoutFinished = false;
+    bool m_stderrFinished = false;
+    std::optional<QString> m_ioError;
+    std::optional<ProcessIOLoop::Id> m_timeoutItem;
+    std::optional<ProcessIOLoop::Id> m_killItem;
+    bool m_finished = false;
+
+    // Set by start(), then loop thread only.
+    std::array<Channel, 2> m_channels;
+    ProcessIOLoop::Id m_pidfdWatch = 0;
+    int m_stdinFd = -1;
+    ProcessIOLoop::Id m_stdinWatch = 0;
+    qsizetype m_stdinWritten = 0;
+};
+
+} // namespace quorvel

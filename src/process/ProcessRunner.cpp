@@ -1,0 +1,168 @@
+#include "process/ProcessRunner.h"
+
+#include "process/ProcessExecution.h"
+#include "process/ProcessResultBox.h"
+
+#include "platform/StrictUtf8.h"
+
+#include <QFile>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+QString ProcessRunnerError::message() const
+{
+    struct Texts {
+        QString operator()(const ExecutableNotFound& e) const
+        {
+            return QStringLiteral("Executable not found at ") + e.path + QLatin1Char('.');
+        }
+        QString operator()(const LaunchFailed& e) const { return QStringLiteral("Failed to launch process: ") + e.reason; }
+        QString operator()(const NonZeroExit& e) const
+        {
+            const QString how = e.bySignal ? QStringLiteral("Process was terminated by signal ")
+                                           : QStringLiteral("Process exited with status ");
+            return how + QString::number(e.status) + QStringLiteral(": ") + e.stderrText;
+        }
+        QString operator()(const DecodingFailed& e) const
+        {
+            return QStringLiteral("Failed to decode process output: ") + e.reason;
+        }
+        QString operator()(const TimedOut& e) const
+        {
+            // asprintf formats in the C locale whatever the user's locale is.
+            return QStringLiteral("The command timed out after ") + QString::asprintf("%g", e.after)
+                + QStringLiteral(" s.");
+        }
+        QString operator()(const IoFailure& e) const { return QStringLiteral("Failed to read process output: ") + e.reason; }
+        QString operator()(const Cancelled&) const { return QStringLiteral("The command was cancelled."); }
+    };
+    return std::visit(Texts{}, value);
+}
+
+namespace ProcessRunner {
+
+QString Output::terminationText() const
+{
+    return (terminatedBySignal ? QStringLiteral("signal ") : QStringLiteral("exit ")) + QString::number(terminationStatus);
+}
+
+QString diagnosticText(const QByteArray& standardError)
+{
+    QString text = strictUtf8(standardError).value_or(QString());
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1) == u'\n' || text.at(end - 1) == u'\r'))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+Result requireSuccess(Result result)
+{
+    if (!result || result->succeeded())
+        return result;
+    return std::unexpected(ProcessRunnerError(ProcessRunnerError::NonZeroExit{
+        result->terminationStatus, diagnosticText(result->stderrData), result->terminatedBySignal}));
+}
+
+namespace {
+
+// A regular file (links followed) that we may execute.
+bool isExecutableFile(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return ::faccessat(AT_FDCWD, encoded.constData(), X_OK, AT_EACCESS) == 0;
+}
+
+// The checks made before any work: the first failure, or none.
+std::optional<ProcessRunnerError> checkLaunchable(const QString& executable, const QStringList& arguments)
+{
+    if (!isExecutableFile(executable))
+        return ProcessRunnerError(ProcessRunnerError::ExecutableNotFound{executable});
+    if (arguments.size() > maximumArgumentCount) {
+        return ProcessRunnerError(ProcessRunnerError::LaunchFailed{
+            QStringLiteral("too many arguments (%1); the limit is %2").arg(arguments.size()).arg(maximumArgumentCount)});
+    }
+    return std::nullopt;
+}
+
+class LongRunningExecution final : public LongRunningProcess {
+public:
+    LongRunningExecution(std::shared_ptr<ProcessExecution> execution, std::shared_ptr<ProcessResultBox> resultBox,
+                         std::int32_t pid)
+        : m_execution(std::move(execution)), m_resultBox(std::move(resultBox)), m_pid(pid)
+    {
+    }
+
+    std::int32_t pid() const override { return m_pid; }
+    void interrupt() override { m_execution->sendSignal(SIGINT); }
+    void cancel() override { m_execution->cancel(); }
+    QByteArray currentStandardError() const override { return m_execution->currentStandardError(); }
+
+    QCoro::Task<Result> wait() override
+    {
+        // Held by the frame: the handle may be released while this waits.
+        auto box = m_resultBox;
+        co_return co_await box->value();
+    }
+
+private:
+    std::shared_ptr<ProcessExecution> m_execution;
+    std::shared_ptr<ProcessResultBox> m_resultBox;
+    std::int32_t m_pid;
+};
+
+} // namespace
+
+QCoro::Task<Result> run(QString executable, QStringList arguments, Options options)
+{
+    if (auto error = checkLaunchable(executable, arguments))
+        co_return std::unexpected(std::move(*error));
+
+    auto execution = std::make_shared<ProcessExecution>(
+        std::move(executable), std::move(arguments), std::move(options.standardInput),
+        std::move(options.environmentOverrides), options.timeout, options.killGracePeriod, std::move(options.onLaunch));
+    auto box = std::make_shared<ProcessResultBox>();
+    // Runs at once when the stop was requested already: start() then launches nothing.
+    std::stop_callback onStop(options.stop, [execution] { execution->cancel(); });
+    execution->start([box](Result result) { box->complete(std::move(result)); });
+    co_return co_await box->value();
+}
+
+std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError> startLongRunning(QString executable,
+                                                                                         QStringList arguments)
+{
+    if (auto error = checkLaunchable(executable, arguments))
+        return std::unexpected(std::move(*error));
+
+    auto pidBox = std::make_shared<std::int32_t>(0);
+    auto resultBox = std::make_shared<ProcessResultBox>();
+    auto execution = std::make_shared<ProcessExecution>(std::move(executable), std::move(arguments), std::nullopt,
+                                                        QMap<QString, QString>{}, std::nullopt,
+                                                        defaultKillGracePeriod,
+                                                        [pidBox](std::int32_t pid) { *pidBox = pid; });
+    execution->start([resultBox](Result result) { resultBox->complete(std::move(result)); });
+    // onLaunch has run inside start(); 0 when the launch failed.
+    return std::make_shared<LongRunningExecution>(std::move(execution), std::move(resultBox), *pidBox);
+}
+
+} // namespace ProcessRunner
+
+ProcessRunClosure makeProcessRunClosure(double timeoutSeconds)
+{
+    return [timeoutSeconds](const QString& executable, const QStringList& arguments, std::stop_token stop) {
+        return ProcessRunner::run(executable, arguments, {.timeout = timeoutSeconds, .stop = std::move(stop)});
+    };
+}
+
+} // namespace quorvel

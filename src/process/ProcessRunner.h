@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <variant>
+
+namespace quorvel {
+
+class ProcessRunnerError {
+public:
+    struct ExecutableNotFound { QString path; bool operator==(const ExecutableNotFound&) const = default; };
+    struct LaunchFailed { QString reason; bool operator==(const LaunchFailed&) const = default; };
+    // The child ended other than with exit status 0: `status` is its exit status, or the signal
+    // that ended it when `bySignal`.
+    struct NonZeroExit {
+        std::int32_t status = 0;
+        QString stderrText;
+        bool bySignal = false;
+        bool operator==(const NonZeroExit&) const = default;
+    };
+    struct DecodingFailed { QString reason; bool operator==(const DecodingFailed&) const = default; };
+    struct TimedOut { double after = 0; bool operator==(const TimedOut&) const = default; };
+    struct IoFailure { QString reason; bool operator==(const IoFailure&) const = default; };
+    struct Cancelled { bool operator==(const Cancelled&) const = default; };
+
+    using Case = std::variant<ExecutableNotFound, LaunchFailed, NonZeroExit, DecodingFailed, TimedOut,
+                              IoFailure, Cancelled>;
+
+    ProcessRunnerError(Case c) : value(std::move(c)) {}
+    template <typename T>
+    const T* as() const { return std::get_if<T>(&value); }
+    template <typename T>
+    bool is() const { return std::holds_alternative<T>(value); }
+
+    // The user message of each case, exactly.
+    QString message() const;
+
+    bool operator==(const ProcessRunnerError&) const = default;
+
+    Case value;
+};
+
+namespace ProcessRunner {
+
+inline constexpr int maximumArgumentCount = 4096;
+inline constexpr double defaultKillGracePeriod = 2.0;
+
+struct Output {
+    QByteArray stdoutData;
+    QByteArray stderrData;
+    std::int32_t terminationStatus = 0;
+    bool terminatedBySignal = false;
+    bool operator==(const Output&) const = default;
+
+    bool succeeded() const { return terminationStatus == 0 && !terminatedBySignal; }
+    // "exit 3" or "signal 11", for messages that name how a child ended.
+    QString terminationText() const;
+};
+
+using Result = std::expected<Output, ProcessRunnerError>;
+
+// The one reading of a finished child as success or failure: its output when it exited with 0;
+// otherwise nonZeroExit, saying whether it exited or a signal ended it, with its standard error
+// (invalid UTF-8 dropped, trailing line breaks trimmed). A run failure passes through.
+Result requireSuccess(Result result);
+// A child's standard error as one diagnostic text: strict UTF-8 (else empty), trailing line breaks
+// trimmed.
+QString diagnosticText(const QByteArray& standardError);
+
+struct Options {
+    std::optional<QByteArray> standardInput;   // absent: the child reads /dev/null
+    QMap<QString, QString> environmentOverrides;
+    std::optional<double> timeout;             // seconds; absent: none
+    double killGracePeriod = defaultKillGracePeriod;
+    std::function<void(std::int32_t pid)> onLaunch;
+    std::stop_token stop;                      // a stop request cancels the child
+};
+
+// Runs a child to completion; resumes on the caller's thread once the child has
+// exited and both of its output streams have ended. A non-zero exit is a normal Output.
+QCoro::Task<Result> run(QString executable, QStringList arguments, Options options = {});
+
+// A child that keeps running while its starter works (screen recording).
+class LongRunningProcess {
+public:
+    virtual ~LongRunningProcess() = default;
+    virtual std::int32_t pid() const = 0;
+    virtual void interrupt() = 0;                 // SIGINT: the child's own orderly shutdown
+    virtual void cancel() = 0;                    // terminate, then kill after the grace period
+    virtual QCoro::Task<Result> wait() = 0;       // any number of callers, the same result
+    virtual QByteArray currentStandardError() const = 0;
+};
+
+std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError>
+startLongRunning(QString executable, QStringList arguments);
+
+} // namespace ProcessRunner
+
+// The injected way to reach the runner: every service takes one in its constructor. The
+// environment makes the production closures; tests pass fakes.
+using ProcessRunClosure = std::function<QCoro::Task<ProcessRunner::Result>(
+    const QString& executable, const QStringList& arguments, std::stop_token stop)>;
+
+// One-shot commands end after this long: a hung child must not block a tool until restart.
+inline constexpr double defaultRunTimeout = 120.0;
+
+// The production closure: ProcessRunner::run with a time-out, cancelled through the caller's stop
+// token. The environment makes every closure through this.
+ProcessRunClosure makeProcessRunClosure(double timeoutSeconds = defaultRunTimeout);
+
+} // namespace quorvel

@@ -1,0 +1,182 @@
+#include "selection/SimulatorPicker.h"
+
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include "simulator/SimulatorDiscoveryService.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace quorvel {
+namespace {
+
+const QString separator = QStringLiteral(" \u00B7 ");
+
+class Dot : public QWidget {
+public:
+    Dot(const QColor& color, QWidget* parent) : QWidget(parent), m_color(color) { setFixedSize(6, 6); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(rect());
+    }
+
+private:
+    QColor m_color;
+};
+
+QLabel* makeText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+SimulatorPicker::Label SimulatorPicker::labelFor(const SimulatorTargetStatus& status,
+                                                 const QList<SimulatorDevice>& booted)
+{
+    const QPalette palette;
+    const QColor orange = Theme::color(NamedColor::orange, palette);
+    if (const auto* needsChoice = status.as<SimulatorTargetStatus::NeedsChoice>())
+        return {QStringLiteral("Choose a simulator"), QString::number(needsChoice->bootedCount) + QStringLiteral(" booted"),
+                orange};
+    if (const auto* selected = status.as<SimulatorTargetStatus::Selected>()) {
+        const QList<SimulatorDevice> among = QList<SimulatorDevice>(booted) << selected->device;
+        return {selected->device.disambiguatedName(among), selected->device.runtimeDisplayName,
+                Theme::color(NamedColor::green, palette)};
+    }
+    if (const auto* lost = status.as<SimulatorTargetStatus::Lost>()) {
+        if (!lost->lastKnown)
+            return {QStringLiteral("Unavailable simulator"), QStringLiteral("not booted"), orange};
+        QStringList parts;
+        if (!lost->lastKnown->runtimeDisplayName.isEmpty())
+            parts << lost->lastKnown->runtimeDisplayName;
+        parts << QStringLiteral("not booted");
+        return {lost->lastKnown->name, parts.join(separator), orange};
+    }
+    return {QStringLiteral("No booted simulator"), std::nullopt, orange};
+}
+
+QString SimulatorPicker::rowText(const SimulatorDevice& device, const QList<SimulatorDevice>& booted)
+{
+    const QList<SimulatorDevice> among = QList<SimulatorDevice>(booted) << device;
+    return device.disambiguatedName(among) + QStringLiteral(" \u2014 ") + device.runtimeDisplayName;
+}
+
+SimulatorPicker::SimulatorPicker(SharedTargetSelection& selection, QWidget* parent)
+    : QWidget(parent), m_selection(selection)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(3);
+    connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &SimulatorPicker::render);
+    connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this, &SimulatorPicker::render);
+    render();
+}
+
+void SimulatorPicker::render()
+{
+    const QList<SimulatorDevice> booted = m_selection.simulatorDiscovery().bootedDevices();
+    const SimulatorTargetStatus status = m_selection.targetStatus();
+    const std::optional<QString> chosen = m_selection.selectedSimulatorUDID();
+
+    // Choosing a menu entry re-renders while that entry's menu is still on the stack.
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_button = nullptr;
+    m_menu = nullptr;
+    m_title = m_subtitle = m_noBooted = m_hint = nullptr;
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    m_layout->addWidget(m_content);
+
+    const bool needsChoice = status.is<SimulatorTargetStatus::NeedsChoice>();
+    const bool lost = status.is<SimulatorTargetStatus::Lost>();
+    const Label label = labelFor(status, booted);
+    m_dotColor = label.dot;
+
+    if (booted.isEmpty() && !needsChoice && !lost) {
+        m_noBooted = makeText(QStringLiteral("No booted simulator"), Theme::font(TextStyle::caption),
+                              Theme::color(HierarchicalStyle::secondary, palette()), m_content);
+        column->addWidget(m_noBooted);
+        return;
+    }
+
+    m_button = new QToolButton(m_content);
+    m_button->setAutoRaise(true); // borderless
+    m_button->setPopupMode(QToolButton::InstantPopup);
+    m_button->setAccessibleName(QStringLiteral("Target simulator"));
+    m_button->setAccessibleDescription(label.subtitle ? label.title + QStringLiteral(", ") + *label.subtitle
+                                                      : label.title);
+    auto* row = new QHBoxLayout(m_button);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(4);
+    auto* dot = new Dot(label.dot, m_button);
+    row->addWidget(dot, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_title = makeText(label.title, Theme::systemFont(12, FontWeight::medium),
+                       Theme::color(HierarchicalStyle::primary, palette()), m_button);
+    texts->addWidget(m_title);
+    if (label.subtitle) {
+        m_subtitle = makeText(*label.subtitle, Theme::font(TextStyle::caption2),
+                              Theme::color(HierarchicalStyle::secondary, palette()), m_button);
+        texts->addWidget(m_subtitle);
+    }
+    row->addLayout(texts);
+    row->addWidget(SymbolTable::makeLabel(QStringLiteral("chevron.up.chevron.down"), 9,
+                                          Theme::color(HierarchicalStyle::secondary, palette()), m_button),
+                   0, Qt::AlignVCenter);
+    for (QWidget* child : m_button->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_button->setMinimumSize(row->sizeHint());
+    m_button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+
+    m_menu = new QMenu(m_button);
+    if (booted.isEmpty()) {
+        m_menu->addAction(QStringLiteral("No booted simulator"))->setEnabled(false);
+    }
+    for (const SimulatorDevice& device : booted) {
+        QAction* action = m_menu->addAction(rowText(device, booted));
+        if (chosen == device.udid) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        connect(action, &QAction::triggered, this,
+                [this, udid = device.udid] { m_selection.selectSimulator(udid); });
+    }
+    m_button->setMenu(m_menu);
+    column->addWidget(m_button, 0, Qt::AlignLeft);
+
+    if (needsChoice) {
+        m_hint = makeText(QStringLiteral("Multiple simulators are booted \u2014 choose one."),
+                          Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::secondary, palette()),
+                          m_content);
+    } else if (lost) {
+        m_hint = makeText(QStringLiteral("The chosen simulator is no longer booted. Boot it again or choose another."),
+                          Theme::font(TextStyle::caption2), Theme::color(NamedColor::orange, palette()), m_content);
+    }
+    if (m_hint) {
+        m_hint->setWordWrap(true);
+        column->addWidget(m_hint);
+    }
+}
+
+} // namespace quorvel

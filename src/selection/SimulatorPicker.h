@@ -1,0 +1,61 @@
+#pragma once
+
+#include "selection/SharedTargetSelection.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <optional>
+
+namespace quorvel {
+
+// The control that chooses the target simulator: the current target with a coloured dot, a menu
+// of the booted simulators, and a hint when a choice is needed or the choice has gone away.
+class SimulatorPicker : public QWidget {
+    Q_OBJECT
+public:
+    struct Label {
+        QString title;
+        std::optional<QString> subtitle;
+        QColor dot;
+        bool operator==(const Label&) const = default;
+    };
+
+    explicit SimulatorPicker(SharedTargetSelection& selection, QWidget* parent = nullptr);
+
+    // The control's title, subtitle and dot for a status, given the booted simulators.
+    static Label labelFor(const SimulatorTargetStatus& status, const QList<SimulatorDevice>& booted);
+    // A menu row's text: the label that tells alike devices apart, an em dash and the runtime.
+    static QString rowText(const SimulatorDevice& device, const QList<SimulatorDevice>& booted);
+
+    // What is shown now.
+    bool showsMenu() const { return m_button != nullptr; }
+    QToolButton* button() const { return m_button; }
+    QMenu* menu() const { return m_menu; }
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
+    QLabel* noBootedLabel() const { return m_noBooted; }
+    QLabel* hintLabel() const { return m_hint; }
+    QColor dotColor() const { return m_dotColor; }
+
+private:
+    void render();
+
+    SharedTargetSelection& m_selection;
+    QVBoxLayout* m_layout = nullptr;
+    QPointer<QWidget> m_content;
+    QToolButton* m_button = nullptr;
+    QMenu* m_menu = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QLabel* m_noBooted = nullptr;
+    QLabel* m_hint = nullptr;
+    QColor m_dotColor;
+};
+
+} // namespace quorvel

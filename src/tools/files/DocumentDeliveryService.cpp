@@ -1,0 +1,220 @@
+#include "tools/files/DocumentDeliveryService.h"
+
+#include "platform/BackgroundWork.h"
+#include "tools/files/FolderCopier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <sys/stat.h>
+
+namespace quorvel {
+
+namespace {
+
+QString newUUIDText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+FileBridgeError folderFailure(const FolderCopier::Failure& failure)
+{
+    using Kind = FolderCopier::Failure::Kind;
+    switch (failure.kind) {
+    case Kind::unsupportedItem: return FileBridgeError::FolderContainsUnsupportedItem{failure.relativePath};
+    case Kind::sourceUnavailable: return FileBridgeError::SourceFileUnavailable{QString()};
+    case Kind::copyFailed: return FileBridgeError::CopyFailed{QStringLiteral("the folder couldn't be copied")};
+    case Kind::verificationFailed: return FileBridgeError::VerificationFailed{};
+    case Kind::cancelled: return FileBridgeError::OperationCancelled{};
+    }
+    return FileBridgeError::VerificationFailed{};
+}
+
+// The staging root and the folder holding it must be private folders of ours, not links.
+bool stagingRootIsPrivate(const QString& root)
+{
+    if (root.isEmpty() || QFileInfo(root).isRelative())
+        return false; // never the working folder
+    return StandardFolders::ensurePrivateFolder(QFileInfo(root).absolutePath()).has_value()
+        && StandardFolders::ensurePrivateFolder(root).has_value();
+}
+
+QCoro::Task<std::expected<StagedDocument, FileBridgeError>> stageTask(DocumentDeliveryService service, DroppedFile file,
+                                                                      std::stop_token cancel)
+{
+    // The worker gets its own stop source, so the caller's cancellation reaches a running copy.
+    auto workStop = std::make_shared<std::stop_source>();
+    std::stop_callback forward(cancel, [workStop] { workStop->request_stop(); });
+    auto staging = runInBackground<std::expected<StagedDocument, FileBridgeError>>(
+        [service, file, token = workStop->get_token()] { return service.stageNow(file, token); });
+    auto result = co_await staging;
+    if (cancel.stop_requested() && result) {
+        removeItemQuietly(result->sessionDirectory);
+        co_return std::unexpected(FileBridgeError(FileBridgeError::OperationCancelled{}));
+    }
+    co_return result;
+}
+
+QCoro::Task<std::expected<void, FileBridgeError>> openTask(SimctlClient simctl, QString stagedPath,
+                                                           QString simulatorUDID, std::stop_token cancel)
+{
+    using E = FileBridgeError;
+    auto running = simctl.run(
+        {QStringLiteral("openurl"), simulatorUDID, DocumentDeliveryService::fileURLString(stagedPath)}, cancel);
+    const ProcessRunner::Result output = co_await running;
+    if (!output) {
+        if (output.error().is<ProcessRunnerError::Cancelled>())
+            co_return std::unexpected(E(E::OperationCancelled{}));
+        co_return std::unexpected(E(E::SimctlFailed{QStringLiteral("couldn't run simctl")}));
+    }
+    if (output->succeeded())
+        co_return std::expected<void, FileBridgeError>{};
+    if (output->terminatedBySignal)
+        co_return std::unexpected(E(E::SimctlFailed{QStringLiteral("simctl was terminated by ") + output->terminationText()}));
+    if (const auto found = DocumentDeliveryService::parseErrorDomainAndCode(QString::fromUtf8(output->stderrData))) {
+        const auto& [domain, code] = *found;
+        if (domain == QLatin1String("LSApplicationWorkspaceErrorDomain"))
+            co_return std::unexpected(E(E::DocumentHandlerUnavailable{}));
+        if (domain == QLatin1String("NSPOSIXErrorDomain")) {
+            if (code == 1)
+                co_return std::unexpected(E(E::SourceNotAccessibleToSimulator{}));
+            if (code == 2)
+                co_return std::unexpected(E(E::SourceFileUnavailable{QString()}));
+            if (code == 60)
+                co_return std::unexpected(E(E::DeliveryUnconfirmed{}));
+        }
+    }
+    co_return std::unexpected(
+        E(E::SimctlFailed{QStringLiteral("openurl failed (exit %1)").arg(output->terminationStatus)}));
+}
+
+} // namespace
+
+QCoro::Task<std::expected<StagedDocument, FileBridgeError>> DocumentDeliveryService::stage(DroppedFile file,
+                                                                                           std::stop_token cancel) const
+{
+    return stageTask(*this, std::move(file), std::move(cancel));
+}
+
+QCoro::Task<std::expected<void, FileBridgeError>> DocumentDeliveryService::openDocument(QString stagedPath,
+                                                                                        QString simulatorUDID,
+                                                                                        std::stop_token cancel) const
+{
+    return openTask(simctl, std::move(stagedPath), std::move(simulatorUDID), std::move(cancel));
+}
+
+std::expected<StagedDocument, FileBridgeError> DocumentDeliveryService::stageNow(const DroppedFile& file,
+                                                                                 std::stop_token cancel) const
+{
+    using E = FileBridgeError;
+    QString root = stagingRoot;
+    if (root.isEmpty()) {
+        const auto temporary = StandardFolders::temporaryRoot();
+        if (temporary)
+            root = *temporary + QStringLiteral("/QuorvelDelivery");
+    }
+    const bool rootIsPrivate = stagingRootIsPrivate(root);
+    if (rootIsPrivate)
+        removeStaleSessions(root, QDateTime::currentDateTimeUtc());
+
+    // The item must still be what was dropped: a folder exactly when the record says so.
+    const QString source = file.path();
+    const auto kind = fileType(source);
+    if (kind != (file.isFolder() ? FileKind::Directory : FileKind::Regular))
+        return std::unexpected(E(E::SourceFileUnavailable{source}));
+
+    const QString session = root + QLatin1Char('/') + newUUIDText();
+    if (!rootIsPrivate || ::mkdir(QFile::encodeName(session).constData(), 0700) != 0)
+        return std::unexpected(E(E::DestinationUnavailable{QString()}));
+    const QString staged = session + QLatin1Char('/') + file.filename;
+    const auto fail = [&session](FileBridgeError error) {
+        removeItemQuietly(session);
+        return std::unexpected(std::move(error));
+    };
+
+    if (!file.isFolder()) {
+        const auto sourceSize = sizeOf(source);
+        if (!sourceSize)
+            return fail(E::SourceFileUnavailable{source});
+        const QString partial = session + QStringLiteral("/.partial-") + newUUIDText();
+        if (!copyRegularFile(source, partial) || !FileHelpers::moveWithoutReplacing(partial, staged))
+            return fail(E::CopyFailed{QStringLiteral("the file couldn't be staged")});
+        const auto stagedSize = sizeOf(staged);
+        if (!stagedSize || *stagedSize != *sourceSize)
+            return fail(E::VerificationFailed{});
+        return StagedDocument{staged, session, *sourceSize};
+    }
+
+    const auto copied = FolderCopier::copy(source, staged, cancel);
+    if (!copied)
+        return fail(folderFailure(copied.error()));
+    std::int64_t total = 0;
+    for (const auto& entry : *copied)
+        total += entry.byteSize;
+    return StagedDocument{staged, session, total};
+}
+
+void DocumentDeliveryService::removeStaleSessions(const QString& root, const QDateTime& now)
+{
+    const QDir folder(root);
+    if (!folder.exists())
+        return;
+    const QStringList names = folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString path = root + QLatin1Char('/') + name;
+        const auto created = FileHelpers::creationDate(path);
+        if (!created)
+            continue;
+        if (created->msecsTo(now) > 86400LL * 1000)
+            removeItemQuietly(path);
+    }
+}
+
+QString DocumentDeliveryService::fileURLString(const QString& path)
+{
+    const QByteArray encoded = path.toUtf8().toPercentEncoding(QByteArrayLiteral("/"));
+    return QStringLiteral("file://") + (encoded.isEmpty() ? path : QString::fromLatin1(encoded));
+}
+
+std::optional<std::pair<QString, std::int64_t>> DocumentDeliveryService::parseErrorDomainAndCode(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\(domain=([A-Za-z0-9_.]+), code=(-?[0-9]+)\\)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString inner = match.captured(0).mid(1).chopped(1);
+    QStringList pieces;
+    for (const QString& piece : inner.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        qsizetype start = 0;
+        qsizetype end = piece.size();
+        while (start < end && (piece[start] == u' ' || piece[start] == u'\t'))
+            ++start;
+        while (end > start && (piece[end - 1] == u' ' || piece[end - 1] == u'\t'))
+            --end;
+        pieces.append(piece.mid(start, end - start));
+    }
+    const QString domainKey = QStringLiteral("domain=");
+    const QString codeKey = QStringLiteral("code=");
+    if (pieces.size() != 2 || !pieces[0].startsWith(domainKey) || !pieces[1].startsWith(codeKey))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 code = pieces[1].mid(codeKey.size()).toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return std::pair{pieces[0].mid(domainKey.size()), std::int64_t(code)};
+}
+
+std::optional<std::int64_t> DocumentDeliveryService::fileSize(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return std::int64_t(info.st_size);
+}
+
+} // namespace quorvel

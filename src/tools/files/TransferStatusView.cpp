@@ -1,0 +1,195 @@
+#include "tools/files/TransferStatusView.h"
+
+#include "tools/files/FileBridgeViewModel.h"
+#include "tools/files/PanelPieces.h"
+
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+
+const QColor yellow(255, 204, 0);
+
+QString openDocumentGuidance()
+{
+    return QStringLiteral("iOS accepted it. If a Save to Files sheet appears in the simulator, choose a location and "
+                          "tap Save. Otherwise the app iOS chose decides whether to import it.");
+}
+
+} // namespace
+
+TransferStatusView::TransferStatusView(FileBridgeViewModel& model, Actions actions, QWidget* parent)
+    : QWidget(parent), m_model(model), m_actions(std::move(actions))
+{
+    if (!m_actions.reveal)
+        m_actions.reveal = &TransferStatusView::revealInFileManager;
+    if (!m_actions.copyPath)
+        m_actions.copyPath = &TransferStatusView::copyToClipboard;
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_model, &FileBridgeViewModel::transferStateChanged, this, &TransferStatusView::render);
+    connect(&m_model, &FileBridgeViewModel::activeTransferChanged, this, &TransferStatusView::render);
+    render();
+}
+
+void TransferStatusView::revealInFileManager(const QString& path)
+{
+    // Without a file manager interface that selects an item, its folder is the closest view.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+void TransferStatusView::copyToClipboard(const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+void TransferStatusView::render()
+{
+    PanelPieces::discard(m_content);
+    m_content = nullptr;
+    const FileTransferState& state = m_model.transferState();
+    setVisible(!state.is<FileTransferState::Idle>());
+    if (state.is<FileTransferState::Idle>())
+        return;
+
+    const QColor secondary = PanelPieces::secondary(this);
+    const QColor accent = PanelPieces::accent(this);
+    const auto dismiss = [this](QWidget* parent) {
+        auto* button = new PlainTextButton(QStringLiteral("Dismiss"), TextStyle::caption2, PanelPieces::secondary(this),
+                                           [this] { m_model.setTransferState(FileTransferState{FileTransferState::Idle{}}); },
+                                           parent);
+        return button;
+    };
+
+    if (state.isBusy()) {
+        auto* row = new QWidget(this);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        auto* spinner = new QProgressBar(row);
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setFixedSize(16, 6);
+        spinner->setAccessibleName(QStringLiteral("In progress"));
+        layout->addWidget(spinner, 0, Qt::AlignVCenter);
+        const auto* transferring = state.as<FileTransferState::Transferring>();
+        const QString text = transferring ? transferring->progress.text() : QStringLiteral("Preparing\u2026");
+        auto* label = PanelPieces::text(text, Theme::font(TextStyle::caption), secondary, false, row);
+        label->setObjectName(QStringLiteral("busyText"));
+        layout->addWidget(label, 1);
+        if (transferring && m_model.activeTransfer()) {
+            layout->addWidget(new PlainTextButton(QStringLiteral("Cancel"), TextStyle::caption2, accent,
+                                                  [this] {
+                                                      if (const auto& task = m_model.activeTransfer())
+                                                          task->cancel();
+                                                  },
+                                                  row));
+        }
+        m_content = row;
+    } else if (const auto* failure = state.as<FileTransferState::Failure>()) {
+        auto* card = new RoundedPanel(0.08, 6, this);
+        card->setObjectName(QStringLiteral("errorCard"));
+        auto* layout = new QHBoxLayout(card);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->setSpacing(6);
+        layout->addWidget(SymbolTable::makeLabel(QStringLiteral("xmark.circle.fill"), 13,
+                                                 Theme::color(NamedColor::red, palette()), card),
+                          0, Qt::AlignTop);
+        auto* message = PanelPieces::text(failure->error.message(), Theme::font(TextStyle::caption), secondary, true, card);
+        message->setObjectName(QStringLiteral("errorMessage"));
+        layout->addWidget(message, 1, Qt::AlignTop);
+        layout->addWidget(dismiss(card), 0, Qt::AlignTop);
+        card->setAccessibleName(failure->error.message());
+        m_content = card;
+    } else if (const auto* success = state.as<FileTransferState::Success>()) {
+        const FileTransferResult& result = success->result;
+        auto* card = new RoundedPanel(0.08, 6, this);
+        card->setObjectName(QStringLiteral("resultCard"));
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(8, 8, 8, 8);
+        column->setSpacing(6);
+
+        const int total = int(result.perFile.size());
+        const int ok = result.succeededCount();
+        QString symbol = QStringLiteral("exclamationmark.circle.fill");
+        QColor symbolColor = yellow;
+        if (total > 0 && ok == total) {
+            symbol = QStringLiteral("checkmark.circle.fill");
+            symbolColor = Theme::color(NamedColor::green, palette());
+        } else if (total > 0 && ok == 0) {
+            symbol = QStringLiteral("xmark.circle.fill");
+            symbolColor = Theme::color(NamedColor::red, palette());
+        }
+        auto* header = new QHBoxLayout;
+        header->addWidget(SymbolTable::makeLabel(symbol, 13, symbolColor, card));
+        auto* summary = PanelPieces::text(result.summary(), Theme::font(TextStyle::caption, FontWeight::semibold),
+                                          palette().color(QPalette::WindowText), false, card);
+        summary->setObjectName(QStringLiteral("summary"));
+        header->addWidget(summary, 1);
+        header->addWidget(dismiss(card));
+        column->addLayout(header);
+
+        for (const auto& entry : result.perFile) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(6);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(1);
+            texts->addWidget(PanelPieces::text(entry.file.filename, Theme::font(TextStyle::caption2),
+                                               palette().color(QPalette::WindowText), false, card));
+            if (const auto* delivered = entry.outcome.succeeded()) {
+                row->addWidget(SymbolTable::makeLabel(QStringLiteral("checkmark"), 10,
+                                                      Theme::color(NamedColor::green, palette()), card),
+                               0, Qt::AlignTop);
+                if (!delivered->destination && result.action == FileBridgeAction::openDocument)
+                    texts->addWidget(PanelPieces::text(openDocumentGuidance(), Theme::font(TextStyle::caption2),
+                                                       secondary, true, card));
+                if (const auto& destination = delivered->destination) {
+                    texts->addWidget(
+                        PanelPieces::text(*destination, Theme::font(TextStyle::caption2), secondary, false, card));
+                    auto* buttons = new QHBoxLayout;
+                    buttons->setSpacing(8);
+                    const QString path = *destination;
+                    auto* reveal = new PlainTextButton(QStringLiteral("Reveal in Finder"), TextStyle::caption2, accent,
+                                                       [this, path] { m_actions.reveal(path); }, card);
+                    auto* copy = new PlainTextButton(QStringLiteral("Copy Path"), TextStyle::caption2, accent,
+                                                     [this, path] { m_actions.copyPath(path); }, card);
+                    reveal->setAccessibleDescription(path);
+                    copy->setAccessibleDescription(path);
+                    buttons->addWidget(reveal);
+                    buttons->addWidget(copy);
+                    buttons->addStretch();
+                    texts->addLayout(buttons);
+                }
+            } else {
+                row->addWidget(SymbolTable::makeLabel(QStringLiteral("xmark"), 10,
+                                                      Theme::color(NamedColor::red, palette()), card),
+                               0, Qt::AlignTop);
+                texts->addWidget(PanelPieces::text(entry.outcome.error()->message(), Theme::font(TextStyle::caption2),
+                                                   secondary, true, card));
+            }
+            row->addLayout(texts, 1);
+            column->addLayout(row);
+        }
+        card->setAccessibleName(result.summary());
+        m_content = card;
+    }
+    if (m_content) {
+        m_layout->addWidget(m_content);
+        m_content->show(); // at once, not when the layout gets round to it
+    }
+}
+
+} // namespace quorvel

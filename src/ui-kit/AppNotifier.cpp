@@ -1,0 +1,11 @@
+#include "ui-kit/AppNotifier.h"
+
+namespace quorvel {
+
+AppNotifier& AppNotifier::shared()
+{
+    static AppNotifier notifier;
+    return notifier;
+}
+
+} // namespace quorvel

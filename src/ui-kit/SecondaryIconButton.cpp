@@ -1,0 +1,31 @@
+#include "ui-kit/SecondaryIconButton.h"
+
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+namespace quorvel {
+
+SecondaryIconButton::SecondaryIconButton(const QString& systemImage, const QString& label, QuorvelActionRole role,
+                                         std::function<void()> action, QWidget* parent)
+    : QToolButton(parent), m_systemImage(systemImage), m_role(role), m_action(std::move(action))
+{
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setFixedSize(18, 18);
+    setIconSize(QSize(14, 14));
+    setIcon(SymbolTable::icon(systemImage, 14, symbolColor()));
+    setToolTip(label);
+    setAccessibleName(label);
+    connect(this, &QToolButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+}
+
+QColor SecondaryIconButton::symbolColor() const
+{
+    return m_role == QuorvelActionRole::destructive ? Theme::color(NamedColor::red, palette())
+                                                    : Theme::color(HierarchicalStyle::secondary, palette());
+}
+
+} // namespace quorvel

@@ -1,0 +1,186 @@
+#include "ui-kit/SymbolTable.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QHash>
+#include <QPainter>
+#include <QStandardPaths>
+
+namespace quorvel::SymbolTable {
+namespace {
+
+const QHash<QString, Glyph>& table()
+{
+    static const QHash<QString, Glyph> glyphs{
+        {QStringLiteral("iphone.motion"), {QStringLiteral("vibration"), 0xe62d}},
+        {QStringLiteral("iphone"), {QStringLiteral("smartphone"), 0xe32c}},
+        {QStringLiteral("iphone.slash"), {QStringLiteral("mobile_off"), 0xe201}},
+        {QStringLiteral("app.fill"), {QStringLiteral("apps"), 0xe5c3}},
+        {QStringLiteral("checkmark"), {QStringLiteral("check"), 0xe5ca}},
+        {QStringLiteral("checkmark.circle.fill"), {QStringLiteral("check_circle"), 0xe86c}},
+        {QStringLiteral("info.circle"), {QStringLiteral("info_outline"), 0xe88f}},
+        {QStringLiteral("exclamationmark.triangle"), {QStringLiteral("warning_amber"), 0xf083}},
+        {QStringLiteral("exclamationmark.triangle.fill"), {QStringLiteral("warning"), 0xe002}},
+        {QStringLiteral("xmark.octagon.fill"), {QStringLiteral("dangerous"), 0xe99a}},
+        {QStringLiteral("tray"), {QStringLiteral("inbox"), 0xe156}},
+        {QStringLiteral("arrow.down.doc"), {QStringLiteral("file_download"), 0xe2c4}},
+        {QStringLiteral("exclamationmark.circle.fill"), {QStringLiteral("error"), 0xe000}},
+        {QStringLiteral("xmark"), {QStringLiteral("close"), 0xe5cd}},
+        {QStringLiteral("chevron.up.chevron.down"), {QStringLiteral("unfold_more"), 0xe5d7}},
+        // The toolbar's tools.
+        {QStringLiteral("folder"), {QStringLiteral("folder"), 0xe2c7}},
+        {QStringLiteral("shippingbox"), {QStringLiteral("inventory_2"), 0xe1a1}},
+        {QStringLiteral("square.grid.2x2"), {QStringLiteral("grid_view"), 0xe9b0}},
+        {QStringLiteral("arrow.counterclockwise"), {QStringLiteral("restore"), 0xe8b3}},
+        {QStringLiteral("switch.2"), {QStringLiteral("toggle_on"), 0xe9f6}},
+        {QStringLiteral("camera.viewfinder"), {QStringLiteral("center_focus_strong"), 0xe3b4}},
+        {QStringLiteral("record.circle"), {QStringLiteral("radio_button_checked"), 0xe837}},
+        {QStringLiteral("link"), {QStringLiteral("link"), 0xe157}},
+        {QStringLiteral("paperplane"), {QStringLiteral("send"), 0xe163}},
+        {QStringLiteral("location"), {QStringLiteral("near_me"), 0xe569}},
+        {QStringLiteral("hand.raised"), {QStringLiteral("pan_tool"), 0xe925}},
+        {QStringLiteral("character.cursor.ibeam"), {QStringLiteral("text_fields"), 0xe262}},
+        {QStringLiteral("list.bullet.rectangle"), {QStringLiteral("list_alt"), 0xe0ee}},
+        {QStringLiteral("slider.horizontal.3"), {QStringLiteral("tune"), 0xe429}},
+        {QStringLiteral("terminal"), {QStringLiteral("terminal"), 0xeb8e}},
+        {QStringLiteral("gearshape"), {QStringLiteral("settings"), 0xe8b8}},
+        {QStringLiteral("square.stack.3d.up"), {QStringLiteral("layers"), 0xe53b}},
+        // The toolbar's and the tool panel's controls.
+        {QStringLiteral("chevron.right"), {QStringLiteral("chevron_right"), 0xe5cc}},
+        {QStringLiteral("chevron.left"), {QStringLiteral("chevron_left"), 0xe5cb}},
+        {QStringLiteral("chevron.backward"), {QStringLiteral("arrow_back_ios"), 0xe5e0}},
+        {QStringLiteral("chevron.up"), {QStringLiteral("expand_less"), 0xe5ce}},
+        {QStringLiteral("chevron.down"), {QStringLiteral("expand_more"), 0xe5cf}},
+        {QStringLiteral("sidebar.left"), {QStringLiteral("view_sidebar"), 0xf114}},
+        {QStringLiteral("plus"), {QStringLiteral("add"), 0xe145}},
+        {QStringLiteral("nosign"), {QStringLiteral("block"), 0xe14b}},
+        {QStringLiteral("ellipsis"), {QStringLiteral("more_horiz"), 0xe5d3}},
+        {QStringLiteral("pin"), {QStringLiteral("push_pin"), 0xf10d}},
+        {QStringLiteral("xmark.circle.fill"), {QStringLiteral("cancel"), 0xe5c9}},
+        {QStringLiteral("minus.circle"), {QStringLiteral("remove_circle_outline"), 0xe15d}},
+        {QStringLiteral("cup.and.saucer"), {QStringLiteral("local_cafe"), 0xe541}},
+        // The app picker and app icons.
+        {QStringLiteral("arrow.clockwise"), {QStringLiteral("refresh"), 0xe5d5}},
+        {QStringLiteral("gearshape.2.fill"), {QStringLiteral("miscellaneous_services"), 0xf10c}},
+        {QStringLiteral("app.dashed"), {QStringLiteral("crop_din"), 0xe3c1}},
+    };
+    return glyphs;
+}
+
+QString loadFontFamily()
+{
+    const QString relative = QStringLiteral("fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+    QStringList candidates = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, relative);
+    candidates << QStringLiteral("/usr/share/") + relative;
+    for (const QString& path : candidates) {
+        if (!QFile::exists(path))
+            continue;
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id < 0)
+            continue;
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty())
+            return families.first();
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<Glyph> glyph(const QString& symbolName)
+{
+    const auto it = table().constFind(symbolName);
+    if (it == table().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QStringList symbolNames()
+{
+    QStringList names = table().keys();
+    names.sort();
+    return names;
+}
+
+QString fontFamily()
+{
+    static const QString family = loadFontFamily();
+    return family;
+}
+
+QFont font(qreal pixelSize)
+{
+    QFont font(fontFamily());
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+QString text(const QString& symbolName)
+{
+    const auto found = glyph(symbolName);
+    if (!found)
+        return {};
+    const char32_t codePoint = found->codePoint;
+    return QString::fromUcs4(&codePoint, 1);
+}
+
+QPixmap pixmap(const QString& symbolName, int size, const QColor& color, qreal devicePixelRatio)
+{
+    const int pixels = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap image(pixels, pixels);
+    image.fill(Qt::transparent);
+    const QString glyphText = text(symbolName);
+    if (!glyphText.isEmpty() && !fontFamily().isEmpty()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font(pixels));
+        painter.setPen(color);
+        painter.drawText(QRect(0, 0, pixels, pixels), Qt::AlignCenter, glyphText);
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
+QIcon icon(const QString& symbolName, int size, const QColor& color)
+{
+    QIcon result;
+    result.addPixmap(pixmap(symbolName, size, color, 1.0));
+    result.addPixmap(pixmap(symbolName, size, color, 2.0));
+    return result;
+}
+
+QIcon menuCheckmark(const QPalette& menuPalette)
+{
+    QIcon result;
+    const QString name = QStringLiteral("checkmark");
+    for (const qreal ratio : {1.0, 2.0}) {
+        result.addPixmap(pixmap(name, 12, menuPalette.color(QPalette::Active, QPalette::Text), ratio), QIcon::Normal);
+        result.addPixmap(pixmap(name, 12, menuPalette.color(QPalette::Active, QPalette::HighlightedText), ratio),
+                         QIcon::Active);
+    }
+    return result;
+}
+
+QLabel* makeLabel(const QString& symbolName, qreal pixelSize, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("symbol:") + symbolName);
+    label->setProperty("symbolName", symbolName);
+    label->setFont(font(pixelSize));
+    label->setText(text(symbolName));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    setLabelColor(label, color);
+    return label;
+}
+
+void setLabelColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setProperty("symbolColor", color);
+}
+
+} // namespace quorvel::SymbolTable

@@ -1,0 +1,321 @@
+#include "ProcessTestSupport.h"
+#include "process/ProcessRunner.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace quorvel {
+namespace {
+
+using test::runShell;
+using Error = ProcessRunnerError;
+
+// Well below the children's own lifetimes (30 s), well above any loaded machine's delays.
+constexpr qint64 promptly = 15000;
+
+// A child that shrugs off SIGTERM and so needs the forced kill.
+constexpr auto ignoresTerm = "trap '' TERM; while :; do sleep 0.05; done";
+
+pid_t readPid(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+}
+
+TEST(ProcessRunnerStopTest, TimeOut)
+{
+    const double timeouts[] = {0.3, 0, -1};
+    for (const double timeout : timeouts) {
+        SCOPED_TRACE(timeout);
+        ProcessRunner::Options options;
+        options.timeout = timeout;
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = runShell("exec sleep 30", options);
+        ASSERT_FALSE(result.has_value());
+        // The configured seconds, not clamped.
+        EXPECT_EQ(result.error(), Error(Error::TimedOut{timeout}));
+        EXPECT_LT(clock.elapsed(), promptly);
+    }
+}
+
+TEST(ProcessRunnerStopTest, ChildThatEndsBeforeItsTimeOutGivesItsOutput)
+{
+    ProcessRunner::Options options;
+    options.timeout = 60;
+    const auto result = runShell("echo quick", options);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->stdoutData, "quick\n");
+}
+
+TEST(ProcessRunnerStopTest, Cancellation)
+{
+    enum When { beforeRun, atLaunch, whileRunning };
+    for (const When when : {beforeRun, atLaunch, whileRunning}) {
+        SCOPED_TRACE(when);
+        std::stop_source stop;
+        int launches = 0;
+        ProcessRunner::Options options;
+        options.stop = stop.get_token();
+        options.onLaunch = [&](std::int32_t pid) {
+            EXPECT_GT(pid, 0);
+            ++launches;
+            if (when == atLaunch)
+                stop.request_stop();
+        };
+        if (when == beforeRun)
+            stop.request_stop();
+        if (when == whileRunning)
+            QTimer::singleShot(200, [&] { stop.request_stop(); });
+
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = runShell("exec sleep 30", options);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
+        EXPECT_LT(clock.elapsed(), promptly);
+        EXPECT_EQ(launches, when == beforeRun ? 0 : 1);
+    }
+}
+
+TEST(ProcessRunnerStopTest, StopAfterTheResultChangesNothing)
+{
+    std::stop_source stop;
+    ProcessRunner::Options options;
+    options.stop = stop.get_token();
+    const auto result = runShell("echo done", options);
+    stop.request_stop();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->stdoutData, "done\n");
+}
+
+TEST(ProcessRunnerStopTest, ChildIgnoringTermIsKilledAfterTheGracePeriod)
+{
+    test::TempDir dir;
+    ProcessRunner::Options options;
+    options.timeout = 0.1;
+    options.killGracePeriod = 0.5;
+    pid_t child = 0;
+    options.onLaunch = [&](std::int32_t pid) { child = pid; };
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = runShell(ignoresTerm, options);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), Error(Error::TimedOut{0.1}));
+    EXPECT_GE(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), promptly);
+    EXPECT_TRUE(test::processEnded(child));
+}
+
+TEST(ProcessRunnerStopTest, ChildThatHonoursTermDoesNotWaitForTheKill)
+{
+    std::stop_source stop;
+    ProcessRunner::Options options;
+    options.stop = stop.get_token();
+    options.killGracePeriod = 60;
+    options.onLaunch = [&](std::int32_t) { stop.request_stop(); };
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = runShell("exec sleep 30", options);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
+    EXPECT_LT(clock.elapsed(), promptly);
+}
+
+TEST(ProcessRunnerStopTest, FirstStopReasonWins)
+{
+    {
+        SCOPED_TRACE("cancelled, then timed out during the grace period");
+        std::stop_source stop;
+        ProcessRunner::Options options;
+        options.stop = stop.get_token();
+        options.timeout = 0.2;
+        options.killGracePeriod = 1.5;
+        options.onLaunch = [&](std::int32_t) { stop.request_stop(); };
+        const auto result = runShell(ignoresTerm, options);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
+    }
+    {
+        SCOPED_TRACE("timed out, then cancelled during the grace period");
+        std::stop_source stop;
+        ProcessRunner::Options options;
+        options.stop = stop.get_token();
+        options.timeout = 0.1;
+        options.killGracePeriod = 3;
+        QTimer::singleShot(800, [&] { stop.request_stop(); });
+        const auto result = runShell(ignoresTerm, options);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), Error(Error::TimedOut{0.1}));
+    }
+}
+
+TEST(ProcessRunnerStopTest, GrandchildHoldingThePipesKeepsTheResultWaiting)
+{
+    // The child exits at once; its background job still writes to the inherited pipe.
+    const auto result = runShell("(sleep 0.5; echo late) & echo early");
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->stdoutData, "early\nlate\n");
+    EXPECT_EQ(result->terminationStatus, 0);
+}
+
+TEST(ProcessRunnerStopTest, StopClosesPipesHeldByAGrandchild)
+{
+    // The grandchild keeps the output pipes open for 30 s; a stop must not wait for it, whether the
+    // child itself had already exited or is ended by the stop.
+    const struct {
+        const char* name;
+        bool byTimeOut;
+        const char* childEnd;
+    } cases[] = {
+        {"timed out after the child exited", true, "echo early"},
+        {"cancelled after the child exited", false, "echo early"},
+        {"timed out while the child runs", true, "exec sleep 30"},
+        {"cancelled while the child runs", false, "exec sleep 30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const QString pidFile = dir.filePath("grandchild");
+        std::stop_source stop;
+        ProcessRunner::Options options;
+        options.stop = stop.get_token();
+        if (c.byTimeOut)
+            options.timeout = 0.5;
+        else
+            QTimer::singleShot(500, [&] { stop.request_stop(); });
+
+        QElapsedTimer clock;
+        clock.start();
+        const auto result =
+            runShell(QStringLiteral(R"(sleep 30 & echo $! > "$1"; %1)").arg(c.childEnd), options, {pidFile});
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), c.byTimeOut ? Error(Error::TimedOut{0.5}) : Error(Error::Cancelled{}));
+        EXPECT_LT(clock.elapsed(), promptly);
+        if (const pid_t grandchild = readPid(pidFile))
+            ::kill(grandchild, SIGKILL);
+    }
+}
+
+TEST(ProcessRunnerStopTest, ForcedKillReachesTheGroupTheChildLeads)
+{
+    test::TempDir dir;
+    const QString pidFile = dir.filePath("grandchild");
+    std::stop_source stop;
+    ProcessRunner::Options options;
+    options.stop = stop.get_token();
+    options.killGracePeriod = 0.3;
+    // Cancel once the grandchild is known.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QFile::exists(pidFile) && readPid(pidFile) > 0)
+            stop.request_stop();
+    });
+    poll.start(20);
+
+    // setsid makes the child lead a new group; the grandchild joins it and ignores SIGTERM too.
+    const auto result = runShell(R"(exec /usr/bin/setsid /bin/sh -c 'trap "" TERM; sleep 30 & echo $! > "$1.tmp"; mv "$1.tmp" "$1"; wait' sh "$1")",
+                                 options, {pidFile});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
+    const pid_t grandchild = readPid(pidFile);
+    ASSERT_GT(grandchild, 0);
+    EXPECT_TRUE(test::eventually([&] { return test::processEnded(grandchild); }));
+    ::kill(grandchild, SIGKILL);
+}
+
+TEST(ProcessRunnerStopTest, RacingStopsAndExitsGiveOneResultEach)
+{
+    // Time-outs of 0 race quick exits: each run gets exactly one result, of either kind.
+    std::vector<QCoro::Task<ProcessRunner::Result>> tasks;
+    for (int i = 0; i < 30; ++i) {
+        ProcessRunner::Options options;
+        options.timeout = 0;
+        tasks.push_back(ProcessRunner::run("/bin/sh", {"-c", "echo hi"}, options));
+    }
+    for (const auto& result : test::await(test::awaitAll(std::move(tasks)))) {
+        if (result)
+            EXPECT_EQ(result->stdoutData, "hi\n");
+        else
+            EXPECT_EQ(result.error(), Error(Error::TimedOut{0}));
+    }
+}
+
+TEST(LongRunningProcessTest, InterruptThenWaitFromSeveralPlaces)
+{
+    auto started = ProcessRunner::startLongRunning(
+        "/bin/sh", {"-c", "trap 'echo bye >&2; exit 7' INT; echo ready >&2; while :; do sleep 0.05; done"});
+    ASSERT_TRUE(started.has_value());
+    const auto process = *started;
+    EXPECT_GT(process->pid(), 0);
+
+    // Stderr is visible while the child runs (and tells us its trap is in place).
+    ASSERT_TRUE(test::eventually([&] { return process->currentStandardError() == "ready\n"; }));
+
+    std::vector<QCoro::Task<ProcessRunner::Result>> waits;
+    waits.push_back(process->wait());
+    waits.push_back(process->wait());
+    process->interrupt();
+    const auto results = test::await(test::awaitAll(std::move(waits)));
+
+    const ProcessRunner::Output expected{"", "ready\nbye\n", 7, false};
+    for (const auto& result : results) {
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, expected);
+    }
+    // After the end: the same result at once, the snapshot empty, signals and cancels ignored.
+    EXPECT_EQ(process->currentStandardError(), "");
+    process->interrupt();
+    process->cancel();
+    const auto later = test::await(process->wait());
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(*later, expected);
+}
+
+TEST(LongRunningProcessTest, CancelEndsTheChild)
+{
+    auto started = ProcessRunner::startLongRunning("/bin/sh", {"-c", "exec sleep 30"});
+    ASSERT_TRUE(started.has_value());
+    const auto process = *started;
+    const pid_t pid = process->pid();
+    process->cancel();
+    const auto result = test::await(process->wait());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
+    EXPECT_TRUE(test::processEnded(pid));
+}
+
+TEST(LongRunningProcessTest, WaitOutlivesTheHandle)
+{
+    auto started = ProcessRunner::startLongRunning("/bin/sh", {"-c", "sleep 0.2; echo out"});
+    ASSERT_TRUE(started.has_value());
+    auto wait = (*started)->wait();
+    started = std::unexpected(Error(Error::Cancelled{})); // drop the only handle
+    const auto result = test::await(std::move(wait));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->stdoutData, "out\n");
+}
+
+TEST(LongRunningProcessTest, FailedLaunchWaitsInTheHandle)
+{
+    test::TempDir dir;
+    const QString path = dir.filePath("garbage");
+    test::writeFile(path, "\x7f\x01\x02 not a program");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    auto started = ProcessRunner::startLongRunning(path, {});
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ((*started)->pid(), 0);
+    (*started)->interrupt();
+    const auto result = test::await((*started)->wait());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().is<Error::LaunchFailed>());
+}
+
+} // namespace
+} // namespace quorvel
