@@ -19,10 +19,12 @@ QByteArray listAppsOutput(int count)
         const bool system = i % 10 == 0;
         const QByteArray id = (system ? "com.apple.system" : "com.example.app") + QByteArray::number(i);
         const QByteArray uuid = "5A1C0DE0-1234-4ABC-8DEF-" + QByteArray::number(100000000000LL + i);
-        const QByteArray device = "/Users/dev/Library/Developer/CoreSimulator/Devices/D3A0C1E5-15F0-4C2B-9E61-0000000000A1";
+        const QByteArray device =
+            "/Users/dev/Library/Developer/CoreSimulator/Devices/D3A0C1E5-15F0-4C2B-9E61-0000000000A1";
         out += "    \"" + id + "\" =     {\n";
         out += QByteArray("        ApplicationType = ") + (system ? "System" : "User") + ";\n";
-        out += "        Bundle = \"file://" + device + "/data/Containers/Bundle/Application/" + uuid + "/App" + QByteArray::number(i) + ".app/\";\n";
+        out += "        Bundle = \"file://" + device + "/data/Containers/Bundle/Application/" + uuid + "/App"
+            + QByteArray::number(i) + ".app/\";\n";
         out += "        CFBundleDisplayName = \"App " + QByteArray::number(i) + "\";\n";
         out += "        CFBundleExecutable = App" + QByteArray::number(i) + ";\n";
         out += "        CFBundleIdentifier = \"" + id + "\";\n";
@@ -31,11 +33,13 @@ QByteArray listAppsOutput(int count)
         out += "        CFBundleVersion = " + QByteArray::number(i) + ";\n";
         out += "        DataContainer = \"file://" + device + "/data/Containers/Data/Application/" + uuid + "/\";\n";
         out += "        GroupContainers =         {\n";
-        out += "            \"group." + id + "\" = \"file://" + device + "/data/Containers/Shared/AppGroup/" + uuid + "/\";\n";
+        out += "            \"group." + id + "\" = \"file://" + device + "/data/Containers/Shared/AppGroup/" + uuid
+            + "/\";\n";
         out += "        };\n";
         if (i % 3 == 0)
             out += "        IsDeveloperApp = 1;\n";
-        out += "        Path = \"" + device + "/data/Containers/Bundle/Application/" + uuid + "/App" + QByteArray::number(i) + ".app\";\n";
+        out += "        Path = \"" + device + "/data/Containers/Bundle/Application/" + uuid + "/App"
+            + QByteArray::number(i) + ".app\";\n";
         out += "        SBAppTags =         (\n        );\n";
         out += "    };\n";
     }
@@ -61,7 +65,8 @@ QByteArray deviceListOutput(int count)
             out += "        \"logPath\" : \"/Users/dev/Library/Logs/CoreSimulator/" + udid + "\",\n";
             out += "        \"udid\" : \"" + udid + "\",\n";
             out += QByteArray("        \"isAvailable\" : ") + (n % 17 == 0 ? "false" : "true") + ",\n";
-            out += "        \"deviceTypeIdentifier\" : \"com.apple.CoreSimulator.SimDeviceType.iPhone-" + QByteArray::number(n % 16) + "\",\n";
+            out += "        \"deviceTypeIdentifier\" : \"com.apple.CoreSimulator.SimDeviceType.iPhone-"
+                + QByteArray::number(n % 16) + "\",\n";
             out += QByteArray("        \"state\" : \"") + states[n % 4] + "\",\n";
             out += "        \"name\" : \"iPhone " + QByteArray::number(n % 37) + "\"\n";
             out += i + 1 < perRuntime ? "      },\n" : "      }\n";

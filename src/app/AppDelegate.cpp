@@ -1,9 +1,9 @@
 #include "app/AppDelegate.h"
 
+#include "panels/EdgePanelController.h"
 #include "platform/JSONFile.h"
 #include "ui-kit/SupportPage.h"
 #include "ui-kit/TargetStatusText.h"
-#include "panels/EdgePanelController.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -20,8 +20,12 @@ namespace quorvel {
 AppDelegate::Dependencies AppDelegate::Dependencies::standard()
 {
     Dependencies dependencies;
-    dependencies.environmentHasVariable = [](const char* name) { return qEnvironmentVariableIsSet(name); };
-    dependencies.makePersistence = [] { return AppPersistence::standard(); };
+    dependencies.environmentHasVariable = [](const char* name) {
+        return qEnvironmentVariableIsSet(name);
+    };
+    dependencies.makePersistence = [] {
+        return AppPersistence::standard();
+    };
     dependencies.makeEnvironment = [](AppPersistence persistence, std::shared_ptr<AnalyticsControlling> analytics,
                                       std::shared_ptr<CrashReportControlling> crashReports) {
         AppEnvironment::Options options;
@@ -33,8 +37,12 @@ AppDelegate::Dependencies AppDelegate::Dependencies::standard()
         return std::make_shared<EdgePanelController>(environment, PanelPresentation::visible,
                                                      EdgePanelDependencies{EdgePanelViews::standard(environment)});
     };
-    dependencies.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    dependencies.terminate = [] { QCoreApplication::quit(); };
+    dependencies.openURL = [](const QUrl& url) {
+        QDesktopServices::openUrl(url);
+    };
+    dependencies.terminate = [] {
+        QCoreApplication::quit();
+    };
     return dependencies;
 }
 
@@ -95,7 +103,8 @@ void AppDelegate::applicationDidFinishLaunching()
         telemetry ? telemetry->makeAnalytics(*persistence.defaults) : nullptr;
     std::shared_ptr<CrashReportControlling> crashReports =
         telemetry ? telemetry->makeCrashReports(persistence) : nullptr;
-    m_environment = m_dependencies.makeEnvironment(std::move(persistence), std::move(analytics), std::move(crashReports));
+    m_environment =
+        m_dependencies.makeEnvironment(std::move(persistence), std::move(analytics), std::move(crashReports));
     AppEnvironment& environment = *m_environment;
 
     if (auto* sessions = environment.screenshotSessions())
@@ -241,8 +250,8 @@ void AppDelegate::updateStatusMenu()
     const SimulatorDiscoveryService& discovery = environment.simulatorDiscovery();
     const QList<SimulatorDevice> booted = discovery.bootedDevices();
     const SimulatorTargetStatus status = environment.selection().targetStatus();
-    m_targetStatusItem->setText(
-        targetStatusText(status, [&booted](const SimulatorDevice& device) { return device.disambiguatedName(booted); }));
+    m_targetStatusItem->setText(targetStatusText(
+        status, [&booted](const SimulatorDevice& device) { return device.disambiguatedName(booted); }));
 }
 
 void AppDelegate::refreshStatusItemImage()
@@ -272,8 +281,12 @@ void AppDelegate::perform(StatusMenuCommand command)
         if (m_environment && m_environment->attachmentTracker())
             m_environment->attachmentTracker()->refresh();
         break;
-    case StatusMenuCommand::openSupportQuorvel: openSupportPage(); break;
-    case StatusMenuCommand::showAbout: presentAboutPanel(); break;
+    case StatusMenuCommand::openSupportQuorvel:
+        openSupportPage();
+        break;
+    case StatusMenuCommand::showAbout:
+        presentAboutPanel();
+        break;
     case StatusMenuCommand::checkForUpdates:
         if (m_softwareUpdater)
             m_softwareUpdater->checkForUpdates();
@@ -333,10 +346,12 @@ void AppDelegate::showFirstRunIfNeeded()
         // The window controller is the caller: it is released from the field now, and freed
         // once its own call has returned.
         std::shared_ptr<FirstRunWindowControlling> finished = std::move(self->m_analyticsFirstRunController);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [finished] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [finished] {}, Qt::QueuedConnection);
         self->presentCrashReportPromptIfNeeded();
     };
-    m_analyticsFirstRunController = m_dependencies.telemetry->makeFirstRunWindow(analytics, crashReports, std::move(request));
+    m_analyticsFirstRunController =
+        m_dependencies.telemetry->makeFirstRunWindow(analytics, crashReports, std::move(request));
     if (m_analyticsFirstRunController)
         m_analyticsFirstRunController->show();
 }
@@ -359,8 +374,8 @@ void AppDelegate::startCrashReporting()
         m_crashDiagnosticsReceiver = m_dependencies.telemetry->makeDiagnosticsReceiver(
             [crashReports](std::shared_ptr<const CrashDiagnosticBatch> diagnostics) {
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [crashReports, diagnostics] { crashReports->ingest(*diagnostics); }, Qt::QueuedConnection);
+                    QCoreApplication::instance(), [crashReports, diagnostics] { crashReports->ingest(*diagnostics); },
+                    Qt::QueuedConnection);
             });
         if (m_crashDiagnosticsReceiver)
             m_crashDiagnosticsReceiver->subscribe();
@@ -378,8 +393,8 @@ void AppDelegate::presentCrashReportPromptIfNeeded()
         return;
     if (!m_crashReportPromptController) {
         const QPointer<AppEnvironment> environment(m_environment.get());
-        m_crashReportPromptController = m_dependencies.telemetry->makeCrashReportPrompt(
-            crashReports, [environment, open = m_dependencies.openURL] {
+        m_crashReportPromptController =
+            m_dependencies.telemetry->makeCrashReportPrompt(crashReports, [environment, open = m_dependencies.openURL] {
                 if (environment && open && crashReportsPrivacyURL())
                     open(*crashReportsPrivacyURL());
             });

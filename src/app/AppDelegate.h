@@ -2,20 +2,20 @@
 
 #include "app/AppEnvironment.h"
 #include "app/AppPersistence.h"
+#include "app/StatusMenu.h"
 #include "palette/CommandPaletteControlling.h"
 #include "panels/EdgePanelControlling.h"
-#include "app/StatusMenu.h"
 #include "telemetry/TelemetryLinks.h"
 
 #include <QAction>
 #include <QUrl>
 
-#include <optional>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QUrl>
+#include <optional>
 
 #include <optional>
 

@@ -6,11 +6,11 @@
 
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
-#include "tools/files/FileBridgeView.h"
-#include "tools/files/FileBridgeViewModel.h"
+#include "simulator/SimctlClient.h"
 #include "toolbar/QuickActionTools.h"
 #include "tools/apps/AppPicker.h"
-#include "simulator/SimctlClient.h"
+#include "tools/files/FileBridgeView.h"
+#include "tools/files/FileBridgeViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -29,7 +29,9 @@ AppPickerFactory AppEnvironment::appPickerFactory() const
 {
     // The selection lives as long as the environment, and so longer than any view.
     SharedTargetSelection* selection = m_selection.get();
-    return [selection](QWidget* parent) -> QWidget* { return new AppPicker(*selection, parent); };
+    return [selection](QWidget* parent) -> QWidget* {
+        return new AppPicker(*selection, parent);
+    };
 }
 
 void AppEnvironment::registerToolView(EdgeTool tool, ToolViewFactory factory)
@@ -52,10 +54,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
     m_appIcons = std::make_unique<SimulatorAppIconCache>();
 
-    m_attachmentTracker = options.attachmentTracker ? std::move(options.attachmentTracker)
-                                                    : std::make_unique<AttachmentTracker>();
-    m_externalURLOpener = options.externalURLOpener ? std::move(options.externalURLOpener)
-                                                    : std::make_shared<WorkspaceURLOpener>();
+    m_attachmentTracker =
+        options.attachmentTracker ? std::move(options.attachmentTracker) : std::make_unique<AttachmentTracker>();
+    m_externalURLOpener =
+        options.externalURLOpener ? std::move(options.externalURLOpener) : std::make_shared<WorkspaceURLOpener>();
 
     m_analytics = std::move(options.analytics);
     if (!m_analytics)
@@ -88,9 +90,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
 
     // The shared selection that every tool model receives, then the Files tool over it (its
     // staging root is the private temporary one).
-    m_selection = options.selection ? std::move(options.selection)
-                                    : std::make_unique<TargetSelection>(*m_simulatorDiscovery, *m_simulatorAppDiscovery,
-                                                                        SimulatorSelectionStore{m_persistence.defaults.get()});
+    m_selection = options.selection
+        ? std::move(options.selection)
+        : std::make_unique<TargetSelection>(*m_simulatorDiscovery, *m_simulatorAppDiscovery,
+                                            SimulatorSelectionStore{m_persistence.defaults.get()});
     m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
     m_screenshotStudio = std::move(options.screenshotStudio);
     m_screenshotSessions = std::move(options.screenshotSessions);
@@ -127,12 +130,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         connect(&AppNotifier::shared(), &AppNotifier::receivedExternalDrop, this, &AppEnvironment::refreshAttachment);
     // Every reported change of the pinned tools and of the layout is stored at once.
     const std::shared_ptr<UserDefaults> toolbarDefaults = m_persistence.defaults;
-    m_toolbarState->setOnQuickActionsChange([toolbarDefaults](const QList<EdgeTool>& tools) {
-        saveQuickActionTools(tools, *toolbarDefaults);
-    });
-    m_toolbarState->setOnVisibleToolsChange([store = *m_toolbarLayoutStore](const QList<EdgeTool>& tools) {
-        store.save(tools);
-    });
+    m_toolbarState->setOnQuickActionsChange(
+        [toolbarDefaults](const QList<EdgeTool>& tools) { saveQuickActionTools(tools, *toolbarDefaults); });
+    m_toolbarState->setOnVisibleToolsChange(
+        [store = *m_toolbarLayoutStore](const QList<EdgeTool>& tools) { store.save(tools); });
     if (m_appData)
         m_appData->setOpenInSandbox(openInSandbox);
 
@@ -432,11 +433,11 @@ void AppEnvironment::openExternalURL(const QUrl& url)
 void AppEnvironment::observePanelState(QObject* context, std::function<void()> onChange)
 {
     // Everything panelMode reads, the attachment by way of the docking window it reports.
-    for (auto signal : {&AppEnvironment::isCollapsedChanged, &AppEnvironment::expandedToolChanged,
-                        &AppEnvironment::workspaceDashboardChanged, &AppEnvironment::isManuallyHiddenChanged,
-                        &AppEnvironment::toolPanelPlacementChanged,
-                        &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged,
-                        &AppEnvironment::lastRefreshTargetChanged})
+    for (auto signal :
+         {&AppEnvironment::isCollapsedChanged, &AppEnvironment::expandedToolChanged,
+          &AppEnvironment::workspaceDashboardChanged, &AppEnvironment::isManuallyHiddenChanged,
+          &AppEnvironment::toolPanelPlacementChanged, &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged,
+          &AppEnvironment::lastRefreshTargetChanged})
         connect(this, signal, context, onChange);
 }
 

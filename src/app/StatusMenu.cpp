@@ -14,8 +14,10 @@ QString attachmentStatusText(const AttachmentState& state, bool isManuallyHidden
         return QStringLiteral("Quorvel is hidden \u2014 choose Show/Hide Quorvel to show it");
     if (const auto* attached = state.as<AttachmentState::Attached>()) {
         switch (attached->target.kind) {
-        case AttachmentTargetKind::deviceHub: return QStringLiteral("Attached to Device Hub");
-        case AttachmentTargetKind::simulatorDisplay: return QStringLiteral("Attached to Simulator");
+        case AttachmentTargetKind::deviceHub:
+            return QStringLiteral("Attached to Device Hub");
+        case AttachmentTargetKind::simulatorDisplay:
+            return QStringLiteral("Attached to Simulator");
         }
     }
     const auto* hidden = state.as<AttachmentState::Hidden>();
@@ -24,9 +26,12 @@ QString attachmentStatusText(const AttachmentState& state, bool isManuallyHidden
         return QStringLiteral("No Device Hub window \u2014 open Device Hub from Xcode");
     case AttachmentHideReason::unrelatedAppFrontmost:
         return QStringLiteral("Shows beside Device Hub when it's in front");
-    case AttachmentHideReason::targetMinimizedOrHidden: return QStringLiteral("No Device Hub window is showing");
-    case AttachmentHideReason::targetGone: return QStringLiteral("The Device Hub window was closed");
-    case AttachmentHideReason::targetCovered: return QStringLiteral("Shows beside Device Hub when it's visible");
+    case AttachmentHideReason::targetMinimizedOrHidden:
+        return QStringLiteral("No Device Hub window is showing");
+    case AttachmentHideReason::targetGone:
+        return QStringLiteral("The Device Hub window was closed");
+    case AttachmentHideReason::targetCovered:
+        return QStringLiteral("Shows beside Device Hub when it's visible");
     }
     return {};
 }
@@ -70,7 +75,8 @@ StatusMenu::StatusMenu(QAction* attachmentStatusItem, QAction* targetStatusItem,
         m_rows << line;
     }
     addSeparator();
-    addCommand(QStringLiteral("Show/Hide Quorvel"), StatusMenuCommand::toggleShowHide, QKeySequence(Qt::CTRL | Qt::Key_H));
+    addCommand(QStringLiteral("Show/Hide Quorvel"), StatusMenuCommand::toggleShowHide,
+               QKeySequence(Qt::CTRL | Qt::Key_H));
     addCommand(QStringLiteral("Command Palette"), StatusMenuCommand::openCommandPalette,
                QKeySequence(Qt::CTRL | Qt::Key_K));
     addSeparator();

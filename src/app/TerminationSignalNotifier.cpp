@@ -26,11 +26,10 @@ TerminationSignalNotifier::TerminationSignalNotifier(QObject* parent) : QObject(
     m_notifier = std::make_unique<QSocketNotifier>(signalSockets[1], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
         char buffer[16];
-        while (::read(signalSockets[1], buffer, sizeof buffer) > 0) {
-        }
+        while (::read(signalSockets[1], buffer, sizeof buffer) > 0) { }
         emit terminationRequested();
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

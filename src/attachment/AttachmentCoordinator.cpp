@@ -7,7 +7,8 @@ namespace quorvel {
 AttachmentState AttachmentCoordinator::evaluate(const AttachmentEvaluationInput& input)
 {
     std::vector<ClassifiedWindow> windows = classifyWindows(input.snapshots);
-    const bool xcodeFrontmost = input.frontmost && input.frontmost->bundleID && *input.frontmost->bundleID == xcodeBundleID;
+    const bool xcodeFrontmost =
+        input.frontmost && input.frontmost->bundleID && *input.frontmost->bundleID == xcodeBundleID;
     const bool hubOnScreen = std::any_of(windows.begin(), windows.end(), [](const ClassifiedWindow& window) {
         return window.snapshot.isOnScreen && window.kind == AttachmentTargetKind::deviceHub;
     });

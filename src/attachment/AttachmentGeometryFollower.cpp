@@ -2,7 +2,8 @@
 
 namespace quorvel {
 
-CGWindowGeometryReader::CGWindowGeometryReader(WindowDescription describe) : m_describe(std::move(describe)) {}
+CGWindowGeometryReader::CGWindowGeometryReader(WindowDescription describe) : m_describe(std::move(describe))
+{ }
 
 std::shared_ptr<CGWindowGeometryReader> CGWindowGeometryReader::x11(std::shared_ptr<X11WindowList> windowList)
 {
@@ -19,8 +20,7 @@ std::optional<Rect> CGWindowGeometryReader::geometry(std::uint32_t windowID, std
     return entry->bounds;
 }
 
-AttachmentGeometryFollower::Outcome AttachmentGeometryFollower::observe(const std::optional<Rect>& reading,
-                                                                        double time)
+AttachmentGeometryFollower::Outcome AttachmentGeometryFollower::observe(const std::optional<Rect>& reading, double time)
 {
     if (!reading) {
         mode = Mode::idle;

@@ -32,10 +32,9 @@ bool isQuorvelFrontmost(const AttachmentSelectionInput& input)
 AttachmentDecision decide(const AttachmentSelectionInput& input)
 {
     const auto targetOf = [&](const ClassifiedWindow& window) {
-        return AttachmentTarget{window.kind, window.snapshot.ownerPID, window.snapshot.windowID,
-                                window.snapshot.ownerName,
-                                input.cocoaFrame ? input.cocoaFrame(window.snapshot.quartzFrame)
-                                                 : window.snapshot.quartzFrame};
+        return AttachmentTarget{
+            window.kind, window.snapshot.ownerPID, window.snapshot.windowID, window.snapshot.ownerName,
+            input.cocoaFrame ? input.cocoaFrame(window.snapshot.quartzFrame) : window.snapshot.quartzFrame};
     };
     const auto visible = [&](const ClassifiedWindow& window) {
         return input.isMeaningfullyVisible && input.isMeaningfullyVisible(window);

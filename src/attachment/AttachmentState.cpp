@@ -5,8 +5,10 @@ namespace quorvel {
 QString rawValue(AttachmentTargetKind kind)
 {
     switch (kind) {
-    case AttachmentTargetKind::deviceHub: return QStringLiteral("deviceHub");
-    case AttachmentTargetKind::simulatorDisplay: return QStringLiteral("simulatorDisplay");
+    case AttachmentTargetKind::deviceHub:
+        return QStringLiteral("deviceHub");
+    case AttachmentTargetKind::simulatorDisplay:
+        return QStringLiteral("simulatorDisplay");
     }
     return {};
 }

@@ -68,10 +68,9 @@ struct AttachmentState {
     using Case = std::variant<Hidden, Attached>;
 
     // A tracker that has not evaluated yet: hidden, no target.
-    AttachmentState() : value(Hidden{}) {}
+    AttachmentState() : value(Hidden{}) { }
     template <typename T>
-        requires std::is_constructible_v<Case, T>
-    AttachmentState(T c) : value(std::move(c)) {}
+    requires std::is_constructible_v<Case, T> AttachmentState(T c) : value(std::move(c)) { }
 
     static AttachmentState hidden(AttachmentHideReason reason) { return Hidden{reason}; }
     static AttachmentState attached(AttachmentTarget target, AttachmentAttachReason reason)
@@ -80,7 +79,10 @@ struct AttachmentState {
     }
 
     template <typename T>
-    const T* as() const { return std::get_if<T>(&value); }
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
     bool isAttached() const { return std::holds_alternative<Attached>(value); }
     const AttachmentTarget* target() const
     {

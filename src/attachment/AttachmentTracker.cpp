@@ -55,8 +55,12 @@ AttachmentTrackerDependencies AttachmentTrackerDependencies::x11(std::shared_ptr
         return *lastFrontmost;
     };
     // Linux has no permission for reading other programs' windows: always granted.
-    dependencies.accessibilityAuthorized = [] { return true; };
-    dependencies.isPointerDown = [windowList] { return windowList->isPrimaryButtonDown(); };
+    dependencies.accessibilityAuthorized = [] {
+        return true;
+    };
+    dependencies.isPointerDown = [windowList] {
+        return windowList->isPrimaryButtonDown();
+    };
     dependencies.ownPID = std::int32_t(QCoreApplication::applicationPid());
     // No bundle identifier of our own: our windows are known by our process.
     dependencies.ownBundleID = std::nullopt;
@@ -70,8 +74,7 @@ AttachmentTrackerDependencies AttachmentTrackerDependencies::production()
 
 AttachmentTracker::AttachmentTracker(QObject* parent)
     : AttachmentTracker(AttachmentTrackerDependencies::production(), parent)
-{
-}
+{ }
 
 AttachmentTracker::AttachmentTracker(AttachmentTrackerDependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies))
@@ -316,8 +319,8 @@ void AttachmentTracker::geometryTick()
         return;
     }
     const auto reading = m_dependencies.geometryReader
-                             ? m_dependencies.geometryReader->geometry(target->windowID, target->ownerPID)
-                             : std::nullopt;
+        ? m_dependencies.geometryReader->geometry(target->windowID, target->ownerPID)
+        : std::nullopt;
     const auto outcome = m_follower.observe(reading, now());
     if (const auto* apply = std::get_if<AttachmentGeometryFollower::Apply>(&outcome)) {
         applyLiveFrame(convert(apply->frame));

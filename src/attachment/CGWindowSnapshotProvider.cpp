@@ -8,11 +8,9 @@ namespace quorvel {
 
 CGWindowSnapshotProvider::CGWindowSnapshotProvider(QSet<QString> relevantOwnerNames, WindowListReading allWindows,
                                                    WindowListReading onScreenWindows)
-    : m_relevantOwnerNames(std::move(relevantOwnerNames)),
-      m_allWindows(std::move(allWindows)),
+    : m_relevantOwnerNames(std::move(relevantOwnerNames)), m_allWindows(std::move(allWindows)),
       m_onScreenWindows(std::move(onScreenWindows))
-{
-}
+{ }
 
 std::shared_ptr<CGWindowSnapshotProvider> CGWindowSnapshotProvider::x11(std::shared_ptr<X11WindowList> windowList)
 {

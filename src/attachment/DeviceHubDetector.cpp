@@ -10,11 +10,9 @@ namespace quorvel {
 
 DeviceHubDetector::DeviceHubDetector(RunningApplications runningApplications, ApplicationWindows applicationWindows,
                                      FrameConversion cocoaFrame)
-    : m_runningApplications(std::move(runningApplications)),
-      m_applicationWindows(std::move(applicationWindows)),
+    : m_runningApplications(std::move(runningApplications)), m_applicationWindows(std::move(applicationWindows)),
       m_cocoaFrame(std::move(cocoaFrame))
-{
-}
+{ }
 
 DeviceHubDetector DeviceHubDetector::x11(std::shared_ptr<X11WindowList> windowList, FrameConversion cocoaFrame)
 {
@@ -75,8 +73,8 @@ std::optional<DeviceHubDetector::AXWindowInfo> DeviceHubDetector::window(std::in
     for (const AXWindowInfo& info : *list) {
         if (!info.frame)
             continue;
-        const double distance = std::hypot(info.frame->minX() - nearestQuartzFrame.minX(),
-                                           info.frame->minY() - nearestQuartzFrame.minY());
+        const double distance =
+            std::hypot(info.frame->minX() - nearestQuartzFrame.minX(), info.frame->minY() - nearestQuartzFrame.minY());
         if (!best || distance < bestDistance) {
             best = info;
             bestDistance = distance;

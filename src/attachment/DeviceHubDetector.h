@@ -18,9 +18,9 @@ class DeviceHubDetector {
 public:
     // One window of an application.
     struct AXWindowInfo {
-        std::uint32_t element = 0;    // the window, to watch it
+        std::uint32_t element = 0; // the window, to watch it
         std::optional<QString> title; // absent when it cannot be read
-        std::optional<Rect> frame;    // window-server space; absent when it cannot be read
+        std::optional<Rect> frame; // window-server space; absent when it cannot be read
 
         bool operator==(const AXWindowInfo&) const = default;
     };

@@ -11,7 +11,8 @@
 
 namespace quorvel {
 
-DisplayLinkTickDriver::DisplayLinkTickDriver(QObject* parent) : QObject(parent) {}
+DisplayLinkTickDriver::DisplayLinkTickDriver(QObject* parent) : QObject(parent)
+{ }
 
 DisplayLinkTickDriver::~DisplayLinkTickDriver() = default;
 

@@ -100,11 +100,10 @@ Rect clampedFrame(const Rect& rect, const Rect& bounds)
 {
     const double width = rect.width();
     const double height = rect.height();
-    const double x = width <= bounds.width() ? std::min(std::max(rect.minX(), bounds.minX()), bounds.maxX() - width)
-                                             : bounds.minX();
-    const double y = height <= bounds.height()
-                         ? std::min(std::max(rect.minY(), bounds.minY()), bounds.maxY() - height)
-                         : bounds.minY();
+    const double x =
+        width <= bounds.width() ? std::min(std::max(rect.minX(), bounds.minX()), bounds.maxX() - width) : bounds.minX();
+    const double y = height <= bounds.height() ? std::min(std::max(rect.minY(), bounds.minY()), bounds.maxY() - height)
+                                               : bounds.minY();
     return Rect(x, y, width, height);
 }
 
@@ -129,7 +128,8 @@ bool isUsableWindowFrame(const Rect& frame, const std::vector<ScreenArea>& scree
 }
 
 std::optional<FrameBesideAttachedWindows> frameBesideAttachedWindows(double width, double height, double minimumWidth,
-                                                                     double gap, const std::vector<Rect>& attachedFrames,
+                                                                     double gap,
+                                                                     const std::vector<Rect>& attachedFrames,
                                                                      const std::vector<ScreenArea>& screens)
 {
     Rect united = Rect::null();

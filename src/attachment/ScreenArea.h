@@ -51,7 +51,8 @@ struct FrameBesideAttachedWindows {
 // A frame for a secondary window that keeps clear of the attached windows on their screen,
 // top-aligned with them; nothing without attached frames or a usable screen.
 std::optional<FrameBesideAttachedWindows> frameBesideAttachedWindows(double width, double height, double minimumWidth,
-                                                                     double gap, const std::vector<Rect>& attachedFrames,
+                                                                     double gap,
+                                                                     const std::vector<Rect>& attachedFrames,
                                                                      const std::vector<ScreenArea>& screens);
 
 } // namespace quorvel

@@ -14,7 +14,9 @@ X11WindowEvents::X11WindowEvents(std::shared_ptr<X11WindowList> windowList, QObj
     });
     connect(list, &X11WindowList::windowConfigured, this,
             [this](quint32 window) { emit windowNotification(window, WindowNotification::moved); });
-    const auto gone = [this](quint32 window) { emit windowNotification(window, WindowNotification::destroyed); };
+    const auto gone = [this](quint32 window) {
+        emit windowNotification(window, WindowNotification::destroyed);
+    };
     connect(list, &X11WindowList::windowUnmapped, this, gone);
     connect(list, &X11WindowList::windowDestroyed, this, gone);
 }

@@ -44,7 +44,8 @@ double uncoveredArea(const Rect& target, const std::vector<Rect>& covering)
     for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
         for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
             const Point centre{(xs[i] + xs[i + 1]) / 2, (ys[j] + ys[j + 1]) / 2};
-            const bool covered = std::any_of(kept.begin(), kept.end(), [&](const Rect& r) { return r.contains(centre); });
+            const bool covered =
+                std::any_of(kept.begin(), kept.end(), [&](const Rect& r) { return r.contains(centre); });
             if (!covered)
                 area += (xs[i + 1] - xs[i]) * (ys[j + 1] - ys[j]);
         }

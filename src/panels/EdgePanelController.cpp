@@ -28,11 +28,8 @@ bool isOpen(const EdgePanelMode& mode)
 
 EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, PanelPresentation presentation,
                                          EdgePanelDependencies dependencies, QObject* parent)
-    : QObject(parent),
-      m_environment(environment),
-      m_toolbarState(environment.toolbarEnvironment().toolbarState()),
-      m_dependencies(std::move(dependencies)),
-      m_presentation(presentation)
+    : QObject(parent), m_environment(environment), m_toolbarState(environment.toolbarEnvironment().toolbarState()),
+      m_dependencies(std::move(dependencies)), m_presentation(presentation)
 {
     m_toolPanelController = std::make_unique<ToolPanelController>(environment, presentation, m_dependencies);
 
@@ -69,8 +66,8 @@ EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, Pane
     });
 
     const QPointer<QWidget> toolbarPanel(m_panel.get());
-    m_removalGhostPresenter = std::make_unique<QuickActionRemovalGhostPresenter>(
-        m_toolbarState, presentation, [toolbarPanel](Point point) {
+    m_removalGhostPresenter =
+        std::make_unique<QuickActionRemovalGhostPresenter>(m_toolbarState, presentation, [toolbarPanel](Point point) {
             if (!toolbarPanel)
                 return point;
             const Rect frame = panelFrame(toolbarPanel);
@@ -210,16 +207,15 @@ void EdgePanelController::layout(const Rect& targetFrame, bool tracking)
     // expanded toolbar would.
     Rect base = frame();
     if (m_collapsedToolPanelReferenceSize) {
-        const auto reference = EdgePanelPositioner::position(targetFrame, *m_collapsedToolPanelReferenceSize,
-                                                             visibleFrame, EdgePanelPositioner::Placement::left,
-                                                             m_attachmentGap);
+        const auto reference =
+            EdgePanelPositioner::position(targetFrame, *m_collapsedToolPanelReferenceSize, visibleFrame,
+                                          EdgePanelPositioner::Placement::left, m_attachmentGap);
         base = Rect(base.minX(), std::round(reference.frame.minY()), base.width(), reference.frame.height());
     }
     const bool expanded = m_collapsedToolPanelReferenceSize.has_value() || m_toolbarState.morph().hostExpanded();
-    const double dy = EdgePanelSizing::anchorInset(m_toolbarState.preferredStyle(),
-                                                   m_toolbarState.dynamicIslandPlacement(),
-                                                   m_toolbarState.displayedQuickActionCount(),
-                                                   m_toolbarState.toolColumnHeight(), expanded);
+    const double dy = EdgePanelSizing::anchorInset(
+        m_toolbarState.preferredStyle(), m_toolbarState.dynamicIslandPlacement(),
+        m_toolbarState.displayedQuickActionCount(), m_toolbarState.toolColumnHeight(), expanded);
     const Rect anchor(base.minX(), base.minY() + dy, base.width(), base.height() - 2 * dy);
     m_toolPanelController->layout(*tool, position.placement, targetFrame, anchor, visibleFrame);
 }
@@ -251,7 +247,9 @@ void EdgePanelController::hide()
 QList<QRectF> EdgePanelController::attachedWindowFrames() const
 {
     QList<QRectF> frames;
-    const auto add = [&frames](const Rect& rect) { frames << QRectF(rect.minX(), rect.minY(), rect.width(), rect.height()); };
+    const auto add = [&frames](const Rect& rect) {
+        frames << QRectF(rect.minX(), rect.minY(), rect.width(), rect.height());
+    };
     if (m_panel->isVisible())
         add(frame());
     if (!m_environment.toolPanelPlacement().isDetached() && m_toolPanelController->isVisible())
@@ -305,10 +303,10 @@ std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mod
         const Rect target = *targetFrame();
         const Rect visibleFrame = visibleFrameContainingMostOf(target);
         const double room = EdgePanelSizing::quickActionRoom(target, visibleFrame);
-        const auto placement = split ? EdgePanelSizing::IslandPlacement::stacked
-                                     : EdgePanelSizing::dynamicIslandPlacement(room, int(state.quickActions().size()),
-                                                                               state.toolColumnHeight(),
-                                                                               visibleFrame.height());
+        const auto placement = split
+            ? EdgePanelSizing::IslandPlacement::stacked
+            : EdgePanelSizing::dynamicIslandPlacement(room, int(state.quickActions().size()), state.toolColumnHeight(),
+                                                      visibleFrame.height());
         state.setDynamicIslandPlacement(placement);
         const int capacity = EdgePanelSizing::quickActionCapacity(room, preferred, state.dynamicIslandPlacement());
         if (capacity != state.quickActionCapacity())
@@ -317,9 +315,9 @@ std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mod
 
     const int cells = state.displayedQuickActionCount();
     if (toolOverCollapsed) {
-        m_collapsedToolPanelReferenceSize =
-            split ? islandPanelSize(cells, expandedColumnHeight)
-                  : EdgePanelSizing::dynamicIslandPanelSize(cells, expandedColumnHeight, state.dynamicIslandPlacement());
+        m_collapsedToolPanelReferenceSize = split
+            ? islandPanelSize(cells, expandedColumnHeight)
+            : EdgePanelSizing::dynamicIslandPanelSize(cells, expandedColumnHeight, state.dynamicIslandPlacement());
     } else {
         m_collapsedToolPanelReferenceSize.reset();
     }
@@ -343,7 +341,8 @@ EdgePanelController::IslandLayout EdgePanelController::islandLayout() const
     if (state.preferredStyle() == EdgeToolbarPresentation::splitIsland) {
         const Rect bounds(0, 0, current.width(), current.height());
         const HorizontalEdge edge = hubEdge(state.placement());
-        return {splitIslandQuickAccessFrame(count, bounds, edge), splitIslandQuickAccessCellFrames(count, bounds, edge)};
+        return {splitIslandQuickAccessFrame(count, bounds, edge),
+                splitIslandQuickAccessCellFrames(count, bounds, edge)};
     }
     const DynamicIslandGeometry geometry = state.dynamicIslandGeometry(current.size);
     const bool expanded = state.morph().visual() == EdgeToolbarMorph::Phase::expanded;

@@ -19,7 +19,9 @@ EdgePanelPositioner::Position EdgePanelPositioner::position(const Rect& target, 
         return visibleFrame.minX() <= candidate.minX() && candidate.maxX() <= visibleFrame.maxX();
     };
     const Placement other = preferred == Placement::left ? Placement::right : Placement::left;
-    const auto candidate = [&](Placement side) { return side == Placement::left ? left : right; };
+    const auto candidate = [&](Placement side) {
+        return side == Placement::left ? left : right;
+    };
     Placement chosen = preferred;
     if (!fits(candidate(preferred)) && fits(candidate(other)))
         chosen = other;

@@ -17,8 +17,12 @@ EdgePanelViews EdgePanelViews::standard(ToolbarEnvironment& environment)
     views.makeToolbarColumn = [env](const EdgeToolbarStyle& style, HorizontalEdge hubEdge) -> QWidget* {
         return new EdgeToolbarColumn(*env, style, false, hubEdge);
     };
-    views.makeToolbarView = [env]() -> QWidget* { return new EdgePanelView(*env); };
-    views.makeToolPanelContent = [env](EdgeTool tool) -> QWidget* { return new ToolPanelContentView(tool, *env); };
+    views.makeToolbarView = [env]() -> QWidget* {
+        return new EdgePanelView(*env);
+    };
+    views.makeToolPanelContent = [env](EdgeTool tool) -> QWidget* {
+        return new ToolPanelContentView(tool, *env);
+    };
     views.makeTransitionShell = [env](QuickActionPanelTransition& transition, const Rect& windowFrame) -> QWidget* {
         EdgeToolbarState* state = &env->toolbarState();
         return new QuickActionTransitionShellView(transition, windowFrame, [state] { return state->reduceMotion(); });

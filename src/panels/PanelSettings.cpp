@@ -11,21 +11,26 @@ namespace quorvel {
 namespace {
 
 constexpr int interactiveBehavior = PanelCollectionBehavior::canJoinAllSpaces | PanelCollectionBehavior::stationary
-                                    | PanelCollectionBehavior::ignoresCycle;
+    | PanelCollectionBehavior::ignoresCycle;
 constexpr int passiveBehavior = interactiveBehavior | PanelCollectionBehavior::transient;
 
 } // namespace
 
 PanelSettings PanelSettings::toolbarPanel(double columnHeight)
 {
-    return {Rect(0, 0, 48, std::max(32.0, std::ceil(columnHeight))), PanelLevel::floating, true, std::nullopt,
-            std::nullopt, interactiveBehavior, false};
+    return {Rect(0, 0, 48, std::max(32.0, std::ceil(columnHeight))),
+            PanelLevel::floating,
+            true,
+            std::nullopt,
+            std::nullopt,
+            interactiveBehavior,
+            false};
 }
 
 PanelSettings PanelSettings::toolPanel()
 {
-    return {Rect(0, 0, 280, 260), PanelLevel::floating, true, std::nullopt, std::nullopt, interactiveBehavior,
-            std::nullopt};
+    return {Rect(0, 0, 280, 260), PanelLevel::floating, true,        std::nullopt,
+            std::nullopt,         interactiveBehavior,  std::nullopt};
 }
 
 PanelSettings PanelSettings::removalGhostPanel(Point ghostOrigin)
@@ -63,8 +68,8 @@ void applyPanelSettings(QWidget* panel, const PanelSettings& settings, PanelPres
     panel->setWindowOpacity(invisible ? 0.0 : 1.0);
 
     const QRectF frame = qtGlobalRect(settings.contentRect);
-    panel->setGeometry(QRect(int(std::lround(frame.x())), int(std::lround(frame.y())),
-                             int(std::lround(frame.width())), int(std::lround(frame.height()))));
+    panel->setGeometry(QRect(int(std::lround(frame.x())), int(std::lround(frame.y())), int(std::lround(frame.width())),
+                             int(std::lround(frame.height()))));
 }
 
 } // namespace quorvel

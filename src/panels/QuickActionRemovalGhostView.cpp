@@ -1,9 +1,9 @@
 #include "QuickActionRemovalGhostView.h"
 
-#include "ui-kit/SymbolTable.h"
 #include "toolbar/EdgeToolbarState.h"
 #include "toolbar/ToolbarAnimator.h"
 #include "toolbar/ToolbarColors.h"
+#include "ui-kit/SymbolTable.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -32,7 +32,9 @@ QuickActionRemovalGhostView::QuickActionRemovalGhostView(EdgeToolbarState& revie
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     ToolbarColors::forceDark(this);
-    const auto repaint = [this](double) { update(); };
+    const auto repaint = [this](double) {
+        update();
+    };
     const auto& ghost = m_review.removalGhost();
     m_lift = new ToolbarAnimator(0, repaint, this);
     m_removing = new ToolbarAnimator(ghost && ghost->isRemoving ? 1 : 0, repaint, this);
@@ -76,8 +78,7 @@ void QuickActionRemovalGhostView::ghostChanged()
     const bool reduceMotion = m_review.reduceMotion();
     const double removing = ghost->isRemoving ? 1 : 0;
     if (m_removing->target() != removing)
-        m_removing->animateTo(removing,
-                              reduceMotion ? std::nullopt : std::optional(ToolbarAnimation::easeOut(0.12)));
+        m_removing->animateTo(removing, reduceMotion ? std::nullopt : std::optional(ToolbarAnimation::easeOut(0.12)));
     const double dismissing = ghost->isDismissing ? 1 : 0;
     if (m_dismissing->target() != dismissing)
         m_dismissing->animateTo(dismissing,

@@ -33,10 +33,7 @@ void setPanelOrigin(QWidget* panel, Point origin)
 
 ToolPanelController::ToolPanelController(EdgePanelEnvironment& environment, PanelPresentation presentation,
                                          EdgePanelDependencies dependencies, QObject* parent)
-    : QObject(parent),
-      m_environment(environment),
-      m_panel(makeToolPanel(presentation)),
-      m_presentation(presentation),
+    : QObject(parent), m_environment(environment), m_panel(makeToolPanel(presentation)), m_presentation(presentation),
       m_dependencies(std::move(dependencies))
 {
     auto* layout = new QVBoxLayout(m_panel.get());
@@ -75,8 +72,8 @@ void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, 
             m_panel->layout()->removeWidget(m_content);
             m_content->deleteLater();
         }
-        m_content = m_dependencies.views.makeToolPanelContent ? m_dependencies.views.makeToolPanelContent(tool)
-                                                              : new QWidget;
+        m_content =
+            m_dependencies.views.makeToolPanelContent ? m_dependencies.views.makeToolPanelContent(tool) : new QWidget;
         m_content->setParent(m_panel.get());
         m_panel->layout()->addWidget(m_content);
         m_content->show();
@@ -84,8 +81,8 @@ void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, 
     }
 
     const auto& dashboard = toolbarEnvironment.workspaceDashboard();
-    const double width = ToolPanelPlacementGeometry::preferredWidth(tool, dashboard ? dashboard->tools
-                                                                                    : QList<EdgeTool>{});
+    const double width =
+        ToolPanelPlacementGeometry::preferredWidth(tool, dashboard ? dashboard->tools : QList<EdgeTool>{});
     Rect newFrame;
     const ToolPanelPlacement& current = m_environment.toolPanelPlacement();
     if (const auto* detached = current.as<ToolPanelPlacement::Detached>()) {

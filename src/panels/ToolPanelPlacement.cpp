@@ -25,9 +25,9 @@ ToolPanelPlacement ToolPanelPlacement::restored(const std::optional<PersistedToo
             || screen.frame.height() != p.screenHeight)
             continue;
         const Rect& visible = screen.visibleFrame;
-        return Detached{Point{visible.minX() + p.relativeX * visible.width(),
-                              visible.maxY() - p.relativeTop * visible.height()},
-                        p.height};
+        return Detached{
+            Point{visible.minX() + p.relativeX * visible.width(), visible.maxY() - p.relativeTop * visible.height()},
+            p.height};
     }
     return Attached{};
 }

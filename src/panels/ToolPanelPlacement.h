@@ -29,10 +29,9 @@ struct ToolPanelPlacement {
     };
     using Case = std::variant<Attached, Detached>;
 
-    ToolPanelPlacement() : value(Attached{}) {}
+    ToolPanelPlacement() : value(Attached{}) { }
     template <typename T>
-        requires std::is_constructible_v<Case, T>
-    ToolPanelPlacement(T c) : value(std::move(c)) {}
+    requires std::is_constructible_v<Case, T> ToolPanelPlacement(T c) : value(std::move(c)) { }
 
     // The stored form made whole again on the screens of now; attached whenever the stored form
     // is missing, out of range or names a display that is gone or has another size.
@@ -40,7 +39,10 @@ struct ToolPanelPlacement {
                                        const std::vector<ScreenArea>& screens);
 
     template <typename T>
-    const T* as() const { return std::get_if<T>(&value); }
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
     bool isDetached() const { return std::holds_alternative<Detached>(value); }
     bool operator==(const ToolPanelPlacement&) const = default;
 

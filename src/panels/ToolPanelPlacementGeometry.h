@@ -16,10 +16,10 @@ namespace ToolPanelPlacementGeometry {
 
 // How an attached panel fitted, from the roomiest to the last resort.
 enum class OutwardFit {
-    outward,           // beyond the toolbar and the window with the full gap
-    reducedGap,        // against the screen edge, the gap narrowed
-    constrainedWidth,  // at the toolbar's outer edge, narrower than wanted
-    farSide,           // on the other side of the toolbar and the window
+    outward, // beyond the toolbar and the window with the full gap
+    reducedGap, // against the screen edge, the gap narrowed
+    constrainedWidth, // at the toolbar's outer edge, narrower than wanted
+    farSide, // on the other side of the toolbar and the window
     insufficientSpace, // the minimum width at the outer edge, past the screen edge
 };
 

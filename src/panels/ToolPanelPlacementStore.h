@@ -16,7 +16,7 @@ class ToolPanelPlacementStore {
 public:
     static inline const QString key = QStringLiteral("Quorvel.ToolPanel.detachedPlacement");
 
-    explicit ToolPanelPlacementStore(std::shared_ptr<UserDefaults> defaults) : m_defaults(std::move(defaults)) {}
+    explicit ToolPanelPlacementStore(std::shared_ptr<UserDefaults> defaults) : m_defaults(std::move(defaults)) { }
 
     // Nothing when the key is absent or does not decode; an undecodable value stays stored.
     std::optional<PersistedToolPanelPlacement> load() const;

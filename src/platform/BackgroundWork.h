@@ -28,8 +28,8 @@ QCoro::Task<T> runInBackground(std::function<T()> work)
         {
             QThreadPool::globalInstance()->start([state = state, caller] {
                 state->result.emplace(state->work());
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [caller] { caller.resume(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [caller] { caller.resume(); }, Qt::QueuedConnection);
             });
         }
         T await_resume() { return std::move(*state->result); }

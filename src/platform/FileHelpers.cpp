@@ -89,7 +89,7 @@ std::expected<void, FileError> FileHelpers::moveByClaimingName(const QString& fr
 {
     const QByteArray source = native(from);
     const QByteArray target = native(to);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(source.constData(), &info) != 0)
         return std::unexpected(fileError(errno, from));
     const bool directory = S_ISDIR(info.st_mode);
@@ -116,7 +116,7 @@ std::expected<void, FileError> FileHelpers::moveByClaimingName(const QString& fr
 
 std::expected<FileKind, FileError> FileHelpers::fileKind(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(native(path).constData(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return FileKind::Missing;
@@ -134,7 +134,7 @@ std::expected<FileKind, FileError> FileHelpers::fileKind(const QString& path)
 std::expected<QDateTime, FileError> FileHelpers::creationDate(const QString& path)
 {
     const QByteArray name = native(path);
-    struct statx info {};
+    struct statx info { };
     if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &info) == 0) {
         if (info.stx_mask & STATX_BTIME)
             return fromTimestamp(info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
@@ -144,7 +144,7 @@ std::expected<QDateTime, FileError> FileHelpers::creationDate(const QString& pat
         return std::unexpected(fileError(errno, path));
     }
     // statx refused by a kernel or sandbox that predates it.
-    struct stat fallback {};
+    struct stat fallback { };
     if (::lstat(name.constData(), &fallback) != 0)
         return std::unexpected(fileError(errno, path));
     return fromTimestamp(fallback.st_mtim.tv_sec, std::uint32_t(fallback.st_mtim.tv_nsec));

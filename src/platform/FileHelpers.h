@@ -13,7 +13,7 @@ namespace quorvel {
 struct FileError {
     enum class Code {
         AlreadyExists, // the destination of a move is taken: pick another name
-        CrossDevice,   // a move between file systems: copy instead
+        CrossDevice, // a move between file systems: copy instead
         Other,
     };
     Code code = Code::Other;

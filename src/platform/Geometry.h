@@ -27,8 +27,8 @@ struct Rect {
     Size size;
 
     constexpr Rect() = default;
-    constexpr Rect(Point origin, Size size) : origin(origin), size(size) {}
-    constexpr Rect(double x, double y, double width, double height) : origin{x, y}, size{width, height} {}
+    constexpr Rect(Point origin, Size size) : origin(origin), size(size) { }
+    constexpr Rect(double x, double y, double width, double height) : origin{x, y}, size{width, height} { }
 
     static constexpr Rect null()
     {
@@ -59,10 +59,26 @@ struct Rect {
 
     double minX() const { return standardized().origin.x; }
     double minY() const { return standardized().origin.y; }
-    double maxX() const { const Rect r = standardized(); return r.origin.x + r.size.width; }
-    double maxY() const { const Rect r = standardized(); return r.origin.y + r.size.height; }
-    double midX() const { const Rect r = standardized(); return r.origin.x + r.size.width / 2; }
-    double midY() const { const Rect r = standardized(); return r.origin.y + r.size.height / 2; }
+    double maxX() const
+    {
+        const Rect r = standardized();
+        return r.origin.x + r.size.width;
+    }
+    double maxY() const
+    {
+        const Rect r = standardized();
+        return r.origin.y + r.size.height;
+    }
+    double midX() const
+    {
+        const Rect r = standardized();
+        return r.origin.x + r.size.width / 2;
+    }
+    double midY() const
+    {
+        const Rect r = standardized();
+        return r.origin.y + r.size.height / 2;
+    }
     double width() const { return std::abs(size.width); }
     double height() const { return std::abs(size.height); }
 

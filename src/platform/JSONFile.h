@@ -13,8 +13,9 @@ namespace quorvel {
 void writeJSONFile(const nlohmann::json& value, const QString& filePath, const QString& storeDirectory);
 
 template <typename T>
-    requires(!std::is_same_v<std::remove_cvref_t<T>, nlohmann::json>)
-void writeJSONFile(const T& value, const QString& filePath, const QString& storeDirectory)
+requires(!std::is_same_v<std::remove_cvref_t<T>, nlohmann::json>) void writeJSONFile(const T& value,
+                                                                                     const QString& filePath,
+                                                                                     const QString& storeDirectory)
 {
     nlohmann::json encoded;
     try {

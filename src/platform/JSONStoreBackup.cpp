@@ -13,8 +13,7 @@ QString timeStamp(const QDateTime& time)
     return QLocale::c().toString(time.toTimeZone(QTimeZone::utc()), QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
-std::optional<QString> backUpUnreadableFile(const QString& storeFilePath, const QByteArray& bytes,
-                                            const QDateTime& now)
+std::optional<QString> backUpUnreadableFile(const QString& storeFilePath, const QByteArray& bytes, const QDateTime& now)
 {
     const QFileInfo store(storeFilePath);
     const QDir folder = store.dir();
@@ -27,8 +26,7 @@ std::optional<QString> backUpUnreadableFile(const QString& storeFilePath, const 
     const QString prefix = baseName + QStringLiteral(".unreadable-");
 
     // An unlistable folder counts as empty; unreadable entries are passed over.
-    const QStringList entries =
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         if (!entry.startsWith(prefix))
             continue;

@@ -2,7 +2,6 @@
 
 #include <plist/plist.h>
 
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -69,14 +68,22 @@ bool PlistDictionary::operator==(const PlistDictionary& other) const
 QString plistKindName(PlistValue::Kind kind)
 {
     switch (kind) {
-    case PlistValue::Kind::String: return QStringLiteral("string");
-    case PlistValue::Kind::Integer: return QStringLiteral("integer");
-    case PlistValue::Kind::Real: return QStringLiteral("real");
-    case PlistValue::Kind::Boolean: return QStringLiteral("boolean");
-    case PlistValue::Kind::Date: return QStringLiteral("date");
-    case PlistValue::Kind::Data: return QStringLiteral("data");
-    case PlistValue::Kind::Array: return QStringLiteral("array");
-    case PlistValue::Kind::Dictionary: return QStringLiteral("dictionary");
+    case PlistValue::Kind::String:
+        return QStringLiteral("string");
+    case PlistValue::Kind::Integer:
+        return QStringLiteral("integer");
+    case PlistValue::Kind::Real:
+        return QStringLiteral("real");
+    case PlistValue::Kind::Boolean:
+        return QStringLiteral("boolean");
+    case PlistValue::Kind::Date:
+        return QStringLiteral("date");
+    case PlistValue::Kind::Data:
+        return QStringLiteral("data");
+    case PlistValue::Kind::Array:
+        return QStringLiteral("array");
+    case PlistValue::Kind::Dictionary:
+        return QStringLiteral("dictionary");
     }
     return QStringLiteral("value");
 }
@@ -185,8 +192,8 @@ std::optional<PlistError> checkBinaryStructure(const QByteArray& bytes)
     const std::uint64_t topObject = readBigEndian(trailer + 16, 8);
     const std::uint64_t offsetTable = readBigEndian(trailer + 24, 8);
     const std::uint64_t tableEnd = size - 32;
-    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objectCount == 0
-        || topObject >= objectCount || offsetTable < 8 || offsetTable > tableEnd
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objectCount == 0 || topObject >= objectCount
+        || offsetTable < 8 || offsetTable > tableEnd
         || objectCount > (tableEnd - offsetTable) / std::uint64_t(offsetSize))
         return damaged;
 
@@ -257,7 +264,7 @@ std::optional<PlistError> checkBinaryStructure(const QByteArray& bytes)
 
     enum : unsigned char { Unvisited, Open, Done };
     std::vector<unsigned char> state(objectCount, Unvisited);
-    std::vector<std::uint32_t> height(objectCount, 0);   // levels below and including the object
+    std::vector<std::uint32_t> height(objectCount, 0); // levels below and including the object
     std::vector<std::uint64_t> expanded(objectCount, 0); // nodes once shared references are copied
     const std::uint64_t expansionLimit = size * 2 + 1024;
 
@@ -306,7 +313,8 @@ std::optional<PlistError> checkBinaryStructure(const QByteArray& bytes)
             }
             continue;
         }
-        const std::uint64_t child = readBigEndian(data + frame.children.first + frame.next * std::uint64_t(refSize), refSize);
+        const std::uint64_t child =
+            readBigEndian(data + frame.children.first + frame.next * std::uint64_t(refSize), refSize);
         ++frame.next;
         if (child >= objectCount)
             return damaged;
@@ -453,7 +461,8 @@ std::expected<PlistPtr, PlistError> toNode(const PlistValue& value, int depth)
             return std::nullopt;
         return text.toUtf8();
     };
-    const PlistError nulCharacter = error(QStringLiteral("A string holding the character U+0000 cannot be written to a property list."));
+    const PlistError nulCharacter =
+        error(QStringLiteral("A string holding the character U+0000 cannot be written to a property list."));
     switch (value.kind()) {
     case PlistValue::Kind::String: {
         const auto text = utf8(*value.string());
@@ -543,7 +552,8 @@ std::expected<PlistValue, PlistError> parseXmlOrBinaryPropertyList(const QByteAr
     plist_t root = nullptr;
     if (isBinary(bytes)) {
         if (!bytes.startsWith("bplist00"))
-            return std::unexpected(error(QStringLiteral("This version of the binary property list format is not supported.")));
+            return std::unexpected(
+                error(QStringLiteral("This version of the binary property list format is not supported.")));
         if (auto failure = checkBinaryStructure(bytes))
             return std::unexpected(*failure);
         plist_from_bin(bytes.constData(), std::uint32_t(bytes.size()), &root);

@@ -52,24 +52,23 @@ struct PlistDate {
 class PlistValue {
 public:
     enum class Kind { String, Integer, Real, Boolean, Date, Data, Array, Dictionary };
-    using Storage = std::variant<QString, std::int64_t, double, bool, PlistDate, QByteArray, PlistArray,
-                                 PlistDictionary>;
+    using Storage =
+        std::variant<QString, std::int64_t, double, bool, PlistDate, QByteArray, PlistArray, PlistDictionary>;
 
-    PlistValue() : m_storage(QString()) {}
-    PlistValue(QString v) : m_storage(std::move(v)) {}
-    PlistValue(const char* v) : m_storage(QString::fromUtf8(v)) {}
-    PlistValue(std::int64_t v) : m_storage(v) {}
-    PlistValue(int v) : m_storage(std::int64_t(v)) {}
+    PlistValue() : m_storage(QString()) { }
+    PlistValue(QString v) : m_storage(std::move(v)) { }
+    PlistValue(const char* v) : m_storage(QString::fromUtf8(v)) { }
+    PlistValue(std::int64_t v) : m_storage(v) { }
+    PlistValue(int v) : m_storage(std::int64_t(v)) { }
     // qint64 is long long, which is not std::int64_t (long) on Linux.
     template <std::same_as<long long> T>
-        requires(!std::same_as<long long, std::int64_t>)
-    PlistValue(T v) : m_storage(std::int64_t(v)) {}
-    PlistValue(double v) : m_storage(v) {}
-    PlistValue(bool v) : m_storage(v) {}
-    PlistValue(PlistDate v) : m_storage(std::move(v)) {}
-    PlistValue(QByteArray v) : m_storage(std::move(v)) {}
-    PlistValue(PlistArray v) : m_storage(std::move(v)) {}
-    PlistValue(PlistDictionary v) : m_storage(std::move(v)) {}
+    requires(!std::same_as<long long, std::int64_t>) PlistValue(T v) : m_storage(std::int64_t(v)) { }
+    PlistValue(double v) : m_storage(v) { }
+    PlistValue(bool v) : m_storage(v) { }
+    PlistValue(PlistDate v) : m_storage(std::move(v)) { }
+    PlistValue(QByteArray v) : m_storage(std::move(v)) { }
+    PlistValue(PlistArray v) : m_storage(std::move(v)) { }
+    PlistValue(PlistDictionary v) : m_storage(std::move(v)) { }
 
     Kind kind() const { return Kind(m_storage.index()); }
     const Storage& storage() const { return m_storage; }
@@ -94,8 +93,14 @@ private:
 };
 
 // Defined here, where PlistValue is complete (clang needs it for the vector's size).
-inline std::size_t PlistDictionary::size() const { return m_entries.size(); }
-inline bool PlistDictionary::empty() const { return m_entries.empty(); }
+inline std::size_t PlistDictionary::size() const
+{
+    return m_entries.size();
+}
+inline bool PlistDictionary::empty() const
+{
+    return m_entries.empty();
+}
 
 struct PlistError {
     QString message;

@@ -92,7 +92,8 @@ std::expected<QString, StandardFolderError> StandardFolders::makeTemporaryFolder
         return root;
     QByteArray pattern = QFile::encodeName(*root + u'/' + prefix) + "XXXXXX";
     if (!::mkdtemp(pattern.data()))
-        return std::unexpected(folderError(StandardFolderError::Code::CouldNotCreate, QFile::decodeName(pattern), errno));
+        return std::unexpected(
+            folderError(StandardFolderError::Code::CouldNotCreate, QFile::decodeName(pattern), errno));
     return QFile::decodeName(pattern);
 }
 
@@ -100,7 +101,7 @@ std::expected<QString, StandardFolderError> StandardFolders::ensurePrivateFolder
 {
     using Code = StandardFolderError::Code;
     const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(name.constData(), &info) != 0) {
         if (errno != ENOENT)
             return std::unexpected(folderError(Code::CouldNotCheck, path, errno));

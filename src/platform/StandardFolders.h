@@ -9,11 +9,11 @@ namespace quorvel {
 struct StandardFolderError {
     enum class Code {
         CouldNotCreate, // mkdir or mkdtemp failed (errorNumber tells why)
-        NotADirectory,  // something else is in the way
-        IsSymlink,      // a link where our private folder should be
-        WrongOwner,     // the folder belongs to another user
-        CouldNotCheck,  // lstat, open or chmod failed
-        InvalidName,    // a sub-folder prefix that is not a plain name
+        NotADirectory, // something else is in the way
+        IsSymlink, // a link where our private folder should be
+        WrongOwner, // the folder belongs to another user
+        CouldNotCheck, // lstat, open or chmod failed
+        InvalidName, // a sub-folder prefix that is not a plain name
     };
     Code code = Code::CouldNotCreate;
     QString path;

@@ -12,9 +12,7 @@ namespace {
 class TextPropertyListParser {
 public:
     explicit TextPropertyListParser(const QByteArray& bytes)
-        : m_begin(bytes.constData())
-        , m_position(bytes.constData())
-        , m_end(bytes.constData() + bytes.size())
+        : m_begin(bytes.constData()), m_position(bytes.constData()), m_end(bytes.constData() + bytes.size())
     {
         if (bytes.startsWith("\xEF\xBB\xBF"))
             m_position += 3;
@@ -47,7 +45,8 @@ private:
             return PlistValue(std::move(dictionary));
         }
         if (!atEnd())
-            return failHere(QStringLiteral("Unexpected %1 after the end of the property list").arg(describe(*m_position)));
+            return failHere(
+                QStringLiteral("Unexpected %1 after the end of the property list").arg(describe(*m_position)));
         return value;
     }
 
@@ -60,7 +59,8 @@ private:
         const char c = *m_position;
         if (c == '{' || c == '(') {
             if (++m_depth > kMaxPlistDepth)
-                return failHere(QStringLiteral("The property list is nested more than %1 levels deep").arg(kMaxPlistDepth));
+                return failHere(
+                    QStringLiteral("The property list is nested more than %1 levels deep").arg(kMaxPlistDepth));
             ++m_position;
             std::optional<PlistValue> result;
             if (c == '{') {
@@ -236,13 +236,20 @@ private:
     char16_t escapedCharacter(char c)
     {
         switch (c) {
-        case 'a': return u'\a';
-        case 'b': return u'\b';
-        case 'f': return u'\f';
-        case 'n': return u'\n';
-        case 'r': return u'\r';
-        case 't': return u'\t';
-        case 'v': return u'\v';
+        case 'a':
+            return u'\a';
+        case 'b':
+            return u'\b';
+        case 'f':
+            return u'\f';
+        case 'n':
+            return u'\n';
+        case 'r':
+            return u'\r';
+        case 't':
+            return u'\t';
+        case 'v':
+            return u'\v';
         case 'U': {
             // Up to four hex digits: one UTF-16 code unit; pairs of them make surrogate pairs.
             char16_t unit = 0;

@@ -1,7 +1,7 @@
 #include "platform/UserDefaults.h"
 
-#include "platform/PlatformLog.h"
 #include "platform/FileHelpers.h"
+#include "platform/PlatformLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,9 +34,7 @@ QString UserDefaults::defaultFilePath()
         + QStringLiteral("/Quorvel/Quorvel.plist");
 }
 
-UserDefaults::UserDefaults(const QString& filePath, QObject* parent)
-    : QObject(parent)
-    , m_filePath(filePath)
+UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(parent), m_filePath(filePath)
 {
     load();
 }
@@ -124,11 +122,12 @@ UserDefaults::Read<bool> UserDefaults::boolean(const QString& key) const
 
 UserDefaults::Read<std::int64_t> UserDefaults::integer(const QString& key) const
 {
-    return read<std::int64_t>(key, PlistValue::Kind::Integer, [](const PlistValue& value) -> std::optional<std::int64_t> {
-        if (const std::int64_t* number = value.integer())
-            return *number;
-        return std::nullopt;
-    });
+    return read<std::int64_t>(key, PlistValue::Kind::Integer,
+                              [](const PlistValue& value) -> std::optional<std::int64_t> {
+                                  if (const std::int64_t* number = value.integer())
+                                      return *number;
+                                  return std::nullopt;
+                              });
 }
 
 UserDefaults::Read<double> UserDefaults::real(const QString& key) const

@@ -38,7 +38,7 @@ public:
     struct TypeMismatch {
         QString key;
         PlistValue::Kind expected; // the kind the caller asked for
-        PlistValue::Kind actual;   // the kind stored
+        PlistValue::Kind actual; // the kind stored
         bool operator==(const TypeMismatch&) const = default;
         QString message() const;
     };

@@ -41,8 +41,7 @@ std::optional<QByteArray> bytes(const xcb_get_property_reply_t* reply)
 {
     if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE)
         return std::nullopt;
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                      xcb_get_property_value_length(reply));
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
 }
 
 } // namespace
@@ -217,9 +216,9 @@ struct X11WindowList::Private {
         entry.isOnScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !hidden;
         if (position) {
             const double border = geometry->border_width;
-            entry.bounds = Rect(position->dst_x - border - left, position->dst_y - border - top,
-                                geometry->width + 2 * border + left + right,
-                                geometry->height + 2 * border + top + bottom);
+            entry.bounds =
+                Rect(position->dst_x - border - left, position->dst_y - border - top,
+                     geometry->width + 2 * border + left + right, geometry->height + 2 * border + top + bottom);
         }
         return entry;
     }
@@ -348,9 +347,8 @@ bool X11WindowList::isPrimaryButtonDown()
     if (!d->usable())
         return false;
     xcb_generic_error_t* error = nullptr;
-    const auto pointer = takeReply(xcb_query_pointer_reply(d->connection, xcb_query_pointer(d->connection, d->root),
-                                                           &error),
-                                   error);
+    const auto pointer =
+        takeReply(xcb_query_pointer_reply(d->connection, xcb_query_pointer(d->connection, d->root), &error), error);
     scheduleQueuedEvents();
     return pointer && (pointer->mask & XCB_BUTTON_MASK_1);
 }

@@ -17,17 +17,17 @@ namespace quorvel {
 // as a window can vanish between two requests; the readers decide what they need.
 struct WindowListEntry {
     std::optional<std::uint32_t> windowNumber;
-    std::optional<std::int32_t> ownerPID;     // _NET_WM_PID
-    std::optional<QString> ownerName;         // WM_CLASS, class part
-    std::optional<QString> ownerBundleID;     // WM_CLASS, instance part
-    std::optional<QString> title;             // _NET_WM_NAME, else WM_NAME
+    std::optional<std::int32_t> ownerPID; // _NET_WM_PID
+    std::optional<QString> ownerName; // WM_CLASS, class part
+    std::optional<QString> ownerBundleID; // WM_CLASS, instance part
+    std::optional<QString> title; // _NET_WM_NAME, else WM_NAME
     // The Mac's window level: 0 for normal windows and dialogs, 3 for floating ones
     // (_NET_WM_STATE_ABOVE, utility and other auxiliary types), 20 for docks, -1 below, -20 desktop.
     std::optional<int> layer;
     // The frame with its decorations (_NET_FRAME_EXTENTS), in root coordinates (y down).
     std::optional<Rect> bounds;
-    std::optional<double> alpha;              // _NET_WM_WINDOW_OPACITY
-    std::optional<bool> isOnScreen;           // viewable and not _NET_WM_STATE_HIDDEN
+    std::optional<double> alpha; // _NET_WM_WINDOW_OPACITY
+    std::optional<bool> isOnScreen; // viewable and not _NET_WM_STATE_HIDDEN
 
     bool operator==(const WindowListEntry&) const = default;
 };

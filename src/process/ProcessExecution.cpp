@@ -91,19 +91,13 @@ ProcessRunner::Result launchFailed(int error)
 
 } // namespace
 
-ProcessExecution::ProcessExecution(QString executable, QStringList arguments,
-                                   std::optional<QByteArray> standardInput,
+ProcessExecution::ProcessExecution(QString executable, QStringList arguments, std::optional<QByteArray> standardInput,
                                    QMap<QString, QString> environmentOverrides, std::optional<double> timeout,
                                    double killGracePeriod, std::function<void(std::int32_t)> onLaunch)
-    : m_executable(std::move(executable))
-    , m_arguments(std::move(arguments))
-    , m_standardInput(std::move(standardInput))
-    , m_environmentOverrides(std::move(environmentOverrides))
-    , m_timeout(timeout)
-    , m_killGracePeriod(killGracePeriod)
-    , m_onLaunch(std::move(onLaunch))
-{
-}
+    : m_executable(std::move(executable)), m_arguments(std::move(arguments)), m_standardInput(std::move(standardInput)),
+      m_environmentOverrides(std::move(environmentOverrides)), m_timeout(timeout), m_killGracePeriod(killGracePeriod),
+      m_onLaunch(std::move(onLaunch))
+{ }
 
 ProcessExecution::~ProcessExecution()
 {
@@ -222,8 +216,7 @@ void ProcessExecution::start(Completion completion)
         // Without a pidfd the child cannot be watched or signalled safely: end it at once.
         const int openError = errno;
         ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
         failLaunch(openError);
         return;
     }
@@ -255,10 +248,11 @@ void ProcessExecution::start(Completion completion)
         // Armed even when the exit was already seen: a grandchild may still hold the pipes, and
         // the time-out must bound that wait too.
         if (watched && m_timeout && !m_stopReason && !m_finished) {
-            m_timeoutItem = ProcessIOLoop::shared().schedule(*m_timeout, [weak = weak_from_this(), seconds = *m_timeout] {
-                if (auto self = weak.lock())
-                    self->timeoutFired(seconds);
-            });
+            m_timeoutItem =
+                ProcessIOLoop::shared().schedule(*m_timeout, [weak = weak_from_this(), seconds = *m_timeout] {
+                    if (auto self = weak.lock())
+                        self->timeoutFired(seconds);
+                });
         }
         stoppedDuringLaunch = m_stopReason.has_value();
     }
@@ -305,8 +299,7 @@ void ProcessExecution::abandonChild(int error)
             pidfdSendSignal(m_pidfd, SIGKILL);
             siginfo_t info{};
             while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED) != 0
-                   && errno == EINTR) {
-            }
+                   && errno == EINTR) { }
             m_exitStatus = SIGKILL;
             m_exitedBySignal = true;
         }

@@ -35,8 +35,8 @@ public:
     using Completion = std::function<void(ProcessRunner::Result)>;
 
     ProcessExecution(QString executable, QStringList arguments, std::optional<QByteArray> standardInput,
-                     QMap<QString, QString> environmentOverrides, std::optional<double> timeout,
-                     double killGracePeriod, std::function<void(std::int32_t pid)> onLaunch);
+                     QMap<QString, QString> environmentOverrides, std::optional<double> timeout, double killGracePeriod,
+                     std::function<void(std::int32_t pid)> onLaunch);
     ~ProcessExecution();
     ProcessExecution(const ProcessExecution&) = delete;
     ProcessExecution& operator=(const ProcessExecution&) = delete;

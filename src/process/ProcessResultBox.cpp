@@ -49,8 +49,8 @@ void ProcessResultBox::complete(ProcessRunner::Result result)
         waiters.swap(m_waiters);
     }
     for (const auto& waiter : waiters)
-        QMetaObject::invokeMethod(waiter.context, [handle = waiter.handle] { handle.resume(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            waiter.context, [handle = waiter.handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
 } // namespace quorvel

@@ -18,7 +18,7 @@ class ProcessResultBox : public std::enable_shared_from_this<ProcessResultBox> {
 public:
     class Awaiter {
     public:
-        explicit Awaiter(std::shared_ptr<ProcessResultBox> box) : m_box(std::move(box)) {}
+        explicit Awaiter(std::shared_ptr<ProcessResultBox> box) : m_box(std::move(box)) { }
         bool await_ready() const;
         bool await_suspend(std::coroutine_handle<> handle);
         ProcessRunner::Result await_resume() const;

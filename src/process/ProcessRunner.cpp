@@ -22,7 +22,10 @@ QString ProcessRunnerError::message() const
         {
             return QStringLiteral("Executable not found at ") + e.path + QLatin1Char('.');
         }
-        QString operator()(const LaunchFailed& e) const { return QStringLiteral("Failed to launch process: ") + e.reason; }
+        QString operator()(const LaunchFailed& e) const
+        {
+            return QStringLiteral("Failed to launch process: ") + e.reason;
+        }
         QString operator()(const NonZeroExit& e) const
         {
             const QString how = e.bySignal ? QStringLiteral("Process was terminated by signal ")
@@ -39,7 +42,10 @@ QString ProcessRunnerError::message() const
             return QStringLiteral("The command timed out after ") + QString::asprintf("%g", e.after)
                 + QStringLiteral(" s.");
         }
-        QString operator()(const IoFailure& e) const { return QStringLiteral("Failed to read process output: ") + e.reason; }
+        QString operator()(const IoFailure& e) const
+        {
+            return QStringLiteral("Failed to read process output: ") + e.reason;
+        }
         QString operator()(const Cancelled&) const { return QStringLiteral("The command was cancelled."); }
     };
     return std::visit(Texts{}, value);
@@ -49,7 +55,8 @@ namespace ProcessRunner {
 
 QString Output::terminationText() const
 {
-    return (terminatedBySignal ? QStringLiteral("signal ") : QStringLiteral("exit ")) + QString::number(terminationStatus);
+    return (terminatedBySignal ? QStringLiteral("signal ") : QStringLiteral("exit "))
+        + QString::number(terminationStatus);
 }
 
 QString diagnosticText(const QByteArray& standardError)
@@ -78,7 +85,7 @@ bool isExecutableFile(const QString& path)
     if (path.isEmpty())
         return false;
     const QByteArray encoded = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info { };
     if (::stat(encoded.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     return ::faccessat(AT_FDCWD, encoded.constData(), X_OK, AT_EACCESS) == 0;
@@ -90,8 +97,10 @@ std::optional<ProcessRunnerError> checkLaunchable(const QString& executable, con
     if (!isExecutableFile(executable))
         return ProcessRunnerError(ProcessRunnerError::ExecutableNotFound{executable});
     if (arguments.size() > maximumArgumentCount) {
-        return ProcessRunnerError(ProcessRunnerError::LaunchFailed{
-            QStringLiteral("too many arguments (%1); the limit is %2").arg(arguments.size()).arg(maximumArgumentCount)});
+        return ProcessRunnerError(
+            ProcessRunnerError::LaunchFailed{QStringLiteral("too many arguments (%1); the limit is %2")
+                                                 .arg(arguments.size())
+                                                 .arg(maximumArgumentCount)});
     }
     return std::nullopt;
 }
@@ -101,8 +110,7 @@ public:
     LongRunningExecution(std::shared_ptr<ProcessExecution> execution, std::shared_ptr<ProcessResultBox> resultBox,
                          std::int32_t pid)
         : m_execution(std::move(execution)), m_resultBox(std::move(resultBox)), m_pid(pid)
-    {
-    }
+    { }
 
     std::int32_t pid() const override { return m_pid; }
     void interrupt() override { m_execution->sendSignal(SIGINT); }
@@ -140,7 +148,7 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, Options optio
 }
 
 std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError> startLongRunning(QString executable,
-                                                                                         QStringList arguments)
+                                                                                        QStringList arguments)
 {
     if (auto error = checkLaunchable(executable, arguments))
         return std::unexpected(std::move(*error));
@@ -148,8 +156,7 @@ std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError> startLong
     auto pidBox = std::make_shared<std::int32_t>(0);
     auto resultBox = std::make_shared<ProcessResultBox>();
     auto execution = std::make_shared<ProcessExecution>(std::move(executable), std::move(arguments), std::nullopt,
-                                                        QMap<QString, QString>{}, std::nullopt,
-                                                        defaultKillGracePeriod,
+                                                        QMap<QString, QString>{}, std::nullopt, defaultKillGracePeriod,
                                                         [pidBox](std::int32_t pid) { *pidBox = pid; });
     execution->start([resultBox](Result result) { resultBox->complete(std::move(result)); });
     // onLaunch has run inside start(); 0 when the launch failed.

@@ -19,8 +19,14 @@ namespace quorvel {
 
 class ProcessRunnerError {
 public:
-    struct ExecutableNotFound { QString path; bool operator==(const ExecutableNotFound&) const = default; };
-    struct LaunchFailed { QString reason; bool operator==(const LaunchFailed&) const = default; };
+    struct ExecutableNotFound {
+        QString path;
+        bool operator==(const ExecutableNotFound&) const = default;
+    };
+    struct LaunchFailed {
+        QString reason;
+        bool operator==(const LaunchFailed&) const = default;
+    };
     // The child ended other than with exit status 0: `status` is its exit status, or the signal
     // that ended it when `bySignal`.
     struct NonZeroExit {
@@ -29,19 +35,36 @@ public:
         bool bySignal = false;
         bool operator==(const NonZeroExit&) const = default;
     };
-    struct DecodingFailed { QString reason; bool operator==(const DecodingFailed&) const = default; };
-    struct TimedOut { double after = 0; bool operator==(const TimedOut&) const = default; };
-    struct IoFailure { QString reason; bool operator==(const IoFailure&) const = default; };
-    struct Cancelled { bool operator==(const Cancelled&) const = default; };
+    struct DecodingFailed {
+        QString reason;
+        bool operator==(const DecodingFailed&) const = default;
+    };
+    struct TimedOut {
+        double after = 0;
+        bool operator==(const TimedOut&) const = default;
+    };
+    struct IoFailure {
+        QString reason;
+        bool operator==(const IoFailure&) const = default;
+    };
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
+    };
 
-    using Case = std::variant<ExecutableNotFound, LaunchFailed, NonZeroExit, DecodingFailed, TimedOut,
-                              IoFailure, Cancelled>;
+    using Case =
+        std::variant<ExecutableNotFound, LaunchFailed, NonZeroExit, DecodingFailed, TimedOut, IoFailure, Cancelled>;
 
-    ProcessRunnerError(Case c) : value(std::move(c)) {}
+    ProcessRunnerError(Case c) : value(std::move(c)) { }
     template <typename T>
-    const T* as() const { return std::get_if<T>(&value); }
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
 
     // The user message of each case, exactly.
     QString message() const;
@@ -79,12 +102,12 @@ Result requireSuccess(Result result);
 QString diagnosticText(const QByteArray& standardError);
 
 struct Options {
-    std::optional<QByteArray> standardInput;   // absent: the child reads /dev/null
-    QMap<QString, QString> environmentOverrides;
-    std::optional<double> timeout;             // seconds; absent: none
+    std::optional<QByteArray> standardInput{}; // absent: the child reads /dev/null
+    QMap<QString, QString> environmentOverrides{};
+    std::optional<double> timeout{}; // seconds; absent: none
     double killGracePeriod = defaultKillGracePeriod;
-    std::function<void(std::int32_t pid)> onLaunch;
-    std::stop_token stop;                      // a stop request cancels the child
+    std::function<void(std::int32_t pid)> onLaunch{};
+    std::stop_token stop{}; // a stop request cancels the child
 };
 
 // Runs a child to completion; resumes on the caller's thread once the child has
@@ -96,14 +119,14 @@ class LongRunningProcess {
 public:
     virtual ~LongRunningProcess() = default;
     virtual std::int32_t pid() const = 0;
-    virtual void interrupt() = 0;                 // SIGINT: the child's own orderly shutdown
-    virtual void cancel() = 0;                    // terminate, then kill after the grace period
-    virtual QCoro::Task<Result> wait() = 0;       // any number of callers, the same result
+    virtual void interrupt() = 0; // SIGINT: the child's own orderly shutdown
+    virtual void cancel() = 0; // terminate, then kill after the grace period
+    virtual QCoro::Task<Result> wait() = 0; // any number of callers, the same result
     virtual QByteArray currentStandardError() const = 0;
 };
 
-std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError>
-startLongRunning(QString executable, QStringList arguments);
+std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError> startLongRunning(QString executable,
+                                                                                        QStringList arguments);
 
 } // namespace ProcessRunner
 

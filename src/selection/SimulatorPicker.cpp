@@ -50,8 +50,8 @@ SimulatorPicker::Label SimulatorPicker::labelFor(const SimulatorTargetStatus& st
     const QPalette palette;
     const QColor orange = Theme::color(NamedColor::orange, palette);
     if (const auto* needsChoice = status.as<SimulatorTargetStatus::NeedsChoice>())
-        return {QStringLiteral("Choose a simulator"), QString::number(needsChoice->bootedCount) + QStringLiteral(" booted"),
-                orange};
+        return {QStringLiteral("Choose a simulator"),
+                QString::number(needsChoice->bootedCount) + QStringLiteral(" booted"), orange};
     if (const auto* selected = status.as<SimulatorTargetStatus::Selected>()) {
         const QList<SimulatorDevice> among = QList<SimulatorDevice>(booted) << selected->device;
         return {selected->device.disambiguatedName(among), selected->device.runtimeDisplayName,
@@ -82,7 +82,8 @@ SimulatorPicker::SimulatorPicker(SharedTargetSelection& selection, QWidget* pare
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(3);
     connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &SimulatorPicker::render);
-    connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this, &SimulatorPicker::render);
+    connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
+            &SimulatorPicker::render);
     render();
 }
 
@@ -159,8 +160,7 @@ void SimulatorPicker::render()
             action->setCheckable(true);
             action->setChecked(true);
         }
-        connect(action, &QAction::triggered, this,
-                [this, udid = device.udid] { m_selection.selectSimulator(udid); });
+        connect(action, &QAction::triggered, this, [this, udid = device.udid] { m_selection.selectSimulator(udid); });
     }
     m_button->setMenu(m_menu);
     column->addWidget(m_button, 0, Qt::AlignLeft);

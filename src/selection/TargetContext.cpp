@@ -32,7 +32,8 @@ TargetContext::TargetContext(SharedTargetSelection& selection, bool includesApp,
 
     auto* simulatorRow = new QHBoxLayout;
     simulatorRow->setSpacing(6);
-    simulatorRow->addWidget(makeRowSymbol(QStringLiteral("iphone"), QStringLiteral("Simulator"), this), 0, Qt::AlignTop);
+    simulatorRow->addWidget(makeRowSymbol(QStringLiteral("iphone"), QStringLiteral("Simulator"), this), 0,
+                            Qt::AlignTop);
     m_simulatorPicker = new SimulatorPicker(selection, this);
     simulatorRow->addWidget(m_simulatorPicker, 1);
     column->addLayout(simulatorRow);

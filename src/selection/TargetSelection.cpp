@@ -32,14 +32,13 @@ QCoro::Task<void> listApps(QPointer<SimulatorAppDiscoveryService> discovery, QSt
 TargetSelection::TargetSelection(SimulatorDiscoveryService& simulatorDiscovery,
                                  SimulatorAppDiscoveryService& appDiscovery, SimulatorSelectionStore selectionStore,
                                  QObject* parent)
-    : SharedTargetSelection(parent),
-      m_simulatorDiscovery(simulatorDiscovery),
-      m_appDiscovery(appDiscovery),
+    : SharedTargetSelection(parent), m_simulatorDiscovery(simulatorDiscovery), m_appDiscovery(appDiscovery),
       m_selectionStore(selectionStore)
 {
     m_targetStatus = SimulatorTargetStatus::resolve(std::nullopt, m_simulatorDiscovery.bootedDevices(),
                                                     m_simulatorDiscovery.devices());
-    connect(&m_simulatorDiscovery, &SimulatorDiscoveryService::devicesChanged, this, &TargetSelection::updateTargetStatus);
+    connect(&m_simulatorDiscovery, &SimulatorDiscoveryService::devicesChanged, this,
+            &TargetSelection::updateTargetStatus);
     connect(&m_appDiscovery, &SimulatorAppDiscoveryService::appsChanged, this, &TargetSelection::updateSelectedApp);
     connect(&m_appDiscovery, &SimulatorAppDiscoveryService::loadedForUDIDChanged, this,
             &TargetSelection::updateSelectedApp);
@@ -174,7 +173,8 @@ bool TargetSelection::refreshTargetStatus()
 bool TargetSelection::refreshSelectedApp()
 {
     std::optional<SimulatorApp> app;
-    if (m_selectedSimulatorUDID && m_selectedBundleIdentifier && m_appDiscovery.loadedForUDID() == m_selectedSimulatorUDID) {
+    if (m_selectedSimulatorUDID && m_selectedBundleIdentifier
+        && m_appDiscovery.loadedForUDID() == m_selectedSimulatorUDID) {
         for (const SimulatorApp& candidate : m_appDiscovery.apps()) {
             if (candidate.bundleIdentifier == *m_selectedBundleIdentifier) {
                 app = candidate;

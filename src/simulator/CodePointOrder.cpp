@@ -1,6 +1,5 @@
 #include "simulator/CodePointOrder.h"
 
-
 namespace quorvel {
 
 namespace {
@@ -43,8 +42,7 @@ int compareByCodePoint(const QString& a, const QString& b)
     // ASCII texts are already normalized; most identifiers and device names are ASCII.
     if (isPlainAscii(a) && isPlainAscii(b))
         return compareNormalized(a, b);
-    return compareNormalized(a.normalized(QString::NormalizationForm_C),
-                             b.normalized(QString::NormalizationForm_C));
+    return compareNormalized(a.normalized(QString::NormalizationForm_C), b.normalized(QString::NormalizationForm_C));
 }
 
 } // namespace quorvel

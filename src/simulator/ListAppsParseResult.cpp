@@ -6,8 +6,8 @@
 #include <QCollator>
 #include <QLocale>
 
-#include <algorithm>
 #include <QSet>
+#include <algorithm>
 
 namespace quorvel {
 
@@ -77,8 +77,8 @@ std::expected<ListAppsParseResult, ProcessRunnerError> parseListAppsOutput(const
         return std::unexpected(ProcessRunnerError(ProcessRunnerError::DecodingFailed{parsed.error().message}));
     const PlistDictionary* top = parsed->dictionary();
     if (!top)
-        return std::unexpected(
-            ProcessRunnerError(ProcessRunnerError::DecodingFailed{QStringLiteral("listapps output was not a dictionary")}));
+        return std::unexpected(ProcessRunnerError(
+            ProcessRunnerError::DecodingFailed{QStringLiteral("listapps output was not a dictionary")}));
 
     std::vector<const PlistDictionary::Entry*> entries;
     entries.reserve(top->size());

@@ -16,8 +16,8 @@ class PlistValue;
 
 // What one `simctl listapps` output holds.
 struct ListAppsParseResult {
-    QList<SimulatorApp> apps;            // sorted by bundle identifier, code-point order
-    int unreadableEntryCount = 0;        // entries that are not dictionaries or have no identifier
+    QList<SimulatorApp> apps; // sorted by bundle identifier, code-point order
+    int unreadableEntryCount = 0; // entries that are not dictionaries or have no identifier
     QStringList duplicateBundleIdentifiers; // once per further occurrence, in visiting order
     bool operator==(const ListAppsParseResult&) const = default;
 };

@@ -1,8 +1,8 @@
 #include "simulator/SimctlClient.h"
 
+#include "platform/StrictUtf8.h"
 #include "simulator/CodePointOrder.h"
 #include "simulator/Simctl.h"
-#include "platform/StrictUtf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,8 +81,8 @@ std::expected<SimctlDeviceListResponse, ProcessRunnerError> decodeResponse(const
         return fail(QStringLiteral("The data isn't valid JSON."));
     try {
         if (!document.is_object())
-            throw DecodeFailure{QStringLiteral("The top level is %1, not an object.")
-                                    .arg(QLatin1String(document.type_name()))};
+            throw DecodeFailure{
+                QStringLiteral("The top level is %1, not an object.").arg(QLatin1String(document.type_name()))};
         const Json& runtimes = requiredMember(document, "devices", Json::value_t::object, Location{});
         SimctlDeviceListResponse response;
         response.devices.reserve(runtimes.size());
@@ -128,8 +128,8 @@ QList<SimulatorDevice> SimctlDeviceListResponse::devicesSortedByName() const
         for (const RawDevice& raw : raws) {
             if (raw.isAvailable == false)
                 continue;
-            collected.append(SimulatorDevice{raw.udid, raw.name, raw.state, runtime, displayName,
-                                             raw.deviceTypeIdentifier});
+            collected.append(
+                SimulatorDevice{raw.udid, raw.name, raw.state, runtime, displayName, raw.deviceTypeIdentifier});
         }
     }
     std::stable_sort(collected.begin(), collected.end(), [](const SimulatorDevice& a, const SimulatorDevice& b) {
@@ -161,7 +161,8 @@ QStringList SimctlClient::containerArguments(const QString& udid, const QString&
             dataContainer ? QStringLiteral("data") : QStringLiteral("app")};
 }
 
-QCoro::Task<std::expected<QList<SimulatorDevice>, ProcessRunnerError>> SimctlClient::listDevices(std::stop_token stop) const
+QCoro::Task<std::expected<QList<SimulatorDevice>, ProcessRunnerError>>
+SimctlClient::listDevices(std::stop_token stop) const
 {
     auto running = run({QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("--json")}, std::move(stop));
     const auto result = ProcessRunner::requireSuccess(co_await running);

@@ -38,7 +38,7 @@ struct SimctlDeviceListResponse {
 // child runs.
 class SimctlClient {
 public:
-    explicit SimctlClient(ProcessRunClosure run) : m_run(std::move(run)) {}
+    explicit SimctlClient(ProcessRunClosure run) : m_run(std::move(run)) { }
 
     const ProcessRunClosure& runClosure() const { return m_run; }
 

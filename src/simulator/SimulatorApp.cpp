@@ -15,7 +15,9 @@ SimulatorAppKind simulatorAppKind(const std::optional<QString>& applicationType)
 
 std::optional<QString> SimulatorApp::versionText() const
 {
-    const auto present = [](const std::optional<QString>& text) { return text && !text->isEmpty(); };
+    const auto present = [](const std::optional<QString>& text) {
+        return text && !text->isEmpty();
+    };
     if (present(version)) {
         if (present(build) && *build != *version)
             return *version + QStringLiteral(" (") + *build + QLatin1Char(')');

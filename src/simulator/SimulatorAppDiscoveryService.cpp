@@ -19,8 +19,7 @@ std::expected<ListAppsParseResult, ProcessRunnerError> listingFrom(const Process
 
 SimulatorAppDiscoveryService::SimulatorAppDiscoveryService(ProcessRunClosure run, QObject* parent)
     : QObject(parent), m_simctl(std::move(run))
-{
-}
+{ }
 
 SimulatorAppDiscoveryService::~SimulatorAppDiscoveryService()
 {

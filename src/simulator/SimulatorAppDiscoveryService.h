@@ -1,7 +1,7 @@
 #pragma once
 
-#include "simulator/ListAppsParseResult.h"
 #include "process/ProcessRunner.h"
+#include "simulator/ListAppsParseResult.h"
 #include "simulator/SimctlClient.h"
 #include "simulator/SimulatorApp.h"
 

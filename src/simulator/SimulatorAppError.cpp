@@ -15,7 +15,6 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-
 bool isLineBreak(char32_t c)
 {
     return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -72,7 +71,9 @@ QString SimulatorAppError::message() const
 {
     return std::visit(
         Overloaded{
-            [](const AppNotInstalled& e) { return e.bundleIdentifier + QStringLiteral(" is not installed on this simulator."); },
+            [](const AppNotInstalled& e) {
+                return e.bundleIdentifier + QStringLiteral(" is not installed on this simulator.");
+            },
             [](const LaunchFailed& e) {
                 return QStringLiteral("Couldn't launch ") + e.bundleIdentifier
                     + QStringLiteral(". It may not be installed or may not be launchable.");
@@ -123,8 +124,9 @@ QString cleanedDiagnostic(const QByteArray& standardError)
     QStringList kept;
     for (const QString& line : lines) {
         // simctl's detail lines are indented or name the underlying error; keep the headlines.
-        if (line.startsWith(QLatin1String("An error was encountered")) || line.startsWith(QLatin1String("Underlying error"))
-            || line.startsWith(QLatin1Char('\t')) || line.startsWith(QLatin1Char(' ')) || isBlankOnly(line))
+        if (line.startsWith(QLatin1String("An error was encountered"))
+            || line.startsWith(QLatin1String("Underlying error")) || line.startsWith(QLatin1Char('\t'))
+            || line.startsWith(QLatin1Char(' ')) || isBlankOnly(line))
             continue;
         kept.append(line);
     }

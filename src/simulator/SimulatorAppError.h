@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
 #include <concepts>
+#include <cstdint>
 #include <variant>
 
 namespace quorvel {
@@ -12,53 +12,97 @@ namespace quorvel {
 // The failure of an app operation on a simulator, each case with its user message.
 class SimulatorAppError {
 public:
-    struct AppNotInstalled { QString bundleIdentifier; bool operator==(const AppNotInstalled&) const = default; };
-    struct LaunchFailed { QString bundleIdentifier; bool operator==(const LaunchFailed&) const = default; };
-    struct NothingToTerminate { QString bundleIdentifier; bool operator==(const NothingToTerminate&) const = default; };
+    struct AppNotInstalled {
+        QString bundleIdentifier;
+        bool operator==(const AppNotInstalled&) const = default;
+    };
+    struct LaunchFailed {
+        QString bundleIdentifier;
+        bool operator==(const LaunchFailed&) const = default;
+    };
+    struct NothingToTerminate {
+        QString bundleIdentifier;
+        bool operator==(const NothingToTerminate&) const = default;
+    };
     struct TerminateFailed {
         QString bundleIdentifier;
         QString reason;
         bool operator==(const TerminateFailed&) const = default;
     };
-    struct InstallFailed { QString reason; bool operator==(const InstallFailed&) const = default; };
-    struct UninstallNotAllowed { QString bundleIdentifier; bool operator==(const UninstallNotAllowed&) const = default; };
-    struct UninstallNotConfirmed { QString bundleIdentifier; bool operator==(const UninstallNotConfirmed&) const = default; };
+    struct InstallFailed {
+        QString reason;
+        bool operator==(const InstallFailed&) const = default;
+    };
+    struct UninstallNotAllowed {
+        QString bundleIdentifier;
+        bool operator==(const UninstallNotAllowed&) const = default;
+    };
+    struct UninstallNotConfirmed {
+        QString bundleIdentifier;
+        bool operator==(const UninstallNotConfirmed&) const = default;
+    };
     struct UninstallFailed {
         QString bundleIdentifier;
         QString reason;
         bool operator==(const UninstallFailed&) const = default;
     };
-    struct ContainerUnavailable { QString bundleIdentifier; bool operator==(const ContainerUnavailable&) const = default; };
-    struct MalformedAppList { QString reason; bool operator==(const MalformedAppList&) const = default; };
+    struct ContainerUnavailable {
+        QString bundleIdentifier;
+        bool operator==(const ContainerUnavailable&) const = default;
+    };
+    struct MalformedAppList {
+        QString reason;
+        bool operator==(const MalformedAppList&) const = default;
+    };
     struct SimctlFailed {
         std::int32_t status = 0;
         QString reason;
         bool operator==(const SimctlFailed&) const = default;
     };
-    struct CouldNotRun { QString reason; bool operator==(const CouldNotRun&) const = default; };
-    struct NoSimulatorSelected { bool operator==(const NoSimulatorSelected&) const = default; };
-    struct SimulatorNotBooted { bool operator==(const SimulatorNotBooted&) const = default; };
-    struct InvalidBundleIdentifier { bool operator==(const InvalidBundleIdentifier&) const = default; };
-    struct InstallSourceInvalid { bool operator==(const InstallSourceInvalid&) const = default; };
-    struct InstallNotAnAppBundle { bool operator==(const InstallNotAnAppBundle&) const = default; };
-    struct StaleTarget { bool operator==(const StaleTarget&) const = default; };
-    struct Cancelled { bool operator==(const Cancelled&) const = default; };
+    struct CouldNotRun {
+        QString reason;
+        bool operator==(const CouldNotRun&) const = default;
+    };
+    struct NoSimulatorSelected {
+        bool operator==(const NoSimulatorSelected&) const = default;
+    };
+    struct SimulatorNotBooted {
+        bool operator==(const SimulatorNotBooted&) const = default;
+    };
+    struct InvalidBundleIdentifier {
+        bool operator==(const InvalidBundleIdentifier&) const = default;
+    };
+    struct InstallSourceInvalid {
+        bool operator==(const InstallSourceInvalid&) const = default;
+    };
+    struct InstallNotAnAppBundle {
+        bool operator==(const InstallNotAnAppBundle&) const = default;
+    };
+    struct StaleTarget {
+        bool operator==(const StaleTarget&) const = default;
+    };
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
+    };
 
-    using Case = std::variant<AppNotInstalled, LaunchFailed, NothingToTerminate, TerminateFailed, InstallFailed,
-                              UninstallNotAllowed, UninstallNotConfirmed, UninstallFailed, ContainerUnavailable,
-                              MalformedAppList, SimctlFailed, CouldNotRun, NoSimulatorSelected, SimulatorNotBooted,
-                              InvalidBundleIdentifier, InstallSourceInvalid, InstallNotAnAppBundle, StaleTarget,
-                              Cancelled>;
+    using Case =
+        std::variant<AppNotInstalled, LaunchFailed, NothingToTerminate, TerminateFailed, InstallFailed,
+                     UninstallNotAllowed, UninstallNotConfirmed, UninstallFailed, ContainerUnavailable,
+                     MalformedAppList, SimctlFailed, CouldNotRun, NoSimulatorSelected, SimulatorNotBooted,
+                     InvalidBundleIdentifier, InstallSourceInvalid, InstallNotAnAppBundle, StaleTarget, Cancelled>;
 
     template <typename T>
-        requires std::constructible_from<Case, T>
-    SimulatorAppError(T c) : value(std::move(c))
+    requires std::constructible_from<Case, T> SimulatorAppError(T c) : value(std::move(c)) { }
+    template <typename T>
+    const T* as() const
     {
+        return std::get_if<T>(&value);
     }
     template <typename T>
-    const T* as() const { return std::get_if<T>(&value); }
-    template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
 
     QString message() const;
 

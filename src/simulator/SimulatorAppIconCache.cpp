@@ -75,8 +75,8 @@ QCoro::Task<std::optional<QImage>> SimulatorAppIconCache::icon(QString bundlePat
             worker->start([this, caller, state = state] {
                 result = state->lookup(path);
                 // Back to the main thread; the awaiting frame (and this awaiter) lives until then.
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [caller] { caller.resume(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [caller] { caller.resume(); }, Qt::QueuedConnection);
             });
         }
         std::optional<QImage> await_resume() { return std::move(result); }
@@ -104,7 +104,8 @@ QStringList iconFileNames(const PlistDictionary& info)
     for (const char* iconsKey : {"CFBundleIcons", "CFBundleIcons~ipad"}) {
         const PlistValue* icons = info.find(QLatin1String(iconsKey));
         const PlistDictionary* iconsDictionary = icons ? icons->dictionary() : nullptr;
-        const PlistValue* primary = iconsDictionary ? iconsDictionary->find(QStringLiteral("CFBundlePrimaryIcon")) : nullptr;
+        const PlistValue* primary =
+            iconsDictionary ? iconsDictionary->find(QStringLiteral("CFBundlePrimaryIcon")) : nullptr;
         if (const PlistDictionary* primaryDictionary = primary ? primary->dictionary() : nullptr)
             addStrings(primaryDictionary->find(QStringLiteral("CFBundleIconFiles")));
     }
@@ -116,8 +117,9 @@ QStringList iconFileNames(const PlistDictionary& info)
 // The largest readable image among the files an icon name may stand for.
 QImage largestIcon(const QDir& bundle, const QStringList& names)
 {
-    static const QStringList suffixes = {QStringLiteral("@3x.png"), QStringLiteral("@2x.png"), QStringLiteral(".png"),
-                                         QStringLiteral("@2x~ipad.png"), QStringLiteral("~ipad.png"), QString()};
+    static const QStringList suffixes = {QStringLiteral("@3x.png"),   QStringLiteral("@2x.png"),
+                                         QStringLiteral(".png"),      QStringLiteral("@2x~ipad.png"),
+                                         QStringLiteral("~ipad.png"), QString()};
     QImage best;
     for (const QString& name : names) {
         if (name.isEmpty() || name.contains(QLatin1Char('/')))

@@ -225,7 +225,8 @@ QCoro::Task<Result<QString>> SimulatorAppService::containerURL(QString bundleIde
     const auto target = checkedTarget(udid, bundleIdentifier);
     if (!target)
         co_return std::unexpected(target.error());
-    auto running = runOnBootedSimulator(m_simctl, SimctlClient::containerArguments(*target, bundleIdentifier, dataContainer), stop);
+    auto running = runOnBootedSimulator(
+        m_simctl, SimctlClient::containerArguments(*target, bundleIdentifier, dataContainer), stop);
     const auto output = co_await running;
     if (!output)
         co_return std::unexpected(output.error());
@@ -303,9 +304,8 @@ QCoro::Task<Result<void>> SimulatorAppService::uninstall(SimulatorApp app, std::
     co_return std::unexpected(E::UninstallNotConfirmed{bundleIdentifier});
 }
 
-QCoro::Task<Result<SimulatorAppLaunchResult>> SimulatorAppService::launch(QString bundleIdentifier,
-                                                                          std::optional<QString> udid,
-                                                                          std::stop_token stop) const
+QCoro::Task<Result<SimulatorAppLaunchResult>>
+SimulatorAppService::launch(QString bundleIdentifier, std::optional<QString> udid, std::stop_token stop) const
 {
     auto running = runAppCommand(m_simctl, QStringLiteral("launch"), udid, bundleIdentifier, stop);
     const auto output = co_await running;

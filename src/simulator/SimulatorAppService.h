@@ -1,7 +1,7 @@
 #pragma once
 
-#include "simulator/ListAppsParseResult.h"
 #include "process/ProcessRunner.h"
+#include "simulator/ListAppsParseResult.h"
 #include "simulator/SimctlClient.h"
 #include "simulator/SimulatorApp.h"
 #include "simulator/SimulatorAppError.h"
@@ -32,7 +32,7 @@ public:
     template <typename T>
     using Result = std::expected<T, SimulatorAppError>;
 
-    explicit SimulatorAppService(ProcessRunClosure run) : m_simctl(std::move(run)) {}
+    explicit SimulatorAppService(ProcessRunClosure run) : m_simctl(std::move(run)) { }
     const SimctlClient& simctl() const { return m_simctl; }
 
     QCoro::Task<Result<ListAppsParseResult>> listApps(std::optional<QString> udid, std::stop_token stop = {}) const;
@@ -58,7 +58,10 @@ public:
     // The CFBundleIdentifier of a chosen .app folder.
     static Result<QString> bundleIdentifier(const QString& appPath);
     static std::optional<std::int32_t> processIdentifier(const QByteArray& launchOutput);
-    static QString cleanedDiagnostic(const QByteArray& standardError) { return quorvel::cleanedDiagnostic(standardError); }
+    static QString cleanedDiagnostic(const QByteArray& standardError)
+    {
+        return quorvel::cleanedDiagnostic(standardError);
+    }
 
 private:
     SimctlClient m_simctl;

@@ -7,19 +7,24 @@ namespace quorvel {
 QString rawValue(SimulatorState state)
 {
     switch (state) {
-    case SimulatorState::booted: return QStringLiteral("Booted");
-    case SimulatorState::shutdown: return QStringLiteral("Shutdown");
-    case SimulatorState::shuttingDown: return QStringLiteral("Shutting Down");
-    case SimulatorState::booting: return QStringLiteral("Booting");
-    case SimulatorState::unknown: break;
+    case SimulatorState::booted:
+        return QStringLiteral("Booted");
+    case SimulatorState::shutdown:
+        return QStringLiteral("Shutdown");
+    case SimulatorState::shuttingDown:
+        return QStringLiteral("Shutting Down");
+    case SimulatorState::booting:
+        return QStringLiteral("Booting");
+    case SimulatorState::unknown:
+        break;
     }
     return QStringLiteral("unknown");
 }
 
 SimulatorState simulatorStateFromRawValue(const QString& text)
 {
-    for (SimulatorState s : {SimulatorState::booted, SimulatorState::shutdown, SimulatorState::shuttingDown,
-                             SimulatorState::booting})
+    for (SimulatorState s :
+         {SimulatorState::booted, SimulatorState::shutdown, SimulatorState::shuttingDown, SimulatorState::booting})
         if (text == rawValue(s))
             return s;
     return SimulatorState::unknown;

@@ -23,8 +23,7 @@ struct SimulatorDiscoveryService::Waiters {
 
 SimulatorDiscoveryService::SimulatorDiscoveryService(SimctlClient client, QObject* parent)
     : QObject(parent), m_client(std::move(client)), m_waiters(std::make_shared<Waiters>())
-{
-}
+{ }
 
 SimulatorDiscoveryService::~SimulatorDiscoveryService()
 {
@@ -67,7 +66,7 @@ QCoro::Task<void> SimulatorDiscoveryService::refresh()
             Waiters& w;
             bool await_ready() const noexcept { return w.closed; }
             void await_suspend(std::coroutine_handle<> handle) { w.handles.push_back(handle); }
-            void await_resume() const noexcept {}
+            void await_resume() const noexcept { }
         };
         Wait wait{*waiters}; // named: it must live across the suspension
         co_await wait;

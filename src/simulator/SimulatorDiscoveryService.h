@@ -68,8 +68,8 @@ private:
     QPointer<QTimer> m_fallbackTimer;
     std::chrono::milliseconds m_fallbackInterval{std::chrono::seconds(30)};
 
-    std::uint64_t m_requested = 0;      // refresh calls so far
-    std::uint64_t m_served = 0;         // refresh calls covered by an applied listing
+    std::uint64_t m_requested = 0; // refresh calls so far
+    std::uint64_t m_served = 0; // refresh calls covered by an applied listing
     std::uint64_t m_listingsStarted = 0;
     std::uint64_t m_listingApplied = 0; // the newest listing whose outcome was applied
     bool m_listingInFlight = false;

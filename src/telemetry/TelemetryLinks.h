@@ -94,11 +94,12 @@ public:
     virtual std::shared_ptr<CrashReportControlling> makeCrashReports(const AppPersistence& persistence) = 0;
     // None when the update feed is not configured.
     virtual std::unique_ptr<SoftwareUpdateChecking> makeSoftwareUpdater() = 0;
-    virtual std::unique_ptr<FirstRunWindowControlling> makeFirstRunWindow(
-        std::shared_ptr<AnalyticsControlling> analytics, std::shared_ptr<CrashReportControlling> crashReports,
-        FirstRunRequest request) = 0;
-    virtual std::unique_ptr<CrashReportPromptControlling> makeCrashReportPrompt(
-        std::shared_ptr<CrashReportControlling> crashReports, std::function<void()> openPrivacyPage) = 0;
+    virtual std::unique_ptr<FirstRunWindowControlling>
+    makeFirstRunWindow(std::shared_ptr<AnalyticsControlling> analytics,
+                       std::shared_ptr<CrashReportControlling> crashReports, FirstRunRequest request) = 0;
+    virtual std::unique_ptr<CrashReportPromptControlling>
+    makeCrashReportPrompt(std::shared_ptr<CrashReportControlling> crashReports,
+                          std::function<void()> openPrivacyPage) = 0;
     virtual std::unique_ptr<CrashDiagnosticsReceiving> makeDiagnosticsReceiver(CrashDiagnosticsDelivery deliver) = 0;
 };
 

@@ -2,8 +2,8 @@
 
 #include "toolbar/ToolbarEnvironment.h"
 
-#include "ui-kit/Theme.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -133,8 +133,8 @@ void DeviceStatusView::render()
         m_rows << row;
     }
     if (booted.size() >= 2) {
-        m_multiple = makeLabel(QStringLiteral("Multiple devices active"), Theme::font(TextStyle::caption2), secondary,
-                               this);
+        m_multiple =
+            makeLabel(QStringLiteral("Multiple devices active"), Theme::font(TextStyle::caption2), secondary, this);
         m_status->addWidget(m_multiple);
     }
 }

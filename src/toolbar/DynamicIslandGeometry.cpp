@@ -1,7 +1,7 @@
 #include "toolbar/DynamicIslandGeometry.h"
 
-#include "ui-kit/Theme.h"
 #include "toolbar/EdgeTool.h"
+#include "ui-kit/Theme.h"
 
 #include <QFontMetricsF>
 

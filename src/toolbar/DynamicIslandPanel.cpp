@@ -63,9 +63,8 @@ DynamicIslandToggle::DynamicIslandToggle(ToolbarEnvironment& environment, QWidge
     setFixedSize(44, 26);
     m_dot = new TargetStatusDot(environment, this);
     connect(this, &QAbstractButton::clicked, this, [&environment] { environment.toggleCollapsed(); });
-    environment.observePanelState(this, [this, &environment] {
-        IslandToggleLabel::forMode(environment.panelMode()).apply(this);
-    });
+    environment.observePanelState(
+        this, [this, &environment] { IslandToggleLabel::forMode(environment.panelMode()).apply(this); });
     IslandToggleLabel::forMode(environment.panelMode()).apply(this);
 }
 
@@ -110,16 +109,16 @@ void DynamicIslandToggle::leaveEvent(QEvent* event)
 // MARK: panel
 
 DynamicIslandPanel::DynamicIslandPanel(ToolbarEnvironment& environment, EdgeToolbarState& review, QWidget* parent)
-    : QuickActionDragHost(review, review.isMorphExpanded(),
-                          [&review](Size size) {
-                              const DynamicIslandGeometry geometry = review.dynamicIslandGeometry(size);
-                              const bool expanded = review.isMorphExpanded();
-                              const int n = review.shownQuickActionSlotCount();
-                              return geometry.quickAccessFrame(n, expanded).insetBy(-6, -6);
-                          },
-                          parent),
-      m_environment(environment),
-      m_review(review)
+    : QuickActionDragHost(
+        review, review.isMorphExpanded(),
+        [&review](Size size) {
+            const DynamicIslandGeometry geometry = review.dynamicIslandGeometry(size);
+            const bool expanded = review.isMorphExpanded();
+            const int n = review.shownQuickActionSlotCount();
+            return geometry.quickAccessFrame(n, expanded).insetBy(-6, -6);
+        },
+        parent),
+      m_environment(environment), m_review(review)
 {
     setObjectName(QStringLiteral("dynamicIslandPanel"));
     ToolbarColors::forceDark(this);
@@ -128,8 +127,10 @@ DynamicIslandPanel::DynamicIslandPanel(ToolbarEnvironment& environment, EdgeTool
     setContent(m_canvas);
 
     const bool expanded = m_review.isMorphExpanded();
-    m_expansion = new ToolbarAnimator(expanded ? 1 : 0, [this](double) { render(); }, this);
-    m_hoverScale = new ToolbarAnimator(1, [this](double) { m_canvas->update(); }, this);
+    m_expansion = new ToolbarAnimator(
+        expanded ? 1 : 0, [this](double) { render(); }, this);
+    m_hoverScale = new ToolbarAnimator(
+        1, [this](double) { m_canvas->update(); }, this);
 
     EdgeToolbarMorph& morph = review.morph();
     connect(&morph, &EdgeToolbarMorph::visualChanged, this, [this] {
@@ -198,16 +199,17 @@ void DynamicIslandPanel::render()
     }
     if (m_review.morph().hostExpanded()) {
         if (!m_column) {
-            m_column = new EdgeToolbarColumn(m_environment, EdgeToolbarStyle::forPresentation(m_review.preferredStyle()),
-                                             false, edge, {}, std::nullopt, m_canvas);
+            m_column =
+                new EdgeToolbarColumn(m_environment, EdgeToolbarStyle::forPresentation(m_review.preferredStyle()),
+                                      false, edge, {}, std::nullopt, m_canvas);
             m_column->show();
         }
         if (m_column->hasToolDrag() != expanded)
             m_column->setToolDrag(expanded ? std::optional(toolDrag()) : std::nullopt);
         m_column->setAttribute(Qt::WA_TransparentForMouseEvents, !expanded);
         const QSize size = m_column->sizeHint();
-        m_column->setGeometry(QRectF(island.center().x() - size.width() / 2.0, island.center().y() - size.height() / 2.0,
-                                     size.width(), size.height())
+        m_column->setGeometry(QRectF(island.center().x() - size.width() / 2.0,
+                                     island.center().y() - size.height() / 2.0, size.width(), size.height())
                                   .toAlignedRect());
         m_column->setDrawnOpacity(std::clamp(m_expansion->value(), 0.0, 1.0));
     } else if (m_column) {
@@ -225,7 +227,7 @@ void DynamicIslandPanel::render()
                 const bool scales = hovered && !m_review.isMorphExpanded() && !m_review.reduceMotion();
                 m_hoverScale->animateTo(scales ? 1.06 : 1,
                                         m_review.reduceMotion() ? std::nullopt
-                                                        : std::optional(ToolbarAnimation::spring(0.25, 0.8)));
+                                                                : std::optional(ToolbarAnimation::spring(0.25, 0.8)));
             });
             m_toggle->show();
         }

@@ -32,13 +32,25 @@ constexpr std::array<ToolEntry, allEdgeTools.size()> toolTable{{
     {"workspaces", "Workspaces", "square.stack.3d.up"},
 }};
 
-const ToolEntry& entry(EdgeTool tool) { return toolTable[static_cast<size_t>(tool)]; }
+const ToolEntry& entry(EdgeTool tool)
+{
+    return toolTable[static_cast<size_t>(tool)];
+}
 
 } // namespace
 
-QString rawValue(EdgeTool tool) { return QString::fromLatin1(entry(tool).rawValue); }
-QString title(EdgeTool tool) { return QString::fromUtf8(entry(tool).title); }
-QString symbolName(EdgeTool tool) { return QString::fromLatin1(entry(tool).symbolName); }
+QString rawValue(EdgeTool tool)
+{
+    return QString::fromLatin1(entry(tool).rawValue);
+}
+QString title(EdgeTool tool)
+{
+    return QString::fromUtf8(entry(tool).title);
+}
+QString symbolName(EdgeTool tool)
+{
+    return QString::fromLatin1(entry(tool).symbolName);
+}
 
 std::optional<EdgeTool> edgeToolFromRawValue(const QString& text)
 {
@@ -49,7 +61,10 @@ std::optional<EdgeTool> edgeToolFromRawValue(const QString& text)
     return std::nullopt;
 }
 
-void to_json(nlohmann::json& json, EdgeTool tool) { json = entry(tool).rawValue; }
+void to_json(nlohmann::json& json, EdgeTool tool)
+{
+    json = entry(tool).rawValue;
+}
 
 void from_json(const nlohmann::json& json, EdgeTool& tool)
 {

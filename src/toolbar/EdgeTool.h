@@ -32,10 +32,10 @@ enum class EdgeTool {
 };
 
 inline constexpr std::array allEdgeTools{
-    EdgeTool::files,     EdgeTool::sandbox,  EdgeTool::apps,      EdgeTool::appData,    EdgeTool::userDefaults,
-    EdgeTool::screenshot, EdgeTool::recording, EdgeTool::openURL, EdgeTool::push,       EdgeTool::location,
-    EdgeTool::privacy,   EdgeTool::quickInput, EdgeTool::scenarios, EdgeTool::controls, EdgeTool::console,
-    EdgeTool::settings,  EdgeTool::workspaces,
+    EdgeTool::files,      EdgeTool::sandbox,    EdgeTool::apps,      EdgeTool::appData,  EdgeTool::userDefaults,
+    EdgeTool::screenshot, EdgeTool::recording,  EdgeTool::openURL,   EdgeTool::push,     EdgeTool::location,
+    EdgeTool::privacy,    EdgeTool::quickInput, EdgeTool::scenarios, EdgeTool::controls, EdgeTool::console,
+    EdgeTool::settings,   EdgeTool::workspaces,
 };
 
 QString rawValue(EdgeTool tool);
@@ -43,9 +43,15 @@ QString rawValue(EdgeTool tool);
 std::optional<EdgeTool> edgeToolFromRawValue(const QString& rawValue);
 QString title(EdgeTool tool);
 QString symbolName(EdgeTool tool);
-inline bool isAvailable(EdgeTool) { return true; }
+inline bool isAvailable(EdgeTool)
+{
+    return true;
+}
 
-inline size_t qHash(EdgeTool tool, size_t seed = 0) { return ::qHash(static_cast<int>(tool), seed); }
+inline size_t qHash(EdgeTool tool, size_t seed = 0)
+{
+    return ::qHash(static_cast<int>(tool), seed);
+}
 
 // A tool encodes as its id; decoding an unknown id throws, there is no fallback.
 void to_json(nlohmann::json& json, EdgeTool tool);

@@ -25,7 +25,7 @@ class EdgeToolDragGesture {
 public:
     static constexpr double minimumDistance = 6;
 
-    EdgeToolDragGesture(EdgeTool tool, EdgeToolDrag drag) : m_tool(tool), m_drag(std::move(drag)) {}
+    EdgeToolDragGesture(EdgeTool tool, EdgeToolDrag drag) : m_tool(tool), m_drag(std::move(drag)) { }
 
     bool isDragging() const { return m_isDragging; }
 

@@ -17,12 +17,18 @@ constexpr std::array globalTools{settings, workspaces};
 std::span<const EdgeTool> tools(EdgeToolGroup group)
 {
     switch (group) {
-    case EdgeToolGroup::files: return filesTools;
-    case EdgeToolGroup::apps: return appsTools;
-    case EdgeToolGroup::capture: return captureTools;
-    case EdgeToolGroup::simulate: return simulateTools;
-    case EdgeToolGroup::inspect: return inspectTools;
-    case EdgeToolGroup::global: return globalTools;
+    case EdgeToolGroup::files:
+        return filesTools;
+    case EdgeToolGroup::apps:
+        return appsTools;
+    case EdgeToolGroup::capture:
+        return captureTools;
+    case EdgeToolGroup::simulate:
+        return simulateTools;
+    case EdgeToolGroup::inspect:
+        return inspectTools;
+    case EdgeToolGroup::global:
+        return globalTools;
     }
     return {};
 }

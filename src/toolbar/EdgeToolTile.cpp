@@ -5,8 +5,8 @@
 #include "toolbar/ToolbarColors.h"
 #include "toolbar/ToolbarSymbol.h"
 
-#include "ui-kit/Theme.h"
 #include "ui-kit/DroppedFileURLTransfer.h"
+#include "ui-kit/Theme.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -114,19 +114,22 @@ EdgeToolTile::Look EdgeToolTile::look(const EdgeToolbarStyle::Selection& selecti
                     look.iconTint = QColor(Qt::white);
             } else if constexpr (std::is_same_v<T, EdgeToolbarStyle::AccentTint>) {
                 look.fill = selected ? std::optional(withAlpha(accent, 0.14))
-                                     : hovered ? std::optional(hoverFill) : std::nullopt;
+                    : hovered        ? std::optional(hoverFill)
+                                     : std::nullopt;
                 if (selected)
                     look.iconTint = accent;
             } else if constexpr (std::is_same_v<T, EdgeToolbarStyle::AccentBar>) {
                 look.fill = selected ? std::optional(withAlpha(accent, 0.08))
-                                     : hovered ? std::optional(hoverFill) : std::nullopt;
+                    : hovered        ? std::optional(hoverFill)
+                                     : std::nullopt;
                 if (selected) {
                     look.iconTint = accent;
                     look.accentBar = true;
                 }
             } else if constexpr (std::is_same_v<T, EdgeToolbarStyle::Outline>) {
                 look.fill = selected ? std::optional(withAlpha(accent, 0.08))
-                                     : hovered ? std::optional(hoverFill) : std::nullopt;
+                    : hovered        ? std::optional(hoverFill)
+                                     : std::nullopt;
                 if (selected) {
                     look.border = accent;
                     look.borderWidth = 1.5;
@@ -136,10 +139,12 @@ EdgeToolTile::Look EdgeToolTile::look(const EdgeToolbarStyle::Selection& selecti
                 }
             } else if constexpr (std::is_same_v<T, EdgeToolbarStyle::NeutralFill>) {
                 look.fill = selected ? std::optional(withAlpha(primary, 0.12))
-                                     : hovered ? std::optional(hoverFill) : std::nullopt;
+                    : hovered        ? std::optional(hoverFill)
+                                     : std::nullopt;
             } else if constexpr (std::is_same_v<T, EdgeToolbarStyle::OnDark>) {
                 look.fill = selected ? std::optional(ToolbarColors::white(0.2))
-                                     : hovered ? std::optional(ToolbarColors::white(0.09)) : std::nullopt;
+                    : hovered        ? std::optional(ToolbarColors::white(0.09))
+                                     : std::nullopt;
                 look.iconTint = selected ? ToolbarColors::white(1) : ToolbarColors::white(0.82);
             }
         },
@@ -179,8 +184,8 @@ void EdgeToolTile::paintEvent(QPaintEvent*)
     ToolbarSymbol::draw(painter, symbolFrame, symbolName(m_tool), m_style.iconPointSize, foreground);
 
     if (m_style.labelPointSize && m_showsLabels) {
-        painter.setFont(Theme::systemFont(*m_style.labelPointSize,
-                                          m_isSelected ? FontWeight::semibold : FontWeight::regular));
+        painter.setFont(
+            Theme::systemFont(*m_style.labelPointSize, m_isSelected ? FontWeight::semibold : FontWeight::regular));
         painter.setPen(palette().color(QPalette::WindowText));
         const QRectF text(m_style.tileWidth + 8, 0, bounds.width() - m_style.tileWidth - 8, bounds.height());
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title(m_tool));

@@ -77,7 +77,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // The selected trait is the accessible checked state; a click never flips it.
-    void nextCheckState() override {}
+    void nextCheckState() override { }
     bool hitButton(const QPoint& position) const override;
 
 private:

@@ -96,8 +96,8 @@ QString EdgeToolbarLabelsToggle::labelText() const
 
 QSize EdgeToolbarLabelsToggle::sizeHint() const
 {
-    const double width = m_showsLabels && isLabelled(m_style) ? m_style.sidebarWidth - (48 - m_style.tileWidth)
-                                                               : m_style.tileWidth;
+    const double width =
+        m_showsLabels && isLabelled(m_style) ? m_style.sidebarWidth - (48 - m_style.tileWidth) : m_style.tileWidth;
     return QSize(int(std::ceil(width)), 24);
 }
 
@@ -119,13 +119,9 @@ void EdgeToolbarLabelsToggle::paintEvent(QPaintEvent*)
 EdgeToolbarColumn::EdgeToolbarColumn(ToolbarEnvironment& environment, const EdgeToolbarStyle& style, bool showsLabels,
                                      HorizontalEdge hubEdge, std::function<void()> onToggleLabels,
                                      std::optional<EdgeToolDrag> toolDrag, QWidget* parent)
-    : QWidget(parent),
-      m_environment(environment),
-      m_style(style),
+    : QWidget(parent), m_environment(environment), m_style(style),
       // An unlabelled style never shows names, whatever the caller says.
-      m_showsLabels(showsLabels && isLabelled(style)),
-      m_hubEdge(hubEdge),
-      m_onToggleLabels(std::move(onToggleLabels)),
+      m_showsLabels(showsLabels && isLabelled(style)), m_hubEdge(hubEdge), m_onToggleLabels(std::move(onToggleLabels)),
       m_toolDrag(std::move(toolDrag))
 {
     setObjectName(QStringLiteral("toolColumn"));
@@ -135,7 +131,9 @@ EdgeToolbarColumn::EdgeToolbarColumn(ToolbarEnvironment& environment, const Edge
     actions.showsFilesPanel = [&environment] {
         return environment.panelMode().openTool() == EdgeTool::files;
     };
-    actions.addDroppedFiles = [&environment](const QList<QUrl>& urls) { environment.addDroppedFiles(urls); };
+    actions.addDroppedFiles = [&environment](const QList<QUrl>& urls) {
+        environment.addDroppedFiles(urls);
+    };
     m_dropTarget = new FilesTileDropTarget(environment, std::move(actions), ToolbarScheduler::live(), this);
     connect(m_dropTarget, &FilesTileDropTarget::isDropTargetedChanged, this, [this] {
         if (EdgeToolTile* files = tile(EdgeTool::files))
@@ -201,8 +199,12 @@ EdgeToolTile* EdgeToolbarColumn::makeTile(EdgeTool tool, QWidget* parent)
     tile->setToolDrag(m_toolDrag);
     connect(tile, &QAbstractButton::clicked, this, [this, tool] { m_environment.toggleTool(tool); });
     EdgeToolTile::DropHandlers handlers;
-    handlers.targeted = [this](EdgeTool tool, bool targeted) { m_dropTarget->setTargeted(tool, targeted); };
-    handlers.dropped = [this](EdgeTool tool, const QList<QUrl>& urls) { return m_dropTarget->drop(tool, urls); };
+    handlers.targeted = [this](EdgeTool tool, bool targeted) {
+        m_dropTarget->setTargeted(tool, targeted);
+    };
+    handlers.dropped = [this](EdgeTool tool, const QList<QUrl>& urls) {
+        return m_dropTarget->drop(tool, urls);
+    };
     tile->setDropHandlers(std::move(handlers));
     if (tool == EdgeTool::files)
         tile->setShowsDropOutline(m_dropTarget->isDropTargeted());

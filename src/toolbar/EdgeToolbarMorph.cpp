@@ -8,8 +8,7 @@ namespace quorvel {
 
 EdgeToolbarMorph::EdgeToolbarMorph(Scheduler scheduler, QObject* parent)
     : QObject(parent), m_scheduler(std::move(scheduler))
-{
-}
+{ }
 
 QList<EdgeToolbarMorph::Phase> EdgeToolbarMorph::plan(Kind kind)
 {
@@ -21,8 +20,10 @@ QList<EdgeToolbarMorph::Phase> EdgeToolbarMorph::plan(Kind kind)
 double EdgeToolbarMorph::stepDelay(Kind kind, bool opening, Phase applied)
 {
     switch (kind) {
-    case Kind::sidebar: return opening ? 0.26 : 0.27;
-    case Kind::dynamicIsland: return opening ? 0.4 : 0.35;
+    case Kind::sidebar:
+        return opening ? 0.26 : 0.27;
+    case Kind::dynamicIsland:
+        return opening ? 0.4 : 0.35;
     case Kind::splitIsland:
         if (applied == Phase::stretching)
             return opening ? 0.15 : 0.11;

@@ -31,6 +31,9 @@ inline std::optional<EdgeToolbarPresentation> edgeToolbarPresentationFromRawValu
 }
 
 // Both presentations are available everywhere.
-inline bool isAvailable(EdgeToolbarPresentation) { return true; }
+inline bool isAvailable(EdgeToolbarPresentation)
+{
+    return true;
+}
 
 } // namespace quorvel

@@ -14,16 +14,12 @@ namespace quorvel {
 EdgeToolbarState::EdgeToolbarState(EdgeToolbarPresentation preferredStyle, const QList<EdgeTool>& quickActions,
                                    const QList<EdgeTool>& visibleTools, ToolbarScheduler scheduler,
                                    std::function<bool()> reduceMotion, QObject* parent)
-    : QObject(parent),
-      m_preferredStyle(isAvailable(preferredStyle) ? preferredStyle : fallbackEdgeToolbarPresentation),
+    : QObject(parent), m_preferredStyle(isAvailable(preferredStyle) ? preferredStyle : fallbackEdgeToolbarPresentation),
       m_quickActions(sanitizedQuickActionTools(quickActions)),
-      m_visibleTools(ToolbarLayoutStore::normalized(visibleTools)),
-      m_morph(scheduler),
-      m_quickActionTransition(scheduler),
-      m_reduceMotion(reduceMotion ? std::move(reduceMotion) : systemReduceMotion),
+      m_visibleTools(ToolbarLayoutStore::normalized(visibleTools)), m_morph(scheduler),
+      m_quickActionTransition(scheduler), m_reduceMotion(reduceMotion ? std::move(reduceMotion) : systemReduceMotion),
       m_removalScheduler(std::move(scheduler))
-{
-}
+{ }
 
 EdgeToolbarState::~EdgeToolbarState()
 {

@@ -12,8 +12,8 @@
 #include <QList>
 #include <QObject>
 
-#include <algorithm>
 #include <QString>
+#include <algorithm>
 
 #include <cstdint>
 #include <functional>
@@ -37,7 +37,7 @@ public:
     struct QuickActionRemovalDrag {
         EdgeTool tool;
         QList<EdgeTool> actions; // the pinned list when the drag began
-        Rect island;             // the island's frame when the drag began, in the pointer's space
+        Rect island; // the island's frame when the drag began, in the pointer's space
         Point location;
         bool isRemoving = false;
         bool operator==(const QuickActionRemovalDrag&) const = default;

@@ -42,7 +42,7 @@ int EdgeToolbarState::displayedQuickActionCount() const
 bool EdgeToolbarState::dropPreviewShown() const
 {
     return showsAddQuickActionCell() && m_toolDragIsOverToolbar && m_draggedTool
-           && dropVerdict(*m_draggedTool) == QuickActionDropVerdict::accept;
+        && dropVerdict(*m_draggedTool) == QuickActionDropVerdict::accept;
 }
 
 int EdgeToolbarState::quickActionSlotCount() const
@@ -52,7 +52,8 @@ int EdgeToolbarState::quickActionSlotCount() const
 
 bool EdgeToolbarState::showsQuickActionOverflow() const
 {
-    return m_morph.hostExpanded() && m_quickActions.size() <= pinLimit && m_quickActionCapacity < quickActionSlotCount();
+    return m_morph.hostExpanded() && m_quickActions.size() <= pinLimit
+        && m_quickActionCapacity < quickActionSlotCount();
 }
 
 QList<EdgeTool> EdgeToolbarState::displayedQuickActions() const

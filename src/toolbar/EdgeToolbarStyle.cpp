@@ -24,8 +24,7 @@ EdgeToolbarStyle presentationStyle(EdgeToolbarPresentation presentation)
     style.showsDivider = false;
     style.selection = EdgeToolbarStyle::OnDark{};
     style.hoverHighlight = true;
-    style.sidebarWidth =
-        base.labelPointSize ? sidebarWidth(base.tileWidth, *base.labelPointSize) : base.sidebarWidth;
+    style.sidebarWidth = base.labelPointSize ? sidebarWidth(base.tileWidth, *base.labelPointSize) : base.sidebarWidth;
     return style;
 }
 

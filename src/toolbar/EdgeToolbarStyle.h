@@ -24,12 +24,24 @@ struct EdgeToolbarStyle {
         bool hairline = false;
         bool operator==(const AccentFill&) const = default;
     };
-    struct SolidAccent { bool operator==(const SolidAccent&) const = default; };
-    struct AccentTint { bool operator==(const AccentTint&) const = default; };
-    struct AccentBar { bool operator==(const AccentBar&) const = default; };
-    struct Outline { bool operator==(const Outline&) const = default; };
-    struct NeutralFill { bool operator==(const NeutralFill&) const = default; };
-    struct OnDark { bool operator==(const OnDark&) const = default; };
+    struct SolidAccent {
+        bool operator==(const SolidAccent&) const = default;
+    };
+    struct AccentTint {
+        bool operator==(const AccentTint&) const = default;
+    };
+    struct AccentBar {
+        bool operator==(const AccentBar&) const = default;
+    };
+    struct Outline {
+        bool operator==(const Outline&) const = default;
+    };
+    struct NeutralFill {
+        bool operator==(const NeutralFill&) const = default;
+    };
+    struct OnDark {
+        bool operator==(const OnDark&) const = default;
+    };
     using Selection = std::variant<AccentFill, SolidAccent, AccentTint, AccentBar, Outline, NeutralFill, OnDark>;
 
     double tileWidth = 32;

@@ -9,8 +9,7 @@ namespace quorvel {
 FilesTileDropTarget::FilesTileDropTarget(ToolPanelOpening& panels, Actions actions, ToolbarScheduler scheduler,
                                          QObject* parent)
     : QObject(parent), m_panels(panels), m_actions(std::move(actions)), m_scheduler(std::move(scheduler))
-{
-}
+{ }
 
 bool FilesTileDropTarget::drop(EdgeTool tool, const QList<QUrl>& urls)
 {

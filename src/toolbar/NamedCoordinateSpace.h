@@ -25,8 +25,17 @@ inline QRectF toQRectF(const Rect& rect)
 {
     return QRectF(rect.minX(), rect.minY(), rect.width(), rect.height());
 }
-inline Rect toRect(const QRectF& rect) { return Rect(rect.x(), rect.y(), rect.width(), rect.height()); }
-inline QPointF toQPointF(Point point) { return QPointF(point.x, point.y); }
-inline Point toPoint(QPointF point) { return Point{point.x(), point.y()}; }
+inline Rect toRect(const QRectF& rect)
+{
+    return Rect(rect.x(), rect.y(), rect.width(), rect.height());
+}
+inline QPointF toQPointF(Point point)
+{
+    return QPointF(point.x, point.y);
+}
+inline Point toPoint(QPointF point)
+{
+    return Point{point.x(), point.y()};
+}
 
 } // namespace quorvel

@@ -49,10 +49,7 @@ private:
 } // namespace
 
 QuickActionDragHost::QuickActionDragHost(EdgeToolbarState& review, bool isOpen, DropArea dropArea, QWidget* parent)
-    : QWidget(parent),
-      m_review(review),
-      m_isOpen(isOpen),
-      m_dropArea(std::move(dropArea)),
+    : QWidget(parent), m_review(review), m_isOpen(isOpen), m_dropArea(std::move(dropArea)),
       m_primaryButtonDown([] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); })
 {
     setObjectName(QStringLiteral("quickActionDragHost"));

@@ -12,7 +12,7 @@ namespace quorvel {
 struct QuickActionMorphGeometry {
     QRectF source; // the Quick Actions cell
     QRectF island; // the island that holds the cell
-    QRectF panel;  // the tool panel
+    QRectF panel; // the tool panel
     double panelCornerRadius = 14;
 };
 

@@ -6,15 +6,17 @@ namespace quorvel {
 
 QuickActionPanelTransition::QuickActionPanelTransition(ToolbarScheduler scheduler, QObject* parent)
     : QObject(parent), m_scheduler(std::move(scheduler))
-{
-}
+{ }
 
 double QuickActionPanelTransition::holdTime(Kind kind, Stage stage)
 {
     switch (kind) {
-    case Kind::opening: return stage == Stage::formed ? 0.14 : 0.1;
-    case Kind::handoff: return 0.08;
-    case Kind::closing: return stage == Stage::formed ? 0.1 : 0.08;
+    case Kind::opening:
+        return stage == Stage::formed ? 0.14 : 0.1;
+    case Kind::handoff:
+        return 0.08;
+    case Kind::closing:
+        return stage == Stage::formed ? 0.1 : 0.08;
     }
     return 0;
 }
@@ -139,8 +141,10 @@ std::optional<ToolbarAnimation> QuickActionPanelTransition::animation(bool reduc
         if (m_stage == Stage::formed)
             return ToolbarAnimation::spring(hold + 0.02, 0.92);
         return ToolbarAnimation::easeOut(hold);
-    case Kind::handoff: return ToolbarAnimation::easeOut(hold);
-    case Kind::closing: return ToolbarAnimation::easeIn(hold);
+    case Kind::handoff:
+        return ToolbarAnimation::easeOut(hold);
+    case Kind::closing:
+        return ToolbarAnimation::easeIn(hold);
     }
     return std::nullopt;
 }

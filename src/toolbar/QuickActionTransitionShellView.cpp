@@ -8,18 +8,21 @@
 
 namespace quorvel {
 
-QuickActionTransitionShellView::QuickActionTransitionShellView(QuickActionPanelTransition& transition,
-                                                               Rect windowFrame, std::function<bool()> reduceMotion,
-                                                               QWidget* parent)
+QuickActionTransitionShellView::QuickActionTransitionShellView(QuickActionPanelTransition& transition, Rect windowFrame,
+                                                               std::function<bool()> reduceMotion, QWidget* parent)
     : QWidget(parent), m_transition(transition), m_windowFrame(windowFrame), m_reduceMotion(std::move(reduceMotion))
 {
     setObjectName(QStringLiteral("quickActionTransitionShell"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_progress = new ToolbarAnimator(double(int(transition.stage())), [this](double) { update(); }, this);
-    m_opacity = new ToolbarAnimator(transition.shellVisible() ? 1 : 0, [this](double) { update(); }, this);
+    m_progress = new ToolbarAnimator(
+        double(int(transition.stage())), [this](double) { update(); }, this);
+    m_opacity = new ToolbarAnimator(
+        transition.shellVisible() ? 1 : 0, [this](double) { update(); }, this);
 
-    auto reduced = [this] { return m_reduceMotion && m_reduceMotion(); };
+    auto reduced = [this] {
+        return m_reduceMotion && m_reduceMotion();
+    };
     connect(&transition, &QuickActionPanelTransition::stageChanged, this, [this, reduced] {
         m_progress->animateTo(double(int(m_transition.stage())), m_transition.animation(reduced()));
     });
@@ -27,9 +30,9 @@ QuickActionTransitionShellView::QuickActionTransitionShellView(QuickActionPanelT
         m_opacity->animateTo(m_transition.shellVisible() ? 1 : 0,
                              reduced() ? std::nullopt : std::optional(ToolbarAnimation::easeOut(0.08)));
     });
-    for (auto signal : {&QuickActionPanelTransition::sourceFrameChanged,
-                        &QuickActionPanelTransition::sourceIslandChanged,
-                        &QuickActionPanelTransition::panelFrameChanged})
+    for (auto signal :
+         {&QuickActionPanelTransition::sourceFrameChanged, &QuickActionPanelTransition::sourceIslandChanged,
+          &QuickActionPanelTransition::panelFrameChanged})
         connect(&transition, signal, this, [this] { update(); });
 }
 

@@ -286,11 +286,7 @@ void QuickActionCell::finishGesture()
 QuickActionsIsland::QuickActionsIsland(ToolbarEnvironment& environment, EdgeToolbarState& review,
                                        QuickActionsIslandLook look, Rect frame, std::optional<Verdict> dropVerdict,
                                        QWidget* parent)
-    : QWidget(parent),
-      m_environment(environment),
-      m_review(review),
-      m_look(look),
-      m_frame(frame),
+    : QWidget(parent), m_environment(environment), m_review(review), m_look(look), m_frame(frame),
       m_dropVerdict(dropVerdict)
 {
     setObjectName(QStringLiteral("quickActionsIsland"));
@@ -298,13 +294,17 @@ QuickActionsIsland::QuickActionsIsland(ToolbarEnvironment& environment, EdgeTool
     m_hint = new QuickActionDropHint(this);
     m_hint->hide();
 
-    m_pulse = new ToolbarAnimator(1, [this](double) { update(); }, this);
+    m_pulse = new ToolbarAnimator(
+        1, [this](double) { update(); }, this);
     // Fades and grows in when it appears, and out when it leaves.
-    m_appearance = new ToolbarAnimator(1, [this](double) {
-        update();
-        for (QWidget* piece : findChildren<QWidget*>())
-            piece->update();
-    }, this);
+    m_appearance = new ToolbarAnimator(
+        1,
+        [this](double) {
+            update();
+            for (QWidget* piece : findChildren<QWidget*>())
+                piece->update();
+        },
+        this);
 
     // Everything it shows is read again on every change of what the rules read.
     for (auto signal : {&EdgeToolbarState::quickActionsChanged, &EdgeToolbarState::quickActionCapacityChanged,
@@ -312,9 +312,8 @@ QuickActionsIsland::QuickActionsIsland(ToolbarEnvironment& environment, EdgeTool
                         &EdgeToolbarState::removalDragChanged, &EdgeToolbarState::heldQuickActionCountChanged})
         connect(&review, signal, this, [this] { render(); });
     connect(&review.morph(), &EdgeToolbarMorph::hostExpandedChanged, this, [this] { render(); });
-    connect(&review, &EdgeToolbarState::quickActionConfirmationsChanged, this, [this] {
-        m_pulse->run(0, 1, ToolbarAnimation::easeOut(0.5));
-    });
+    connect(&review, &EdgeToolbarState::quickActionConfirmationsChanged, this,
+            [this] { m_pulse->run(0, 1, ToolbarAnimation::easeOut(0.5)); });
     environment.observePanelState(this, [this] { render(); });
 
     setFrame(frame);
@@ -336,9 +335,9 @@ QRectF QuickActionsIsland::islandRect() const
 void QuickActionsIsland::setFrame(Rect frame)
 {
     m_frame = frame;
-    setGeometry(QRectF(frame.minX() - margin, frame.minY() - margin, frame.width() + 2 * margin,
-                       frame.height() + 2 * margin)
-                    .toAlignedRect());
+    setGeometry(
+        QRectF(frame.minX() - margin, frame.minY() - margin, frame.width() + 2 * margin, frame.height() + 2 * margin)
+            .toAlignedRect());
     layoutRows();
     update();
 }
@@ -459,9 +458,8 @@ void QuickActionsIsland::render()
                 m_draggingTool = tool;
                 m_review.updateRemovalDrag(tool, location, m_frame);
             });
-            connect(cell, &QuickActionCell::dragEnded, this, [this](EdgeTool tool, Point location) {
-                m_review.endRemovalDrag(tool, location, m_frame);
-            });
+            connect(cell, &QuickActionCell::dragEnded, this,
+                    [this](EdgeTool tool, Point location) { m_review.endRemovalDrag(tool, location, m_frame); });
             connect(cell, &QuickActionCell::gestureFinished, this, [this](EdgeTool tool) {
                 if (m_draggingTool == tool) {
                     m_draggingTool.reset();
@@ -542,8 +540,8 @@ void QuickActionsIsland::buildOverflowMenu()
         m_overflowMenu->addSeparator();
         QMenu* add = m_overflowMenu->addMenu(QStringLiteral("Add Quick Action"));
         for (EdgeTool tool : m_review.addableQuickActionTools()) {
-            add->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)), labelText(title(tool)),
-                           this, [this, tool] { m_review.addQuickAction(tool); });
+            add->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)),
+                           labelText(title(tool)), this, [this, tool] { m_review.addQuickAction(tool); });
         }
     }
     m_overflowMenu->addSeparator();
@@ -625,8 +623,8 @@ void QuickActionsIsland::paintEvent(QPaintEvent*)
 
     // The refusal badge, in the top corner away from the hub.
     if (showsRefusalBadge()) {
-        const bool leadingCorner = m_look.kind == QuickActionsIslandLook::Kind::sideIsland
-            && m_look.edge == HorizontalEdge::trailing;
+        const bool leadingCorner =
+            m_look.kind == QuickActionsIslandLook::Kind::sideIsland && m_look.edge == HorizontalEdge::trailing;
         const double badge = ToolbarSymbol::pixelSize(11) + 6;
         const double x = leadingCorner ? island.left() - 4 : island.right() - badge + 4;
         const QRectF frame(x, island.top() - 4, badge, badge);

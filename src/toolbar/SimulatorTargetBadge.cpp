@@ -6,7 +6,7 @@ std::optional<QString> SimulatorTargetBadge::message(const SimulatorTargetStatus
 {
     if (const auto* needsChoice = status.as<SimulatorTargetStatus::NeedsChoice>()) {
         return QString::number(needsChoice->bootedCount)
-               + QStringLiteral(" simulators are booted \u2014 choose a target in any tool");
+            + QStringLiteral(" simulators are booted \u2014 choose a target in any tool");
     }
     if (const auto* lost = status.as<SimulatorTargetStatus::Lost>()) {
         const QString name = lost->lastKnown ? lost->lastKnown->name : QStringLiteral("The chosen simulator");

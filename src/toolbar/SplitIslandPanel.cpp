@@ -132,16 +132,16 @@ void SplitIslandAnchorControl::leaveEvent(QEvent* event)
 // MARK: panel
 
 SplitIslandPanel::SplitIslandPanel(ToolbarEnvironment& environment, EdgeToolbarState& review, QWidget* parent)
-    : QuickActionDragHost(review, review.isMorphExpanded(),
-                          [&review](Size size) {
-                              const int n = review.shownQuickActionSlotCount();
-                              return splitIslandQuickAccessFrame(n, Rect(0, 0, size.width, size.height),
-                                                                 quorvel::hubEdge(review.placement()))
-                                  .insetBy(-6, -6);
-                          },
-                          parent),
-      m_environment(environment),
-      m_review(review)
+    : QuickActionDragHost(
+        review, review.isMorphExpanded(),
+        [&review](Size size) {
+            const int n = review.shownQuickActionSlotCount();
+            return splitIslandQuickAccessFrame(n, Rect(0, 0, size.width, size.height),
+                                               quorvel::hubEdge(review.placement()))
+                .insetBy(-6, -6);
+        },
+        parent),
+      m_environment(environment), m_review(review)
 {
     setObjectName(QStringLiteral("splitIslandPanel"));
     ToolbarColors::forceDark(this);
@@ -151,11 +151,15 @@ SplitIslandPanel::SplitIslandPanel(ToolbarEnvironment& environment, EdgeToolbarS
     m_anchor = new SplitIslandAnchorControl(environment, hubEdge(), m_canvas);
 
     const double phase = double(int(review.morph().visual()));
-    m_progress = new ToolbarAnimator(phase, [this](double) { m_canvas->update(); }, this);
-    m_reveal = new ToolbarAnimator(m_review.isMorphExpanded() ? 1 : 0, [this](double value) {
-        if (m_column)
-            m_column->setDrawnOpacity(std::clamp(value, 0.0, 1.0));
-    }, this);
+    m_progress = new ToolbarAnimator(
+        phase, [this](double) { m_canvas->update(); }, this);
+    m_reveal = new ToolbarAnimator(
+        m_review.isMorphExpanded() ? 1 : 0,
+        [this](double value) {
+            if (m_column)
+                m_column->setDrawnOpacity(std::clamp(value, 0.0, 1.0));
+        },
+        this);
 
     EdgeToolbarMorph& morph = review.morph();
     connect(&morph, &EdgeToolbarMorph::visualChanged, this, [this] {
@@ -233,8 +237,9 @@ void SplitIslandPanel::render()
     }
     if (m_review.morph().hostExpanded()) {
         if (!m_column) {
-            m_column = new EdgeToolbarColumn(m_environment, EdgeToolbarStyle::forPresentation(m_review.preferredStyle()),
-                                             false, edge, {}, std::nullopt, m_canvas);
+            m_column =
+                new EdgeToolbarColumn(m_environment, EdgeToolbarStyle::forPresentation(m_review.preferredStyle()),
+                                      false, edge, {}, std::nullopt, m_canvas);
             m_column->setDrawnOpacity(std::clamp(m_reveal->value(), 0.0, 1.0));
             m_column->show();
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "toolbar/EdgeToolbarPlacement.h"
 #include "toolbar/EdgeToolbarColumn.h"
+#include "toolbar/EdgeToolbarPlacement.h"
 #include "toolbar/QuickActionDragHost.h"
 #include "toolbar/QuickActionsIsland.h"
 

@@ -40,9 +40,9 @@ SupportQuorvelSettings::SupportQuorvelSettings(ToolbarEnvironment& environment, 
                                 TextStyle::caption2, FontWeight::regular, HierarchicalStyle::secondary, this));
     column->addSpacing(2);
 
-    m_button = new QPushButton(SymbolTable::icon(QStringLiteral("cup.and.saucer"), 14,
-                                                 palette().color(QPalette::ButtonText)),
-                               QStringLiteral("Support Quorvel"), this);
+    m_button =
+        new QPushButton(SymbolTable::icon(QStringLiteral("cup.and.saucer"), 14, palette().color(QPalette::ButtonText)),
+                        QStringLiteral("Support Quorvel"), this);
     m_button->setObjectName(QStringLiteral("supportQuorvel"));
     m_button->setFont(Theme::font(TextStyle::caption));
     const std::optional<QUrl>& url = supportPageURL();

@@ -38,9 +38,9 @@ ToolPanelHeader::ToolPanelHeader(EdgeTool tool, ToolbarEnvironment& environment,
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(12, 12, 12, 12);
 
-    m_back = new SecondaryIconButton(QStringLiteral("chevron.backward"), QStringLiteral("Back to Workspaces"),
-                                     QuorvelActionRole::secondary, [this] { m_environment.closeWorkspaceDashboard(); },
-                                     this);
+    m_back = new SecondaryIconButton(
+        QStringLiteral("chevron.backward"), QStringLiteral("Back to Workspaces"), QuorvelActionRole::secondary,
+        [this] { m_environment.closeWorkspaceDashboard(); }, this);
     m_row->addWidget(m_back);
     m_symbol = new QLabel(this);
     m_symbol->setFont(SymbolTable::font(ToolbarSymbol::pixelSize(13)));
@@ -50,12 +50,13 @@ ToolPanelHeader::ToolPanelHeader(EdgeTool tool, ToolbarEnvironment& environment,
     m_title->setFont(Theme::font(TextStyle::headline));
     m_title->setTextFormat(Qt::PlainText);
     m_row->addWidget(m_title, 1);
-    m_reattach = new SecondaryIconButton(QStringLiteral("pin"), QStringLiteral("Reattach to Quorvel"),
-                                         QuorvelActionRole::secondary, [this] { m_environment.reattachToolPanel(); },
-                                         this);
+    m_reattach = new SecondaryIconButton(
+        QStringLiteral("pin"), QStringLiteral("Reattach to Quorvel"), QuorvelActionRole::secondary,
+        [this] { m_environment.reattachToolPanel(); }, this);
     m_row->addWidget(m_reattach);
-    m_close = new SecondaryIconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Close"),
-                                      QuorvelActionRole::secondary, [this] { m_environment.closeTool(); }, this);
+    m_close = new SecondaryIconButton(
+        QStringLiteral("xmark.circle.fill"), QStringLiteral("Close"), QuorvelActionRole::secondary,
+        [this] { m_environment.closeTool(); }, this);
     m_row->addWidget(m_close);
 
     m_reattachAction = new QAction(QStringLiteral("Reattach to Quorvel"), this);

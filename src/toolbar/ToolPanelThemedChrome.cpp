@@ -124,7 +124,8 @@ ToolPanelThemedChrome::ToolPanelThemedChrome(const QuorvelPanelTheme& theme, QWi
     if (theme.headerBand)
         ToolbarColors::forceDark(m_headerSlot);
     stack->addWidget(m_headerSlot);
-    m_divider = new ChromeDivider(theme.separator ? std::optional(theme.separator->resolved(dark)) : std::nullopt, this);
+    m_divider =
+        new ChromeDivider(theme.separator ? std::optional(theme.separator->resolved(dark)) : std::nullopt, this);
     stack->addWidget(m_divider);
     m_contentSlot = makeSlot(QStringLiteral("chromeContent"), this);
     stack->addWidget(m_contentSlot, 1);

@@ -7,9 +7,9 @@ struct ToolbarAnimation {
     enum class Curve { spring, easeOut, easeIn };
 
     Curve curve = Curve::spring;
-    double duration = 0;        // seconds: an ease's length, a spring's response
+    double duration = 0; // seconds: an ease's length, a spring's response
     double dampingFraction = 1; // springs only
-    double blendDuration = 0;   // springs only
+    double blendDuration = 0; // springs only
 
     static constexpr ToolbarAnimation spring(double response, double dampingFraction)
     {

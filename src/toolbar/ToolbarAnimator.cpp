@@ -8,8 +8,7 @@ namespace quorvel {
 
 ToolbarAnimator::ToolbarAnimator(double initial, std::function<void(double)> onChange, QObject* parent)
     : QObject(parent), m_value(initial), m_target(initial), m_onChange(std::move(onChange))
-{
-}
+{ }
 
 bool ToolbarAnimator::isRunning() const
 {
@@ -19,8 +18,10 @@ bool ToolbarAnimator::isRunning() const
 QEasingCurve ToolbarAnimator::easingCurve(const ToolbarAnimation& animation)
 {
     switch (animation.curve) {
-    case ToolbarAnimation::Curve::easeOut: return QEasingCurve(QEasingCurve::OutQuad);
-    case ToolbarAnimation::Curve::easeIn: return QEasingCurve(QEasingCurve::InQuad);
+    case ToolbarAnimation::Curve::easeOut:
+        return QEasingCurve(QEasingCurve::OutQuad);
+    case ToolbarAnimation::Curve::easeIn:
+        return QEasingCurve(QEasingCurve::InQuad);
     case ToolbarAnimation::Curve::spring:
         break;
     }

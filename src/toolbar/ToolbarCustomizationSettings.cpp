@@ -5,11 +5,11 @@
 #include "toolbar/ToolbarLayoutStore.h"
 #include "toolbar/ToolbarSymbol.h"
 
+#include "platform/UserDefaults.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
-#include "platform/UserDefaults.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -127,8 +127,9 @@ ToolbarCustomizationSettings::ToolbarCustomizationSettings(ToolbarEnvironment& e
     restoreRow->addWidget(m_restore);
     restoreRow->addStretch();
     list->addLayout(restoreRow);
-    auto* note = makeLabel(QStringLiteral("Hidden tools stay available in \u2318K, as Quick Actions and in Workspaces."),
-                           TextStyle::caption2, HierarchicalStyle::tertiary, m_toolList);
+    auto* note =
+        makeLabel(QStringLiteral("Hidden tools stay available in \u2318K, as Quick Actions and in Workspaces."),
+                  TextStyle::caption2, HierarchicalStyle::tertiary, m_toolList);
     note->setWordWrap(true);
     list->addWidget(note);
     m_toolList->hide();
@@ -158,9 +159,10 @@ ToolbarCustomizationSettings::ToolbarCustomizationSettings(ToolbarEnvironment& e
     m_maximum = makeLabel(maximumSentence(), TextStyle::caption2, HierarchicalStyle::secondary, this);
     m_maximum->setWordWrap(true);
     quickActions->addWidget(m_maximum);
-    auto* dragNote = makeLabel(QStringLiteral("You can also drag a toolbar tool onto the Quick Actions island. If there "
-                                              "isn't room beside Device Hub for all of them, the last cell lists the rest."),
-                               TextStyle::caption2, HierarchicalStyle::tertiary, this);
+    auto* dragNote =
+        makeLabel(QStringLiteral("You can also drag a toolbar tool onto the Quick Actions island. If there "
+                                 "isn't room beside Device Hub for all of them, the last cell lists the rest."),
+                  TextStyle::caption2, HierarchicalStyle::tertiary, this);
     dragNote->setWordWrap(true);
     quickActions->addWidget(dragNote);
     column->addLayout(quickActions);
@@ -296,8 +298,8 @@ QWidget* ToolbarCustomizationSettings::makeToolRow(EdgeTool tool, bool visible, 
     if (visible) {
         auto* up = new ArrowButton(QStringLiteral("chevron.up"), row);
         auto* down = new ArrowButton(QStringLiteral("chevron.down"), row);
-        for (auto [button, offset, direction] : {std::tuple{up, -1, QStringLiteral(" up")},
-                                                 std::tuple{down, 1, QStringLiteral(" down")}}) {
+        for (auto [button, offset, direction] :
+             {std::tuple{up, -1, QStringLiteral(" up")}, std::tuple{down, 1, QStringLiteral(" down")}}) {
             const QString text = QStringLiteral("Move ") + title(tool) + direction;
             button->setToolTip(text);
             button->setAccessibleName(text);
@@ -330,8 +332,8 @@ void ToolbarCustomizationSettings::renderTools()
         m_toolRowWidgets << row;
     }
     if (!hidden.isEmpty()) {
-        m_hiddenCaption = makeLabel(QStringLiteral("Hidden"), TextStyle::caption2, HierarchicalStyle::secondary,
-                                    m_toolList);
+        m_hiddenCaption =
+            makeLabel(QStringLiteral("Hidden"), TextStyle::caption2, HierarchicalStyle::secondary, m_toolList);
         m_hiddenCaption->setContentsMargins(0, 6, 0, 0);
         m_toolRows->addWidget(m_hiddenCaption);
         for (EdgeTool tool : hidden) {
@@ -367,18 +369,15 @@ QWidget* ToolbarCustomizationSettings::makeQuickActionRow(EdgeTool tool, int pos
     layout->addSpacing(4);
 
     EdgeToolbarState& state = m_environment.toolbarState();
-    auto* up = new SecondaryIconButton(QStringLiteral("chevron.up"),
-                                       QStringLiteral("Move ") + title(tool) + QStringLiteral(" up"),
-                                       QuorvelActionRole::secondary, [&state, tool] { state.moveQuickAction(tool, -1); },
-                                       row);
-    auto* down = new SecondaryIconButton(QStringLiteral("chevron.down"),
-                                         QStringLiteral("Move ") + title(tool) + QStringLiteral(" down"),
-                                         QuorvelActionRole::secondary,
-                                         [&state, tool] { state.moveQuickAction(tool, 1); }, row);
-    auto* remove = new SecondaryIconButton(QStringLiteral("minus.circle"),
-                                           QStringLiteral("Remove ") + title(tool) + QStringLiteral(" Quick Access"),
-                                           QuorvelActionRole::secondary,
-                                           [&state, tool] { state.removeQuickAction(tool); }, row);
+    auto* up = new SecondaryIconButton(
+        QStringLiteral("chevron.up"), QStringLiteral("Move ") + title(tool) + QStringLiteral(" up"),
+        QuorvelActionRole::secondary, [&state, tool] { state.moveQuickAction(tool, -1); }, row);
+    auto* down = new SecondaryIconButton(
+        QStringLiteral("chevron.down"), QStringLiteral("Move ") + title(tool) + QStringLiteral(" down"),
+        QuorvelActionRole::secondary, [&state, tool] { state.moveQuickAction(tool, 1); }, row);
+    auto* remove = new SecondaryIconButton(
+        QStringLiteral("minus.circle"), QStringLiteral("Remove ") + title(tool) + QStringLiteral(" Quick Access"),
+        QuorvelActionRole::secondary, [&state, tool] { state.removeQuickAction(tool); }, row);
     up->setEnabled(!first);
     down->setEnabled(!last);
     layout->addWidget(up);
@@ -405,7 +404,8 @@ void ToolbarCustomizationSettings::renderQuickActions()
     QMenu* menu = m_addButton->menu();
     menu->clear();
     for (EdgeTool tool : state.addableQuickActionTools()) {
-        menu->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)), labelText(title(tool)), this,
+        menu->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)),
+                        labelText(title(tool)), this,
                         [this, tool] { m_environment.toolbarState().addQuickAction(tool); });
     }
     m_addButton->setEnabled(!full);

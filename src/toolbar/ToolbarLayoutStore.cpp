@@ -6,7 +6,10 @@
 
 namespace quorvel {
 
-QList<EdgeTool> allEdgeToolsList() { return QList<EdgeTool>(allEdgeTools.begin(), allEdgeTools.end()); }
+QList<EdgeTool> allEdgeToolsList()
+{
+    return QList<EdgeTool>(allEdgeTools.begin(), allEdgeTools.end());
+}
 
 QStringList rawValues(const QList<EdgeTool>& tools)
 {

@@ -30,7 +30,7 @@ public:
         bool operator==(const Document&) const = default;
     };
 
-    explicit ToolbarLayoutStore(UserDefaults& defaults) : m_defaults(&defaults) {}
+    explicit ToolbarLayoutStore(UserDefaults& defaults) : m_defaults(&defaults) { }
 
     UserDefaults& defaults() const { return *m_defaults; }
 

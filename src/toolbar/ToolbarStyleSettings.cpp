@@ -5,8 +5,8 @@
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarStyleStore.h"
 
-#include "ui-kit/Theme.h"
 #include "platform/UserDefaults.h"
+#include "ui-kit/Theme.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -37,14 +37,13 @@ ToolbarStyleSettings::ToolbarStyleSettings(ToolbarEnvironment& environment, QWid
     segments->setSpacing(0);
     // Segments of one control: the chosen one filled with the accent.
     const QColor text = palette().color(QPalette::ButtonText);
-    m_picker->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid rgba(%1,%2,%3,0.2); padding: 3px 8px;"
-                       " background: rgba(%1,%2,%3,0.06); color: rgb(%1,%2,%3); }"
-                       " QPushButton:checked { background: %4; color: white; border-color: %4; }")
-            .arg(text.red())
-            .arg(text.green())
-            .arg(text.blue())
-            .arg(ToolbarColors::accent().name()));
+    m_picker->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(%1,%2,%3,0.2); padding: 3px 8px;"
+                                           " background: rgba(%1,%2,%3,0.06); color: rgb(%1,%2,%3); }"
+                                           " QPushButton:checked { background: %4; color: white; border-color: %4; }")
+                                .arg(text.red())
+                                .arg(text.green())
+                                .arg(text.blue())
+                                .arg(ToolbarColors::accent().name()));
     auto* group = new QButtonGroup(m_picker);
     group->setExclusive(true);
     for (EdgeToolbarPresentation presentation : allEdgeToolbarPresentations) {

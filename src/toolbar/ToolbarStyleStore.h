@@ -14,7 +14,7 @@ class ToolbarStyleStore {
 public:
     static inline const QString key = QStringLiteral("Quorvel.Toolbar.style");
 
-    explicit ToolbarStyleStore(UserDefaults& defaults) : m_defaults(&defaults) {}
+    explicit ToolbarStyleStore(UserDefaults& defaults) : m_defaults(&defaults) { }
 
     UserDefaults& defaults() const { return *m_defaults; }
     EdgeToolbarPresentation load() const;

@@ -26,9 +26,12 @@ QLabel* makeCentredText(const QString& text, TextStyle style, const QColor& colo
 QString EmptyStateView::defaultSymbol(EmptyStateKind kind)
 {
     switch (kind) {
-    case EmptyStateKind::empty: return QStringLiteral("tray");
-    case EmptyStateKind::unavailable: return QStringLiteral("iphone.slash");
-    case EmptyStateKind::error: return QStringLiteral("exclamationmark.triangle");
+    case EmptyStateKind::empty:
+        return QStringLiteral("tray");
+    case EmptyStateKind::unavailable:
+        return QStringLiteral("iphone.slash");
+    case EmptyStateKind::error:
+        return QStringLiteral("exclamationmark.triangle");
     }
     return {};
 }
@@ -51,8 +54,8 @@ EmptyStateView::EmptyStateView(EmptyStateKind kind, const QString& title, std::o
     m_title = makeCentredText(title, TextStyle::caption, Theme::color(HierarchicalStyle::secondary, palette()), this);
     column->addWidget(m_title);
     if (message) {
-        m_message = makeCentredText(*message, TextStyle::caption2,
-                                    Theme::color(HierarchicalStyle::tertiary, palette()), this);
+        m_message =
+            makeCentredText(*message, TextStyle::caption2, Theme::color(HierarchicalStyle::tertiary, palette()), this);
         column->addWidget(m_message);
     }
     if (action) {

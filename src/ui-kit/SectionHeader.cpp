@@ -17,8 +17,7 @@ void setTextColor(QLabel* label, const QColor& color)
 
 } // namespace
 
-SectionHeader::SectionHeader(const QString& title, std::optional<QString> detail, QWidget* trailing,
-                             QWidget* parent)
+SectionHeader::SectionHeader(const QString& title, std::optional<QString> detail, QWidget* trailing, QWidget* parent)
     : QWidget(parent), m_trailing(trailing)
 {
     auto* column = new QVBoxLayout(this);

@@ -11,8 +11,8 @@ namespace quorvel {
 class SectionHeader : public QWidget {
     Q_OBJECT
 public:
-    SectionHeader(const QString& title, std::optional<QString> detail = std::nullopt,
-                  QWidget* trailing = nullptr, QWidget* parent = nullptr);
+    SectionHeader(const QString& title, std::optional<QString> detail = std::nullopt, QWidget* trailing = nullptr,
+                  QWidget* parent = nullptr);
 
     QString title() const { return m_title->text(); }
     std::optional<QString> detail() const;

@@ -35,11 +35,16 @@ QLabel* makeText(const QString& text, TextStyle style, const QColor& color, QWid
 std::optional<QString> StatusBanner::indicatorSymbol(StatusBannerKind kind)
 {
     switch (kind) {
-    case StatusBannerKind::progress: return std::nullopt;
-    case StatusBannerKind::success: return QStringLiteral("checkmark.circle.fill");
-    case StatusBannerKind::info: return QStringLiteral("info.circle");
-    case StatusBannerKind::warning: return QStringLiteral("exclamationmark.triangle.fill");
-    case StatusBannerKind::failure: return QStringLiteral("xmark.octagon.fill");
+    case StatusBannerKind::progress:
+        return std::nullopt;
+    case StatusBannerKind::success:
+        return QStringLiteral("checkmark.circle.fill");
+    case StatusBannerKind::info:
+        return QStringLiteral("info.circle");
+    case StatusBannerKind::warning:
+        return QStringLiteral("exclamationmark.triangle.fill");
+    case StatusBannerKind::failure:
+        return QStringLiteral("xmark.octagon.fill");
     }
     return std::nullopt;
 }
@@ -47,11 +52,16 @@ std::optional<QString> StatusBanner::indicatorSymbol(StatusBannerKind kind)
 QString StatusBanner::accessibilityPrefix(StatusBannerKind kind)
 {
     switch (kind) {
-    case StatusBannerKind::progress: return QStringLiteral("In progress");
-    case StatusBannerKind::success: return QStringLiteral("Done");
-    case StatusBannerKind::info: return QStringLiteral("Note");
-    case StatusBannerKind::warning: return QStringLiteral("Warning");
-    case StatusBannerKind::failure: return QStringLiteral("Failed");
+    case StatusBannerKind::progress:
+        return QStringLiteral("In progress");
+    case StatusBannerKind::success:
+        return QStringLiteral("Done");
+    case StatusBannerKind::info:
+        return QStringLiteral("Note");
+    case StatusBannerKind::warning:
+        return QStringLiteral("Warning");
+    case StatusBannerKind::failure:
+        return QStringLiteral("Failed");
     }
     return {};
 }
@@ -59,11 +69,16 @@ QString StatusBanner::accessibilityPrefix(StatusBannerKind kind)
 std::optional<QColor> StatusBanner::kindColor() const
 {
     switch (m_kind) {
-    case StatusBannerKind::progress: return std::nullopt;
-    case StatusBannerKind::success: return Theme::color(NamedColor::green, palette());
-    case StatusBannerKind::info: return Theme::color(NamedColor::secondary, palette());
-    case StatusBannerKind::warning: return Theme::color(NamedColor::orange, palette());
-    case StatusBannerKind::failure: return Theme::color(NamedColor::red, palette());
+    case StatusBannerKind::progress:
+        return std::nullopt;
+    case StatusBannerKind::success:
+        return Theme::color(NamedColor::green, palette());
+    case StatusBannerKind::info:
+        return Theme::color(NamedColor::secondary, palette());
+    case StatusBannerKind::warning:
+        return Theme::color(NamedColor::orange, palette());
+    case StatusBannerKind::failure:
+        return Theme::color(NamedColor::red, palette());
     }
     return std::nullopt;
 }
@@ -92,16 +107,14 @@ StatusBanner::StatusBanner(StatusBannerKind kind, const QString& message, std::o
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->setContentsMargins(0, 0, 0, 0);
-    const bool prominent = kind == StatusBannerKind::success || kind == StatusBannerKind::warning
-        || kind == StatusBannerKind::failure;
-    m_message = makeText(message, TextStyle::caption,
-                         Theme::color(prominent ? HierarchicalStyle::primary : HierarchicalStyle::secondary,
-                                      palette()),
-                         this);
+    const bool prominent =
+        kind == StatusBannerKind::success || kind == StatusBannerKind::warning || kind == StatusBannerKind::failure;
+    m_message =
+        makeText(message, TextStyle::caption,
+                 Theme::color(prominent ? HierarchicalStyle::primary : HierarchicalStyle::secondary, palette()), this);
     texts->addWidget(m_message);
     if (detail) {
-        m_detail = makeText(*detail, TextStyle::caption2, Theme::color(HierarchicalStyle::secondary, palette()),
-                            this);
+        m_detail = makeText(*detail, TextStyle::caption2, Theme::color(HierarchicalStyle::secondary, palette()), this);
         texts->addWidget(m_detail);
     }
     row->addLayout(texts, 1);

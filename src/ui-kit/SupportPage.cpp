@@ -11,8 +11,8 @@ std::optional<QUrl> makeValidatedURL(const QString& scheme, const QString& host,
     if (!url.isValid())
         return std::nullopt;
     if (url.scheme() != QStringLiteral("https") || host.isEmpty() || url.host(QUrl::FullyEncoded) != host
-        || url.path(QUrl::FullyEncoded) != path || url.hasQuery() || url.hasFragment()
-        || !url.userInfo().isEmpty() || url.port() != -1)
+        || url.path(QUrl::FullyEncoded) != path || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()
+        || url.port() != -1)
         return std::nullopt;
     return url;
 }

@@ -17,7 +17,7 @@ using namespace test;
 
 class FakeFirstRun : public FirstRunWindowControlling {
 public:
-    FakeFirstRun(FirstRunRequest request, EventLog log) : request(std::move(request)), log(std::move(log)) {}
+    FakeFirstRun(FirstRunRequest request, EventLog log) : request(std::move(request)), log(std::move(log)) { }
     FirstRunRequest request;
     EventLog log;
     void show() override { log->push_back("firstRun.show"); }
@@ -25,24 +25,24 @@ public:
 
 class FakePrompt : public CrashReportPromptControlling {
 public:
-    explicit FakePrompt(EventLog log) : log(std::move(log)) {}
+    explicit FakePrompt(EventLog log) : log(std::move(log)) { }
     EventLog log;
     void show() override { log->push_back("prompt.show"); }
 };
 
 class FakeReceiver : public CrashDiagnosticsReceiving {
 public:
-    explicit FakeReceiver(EventLog log) : log(std::move(log)) {}
+    explicit FakeReceiver(EventLog log) : log(std::move(log)) { }
     EventLog log;
     void subscribe() override { log->push_back("diagnostics.subscribe"); }
 };
 
 class FakeTelemetry : public TelemetryFactory {
 public:
-    explicit FakeTelemetry(EventLog log) : log(log), analytics(std::make_shared<FakeAnalytics>(log)),
-        crashReports(std::make_shared<FakeCrashReports>(log))
-    {
-    }
+    explicit FakeTelemetry(EventLog log)
+        : log(log), analytics(std::make_shared<FakeAnalytics>(log)),
+          crashReports(std::make_shared<FakeCrashReports>(log))
+    { }
     EventLog log;
     std::shared_ptr<FakeAnalytics> analytics;
     std::shared_ptr<FakeCrashReports> crashReports;
@@ -148,8 +148,12 @@ protected:
         }
         if (withTelemetry)
             d.telemetry = telemetry;
-        d.openURL = [this](const QUrl& url) { opened << url; };
-        d.terminate = [this] { ++terminations; };
+        d.openURL = [this](const QUrl& url) {
+            opened << url;
+        };
+        d.terminate = [this] {
+            ++terminations;
+        };
         return d;
     }
 
@@ -190,11 +194,12 @@ TEST_F(DelegateFixture, launchBuildsEverythingInOrder)
 
     launch();
 
-    EXPECT_EQ(*log, (std::vector<std::string>{
-                        "makePersistence", "telemetry.makeAnalytics", "telemetry.makeCrashReports", "makeEnvironment",
-                        "edgePanel.create", "palette.create", "tracker.start", "edgePanel.update", "palette.start",
-                        "telemetry.makeSoftwareUpdater", "analytics.sessionStart", "crash.setOnDecisionNeeded",
-                        "crash.evaluatePreviousSession", "diagnostics.subscribe"}));
+    EXPECT_EQ(*log,
+              (std::vector<std::string>{"makePersistence", "telemetry.makeAnalytics", "telemetry.makeCrashReports",
+                                        "makeEnvironment", "edgePanel.create", "palette.create", "tracker.start",
+                                        "edgePanel.update", "palette.start", "telemetry.makeSoftwareUpdater",
+                                        "analytics.sessionStart", "crash.setOnDecisionNeeded",
+                                        "crash.evaluatePreviousSession", "diagnostics.subscribe"}));
     EXPECT_TRUE(trackerStartedBeforeFirstLayout);
     EXPECT_TRUE(discoveryStartedBeforeFirstLayout);
     EXPECT_TRUE(menuHadUpdateItemBeforeSessionStart);
@@ -261,7 +266,9 @@ TEST_F(DelegateFixture, terminationMarksTheSessionCleanBeforeShuttingDown)
     telemetry->crashReports->directory = folder;
     launch();
     QByteArray markerDuringShutdown;
-    tracker->duringStop = [&] { markerDuringShutdown = readFile(folder + "/session.json"); };
+    tracker->duringStop = [&] {
+        markerDuringShutdown = readFile(folder + "/session.json");
+    };
     log->clear();
 
     delegate->applicationWillTerminate();
@@ -289,7 +296,8 @@ TEST_F(DelegateFixture, terminationWritesNoMarkerThatWasNotThereOrCannotBeRead)
     telemetry->crashReports->directory = other.dir.filePath("CrashReports");
     launch();
     delegate->applicationWillTerminate();
-    EXPECT_EQ(readFile(other.dir.filePath("CrashReports/session.json")), R"({"appVersion":"1.0","endedCleanly":false})");
+    EXPECT_EQ(readFile(other.dir.filePath("CrashReports/session.json")),
+              R"({"appVersion":"1.0","endedCleanly":false})");
 }
 
 // MARK: status menu
@@ -339,7 +347,8 @@ TEST_F(DelegateFixture, theUpdateItemStandsBeforeQuitAndFollowsTheUpdater)
 TEST_F(DelegateFixture, statusLinesAreCurrentWhenTheMenuOpens)
 {
     launch();
-    runner.setDevices({{"AAAA-0001", "iPhone 15"}, {"BBBB-0002", "iPhone 15"}, {"CCCC-0003", "iPad", "iOS-17-5", "Shutdown"}});
+    runner.setDevices(
+        {{"AAAA-0001", "iPhone 15"}, {"BBBB-0002", "iPhone 15"}, {"CCCC-0003", "iPad", "iOS-17-5", "Shutdown"}});
     await(delegate->environment()->simulatorDiscovery().refresh());
     tracker->currentState = attachedTo(AttachmentTargetKind::deviceHub, 3, 9);
     selection->udid = "BBBB-0002";
@@ -468,7 +477,9 @@ TEST(StatusTextTest, attachmentLineForEveryState)
 TEST(StatusTextTest, targetLineForEveryStatus)
 {
     const SimulatorDevice device{"UDID-1", "iPhone 15", SimulatorState::shutdown, "rt", "iOS 17.5", std::nullopt};
-    const auto bracketed = [](const SimulatorDevice& d) { return "[" + d.name + "]"; };
+    const auto bracketed = [](const SimulatorDevice& d) {
+        return "[" + d.name + "]";
+    };
     struct Row {
         SimulatorTargetStatus status;
         QString text;

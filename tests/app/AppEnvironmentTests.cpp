@@ -14,22 +14,28 @@ using namespace test;
 
 class FakeAppData : public AppDataModelLink {
 public:
-    explicit FakeAppData(EventLog log) : log(std::move(log)) {}
+    explicit FakeAppData(EventLog log) : log(std::move(log)) { }
     EventLog log;
     std::function<void(const QString&)> openInSandbox;
-    void setOpenInSandbox(std::function<void(const QString&)> callback) override { openInSandbox = std::move(callback); }
+    void setOpenInSandbox(std::function<void(const QString&)> callback) override
+    {
+        openInSandbox = std::move(callback);
+    }
     void discardRecoveryCopy() override { log->push_back("appData.discardRecoveryCopy"); }
 };
 
 class FakeApps : public AppsModelLink {
 public:
     std::function<void(const QString&)> openInSandbox;
-    void setOpenInSandbox(std::function<void(const QString&)> callback) override { openInSandbox = std::move(callback); }
+    void setOpenInSandbox(std::function<void(const QString&)> callback) override
+    {
+        openInSandbox = std::move(callback);
+    }
 };
 
 class FakeRecording : public ScreenRecordingLink {
 public:
-    explicit FakeRecording(EventLog log) : log(std::move(log)) {}
+    explicit FakeRecording(EventLog log) : log(std::move(log)) { }
     EventLog log;
     void stopForTermination() override { log->push_back("recording.stopForTermination"); }
     void cleanUpForTermination() override { log->push_back("recording.cleanUp"); }
@@ -37,14 +43,14 @@ public:
 
 class FakeStudio : public ScreenshotStudioLink {
 public:
-    explicit FakeStudio(EventLog log) : log(std::move(log)) {}
+    explicit FakeStudio(EventLog log) : log(std::move(log)) { }
     EventLog log;
     void cleanUpForTermination() override { log->push_back("screenshot.cleanUp"); }
 };
 
 class FakeGallery : public ScreenshotSessionGalleryLink {
 public:
-    explicit FakeGallery(EventLog log) : log(std::move(log)) {}
+    explicit FakeGallery(EventLog log) : log(std::move(log)) { }
     EventLog log;
     QList<QRectF> lastFrames;
     void show(const QList<QRectF>& frames, bool activate) override
@@ -56,7 +62,7 @@ public:
 
 class FakeSessions : public ScreenshotSessionsLink {
 public:
-    explicit FakeSessions(EventLog log) : log(std::move(log)) {}
+    explicit FakeSessions(EventLog log) : log(std::move(log)) { }
     EventLog log;
     bool recording = false;
     std::function<void()> onSessionEnded;
@@ -158,9 +164,14 @@ struct PanelCase {
 void prepare(AppEnvironment& environment, Start start)
 {
     switch (start) {
-    case Start::expandedToolbar: break;
-    case Start::collapsedToolbar: environment.toggleCollapsed(); break;
-    case Start::toolOpen: environment.toggleTool(EdgeTool::files); break;
+    case Start::expandedToolbar:
+        break;
+    case Start::collapsedToolbar:
+        environment.toggleCollapsed();
+        break;
+    case Start::toolOpen:
+        environment.toggleTool(EdgeTool::files);
+        break;
     case Start::collapsedWithShownTool:
         environment.toggleCollapsed();
         environment.showTool(EdgeTool::files);
@@ -175,7 +186,10 @@ void prepare(AppEnvironment& environment, Start start)
 const EdgePanelMode expandedMode = EdgePanelMode::ExpandedToolbar{};
 const EdgePanelMode collapsedMode = EdgePanelMode::CollapsedToolbar{};
 const EdgePanelMode hiddenMode = EdgePanelMode::Hidden{};
-EdgePanelMode toolMode(EdgeTool tool) { return EdgePanelMode::Tool{tool}; }
+EdgePanelMode toolMode(EdgeTool tool)
+{
+    return EdgePanelMode::Tool{tool};
+}
 
 TEST_F(EnvironmentFixture, panelOperationsFollowTheTransitionTable)
 {
@@ -204,8 +218,8 @@ TEST_F(EnvironmentFixture, panelOperationsFollowTheTransitionTable)
         {"collapsing closes an open tool", Start::toolOpen, [](auto& e) { e.toggleCollapsed(); }, std::nullopt, true,
          false, collapsedMode, 1},
         {"close", Start::toolOpen, [](auto& e) { e.closeTool(); }, std::nullopt, false, false, expandedMode, 1},
-        {"close with nothing open still notifies", Start::expandedToolbar, [](auto& e) { e.closeTool(); },
-         std::nullopt, false, false, expandedMode, 1},
+        {"close with nothing open still notifies", Start::expandedToolbar, [](auto& e) { e.closeTool(); }, std::nullopt,
+         false, false, expandedMode, 1},
         {"show another tool over a collapsed toolbar", Start::collapsedWithShownTool,
          [](auto& e) { e.showTool(E::apps); }, E::apps, true, true, collapsedMode, 1},
         {"toggle another tool over a collapsed toolbar", Start::collapsedWithShownTool,
@@ -239,7 +253,8 @@ TEST_F(EnvironmentFixture, observedFieldsSignalOnlyRealChanges)
     int expandedChanges = 0;
     int keepsChanges = 0;
     QObject::connect(environment.get(), &AppEnvironment::expandedToolChanged, [&] { ++expandedChanges; });
-    QObject::connect(environment.get(), &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged, [&] { ++keepsChanges; });
+    QObject::connect(environment.get(), &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged,
+                     [&] { ++keepsChanges; });
 
     environment->toggleTool(EdgeTool::files);
     environment->showTool(EdgeTool::files);
@@ -349,7 +364,6 @@ TEST_F(EnvironmentFixture, detachingStoresOnceAndReattachingForgetsTheStoredPlac
     environment->reattachToolPanel();
     EXPECT_TRUE(defaults.defaults->contains(key));
     EXPECT_EQ(notifications, 1);
-
 }
 
 TEST_F(EnvironmentFixture, theStoredPlacementIsRestoredAtConstruction)
@@ -357,13 +371,17 @@ TEST_F(EnvironmentFixture, theStoredPlacementIsRestoredAtConstruction)
     const auto build = [&](std::vector<ScreenArea> screens) {
         AppEnvironment::Options options;
         options.run = runner.closure();
-        options.screens = [screens] { return screens; };
+        options.screens = [screens] {
+            return screens;
+        };
         return std::make_unique<AppEnvironment>(defaults.persistence(), std::move(options));
     };
     ToolPanelPlacementStore(defaults.defaults).save(PersistedToolPanelPlacement{7, 1440, 900, 0.25, 0.2, 500});
-    EXPECT_EQ(build(oneScreen())->toolPanelPlacement(), ToolPanelPlacement(ToolPanelPlacement::Detached{{360, 725}, 500}));
+    EXPECT_EQ(build(oneScreen())->toolPanelPlacement(),
+              ToolPanelPlacement(ToolPanelPlacement::Detached{{360, 725}, 500}));
     // The display at another resolution: attached, and the stored value is left for the next detach.
-    EXPECT_EQ(build({{7, Rect(0, 0, 1680, 1050), Rect(0, 25, 1680, 1025)}})->toolPanelPlacement(), ToolPanelPlacement());
+    EXPECT_EQ(build({{7, Rect(0, 0, 1680, 1050), Rect(0, 25, 1680, 1025)}})->toolPanelPlacement(),
+              ToolPanelPlacement());
     EXPECT_TRUE(defaults.defaults->contains(ToolPanelPlacementStore::key));
 }
 
@@ -440,10 +458,10 @@ TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGaller
 
     environment->shutdown();
 
-    EXPECT_EQ(*log, (std::vector<std::string>{"recording.stopForTermination", "tracker.stop", "console.stop",
-                                              "appData.discardRecoveryCopy", "recording.cleanUp",
-                                              "screenshot.cleanUp", "sessions.end(quiet)",
-                                              "sessions.removeObservationDirectory"}));
+    EXPECT_EQ(*log,
+              (std::vector<std::string>{"recording.stopForTermination", "tracker.stop", "console.stop",
+                                        "appData.discardRecoveryCopy", "recording.cleanUp", "screenshot.cleanUp",
+                                        "sessions.end(quiet)", "sessions.removeObservationDirectory"}));
     EXPECT_FALSE(environment->simulatorDiscovery().isFallbackTimerRunning());
 }
 
@@ -556,7 +574,7 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(environment.makeToolView(EdgeTool::push, nullptr), nullptr);
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
-    environment.toggleTool(EdgeTool::console);        // no console or analytics to call
+    environment.toggleTool(EdgeTool::console); // no console or analytics to call
     environment.start({});
     environment.shutdown();
     EXPECT_FALSE(QFileInfo::exists(defaults.persistence().supportDirectory)); // construction writes nothing there

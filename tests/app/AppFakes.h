@@ -3,9 +3,9 @@
 #include "app/AppEnvironment.h"
 #include "palette/CommandPaletteControlling.h"
 #include "panels/EdgePanelControlling.h"
-#include "telemetry/TelemetryLinks.h"
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
+#include "telemetry/TelemetryLinks.h"
 
 #include "platform/UserDefaults.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -24,7 +24,10 @@ namespace quorvel::test {
 
 // The order in which fakes were called, shared by every fake of a test.
 using EventLog = std::shared_ptr<std::vector<std::string>>;
-inline EventLog makeLog() { return std::make_shared<std::vector<std::string>>(); }
+inline EventLog makeLog()
+{
+    return std::make_shared<std::vector<std::string>>();
+}
 
 struct Device {
     QString udid;
@@ -40,8 +43,8 @@ inline QByteArray deviceListJSON(const QList<Device>& devices)
     for (const Device& device : devices) {
         const QString key = QStringLiteral("com.apple.CoreSimulator.SimRuntime.") + device.runtime;
         QJsonArray list = runtimes.value(key).toArray();
-        list.append(QJsonObject{{"udid", device.udid}, {"name", device.name}, {"state", device.state},
-                                {"isAvailable", true}});
+        list.append(
+            QJsonObject{{"udid", device.udid}, {"name", device.name}, {"state", device.state}, {"isAvailable", true}});
         runtimes.insert(key, list);
     }
     return QJsonDocument(QJsonObject{{"devices", runtimes}}).toJson(QJsonDocument::Compact);
@@ -69,7 +72,7 @@ struct FakeRunner {
 
 class FakeTracker : public AttachmentTracking {
 public:
-    explicit FakeTracker(EventLog log = makeLog()) : log(std::move(log)) {}
+    explicit FakeTracker(EventLog log = makeLog()) : log(std::move(log)) { }
 
     AttachmentState currentState;
     std::optional<Rect> liveFrame;
@@ -130,15 +133,16 @@ class FakeSelection : public SharedTargetSelection {
     SimulatorDiscoveryService& m_discovery;
     // Never listed: no test here reads the apps.
     mutable SimulatorAppDiscoveryService m_apps{[](const QString&, const QStringList&, std::stop_token) {
-        return []() -> QCoro::Task<ProcessRunner::Result> { co_return std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})); }();
+        return []() -> QCoro::Task<ProcessRunner::Result> {
+            co_return std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{}));
+        }();
     }};
     std::optional<SimulatorApp> m_noApp;
 
 public:
     explicit FakeSelection(SimulatorDiscoveryService& discovery, EventLog log = makeLog())
         : m_discovery(discovery), log(std::move(log))
-    {
-    }
+    { }
 
     std::optional<QString> udid;
     std::optional<QString> bundle;
@@ -178,7 +182,7 @@ public:
 
 class FakeConsole : public ConsoleModelLink {
 public:
-    explicit FakeConsole(EventLog log) : log(std::move(log)) {}
+    explicit FakeConsole(EventLog log) : log(std::move(log)) { }
     bool streaming = false;
     EventLog log;
     bool hasRunningStream() const override { return streaming; }
@@ -191,7 +195,7 @@ public:
 
 class FakeAnalytics : public AnalyticsControlling {
 public:
-    explicit FakeAnalytics(EventLog log) : log(std::move(log)) {}
+    explicit FakeAnalytics(EventLog log) : log(std::move(log)) { }
     bool available = true;
     bool answered = true;
     EventLog log;
@@ -209,7 +213,7 @@ public:
 
 class FakeCrashReports : public CrashReportControlling {
 public:
-    explicit FakeCrashReports(EventLog log) : log(std::move(log)) {}
+    explicit FakeCrashReports(EventLog log) : log(std::move(log)) { }
     bool available = false;
     bool answered = true;
     bool awaiting = false;
@@ -249,7 +253,7 @@ public:
 
 class FakeEdgePanel : public EdgePanelControlling {
 public:
-    explicit FakeEdgePanel(EventLog log) : log(std::move(log)) {}
+    explicit FakeEdgePanel(EventLog log) : log(std::move(log)) { }
     EventLog log;
     std::function<void()> duringUpdate;
     void update() override
@@ -264,7 +268,7 @@ public:
 
 class FakePalette : public CommandPaletteControlling {
 public:
-    explicit FakePalette(EventLog log) : log(std::move(log)) {}
+    explicit FakePalette(EventLog log) : log(std::move(log)) { }
     EventLog log;
     void present() override { log->push_back("palette.present"); }
     void start() override { log->push_back("palette.start"); }

@@ -1,13 +1,13 @@
 #include "AppFakes.h"
 
+#include "selection/SimulatorPicker.h"
+#include "selection/TargetContext.h"
 #include "ui-kit/EmptyStateView.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SectionHeader.h"
-#include "selection/SimulatorPicker.h"
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/SymbolTable.h"
-#include "selection/TargetContext.h"
 #include "ui-kit/Theme.h"
 
 #include <QLayout>
@@ -102,7 +102,9 @@ TEST(EmptyStateViewTest, textsAndActionReadAsTheyShow)
 {
     int performed = 0;
     EmptyStateView view(EmptyStateKind::unavailable, "No simulator booted", QString("Boot one to begin."), std::nullopt,
-                        EmptyStateAction{"Refresh", [&] { ++performed; }});
+                        EmptyStateAction{"Refresh", [&] {
+                                             ++performed;
+                                         }});
     EXPECT_EQ(view.accessibleName(), "No simulator booted");
     EXPECT_EQ(view.message(), "Boot one to begin.");
     ASSERT_NE(view.actionButton(), nullptr);
@@ -120,8 +122,8 @@ TEST(QuorvelActionButtonTest, aDestructiveLabelDimsWhenTheEnvironmentDisablesIt)
 {
     QWidget panel;
     int pressed = 0;
-    auto* remove = new QuorvelActionButton("Uninstall", QString("xmark.octagon.fill"), QuorvelActionRole::destructive,
-                                           [&] { ++pressed; }, &panel);
+    auto* remove = new QuorvelActionButton(
+        "Uninstall", QString("xmark.octagon.fill"), QuorvelActionRole::destructive, [&] { ++pressed; }, &panel);
     auto* primary = new QuorvelActionButton("Install", std::nullopt, QuorvelActionRole::primary, {}, &panel);
 
     EXPECT_EQ(remove->labelColor().rgb(), red.rgb());
@@ -146,7 +148,8 @@ TEST(QuorvelActionButtonTest, aDestructiveLabelDimsWhenTheEnvironmentDisablesIt)
 TEST(SecondaryIconButtonTest, itsLabelIsTooltipAndAccessibleName)
 {
     int pressed = 0;
-    SecondaryIconButton button("xmark.octagon.fill", "Remove favorite", QuorvelActionRole::destructive, [&] { ++pressed; });
+    SecondaryIconButton button("xmark.octagon.fill", "Remove favorite", QuorvelActionRole::destructive,
+                               [&] { ++pressed; });
     EXPECT_EQ(button.toolTip(), "Remove favorite");
     EXPECT_EQ(button.accessibleName(), "Remove favorite");
     EXPECT_EQ(button.size(), QSize(18, 18));
@@ -207,20 +210,54 @@ TEST_F(PickerFixture, eachStatusShowsItsTitleSubtitleDotHintAndRows)
     const QString needsChoiceHint = "Multiple simulators are booted — choose one.";
     const QString lostHint = "The chosen simulator is no longer booted. Boot it again or choose another.";
     const std::vector<Row> table{
-        {"two booted, nothing chosen", {{"A-1111", "iPad Air"}, {"B-2222", "iPhone 15"}}, std::nullopt,
-         "Choose a simulator", QString("2 booted"), orange, needsChoiceHint,
+        {"two booted, nothing chosen",
+         {{"A-1111", "iPad Air"}, {"B-2222", "iPhone 15"}},
+         std::nullopt,
+         "Choose a simulator",
+         QString("2 booted"),
+         orange,
+         needsChoiceHint,
          {"iPad Air — iOS 17.5", "iPhone 15 — iOS 17.5"}},
-        {"one chosen and booted", {{"A-1111", "iPhone 15"}}, QString("A-1111"), "iPhone 15", QString("iOS 17.5"),
-         green, std::nullopt, {"✓ iPhone 15 — iOS 17.5"}},
-        {"alike devices", {{"A-1111", "iPhone 15"}, {"B-2222", "iPhone 15"}}, QString("B-2222"),
-         "iPhone 15 · …2222", QString("iOS 17.5"), green, std::nullopt,
+        {"one chosen and booted",
+         {{"A-1111", "iPhone 15"}},
+         QString("A-1111"),
+         "iPhone 15",
+         QString("iOS 17.5"),
+         green,
+         std::nullopt,
+         {"✓ iPhone 15 — iOS 17.5"}},
+        {"alike devices",
+         {{"A-1111", "iPhone 15"}, {"B-2222", "iPhone 15"}},
+         QString("B-2222"),
+         "iPhone 15 · …2222",
+         QString("iOS 17.5"),
+         green,
+         std::nullopt,
          {"iPhone 15 · …1111 — iOS 17.5", "✓ iPhone 15 · …2222 — iOS 17.5"}},
-        {"chosen one shut down", {{"A-1111", "iPhone 15", "iOS-17-5", "Shutdown"}, {"B-2222", "iPad Air"}},
-         QString("A-1111"), "iPhone 15", QString("iOS 17.5 · not booted"), orange, lostHint, {"iPad Air — iOS 17.5"}},
-        {"chosen one deleted", {{"B-2222", "iPad Air"}}, QString("gone"), "Unavailable simulator",
-         QString("not booted"), orange, lostHint, {"iPad Air — iOS 17.5"}},
-        {"chosen one shut down, nothing booted", {{"A-1111", "iPhone 15", "iOS-17-5", "Shutdown"}}, QString("A-1111"),
-         "iPhone 15", QString("iOS 17.5 · not booted"), orange, lostHint, {"No booted simulator (disabled)"}},
+        {"chosen one shut down",
+         {{"A-1111", "iPhone 15", "iOS-17-5", "Shutdown"}, {"B-2222", "iPad Air"}},
+         QString("A-1111"),
+         "iPhone 15",
+         QString("iOS 17.5 · not booted"),
+         orange,
+         lostHint,
+         {"iPad Air — iOS 17.5"}},
+        {"chosen one deleted",
+         {{"B-2222", "iPad Air"}},
+         QString("gone"),
+         "Unavailable simulator",
+         QString("not booted"),
+         orange,
+         lostHint,
+         {"iPad Air — iOS 17.5"}},
+        {"chosen one shut down, nothing booted",
+         {{"A-1111", "iPhone 15", "iOS-17-5", "Shutdown"}},
+         QString("A-1111"),
+         "iPhone 15",
+         QString("iOS 17.5 · not booted"),
+         orange,
+         lostHint,
+         {"No booted simulator (disabled)"}},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.name);

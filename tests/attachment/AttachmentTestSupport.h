@@ -15,11 +15,16 @@ inline void PrintTo(const Rect& rect, std::ostream* os)
 inline const char* name(AttachmentAttachReason reason)
 {
     switch (reason) {
-    case AttachmentAttachReason::activeTarget: return "activeTarget";
-    case AttachmentAttachReason::retainedWhileQuorvelFrontmost: return "retainedWhileQuorvelFrontmost";
-    case AttachmentAttachReason::hubFallback: return "hubFallback";
-    case AttachmentAttachReason::embeddedHub: return "embeddedHub";
-    case AttachmentAttachReason::retainedForOpenTool: return "retainedForOpenTool";
+    case AttachmentAttachReason::activeTarget:
+        return "activeTarget";
+    case AttachmentAttachReason::retainedWhileQuorvelFrontmost:
+        return "retainedWhileQuorvelFrontmost";
+    case AttachmentAttachReason::hubFallback:
+        return "hubFallback";
+    case AttachmentAttachReason::embeddedHub:
+        return "embeddedHub";
+    case AttachmentAttachReason::retainedForOpenTool:
+        return "retainedForOpenTool";
     }
     return "?";
 }
@@ -27,11 +32,16 @@ inline const char* name(AttachmentAttachReason reason)
 inline const char* name(AttachmentHideReason reason)
 {
     switch (reason) {
-    case AttachmentHideReason::noTarget: return "noTarget";
-    case AttachmentHideReason::unrelatedAppFrontmost: return "unrelatedAppFrontmost";
-    case AttachmentHideReason::targetMinimizedOrHidden: return "targetMinimizedOrHidden";
-    case AttachmentHideReason::targetGone: return "targetGone";
-    case AttachmentHideReason::targetCovered: return "targetCovered";
+    case AttachmentHideReason::noTarget:
+        return "noTarget";
+    case AttachmentHideReason::unrelatedAppFrontmost:
+        return "unrelatedAppFrontmost";
+    case AttachmentHideReason::targetMinimizedOrHidden:
+        return "targetMinimizedOrHidden";
+    case AttachmentHideReason::targetGone:
+        return "targetGone";
+    case AttachmentHideReason::targetCovered:
+        return "targetCovered";
     }
     return "?";
 }

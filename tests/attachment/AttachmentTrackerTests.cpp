@@ -37,7 +37,7 @@ struct World {
 
 class ScriptedProvider : public WindowSnapshotProviding {
 public:
-    explicit ScriptedProvider(std::shared_ptr<World> world) : m_world(std::move(world)) {}
+    explicit ScriptedProvider(std::shared_ptr<World> world) : m_world(std::move(world)) { }
     std::vector<WindowSnapshot> snapshots() const override
     {
         ++m_world->snapshotReads;
@@ -61,7 +61,7 @@ private:
 
 class ScriptedReader : public WindowGeometryReading {
 public:
-    explicit ScriptedReader(std::shared_ptr<World> world) : m_world(std::move(world)) {}
+    explicit ScriptedReader(std::shared_ptr<World> world) : m_world(std::move(world)) { }
     std::optional<Rect> geometry(std::uint32_t windowID, std::int32_t owner) const override
     {
         const WindowSnapshot* w = m_world->window(windowID);
@@ -163,11 +163,19 @@ protected:
                 return list;
             },
             flip);
-        d.clock = [w = world] { return w->clock; };
+        d.clock = [w = world] {
+            return w->clock;
+        };
         d.cocoaFrame = flip;
-        d.frontmostApp = [w = world] { return w->frontmost; };
-        d.accessibilityAuthorized = [w = world] { return w->accessibility; };
-        d.isPointerDown = [w = world] { return w->pointerDown; };
+        d.frontmostApp = [w = world] {
+            return w->frontmost;
+        };
+        d.accessibilityAuthorized = [w = world] {
+            return w->accessibility;
+        };
+        d.isPointerDown = [w = world] {
+            return w->pointerDown;
+        };
         d.ownPID = ownPID;
         tracker = std::make_unique<AttachmentTracker>(std::move(d));
         tracker->setOnChange([this] { ++changes; });

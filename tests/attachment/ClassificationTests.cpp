@@ -22,7 +22,7 @@ WindowSnapshot window(QString ownerName, std::optional<QString> bundleID, Rect f
     return {7, 42, std::move(ownerName), std::move(bundleID), frame, layer, alpha, true};
 }
 
-class ClassifyWindowTest : public testing::TestWithParam<ClassificationCase> {};
+class ClassifyWindowTest : public testing::TestWithParam<ClassificationCase> { };
 
 TEST_P(ClassifyWindowTest, RecognisesOnlyDockingWindows)
 {
@@ -39,13 +39,14 @@ INSTANTIATE_TEST_SUITE_P(
         ClassificationCase{"HubByBundle", window("Whatever", deviceHubBundleID), hub},
         ClassificationCase{"FloatingPanelOfSimulator", window("Simulator", simulatorBundleID, Rect(0, 0, 400, 300), 3),
                            std::nullopt},
-        ClassificationCase{"AlphaAtThreshold", window("Simulator", simulatorBundleID, Rect(0, 0, 400, 300), 0, 0.05), sim},
+        ClassificationCase{"AlphaAtThreshold", window("Simulator", simulatorBundleID, Rect(0, 0, 400, 300), 0, 0.05),
+                           sim},
         ClassificationCase{"AlphaBelowThreshold",
                            window("Simulator", simulatorBundleID, Rect(0, 0, 400, 300), 0, 0.0499), std::nullopt},
-        ClassificationCase{"AlphaNotANumber",
-                           window("Simulator", simulatorBundleID, Rect(0, 0, 400, 300), 0,
-                                  std::numeric_limits<double>::quiet_NaN()),
-                           std::nullopt},
+        ClassificationCase{
+            "AlphaNotANumber",
+            window("Simulator", simulatorBundleID, Rect(0, 0, 400, 300), 0, std::numeric_limits<double>::quiet_NaN()),
+            std::nullopt},
         ClassificationCase{"SmallestSize", window("Simulator", simulatorBundleID, Rect(0, 0, 150, 100)), sim},
         ClassificationCase{"TooNarrow", window("Simulator", simulatorBundleID, Rect(0, 0, 149.9, 300)), std::nullopt},
         ClassificationCase{"TooLow", window("Simulator", simulatorBundleID, Rect(0, 0, 300, 99.9)), std::nullopt},

@@ -32,7 +32,7 @@ struct TitleCase {
     bool isHub;
 };
 
-class DeviceHubTitleTest : public testing::TestWithParam<TitleCase> {};
+class DeviceHubTitleTest : public testing::TestWithParam<TitleCase> { };
 
 TEST_P(DeviceHubTitleTest, RecognisesTheHubByItsTitle)
 {
@@ -45,9 +45,11 @@ TEST_P(DeviceHubTitleTest, RecognisesTheHubByItsTitle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, DeviceHubTitleTest,
-                         testing::Values(TitleCase{"Devices and Simulators", false}, TitleCase{"Device Hub — iPhone 15", true},
-                                         TitleCase{"DEVICE HUB — IPHONE 15", true}, TitleCase{"MyApp — Device Hub", true},
-                                         TitleCase{"DeviceHub", false}, TitleCase{"", false}));
+                         testing::Values(TitleCase{"Devices and Simulators", false},
+                                         TitleCase{"Device Hub — iPhone 15", true},
+                                         TitleCase{"DEVICE HUB — IPHONE 15", true},
+                                         TitleCase{"MyApp — Device Hub", true}, TitleCase{"DeviceHub", false},
+                                         TitleCase{"", false}));
 
 TEST(DeviceHubDetector, BuildsTheEmbeddedTargetInTheMacSpace)
 {

@@ -25,15 +25,12 @@ TEST(AttachmentGeometryFollower, FollowsABurstAndSettlesAfterAStillPeriod)
     // Times are binary fractions so that the differences are exact.
     const std::vector<Step> steps{
         {A, 1.0, Follower::Apply{A}, tracking}, // no last frame: always applied
-        {A, 1.0625, Follower::Unchanged{}, tracking},
-        {B, 1.125, Follower::Apply{B}, tracking},
-        {B, 1.25, Follower::Unchanged{}, tracking},
-        {B, 1.375, Follower::Unchanged{}, tracking},  // 0.25 s still
-        {B, 1.4375, Follower::Unchanged{}, idle},     // 0.3125 s still
-        {B, 1.5, Follower::Unchanged{}, idle},
-        {std::nullopt, 1.5625, Follower::Lost{}, idle},
-        {B, 1.625, Follower::Unchanged{}, idle},      // the last frame survives a loss
-        {A, 1.6875, Follower::Apply{A}, tracking},    // a new burst
+        {A, 1.0625, Follower::Unchanged{}, tracking}, {B, 1.125, Follower::Apply{B}, tracking},
+        {B, 1.25, Follower::Unchanged{}, tracking},   {B, 1.375, Follower::Unchanged{}, tracking}, // 0.25 s still
+        {B, 1.4375, Follower::Unchanged{}, idle}, // 0.3125 s still
+        {B, 1.5, Follower::Unchanged{}, idle},        {std::nullopt, 1.5625, Follower::Lost{}, idle},
+        {B, 1.625, Follower::Unchanged{}, idle}, // the last frame survives a loss
+        {A, 1.6875, Follower::Apply{A}, tracking}, // a new burst
         {std::nullopt, 1.75, Follower::Lost{}, idle},
     };
     Follower follower;

@@ -41,7 +41,7 @@ struct FractionCase {
     std::optional<double> expected;
 };
 
-class VisibleFractionTest : public testing::TestWithParam<FractionCase> {};
+class VisibleFractionTest : public testing::TestWithParam<FractionCase> { };
 
 TEST_P(VisibleFractionTest, MeasuresTheShareNotCoveredByWindowsInFront)
 {
@@ -79,7 +79,7 @@ TEST(MeaningfulVisibility, NeedsATenthOfTheWindow)
     const auto test = [](std::vector<StackedWindow> stacked) {
         return makeMeaningfulVisibilityTest([stacked] { return std::optional(stacked); }, 100)(candidate());
     };
-    EXPECT_TRUE(test({cover(Rect(0, 0, 90, 100)), target()}));    // exactly 90 % covered
+    EXPECT_TRUE(test({cover(Rect(0, 0, 90, 100)), target()})); // exactly 90 % covered
     EXPECT_FALSE(test({cover(Rect(0, 0, 90.1, 100)), target()})); // 90.1 % covered
     EXPECT_FALSE(test({target(Rect(0, 0, 0, 100))}));
     EXPECT_FALSE(test({cover(Rect(0, 0, 10, 10))})); // readable list without the window
@@ -87,7 +87,8 @@ TEST(MeaningfulVisibility, NeedsATenthOfTheWindow)
 
 TEST(MeaningfulVisibility, CountsEveryWindowVisibleWhenTheListCannotBeRead)
 {
-    EXPECT_TRUE(makeMeaningfulVisibilityTest([] { return std::optional<std::vector<StackedWindow>>(); }, 100)(candidate()));
+    EXPECT_TRUE(
+        makeMeaningfulVisibilityTest([] { return std::optional<std::vector<StackedWindow>>(); }, 100)(candidate()));
 }
 
 TEST(MeaningfulVisibility, ReadsTheStackedListOnceAndOnlyWhenAsked)

@@ -17,7 +17,7 @@ struct BestMatchCase {
     std::optional<std::size_t> expected;
 };
 
-class BestMatchTest : public testing::TestWithParam<BestMatchCase> {};
+class BestMatchTest : public testing::TestWithParam<BestMatchCase> { };
 
 TEST_P(BestMatchTest, PicksLargestOverlapElseNearestCentre)
 {
@@ -53,7 +53,7 @@ struct UsableCase {
     bool usable;
 };
 
-class UsableWindowFrameTest : public testing::TestWithParam<UsableCase> {};
+class UsableWindowFrameTest : public testing::TestWithParam<UsableCase> { };
 
 // One screen whose visible part leaves 25 points for a menu bar at the top.
 const std::vector<ScreenArea> oneScreen{{1, Rect(0, 0, 1000, 800), Rect(0, 0, 1000, 775)}};
@@ -63,19 +63,20 @@ TEST_P(UsableWindowFrameTest, NeedsMostOfTheFrameAndItsTitleStripOnScreen)
     EXPECT_EQ(isUsableWindowFrame(GetParam().frame, oneScreen), GetParam().usable);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, UsableWindowFrameTest,
-    testing::Values(UsableCase{"Inside", Rect(100, 100, 500, 400), true},
-                    UsableCase{"SixtyPercentOnScreen", Rect(-400, 100, 1000, 400), true},
-                    UsableCase{"FiftyNinePercentOnScreen", Rect(-410, 100, 1000, 400), false},
-                    UsableCase{"TitleStripUnderMenuBar", Rect(100, 385, 500, 400), false}, // 18 of its 28 points visible
-                    UsableCase{"TitleStripJustReachable", Rect(100, 383, 500, 400), true},  // 20 of its 28 points visible
-                    UsableCase{"NarrowFrameNeedsItsWholeStrip", Rect(-10, 100, 100, 400), false},
-                    UsableCase{"NarrowFrameFullyOnScreen", Rect(0, 100, 100, 400), true},
-                    UsableCase{"WiderFrameNeeds120Points", Rect(-50, 100, 150, 400), false},
-                    UsableCase{"WiderFrameWith120Points", Rect(-30, 100, 150, 400), true},
-                    UsableCase{"ZeroHeight", Rect(100, 100, 500, 0), false}),
-    [](const testing::TestParamInfo<UsableCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, UsableWindowFrameTest,
+                         testing::Values(UsableCase{"Inside", Rect(100, 100, 500, 400), true},
+                                         UsableCase{"SixtyPercentOnScreen", Rect(-400, 100, 1000, 400), true},
+                                         UsableCase{"FiftyNinePercentOnScreen", Rect(-410, 100, 1000, 400), false},
+                                         UsableCase{"TitleStripUnderMenuBar", Rect(100, 385, 500, 400),
+                                                    false}, // 18 of its 28 points visible
+                                         UsableCase{"TitleStripJustReachable", Rect(100, 383, 500, 400),
+                                                    true}, // 20 of its 28 points visible
+                                         UsableCase{"NarrowFrameNeedsItsWholeStrip", Rect(-10, 100, 100, 400), false},
+                                         UsableCase{"NarrowFrameFullyOnScreen", Rect(0, 100, 100, 400), true},
+                                         UsableCase{"WiderFrameNeeds120Points", Rect(-50, 100, 150, 400), false},
+                                         UsableCase{"WiderFrameWith120Points", Rect(-30, 100, 150, 400), true},
+                                         UsableCase{"ZeroHeight", Rect(100, 100, 500, 0), false}),
+                         [](const testing::TestParamInfo<UsableCase>& info) { return std::string(info.param.name); });
 
 TEST(UsableWindowFrame, NoScreensNoUse)
 {
@@ -91,7 +92,7 @@ struct BesideCase {
     std::optional<FrameBesideAttachedWindows> expected;
 };
 
-class FrameBesideAttachedWindowsTest : public testing::TestWithParam<BesideCase> {};
+class FrameBesideAttachedWindowsTest : public testing::TestWithParam<BesideCase> { };
 
 TEST_P(FrameBesideAttachedWindowsTest, KeepsClearOfTheAttachedWindows)
 {
@@ -116,17 +117,37 @@ INSTANTIATE_TEST_SUITE_P(
                    FrameBesideAttachedWindows{Rect(680, 232, 760, 628), Side::withinScreen}},
         BesideCase{"RoomOnTheRight", spanning, wide, 760, 628,
                    FrameBesideAttachedWindows{Rect(1152, 232, 760, 628), Side::right}},
-        BesideCase{"RoomOnTheLeft", {Rect(1300, 100, 100, 700)}, laptop, 760, 628,
+        BesideCase{"RoomOnTheLeft",
+                   {Rect(1300, 100, 100, 700)},
+                   laptop,
+                   760,
+                   628,
                    FrameBesideAttachedWindows{Rect(528, 172, 760, 628), Side::left}},
-        BesideCase{"RoomierRightAtReducedWidth", {Rect(500, 100, 400, 700)}, laptop, 760, 628,
+        BesideCase{"RoomierRightAtReducedWidth",
+                   {Rect(500, 100, 400, 700)},
+                   laptop,
+                   760,
+                   628,
                    FrameBesideAttachedWindows{Rect(912, 172, 528, 628), Side::right}},
-        BesideCase{"RoomierLeftAtReducedWidth", {Rect(540, 100, 400, 700)}, laptop, 760, 628,
+        BesideCase{"RoomierLeftAtReducedWidth",
+                   {Rect(540, 100, 400, 700)},
+                   laptop,
+                   760,
+                   628,
                    FrameBesideAttachedWindows{Rect(0, 172, 528, 628), Side::left}},
-        BesideCase{"TopKeptInsideTheVisibleFrame", {Rect(300, 200, 840, 800)}, laptop, 760, 628,
+        BesideCase{"TopKeptInsideTheVisibleFrame",
+                   {Rect(300, 200, 840, 800)},
+                   laptop,
+                   760,
+                   628,
                    FrameBesideAttachedWindows{Rect(680, 247, 760, 628), Side::withinScreen}},
         BesideCase{"HeightLimitedByTheScreen", spanning, laptop, 760, 2000,
                    FrameBesideAttachedWindows{Rect(680, 0, 760, 875), Side::withinScreen}},
-        BesideCase{"EdgesMadeWhole", {Rect(300.4, 100.2, 839.2, 700)}, laptop, 760, 628,
+        BesideCase{"EdgesMadeWhole",
+                   {Rect(300.4, 100.2, 839.2, 700)},
+                   laptop,
+                   760,
+                   628,
                    FrameBesideAttachedWindows{Rect(680, 172, 760, 629), Side::withinScreen}}),
     [](const testing::TestParamInfo<BesideCase>& info) { return std::string(info.param.name); });
 

@@ -37,8 +37,15 @@ struct ScriptedLists {
     CGWindowSnapshotProvider provider()
     {
         return CGWindowSnapshotProvider(
-            relevantOwnerNames(), [this] { ++allReads; return all; },
-            [this] { ++onScreenReads; return onScreen; });
+            relevantOwnerNames(),
+            [this] {
+                ++allReads;
+                return all;
+            },
+            [this] {
+                ++onScreenReads;
+                return onScreen;
+            });
     }
 };
 
@@ -57,7 +64,10 @@ TEST(WindowSnapshotFromEntry, KeepsOnlyRelevantOwnersWithTheRequiredValues)
     noOwner.ownerName.reset();
     EXPECT_FALSE(windowSnapshot(noOwner, relevantOwnerNames()));
     for (auto drop : {+[](WindowListEntry& e) { e.layer.reset(); }, +[](WindowListEntry& e) { e.windowNumber.reset(); },
-                      +[](WindowListEntry& e) { e.ownerPID.reset(); }, +[](WindowListEntry& e) { e.bounds.reset(); }}) {
+                      +[](WindowListEntry& e) { e.ownerPID.reset(); },
+                      +[](WindowListEntry& e) {
+                          e.bounds.reset();
+                      }}) {
         WindowListEntry e = simulator(1);
         drop(e);
         EXPECT_FALSE(windowSnapshot(e, relevantOwnerNames()));

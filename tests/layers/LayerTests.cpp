@@ -18,7 +18,7 @@ namespace {
 // Low to high. Libraries on one level may not include each other, but for the tools.
 const QList<QStringList>& layers()
 {
-    static const QList<QStringList> order {
+    static const QList<QStringList> order{
         {"platform"},
         {"process"},
         {"simulator"},

@@ -171,8 +171,8 @@ protected:
             if ((besideLeft || besideRight) && (centred || clamped))
                 return ::testing::AssertionSuccess();
         }
-        return ::testing::AssertionFailure() << "toolbar " << describe(toolbar) << " beside device "
-                                             << describe(device);
+        return ::testing::AssertionFailure()
+            << "toolbar " << describe(toolbar) << " beside device " << describe(device);
     }
 
     bool toolbarShown() { return shownBounds(m_controller->panel()).has_value(); }
@@ -223,7 +223,8 @@ public:
         ASSERT_TRUE(spinUntil([&] {
             const auto now = shownBounds(m_device);
             return now && now->minX() == 700 && dockedBesideDevice();
-        })) << "the toolbar did not follow: " << dockedBesideDevice().message();
+        })) << "the toolbar did not follow: "
+            << dockedBesideDevice().message();
 
         // A click on the Files tile opens the Files panel beside the toolbar, outward of it.
         EdgeToolTile* files = nullptr;
@@ -281,8 +282,8 @@ public:
 // Registered only in the copy that runs on the server, so a plain run never lists it.
 [[maybe_unused]] const bool scenarioRegistered = [] {
     if (qEnvironmentVariableIsSet(scenarioVariable))
-        testing::RegisterTest("PanelsWindowScenario", "DocksFollowsOpensAndHides", nullptr, nullptr, __FILE__,
-                              __LINE__, []() -> testing::Test* { return new DockingScenario; });
+        testing::RegisterTest("PanelsWindowScenario", "DocksFollowsOpensAndHides", nullptr, nullptr, __FILE__, __LINE__,
+                              []() -> testing::Test* { return new DockingScenario; });
     return true;
 }();
 

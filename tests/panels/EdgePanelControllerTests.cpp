@@ -193,15 +193,42 @@ TEST(EdgePanelController, QuickActionsCapacityFollowsTheRoomBesideTheWindow)
         DynamicIslandGeometry::Placement placement;
         double width;
     } cases[] = {
-        {"centred on a 900-point screen", split, {}, 300, 900, target, 6, DynamicIslandGeometry::Placement::stacked,
+        {"centred on a 900-point screen",
+         split,
+         {},
+         300,
+         900,
+         target,
+         6,
+         DynamicIslandGeometry::Placement::stacked,
          104},
-        {"centre 150 points above the bottom: split", split, {}, 300, 900, Rect(400, 0, 500, 300), 2,
-         DynamicIslandGeometry::Placement::stacked, 104},
-        {"centre 150 points above the bottom: dynamic", dynamic, {}, 300, 900, Rect(400, 0, 500, 300), 2,
-         DynamicIslandGeometry::Placement::stacked, 48},
-        {"six pinned and a tall column on a short screen", dynamic,
+        {"centre 150 points above the bottom: split",
+         split,
+         {},
+         300,
+         900,
+         Rect(400, 0, 500, 300),
+         2,
+         DynamicIslandGeometry::Placement::stacked,
+         104},
+        {"centre 150 points above the bottom: dynamic",
+         dynamic,
+         {},
+         300,
+         900,
+         Rect(400, 0, 500, 300),
+         2,
+         DynamicIslandGeometry::Placement::stacked,
+         48},
+        {"six pinned and a tall column on a short screen",
+         dynamic,
          {EdgeTool::files, EdgeTool::apps, EdgeTool::console, EdgeTool::push, EdgeTool::location, EdgeTool::privacy},
-         700, 800, Rect(400, 100, 500, 600), 6, DynamicIslandGeometry::Placement::sideColumn, 98},
+         700,
+         800,
+         Rect(400, 100, 500, 600),
+         6,
+         DynamicIslandGeometry::Placement::sideColumn,
+         98},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,8 +343,8 @@ TEST(EdgePanelController, AMovingWindowAbandonsADragOutOfTheIsland)
     ASSERT_TRUE(ghost.window());
     // Centred on the pointer, on whole points.
     const Rect panel = h.controller->frame();
-    EXPECT_EQ(panelFrame(ghost.window()), Rect(std::round(panel.minX() + 10.5 - 32),
-                                               std::round(panel.maxY() - 20.25 - 32), 64, 64));
+    EXPECT_EQ(panelFrame(ghost.window()),
+              Rect(std::round(panel.minX() + 10.5 - 32), std::round(panel.maxY() - 20.25 - 32), 64, 64));
     EXPECT_TRUE(ghost.window()->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     h.moveTarget(target.offsetBy(0, 30));

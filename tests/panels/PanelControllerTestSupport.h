@@ -24,7 +24,9 @@ public:
     ToolbarScheduler scheduler()
     {
         auto steps = m_steps;
-        return {[steps](double, std::function<void()> action) { steps->push_back(std::move(action)); }};
+        return {[steps](double, std::function<void()> action) {
+            steps->push_back(std::move(action));
+        }};
     }
     // Runs everything due, including steps scheduled meanwhile.
     void runAll()
@@ -53,11 +55,11 @@ public:
     AttachmentState state() const override { return currentState; }
     bool isStarted() const override { return false; }
     std::optional<Rect> liveTargetFrame() const override { return liveFrame; }
-    void setOnChange(std::function<void()>) override {}
-    void setOnGeometryChange(std::function<void()>) override {}
-    void start() override {}
-    void stop() override {}
-    void refresh() override {}
+    void setOnChange(std::function<void()>) override { }
+    void setOnGeometryChange(std::function<void()>) override { }
+    void start() override { }
+    void stop() override { }
+    void refresh() override { }
     bool retainsTargetForOpenTool() const override { return retainsForOpenTool; }
     void setRetainsTargetForOpenTool(bool value) override { retainsForOpenTool = value; }
     bool retainsTargetAfterExternalDrop() const override { return retainsAfterDrop; }
@@ -67,7 +69,7 @@ public:
 // A view of a fixed natural size, standing in for the toolbar's own views.
 class SizedView : public QWidget {
 public:
-    explicit SizedView(QSize size) : m_size(size) {}
+    explicit SizedView(QSize size) : m_size(size) { }
     QSize sizeHint() const override { return m_size; }
     QSize minimumSizeHint() const override { return m_size; }
 
@@ -77,8 +79,9 @@ private:
 
 inline AttachmentState attachedTo(const Rect& frame)
 {
-    return AttachmentState::attached({AttachmentTargetKind::simulatorDisplay, 4242, 7, QStringLiteral("Simulator"), frame},
-                                     AttachmentAttachReason::activeTarget);
+    return AttachmentState::attached(
+        {AttachmentTargetKind::simulatorDisplay, 4242, 7, QStringLiteral("Simulator"), frame},
+        AttachmentAttachReason::activeTarget);
 }
 
 // The real environment with a scripted tracker, no child processes, scripted screens and manual
@@ -108,9 +111,13 @@ public:
         options.run = [](const QString&, const QStringList&, std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
             co_return ProcessRunner::Output{{}, {}, 1, false};
         };
-        options.screens = [this] { return screens; };
+        options.screens = [this] {
+            return screens;
+        };
         options.toolbarScheduler = toolbarSteps.scheduler();
-        options.reduceMotion = [this] { return reduceMotion; };
+        options.reduceMotion = [this] {
+            return reduceMotion;
+        };
         environment = std::make_unique<AppEnvironment>(persistence, std::move(options));
 
         EdgePanelDependencies dependencies;
@@ -118,10 +125,18 @@ public:
             ++columnsMade;
             return new SizedView(QSize(48, int(m_setup.columnHeight)));
         };
-        dependencies.views.makeToolbarView = [] { return new QWidget; };
-        dependencies.views.makeToolPanelContent = [](EdgeTool tool) { return new QLabel(title(tool)); };
-        dependencies.views.makeTransitionShell = [](QuickActionPanelTransition&, const Rect&) { return new QWidget; };
-        dependencies.screens = [this] { return screens; };
+        dependencies.views.makeToolbarView = [] {
+            return new QWidget;
+        };
+        dependencies.views.makeToolPanelContent = [](EdgeTool tool) {
+            return new QLabel(title(tool));
+        };
+        dependencies.views.makeTransitionShell = [](QuickActionPanelTransition&, const Rect&) {
+            return new QWidget;
+        };
+        dependencies.screens = [this] {
+            return screens;
+        };
         dependencies.scheduler = panelSteps.scheduler();
         controller = std::make_unique<EdgePanelController>(*environment, setup.presentation, std::move(dependencies));
 

@@ -31,24 +31,69 @@ struct PositionCase {
 TEST(EdgePanelPositioner, ChoosesASideThatFitsAndClampsIntoTheVisibleFrame)
 {
     const PositionCase cases[] = {
-        {"left fits", Rect(400, 100, 500, 700), {46, 300}, screen, Placement::left, 0,
+        {"left fits",
+         Rect(400, 100, 500, 700),
+         {46, 300},
+         screen,
+         Placement::left,
+         0,
          {Rect(354, 300, 46, 300), Placement::left}},
-        {"the gap stands between window and panel", Rect(400, 100, 500, 700), {48, 300}, screen, Placement::left, 8,
+        {"the gap stands between window and panel",
+         Rect(400, 100, 500, 700),
+         {48, 300},
+         screen,
+         Placement::left,
+         8,
          {Rect(344, 300, 48, 300), Placement::left}},
-        {"near the left edge the panel goes right with the same gap", Rect(20, 100, 500, 700), {48, 300}, screen,
-         Placement::left, 8, {Rect(528, 300, 48, 300), Placement::right}},
-        {"preferred right when it fits", Rect(400, 100, 500, 700), {48, 300}, screen, Placement::right, 8,
+        {"near the left edge the panel goes right with the same gap",
+         Rect(20, 100, 500, 700),
+         {48, 300},
+         screen,
+         Placement::left,
+         8,
+         {Rect(528, 300, 48, 300), Placement::right}},
+        {"preferred right when it fits",
+         Rect(400, 100, 500, 700),
+         {48, 300},
+         screen,
+         Placement::right,
+         8,
          {Rect(908, 300, 48, 300), Placement::right}},
-        {"preferred right against the right edge falls back left", Rect(900, 100, 530, 700), {48, 300}, screen,
-         Placement::right, 8, {Rect(844, 300, 48, 300), Placement::left}},
-        {"neither side fits: the left candidate clamped over the window", Rect(0, 100, 1440, 700), {48, 300}, screen,
-         Placement::left, 8, {Rect(0, 300, 48, 300), Placement::left}},
-        {"a panel taller than the visible frame stands at its minimum y", Rect(400, 100, 500, 700), {48, 1000},
-         Rect(0, 25, 1440, 875), Placement::left, 8, {Rect(344, 25, 48, 1000), Placement::left}},
-        {"centred on a window low on the screen, kept above the bottom", Rect(400, 0, 500, 200), {48, 400}, screen,
-         Placement::left, 8, {Rect(344, 0, 48, 400), Placement::left}},
-        {"without a screen the panel is pinned to the origin", Rect(400, 100, 500, 700), {48, 300}, Rect::zero(),
-         Placement::left, 8, {Rect(0, 0, 48, 300), Placement::left}},
+        {"preferred right against the right edge falls back left",
+         Rect(900, 100, 530, 700),
+         {48, 300},
+         screen,
+         Placement::right,
+         8,
+         {Rect(844, 300, 48, 300), Placement::left}},
+        {"neither side fits: the left candidate clamped over the window",
+         Rect(0, 100, 1440, 700),
+         {48, 300},
+         screen,
+         Placement::left,
+         8,
+         {Rect(0, 300, 48, 300), Placement::left}},
+        {"a panel taller than the visible frame stands at its minimum y",
+         Rect(400, 100, 500, 700),
+         {48, 1000},
+         Rect(0, 25, 1440, 875),
+         Placement::left,
+         8,
+         {Rect(344, 25, 48, 1000), Placement::left}},
+        {"centred on a window low on the screen, kept above the bottom",
+         Rect(400, 0, 500, 200),
+         {48, 400},
+         screen,
+         Placement::left,
+         8,
+         {Rect(344, 0, 48, 400), Placement::left}},
+        {"without a screen the panel is pinned to the origin",
+         Rect(400, 100, 500, 700),
+         {48, 300},
+         Rect::zero(),
+         Placement::left,
+         8,
+         {Rect(0, 0, 48, 300), Placement::left}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,44 +118,107 @@ struct AttachedCase {
     ToolPanelPlacementGeometry::AttachedLayout expected;
 };
 
-
 TEST(ToolPanelPlacementGeometry, FitsOutwardThenFallsBackStepByStep)
 {
     // The window spans 600 to 994, the toolbar 994 to 1040 on its right; the screen's right edge
     // leaves `free` points beyond the toolbar.
     const Rect target(600, 100, 394, 700);
     const Rect toolbar(994, 300, 46, 300);
-    const auto visible = [](double free, double left = 0) { return Rect(left, 0, 1040 + free - left, 900); };
+    const auto visible = [](double free, double left = 0) {
+        return Rect(left, 0, 1040 + free - left, 900);
+    };
     // Mirrored: the window spans 446 to 840, the toolbar 400 to 446 on its left.
     const Rect leftTarget(446, 100, 394, 700);
     const Rect leftToolbar(400, 300, 46, 300);
-    const auto leftVisible = [](double free, double right = 1440) { return Rect(400 - free, 0, right - 400 + free, 900); };
+    const auto leftVisible = [](double free, double right = 1440) {
+        return Rect(400 - free, 0, right - 400 + free, 900);
+    };
 
     const AttachedCase cases[] = {
-        {"528 free: outward with the full gap", 520, EdgeToolbarPlacement::right, target, toolbar, visible(528),
+        {"528 free: outward with the full gap",
+         520,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         visible(528),
          {Rect(1048, 300, 520, 300), Fit::outward}},
-        {"527 free: pushed against the edge", 520, EdgeToolbarPlacement::right, target, toolbar, visible(527),
+        {"527 free: pushed against the edge",
+         520,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         visible(527),
          {Rect(1047, 300, 520, 300), Fit::reducedGap}},
-        {"520 free: no gap left", 520, EdgeToolbarPlacement::right, target, toolbar, visible(520),
+        {"520 free: no gap left",
+         520,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         visible(520),
          {Rect(1040, 300, 520, 300), Fit::reducedGap}},
-        {"300 free: narrower at the outer edge", 520, EdgeToolbarPlacement::right, target, toolbar, visible(300),
+        {"300 free: narrower at the outer edge",
+         520,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         visible(300),
          {Rect(1040, 300, 300, 300), Fit::constrainedWidth}},
-        {"200 free with 528 beyond the window's left: the far side", 520, EdgeToolbarPlacement::right, target,
-         toolbar, visible(200, 72), {Rect(72, 300, 520, 300), Fit::farSide}},
-        {"200 free and no room on the far side: the minimum width past the edge", 520, EdgeToolbarPlacement::right,
-         target, toolbar, visible(200, 73), {Rect(1040, 300, 260, 300), Fit::insufficientSpace}},
-        {"a narrow tool keeps its own width as the minimum", 200, EdgeToolbarPlacement::right, target, toolbar,
-         visible(100, 500), {Rect(1040, 300, 200, 300), Fit::insufficientSpace}},
-        {"left: 528 free, outward", 520, EdgeToolbarPlacement::left, leftTarget, leftToolbar, leftVisible(528),
+        {"200 free with 528 beyond the window's left: the far side",
+         520,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         visible(200, 72),
+         {Rect(72, 300, 520, 300), Fit::farSide}},
+        {"200 free and no room on the far side: the minimum width past the edge",
+         520,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         visible(200, 73),
+         {Rect(1040, 300, 260, 300), Fit::insufficientSpace}},
+        {"a narrow tool keeps its own width as the minimum",
+         200,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         visible(100, 500),
+         {Rect(1040, 300, 200, 300), Fit::insufficientSpace}},
+        {"left: 528 free, outward",
+         520,
+         EdgeToolbarPlacement::left,
+         leftTarget,
+         leftToolbar,
+         leftVisible(528),
          {Rect(-128, 300, 520, 300), Fit::outward}},
-        {"left: 524 free, against the edge", 520, EdgeToolbarPlacement::left, leftTarget, leftToolbar,
-         leftVisible(524), {Rect(-124, 300, 520, 300), Fit::reducedGap}},
-        {"left: 300 free, narrower", 520, EdgeToolbarPlacement::left, leftTarget, leftToolbar, leftVisible(300),
+        {"left: 524 free, against the edge",
+         520,
+         EdgeToolbarPlacement::left,
+         leftTarget,
+         leftToolbar,
+         leftVisible(524),
+         {Rect(-124, 300, 520, 300), Fit::reducedGap}},
+        {"left: 300 free, narrower",
+         520,
+         EdgeToolbarPlacement::left,
+         leftTarget,
+         leftToolbar,
+         leftVisible(300),
          {Rect(100, 300, 300, 300), Fit::constrainedWidth}},
-        {"left: 200 free, the far side", 520, EdgeToolbarPlacement::left, leftTarget, leftToolbar,
-         leftVisible(200, 1368), {Rect(848, 300, 520, 300), Fit::farSide}},
-        {"left: nowhere, the minimum width past the edge", 520, EdgeToolbarPlacement::left, leftTarget, leftToolbar,
-         leftVisible(200, 1367), {Rect(140, 300, 260, 300), Fit::insufficientSpace}},
+        {"left: 200 free, the far side",
+         520,
+         EdgeToolbarPlacement::left,
+         leftTarget,
+         leftToolbar,
+         leftVisible(200, 1368),
+         {Rect(848, 300, 520, 300), Fit::farSide}},
+        {"left: nowhere, the minimum width past the edge",
+         520,
+         EdgeToolbarPlacement::left,
+         leftTarget,
+         leftToolbar,
+         leftVisible(200, 1367),
+         {Rect(140, 300, 260, 300), Fit::insufficientSpace}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,8 +244,8 @@ TEST(ToolPanelPlacementGeometry, StandsLevelWithTheAnchorInsideTheVisibleFrame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto layout = ToolPanelPlacementGeometry::attachedLayout(280, EdgeToolbarPlacement::left, target,
-                                                                       c.anchor, c.visible);
+        const auto layout =
+            ToolPanelPlacementGeometry::attachedLayout(280, EdgeToolbarPlacement::left, target, c.anchor, c.visible);
         EXPECT_EQ(layout.frame.minY(), c.y);
         EXPECT_EQ(layout.frame.height(), c.height);
         EXPECT_EQ(layout.fit, Fit::outward);
@@ -208,10 +316,10 @@ TEST(EdgePanelSizing, CapacityTiers)
         int stackedCells;
         int sideColumnCells;
     } cases[] = {
-        {442, 6, 6, 6}, {288, 6, 6, 6}, {287.9, 5, 6, 6}, {266, 5, 6, 6}, {248, 5, 5, 6}, {226, 4, 5, 6},
-        {208, 4, 4, 6}, {186, 3, 4, 6}, {168, 3, 3, 6}, {146, 2, 3, 6}, {142, 2, 2, 6}, {128, 2, 2, 6},
-        {120, 1, 2, 6}, {106, 1, 2, 5}, {100, 1, 1, 5}, {80, 1, 1, 4}, {60, 1, 1, 3}, {40, 1, 1, 2},
-        {39, 1, 1, 1}, {-158, 1, 1, 1},
+        {442, 6, 6, 6}, {288, 6, 6, 6}, {287.9, 5, 6, 6}, {266, 5, 6, 6}, {248, 5, 5, 6},
+        {226, 4, 5, 6}, {208, 4, 4, 6}, {186, 3, 4, 6},   {168, 3, 3, 6}, {146, 2, 3, 6},
+        {142, 2, 2, 6}, {128, 2, 2, 6}, {120, 1, 2, 6},   {106, 1, 2, 5}, {100, 1, 1, 5},
+        {80, 1, 1, 4},  {60, 1, 1, 3},  {40, 1, 1, 2},    {39, 1, 1, 1},  {-158, 1, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.room);
@@ -259,18 +367,19 @@ TEST(EdgePanelSizing, ToolbarPanelSizes)
         {"split, expanded", {split, IslandPlacement::stacked, true, false, 0, 200.2}, {104, 209}},
         {"split, expanded, three cells", {split, IslandPlacement::stacked, true, false, 3, 100}, {104, 336}},
         {"split, expanding from collapsed", {split, IslandPlacement::stacked, true, true, 0, 30}, {104, 60}},
-        {"dynamic, collapsed, stacked, nothing pinned", {dynamic, IslandPlacement::stacked, false, false, 0, 0},
+        {"dynamic, collapsed, stacked, nothing pinned",
+         {dynamic, IslandPlacement::stacked, false, false, 0, 0},
          {48, 32}},
-        {"dynamic, collapsed, stacked, two cells", {dynamic, IslandPlacement::stacked, false, false, 2, 0},
-         {48, 212}},
+        {"dynamic, collapsed, stacked, two cells", {dynamic, IslandPlacement::stacked, false, false, 2, 0}, {48, 212}},
         {"dynamic, collapsed, side column", {dynamic, IslandPlacement::sideColumn, false, false, 0, 0}, {98, 32}},
-        {"dynamic, collapsed, side column, three cells", {dynamic, IslandPlacement::sideColumn, false, false, 3, 0},
+        {"dynamic, collapsed, side column, three cells",
+         {dynamic, IslandPlacement::sideColumn, false, false, 3, 0},
          {98, 120}},
         {"dynamic, expanded, stacked", {dynamic, IslandPlacement::stacked, true, false, 0, 300.5}, {48, 401}},
-        {"dynamic, expanded, stacked, two cells", {dynamic, IslandPlacement::stacked, true, false, 2, 300},
-         {48, 480}},
+        {"dynamic, expanded, stacked, two cells", {dynamic, IslandPlacement::stacked, true, false, 2, 300}, {48, 480}},
         {"dynamic, expanded, side column", {dynamic, IslandPlacement::sideColumn, true, false, 6, 200}, {98, 240}},
-        {"dynamic, expanded, side column, short column", {dynamic, IslandPlacement::sideColumn, true, false, 1, 10},
+        {"dynamic, expanded, side column, short column",
+         {dynamic, IslandPlacement::sideColumn, true, false, 1, 10},
          {98, 40}},
     };
     for (const auto& c : cases) {
@@ -294,7 +403,7 @@ TEST(EdgePanelSizing, AnchorInsetsLeaveOutTheQuickActionsCells)
         {"split, no column measured", split, IslandPlacement::stacked, 3, 0, true, 0},
         {"split, expanded, the column decides", split, IslandPlacement::stacked, 0, 300, true, 0},
         {"split, expanded, the cells decide", split, IslandPlacement::stacked, 3, 100, true, 114}, // (336 - 108) / 2
-        {"split, a short column counts as 48", split, IslandPlacement::stacked, 1, 20, true, 60},  // (176 - 56) / 2
+        {"split, a short column counts as 48", split, IslandPlacement::stacked, 1, 20, true, 60}, // (176 - 56) / 2
         {"dynamic stacked, collapsed, nothing pinned", dynamic, IslandPlacement::stacked, 0, 300, false, 0},
         {"dynamic stacked, collapsed, two cells", dynamic, IslandPlacement::stacked, 2, 300, false, 90},
         {"dynamic stacked, expanded, nothing pinned keeps one cell", dynamic, IslandPlacement::stacked, 0, 300, true,

@@ -27,7 +27,8 @@ TEST(PanelSettings, TheFourPanelsAsTabled)
 
 TEST(PanelWindows, InteractivePanelsFloatAndTakeTheKeyboardWithoutActivating)
 {
-    for (const auto& panel : {makeToolbarPanel(200, PanelPresentation::visible), makeToolPanel(PanelPresentation::visible)}) {
+    for (const auto& panel :
+         {makeToolbarPanel(200, PanelPresentation::visible), makeToolPanel(PanelPresentation::visible)}) {
         const Qt::WindowFlags flags = panel->windowFlags();
         EXPECT_TRUE(flags.testFlag(Qt::Tool));
         EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));

@@ -103,8 +103,9 @@ TEST_F(ToolPanelPlacementStoreTest, KeepsCompactJSONBytesAndRemovesTheKeyForNoth
     store.save(placement);
     const auto bytes = defaults->data(key);
     ASSERT_TRUE(bytes && *bytes);
-    EXPECT_EQ(**bytes, QByteArray(R"({"displayID":7,"screenWidth":1440.0,"screenHeight":900.0,"relativeX":0.25,)"
-                                  R"("relativeTop":0.5,"height":420.5})"));
+    EXPECT_EQ(**bytes,
+              QByteArray(R"({"displayID":7,"screenWidth":1440.0,"screenHeight":900.0,"relativeX":0.25,)"
+                         R"("relativeTop":0.5,"height":420.5})"));
     // A fresh reader of the same file.
     EXPECT_EQ(ToolPanelPlacementStore(std::make_shared<UserDefaults>(temp.filePath("Quorvel.plist"))).load(),
               placement);
@@ -142,8 +143,9 @@ TEST_F(ToolPanelPlacementStoreTest, UnreadableValuesGiveNothingAndStayStored)
     EXPECT_TRUE(defaults->contains(key));
 
     // Keys not listed are ignored; whole numbers are numbers.
-    ASSERT_TRUE(defaults->setData(key, R"({"height":400,"extra":true,"relativeTop":0.2,"relativeX":0.25,)"
-                                       R"("screenHeight":900,"screenWidth":1440,"displayID":7.0})"));
+    ASSERT_TRUE(defaults->setData(key,
+                                  R"({"height":400,"extra":true,"relativeTop":0.2,"relativeX":0.25,)"
+                                  R"("screenHeight":900,"screenWidth":1440,"displayID":7.0})"));
     EXPECT_EQ(store.load(), persisted(0.25, 0.2));
 }
 

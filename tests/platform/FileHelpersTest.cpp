@@ -105,7 +105,8 @@ TEST(FileHelpers, MoveAcrossFileSystemsIsReportedAsSuch)
 {
     TempDir dir;
     const QString other = "/dev/shm";
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (::stat(QFile::encodeName(dir.path()).constData(), &here) != 0 || ::stat("/dev/shm", &there) != 0
         || here.st_dev == there.st_dev || !QFileInfo(other).isWritable())
         GTEST_SKIP() << "no second file system at hand";
@@ -132,14 +133,10 @@ TEST(FileHelpers, FileKindComesFromLstat)
         const char* name;
         FileKind kind;
     } cases[] = {
-        {"file", FileKind::Regular},
-        {"folder", FileKind::Directory},
-        {"link-to-file", FileKind::Symlink},
-        {"link-to-folder", FileKind::Symlink},
-        {"dangling", FileKind::Symlink},
-        {"fifo", FileKind::Other},
-        {"missing", FileKind::Missing},
-        {"missing/below", FileKind::Missing},
+        {"file", FileKind::Regular},         {"folder", FileKind::Directory},
+        {"link-to-file", FileKind::Symlink}, {"link-to-folder", FileKind::Symlink},
+        {"dangling", FileKind::Symlink},     {"fifo", FileKind::Other},
+        {"missing", FileKind::Missing},      {"missing/below", FileKind::Missing},
         {"file/below", FileKind::Missing}, // ENOTDIR
     };
     for (const auto& c : cases) {

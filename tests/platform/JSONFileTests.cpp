@@ -18,7 +18,7 @@ using test::writeFile;
 
 ino_t inodeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_ino;
@@ -26,7 +26,7 @@ ino_t inodeOf(const QString& path)
 
 mode_t modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_mode & 07777;
@@ -64,8 +64,7 @@ TEST(WriteJSONFileTest, sortsKeysOfNestedObjects)
 {
     TempDir dir;
     const QString file = dir.filePath("handled.json");
-    writeJSONFile(nlohmann::json{{"z", {{"b", 1}, {"a", 2}}}, {"a", nlohmann::json::array({3, 4})}}, file,
-                  dir.path());
+    writeJSONFile(nlohmann::json{{"z", {{"b", 1}, {"a", 2}}}, {"a", nlohmann::json::array({3, 4})}}, file, dir.path());
     EXPECT_EQ(readFile(file), R"({"a":[3,4],"z":{"a":2,"b":1}})");
 }
 

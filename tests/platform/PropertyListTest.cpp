@@ -77,7 +77,8 @@ PlistValue sampleTree()
     root.insert("when", PlistValue(PlistDate{utc(2020, 1, 2, 3, 4, 5)}));
     root.insert("blob", PlistValue(QByteArray("\x00\x01\xFF", 3)));
     root.insert("empty", PlistValue(QByteArray()));
-    root.insert("list", PlistValue(PlistArray{PlistValue("a"), PlistValue(PlistDictionary()), PlistValue(PlistArray())}));
+    root.insert("list",
+                PlistValue(PlistArray{PlistValue("a"), PlistValue(PlistDictionary()), PlistValue(PlistArray())}));
     root.insert("nested", PlistValue(nested));
     return PlistValue(root);
 }
@@ -183,7 +184,8 @@ TEST(PropertyListBinary, KeepsDateFractionsOnBothSidesOfTheReferenceDate)
 TEST(PropertyListBinary, ReadsUidsAsTheirDictionaryForm)
 {
     // {"$top" = UID(3)}: marker 0x80 is a one-byte UID.
-    const QByteArray file = binary({QByteArray("\xD1") + ref(1) + ref(2), QByteArray("\x54$top"), QByteArray("\x80\x03", 2)});
+    const QByteArray file =
+        binary({QByteArray("\xD1") + ref(1) + ref(2), QByteArray("\x54$top"), QByteArray("\x80\x03", 2)});
     auto value = parsePropertyList(file);
     ASSERT_TRUE(value) << value.error().message.toStdString();
     const PlistValue* uid = value->dictionary()->find("$top");
@@ -295,11 +297,17 @@ TEST(PropertyListBinary, RefusesHostileStructures)
         {"header only", "bplist00", "The binary property list is damaged."},
         {"bad trailer", badTrailer, "The binary property list is damaged."},
         // libplist 2.2 aborts the process on a key holding U+0000.
-        {"NUL in key", binary({QByteArray("\xD1") + ref(1) + ref(2), QByteArray("\x53" "a\0b", 4), QByteArray("\x09")}),
+        {"NUL in key",
+         binary({QByteArray("\xD1") + ref(1) + ref(2),
+                 QByteArray("\x53"
+                            "a\0b",
+                            4),
+                 QByteArray("\x09")}),
          "The binary property list holds a dictionary key that is not valid."},
         {"non-string key", binary({QByteArray("\xD1") + ref(1) + ref(1), QByteArray("\x09")}),
          "The binary property list holds a dictionary key that is not valid."},
-        {"other version", "bplist15" + QByteArray(40, '\0'), "This version of the binary property list format is not supported."},
+        {"other version", "bplist15" + QByteArray(40, '\0'),
+         "This version of the binary property list format is not supported."},
     };
     for (const auto& c : cases) {
         auto value = parsePropertyList(c.bytes);
@@ -323,7 +331,8 @@ TEST(PropertyListWriter, RefusesWhatThePropertyListCannotHold)
     } cases[] = {
         {"NUL in string", PlistValue(QString("a") + QChar(0) + "b"),
          "A string holding the character U+0000 cannot be written to a property list."},
-        {"NUL in key", PlistValue(nulKey), "A string holding the character U+0000 cannot be written to a property list."},
+        {"NUL in key", PlistValue(nulKey),
+         "A string holding the character U+0000 cannot be written to a property list."},
         {"date too late", PlistValue(PlistDate{utc(2100, 1, 1, 0, 0, 0)}),
          "The date 2100-01-01T00:00:00Z is outside the range a property list can hold."},
         {"invalid date", PlistValue(PlistDate{QDateTime()}), "An invalid date cannot be written to a property list."},

@@ -98,7 +98,8 @@ TEST_F(StandardFoldersTest, TemporaryRootRefusesWhatIsNotOurPrivateFolder)
         StandardFolderError::Code code;
     } cases[] = {
         {"link to a folder", [&] { QFile::link(elsewhere, privateRoot()); }, StandardFolderError::Code::IsSymlink},
-        {"dangling link", [&] { QFile::link(m_dir.filePath("nowhere"), privateRoot()); }, StandardFolderError::Code::IsSymlink},
+        {"dangling link", [&] { QFile::link(m_dir.filePath("nowhere"), privateRoot()); },
+         StandardFolderError::Code::IsSymlink},
         {"regular file", [&] { writeFile(privateRoot(), "x"); }, StandardFolderError::Code::NotADirectory},
     };
     for (const auto& c : cases) {

@@ -52,11 +52,13 @@ TEST(TextPropertyList, ReadsListAppsOutput)
     const PlistDictionary& apps = *value->dictionary();
     EXPECT_EQ(apps.keys(), QStringList({"com.example.Notes", "com.apple.mobilesafari"}));
     const PlistDictionary& notes = *apps.find("com.example.Notes")->dictionary();
-    EXPECT_EQ(notes.keys(), QStringList({"ApplicationType", "Bundle", "CFBundleDisplayName", "CFBundleIdentifier",
-                                         "CFBundleVersion", "GroupContainers", "SBAppTags"}));
+    EXPECT_EQ(notes.keys(),
+              QStringList({"ApplicationType", "Bundle", "CFBundleDisplayName", "CFBundleIdentifier", "CFBundleVersion",
+                           "GroupContainers", "SBAppTags"}));
     EXPECT_EQ(*notes.find("ApplicationType")->string(), "User");
-    EXPECT_EQ(*notes.find("Bundle")->string(),
-              "file:///Users/x/Library/Developer/CoreSimulator/Devices/ABC/data/Containers/Bundle/Application/DEF/Notes.app/");
+    EXPECT_EQ(
+        *notes.find("Bundle")->string(),
+        "file:///Users/x/Library/Developer/CoreSimulator/Devices/ABC/data/Containers/Bundle/Application/DEF/Notes.app/");
     // The format has no numbers: they stay text.
     EXPECT_EQ(*notes.find("CFBundleVersion")->string(), "42");
     const PlistDictionary& groups = *notes.find("GroupContainers")->dictionary();
@@ -83,8 +85,8 @@ TEST(TextPropertyList, DecodesQuotedStrings)
         {R"("\1012")", "A2"}, // three octal digits at most
         {R"("\U00e9\U20AC")", QString::fromUtf8("é€")},
         {R"("\Ud83d\Ude00")", QString::fromUtf8("\xF0\x9F\x98\x80")}, // a surrogate pair
-        {R"("\U41z")", "Az"},                                         // fewer than four digits
-        {R"("\q\'")", "q'"},                                          // unknown escapes: the character
+        {R"("\U41z")", "Az"}, // fewer than four digits
+        {R"("\q\'")", "q'"}, // unknown escapes: the character
         {"\"caf\xC3\xA9 \xE2\x9C\x93\"", QString::fromUtf8("café ✓")},
         {"\"line\\\nnext\"", "line\nnext"},
         {R"('single "quoted"')", "single \"quoted\""},
@@ -173,7 +175,9 @@ TEST(TextPropertyList, ReportsErrorsWithTheirLine)
 
 TEST(TextPropertyList, RefusesDeepNestingWithoutExhaustingTheStack)
 {
-    auto nested = [](int depth) { return QByteArray("(").repeated(depth) + QByteArray(")").repeated(depth); };
+    auto nested = [](int depth) {
+        return QByteArray("(").repeated(depth) + QByteArray(")").repeated(depth);
+    };
     EXPECT_TRUE(parseTextPropertyList(nested(kMaxPlistDepth)));
     for (int depth : {kMaxPlistDepth + 1, 1000000}) {
         auto value = parseTextPropertyList(nested(depth));

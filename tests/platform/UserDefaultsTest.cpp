@@ -65,7 +65,7 @@ TEST_F(UserDefaultsTest, EveryTypeSurvivesAReload)
     }
     // Written at once, as XML, readable by this user only.
     EXPECT_TRUE(readFile(path()).startsWith("<?xml"));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(path()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 
@@ -105,12 +105,18 @@ TEST_F(UserDefaultsTest, TellsAbsentFromPresentWithAnotherType)
         PlistValue::Kind actual;
     } cases[] = {
         // No parsing of text into numbers.
-        {"string as integer", mismatchOf(defaults.integer("text")), PlistValue::Kind::Integer, PlistValue::Kind::String},
-        {"string as boolean", mismatchOf(defaults.boolean("text")), PlistValue::Kind::Boolean, PlistValue::Kind::String},
-        {"integer as string", mismatchOf(defaults.string("number")), PlistValue::Kind::String, PlistValue::Kind::Integer},
-        {"real as integer", mismatchOf(defaults.integer("fraction")), PlistValue::Kind::Integer, PlistValue::Kind::Real},
-        {"integer as boolean", mismatchOf(defaults.boolean("number")), PlistValue::Kind::Boolean, PlistValue::Kind::Integer},
-        {"string as string array", mismatchOf(defaults.stringArray("text")), PlistValue::Kind::Array, PlistValue::Kind::String},
+        {"string as integer", mismatchOf(defaults.integer("text")), PlistValue::Kind::Integer,
+         PlistValue::Kind::String},
+        {"string as boolean", mismatchOf(defaults.boolean("text")), PlistValue::Kind::Boolean,
+         PlistValue::Kind::String},
+        {"integer as string", mismatchOf(defaults.string("number")), PlistValue::Kind::String,
+         PlistValue::Kind::Integer},
+        {"real as integer", mismatchOf(defaults.integer("fraction")), PlistValue::Kind::Integer,
+         PlistValue::Kind::Real},
+        {"integer as boolean", mismatchOf(defaults.boolean("number")), PlistValue::Kind::Boolean,
+         PlistValue::Kind::Integer},
+        {"string as string array", mismatchOf(defaults.stringArray("text")), PlistValue::Kind::Array,
+         PlistValue::Kind::String},
         {"mixed array as string array", mismatchOf(defaults.stringArray("mixedList")), PlistValue::Kind::String,
          PlistValue::Kind::Integer},
     };
@@ -195,8 +201,9 @@ TEST_F(UserDefaultsTest, RefusesValuesTheFileCannotHold)
 
     auto nul = defaults.setString("bad", QString("a") + QChar(0));
     ASSERT_FALSE(nul);
-    EXPECT_EQ(nul.error().message(),
-              "The settings could not be saved: A string holding the character U+0000 cannot be written to a property list.");
+    EXPECT_EQ(
+        nul.error().message(),
+        "The settings could not be saved: A string holding the character U+0000 cannot be written to a property list.");
     EXPECT_FALSE(defaults.setDate("late", utc(2200, 1, 1, 0, 0, 0)));
     EXPECT_FALSE(defaults.contains("bad"));
     EXPECT_FALSE(defaults.contains("late"));

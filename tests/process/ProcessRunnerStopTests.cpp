@@ -101,7 +101,9 @@ TEST(ProcessRunnerStopTest, ChildIgnoringTermIsKilledAfterTheGracePeriod)
     options.timeout = 0.1;
     options.killGracePeriod = 0.5;
     pid_t child = 0;
-    options.onLaunch = [&](std::int32_t pid) { child = pid; };
+    options.onLaunch = [&](std::int32_t pid) {
+        child = pid;
+    };
     QElapsedTimer clock;
     clock.start();
     const auto result = runShell(ignoresTerm, options);
@@ -118,7 +120,9 @@ TEST(ProcessRunnerStopTest, ChildThatHonoursTermDoesNotWaitForTheKill)
     ProcessRunner::Options options;
     options.stop = stop.get_token();
     options.killGracePeriod = 60;
-    options.onLaunch = [&](std::int32_t) { stop.request_stop(); };
+    options.onLaunch = [&](std::int32_t) {
+        stop.request_stop();
+    };
     QElapsedTimer clock;
     clock.start();
     const auto result = runShell("exec sleep 30", options);
@@ -136,7 +140,9 @@ TEST(ProcessRunnerStopTest, FirstStopReasonWins)
         options.stop = stop.get_token();
         options.timeout = 0.2;
         options.killGracePeriod = 1.5;
-        options.onLaunch = [&](std::int32_t) { stop.request_stop(); };
+        options.onLaunch = [&](std::int32_t) {
+            stop.request_stop();
+        };
         const auto result = runShell(ignoresTerm, options);
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
@@ -219,8 +225,9 @@ TEST(ProcessRunnerStopTest, ForcedKillReachesTheGroupTheChildLeads)
     poll.start(20);
 
     // setsid makes the child lead a new group; the grandchild joins it and ignores SIGTERM too.
-    const auto result = runShell(R"(exec /usr/bin/setsid /bin/sh -c 'trap "" TERM; sleep 30 & echo $! > "$1.tmp"; mv "$1.tmp" "$1"; wait' sh "$1")",
-                                 options, {pidFile});
+    const auto result = runShell(
+        R"(exec /usr/bin/setsid /bin/sh -c 'trap "" TERM; sleep 30 & echo $! > "$1.tmp"; mv "$1.tmp" "$1"; wait' sh "$1")",
+        options, {pidFile});
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
     const pid_t grandchild = readPid(pidFile);

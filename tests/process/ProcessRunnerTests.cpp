@@ -38,7 +38,8 @@ QSet<QByteArray> childEnvironment(const QMap<QString, QString>& overrides)
 {
     ProcessRunner::Options options;
     options.environmentOverrides = overrides;
-    const auto result = test::await(ProcessRunner::run(QStringLiteral("/usr/bin/env"), {QStringLiteral("-0")}, options));
+    const auto result =
+        test::await(ProcessRunner::run(QStringLiteral("/usr/bin/env"), {QStringLiteral("-0")}, options));
     EXPECT_TRUE(result.has_value());
     QSet<QByteArray> variables;
     if (result)
@@ -177,7 +178,9 @@ TEST(ProcessRunnerTest, ArgumentLimit)
     arguments << "one too many";
     int launches = 0;
     ProcessRunner::Options options;
-    options.onLaunch = [&](std::int32_t) { ++launches; };
+    options.onLaunch = [&](std::int32_t) {
+        ++launches;
+    };
     result = test::await(ProcessRunner::run("/bin/sh", arguments, options));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message(), "Failed to launch process: too many arguments (4097); the limit is 4096");
@@ -219,7 +222,9 @@ TEST(ProcessRunnerTest, FailedLaunchReportsTheSystemReason)
 
     int launches = 0;
     ProcessRunner::Options options;
-    options.onLaunch = [&](std::int32_t) { ++launches; };
+    options.onLaunch = [&](std::int32_t) {
+        ++launches;
+    };
     const auto result = test::await(ProcessRunner::run(path, {}, options));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::LaunchFailed{qt_error_string(ENOEXEC)}));
@@ -231,12 +236,14 @@ TEST(ProcessRunnerTest, ManyChildrenAtOnceKeepTheirOwnOutput)
     std::vector<QCoro::Task<ProcessRunner::Result>> tasks;
     constexpr int count = 40;
     for (int i = 0; i < count; ++i)
-        tasks.push_back(ProcessRunner::run("/bin/sh", {"-c", R"(echo "$1"; echo "e$1" >&2; exit "$1")", "sh", QString::number(i)}));
+        tasks.push_back(
+            ProcessRunner::run("/bin/sh", {"-c", R"(echo "$1"; echo "e$1" >&2; exit "$1")", "sh", QString::number(i)}));
     const auto results = test::await(test::awaitAll(std::move(tasks)));
     ASSERT_EQ(results.size(), size_t(count));
     for (int i = 0; i < count; ++i) {
         ASSERT_TRUE(results[i].has_value());
-        EXPECT_EQ(*results[i], (ProcessRunner::Output{QByteArray::number(i) + "\n", "e" + QByteArray::number(i) + "\n", i, false}));
+        EXPECT_EQ(*results[i],
+                  (ProcessRunner::Output{QByteArray::number(i) + "\n", "e" + QByteArray::number(i) + "\n", i, false}));
     }
 }
 

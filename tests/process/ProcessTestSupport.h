@@ -18,7 +18,8 @@ namespace quorvel::test {
 inline ProcessRunner::Result runShell(const QString& script, ProcessRunner::Options options = {},
                                       const QStringList& extra = {})
 {
-    return await(ProcessRunner::run(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + extra,
+    return await(ProcessRunner::run(QStringLiteral("/bin/sh"),
+                                    QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + extra,
                                     std::move(options)));
 }
 

@@ -25,11 +25,13 @@ QString describe(SelectionFixture& f)
 {
     const TargetSelection& m = *f.selection;
     const SimulatorSelectionStore& store = m.selectionStore();
-    const auto text = [](const std::optional<QString>& value) { return value.value_or(QStringLiteral("-")); };
+    const auto text = [](const std::optional<QString>& value) {
+        return value.value_or(QStringLiteral("-"));
+    };
     return QStringLiteral("sim=%1 app=%2 stored=%3 mem=A:%4,B:%5 status=%6")
         .arg(text(m.selectedSimulatorUDID()), text(m.selectedBundleIdentifier()), text(store.storedSimulatorUDID()),
-             text(store.storedBundleIdentifier(QStringLiteral("A"))), text(store.storedBundleIdentifier(QStringLiteral("B"))),
-             statusText(m.targetStatus()));
+             text(store.storedBundleIdentifier(QStringLiteral("A"))),
+             text(store.storedBundleIdentifier(QStringLiteral("B"))), statusText(m.targetStatus()));
 }
 
 struct Step {
@@ -47,9 +49,15 @@ void play(SelectionFixture& f, const std::vector<Step>& steps)
     }
 }
 
-const auto launch = [](SelectionFixture& f) { f.launch(); };
-const auto relaunch = [](SelectionFixture& f) { f.relaunch(); };
-const auto refresh = [](SelectionFixture& f) { f.refreshDevices(); };
+const auto launch = [](SelectionFixture& f) {
+    f.launch();
+};
+const auto relaunch = [](SelectionFixture& f) {
+    f.relaunch();
+};
+const auto refresh = [](SelectionFixture& f) {
+    f.refreshDevices();
+};
 auto choose(const char* udid)
 {
     return [udid](SelectionFixture& f) {
@@ -64,19 +72,27 @@ auto chooseApp(const char* bundle)
 }
 auto listingDone(std::optional<ProcessRunner::Result> result = std::nullopt)
 {
-    return [result](SelectionFixture& f) { ASSERT_TRUE(f.simulator.completeNext(QStringLiteral("listapps"), result)); };
+    return [result](SelectionFixture& f) {
+        ASSERT_TRUE(f.simulator.completeNext(QStringLiteral("listapps"), result));
+    };
 }
 auto boot(const char* udid)
 {
-    return [udid](SelectionFixture& f) { f.boot(QString::fromLatin1(udid)); };
+    return [udid](SelectionFixture& f) {
+        f.boot(QString::fromLatin1(udid));
+    };
 }
 auto shutDown(const char* udid)
 {
-    return [udid](SelectionFixture& f) { f.shutDown(QString::fromLatin1(udid)); };
+    return [udid](SelectionFixture& f) {
+        f.shutDown(QString::fromLatin1(udid));
+    };
 }
 auto uninstall(const char* udid, const char* bundle)
 {
-    return [udid, bundle](SelectionFixture& f) { f.simulator.appsByUDID[QString::fromLatin1(udid)].removeAll(bundle); };
+    return [udid, bundle](SelectionFixture& f) {
+        f.simulator.appsByUDID[QString::fromLatin1(udid)].removeAll(bundle);
+    };
 }
 
 } // namespace
@@ -84,19 +100,26 @@ auto uninstall(const char* udid, const char* bundle)
 TEST(SharedSelection, ReconcilesAtLaunchAndAfterRefreshesWithoutReplacingAChoice)
 {
     SelectionFixture f;
-    play(f, {
-                {"launch with nothing booted", launch, "sim=- app=- stored=- mem=A:-,B:- status=noBooted"},
-                {"A and B boot", [](SelectionFixture& f) { boot("A")(f); boot("B")(f); }, "sim=- app=- stored=- mem=A:-,B:- status=noBooted"},
-                {"refresh: two booted, none chosen", refresh, "sim=- app=- stored=- mem=A:-,B:- status=needsChoice(2)"},
-                {"B shuts down", shutDown("B"), "sim=- app=- stored=- mem=A:-,B:- status=needsChoice(2)"},
-                {"refresh: the only booted one is chosen", refresh, "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
-                {"B boots again", boot("B"), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
-                {"refresh keeps A", refresh, "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
-                {"A shuts down", shutDown("A"), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
-                {"refresh: A is lost, not replaced by B", refresh, "sim=A app=- stored=A mem=A:-,B:- status=lost(A,known)"},
-                {"relaunch restores A before discovery", relaunch, "sim=A app=- stored=A mem=A:-,B:- status=lost(A)"},
-                {"refresh", refresh, "sim=A app=- stored=A mem=A:-,B:- status=lost(A,known)"},
-            });
+    play(
+        f,
+        {
+            {"launch with nothing booted", launch, "sim=- app=- stored=- mem=A:-,B:- status=noBooted"},
+            {"A and B boot",
+             [](SelectionFixture& f) {
+                 boot("A")(f);
+                 boot("B")(f);
+             },
+             "sim=- app=- stored=- mem=A:-,B:- status=noBooted"},
+            {"refresh: two booted, none chosen", refresh, "sim=- app=- stored=- mem=A:-,B:- status=needsChoice(2)"},
+            {"B shuts down", shutDown("B"), "sim=- app=- stored=- mem=A:-,B:- status=needsChoice(2)"},
+            {"refresh: the only booted one is chosen", refresh, "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+            {"B boots again", boot("B"), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+            {"refresh keeps A", refresh, "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+            {"A shuts down", shutDown("A"), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+            {"refresh: A is lost, not replaced by B", refresh, "sim=A app=- stored=A mem=A:-,B:- status=lost(A,known)"},
+            {"relaunch restores A before discovery", relaunch, "sim=A app=- stored=A mem=A:-,B:- status=lost(A)"},
+            {"refresh", refresh, "sim=A app=- stored=A mem=A:-,B:- status=lost(A,known)"},
+        });
     EXPECT_EQ(f.simulator.count(QStringLiteral("listapps")), 2) << "one listing per choice of A";
 }
 
@@ -105,26 +128,29 @@ TEST(SharedSelection, RemembersTheAppPerSimulator)
     SelectionFixture f;
     f.boot(QStringLiteral("A"));
     f.boot(QStringLiteral("B"));
-    f.simulator.appsByUDID = {{QStringLiteral("A"), {QStringLiteral("X")}}, {QStringLiteral("B"), {QStringLiteral("Y")}}};
+    f.simulator.appsByUDID = {{QStringLiteral("A"), {QStringLiteral("X")}},
+                              {QStringLiteral("B"), {QStringLiteral("Y")}}};
     f.simulator.deferred = {QStringLiteral("listapps")};
-    play(f, {
-                {"launch", launch, "sim=- app=- stored=- mem=A:-,B:- status=noBooted"},
-                {"refresh", refresh, "sim=- app=- stored=- mem=A:-,B:- status=needsChoice(2)"},
-                {"choose A", choose("A"), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
-                {"A listed", listingDone(), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
-                {"choose app X", chooseApp("X"), "sim=A app=X stored=A mem=A:X,B:- status=selected(A)"},
-                {"choose B: no app remembered", choose("B"), "sim=B app=- stored=B mem=A:X,B:- status=selected(B)"},
-                {"B listed", listingDone(), "sim=B app=- stored=B mem=A:X,B:- status=selected(B)"},
-                {"choose app Y", chooseApp("Y"), "sim=B app=Y stored=B mem=A:X,B:Y status=selected(B)"},
-                {"choose A: X comes back at once", choose("A"), "sim=A app=X stored=A mem=A:X,B:Y status=selected(A)"},
-                {"A listed with X", listingDone(), "sim=A app=X stored=A mem=A:X,B:Y status=selected(A)"},
-                {"relaunch: A with X", relaunch, "sim=A app=X stored=A mem=A:X,B:Y status=lost(A)"},
-                {"A listed", listingDone(), "sim=A app=X stored=A mem=A:X,B:Y status=lost(A)"},
-                {"no app on A removes A's entry", chooseApp(nullptr), "sim=A app=- stored=A mem=A:-,B:Y status=lost(A)"},
-                {"no simulator keeps the entries", choose(nullptr), "sim=- app=- stored=- mem=A:-,B:Y status=noBooted"},
-                {"an app without a simulator is memory only", chooseApp("Z"), "sim=- app=Z stored=- mem=A:-,B:Y status=noBooted"},
-                {"choose B brings Y", choose("B"), "sim=B app=Y stored=B mem=A:-,B:Y status=lost(B)"},
-            });
+    play(f,
+         {
+             {"launch", launch, "sim=- app=- stored=- mem=A:-,B:- status=noBooted"},
+             {"refresh", refresh, "sim=- app=- stored=- mem=A:-,B:- status=needsChoice(2)"},
+             {"choose A", choose("A"), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+             {"A listed", listingDone(), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+             {"choose app X", chooseApp("X"), "sim=A app=X stored=A mem=A:X,B:- status=selected(A)"},
+             {"choose B: no app remembered", choose("B"), "sim=B app=- stored=B mem=A:X,B:- status=selected(B)"},
+             {"B listed", listingDone(), "sim=B app=- stored=B mem=A:X,B:- status=selected(B)"},
+             {"choose app Y", chooseApp("Y"), "sim=B app=Y stored=B mem=A:X,B:Y status=selected(B)"},
+             {"choose A: X comes back at once", choose("A"), "sim=A app=X stored=A mem=A:X,B:Y status=selected(A)"},
+             {"A listed with X", listingDone(), "sim=A app=X stored=A mem=A:X,B:Y status=selected(A)"},
+             {"relaunch: A with X", relaunch, "sim=A app=X stored=A mem=A:X,B:Y status=lost(A)"},
+             {"A listed", listingDone(), "sim=A app=X stored=A mem=A:X,B:Y status=lost(A)"},
+             {"no app on A removes A's entry", chooseApp(nullptr), "sim=A app=- stored=A mem=A:-,B:Y status=lost(A)"},
+             {"no simulator keeps the entries", choose(nullptr), "sim=- app=- stored=- mem=A:-,B:Y status=noBooted"},
+             {"an app without a simulator is memory only", chooseApp("Z"),
+              "sim=- app=Z stored=- mem=A:-,B:Y status=noBooted"},
+             {"choose B brings Y", choose("B"), "sim=B app=Y stored=B mem=A:-,B:Y status=lost(B)"},
+         });
 }
 
 TEST(SharedSelection, ForgetsAnAppOnlyWhenASuccessfulListingOfTheChosenSimulatorLacksIt)
@@ -132,26 +158,37 @@ TEST(SharedSelection, ForgetsAnAppOnlyWhenASuccessfulListingOfTheChosenSimulator
     SelectionFixture f;
     f.boot(QStringLiteral("A"));
     f.boot(QStringLiteral("B"));
-    f.simulator.appsByUDID = {{QStringLiteral("A"), {QStringLiteral("X")}}, {QStringLiteral("B"), {QStringLiteral("Y")}}};
+    f.simulator.appsByUDID = {{QStringLiteral("A"), {QStringLiteral("X")}},
+                              {QStringLiteral("B"), {QStringLiteral("Y")}}};
     f.simulator.deferred = {QStringLiteral("listapps")};
     const auto failed = exitWith(1, {}, "An error was encountered processing the command");
-    play(f, {
-                {"launch", launch, "sim=- app=- stored=- mem=A:-,B:- status=noBooted"},
-                {"refresh", refresh, "sim=- app=- stored=- mem=A:-,B:- status=needsChoice(2)"},
-                {"choose A", choose("A"), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
-                {"A listed", listingDone(), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
-                {"choose X", chooseApp("X"), "sim=A app=X stored=A mem=A:X,B:- status=selected(A)"},
-                {"X uninstalled, A chosen again", [](SelectionFixture& f) { uninstall("A", "X")(f); choose("A")(f); },
-                 "sim=A app=X stored=A mem=A:X,B:- status=selected(A)"},
-                {"that listing fails: X is kept", listingDone(failed), "sim=A app=X stored=A mem=A:X,B:- status=selected(A)"},
-                {"choose A again, then B before it is listed",
-                 [](SelectionFixture& f) { choose("A")(f); choose("B")(f); }, "sim=B app=- stored=B mem=A:X,B:- status=selected(B)"},
-                {"A's late listing lacks X: B is chosen, so X is kept", listingDone(),
-                 "sim=B app=- stored=B mem=A:X,B:- status=selected(B)"},
-                {"B listed", listingDone(), "sim=B app=- stored=B mem=A:X,B:- status=selected(B)"},
-                {"choose A", choose("A"), "sim=A app=X stored=A mem=A:X,B:- status=selected(A)"},
-                {"A listed without X: forgotten", listingDone(), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
-            });
+    play(f,
+         {
+             {"launch", launch, "sim=- app=- stored=- mem=A:-,B:- status=noBooted"},
+             {"refresh", refresh, "sim=- app=- stored=- mem=A:-,B:- status=needsChoice(2)"},
+             {"choose A", choose("A"), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+             {"A listed", listingDone(), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+             {"choose X", chooseApp("X"), "sim=A app=X stored=A mem=A:X,B:- status=selected(A)"},
+             {"X uninstalled, A chosen again",
+              [](SelectionFixture& f) {
+                  uninstall("A", "X")(f);
+                  choose("A")(f);
+              },
+              "sim=A app=X stored=A mem=A:X,B:- status=selected(A)"},
+             {"that listing fails: X is kept", listingDone(failed),
+              "sim=A app=X stored=A mem=A:X,B:- status=selected(A)"},
+             {"choose A again, then B before it is listed",
+              [](SelectionFixture& f) {
+                  choose("A")(f);
+                  choose("B")(f);
+              },
+              "sim=B app=- stored=B mem=A:X,B:- status=selected(B)"},
+             {"A's late listing lacks X: B is chosen, so X is kept", listingDone(),
+              "sim=B app=- stored=B mem=A:X,B:- status=selected(B)"},
+             {"B listed", listingDone(), "sim=B app=- stored=B mem=A:X,B:- status=selected(B)"},
+             {"choose A", choose("A"), "sim=A app=X stored=A mem=A:X,B:- status=selected(A)"},
+             {"A listed without X: forgotten", listingDone(), "sim=A app=- stored=A mem=A:-,B:- status=selected(A)"},
+         });
 }
 
 TEST(SharedSelection, ReadsTheSelectedAppOnlyFromTheChosenSimulatorsList)
@@ -159,7 +196,8 @@ TEST(SharedSelection, ReadsTheSelectedAppOnlyFromTheChosenSimulatorsList)
     SelectionFixture f;
     f.boot(QStringLiteral("A"));
     f.boot(QStringLiteral("B"));
-    f.simulator.appsByUDID = {{QStringLiteral("A"), {QStringLiteral("X")}}, {QStringLiteral("B"), {QStringLiteral("X")}}};
+    f.simulator.appsByUDID = {{QStringLiteral("A"), {QStringLiteral("X")}},
+                              {QStringLiteral("B"), {QStringLiteral("X")}}};
     f.simulator.deferred = {QStringLiteral("listapps")};
     TargetSelection& m = f.launch();
     int appSignals = 0;

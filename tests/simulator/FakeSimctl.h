@@ -14,7 +14,7 @@ namespace quorvel::test {
 class FakeSimctl : public FakeRunClosure {
 public:
     std::deque<ProcessRunner::Result> answers; // immediate answers, in order
-    bool deferAnswers = false;                 // when set, every call waits on a new PendingChild
+    bool deferAnswers = false; // when set, every call waits on a new PendingChild
 
     void answer(ProcessRunner::Result result) { answers.push_back(std::move(result)); }
 

@@ -5,7 +5,6 @@
 #include "simulator/ListAppsParseResult.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -100,7 +99,7 @@ TEST(ParseListApps, ReadsTheToolsTextOutput)
     const SimulatorApp& notes = result->apps[1];
     EXPECT_EQ(notes.displayName, QString("")); // an empty display name is not replaced by the bundle name
     EXPECT_EQ(notes.kind, SimulatorAppKind::user);
-    EXPECT_FALSE(notes.isDeveloperApp);        // YES is not a true flag
+    EXPECT_FALSE(notes.isDeveloperApp); // YES is not a true flag
     EXPECT_EQ(notes.isRemovable, true);
     EXPECT_FALSE(notes.hasDataContainer);
     EXPECT_EQ(notes.executableName, QString("Notes"));
@@ -109,18 +108,18 @@ TEST(ParseListApps, ReadsTheToolsTextOutput)
 
 TEST(ParseListApps, ReadsBooleansAndNumbersOfOtherFormats)
 {
-    const auto result = parseListAppsOutput(xml(
-        "<key>com.example.a</key><dict>"
-        "<key>ApplicationType</key><string>User</string>"
-        "<key>CFBundleVersion</key><integer>42</integer>"
-        "<key>CFBundleShortVersionString</key><real>1.5</real>"
-        "<key>IsDeveloperApp</key><true/>"
-        "<key>IsRemovable</key><false/>"
-        "<key>IsFirstParty</key><dict/>"
-        "<key>IsAppClip</key><integer>1</integer>"
-        "<key>DataContainer</key><integer>7</integer>"
-        "</dict>"
-        "<key>com.example.hidden</key><dict><key>IsHidden</key><true/></dict>"));
+    const auto result =
+        parseListAppsOutput(xml("<key>com.example.a</key><dict>"
+                                "<key>ApplicationType</key><string>User</string>"
+                                "<key>CFBundleVersion</key><integer>42</integer>"
+                                "<key>CFBundleShortVersionString</key><real>1.5</real>"
+                                "<key>IsDeveloperApp</key><true/>"
+                                "<key>IsRemovable</key><false/>"
+                                "<key>IsFirstParty</key><dict/>"
+                                "<key>IsAppClip</key><integer>1</integer>"
+                                "<key>DataContainer</key><integer>7</integer>"
+                                "</dict>"
+                                "<key>com.example.hidden</key><dict><key>IsHidden</key><true/></dict>"));
     ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
     ASSERT_EQ(result->apps.size(), 1);
     const SimulatorApp& a = result->apps[0];
@@ -223,16 +222,21 @@ TEST(SimulatorAppModel, KindVersionTextAndIdentity)
     const struct {
         std::optional<QString> version, build, expected;
     } versions[] = {
-        {"2.1", "57", "2.1 (57)"}, {"1.0", "1.0", "1.0"}, {"1.0", std::nullopt, "1.0"}, {"1.0", "", "1.0"},
-        {"", "42", "(42)"},        {std::nullopt, "42", "(42)"}, {std::nullopt, "", std::nullopt},
+        {"2.1", "57", "2.1 (57)"},
+        {"1.0", "1.0", "1.0"},
+        {"1.0", std::nullopt, "1.0"},
+        {"1.0", "", "1.0"},
+        {"", "42", "(42)"},
+        {std::nullopt, "42", "(42)"},
+        {std::nullopt, "", std::nullopt},
         {"", "", std::nullopt},
     };
     for (const auto& v : versions) {
         SimulatorApp a = app("x");
         a.version = v.version;
         a.build = v.build;
-        EXPECT_EQ(a.versionText(), v.expected) << v.version.value_or("-").toStdString() << "/"
-                                               << v.build.value_or("-").toStdString();
+        EXPECT_EQ(a.versionText(), v.expected)
+            << v.version.value_or("-").toStdString() << "/" << v.build.value_or("-").toStdString();
     }
 
     SimulatorApp absent = app("com.x");
@@ -249,17 +253,20 @@ TEST(SimulatorAppModel, KindVersionTextAndIdentity)
 
 TEST(VisibleApps, FiltersSystemAppsAndSortsDevelopersFirstThenByName)
 {
-    const auto order = [](const QList<SimulatorApp>& apps) { return identifiers(visibleApps(apps)); };
+    const auto order = [](const QList<SimulatorApp>& apps) {
+        return identifiers(visibleApps(apps));
+    };
     const QList<SimulatorApp> systemOnly = {app("s.b", "Beta", false, true), app("s.a", "Alpha", false, true)};
     EXPECT_EQ(order(systemOnly), QStringList({"s.a", "s.b"}));
     EXPECT_EQ(order(systemOnly + QList{app("u.one", "One")}), QStringList({"u.one"}));
 
     const QList<SimulatorApp> mixed = {
-        app("a.lower", "apple"),   app("g.upper", "Grape"), app("b.lower", "banana"), app("z.dev", "Zulu", true),
-        app("com.m", ""),          app("com.k"),            app("twin.1", "Twin"),    app("twin.2", "twin"),
+        app("a.lower", "apple"),    app("g.upper", "Grape"), app("b.lower", "banana"),
+        app("z.dev", "Zulu", true), app("com.m", ""),        app("com.k"),
+        app("twin.1", "Twin"),      app("twin.2", "twin"),
     };
-    EXPECT_EQ(order(mixed), QStringList({"z.dev", "a.lower", "b.lower", "com.k", "com.m", "g.upper", "twin.1",
-                                         "twin.2"}));
+    EXPECT_EQ(order(mixed),
+              QStringList({"z.dev", "a.lower", "b.lower", "com.k", "com.m", "g.upper", "twin.1", "twin.2"}));
 }
 
 TEST(AppDiscoveryService, RefreshLoadsFailsAndClears)

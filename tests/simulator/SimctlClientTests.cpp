@@ -49,9 +49,12 @@ TEST(SimulatorState, MapsSimctlTextsExactly)
         const char* text;
         SimulatorState state;
     } cases[] = {
-        {"Booted", SimulatorState::booted},         {"Shutdown", SimulatorState::shutdown},
-        {"Shutting Down", SimulatorState::shuttingDown}, {"Booting", SimulatorState::booting},
-        {"Creating", SimulatorState::unknown},      {"booted", SimulatorState::unknown},
+        {"Booted", SimulatorState::booted},
+        {"Shutdown", SimulatorState::shutdown},
+        {"Shutting Down", SimulatorState::shuttingDown},
+        {"Booting", SimulatorState::booting},
+        {"Creating", SimulatorState::unknown},
+        {"booted", SimulatorState::unknown},
         {"", SimulatorState::unknown},
     };
     for (const auto& c : cases)
@@ -63,28 +66,31 @@ TEST(DecodeDevices, FillsDevicesFromEveryRuntime)
 {
     const QByteArray json = document(
         "\"com.apple.CoreSimulator.SimRuntime.iOS-17-5\":["
-        + deviceJson("AAAA", "iPhone 15", "Booted",
-                     ",\"isAvailable\":true,\"deviceTypeIdentifier\":\"com.apple.CoreSimulator.SimDeviceType.iPhone-15\","
-                     "\"dataPath\":\"/x\",\"logPathSize\":12")
+        + deviceJson(
+            "AAAA", "iPhone 15", "Booted",
+            ",\"isAvailable\":true,\"deviceTypeIdentifier\":\"com.apple.CoreSimulator.SimDeviceType.iPhone-15\","
+            "\"dataPath\":\"/x\",\"logPathSize\":12")
         + "],\"com.apple.CoreSimulator.SimRuntime.watchOS-10-2\":[" + deviceJson("BBBB", "Apple Watch", "Creating")
         + "],\"empty\":[]");
     const auto devices = SimctlClient::decodeDevices(json);
     ASSERT_TRUE(devices.has_value()) << devices.error().message().toStdString();
     ASSERT_EQ(devices->size(), 2);
-    EXPECT_EQ(devices->at(0), (SimulatorDevice{"BBBB", "Apple Watch", SimulatorState::unknown,
-                                               "com.apple.CoreSimulator.SimRuntime.watchOS-10-2", "watchOS 10.2",
-                                               std::nullopt}));
-    EXPECT_EQ(devices->at(1), (SimulatorDevice{"AAAA", "iPhone 15", SimulatorState::booted,
-                                               "com.apple.CoreSimulator.SimRuntime.iOS-17-5", "iOS 17.5",
-                                               QString("com.apple.CoreSimulator.SimDeviceType.iPhone-15")}));
+    EXPECT_EQ(devices->at(0),
+              (SimulatorDevice{"BBBB", "Apple Watch", SimulatorState::unknown,
+                               "com.apple.CoreSimulator.SimRuntime.watchOS-10-2", "watchOS 10.2", std::nullopt}));
+    EXPECT_EQ(
+        devices->at(1),
+        (SimulatorDevice{"AAAA", "iPhone 15", SimulatorState::booted, "com.apple.CoreSimulator.SimRuntime.iOS-17-5",
+                         "iOS 17.5", QString("com.apple.CoreSimulator.SimDeviceType.iPhone-15")}));
 }
 
 TEST(DecodeDevices, AvailabilityAndNulls)
 {
-    const QByteArray json = document("\"r\":[" + deviceJson("1", "absent", "Booted") + ","
-                                     + deviceJson("2", "null", "Booted", ",\"isAvailable\":null,\"deviceTypeIdentifier\":null")
-                                     + "," + deviceJson("3", "true", "Booted", ",\"isAvailable\":true") + ","
-                                     + deviceJson("4", "false", "Booted", ",\"isAvailable\":false") + "]");
+    const QByteArray json =
+        document("\"r\":[" + deviceJson("1", "absent", "Booted") + ","
+                 + deviceJson("2", "null", "Booted", ",\"isAvailable\":null,\"deviceTypeIdentifier\":null") + ","
+                 + deviceJson("3", "true", "Booted", ",\"isAvailable\":true") + ","
+                 + deviceJson("4", "false", "Booted", ",\"isAvailable\":false") + "]");
     const auto devices = SimctlClient::decodeDevices(json);
     ASSERT_TRUE(devices.has_value());
     EXPECT_EQ(names(*devices), QStringList({"absent", "null", "true"}));
@@ -124,19 +130,32 @@ TEST(DecodeDevices, EmptyDevicesObjectIsAnEmptyList)
 
 TEST(DecodeDevices, SortsByCodePointAndKeepsDocumentOrderForEqualNames)
 {
-    const QByteArray json = document(
-        "\"r1\":[" + deviceJson("z1", "Zebra", "Shutdown") + "," + deviceJson("p1", "iPad Air", "Shutdown") + ","
-        + deviceJson("a1", "iPhone 9", "Shutdown") + "," + deviceJson("same-1", "Same", "Shutdown") + ","
-        + deviceJson("same-2", "Same", "Booted") + "," + deviceJson("b1", "iPhone 15 Pro", "Shutdown") + ","
-        + deviceJson("b2", "iPhone 15", "Shutdown") + "," + deviceJson("c1", "iPhone 10", "Shutdown") + ","
-        + deviceJson("t1", "Apple TV", "Shutdown") + "," + deviceJson("e1", "\xC3\x89" "clair", "Shutdown") + ","
-        + deviceJson("e2", "E\xCC\x81" "cole", "Shutdown") + "]");
+    const QByteArray json =
+        document("\"r1\":[" + deviceJson("z1", "Zebra", "Shutdown") + "," + deviceJson("p1", "iPad Air", "Shutdown")
+                 + "," + deviceJson("a1", "iPhone 9", "Shutdown") + "," + deviceJson("same-1", "Same", "Shutdown") + ","
+                 + deviceJson("same-2", "Same", "Booted") + "," + deviceJson("b1", "iPhone 15 Pro", "Shutdown") + ","
+                 + deviceJson("b2", "iPhone 15", "Shutdown") + "," + deviceJson("c1", "iPhone 10", "Shutdown") + ","
+                 + deviceJson("t1", "Apple TV", "Shutdown") + ","
+                 + deviceJson("e1",
+                              "\xC3\x89"
+                              "clair",
+                              "Shutdown")
+                 + ","
+                 + deviceJson("e2",
+                              "E\xCC\x81"
+                              "cole",
+                              "Shutdown")
+                 + "]");
     const auto devices = SimctlClient::decodeDevices(json);
     ASSERT_TRUE(devices.has_value());
     // Canonical forms: both names start with U+00C9, after every ASCII letter.
-    EXPECT_EQ(names(*devices), QStringList({"Apple TV", "Same", "Same", "Zebra", "iPad Air", "iPhone 10", "iPhone 15",
-                                            "iPhone 15 Pro", "iPhone 9", QString::fromUtf8("\xC3\x89" "clair"),
-                                            QString::fromUtf8("E\xCC\x81" "cole")}));
+    EXPECT_EQ(names(*devices),
+              QStringList({"Apple TV", "Same", "Same", "Zebra", "iPad Air", "iPhone 10", "iPhone 15", "iPhone 15 Pro",
+                           "iPhone 9",
+                           QString::fromUtf8("\xC3\x89"
+                                             "clair"),
+                           QString::fromUtf8("E\xCC\x81"
+                                             "cole")}));
     EXPECT_EQ(devices->at(1).udid, "same-1");
     EXPECT_EQ(devices->at(2).udid, "same-2");
 }
@@ -164,7 +183,8 @@ TEST(SimctlClient, ListDevicesFailures)
         {exitWith(0, "garbage"), ProcessRunnerError(ProcessRunnerError::DecodingFailed{"The data isn't valid JSON."})},
         {std::unexpected(ProcessRunnerError(ProcessRunnerError::ExecutableNotFound{"/usr/bin/xcrun"})),
          ProcessRunnerError(ProcessRunnerError::ExecutableNotFound{"/usr/bin/xcrun"})},
-        {std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})), ProcessRunnerError(ProcessRunnerError::Cancelled{})},
+        {std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})),
+         ProcessRunnerError(ProcessRunnerError::Cancelled{})},
     };
     for (const auto& c : cases) {
         test::FakeSimctl fake;

@@ -55,8 +55,7 @@ TEST(CleanedDiagnostic, KeepsHeadlinesAndHidesPaths)
         {"", "no diagnostic"},
         {"\n\r\n\n", "no diagnostic"},
         {"  detail one\n\tdetail two\n  detail three\n", "  detail one \tdetail two"},
-        {"Failed to open /Users/dev/Library/Developer/file.txt because reasons",
-         "Failed to open <path>"},
+        {"Failed to open /Users/dev/Library/Developer/file.txt because reasons", "Failed to open <path>"},
         {"Copy and/or move failed", "Copy and/or move failed"},
         {"Missing /tmp", "Missing /tmp"},
         {"Path ~/.config/x/y is bad", "Path ~<path>"},
@@ -70,9 +69,14 @@ TEST(CleanedDiagnostic, KeepsHeadlinesAndHidesPaths)
         {"An error was encountered processing the command\nUnderlying error (domain=x)\n",
          "An error was encountered processing the command Underlying error (domain=x)"},
         {"first\r\nsecond\x0Bthird", "first second"},
-        {"a\xE2\x80\xA8" "b", "a b"},
+        {"a\xE2\x80\xA8"
+         "b",
+         "a b"},
         {"   \nreal line\n", "real line"},
-        {"\xFF" "bad bytes", QString::fromUtf8("\xEF\xBF\xBD" "bad bytes")},
+        {"\xFF"
+         "bad bytes",
+         QString::fromUtf8("\xEF\xBF\xBD"
+                           "bad bytes")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cleanedDiagnostic(c.standardError), c.expected) << c.standardError.constData();

@@ -92,10 +92,18 @@ TEST(AppServiceChecks, BundleIdentifierRules)
         {"com.example\n", false},
         {"com\texample", false},
         {"com example", false},
-        {QString::fromUtf8("com\xC2\xA0" "example"), false},     // no-break space
-        {QString::fromUtf8("com\xE2\x80\xA8" "example"), false}, // line separator
-        {QString::fromUtf8("com\xE2\x80\x8B" "example"), false}, // zero-width space (format)
-        {QString::fromUtf8("com\xC2\x85" "example"), false},
+        {QString::fromUtf8("com\xC2\xA0"
+                           "example"),
+         false}, // no-break space
+        {QString::fromUtf8("com\xE2\x80\xA8"
+                           "example"),
+         false}, // line separator
+        {QString::fromUtf8("com\xE2\x80\x8B"
+                           "example"),
+         false}, // zero-width space (format)
+        {QString::fromUtf8("com\xC2\x85"
+                           "example"),
+         false},
         {QString("com") + QChar(0x07) + "example", false},
         {"com.example\r", false},
     };
@@ -126,7 +134,8 @@ TEST(AppServiceChecks, ChecksComeBeforeAnyProcessAndInOrder)
 TEST(AppServiceCommands, ArgumentListsAreExact)
 {
     test::TempDir dir;
-    const QString appPath = writeAppBundle(dir, "Notes.app", infoPlistWithIdentifier("<string>com.example.Notes</string>"));
+    const QString appPath =
+        writeAppBundle(dir, "Notes.app", infoPlistWithIdentifier("<string>com.example.Notes</string>"));
     test::FakeSimctl fake;
     const SimulatorAppService service{fake.closure()};
     const QString lower = udid.toLower();
@@ -155,27 +164,39 @@ TEST(AppServiceCommands, ArgumentListsAreExact)
 TEST(AppServiceCommands, ExitStatusTables)
 {
     test::TempDir dir;
-    const QString appPath = writeAppBundle(dir, "Notes.app", infoPlistWithIdentifier("<string>com.example.Notes</string>"));
+    const QString appPath =
+        writeAppBundle(dir, "Notes.app", infoPlistWithIdentifier("<string>com.example.Notes</string>"));
     const QString container = dir.filePath("Container");
     QDir().mkpath(container);
-    const QByteArray diagnostic = "An error was encountered processing the command (domain=NSPOSIXErrorDomain, code=3):\n"
-                                  "Simulator device failed to do it.\n"
-                                  "Underlying error (domain=com.apple.CoreSimulator.SimError, code=405):\n"
-                                  "\tNo such file /Users/dev/Library/x\n";
+    const QByteArray diagnostic =
+        "An error was encountered processing the command (domain=NSPOSIXErrorDomain, code=3):\n"
+        "Simulator device failed to do it.\n"
+        "Underlying error (domain=com.apple.CoreSimulator.SimError, code=405):\n"
+        "\tNo such file /Users/dev/Library/x\n";
     const QString diag = "Simulator device failed to do it.";
 
     using Op = std::function<QString(const SimulatorAppService&)>;
-    const Op listApps = [](const SimulatorAppService& s) { return describe(test::await(s.listApps(udid))); };
-    const Op isInstalled = [](const SimulatorAppService& s) { return describe(test::await(s.isInstalled(bundleId, udid))); };
+    const Op listApps = [](const SimulatorAppService& s) {
+        return describe(test::await(s.listApps(udid)));
+    };
+    const Op isInstalled = [](const SimulatorAppService& s) {
+        return describe(test::await(s.isInstalled(bundleId, udid)));
+    };
     const Op dataContainer = [](const SimulatorAppService& s) {
         return describe(test::await(s.containerURL(bundleId, udid, true)));
     };
-    const Op install = [&](const SimulatorAppService& s) { return describe(test::await(s.install(appPath, udid))); };
+    const Op install = [&](const SimulatorAppService& s) {
+        return describe(test::await(s.install(appPath, udid)));
+    };
     const Op uninstallCommand = [](const SimulatorAppService& s) {
         return describe(test::await(s.uninstallCommand(userApp(), udid)));
     };
-    const Op launch = [](const SimulatorAppService& s) { return describe(test::await(s.launch(bundleId, udid))); };
-    const Op terminate = [](const SimulatorAppService& s) { return describe(test::await(s.terminate(bundleId, udid))); };
+    const Op launch = [](const SimulatorAppService& s) {
+        return describe(test::await(s.launch(bundleId, udid)));
+    };
+    const Op terminate = [](const SimulatorAppService& s) {
+        return describe(test::await(s.terminate(bundleId, udid)));
+    };
 
     const struct {
         const char* name;
@@ -279,7 +300,8 @@ TEST(AppServiceCommands, UninstallRefusesAndVerifies)
 TEST(AppServiceCommands, InstallReadsTheBundleFirst)
 {
     test::TempDir dir;
-    const QString capitals = writeAppBundle(dir, "Caps.APP", infoPlistWithIdentifier("<string>com.example.Caps</string>"));
+    const QString capitals =
+        writeAppBundle(dir, "Caps.APP", infoPlistWithIdentifier("<string>com.example.Caps</string>"));
     const QString noPlist = writeAppBundle(dir, "Empty.app", QByteArray());
     const QString emptyId = writeAppBundle(dir, "EmptyId.app", infoPlistWithIdentifier("<string></string>"));
     const QString numberId = writeAppBundle(dir, "Number.app", infoPlistWithIdentifier("<integer>3</integer>"));
@@ -324,7 +346,8 @@ TEST(AppServiceCommands, RunFailuresAndCancellation)
         {ProcessRunnerError(ProcessRunnerError::IoFailure{"read failed (errno 5)"}), true, "error: Cancelled."},
         {ProcessRunnerError(ProcessRunnerError::ExecutableNotFound{"/usr/bin/xcrun"}), false,
          "error: Couldn't run simctl: Executable not found at /usr/bin/xcrun."},
-        {ProcessRunnerError(ProcessRunnerError::TimedOut{0.5}), false, "error: Couldn't run simctl: The command timed out after 0.5 s."},
+        {ProcessRunnerError(ProcessRunnerError::TimedOut{0.5}), false,
+         "error: Couldn't run simctl: The command timed out after 0.5 s."},
     };
     for (const auto& c : cases) {
         test::FakeSimctl fake;

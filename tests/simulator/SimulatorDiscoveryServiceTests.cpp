@@ -4,7 +4,6 @@
 
 #include "simulator/SimulatorDiscoveryService.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -33,7 +32,10 @@ protected:
         std::make_unique<SimulatorDiscoveryService>(SimctlClient{fake.closure()});
     int refreshCallbacks = 0;
 
-    void SetUp() override { service->setOnRefresh([this] { ++refreshCallbacks; }); }
+    void SetUp() override
+    {
+        service->setOnRefresh([this] { ++refreshCallbacks; });
+    }
 };
 
 } // namespace

@@ -10,13 +10,13 @@ TEST(SimulatorMutationGate, OneHolderPerSimulatorAndOnlyItReleases)
     EXPECT_TRUE(gate.acquire("A", "apps"));
     EXPECT_FALSE(gate.acquire("A", "apps")); // no re-entry
     EXPECT_FALSE(gate.acquire("A", "app-data"));
-    EXPECT_TRUE(gate.acquire("B", "apps"));  // another simulator, the same tag
+    EXPECT_TRUE(gate.acquire("B", "apps")); // another simulator, the same tag
     EXPECT_TRUE(gate.acquire("C", "UserDefaults"));
 
     gate.release("A", "app-data"); // not the holder
     EXPECT_EQ(gate.holders().value("A"), "apps");
-    gate.release("Z", "apps");     // nobody holds it
-    gate.release("A", "Apps");     // tags compare exactly
+    gate.release("Z", "apps"); // nobody holds it
+    gate.release("A", "Apps"); // tags compare exactly
     EXPECT_TRUE(gate.isHeld("A"));
     EXPECT_EQ(gate.holders().size(), 3);
 

@@ -27,8 +27,8 @@ using quorvel::test::names;
 
 namespace {
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");   // booted
-const QString ipad = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");    // booted
+const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1"); // booted
+const QString ipad = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2"); // booted
 const QString shutDown = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3"); // shut down
 const QString unknown = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000FF");
 
@@ -147,22 +147,44 @@ TEST_F(StandinTest, AppServiceExitStatusTable)
         QString expected;
     } cases[] = {
         {"listapps", {}, {}, [&] { return describe(test::await(service.listApps(phone))); }, "ok: 8 apps"},
-        {"listapps shut down", {}, {}, [&] { return describe(test::await(service.listApps(shutDown))); },
+        {"listapps shut down",
+         {},
+         {},
+         [&] { return describe(test::await(service.listApps(shutDown))); },
          "error: The selected simulator is not booted."},
-        {"listapps unknown device", {}, {}, [&] { return describe(test::await(service.listApps(unknown))); },
+        {"listapps unknown device",
+         {},
+         {},
+         [&] { return describe(test::await(service.listApps(unknown))); },
          "error: simctl failed (exit 164): Invalid device: " + unknown},
-        {"appinfo installed", {}, {}, [&] { return describe(test::await(service.isInstalled("com.example.Shop", phone))); },
+        {"appinfo installed",
+         {},
+         {},
+         [&] { return describe(test::await(service.isInstalled("com.example.Shop", phone))); },
          "ok: true"},
-        {"appinfo missing", {}, {}, [&] { return describe(test::await(service.isInstalled("com.nope", phone))); },
+        {"appinfo missing",
+         {},
+         {},
+         [&] { return describe(test::await(service.isInstalled("com.nope", phone))); },
          "ok: false"},
-        {"container missing app", {}, {},
+        {"container missing app",
+         {},
+         {},
          [&] { return describe(test::await(service.containerURL("com.nope", phone, true))); },
          "error: com.nope is not installed on this simulator."},
-        {"launch missing app", {}, {}, [&] { return describe(test::await(service.launch("com.nope", ipad))); },
+        {"launch missing app",
+         {},
+         {},
+         [&] { return describe(test::await(service.launch("com.nope", ipad))); },
          "error: Couldn't launch com.nope. It may not be installed or may not be launchable."},
-        {"terminate not running", {}, {}, [&] { return describe(test::await(service.terminate("com.example.Shop", ipad))); },
+        {"terminate not running",
+         {},
+         {},
+         [&] { return describe(test::await(service.terminate("com.example.Shop", ipad))); },
          "error: com.example.Shop isn't running."},
-        {"uninstall a system app by its identifier", {}, {},
+        {"uninstall a system app by its identifier",
+         {},
+         {},
          [&] {
              SimulatorApp app;
              app.bundleIdentifier = "com.apple.Preferences";
@@ -173,12 +195,14 @@ TEST_F(StandinTest, AppServiceExitStatusTable)
         {"listapps garbage", "LISTAPPS", "garbage",
          [&] { return describe(test::await(service.listApps(phone))).section(':', 0, 2); },
          "error: Couldn't read the app list: Failed to decode process output"},
-        {"launch 148", "LAUNCH", "exit:148", [&] { return describe(test::await(service.launch("com.example.Notes", phone))); },
+        {"launch 148", "LAUNCH", "exit:148",
+         [&] { return describe(test::await(service.launch("com.example.Notes", phone))); },
          "error: The selected simulator is not booted."},
         {"terminate failing", "TERMINATE", "exit:1:Unable to terminate at /Users/dev/Library/x",
          [&] { return describe(test::await(service.terminate("com.example.Notes", phone))); },
          "error: Couldn't terminate com.example.Notes: Unable to terminate at <path>"},
-        {"appinfo odd status", "APPINFO", "exit:2", [&] { return describe(test::await(service.isInstalled("com.example.Notes", phone))); },
+        {"appinfo odd status", "APPINFO", "exit:2",
+         [&] { return describe(test::await(service.isInstalled("com.example.Notes", phone))); },
          "error: simctl failed (exit 2): no diagnostic"},
         {"container killed", "GET_APP_CONTAINER", "signal:9",
          [&] { return describe(test::await(service.containerURL("com.example.Notes", phone, true))); },
@@ -228,7 +252,8 @@ TEST_F(StandinTest, AppLifecycleThroughTheTool)
     // A simulator that still reports the app after the uninstall has not removed it.
     const SimulatorApp shop = listedApp(phone, "com.example.Shop");
     fault("APPINFO", "exit:0");
-    EXPECT_EQ(describe(test::await(service.uninstall(shop, phone))), "error: The simulator did not remove com.example.Shop.");
+    EXPECT_EQ(describe(test::await(service.uninstall(shop, phone))),
+              "error: The simulator did not remove com.example.Shop.");
 
     const SimulatorApp safari = listedApp(ipad, "com.apple.mobilesafari");
     const int before = invocations("uninstall");
@@ -244,7 +269,8 @@ TEST_F(StandinTest, StoppingTheCallerStopsAHungTool)
     QTimer::singleShot(200, [&] { stop.request_stop(); });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(describe(test::await(SimulatorAppService{makeProcessRunClosure()}.terminate("com.example.Notes", phone, stop.get_token()))),
+    EXPECT_EQ(describe(test::await(SimulatorAppService{makeProcessRunClosure()}.terminate("com.example.Notes", phone,
+                                                                                          stop.get_token()))),
               "error: Cancelled.");
     EXPECT_LT(clock.elapsed(), 10000);
 }

@@ -22,8 +22,7 @@ public:
     // The environment is ours with the given variables replaced; inheritedFd, when set, becomes
     // fd 3 of the child. Nothing when the program cannot be started.
     static std::optional<ChildProcess> start(const QList<QByteArray>& arguments,
-                                             const QMap<QByteArray, QByteArray>& environment,
-                                             int inheritedFd = -1);
+                                             const QMap<QByteArray, QByteArray>& environment, int inheritedFd = -1);
 
     pid_t pid() const { return m_pid; }
     bool isRunning();

@@ -18,8 +18,8 @@
 
 namespace quorvel::test {
 
-inline ProcessRunner::Output exitWith(std::int32_t status, QByteArray standardOutput = {}, QByteArray standardError = {},
-                                      bool terminatedBySignal = false)
+inline ProcessRunner::Output exitWith(std::int32_t status, QByteArray standardOutput = {},
+                                      QByteArray standardError = {}, bool terminatedBySignal = false)
 {
     return ProcessRunner::Output{std::move(standardOutput), std::move(standardError), status, terminatedBySignal};
 }
@@ -27,7 +27,7 @@ inline ProcessRunner::Output exitWith(std::int32_t status, QByteArray standardOu
 // A child the test answers when it chooses; a stop request answers `cancelled`.
 class PendingChild {
 public:
-    explicit PendingChild(QStringList arguments = {}) : arguments(std::move(arguments)) {}
+    explicit PendingChild(QStringList arguments = {}) : arguments(std::move(arguments)) { }
 
     const QStringList arguments; // the command line it stands for
 

@@ -39,7 +39,7 @@ public:
 
     QList<Device> devices;
     QMap<QString, QStringList> appsByUDID; // bundle identifiers installed per simulator
-    QString containerRoot;                 // get_app_container answers <root>/<udid>/<bundle id>
+    QString containerRoot; // get_app_container answers <root>/<udid>/<bundle id>
     QSet<QString> deferred;
     QMap<QString, std::deque<ProcessRunner::Result>> answers;
 
@@ -112,8 +112,8 @@ protected:
 // Sets an environment variable for the life of the object, then puts back what was there.
 class ScopedVariable {
 public:
-    ScopedVariable(const char* name, const QByteArray& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)),
-                                                                m_old(qgetenv(name))
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
     {
         qputenv(name, value);
     }
@@ -155,7 +155,8 @@ struct SelectionFixture {
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("Quorvel.plist")));
         discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{simulator.closure()});
         appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(simulator.closure());
-        selection = std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        selection =
+            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         didBuildSelection();
         discovery->setOnRefresh([this] { selection->reconcileSimulatorSelection(); });
         selection->reconcileSimulatorSelection();
@@ -175,8 +176,8 @@ struct SelectionFixture {
 
     void refreshDevices() { await(discovery->refresh()); }
     // What a fixture builds over the selection, and drops before it.
-    virtual void didBuildSelection() {}
-    virtual void willQuit() {}
+    virtual void didBuildSelection() { }
+    virtual void willQuit() { }
     void boot(const QString& udid, const QString& name = {})
     {
         for (auto& device : simulator.devices)

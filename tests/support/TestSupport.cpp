@@ -34,7 +34,7 @@ QByteArray readFile(const QString& path)
 
 unsigned modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return 0xFFFF;
     return info.st_mode & 07777;

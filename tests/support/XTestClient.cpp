@@ -45,8 +45,7 @@ void XTestClient::sendToRoot(std::uint32_t window, xcb_atom_t type, std::uint32_
     event.type = type;
     event.data.data32[0] = d0;
     event.data.data32[1] = d1;
-    xcb_send_event(m_connection, 0, m_root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(m_connection);
 }

@@ -61,7 +61,8 @@ void XvfbSession::start(const QMap<QByteArray, QByteArray>& variables)
         if (!windowList || !windowList->isConnected())
             windowList = std::make_unique<X11WindowList>(m_display);
         return windowList->isConnected() && windowList->allWindows().has_value();
-    })) << "openbox did not publish a client list on " << m_display.toStdString();
+    })) << "openbox did not publish a client list on "
+        << m_display.toStdString();
 }
 
 void XvfbSession::startXServer()

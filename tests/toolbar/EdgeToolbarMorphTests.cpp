@@ -2,8 +2,8 @@
 
 #include "toolbar/EdgeToolbarMorph.h"
 
-#include <QString>
 #include "Printers.h"
+#include <QString>
 
 #include <QStringList>
 
@@ -20,10 +20,14 @@ using Phase = EdgeToolbarMorph::Phase;
 QString phaseName(Phase phase)
 {
     switch (phase) {
-    case Phase::collapsed: return QStringLiteral("collapsed");
-    case Phase::stretching: return QStringLiteral("stretching");
-    case Phase::splitting: return QStringLiteral("splitting");
-    case Phase::expanded: return QStringLiteral("expanded");
+    case Phase::collapsed:
+        return QStringLiteral("collapsed");
+    case Phase::stretching:
+        return QStringLiteral("stretching");
+    case Phase::splitting:
+        return QStringLiteral("splitting");
+    case Phase::expanded:
+        return QStringLiteral("expanded");
     }
     return {};
 }
@@ -46,10 +50,7 @@ struct MorphRig {
         });
     }
 
-    void record(const QString& what)
-    {
-        events << QString::number(std::lround(clock.now() * 1000)) + ":" + what;
-    }
+    void record(const QString& what) { events << QString::number(std::lround(clock.now() * 1000)) + ":" + what; }
 
     // Puts the morph at rest in the given state of the kind, then forgets what that recorded.
     void settle(Kind kind, bool open)
@@ -62,7 +63,7 @@ struct MorphRig {
     }
 };
 
-class MorphFixture : public ::testing::Test, protected MorphRig {};
+class MorphFixture : public ::testing::Test, protected MorphRig { };
 
 TEST(EdgeToolbarMorph, TimelinesOfEveryKindAndDirection)
 {
@@ -73,10 +74,12 @@ TEST(EdgeToolbarMorph, TimelinesOfEveryKindAndDirection)
         std::vector<double> delays;
     };
     const std::vector<Case> cases{
-        {Kind::splitIsland, true,
+        {Kind::splitIsland,
+         true,
          {"0:host+", "17:stretching", "167:splitting", "297:expanded", "637:end"},
          {1.0 / 60, 0.15, 0.13, 0.34}},
-        {Kind::splitIsland, false,
+        {Kind::splitIsland,
+         false,
          {"0:splitting", "140:stretching", "250:collapsed", "460:host-", "460:end"},
          {0.14, 0.11, 0.21}},
         {Kind::dynamicIsland, true, {"0:host+", "17:expanded", "417:end"}, {1.0 / 60, 0.4}},

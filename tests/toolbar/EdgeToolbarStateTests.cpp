@@ -21,14 +21,13 @@ struct StateRig {
     QStringList log;
 
     explicit StateRig(QList<EdgeTool> quickActions = {}, QList<EdgeTool> visible = allEdgeToolsList())
-        : state(EdgeToolbarPresentation::splitIsland, quickActions, visible, clock.scheduler(), [this] { return reduce; })
+        : state(EdgeToolbarPresentation::splitIsland, quickActions, visible, clock.scheduler(),
+                [this] { return reduce; })
     {
-        state.setOnQuickActionsChange([this](const QList<EdgeTool>& tools) {
-            log << "saveQuickActions:" + rawValues(tools).join(',');
-        });
-        state.setOnVisibleToolsChange([this](const QList<EdgeTool>& tools) {
-            log << "saveLayout:" + rawValues(tools).join(',');
-        });
+        state.setOnQuickActionsChange(
+            [this](const QList<EdgeTool>& tools) { log << "saveQuickActions:" + rawValues(tools).join(','); });
+        state.setOnVisibleToolsChange(
+            [this](const QList<EdgeTool>& tools) { log << "saveLayout:" + rawValues(tools).join(','); });
         state.setOnLayoutChange([this] { log << "layout"; });
         state.setOnRemovalGhostChange([this] { log << "ghost"; });
         QObject::connect(&state, &EdgeToolbarState::quickActionsChanged, [this] { log << "quickActionsChanged"; });
@@ -63,8 +62,9 @@ TEST(EdgeToolbarState, EqualWritesAreSkippedAndChangesReportInOrder)
 
     rig.state.setQuickActions({apps, console});
     rig.state.setPreferredStyle(EdgeToolbarPresentation::dynamicIsland);
-    EXPECT_EQ(rig.log, (QStringList{"quickActionsChanged", "saveQuickActions:apps,console", "layout", "styleChanged",
-                                    "layout"}));
+    EXPECT_EQ(
+        rig.log,
+        (QStringList{"quickActionsChanged", "saveQuickActions:apps,console", "layout", "styleChanged", "layout"}));
 }
 
 TEST(EdgeToolbarState, VisibleToolOperations)
@@ -82,12 +82,20 @@ TEST(EdgeToolbarState, VisibleToolOperations)
         {"last down", {files, apps, settings}, [](auto& s) { s.moveTool(settings, +1); }, {}},
         {"move a hidden tool", {files, settings}, [](auto& s) { s.moveTool(push, 1); }, {}},
         {"hide", {files, apps, settings}, [](auto& s) { s.setTool(apps, false); }, {files, settings}},
-        {"show after predecessor", {settings, files, push}, [](auto& s) { s.setTool(location, true); },
+        {"show after predecessor",
+         {settings, files, push},
+         [](auto& s) { s.setTool(location, true); },
          {settings, files, push, location}},
-        {"show without predecessor", {apps, settings}, [](auto& s) { s.setTool(files, true); },
+        {"show without predecessor",
+         {apps, settings},
+         [](auto& s) { s.setTool(files, true); },
          {files, apps, settings}},
         {"move down", {files, apps, settings}, [](auto& s) { s.moveTool(files, +1); }, {apps, files, settings}},
-        {"set without settings", {files, settings}, [](auto& s) { s.setVisibleTools({push, files, push}); },
+        {"set without settings",
+         {files, settings},
+         [](auto& s) {
+             s.setVisibleTools({push, files, push});
+         },
          {push, settings, files}},
     };
     for (const auto& c : cases) {
@@ -100,8 +108,8 @@ TEST(EdgeToolbarState, VisibleToolOperations)
             EXPECT_EQ(rig.state.toolLayoutRevision(), revision) << c.name;
         } else {
             EXPECT_EQ(rig.state.visibleTools(), c.expected) << c.name;
-            EXPECT_EQ(rig.log, (QStringList{"visibleToolsChanged", "layout",
-                                            "saveLayout:" + rawValues(c.expected).join(',')}))
+            EXPECT_EQ(rig.log,
+                      (QStringList{"visibleToolsChanged", "layout", "saveLayout:" + rawValues(c.expected).join(',')}))
                 << c.name;
             EXPECT_EQ(rig.state.toolLayoutRevision(), revision + 1) << c.name;
         }
@@ -123,10 +131,9 @@ TEST(EdgeToolbarState, ToolDragEndsPinOnlyAcceptedDrops)
         bool dropped;
         bool pins;
     };
-    for (const auto& c : {Case{"not dropped", {apps}, console, false, false},
-                          Case{"already pinned", {apps}, apps, true, false},
-                          Case{"six pinned", six, console, true, false},
-                          Case{"accepted", {apps}, console, true, true}}) {
+    for (const auto& c :
+         {Case{"not dropped", {apps}, console, false, false}, Case{"already pinned", {apps}, apps, true, false},
+          Case{"six pinned", six, console, true, false}, Case{"accepted", {apps}, console, true, true}}) {
         StateRig rig(c.pinned);
         rig.state.setQuickActionCapacity(6);
         rig.state.updateToolDrag(c.tool, true);
@@ -242,7 +249,10 @@ TEST(EdgeToolbarState, QuickActionContentAddableToolsAndCountText)
 
 // The island is 40 wide at x 0..40; a pointer at (40 + d, 20) lies d from it.
 const Rect island(0, 0, 40, 200);
-Point at(double d) { return {40 + d, 20}; }
+Point at(double d)
+{
+    return {40 + d, 20};
+}
 
 TEST(EdgeToolbarState, RemovalDragThresholds)
 {
@@ -256,8 +266,8 @@ TEST(EdgeToolbarState, RemovalDragThresholds)
         rig.state.updateRemovalDrag(apps, at(step.distance), island);
         ASSERT_TRUE(rig.state.removalDrag());
         EXPECT_EQ(rig.state.removalDrag()->isRemoving, step.removing) << step.distance;
-        EXPECT_EQ(rig.state.removalGhost(), (EdgeToolbarState::QuickActionRemovalGhost{apps, at(step.distance),
-                                                                                         step.removing, false}));
+        EXPECT_EQ(rig.state.removalGhost(),
+                  (EdgeToolbarState::QuickActionRemovalGhost{apps, at(step.distance), step.removing, false}));
     }
     EXPECT_EQ(rig.state.clickSuppressedTool(), apps);
     // Another tool's updates and ends are ignored while this drag runs.

@@ -53,7 +53,8 @@ struct FakeDeviceList {
 
     ProcessRunClosure closure()
     {
-        return [this](const QString&, const QStringList& arguments, std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
+        return [this](const QString&, const QStringList& arguments,
+                      std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
             if (arguments.value(1) == QLatin1String("list")) {
                 if (failure)
                     co_return ProcessRunner::Output{{}, *failure, 1, false};
@@ -72,7 +73,8 @@ class FakeToolbarEnvironment : public QObject, public ToolbarEnvironment {
 public:
     explicit FakeToolbarEnvironment(EdgeToolbarPresentation style = EdgeToolbarPresentation::splitIsland,
                                     QList<EdgeTool> quickActions = {},
-                                    QList<EdgeTool> visibleTools = QList<EdgeTool>(allEdgeTools.begin(), allEdgeTools.end()))
+                                    QList<EdgeTool> visibleTools = QList<EdgeTool>(allEdgeTools.begin(),
+                                                                                   allEdgeTools.end()))
     {
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("Quorvel.plist")));
         layoutStore.emplace(*defaults);
@@ -83,7 +85,8 @@ public:
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         state = std::make_unique<EdgeToolbarState>(style, quickActions, visibleTools, scheduler.scheduler(),
                                                    [this] { return reduceMotion; });
-        state->setOnQuickActionsChange([this](const QList<EdgeTool>& tools) { saveQuickActionTools(tools, *defaults); });
+        state->setOnQuickActionsChange(
+            [this](const QList<EdgeTool>& tools) { saveQuickActionTools(tools, *defaults); });
         state->setOnVisibleToolsChange([this](const QList<EdgeTool>& tools) { layoutStore->save(tools); });
     }
 

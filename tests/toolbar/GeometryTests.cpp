@@ -23,9 +23,12 @@ TEST(Geometry, NullIsApartFromEmpty)
 TEST(Geometry, ContainsExcludesMaximumEdges)
 {
     const Rect r(0, 0, 10, 20);
-    struct Case { Point p; bool inside; };
-    for (const auto& c : {Case{{0, 0}, true}, Case{{9.99, 19.99}, true}, Case{{10, 5}, false},
-                          Case{{5, 20}, false}, Case{{-0.01, 5}, false}})
+    struct Case {
+        Point p;
+        bool inside;
+    };
+    for (const auto& c : {Case{{0, 0}, true}, Case{{9.99, 19.99}, true}, Case{{10, 5}, false}, Case{{5, 20}, false},
+                          Case{{-0.01, 5}, false}})
         EXPECT_EQ(r.contains(c.p), c.inside) << c.p.x << "," << c.p.y;
     EXPECT_FALSE(Rect(0, 0, 0, 10).contains({0, 0}));
 }

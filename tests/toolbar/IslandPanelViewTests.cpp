@@ -110,8 +110,8 @@ TEST(SplitIslandAnchorTest, theChevronPointsAwayFromTheWindowWhileCollapsedAndTo
 
 class IslandPanelTest : public ::testing::Test {
 protected:
-    FakeToolbarEnvironment environment{EdgeToolbarPresentation::dynamicIsland, {},
-                                       {EdgeTool::files, EdgeTool::apps, EdgeTool::settings}};
+    FakeToolbarEnvironment environment{
+        EdgeToolbarPresentation::dynamicIsland, {}, {EdgeTool::files, EdgeTool::apps, EdgeTool::settings}};
 };
 
 TEST_F(IslandPanelTest, theDynamicIslandShowsItsToggleWhileCollapsedAndItsColumnOnceExpanded)
@@ -172,7 +172,8 @@ TEST_F(IslandPanelTest, theSplitIslandStandsItsColumnInTheBubbleOnTheFarSideOfTh
         int anchorX;
     };
     // The toolbar to the left of the window has its hub on the trailing edge.
-    for (const Row& row : {Row{EdgeToolbarPlacement::left, 104 - 98 + 8, 64}, Row{EdgeToolbarPlacement::right, 50 + 8, 0}}) {
+    for (const Row& row :
+         {Row{EdgeToolbarPlacement::left, 104 - 98 + 8, 64}, Row{EdgeToolbarPlacement::right, 50 + 8, 0}}) {
         state.updatePlacement(row.placement);
         SplitIslandPanel panel(environment, state);
         panel.resize(104, 300);

@@ -64,8 +64,7 @@ public:
 
     void runAll()
     {
-        while (runNext()) {
-        }
+        while (runNext()) { }
     }
 
     double now() const { return m_state->now; }

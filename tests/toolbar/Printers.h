@@ -11,7 +11,10 @@
 #include "toolbar/EdgeTool.h"
 
 namespace quorvel {
-inline void PrintTo(EdgeTool tool, std::ostream* os) { *os << rawValue(tool).toStdString(); }
+inline void PrintTo(EdgeTool tool, std::ostream* os)
+{
+    *os << rawValue(tool).toStdString();
+}
 inline void PrintTo(const Rect& r, std::ostream* os)
 {
     *os << "(" << r.origin.x << ", " << r.origin.y << ", " << r.size.width << ", " << r.size.height << ")";

@@ -43,9 +43,15 @@ struct TransitionRig {
     void begin(Kind kind, std::optional<Rect> withIsland = island)
     {
         switch (kind) {
-        case Kind::opening: transition.beginOpening(EdgeTool::console, cell, withIsland, panel); break;
-        case Kind::handoff: transition.beginHandoff(EdgeTool::console, cell, withIsland, panel); break;
-        case Kind::closing: transition.beginClosing(EdgeTool::console, cell, withIsland, panel); break;
+        case Kind::opening:
+            transition.beginOpening(EdgeTool::console, cell, withIsland, panel);
+            break;
+        case Kind::handoff:
+            transition.beginHandoff(EdgeTool::console, cell, withIsland, panel);
+            break;
+        case Kind::closing:
+            transition.beginClosing(EdgeTool::console, cell, withIsland, panel);
+            break;
         }
     }
 };
@@ -66,8 +72,7 @@ TEST(QuickActionPanelTransition, TimelinesOfEachKind)
          {"0:shell+", "0:surface+", "17:stage1", "97:shell-", "177:stage0", "177:surface-"},
          {1.0 / 60, 0.08, 0.08}},
         {Kind::closing,
-         {"0:stage3", "0:shell+", "0:surface+", "17:stage2", "117:stage1", "197:stage0", "277:shell-",
-          "277:surface-"},
+         {"0:stage3", "0:shell+", "0:surface+", "17:stage2", "117:stage1", "197:stage0", "277:shell-", "277:surface-"},
          {1.0 / 60, 0.1, 0.08, 0.08}},
     };
     for (const auto& c : cases) {

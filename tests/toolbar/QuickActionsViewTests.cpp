@@ -37,7 +37,8 @@ class QuickActionsIslandTest : public ::testing::Test {
 protected:
     void pin(const QList<EdgeTool>& tools) { environment.toolbarState().setQuickActions(tools); }
 
-    QuickActionsIsland& makeIsland(QuickActionsIslandLook look = QuickActionsIslandLook::sideIsland(HorizontalEdge::leading))
+    QuickActionsIsland&
+    makeIsland(QuickActionsIslandLook look = QuickActionsIslandLook::sideIsland(HorizontalEdge::leading))
     {
         EdgeToolbarState& state = environment.toolbarState();
         const int n = std::min(state.quickActionCapacity(), state.quickActionSlotCount());
@@ -86,18 +87,28 @@ TEST_F(QuickActionsIslandTest, theLastCellListsTheToolsThereIsNoRoomFor)
         QString help;
         QStringList menu;
     };
-    const QList<EdgeTool> six{EdgeTool::files, EdgeTool::apps, EdgeTool::console,
+    const QList<EdgeTool> six{EdgeTool::files,    EdgeTool::apps, EdgeTool::console,
                               EdgeTool::location, EdgeTool::push, EdgeTool::privacy};
     const Row rows[] = {
-        {"five pinned, room for three", six.mid(0, 5), 3, {EdgeTool::files, EdgeTool::apps},
+        {"five pinned, room for three",
+         six.mid(0, 5),
+         3,
+         {EdgeTool::files, EdgeTool::apps},
          QStringLiteral("3 more Quick Access tools"),
          {QStringLiteral("Console"), QStringLiteral("Location"), QStringLiteral("Push"), QStringLiteral("-"),
           QStringLiteral("Add Quick Action"), QStringLiteral("-"), QStringLiteral("Remove Quick Access")}},
-        {"six pinned, room for three", six, 3, {EdgeTool::files, EdgeTool::apps},
+        {"six pinned, room for three",
+         six,
+         3,
+         {EdgeTool::files, EdgeTool::apps},
          QStringLiteral("4 more Quick Access tools"),
-         {QStringLiteral("Console"), QStringLiteral("Location"), QStringLiteral("Push"), QStringLiteral("Privacy & Permissions"),
-          QStringLiteral("-"), QStringLiteral("Remove Quick Access")}},
-        {"one over", six.mid(0, 3), 2, {EdgeTool::files}, QStringLiteral("2 more Quick Access tools"),
+         {QStringLiteral("Console"), QStringLiteral("Location"), QStringLiteral("Push"),
+          QStringLiteral("Privacy & Permissions"), QStringLiteral("-"), QStringLiteral("Remove Quick Access")}},
+        {"one over",
+         six.mid(0, 3),
+         2,
+         {EdgeTool::files},
+         QStringLiteral("2 more Quick Access tools"),
          {QStringLiteral("Apps"), QStringLiteral("Console"), QStringLiteral("-"), QStringLiteral("Add Quick Action"),
           QStringLiteral("-"), QStringLiteral("Remove Quick Access")}},
     };
@@ -211,7 +222,8 @@ TEST_F(QuickActionsIslandTest, aPinByDropPlaysTheRing)
 
 TEST(QuickActionCellShapeTest, aCountBelowOneCutsTheSliceOfAOneCellIsland)
 {
-    for (const auto look : {QuickActionsIslandLook::capsule(), QuickActionsIslandLook::sideIsland(HorizontalEdge::trailing)}) {
+    for (const auto look :
+         {QuickActionsIslandLook::capsule(), QuickActionsIslandLook::sideIsland(HorizontalEdge::trailing)}) {
         EXPECT_EQ(quickActionCellShape(0, 0, look).boundingRect(), quickActionCellShape(0, 1, look).boundingRect());
         EXPECT_EQ(quickActionCellShape(0, -2, look).boundingRect(), quickActionCellShape(0, 1, look).boundingRect());
     }
@@ -226,7 +238,9 @@ class QuickActionDragHostTest : public ::testing::Test {
 protected:
     FakeToolbarEnvironment environment{EdgeToolbarPresentation::splitIsland, {EdgeTool::files}};
     bool buttonDown = true;
-    QuickActionDragHost host{environment.toolbarState(), true, [](Size) { return Rect(10, 10, 40, 60); }};
+    QuickActionDragHost host{environment.toolbarState(), true, [](Size) {
+                                 return Rect(10, 10, 40, 60);
+                             }};
 
     void SetUp() override
     {

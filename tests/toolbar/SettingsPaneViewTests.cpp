@@ -184,8 +184,8 @@ TEST_F(DeviceStatusTest, listsTheBootedSimulatorsOnly)
 
     environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")},
                                       {udid2, QStringLiteral("iPad Air"), QStringLiteral("Shutdown")},
-                                      {QStringLiteral("A0000000-0000-0000-0000-000000000003"), QStringLiteral("iPhone SE"),
-                                       QStringLiteral("Booting")}};
+                                      {QStringLiteral("A0000000-0000-0000-0000-000000000003"),
+                                       QStringLiteral("iPhone SE"), QStringLiteral("Booting")}};
     environment.refreshDevices();
     settle();
     ASSERT_EQ(pane.deviceRows().size(), 1);
@@ -227,9 +227,10 @@ TEST(SupportQuorvelSettingsTest, showsItsNoteAndWithoutASupportPageTheButtonDoes
     QStringList texts;
     for (QLabel* label : pane.findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Support Quorvel"),
-                                  QStringLiteral("If Quorvel saves you time, you can support its continued development."),
-                                  QStringLiteral("Support is completely optional and doesn't unlock any features.")}));
+    EXPECT_EQ(texts,
+              (QStringList{QStringLiteral("Support Quorvel"),
+                           QStringLiteral("If Quorvel saves you time, you can support its continued development."),
+                           QStringLiteral("Support is completely optional and doesn't unlock any features.")}));
     EXPECT_EQ(pane.supportButton()->text(), QStringLiteral("Support Quorvel"));
     EXPECT_TRUE(pane.supportButton()->isEnabled());
     pane.supportButton()->click();

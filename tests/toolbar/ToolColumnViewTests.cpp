@@ -33,21 +33,24 @@ EdgeToolbarStyle islandStyle()
 
 class ToolColumnTest : public ::testing::Test {
 protected:
-    FakeToolbarEnvironment environment{EdgeToolbarPresentation::splitIsland, {},
+    FakeToolbarEnvironment environment{EdgeToolbarPresentation::splitIsland,
+                                       {},
                                        {EdgeTool::console, EdgeTool::files, EdgeTool::settings, EdgeTool::apps}};
 };
 
 TEST_F(ToolColumnTest, flatColumnShowsTheVisibleToolsInTheirOrderWithTitlesAsNamesAndFollowsChanges)
 {
     EdgeToolbarColumn column(environment, islandStyle(), false, HorizontalEdge::trailing);
-    EXPECT_EQ(tileTools(column), (QList<EdgeTool>{EdgeTool::console, EdgeTool::files, EdgeTool::settings, EdgeTool::apps}));
+    EXPECT_EQ(tileTools(column),
+              (QList<EdgeTool>{EdgeTool::console, EdgeTool::files, EdgeTool::settings, EdgeTool::apps}));
     EXPECT_EQ(column.tile(EdgeTool::console)->accessibleName(), QStringLiteral("Console"));
     EXPECT_EQ(column.tile(EdgeTool::console)->toolTip(), QStringLiteral("Console"));
 
     environment.toolbarState().setTool(EdgeTool::console, false);
     environment.toolbarState().setTool(EdgeTool::location, true);
     // Shown again after its nearest visible predecessor in the catalogue, Apps.
-    EXPECT_EQ(tileTools(column), (QList<EdgeTool>{EdgeTool::files, EdgeTool::settings, EdgeTool::apps, EdgeTool::location}));
+    EXPECT_EQ(tileTools(column),
+              (QList<EdgeTool>{EdgeTool::files, EdgeTool::settings, EdgeTool::apps, EdgeTool::location}));
 }
 
 TEST_F(ToolColumnTest, handleAndDividerFollowTheStyle)
@@ -82,8 +85,9 @@ TEST_F(ToolColumnTest, groupedLayoutKeepsTheCatalogueOrderInsideGroupsAndLeavesE
 
     // files; apps, userDefaults; console; settings: capture and simulate have nothing visible.
     EXPECT_EQ(column.groupSections().size(), 4);
-    EXPECT_EQ(tileTools(column), (QList<EdgeTool>{EdgeTool::files, EdgeTool::apps, EdgeTool::userDefaults,
-                                                  EdgeTool::console, EdgeTool::settings}));
+    EXPECT_EQ(tileTools(column),
+              (QList<EdgeTool>{EdgeTool::files, EdgeTool::apps, EdgeTool::userDefaults, EdgeTool::console,
+                               EdgeTool::settings}));
     const QList<EdgeToolTile*> apps = column.groupSections()[1]->findChildren<EdgeToolTile*>();
     EXPECT_EQ(apps.size(), 2);
 }
@@ -154,7 +158,10 @@ TEST(ToolTileLookTest, eachSelectionCaseDrawsItsFillTintBorderAndBar)
     };
     const Row rows[] = {
         {"accent fill", Style::AccentFill{0.25, false}, true, false, {alpha(accent, 0.25), {}, {}, 0, false}},
-        {"accent fill hairline", Style::AccentFill{0.25, true}, true, false,
+        {"accent fill hairline",
+         Style::AccentFill{0.25, true},
+         true,
+         false,
          {alpha(accent, 0.25), {}, alpha(accent, 0.45), 0.75, false}},
         {"accent fill hovered", Style::AccentFill{0.25, true}, false, true, {alpha(primary, 0.07), {}, {}, 0, false}},
         {"idle", Style::AccentFill{0.25, true}, false, false, {{}, {}, {}, 0, false}},
@@ -162,9 +169,16 @@ TEST(ToolTileLookTest, eachSelectionCaseDrawsItsFillTintBorderAndBar)
         {"accent tint", Style::AccentTint{}, true, false, {alpha(accent, 0.14), accent, {}, 0, false}},
         {"accent bar", Style::AccentBar{}, true, false, {alpha(accent, 0.08), accent, {}, 0, true}},
         {"outline selected", Style::Outline{}, true, false, {alpha(accent, 0.08), {}, accent, 1.5, false}},
-        {"outline hovered", Style::Outline{}, false, true, {alpha(primary, 0.07), {}, alpha(primary, 0.28), 0.5, false}},
+        {"outline hovered",
+         Style::Outline{},
+         false,
+         true,
+         {alpha(primary, 0.07), {}, alpha(primary, 0.28), 0.5, false}},
         {"neutral fill", Style::NeutralFill{}, true, false, {alpha(primary, 0.12), {}, {}, 0, false}},
-        {"on dark selected", Style::OnDark{}, true, false,
+        {"on dark selected",
+         Style::OnDark{},
+         true,
+         false,
          {ToolbarColors::white(0.2), ToolbarColors::white(1), {}, 0, false}},
         {"on dark idle", Style::OnDark{}, false, false, {{}, ToolbarColors::white(0.82), {}, 0, false}},
     };
@@ -206,7 +220,9 @@ TEST_F(ToolColumnTest, aTileDragReportsInTheHostsSpaceOnlyPastSixPointsAndIsNoCl
                       [&](EdgeTool tool, Point at) {
                           reports << QStringLiteral("ended %1 %2,%3").arg(rawValue(tool)).arg(at.x).arg(at.y);
                       },
-                      [&](EdgeTool tool) { reports << QStringLiteral("finished %1").arg(rawValue(tool)); }};
+                      [&](EdgeTool tool) {
+                          reports << QStringLiteral("finished %1").arg(rawValue(tool));
+                      }};
     auto* column = new EdgeToolbarColumn(environment, islandStyle(), false, HorizontalEdge::trailing, {}, drag, &host);
     column->move(10, 20);
     host.resize(200, 400);
@@ -220,10 +236,11 @@ TEST_F(ToolColumnTest, aTileDragReportsInTheHostsSpaceOnlyPastSixPointsAndIsNoCl
     moveTo(tile, {20, 10});
     moveTo(tile, {-30, 10});
     release(tile, {-30, 10});
-    EXPECT_EQ(reports, (QStringList{QStringLiteral("changed apps %1,%2").arg(origin.x() + 20).arg(origin.y() + 10),
-                                    QStringLiteral("changed apps %1,%2").arg(origin.x() - 30).arg(origin.y() + 10),
-                                    QStringLiteral("ended apps %1,%2").arg(origin.x() - 30).arg(origin.y() + 10),
-                                    QStringLiteral("finished apps")}));
+    EXPECT_EQ(reports,
+              (QStringList{QStringLiteral("changed apps %1,%2").arg(origin.x() + 20).arg(origin.y() + 10),
+                           QStringLiteral("changed apps %1,%2").arg(origin.x() - 30).arg(origin.y() + 10),
+                           QStringLiteral("ended apps %1,%2").arg(origin.x() - 30).arg(origin.y() + 10),
+                           QStringLiteral("finished apps")}));
     EXPECT_EQ(environment.expandedTool(), std::nullopt);
 
     // A movement under 6 pt stays a click.
@@ -291,13 +308,13 @@ TEST_F(ToolColumnTest, theHandleNamesItsActionByPanelModeAndTheBadgeAsksForATarg
     EXPECT_EQ(handle->accessibleName(), QStringLiteral("Expand Quorvel"));
     EXPECT_EQ(handle->toolTip(), QStringLiteral("Show Quorvel toolbar"));
 
-    environment.deviceList.devices = {{QStringLiteral("A0000000-0000-0000-0000-000000000001"), QStringLiteral("iPhone 15")},
-                                      {QStringLiteral("A0000000-0000-0000-0000-000000000002"), QStringLiteral("iPad Air")},
-                                      {QStringLiteral("A0000000-0000-0000-0000-000000000003"), QStringLiteral("iPhone SE")}};
+    environment.deviceList.devices = {
+        {QStringLiteral("A0000000-0000-0000-0000-000000000001"), QStringLiteral("iPhone 15")},
+        {QStringLiteral("A0000000-0000-0000-0000-000000000002"), QStringLiteral("iPad Air")},
+        {QStringLiteral("A0000000-0000-0000-0000-000000000003"), QStringLiteral("iPhone SE")}};
     environment.refreshDevices();
     EXPECT_TRUE(handle->badge()->isDrawn());
-    EXPECT_EQ(handle->badge()->toolTip(),
-              QStringLiteral("3 simulators are booted \u2014 choose a target in any tool"));
+    EXPECT_EQ(handle->badge()->toolTip(), QStringLiteral("3 simulators are booted \u2014 choose a target in any tool"));
     EXPECT_EQ(handle->badge()->geometry(), QRect(32 - 7, 0, 7, 7));
 }
 

@@ -23,29 +23,43 @@ TEST(EdgeToolDragGesture, ReportsChangesEndAndFinish)
     };
     const std::vector<Case> cases{
         {"under 6 pt stays a click", {{'p', {0, 0}}, {'m', {3, 4.9}}, {'r', {3, 4.9}}}, {}, false},
-        {"a drag", {{'p', {0, 0}}, {'m', {3, 4}}, {'m', {3, 9}}, {'m', {1, 1}}, {'r', {2, 2}}},
-         {"changed 3,9", "changed 1,1", "ended 2,2", "finished"}, true},
+        {"a drag",
+         {{'p', {0, 0}}, {'m', {3, 4}}, {'m', {3, 9}}, {'m', {1, 1}}, {'r', {2, 2}}},
+         {"changed 3,9", "changed 1,1", "ended 2,2", "finished"},
+         true},
         {"cancelled", {{'p', {0, 0}}, {'m', {10, 0}}, {'c', {}}}, {"changed 10,0", "finished"}, false},
         {"cancel before moving", {{'p', {0, 0}}, {'c', {}}, {'m', {20, 0}}}, {}, false},
     };
     for (const auto& c : cases) {
         QStringList reports;
-        auto text = [](Point p) { return QString::number(p.x) + "," + QString::number(p.y); };
+        auto text = [](Point p) {
+            return QString::number(p.x) + "," + QString::number(p.y);
+        };
         EdgeToolDrag drag{QStringLiteral("IslandPanel"),
                           [&](EdgeTool tool, Point p) {
                               EXPECT_EQ(tool, push);
                               reports << "changed " + text(p);
                           },
                           [&](EdgeTool, Point p) { reports << "ended " + text(p); },
-                          [&](EdgeTool) { reports << "finished"; }};
+                          [&](EdgeTool) {
+                              reports << "finished";
+                          }};
         EdgeToolDragGesture gesture(push, drag);
         bool ended = false;
         for (const auto& [kind, point] : c.steps) {
             switch (kind) {
-            case 'p': gesture.press(point); break;
-            case 'm': gesture.move(point); break;
-            case 'r': ended = gesture.release(point); break;
-            case 'c': gesture.cancel(); break;
+            case 'p':
+                gesture.press(point);
+                break;
+            case 'm':
+                gesture.move(point);
+                break;
+            case 'r':
+                ended = gesture.release(point);
+                break;
+            case 'c':
+                gesture.cancel();
+                break;
             }
         }
         EXPECT_EQ(reports, c.reports) << c.name;
@@ -74,7 +88,9 @@ struct DropRig {
     QList<QList<QUrl>> handed;
     FilesTileDropTarget target{panels,
                                {[this] { return panels.open == files; },
-                                [this](const QList<QUrl>& urls) { handed << urls; }},
+                                [this](const QList<QUrl>& urls) {
+                                    handed << urls;
+                                }},
                                clock.scheduler()};
 };
 
@@ -86,9 +102,9 @@ TEST(FilesTileDropTarget, DropsOpenFilesAndHandOverTheUrls)
         std::optional<EdgeTool> open;
         QStringList calls;
     };
-    for (const auto& c : {Case{"nothing open", std::nullopt, {"toggle:files"}},
-                          Case{"another tool open", console, {"toggle:files"}},
-                          Case{"files already open", files, {}}}) {
+    for (const auto& c :
+         {Case{"nothing open", std::nullopt, {"toggle:files"}}, Case{"another tool open", console, {"toggle:files"}},
+          Case{"files already open", files, {}}}) {
         DropRig rig;
         rig.panels.open = c.open;
         EXPECT_TRUE(rig.target.drop(files, urls)) << c.name;

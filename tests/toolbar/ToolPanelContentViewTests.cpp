@@ -114,8 +114,8 @@ TEST_F(ToolPanelContentTest, aDetachedPanelOffersReattachByButtonAndContextMenu)
 
 TEST_F(ToolPanelContentTest, theWorkspacesPanelShowsAnOpenDashboardUntilBack)
 {
-    const WorkspaceDashboardPresentation dashboard{QUuid::createUuid(), QStringLiteral("Checkout flow"),
-                                                   {EdgeTool::files, EdgeTool::console}};
+    const WorkspaceDashboardPresentation dashboard{
+        QUuid::createUuid(), QStringLiteral("Checkout flow"), {EdgeTool::files, EdgeTool::console}};
     environment.dashboard = dashboard;
     ToolPanelContentView panel(EdgeTool::workspaces, environment);
     ToolPanelHeader* header = panel.header();

@@ -17,7 +17,10 @@ namespace {
 using namespace test;
 using enum EdgeTool;
 
-QStringList allIds() { return rawValues(allEdgeToolsList()); }
+QStringList allIds()
+{
+    return rawValues(allEdgeToolsList());
+}
 
 QByteArray document(std::int64_t version, const QStringList& visible, const QStringList& known)
 {
@@ -118,8 +121,9 @@ TEST_F(StoreFixture, LayoutLeavesACleanDocumentAndAMissingKeyAlone)
     EXPECT_FALSE(defaults.contains(ToolbarLayoutStore::key));
 
     // Keys in another order and with blanks: any rewrite would change the bytes.
-    const QByteArray clean = R"({ "known": [)" + allIds().join(",").replace(QRegularExpression("(\\w+)"), "\"\\1\"").toUtf8() +
-                             R"(], "visible": ["console", "apps", "settings"], "schemaVersion": 1 })";
+    const QByteArray clean = R"({ "known": [)"
+        + allIds().join(",").replace(QRegularExpression("(\\w+)"), "\"\\1\"").toUtf8()
+        + R"(], "visible": ["console", "apps", "settings"], "schemaVersion": 1 })";
     store(ToolbarLayoutStore::key, PlistValue(clean));
     EXPECT_EQ(layout.load(), (QList<EdgeTool>{console, apps, settings}));
     EXPECT_TRUE(writes.isEmpty());
@@ -139,8 +143,9 @@ TEST_F(StoreFixture, LayoutSaveWritesCompactNormalizedData)
     layout.save({files, apps, console, apps});
     const auto stored = defaults.data(ToolbarLayoutStore::key);
     ASSERT_TRUE(stored && *stored) << "stored as a data value";
-    EXPECT_EQ(**stored, R"({"schemaVersion":1,"visible":["files","apps","console","settings"],"known":[")" +
-                            allIds().join(R"(",")").toUtf8() + R"("]})");
+    EXPECT_EQ(**stored,
+              R"({"schemaVersion":1,"visible":["files","apps","console","settings"],"known":[")"
+                  + allIds().join(R"(",")").toUtf8() + R"("]})");
     EXPECT_EQ(layout.load(), (QList<EdgeTool>{files, apps, console, settings}));
 }
 

@@ -3,9 +3,9 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QThread>
 #include <QWidget>
 
 namespace quorvel::test {
@@ -17,9 +17,18 @@ inline void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseB
     QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
-inline void press(QWidget* widget, QPointF at) { sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton); }
-inline void moveTo(QWidget* widget, QPointF at) { sendMouse(widget, QEvent::MouseMove, at, Qt::LeftButton); }
-inline void release(QWidget* widget, QPointF at) { sendMouse(widget, QEvent::MouseButtonRelease, at, Qt::NoButton); }
+inline void press(QWidget* widget, QPointF at)
+{
+    sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
+}
+inline void moveTo(QWidget* widget, QPointF at)
+{
+    sendMouse(widget, QEvent::MouseMove, at, Qt::LeftButton);
+}
+inline void release(QWidget* widget, QPointF at)
+{
+    sendMouse(widget, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
 inline void clickAt(QWidget* widget, QPointF at)
 {
     press(widget, at);

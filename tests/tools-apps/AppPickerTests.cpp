@@ -69,34 +69,93 @@ TEST(AppPicker, ShowsOneOfThreeStatesFromTheSelectionAndTheAppList)
         std::optional<ProcessRunner::Result> listing; // of A
         std::optional<QString> selectApp;
         AppPicker::Shown shown;
-        QString message;                     // needsSimulator and emptyList
-        QString title, subtitle;             // menu
-        QStringList items;                   // menu
+        QString message; // needsSimulator and emptyList
+        QString title, subtitle; // menu
+        QStringList items; // menu
     };
     const std::vector<Row> rows{
-        {"no simulator", std::nullopt, exitWith(0, listing(mixedApps)), std::nullopt,
-         AppPicker::Shown::needsSimulator, "Select a simulator first", {}, {}, {}},
-        {"listing failed", "A", exitWith(1, {}, "boom"), std::nullopt, AppPicker::Shown::emptyList,
-         "<the listing's error>", {}, {}, {}},
-        {"nothing installed", "A", exitWith(0, listing({})), std::nullopt, AppPicker::Shown::emptyList,
-         "No installed apps found", {}, {}, {}},
-        {"developer apps first, then by name, system apps left out, empty name as bundle id", "A",
-         exitWith(0, listing(mixedApps)), "com.example.alpha", AppPicker::Shown::menu, {}, "Alpha", "com.example.alpha",
+        {"no simulator",
+         std::nullopt,
+         exitWith(0, listing(mixedApps)),
+         std::nullopt,
+         AppPicker::Shown::needsSimulator,
+         "Select a simulator first",
+         {},
+         {},
+         {}},
+        {"listing failed",
+         "A",
+         exitWith(1, {}, "boom"),
+         std::nullopt,
+         AppPicker::Shown::emptyList,
+         "<the listing's error>",
+         {},
+         {},
+         {}},
+        {"nothing installed",
+         "A",
+         exitWith(0, listing({})),
+         std::nullopt,
+         AppPicker::Shown::emptyList,
+         "No installed apps found",
+         {},
+         {},
+         {}},
+        {"developer apps first, then by name, system apps left out, empty name as bundle id",
+         "A",
+         exitWith(0, listing(mixedApps)),
+         "com.example.alpha",
+         AppPicker::Shown::menu,
+         {},
+         "Alpha",
+         "com.example.alpha",
          {"Workbench", "Alpha ✓", "com.example.unnamed", "zeta"}},
-        {"only system apps: all listed", "A",
-         exitWith(0, listing({{"com.apple.Preferences", QString("Settings"), "System"},
-                              {"com.apple.mobilesafari", QString("Safari"), "System"}})),
-         "com.apple.mobilesafari", AppPicker::Shown::menu, {}, "Safari", "com.apple.mobilesafari",
+        {"only system apps: all listed",
+         "A",
+         exitWith(0,
+                  listing({{"com.apple.Preferences", QString("Settings"), "System"},
+                           {"com.apple.mobilesafari", QString("Safari"), "System"}})),
+         "com.apple.mobilesafari",
+         AppPicker::Shown::menu,
+         {},
+         "Safari",
+         "com.apple.mobilesafari",
          {"Safari ✓", "Settings"}},
-        {"chosen app not listed", "A", exitWith(0, listing(mixedApps)), "com.example.gone", AppPicker::Shown::menu, {},
-         "Choose an app", " ", {"Workbench", "Alpha", "com.example.unnamed", "zeta"}},
-        {"nothing chosen", "A", exitWith(0, listing(mixedApps)), std::nullopt, AppPicker::Shown::menu, {},
-         "Choose an app", " ", {"Workbench", "Alpha", "com.example.unnamed", "zeta"}},
-        {"a system app chosen among user apps is not listed", "A", exitWith(0, listing(mixedApps)),
-         "com.apple.Preferences", AppPicker::Shown::menu, {}, "Choose an app", " ",
+        {"chosen app not listed",
+         "A",
+         exitWith(0, listing(mixedApps)),
+         "com.example.gone",
+         AppPicker::Shown::menu,
+         {},
+         "Choose an app",
+         " ",
          {"Workbench", "Alpha", "com.example.unnamed", "zeta"}},
-        {"chosen app without a display name", "A", exitWith(0, listing(mixedApps)), "com.example.unnamed",
-         AppPicker::Shown::menu, {}, "com.example.unnamed", "com.example.unnamed",
+        {"nothing chosen",
+         "A",
+         exitWith(0, listing(mixedApps)),
+         std::nullopt,
+         AppPicker::Shown::menu,
+         {},
+         "Choose an app",
+         " ",
+         {"Workbench", "Alpha", "com.example.unnamed", "zeta"}},
+        {"a system app chosen among user apps is not listed",
+         "A",
+         exitWith(0, listing(mixedApps)),
+         "com.apple.Preferences",
+         AppPicker::Shown::menu,
+         {},
+         "Choose an app",
+         " ",
+         {"Workbench", "Alpha", "com.example.unnamed", "zeta"}},
+        {"chosen app without a display name",
+         "A",
+         exitWith(0, listing(mixedApps)),
+         "com.example.unnamed",
+         AppPicker::Shown::menu,
+         {},
+         "com.example.unnamed",
+         "com.example.unnamed",
          {"Workbench", "Alpha", "com.example.unnamed ✓", "zeta"}},
     };
     for (const Row& row : rows) {
@@ -173,9 +232,13 @@ TEST(AppPicker, RefreshListsTheSimulatorChosenAtTheClick)
         std::function<void(AppPicker&)> click;
     } cases[] = {
         {"the menu's Refresh", exitWith(0, listing({{"com.example.b", QString("Bee")}})),
-         [](AppPicker& picker) { picker.refreshAction()->trigger(); }},
+         [](AppPicker& picker) {
+             picker.refreshAction()->trigger();
+         }},
         {"the empty list's button", exitWith(1, {}, "down"),
-         [](AppPicker& picker) { picker.refreshButton()->click(); }},
+         [](AppPicker& picker) {
+             picker.refreshButton()->click();
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +254,8 @@ TEST(AppPicker, RefreshListsTheSimulatorChosenAtTheClick)
         f.simctl.listings["B"] = exitWith(0, listing({{"com.example.new", QString("New")}}));
         c.click(*f.picker);
         EXPECT_EQ(f.simctl.listedUDIDs, QStringList({"B"}));
-        ASSERT_TRUE(runEventsUntil([&] { return f.picker->shown() == AppPicker::Shown::menu && f.items() == QStringList({"New"}); }));
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return f.picker->shown() == AppPicker::Shown::menu && f.items() == QStringList({"New"}); }));
     }
 }
 

@@ -37,8 +37,7 @@ struct ListedApp {
               QString type = QStringLiteral("User"), bool developer = false, std::optional<QString> path = std::nullopt)
         : bundleIdentifier(std::move(bundleIdentifier)), displayName(std::move(displayName)), type(std::move(type)),
           developer(developer), path(std::move(path))
-    {
-    }
+    { }
     QString bundleIdentifier;
     std::optional<QString> displayName;
     QString type;
@@ -71,7 +70,7 @@ class FakeSimctl {
 public:
     QStringList booted;
     QMap<QString, ProcessRunner::Result> listings; // by UDID; none lists no app
-    QString containerRoot;                         // get_app_container answers <root>/<udid>/<bundle id>
+    QString containerRoot; // get_app_container answers <root>/<udid>/<bundle id>
     bool holdListings = false;
     QStringList listedUDIDs; // the UDID of every listapps run, in order
 
@@ -95,7 +94,7 @@ private:
         FakeSimctl& simctl;
         bool await_ready() const noexcept { return !simctl.holdListings; }
         void await_suspend(std::coroutine_handle<> caller) { simctl.m_waiting.push_back(caller); }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
 
     static QCoro::Task<ProcessRunner::Result> respond(FakeSimctl* self, QStringList arguments)

@@ -20,8 +20,8 @@ using namespace quorvel::test;
 TEST(FilesAppPicker, TheAppChosenInThePickerReceivesTheDroppedFiles)
 {
     SelectionFixture f;
-    f.simctl.listings["A"] = exitWith(0, listing({{"com.example.first", QString("First")},
-                                                   {"com.example.second", QString("Second")}}));
+    f.simctl.listings["A"] =
+        exitWith(0, listing({{"com.example.first", QString("First")}, {"com.example.second", QString("Second")}}));
     f.choose("A");
     f.model->selectApp(QString("com.example.first"));
 
@@ -29,7 +29,9 @@ TEST(FilesAppPicker, TheAppChosenInThePickerReceivesTheDroppedFiles)
     service.documentDeliveryService.stagingRoot = f.folder.filePath("tmp/QuorvelDelivery");
     FileBridgeViewModel files(*f.model, std::move(service));
     FileBridgeView::Options options;
-    options.makeAppPicker = [&](QWidget* parent) { return new AppPicker(*f.model, parent); };
+    options.makeAppPicker = [&](QWidget* parent) {
+        return new AppPicker(*f.model, parent);
+    };
     FileBridgeView view(files, options);
     view.resize(320, 700);
     view.show();

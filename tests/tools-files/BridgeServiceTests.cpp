@@ -34,19 +34,21 @@ struct Transfer {
 };
 
 // Runs a transfer against the scripted simulator and writes down what it reported.
-Transfer run(FakeSimulator& simulator, const QString& stagingRoot, FileBridgeAction action, const QList<DroppedFile>& files,
-             std::optional<QString> bundle = QStringLiteral("X"), QStringList booted = {QStringLiteral("A")})
+Transfer run(FakeSimulator& simulator, const QString& stagingRoot, FileBridgeAction action,
+             const QList<DroppedFile>& files, std::optional<QString> bundle = QStringLiteral("X"),
+             QStringList booted = {QStringLiteral("A")})
 {
     FileBridgeService service(simulator.closure());
     service.documentDeliveryService.stagingRoot = stagingRoot;
     Transfer transfer;
     const FileTransferRequest request{QStringLiteral("A"), bundle, files, action};
-    const FileTransferResult result = await(service.transfer(request, booted, {app("X")},
-                                                             [&](const FileTransferProgress& p) { transfer.progress << p.text(); }));
+    const FileTransferResult result = await(service.transfer(
+        request, booted, {app("X")}, [&](const FileTransferProgress& p) { transfer.progress << p.text(); }));
     EXPECT_EQ(result.action, action);
     EXPECT_EQ(result.perFile.size(), files.size());
     for (const auto& entry : result.perFile)
-        transfer.outcomes << entry.file.filename + (entry.outcome.isSuccess() ? QStringLiteral(": ok") : ": " + entry.outcome.error()->message());
+        transfer.outcomes << entry.file.filename
+                + (entry.outcome.isSuccess() ? QStringLiteral(": ok") : ": " + entry.outcome.error()->message());
     return transfer;
 }
 
@@ -86,16 +88,31 @@ TEST(FileBridgeService, RefusesATargetItCannotUse)
         std::optional<FileBridgeError> expected;
     } requests[] = {
         {"nothing booted", {"A", "X", {pdf}, FileBridgeAction::openDocument}, {}, apps, E::NoBootedSimulator{}},
-        {"target shut down", {"C", "X", {pdf}, FileBridgeAction::openDocument}, two, apps, E::SimulatorNoLongerBooted{"C"}},
+        {"target shut down",
+         {"C", "X", {pdf}, FileBridgeAction::openDocument},
+         two,
+         apps,
+         E::SimulatorNoLongerBooted{"C"}},
         {"copy without app", {"A", std::nullopt, {pdf}, FileBridgeAction::copyToInbox}, one, apps, E::AppNotSelected{}},
         {"copy, app installed", {"A", "X", {pdf}, FileBridgeAction::copyToTemporary}, one, apps, std::nullopt},
         {"copy, empty list", {"A", "X", {pdf}, FileBridgeAction::copyToDocuments}, one, {}, E::AppNotInstalled{"X"}},
         {"open needs no app", {"A", std::nullopt, {pdf}, FileBridgeAction::openDocument}, one, {}, std::nullopt},
-        {"local files", {"A", "X", {pdf}, FileBridgeAction::localFiles}, one, apps,
+        {"local files",
+         {"A", "X", {pdf}, FileBridgeAction::localFiles},
+         one,
+         apps,
          E::OperationUnsupported{FileBridgeActions::explanation(FileBridgeAction::localFiles)}},
         {"photos, nothing", {"A", "X", {}, FileBridgeAction::importToPhotos}, one, apps, E::MediaTypeUnsupported{""}},
-        {"photos, one of two is media", {"A", "X", {pdf, jpeg}, FileBridgeAction::importToPhotos}, one, apps, std::nullopt},
-        {"photos, none is media", {"A", "X", {pdf, pdf}, FileBridgeAction::importToPhotos}, one, apps, E::MediaTypeUnsupported{"a.pdf"}},
+        {"photos, one of two is media",
+         {"A", "X", {pdf, jpeg}, FileBridgeAction::importToPhotos},
+         one,
+         apps,
+         std::nullopt},
+        {"photos, none is media",
+         {"A", "X", {pdf, pdf}, FileBridgeAction::importToPhotos},
+         one,
+         apps,
+         E::MediaTypeUnsupported{"a.pdf"}},
     };
     for (const auto& c : requests)
         EXPECT_EQ(FileBridgeService::validate(c.request, c.booted, c.apps), c.expected) << c.name;
@@ -120,13 +137,13 @@ TEST(FileBridgeService, ReportsProgressAndOneOutcomePerItem)
     QFile::remove(dir.filePath("drop/b.txt")); // gone after the drop
 
     const Transfer copy = run(simulator, staging, FileBridgeAction::copyToInbox, {a, b, folder});
-    EXPECT_EQ(copy.progress, QStringList({"Preparing…", "Resolving app container…", "Processing 1 of 3: a.txt",
-                                          "Processing 2 of 3: b.txt", "Processing 3 of 3: Folder", "Done"}));
+    EXPECT_EQ(copy.progress,
+              QStringList({"Preparing…", "Resolving app container…", "Processing 1 of 3: a.txt",
+                           "Processing 2 of 3: b.txt", "Processing 3 of 3: Folder", "Done"}));
     EXPECT_EQ(copy.outcomes,
               QStringList({"a.txt: ok", "b.txt: The source file is no longer available.", "Folder: ok"}));
     EXPECT_EQ(readFile(simulator.containerRoot + "/A/X/Documents/Inbox/Folder/c.txt"), "ccc");
-    EXPECT_EQ(simulator.calls.back().arguments,
-              QStringList({"simctl", "get_app_container", "A", "X", "data"}));
+    EXPECT_EQ(simulator.calls.back().arguments, QStringList({"simctl", "get_app_container", "A", "X", "data"}));
 
     const Transfer photos = run(simulator, staging, FileBridgeAction::importToPhotos, {photo, pdf});
     EXPECT_EQ(photos.outcomes,
@@ -136,8 +153,9 @@ TEST(FileBridgeService, ReportsProgressAndOneOutcomePerItem)
 
     const Transfer pdfs = run(simulator, staging, FileBridgeAction::importToPhotos, {pdf, pdf});
     EXPECT_TRUE(pdfs.progress.isEmpty());
-    EXPECT_EQ(pdfs.outcomes, QStringList({"doc.pdf: doc.pdf isn't a supported photo or video type.",
-                                          "doc.pdf: doc.pdf isn't a supported photo or video type."}));
+    EXPECT_EQ(pdfs.outcomes,
+              QStringList({"doc.pdf: doc.pdf isn't a supported photo or video type.",
+                           "doc.pdf: doc.pdf isn't a supported photo or video type."}));
 
     const Transfer local = run(simulator, staging, FileBridgeAction::localFiles, {a});
     EXPECT_TRUE(local.progress.isEmpty());
@@ -162,8 +180,9 @@ TEST(FileBridgeService, FailsEveryItemWhenTheContainerCannotBeUsed)
     simulator.answers["get_app_container"].push_back(exitWith(1, {}, "No such container"));
     const Transfer missing = run(simulator, staging, FileBridgeAction::copyToDocuments, files);
     EXPECT_EQ(missing.progress, QStringList({"Preparing…", "Resolving app container…"}));
-    EXPECT_EQ(missing.outcomes, QStringList({"a.txt: Couldn't resolve a data container for X.",
-                                             "b.txt: Couldn't resolve a data container for X."}));
+    EXPECT_EQ(missing.outcomes,
+              QStringList({"a.txt: Couldn't resolve a data container for X.",
+                           "b.txt: Couldn't resolve a data container for X."}));
 
     simulator.answers["get_app_container"].push_back(exitWith(0, "(null)\n"));
     EXPECT_EQ(run(simulator, staging, FileBridgeAction::copyToDocuments, files).outcomes.first(),
@@ -171,8 +190,9 @@ TEST(FileBridgeService, FailsEveryItemWhenTheContainerCannotBeUsed)
 
     writeFile(simulator.containerRoot + "/A/X/tmp", "not a folder");
     const Transfer blocked = run(simulator, staging, FileBridgeAction::copyToTemporary, files);
-    EXPECT_EQ(blocked.outcomes, QStringList({"a.txt: The destination folder couldn't be created or accessed.",
-                                             "b.txt: The destination folder couldn't be created or accessed."}));
+    EXPECT_EQ(blocked.outcomes,
+              QStringList({"a.txt: The destination folder couldn't be created or accessed.",
+                           "b.txt: The destination folder couldn't be created or accessed."}));
 }
 
 TEST(FileBridgeService, CancellingUndoesTheCurrentCopyAndSkipsTheRest)
@@ -193,8 +213,8 @@ TEST(FileBridgeService, CancellingUndoesTheCurrentCopyAndSkipsTheRest)
         if (p.text().startsWith("Processing 2"))
             stop.request_stop();
     };
-    const FileTransferResult result =
-        await(service.transfer({"A", "X", files, FileBridgeAction::copyToDocuments}, {"A"}, {app("X")}, onProgress, stop.get_token()));
+    const FileTransferResult result = await(service.transfer({"A", "X", files, FileBridgeAction::copyToDocuments},
+                                                             {"A"}, {app("X")}, onProgress, stop.get_token()));
     QStringList outcomes;
     for (const auto& entry : result.perFile)
         outcomes << (entry.outcome.isSuccess() ? QStringLiteral("ok") : entry.outcome.error()->message());

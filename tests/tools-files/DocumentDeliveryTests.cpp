@@ -101,7 +101,9 @@ TEST(DocumentDelivery, RefusesAnItemThatChangedSinceTheDrop)
     QDir().mkpath(dir.filePath("drop/became-file"));
     writeFile(dir.filePath("drop/swapped.txt"), "x");
     writeFile(dir.filePath("secret.txt"), "secret");
-    const auto record = [&](const QString& name) { return *DroppedFile::read(QUrl::fromLocalFile(dir.filePath("drop/" + name))); };
+    const auto record = [&](const QString& name) {
+        return *DroppedFile::read(QUrl::fromLocalFile(dir.filePath("drop/" + name)));
+    };
     const DroppedFile gone = record("gone.txt");
     const DroppedFile becameFolder = record("became-folder");
     const DroppedFile becameFile = record("became-file");
@@ -173,8 +175,8 @@ TEST(DocumentDelivery, WritesFileURLsAndReadsSimctlErrors)
 TEST(DocumentDelivery, MapsHowTheOpenEnded)
 {
     const auto domain = [](const char* name, int code) {
-        return QByteArray("An error was encountered processing the command (domain=") + name + ", code="
-            + QByteArray::number(code) + "):\nsomething\n";
+        return QByteArray("An error was encountered processing the command (domain=") + name
+            + ", code=" + QByteArray::number(code) + "):\nsomething\n";
     };
     const struct {
         const char* name;
@@ -193,7 +195,8 @@ TEST(DocumentDelivery, MapsHowTheOpenEnded)
          "The simulator couldn't read the file. macOS blocked access to its location."},
         {"no such file", exitWith(2, {}, domain("NSPOSIXErrorDomain", 2)), "The source file is no longer available."},
         {"timed out", exitWith(60, {}, domain("NSPOSIXErrorDomain", 60)), E(E::DeliveryUnconfirmed{}).message()},
-        {"another POSIX code", exitWith(13, {}, domain("NSPOSIXErrorDomain", 13)), "simctl failed: openurl failed (exit 13)"},
+        {"another POSIX code", exitWith(13, {}, domain("NSPOSIXErrorDomain", 13)),
+         "simctl failed: openurl failed (exit 13)"},
         {"no diagnostic", exitWith(3), "simctl failed: openurl failed (exit 3)"},
     };
     for (const auto& c : cases) {
@@ -213,9 +216,15 @@ TEST(MediaImport, TellsATypeRefusalFromOtherFailures)
         QString expected;
     } cases[] = {
         {"imported", exitWith(0), "ok"},
-        {"the type refused", exitWith(22, {}, "An error was encountered processing the command (domain=NSPOSIXErrorDomain, code=22):\nFailed to add media\n"),
+        {"the type refused",
+         exitWith(
+             22, {},
+             "An error was encountered processing the command (domain=NSPOSIXErrorDomain, code=22):\nFailed to add media\n"),
          "b.svg isn't a supported photo or video type."},
-        {"not booted", exitWith(149, {}, "An error was encountered processing the command (domain=com.apple.CoreSimulator.SimError, code=405):\nUnable to lookup in current state: Shutdown\n"),
+        {"not booted",
+         exitWith(
+             149, {},
+             "An error was encountered processing the command (domain=com.apple.CoreSimulator.SimError, code=405):\nUnable to lookup in current state: Shutdown\n"),
          "simctl failed: Unable to lookup in current state: Shutdown"},
         {"silent failure", exitWith(1), "simctl failed: addmedia failed (exit 1)"},
         {"signal", exitWith(9, {}, {}, true), "simctl failed: simctl was terminated by signal 9"},

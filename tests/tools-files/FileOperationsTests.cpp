@@ -53,26 +53,36 @@ TEST(FolderCopier, RefusesLinksAndSpecialItemsNamingTheFirstOneMet)
         std::function<void(const QString& root)> build;
         QString offending;
     } cases[] = {
-        {"a link inside a folder", [](const QString& root) {
+        {"a link inside a folder",
+         [](const QString& root) {
              writeFile(root + "/a/file.txt", "x");
              makeLink(root + "/a/file.txt", root + "/a/b");
-         }, "a/b"},
-        {"a link pointing inside the tree", [](const QString& root) {
+         },
+         "a/b"},
+        {"a link pointing inside the tree",
+         [](const QString& root) {
              QDir().mkpath(root + "/inner");
              makeLink(root + "/inner", root + "/shortcut");
-         }, "shortcut"},
-        {"a named pipe", [](const QString& root) {
+         },
+         "shortcut"},
+        {"a named pipe",
+         [](const QString& root) {
              writeFile(root + "/ok.txt", "x");
              makeFifo(root + "/deep/er/pipe");
-         }, "deep/er/pipe"},
-        {"a folder's own items before its subfolders", [](const QString& root) {
+         },
+         "deep/er/pipe"},
+        {"a folder's own items before its subfolders",
+         [](const QString& root) {
              makeLink("/etc", root + "/a/inner/link");
              makeLink("/etc", root + "/z-link");
-         }, "z-link"},
-        {"subfolders in descending order", [](const QString& root) {
+         },
+         "z-link"},
+        {"subfolders in descending order",
+         [](const QString& root) {
              makeLink("/etc", root + "/a/link");
              makeLink("/etc", root + "/b/link");
-         }, "b/link"},
+         },
+         "b/link"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -103,9 +113,11 @@ TEST(FolderCopier, CopiesTreesCompletelyAndInPathOrder)
     ASSERT_TRUE(copied);
     QStringList paths;
     for (const auto& entry : *copied)
-        paths << entry.relativePath + (entry.kind == FolderCopier::Entry::Kind::directory ? "/" : "=" + QString::number(entry.byteSize));
-    EXPECT_EQ(paths, QStringList({".hidden=6", "a/", "a-b=1", "a/b=5", "empty.txt=0", "only/", "only/folders/",
-                                  "only/folders/here/"}));
+        paths << entry.relativePath
+                + (entry.kind == FolderCopier::Entry::Kind::directory ? "/" : "=" + QString::number(entry.byteSize));
+    EXPECT_EQ(paths,
+              QStringList({".hidden=6", "a/", "a-b=1", "a/b=5", "empty.txt=0", "only/", "only/folders/",
+                           "only/folders/here/"}));
     EXPECT_EQ(readFile(dir.filePath("copy/a/b")), "12345");
     EXPECT_EQ(readFile(dir.filePath("copy/.hidden")), "secret");
     EXPECT_EQ(FolderCopier::inventory(dir.filePath("copy")), copied);
@@ -268,9 +280,12 @@ TEST(DroppedFiles, ReadKindSizeAndFileCount)
     };
     for (const auto& c : cases) {
         const auto file = DroppedFile::read(QUrl::fromLocalFile(dir.filePath(c.name)));
-        const QString got = !file ? QStringLiteral("none")
-                                  : QStringLiteral("%1|%2|%3").arg(file->typeDescription).arg(file->byteSize).arg(
-                                        file->folderFileCount ? QString::number(*file->folderFileCount) : QStringLiteral("-"));
+        const QString got = !file
+            ? QStringLiteral("none")
+            : QStringLiteral("%1|%2|%3")
+                  .arg(file->typeDescription)
+                  .arg(file->byteSize)
+                  .arg(file->folderFileCount ? QString::number(*file->folderFileCount) : QStringLiteral("-"));
         EXPECT_EQ(got, c.expected) << c.name;
         if (file) {
             EXPECT_EQ(file->filename, c.name);

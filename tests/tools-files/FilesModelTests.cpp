@@ -31,14 +31,27 @@ void play(FilesFixture& f, const std::vector<Step>& steps)
     }
 }
 
-const auto start = [](FilesFixture& f) { f.model->startTransfer(); };
-const auto importDone = [](FilesFixture& f) { ASSERT_TRUE(f.simulator.completeNext(QStringLiteral("addmedia"))); };
-const auto cancel = [](FilesFixture& f) { ASSERT_TRUE(f.model->activeTransfer()); f.model->activeTransfer()->cancel(); };
-const auto dismiss = [](FilesFixture& f) { f.model->setTransferState(FileTransferState{FileTransferState::Idle{}}); };
-const auto clear = [](FilesFixture& f) { f.model->clearDroppedFiles(); };
+const auto start = [](FilesFixture& f) {
+    f.model->startTransfer();
+};
+const auto importDone = [](FilesFixture& f) {
+    ASSERT_TRUE(f.simulator.completeNext(QStringLiteral("addmedia")));
+};
+const auto cancel = [](FilesFixture& f) {
+    ASSERT_TRUE(f.model->activeTransfer());
+    f.model->activeTransfer()->cancel();
+};
+const auto dismiss = [](FilesFixture& f) {
+    f.model->setTransferState(FileTransferState{FileTransferState::Idle{}});
+};
+const auto clear = [](FilesFixture& f) {
+    f.model->clearDroppedFiles();
+};
 auto choose(const char* udid)
 {
-    return [udid](FilesFixture& f) { f.selection->selectSimulator(QString::fromLatin1(udid)); };
+    return [udid](FilesFixture& f) {
+        f.selection->selectSimulator(QString::fromLatin1(udid));
+    };
 }
 
 } // namespace
@@ -52,8 +65,10 @@ TEST(FilesTransfer, ShowsOnlyTheCurrentGenerationsProgressAndResult)
         {"a transfer runs and ends",
          {
              {"start", start, "validating gen=1 inflight=1 active=T1", false},
-             {"its progress arrives", [](FilesFixture&) {}, "transferring(Processing 1 of 1: a.png) gen=1 inflight=1 active=T1"},
-             {"the import ends; the late Done is dropped", importDone, "success(Imported to Photos) gen=1 inflight=- active=-"},
+             {"its progress arrives", [](FilesFixture&) {},
+              "transferring(Processing 1 of 1: a.png) gen=1 inflight=1 active=T1"},
+             {"the import ends; the late Done is dropped", importDone,
+              "success(Imported to Photos) gen=1 inflight=- active=-"},
              {"dismiss", dismiss, "idle gen=1 inflight=- active=-"},
              {"start again", start, "transferring(Processing 1 of 1: a.png) gen=2 inflight=2 active=T2"},
          }},
@@ -62,7 +77,8 @@ TEST(FilesTransfer, ShowsOnlyTheCurrentGenerationsProgressAndResult)
              {"start", start, "transferring(Processing 1 of 1: a.png) gen=1 inflight=1 active=T1"},
              {"choose B", choose("B"), "idle gen=2 inflight=1 active=T1"},
              {"start on B", start, "transferring(Processing 1 of 1: a.png) gen=3 inflight=3 active=T2"},
-             {"the old import ends: nothing of it shows", importDone, "transferring(Processing 1 of 1: a.png) gen=3 inflight=3 active=T2"},
+             {"the old import ends: nothing of it shows", importDone,
+              "transferring(Processing 1 of 1: a.png) gen=3 inflight=3 active=T2"},
              {"the new import ends", importDone, "success(Imported to Photos) gen=3 inflight=- active=-"},
          }},
         {"starting twice, or with nothing to send, does nothing",
@@ -70,10 +86,18 @@ TEST(FilesTransfer, ShowsOnlyTheCurrentGenerationsProgressAndResult)
              {"start", start, "transferring(Processing 1 of 1: a.png) gen=1 inflight=1 active=T1"},
              {"start while running", start, "transferring(Processing 1 of 1: a.png) gen=1 inflight=1 active=T1"},
              {"done", importDone, "success(Imported to Photos) gen=1 inflight=- active=-"},
-             {"the list emptied; start", [](FilesFixture& f) { f.model->setDroppedFiles({}); start(f); },
+             {"the list emptied; start",
+              [](FilesFixture& f) {
+                  f.model->setDroppedFiles({});
+                  start(f);
+              },
               "success(Imported to Photos) gen=1 inflight=- active=-"},
              {"files but no simulator; start",
-              [](FilesFixture& f) { f.model->setDroppedFiles({droppedFile("b.png")}); f.selection->selectSimulator(std::nullopt); start(f); },
+              [](FilesFixture& f) {
+                  f.model->setDroppedFiles({droppedFile("b.png")});
+                  f.selection->selectSimulator(std::nullopt);
+                  start(f);
+              },
               "success(Imported to Photos) gen=2 inflight=- active=-"},
          }},
         {"clear mid-transfer empties the list and the result never shows",
@@ -85,9 +109,19 @@ TEST(FilesTransfer, ShowsOnlyTheCurrentGenerationsProgressAndResult)
         {"a refused start shows why and leaves the running bookkeeping alone",
          {
              {"copy without an app",
-              [](FilesFixture& f) { f.model->setSelectedAction(FileBridgeAction::copyToDocuments); f.selection->selectApp(std::nullopt); start(f); },
+              [](FilesFixture& f) {
+                  f.model->setSelectedAction(FileBridgeAction::copyToDocuments);
+                  f.selection->selectApp(std::nullopt);
+                  start(f);
+              },
               "failure(Choose an app first.) gen=2 inflight=- active=-"},
-             {"an app that B doesn't have", [](FilesFixture& f) { choose("B")(f); processEvents(); f.selection->selectApp("X"); start(f); },
+             {"an app that B doesn't have",
+              [](FilesFixture& f) {
+                  choose("B")(f);
+                  processEvents();
+                  f.selection->selectApp("X");
+                  start(f);
+              },
               "failure(X isn't installed on this simulator.) gen=5 inflight=- active=-"},
              {"the failure stays through a change of action",
               [](FilesFixture& f) { f.model->setSelectedAction(FileBridgeAction::openDocument); },
@@ -95,7 +129,11 @@ TEST(FilesTransfer, ShowsOnlyTheCurrentGenerationsProgressAndResult)
          }},
         {"cancel fails the current item and the rest",
          {
-             {"two files; start", [](FilesFixture& f) { f.model->setDroppedFiles({droppedFile("a.png"), droppedFile("b.png")}); start(f); },
+             {"two files; start",
+              [](FilesFixture& f) {
+                  f.model->setDroppedFiles({droppedFile("a.png"), droppedFile("b.png")});
+                  start(f);
+              },
               "transferring(Processing 1 of 2: a.png) gen=1 inflight=1 active=T1"},
              {"cancel", cancel, "success(All 2 files failed) gen=1 inflight=- active=-"},
          }},
@@ -154,12 +192,32 @@ TEST(FilesTransfer, CanTransferFollowsListActionTargetAndApp)
         {"local files", [](FilesFixture& f) { f.model->setSelectedAction(FileBridgeAction::localFiles); }, false},
         {"copy with an app", [](FilesFixture& f) { f.model->setSelectedAction(FileBridgeAction::copyToInbox); }, true},
         {"copy without an app",
-         [](FilesFixture& f) { f.model->setSelectedAction(FileBridgeAction::copyToTemporary); f.selection->selectApp(std::nullopt); }, false},
-        {"open without an app", [](FilesFixture& f) { f.model->setSelectedAction(FileBridgeAction::openDocument); f.selection->selectApp(std::nullopt); }, true},
+         [](FilesFixture& f) {
+             f.model->setSelectedAction(FileBridgeAction::copyToTemporary);
+             f.selection->selectApp(std::nullopt);
+         },
+         false},
+        {"open without an app",
+         [](FilesFixture& f) {
+             f.model->setSelectedAction(FileBridgeAction::openDocument);
+             f.selection->selectApp(std::nullopt);
+         },
+         true},
         {"two booted, none chosen", [](FilesFixture& f) { f.selection->selectSimulator(std::nullopt); }, false},
         {"one booted, none chosen yet",
-         [](FilesFixture& f) { f.shutDown("B"); f.discovery->setOnRefresh({}); f.refreshDevices(); f.selection->selectSimulator(std::nullopt); }, true},
-        {"chosen one not booted", [](FilesFixture& f) { f.shutDown("A"); f.refreshDevices(); }, false},
+         [](FilesFixture& f) {
+             f.shutDown("B");
+             f.discovery->setOnRefresh({});
+             f.refreshDevices();
+             f.selection->selectSimulator(std::nullopt);
+         },
+         true},
+        {"chosen one not booted",
+         [](FilesFixture& f) {
+             f.shutDown("A");
+             f.refreshDevices();
+         },
+         false},
     };
     for (const auto& c : cases) {
         FilesFixture f;

@@ -64,8 +64,12 @@ struct Panel : FilesFixture {
             auto* picker = new QLabel(QStringLiteral("App picker"), parent);
             return picker;
         };
-        options.openFolder = [this](const QString& folder) { opened << folder; };
-        options.statusActions.reveal = [this](const QString& path) { revealed << path; };
+        options.openFolder = [this](const QString& folder) {
+            opened << folder;
+        };
+        options.statusActions.reveal = [this](const QString& path) {
+            revealed << path;
+        };
         view = std::make_unique<FileBridgeView>(*model, options);
         view->resize(320, 700);
         view->show();
@@ -137,8 +141,9 @@ TEST(FilesPanel, TakesDropsOfFileURLsAndListsThem)
     ASSERT_TRUE(runEventsUntil([&] { return p.model->droppedFiles().size() == 2; }));
     processEvents();
     const QStringList shown = labels(p.view->fileList());
-    EXPECT_EQ(shown.mid(0, 3), QStringList({QStringLiteral("2 items \u00B7 11 bytes"), "Photos",
-                                            QStringLiteral("Folder \u00B7 3 files \u00B7 6 bytes")}))
+    EXPECT_EQ(shown.mid(0, 3),
+              QStringList({QStringLiteral("2 items \u00B7 11 bytes"), "Photos",
+                           QStringLiteral("Folder \u00B7 3 files \u00B7 6 bytes")}))
         << "the newest drop comes first";
     EXPECT_EQ(symbols(p.view->fileList()).count("folder"), 1);
     EXPECT_EQ(p.view->transferButton()->text(), "Transfer 2 Files");
@@ -161,9 +166,9 @@ TEST(FilesPanel, DescribesItemsAndSizes)
         std::int64_t bytes;
         const char* text;
     } sizes[] = {
-        {0, "Zero KB"},      {1, "1 byte"},      {999, "999 bytes"},    {1000, "1 KB"},           {1499, "1 KB"},
-        {1500, "2 KB"},      {999499, "999 KB"}, {999500, "1 MB"},      {1500000, "1.5 MB"},      {2000000, "2 MB"},
-        {1234567890, "1.23 GB"},
+        {0, "Zero KB"},      {1, "1 byte"},     {999, "999 bytes"},      {1000, "1 KB"},
+        {1499, "1 KB"},      {1500, "2 KB"},    {999499, "999 KB"},      {999500, "1 MB"},
+        {1500000, "1.5 MB"}, {2000000, "2 MB"}, {1234567890, "1.23 GB"},
     };
     for (const auto& size : sizes)
         EXPECT_EQ(FileBridgeView::formattedByteCount(size.bytes), size.text) << size.bytes;
@@ -193,17 +198,20 @@ TEST(FilesPanel, FollowsTheChosenAction)
     FileActionPicker* picker = p.view->actionPicker();
     QStringList menu;
     for (QAction* action : picker->menu()->actions())
-        menu << (action->isSeparator() ? "[" + action->text() + "]" : action->text() + (action->isEnabled() ? "" : " (off)"));
-    EXPECT_EQ(menu, QStringList({"[App Sandbox]", "Copy to Documents", "Copy to Inbox", "Copy to tmp", "[Photos]",
-                                 "Import to Photos", "[Simulator]", "Deliver to Simulator", "[Device]",
-                                 QStringLiteral("Local Files \u2014 unavailable (off)")}));
+        menu << (action->isSeparator() ? "[" + action->text() + "]"
+                                       : action->text() + (action->isEnabled() ? "" : " (off)"));
+    EXPECT_EQ(menu,
+              QStringList({"[App Sandbox]", "Copy to Documents", "Copy to Inbox", "Copy to tmp", "[Photos]",
+                           "Import to Photos", "[Simulator]", "Deliver to Simulator", "[Device]",
+                           QStringLiteral("Local Files \u2014 unavailable (off)")}));
     const auto entry = [&](FileBridgeAction action) {
         for (QAction* candidate : picker->menu()->actions())
             if (candidate->property("rawValue") == FileBridgeActions::rawValue(action))
                 return candidate;
         return static_cast<QAction*>(nullptr);
     };
-    EXPECT_EQ(entry(FileBridgeAction::importToPhotos)->toolTip(), FileBridgeActions::explanation(FileBridgeAction::importToPhotos));
+    EXPECT_EQ(entry(FileBridgeAction::importToPhotos)->toolTip(),
+              FileBridgeActions::explanation(FileBridgeAction::importToPhotos));
     EXPECT_EQ(picker->labelTitle(), "Copy to Documents");
     EXPECT_TRUE(p.view->appPickerSection()->isVisibleTo(p.root()));
     EXPECT_TRUE(picker->revealButton()->isVisibleTo(p.root()));
@@ -263,12 +271,12 @@ TEST(FilesPanel, ShowsWhereTheTransferStands)
     EXPECT_TRUE(p.view->transferButton()->isEnabled()) << "the same files can be sent again";
 
     // Progress drawn from the state alone: no running task, no Cancel.
-    p.model->setTransferState(FileTransferState{FileTransferState::Transferring{
-        FileTransferProgress{FileTransferProgress::Processing{2, 5, "a.png"}}}});
+    p.model->setTransferState(FileTransferState{
+        FileTransferState::Transferring{FileTransferProgress{FileTransferProgress::Processing{2, 5, "a.png"}}}});
     EXPECT_EQ(labels(status), QStringList({"Processing 2 of 5: a.png"}));
     EXPECT_FALSE(button(status, "Cancel"));
-    p.model->setTransferState(FileTransferState{FileTransferState::Transferring{
-        FileTransferProgress{FileTransferProgress::ResolvingContainer{}}}});
+    p.model->setTransferState(FileTransferState{
+        FileTransferState::Transferring{FileTransferProgress{FileTransferProgress::ResolvingContainer{}}}});
     EXPECT_EQ(labels(status), QStringList({QStringLiteral("Resolving app container\u2026")}));
 
     p.model->setTransferState(FileTransferState{FileTransferState::Failure{FileBridgeError::AppNotSelected{}}});
@@ -294,9 +302,21 @@ TEST(FilesPanel, ShowsOneLinePerItemWithItsOutcome)
         QString symbol;
         QString summary;
     } cases[] = {
-        {"all succeeded", FileBridgeAction::importToPhotos, {ok, ok, ok}, "checkmark.circle.fill", "Imported 3 files to Photos"},
-        {"one of three", FileBridgeAction::importToPhotos, {ok, failed, failed}, "exclamationmark.circle.fill", "1 of 3 succeeded"},
-        {"none", FileBridgeAction::openDocument, {failed, failed, failed}, "xmark.circle.fill", "Couldn't deliver 3 items"},
+        {"all succeeded",
+         FileBridgeAction::importToPhotos,
+         {ok, ok, ok},
+         "checkmark.circle.fill",
+         "Imported 3 files to Photos"},
+        {"one of three",
+         FileBridgeAction::importToPhotos,
+         {ok, failed, failed},
+         "exclamationmark.circle.fill",
+         "1 of 3 succeeded"},
+        {"none",
+         FileBridgeAction::openDocument,
+         {failed, failed, failed},
+         "xmark.circle.fill",
+         "Couldn't deliver 3 items"},
         {"no entries", FileBridgeAction::copyToDocuments, {}, "exclamationmark.circle.fill", "0 of 0 succeeded"},
     };
     for (const auto& c : cases) {
@@ -309,12 +329,12 @@ TEST(FilesPanel, ShowsOneLinePerItemWithItsOutcome)
     }
 
     const QString copied = p.folder.filePath("container/Documents/f.txt");
-    const FileTransferResult mixed{
-        FileBridgeAction::copyToDocuments,
-        {{droppedFile("f.txt"), Outcome::success(copied)}, {droppedFile("g.txt"), failed}}};
+    const FileTransferResult mixed{FileBridgeAction::copyToDocuments,
+                                   {{droppedFile("f.txt"), Outcome::success(copied)}, {droppedFile("g.txt"), failed}}};
     p.model->setTransferState(FileTransferState{FileTransferState::Success{mixed}});
-    EXPECT_EQ(labels(status), QStringList({"1 of 2 succeeded", "f.txt", copied, "g.txt",
-                                           "The copy didn't match the original file and was discarded."}));
+    EXPECT_EQ(labels(status),
+              QStringList({"1 of 2 succeeded", "f.txt", copied, "g.txt",
+                           "The copy didn't match the original file and was discarded."}));
     EXPECT_EQ(symbols(status), QStringList({"exclamationmark.circle.fill", "checkmark", "xmark"}));
     button(status, "Copy Path")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
@@ -323,9 +343,11 @@ TEST(FilesPanel, ShowsOneLinePerItemWithItsOutcome)
 
     const QString guidance = "iOS accepted it. If a Save to Files sheet appears in the simulator, choose a location "
                              "and tap Save. Otherwise the app iOS chose decides whether to import it.";
-    p.model->setTransferState(FileTransferState{FileTransferState::Success{{FileBridgeAction::openDocument, {{droppedFile("a.pdf"), ok}}}}});
+    p.model->setTransferState(
+        FileTransferState{FileTransferState::Success{{FileBridgeAction::openDocument, {{droppedFile("a.pdf"), ok}}}}});
     EXPECT_EQ(labels(status), QStringList({"Handed to iOS", "a.pdf", guidance}));
-    p.model->setTransferState(FileTransferState{FileTransferState::Success{{FileBridgeAction::importToPhotos, {{droppedFile("a.png"), ok}}}}});
+    p.model->setTransferState(FileTransferState{
+        FileTransferState::Success{{FileBridgeAction::importToPhotos, {{droppedFile("a.png"), ok}}}}});
     EXPECT_EQ(labels(status), QStringList({"Imported to Photos", "a.png"}));
     EXPECT_FALSE(button(status, "Copy Path"));
 }
@@ -354,7 +376,7 @@ TEST(FilesPanel, ReconcilesWhenShownAndWhenTheBootedDevicesChange)
     f.boot("B");
     f.launch();
     f.refreshDevices();
-    FileBridgeView view(*f.model);
+    FileBridgeView view(*f.model, {});
     f.discovery->setOnRefresh({}); // only the panel reconciles now
     f.shutDown("B");
     f.refreshDevices();

@@ -48,7 +48,8 @@ protected:
         defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
         discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
         appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        selection = std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        selection =
+            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         FileBridgeService service(makeProcessRunClosure());
         service.documentDeliveryService.stagingRoot = stagingRoot();
         model = std::make_unique<FileBridgeViewModel>(*selection, std::move(service));
@@ -93,7 +94,8 @@ protected:
         for (const auto& entry : success->result.perFile) {
             const auto* ok = entry.outcome.succeeded();
             outcomes << entry.file.filename + ": "
-                    + (ok ? (ok->destination ? "copied to " + QFileInfo(*ok->destination).fileName() : QStringLiteral("ok"))
+                    + (ok ? (ok->destination ? "copied to " + QFileInfo(*ok->destination).fileName()
+                                             : QStringLiteral("ok"))
                           : entry.outcome.error()->message());
         }
         return outcomes;
@@ -115,7 +117,8 @@ TEST_F(StandinDelivery, CopiesIntoTheSelectedAppsFolders)
 
     EXPECT_EQ(deliver(FileBridgeAction::copyToDocuments, {report, folder}),
               QStringList({"report.txt: copied to report.txt", "Shots: copied to Shots"}));
-    EXPECT_EQ(deliver(FileBridgeAction::copyToDocuments, {report}), QStringList({"report.txt: copied to report 2.txt"}));
+    EXPECT_EQ(deliver(FileBridgeAction::copyToDocuments, {report}),
+              QStringList({"report.txt: copied to report 2.txt"}));
     EXPECT_EQ(deliver(FileBridgeAction::copyToInbox, {report}), QStringList({"report.txt: copied to report.txt"}));
     EXPECT_EQ(deliver(FileBridgeAction::copyToTemporary, {report}), QStringList({"report.txt: copied to report.txt"}));
     EXPECT_EQ(readFile(data + "/Documents/report 2.txt"), "quarterly");
@@ -135,7 +138,8 @@ TEST_F(StandinDelivery, HandsDocumentsToTheAppThatOpensThem)
     const QUrl text = file("shopping list.txt", "milk");
     const QUrl unknown = file("data.xyz", "?");
     EXPECT_EQ(deliver(FileBridgeAction::openDocument, {text, unknown}),
-              QStringList({"shopping list.txt: ok", "data.xyz: No app installed on this simulator can open this file type."}));
+              QStringList(
+                  {"shopping list.txt: ok", "data.xyz: No app installed on this simulator can open this file type."}));
     EXPECT_EQ(readFile(container(phone, notes) + "/Documents/Inbox/shopping list.txt"), "milk");
     EXPECT_EQ(QDir(stagingRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1)
         << "the opened copy's session stays; the failed one is removed";
@@ -157,7 +161,8 @@ TEST_F(StandinDelivery, HandsDocumentsToTheAppThatOpensThem)
         const QByteArray code(f.fault);
         ScopedVariable fault("SIMCTL_STANDIN_FAULT_OPENURL",
                              code == "signal" ? QByteArray("signal:9") : "exit:" + code + ":" + domain + code + "):");
-        EXPECT_EQ(deliver(FileBridgeAction::openDocument, {text}), QStringList({"shopping list.txt: " + f.expected})) << f.fault;
+        EXPECT_EQ(deliver(FileBridgeAction::openDocument, {text}), QStringList({"shopping list.txt: " + f.expected}))
+            << f.fault;
         EXPECT_EQ(QDir(stagingRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), f.sessionsKept) << f.fault;
     }
 }

@@ -1,8 +1,8 @@
 #include "tools/apps/AppIconView.h"
 
+#include "simulator/SimulatorAppIconCache.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
-#include "simulator/SimulatorAppIconCache.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -46,7 +46,6 @@ protected:
     }
 };
 
-
 } // namespace
 
 QString AppPicker::appName(const SimulatorApp& app)
@@ -140,8 +139,8 @@ void AppPicker::renderEmptyList(QWidget* content, const QString& text)
     m_refreshButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     const int size = Theme::font(TextStyle::caption2).pixelSize();
     m_refreshButton->setIconSize(QSize(size, size));
-    m_refreshButton->setIcon(SymbolTable::icon(QStringLiteral("arrow.clockwise"), size,
-                                               Theme::color(HierarchicalStyle::primary, palette)));
+    m_refreshButton->setIcon(
+        SymbolTable::icon(QStringLiteral("arrow.clockwise"), size, Theme::color(HierarchicalStyle::primary, palette)));
     m_refreshButton->setProperty("symbolName", QStringLiteral("arrow.clockwise"));
     m_refreshButton->setAccessibleName(QStringLiteral("Refresh apps"));
     connect(m_refreshButton, &QToolButton::clicked, this, &AppPicker::refresh);
@@ -179,9 +178,9 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
     lines->setSpacing(0);
     const QPalette palette = m_menuButton->palette();
     m_title = new OneLineLabel(title, Theme::systemFont(12, FontWeight::medium),
-                              Theme::color(HierarchicalStyle::primary, palette), m_menuButton);
+                               Theme::color(HierarchicalStyle::primary, palette), m_menuButton);
     m_subtitle = new OneLineLabel(subtitle, Theme::font(TextStyle::caption2),
-                                 Theme::color(HierarchicalStyle::secondary, palette), m_menuButton);
+                                  Theme::color(HierarchicalStyle::secondary, palette), m_menuButton);
     lines->addWidget(m_title);
     lines->addWidget(m_subtitle);
     row->addLayout(lines, 1);

@@ -24,11 +24,16 @@ FileBridgeError folderFailure(const FolderCopier::Failure& failure)
 {
     using Kind = FolderCopier::Failure::Kind;
     switch (failure.kind) {
-    case Kind::unsupportedItem: return FileBridgeError::FolderContainsUnsupportedItem{failure.relativePath};
-    case Kind::sourceUnavailable: return FileBridgeError::SourceFileUnavailable{QString()};
-    case Kind::copyFailed: return FileBridgeError::CopyFailed{QStringLiteral("the folder couldn't be copied")};
-    case Kind::verificationFailed: return FileBridgeError::VerificationFailed{};
-    case Kind::cancelled: return FileBridgeError::OperationCancelled{};
+    case Kind::unsupportedItem:
+        return FileBridgeError::FolderContainsUnsupportedItem{failure.relativePath};
+    case Kind::sourceUnavailable:
+        return FileBridgeError::SourceFileUnavailable{QString()};
+    case Kind::copyFailed:
+        return FileBridgeError::CopyFailed{QStringLiteral("the folder couldn't be copied")};
+    case Kind::verificationFailed:
+        return FileBridgeError::VerificationFailed{};
+    case Kind::cancelled:
+        return FileBridgeError::OperationCancelled{};
     }
     return FileBridgeError::VerificationFailed{};
 }
@@ -73,7 +78,8 @@ QCoro::Task<std::expected<void, FileBridgeError>> openTask(SimctlClient simctl, 
     if (output->succeeded())
         co_return std::expected<void, FileBridgeError>{};
     if (output->terminatedBySignal)
-        co_return std::unexpected(E(E::SimctlFailed{QStringLiteral("simctl was terminated by ") + output->terminationText()}));
+        co_return std::unexpected(
+            E(E::SimctlFailed{QStringLiteral("simctl was terminated by ") + output->terminationText()}));
     if (const auto found = DocumentDeliveryService::parseErrorDomainAndCode(QString::fromUtf8(output->stderrData))) {
         const auto& [domain, code] = *found;
         if (domain == QLatin1String("LSApplicationWorkspaceErrorDomain"))
@@ -99,9 +105,8 @@ QCoro::Task<std::expected<StagedDocument, FileBridgeError>> DocumentDeliveryServ
     return stageTask(*this, std::move(file), std::move(cancel));
 }
 
-QCoro::Task<std::expected<void, FileBridgeError>> DocumentDeliveryService::openDocument(QString stagedPath,
-                                                                                        QString simulatorUDID,
-                                                                                        std::stop_token cancel) const
+QCoro::Task<std::expected<void, FileBridgeError>>
+DocumentDeliveryService::openDocument(QString stagedPath, QString simulatorUDID, std::stop_token cancel) const
 {
     return openTask(simctl, std::move(stagedPath), std::move(simulatorUDID), std::move(cancel));
 }
@@ -211,7 +216,7 @@ std::optional<std::pair<QString, std::int64_t>> DocumentDeliveryService::parseEr
 
 std::optional<std::int64_t> DocumentDeliveryService::fileSize(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return std::int64_t(info.st_size);

@@ -23,7 +23,7 @@ namespace quorvel {
 
 // A verified copy of a dropped item, made for the simulator to read.
 struct StagedDocument {
-    QString url;              // the staged file or folder, under the dropped name
+    QString url; // the staged file or folder, under the dropped name
     QString sessionDirectory; // the session folder holding it
     std::int64_t byteSize = 0;
     bool operator==(const StagedDocument&) const = default;
@@ -35,7 +35,7 @@ struct StagedDocument {
 struct DocumentDeliveryService {
     using SizeReader = std::function<std::optional<std::int64_t>(const QString& path)>;
 
-    explicit DocumentDeliveryService(ProcessRunClosure run) : simctl(std::move(run)) {}
+    explicit DocumentDeliveryService(ProcessRunClosure run) : simctl(std::move(run)) { }
 
     SimctlClient simctl;
     // Where session folders are made; empty stands for the private temporary root +
@@ -45,7 +45,8 @@ struct DocumentDeliveryService {
 
     // Copies the item into a new session folder and checks the copy. Cancelling stops a folder
     // copy at its next step; a single file is copied to its end and then discarded.
-    QCoro::Task<std::expected<StagedDocument, FileBridgeError>> stage(DroppedFile file, std::stop_token cancel = {}) const;
+    QCoro::Task<std::expected<StagedDocument, FileBridgeError>> stage(DroppedFile file,
+                                                                      std::stop_token cancel = {}) const;
     // Runs `simctl openurl` for the staged copy.
     QCoro::Task<std::expected<void, FileBridgeError>> openDocument(QString stagedPath, QString simulatorUDID,
                                                                    std::stop_token cancel = {}) const;

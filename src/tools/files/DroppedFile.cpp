@@ -92,7 +92,8 @@ std::optional<QString> DroppedFile::typeIdentifier(const QString& fileName, bool
     }
     if (extension.isEmpty())
         return std::nullopt;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return std::nullopt;
     return type.name();
@@ -115,7 +116,7 @@ QString DroppedFile::typeDescriptionFor(const QString& extension, const std::opt
 std::expected<DroppedFile, DroppedFile::ReadFailure> DroppedFile::read(const QUrl& url)
 {
     const QString path = url.toLocalFile();
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::unexpected(FileError{FileError::Code::Other, errno, path, {}});
     if (S_ISREG(info.st_mode)) {

@@ -23,13 +23,13 @@ struct DroppedFile {
     // Why an item yields no record: its attributes could not be read, or its kind.
     using ReadFailure = std::variant<FileError, ReadError>;
 
-    QUuid id;                               // fresh for every read
-    QUrl url;                               // the file URL as dropped
-    QString filename;                       // its last path component
-    QString fileExtension;                  // its path extension, or empty
-    QString typeDescription;                // the kind shown for it
-    std::int64_t byteSize = 0;              // a folder: the sum over its regular files
-    std::optional<int> folderFileCount;     // present exactly for a folder: its regular files
+    QUuid id; // fresh for every read
+    QUrl url; // the file URL as dropped
+    QString filename; // its last path component
+    QString fileExtension; // its path extension, or empty
+    QString typeDescription; // the kind shown for it
+    std::int64_t byteSize = 0; // a folder: the sum over its regular files
+    std::optional<int> folderFileCount; // present exactly for a folder: its regular files
 
     QString path() const { return url.toLocalFile(); }
     bool isFolder() const { return folderFileCount.has_value(); }

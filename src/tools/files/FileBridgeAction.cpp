@@ -4,7 +4,7 @@ namespace quorvel::FileBridgeActions {
 
 QList<FileBridgeAction> all()
 {
-    return {FileBridgeAction::copyToDocuments, FileBridgeAction::copyToInbox,   FileBridgeAction::copyToTemporary,
+    return {FileBridgeAction::copyToDocuments, FileBridgeAction::copyToInbox,  FileBridgeAction::copyToTemporary,
             FileBridgeAction::importToPhotos,  FileBridgeAction::openDocument, FileBridgeAction::localFiles};
 }
 
@@ -16,12 +16,18 @@ QList<Group> allGroups()
 QString rawValue(FileBridgeAction action)
 {
     switch (action) {
-    case FileBridgeAction::copyToDocuments: return QStringLiteral("copyToDocuments");
-    case FileBridgeAction::copyToInbox: return QStringLiteral("copyToInbox");
-    case FileBridgeAction::copyToTemporary: return QStringLiteral("copyToTemporary");
-    case FileBridgeAction::importToPhotos: return QStringLiteral("importToPhotos");
-    case FileBridgeAction::openDocument: return QStringLiteral("openDocument");
-    case FileBridgeAction::localFiles: return QStringLiteral("localFiles");
+    case FileBridgeAction::copyToDocuments:
+        return QStringLiteral("copyToDocuments");
+    case FileBridgeAction::copyToInbox:
+        return QStringLiteral("copyToInbox");
+    case FileBridgeAction::copyToTemporary:
+        return QStringLiteral("copyToTemporary");
+    case FileBridgeAction::importToPhotos:
+        return QStringLiteral("importToPhotos");
+    case FileBridgeAction::openDocument:
+        return QStringLiteral("openDocument");
+    case FileBridgeAction::localFiles:
+        return QStringLiteral("localFiles");
     }
     return {};
 }
@@ -37,10 +43,14 @@ std::optional<FileBridgeAction> fromRawValue(const QString& text)
 QString rawValue(Group group)
 {
     switch (group) {
-    case Group::appSandbox: return QStringLiteral("appSandbox");
-    case Group::photos: return QStringLiteral("photos");
-    case Group::open: return QStringLiteral("open");
-    case Group::device: return QStringLiteral("device");
+    case Group::appSandbox:
+        return QStringLiteral("appSandbox");
+    case Group::photos:
+        return QStringLiteral("photos");
+    case Group::open:
+        return QStringLiteral("open");
+    case Group::device:
+        return QStringLiteral("device");
     }
     return {};
 }
@@ -58,10 +68,14 @@ Group group(FileBridgeAction action)
     switch (action) {
     case FileBridgeAction::copyToDocuments:
     case FileBridgeAction::copyToInbox:
-    case FileBridgeAction::copyToTemporary: return Group::appSandbox;
-    case FileBridgeAction::importToPhotos: return Group::photos;
-    case FileBridgeAction::openDocument: return Group::open;
-    case FileBridgeAction::localFiles: return Group::device;
+    case FileBridgeAction::copyToTemporary:
+        return Group::appSandbox;
+    case FileBridgeAction::importToPhotos:
+        return Group::photos;
+    case FileBridgeAction::openDocument:
+        return Group::open;
+    case FileBridgeAction::localFiles:
+        return Group::device;
     }
     return Group::device;
 }
@@ -69,10 +83,14 @@ Group group(FileBridgeAction action)
 QString title(Group group)
 {
     switch (group) {
-    case Group::appSandbox: return QStringLiteral("App Sandbox");
-    case Group::photos: return QStringLiteral("Photos");
-    case Group::open: return QStringLiteral("Simulator");
-    case Group::device: return QStringLiteral("Device");
+    case Group::appSandbox:
+        return QStringLiteral("App Sandbox");
+    case Group::photos:
+        return QStringLiteral("Photos");
+    case Group::open:
+        return QStringLiteral("Simulator");
+    case Group::device:
+        return QStringLiteral("Device");
     }
     return {};
 }
@@ -89,12 +107,18 @@ QList<FileBridgeAction> actions(Group wanted)
 QString title(FileBridgeAction action)
 {
     switch (action) {
-    case FileBridgeAction::copyToDocuments: return QStringLiteral("Copy to Documents");
-    case FileBridgeAction::copyToInbox: return QStringLiteral("Copy to Inbox");
-    case FileBridgeAction::copyToTemporary: return QStringLiteral("Copy to tmp");
-    case FileBridgeAction::importToPhotos: return QStringLiteral("Import to Photos");
-    case FileBridgeAction::openDocument: return QStringLiteral("Deliver to Simulator");
-    case FileBridgeAction::localFiles: return QStringLiteral("Local Files \u2014 unavailable");
+    case FileBridgeAction::copyToDocuments:
+        return QStringLiteral("Copy to Documents");
+    case FileBridgeAction::copyToInbox:
+        return QStringLiteral("Copy to Inbox");
+    case FileBridgeAction::copyToTemporary:
+        return QStringLiteral("Copy to tmp");
+    case FileBridgeAction::importToPhotos:
+        return QStringLiteral("Import to Photos");
+    case FileBridgeAction::openDocument:
+        return QStringLiteral("Deliver to Simulator");
+    case FileBridgeAction::localFiles:
+        return QStringLiteral("Local Files \u2014 unavailable");
     }
     return {};
 }
@@ -141,10 +165,14 @@ bool isAppSandbox(FileBridgeAction action)
 QString sandboxFolder(FileBridgeAction action)
 {
     switch (action) {
-    case FileBridgeAction::copyToDocuments: return QStringLiteral("Documents");
-    case FileBridgeAction::copyToInbox: return QStringLiteral("Documents/Inbox");
-    case FileBridgeAction::copyToTemporary: return QStringLiteral("tmp");
-    default: return {};
+    case FileBridgeAction::copyToDocuments:
+        return QStringLiteral("Documents");
+    case FileBridgeAction::copyToInbox:
+        return QStringLiteral("Documents/Inbox");
+    case FileBridgeAction::copyToTemporary:
+        return QStringLiteral("tmp");
+    default:
+        return {};
     }
 }
 
@@ -162,7 +190,8 @@ QString successSummary(FileBridgeAction action, int fileCount)
         return fileCount == 1 ? QStringLiteral("Imported to Photos")
                               : QStringLiteral("Imported %1 files to Photos").arg(fileCount);
     case FileBridgeAction::openDocument:
-        return fileCount == 1 ? QStringLiteral("Handed to iOS") : QStringLiteral("Handed %1 items to iOS").arg(fileCount);
+        return fileCount == 1 ? QStringLiteral("Handed to iOS")
+                              : QStringLiteral("Handed %1 items to iOS").arg(fileCount);
     default:
         // localFiles never succeeds; the copy wording is as good as any for it.
         return fileCount == 1 ? QStringLiteral("Copied to app sandbox")
@@ -173,7 +202,8 @@ QString successSummary(FileBridgeAction action, int fileCount)
 QString failureSummary(FileBridgeAction action, int fileCount)
 {
     if (action == FileBridgeAction::openDocument)
-        return fileCount == 1 ? QStringLiteral("Couldn't deliver") : QStringLiteral("Couldn't deliver %1 items").arg(fileCount);
+        return fileCount == 1 ? QStringLiteral("Couldn't deliver")
+                              : QStringLiteral("Couldn't deliver %1 items").arg(fileCount);
     return fileCount == 1 ? QStringLiteral("Transfer failed") : QStringLiteral("All %1 files failed").arg(fileCount);
 }
 

@@ -16,17 +16,24 @@ QString FileBridgeError::message() const
     using E = FileBridgeError;
     return std::visit(
         Overloaded{
-            [](const E::SimulatorNoLongerBooted&) { return QStringLiteral("The selected simulator is no longer booted."); },
-            [](const E::AppNotInstalled& c) { return c.bundleIdentifier + QStringLiteral(" isn't installed on this simulator."); },
+            [](const E::SimulatorNoLongerBooted&) {
+                return QStringLiteral("The selected simulator is no longer booted.");
+            },
+            [](const E::AppNotInstalled& c) {
+                return c.bundleIdentifier + QStringLiteral(" isn't installed on this simulator.");
+            },
             [](const E::ContainerUnavailable& c) {
-                return QStringLiteral("Couldn't resolve a data container for ") + c.bundleIdentifier + QStringLiteral(".");
+                return QStringLiteral("Couldn't resolve a data container for ") + c.bundleIdentifier
+                    + QStringLiteral(".");
             },
             [](const E::SourceFileUnavailable&) { return QStringLiteral("The source file is no longer available."); },
             [](const E::DestinationUnavailable&) {
                 return QStringLiteral("The destination folder couldn't be created or accessed.");
             },
             [](const E::CopyFailed& c) { return QStringLiteral("Copy failed: ") + c.reason; },
-            [](const E::MediaTypeUnsupported& c) { return c.filename + QStringLiteral(" isn't a supported photo or video type."); },
+            [](const E::MediaTypeUnsupported& c) {
+                return c.filename + QStringLiteral(" isn't a supported photo or video type.");
+            },
             [](const E::SimctlFailed& c) { return QStringLiteral("simctl failed: ") + c.reason; },
             [](const E::OperationUnsupported& c) { return c.reason; },
             [](const E::FolderContainsUnsupportedItem& c) {

@@ -122,7 +122,8 @@ QCoro::Task<Outcome> deliver(FileBridgeService service, DroppedFile file, FileBr
         co_return Outcome::failure(opened.error());
     }
     case FileBridgeAction::localFiles:
-        co_return Outcome::failure(E::OperationUnsupported{FileBridgeActions::explanation(FileBridgeAction::localFiles)});
+        co_return Outcome::failure(
+            E::OperationUnsupported{FileBridgeActions::explanation(FileBridgeAction::localFiles)});
     }
     co_return Outcome::failure(E::OperationUnsupported{FileBridgeActions::explanation(FileBridgeAction::localFiles)});
 }
@@ -230,7 +231,8 @@ std::optional<FileBridgeError> FileBridgeService::validate(const FileTransferReq
     return std::nullopt;
 }
 
-QCoro::Task<FileTransferResult> FileBridgeService::transfer(FileTransferRequest request, QStringList bootedSimulatorUDIDs,
+QCoro::Task<FileTransferResult> FileBridgeService::transfer(FileTransferRequest request,
+                                                            QStringList bootedSimulatorUDIDs,
                                                             QList<SimulatorApp> installedApps, ProgressHandler progress,
                                                             std::stop_token cancel) const
 {
@@ -261,8 +263,8 @@ std::expected<void, FileBridgeService::DirectoryError> FileBridgeService::ensure
         if (*kind != FileKind::Missing)
             return std::unexpected(E::DestinationUnavailable{folder});
         if (!QDir().mkpath(folder))
-            return std::unexpected(FileError{FileError::Code::Other, 0, folder,
-                                             QStringLiteral("the folder could not be created")});
+            return std::unexpected(
+                FileError{FileError::Code::Other, 0, folder, QStringLiteral("the folder could not be created")});
         // mkpath follows links; make sure what now stands there is a real folder.
         if (FileHelpers::fileKind(folder) != FileKind::Directory)
             return std::unexpected(E::DestinationUnavailable{folder});
@@ -284,8 +286,9 @@ QString FileBridgeService::freeName(const QString& folder, const QString& name, 
     }
 }
 
-FileTransferResult::Outcome FileBridgeService::copyFile(const QString& source, const QString& folder, const QString& name,
-                                                        const SizeReader& fileSize, const QString& base)
+FileTransferResult::Outcome FileBridgeService::copyFile(const QString& source, const QString& folder,
+                                                        const QString& name, const SizeReader& fileSize,
+                                                        const QString& base)
 {
     if (FileHelpers::fileKind(source) != FileKind::Regular)
         return Outcome::failure(E::SourceFileUnavailable{source});
@@ -311,7 +314,8 @@ FileTransferResult::Outcome FileBridgeService::copyFile(const QString& source, c
 }
 
 FileTransferResult::Outcome FileBridgeService::copyFolder(const QString& source, const QString& folder,
-                                                          const QString& name, std::stop_token cancel, const QString& base)
+                                                          const QString& name, std::stop_token cancel,
+                                                          const QString& base)
 {
     if (fileType(source) != FileKind::Directory)
         return Outcome::failure(E::SourceFileUnavailable{source});
@@ -322,11 +326,16 @@ FileTransferResult::Outcome FileBridgeService::copyFolder(const QString& source,
     if (!copied) {
         using Kind = FolderCopier::Failure::Kind;
         switch (copied.error().kind) {
-        case Kind::unsupportedItem: return Outcome::failure(E::FolderContainsUnsupportedItem{copied.error().relativePath});
-        case Kind::sourceUnavailable: return Outcome::failure(E::SourceFileUnavailable{QString()});
-        case Kind::copyFailed: return Outcome::failure(E::CopyFailed{QStringLiteral("the folder couldn't be copied")});
-        case Kind::verificationFailed: return Outcome::failure(E::VerificationFailed{});
-        case Kind::cancelled: return Outcome::failure(E::OperationCancelled{});
+        case Kind::unsupportedItem:
+            return Outcome::failure(E::FolderContainsUnsupportedItem{copied.error().relativePath});
+        case Kind::sourceUnavailable:
+            return Outcome::failure(E::SourceFileUnavailable{QString()});
+        case Kind::copyFailed:
+            return Outcome::failure(E::CopyFailed{QStringLiteral("the folder couldn't be copied")});
+        case Kind::verificationFailed:
+            return Outcome::failure(E::VerificationFailed{});
+        case Kind::cancelled:
+            return Outcome::failure(E::OperationCancelled{});
         }
     }
     const auto moved = moveToFreeName(temporary, folder, name);

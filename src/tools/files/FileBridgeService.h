@@ -48,8 +48,7 @@ struct FileBridgeService {
     // Every service runs simctl on `run`.
     explicit FileBridgeService(const ProcessRunClosure& run)
         : containerService(run), mediaImportService(run), documentDeliveryService(run)
-    {
-    }
+    { }
 
     SimulatorContainerService containerService;
     MediaImportService mediaImportService;
@@ -60,7 +59,8 @@ struct FileBridgeService {
     static std::optional<FileBridgeError> simulatorSelectionError(const std::optional<QString>& selectedUDID,
                                                                   const QStringList& bootedSimulatorUDIDs);
     // `installedApps`: the selected simulator's apps.
-    static std::optional<FileBridgeError> validate(const FileTransferRequest& request, const QStringList& bootedSimulatorUDIDs,
+    static std::optional<FileBridgeError> validate(const FileTransferRequest& request,
+                                                   const QStringList& bootedSimulatorUDIDs,
                                                    const QList<SimulatorApp>& installedApps);
 
     // Never fails: one outcome per requested file, in request order. Progress is reported on the

@@ -1,16 +1,16 @@
 #include "tools/files/FileBridgeView.h"
 
-#include "ui-kit/DroppedFileURLTransfer.h"
 #include "tools/files/FileBridgeAction.h"
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/files/PanelPieces.h"
+#include "ui-kit/DroppedFileURLTransfer.h"
 
+#include "selection/SimulatorPicker.h"
+#include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
-#include "selection/SimulatorPicker.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
-#include "simulator/SimulatorDiscoveryService.h"
 
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -64,13 +64,15 @@ QWidget* makeFileRow(const DroppedFile& file, std::function<void()> onRemove, QW
     auto* name = PanelPieces::text(file.filename, Theme::systemFont(12, FontWeight::semibold),
                                    row->palette().color(QPalette::WindowText), false, row);
     name->setObjectName(QStringLiteral("filename"));
-    auto* detail = PanelPieces::text(FileBridgeView::detailText(file), Theme::font(TextStyle::caption2), secondary, false, row);
+    auto* detail =
+        PanelPieces::text(FileBridgeView::detailText(file), Theme::font(TextStyle::caption2), secondary, false, row);
     detail->setObjectName(QStringLiteral("detail"));
     texts->addWidget(name);
     texts->addWidget(detail);
     layout->addLayout(texts, 1);
-    layout->addWidget(new SecondaryIconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Remove ") + file.filename,
-                                              QuorvelActionRole::secondary, std::move(onRemove), row),
+    layout->addWidget(new SecondaryIconButton(QStringLiteral("xmark.circle.fill"),
+                                              QStringLiteral("Remove ") + file.filename, QuorvelActionRole::secondary,
+                                              std::move(onRemove), row),
                       0, Qt::AlignVCenter);
     return row;
 }
@@ -88,7 +90,8 @@ FileDropZone::FileDropZone(FileBridgeViewModel& model, QWidget* parent) : QWidge
     column->setSpacing(4);
     column->setAlignment(Qt::AlignCenter);
     const QColor secondary = PanelPieces::secondary(this);
-    column->addWidget(SymbolTable::makeLabel(QStringLiteral("arrow.down.doc"), 18, secondary, this), 0, Qt::AlignHCenter);
+    column->addWidget(SymbolTable::makeLabel(QStringLiteral("arrow.down.doc"), 18, secondary, this), 0,
+                      Qt::AlignHCenter);
     auto* caption = PanelPieces::text(QStringLiteral("Drop files or folders here"), Theme::font(TextStyle::caption),
                                       secondary, false, this);
     caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); // its whole width, on one line
@@ -186,18 +189,22 @@ FileActionPicker::FileActionPicker(FileBridgeViewModel& model, std::function<voi
     buildMenu();
     column->addWidget(m_menuButton);
 
-    m_explanation = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), true, this);
+    m_explanation =
+        PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), true, this);
     m_explanation->setObjectName(QStringLiteral("explanation"));
     column->addWidget(m_explanation);
 
     const QPointer<FileBridgeViewModel> weakModel(&m_model);
-    m_reveal = new PlainTextButton(QStringLiteral("Reveal Container"), TextStyle::caption2, PanelPieces::accent(this),
-                                   [weakModel, open = m_openFolder] { revealAndOpen(weakModel, open); }, this);
+    m_reveal = new PlainTextButton(
+        QStringLiteral("Reveal Container"), TextStyle::caption2, PanelPieces::accent(this),
+        [weakModel, open = m_openFolder] { revealAndOpen(weakModel, open); }, this);
     column->addWidget(m_reveal, 0, Qt::AlignLeft);
 
     connect(&m_model, &FileBridgeViewModel::selectedActionChanged, this, &FileActionPicker::render);
-    connect(&m_model.selection(), &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &FileActionPicker::render);
-    connect(&m_model.selection(), &SharedTargetSelection::selectedBundleIdentifierChanged, this, &FileActionPicker::render);
+    connect(&m_model.selection(), &SharedTargetSelection::selectedSimulatorUDIDChanged, this,
+            &FileActionPicker::render);
+    connect(&m_model.selection(), &SharedTargetSelection::selectedBundleIdentifierChanged, this,
+            &FileActionPicker::render);
     render();
 }
 
@@ -289,8 +296,9 @@ FileBridgeView::FileBridgeView(FileBridgeViewModel& model, Options options, QWid
     m_note->setObjectName(QStringLiteral("openDocumentNote"));
     m_column->addWidget(m_note);
 
-    m_transferButton = new QuorvelActionButton(QStringLiteral("Transfer"), std::nullopt, QuorvelActionRole::primary,
-                                               [this] { m_model.startTransfer(); }, content);
+    m_transferButton = new QuorvelActionButton(
+        QStringLiteral("Transfer"), std::nullopt, QuorvelActionRole::primary, [this] { m_model.startTransfer(); },
+        content);
     m_transferButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_column->addWidget(m_transferButton);
 
@@ -309,8 +317,10 @@ FileBridgeView::FileBridgeView(FileBridgeViewModel& model, Options options, QWid
         renderTransferButton();
     });
     connect(&m_model, &FileBridgeViewModel::transferStateChanged, this, &FileBridgeView::renderTransferButton);
-    connect(&m_model.selection(), &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &FileBridgeView::renderTransferButton);
-    connect(&m_model.selection(), &SharedTargetSelection::selectedBundleIdentifierChanged, this, &FileBridgeView::renderTransferButton);
+    connect(&m_model.selection(), &SharedTargetSelection::selectedSimulatorUDIDChanged, this,
+            &FileBridgeView::renderTransferButton);
+    connect(&m_model.selection(), &SharedTargetSelection::selectedBundleIdentifierChanged, this,
+            &FileBridgeView::renderTransferButton);
     connect(&m_model.selection().simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &FileBridgeView::bootedDevicesChanged);
 
@@ -325,7 +335,8 @@ QString FileBridgeView::formattedByteCount(std::int64_t bytes)
         return QStringLiteral("Zero KB");
     const std::int64_t magnitude = bytes < 0 ? -bytes : bytes;
     if (magnitude < 1000)
-        return magnitude == 1 ? QString::number(bytes) + QStringLiteral(" byte") : QString::number(bytes) + QStringLiteral(" bytes");
+        return magnitude == 1 ? QString::number(bytes) + QStringLiteral(" byte")
+                              : QString::number(bytes) + QStringLiteral(" bytes");
     static const struct {
         const char* unit;
         int decimals;
@@ -407,12 +418,14 @@ void FileBridgeView::renderList()
                                       PanelPieces::secondary(this), false, list);
     summary->setObjectName(QStringLiteral("summary"));
     header->addWidget(summary, 1);
-    header->addWidget(new PlainTextButton(QStringLiteral("Clear"), TextStyle::caption2, PanelPieces::secondary(this),
-                                          [this] { m_model.clearDroppedFiles(); }, list));
+    header->addWidget(new PlainTextButton(
+        QStringLiteral("Clear"), TextStyle::caption2, PanelPieces::secondary(this),
+        [this] { m_model.clearDroppedFiles(); }, list));
     column->addLayout(header);
     for (const DroppedFile& file : files) {
         const QUuid id = file.id;
-        column->addWidget(makeFileRow(file, [this, id] { m_model.removeDroppedFile(id); }, list));
+        column->addWidget(makeFileRow(
+            file, [this, id] { m_model.removeDroppedFile(id); }, list));
     }
     m_column->insertWidget(m_column->indexOf(m_dropZone) + 1, list);
     list->show();
@@ -428,7 +441,8 @@ void FileBridgeView::renderAction()
 
 void FileBridgeView::renderTransferButton()
 {
-    const QString title = FileBridgeActions::transferButtonTitle(m_model.selectedAction(), int(m_model.droppedFiles().size()));
+    const QString title =
+        FileBridgeActions::transferButtonTitle(m_model.selectedAction(), int(m_model.droppedFiles().size()));
     m_transferButton->setText(title);
     m_transferButton->setAccessibleName(title);
     m_transferButton->setEnabled(m_model.canTransfer() && !m_model.transferState().isBusy());

@@ -84,13 +84,13 @@ class FileBridgeView : public QScrollArea {
 public:
     struct Options {
         // The app picker of the Apps tool, shown for the copies into an app's container.
-        AppPickerFactory makeAppPicker;
+        AppPickerFactory makeAppPicker{};
         // Opens a folder in the file manager ("Reveal Container"); by default the desktop's own.
-        std::function<void(const QString& folder)> openFolder;
-        TransferStatusView::Actions statusActions;
+        std::function<void(const QString& folder)> openFolder{};
+        TransferStatusView::Actions statusActions{};
     };
 
-    explicit FileBridgeView(FileBridgeViewModel& model, Options options = {}, QWidget* parent = nullptr);
+    FileBridgeView(FileBridgeViewModel& model, Options options, QWidget* parent = nullptr);
 
     FileDropZone* dropZone() const { return m_dropZone; }
     QWidget* appPickerSection() const { return m_appPickerSection; }

@@ -9,9 +9,7 @@ namespace quorvel {
 
 FileBridgeViewModel::FileBridgeViewModel(SharedTargetSelection& selection, FileBridgeService bridgeService,
                                          QObject* parent)
-    : QObject(parent),
-      m_selection(selection),
-      m_bridgeService(std::move(bridgeService))
+    : QObject(parent), m_selection(selection), m_bridgeService(std::move(bridgeService))
 {
     connect(&m_selection, &SharedTargetSelection::choiceWillChange, this, &FileBridgeViewModel::invalidateTransfer);
 }
@@ -123,16 +121,17 @@ QCoro::Task<void> FileBridgeViewModel::startTransfer(std::stop_token cancel)
     if (m_droppedFiles.isEmpty() || !m_selection.selectedSimulatorUDID())
         co_return;
 
-    const FileTransferRequest request{*m_selection.selectedSimulatorUDID(), m_selection.selectedBundleIdentifier(), m_droppedFiles,
-                                      m_selectedAction};
+    const FileTransferRequest request{*m_selection.selectedSimulatorUDID(), m_selection.selectedBundleIdentifier(),
+                                      m_droppedFiles, m_selectedAction};
     const int generation = m_transferGeneration + 1;
     setTransferGeneration(generation);
     setTransferState(FileTransferState{FileTransferState::Validating{}});
 
     const QStringList booted = bootedSimulatorUDIDs();
     // The app list counts only when it was loaded for this transfer's simulator.
-    const QList<SimulatorApp> apps =
-        m_selection.appDiscovery().loadedForUDID() == request.simulatorUDID ? m_selection.appDiscovery().apps() : QList<SimulatorApp>();
+    const QList<SimulatorApp> apps = m_selection.appDiscovery().loadedForUDID() == request.simulatorUDID
+        ? m_selection.appDiscovery().apps()
+        : QList<SimulatorApp>();
     if (const auto refusal = FileBridgeService::validate(request, booted, apps)) {
         setTransferState(FileTransferState{FileTransferState::Failure{*refusal}});
         co_return;
@@ -184,7 +183,8 @@ void FileBridgeViewModel::invalidateTransfer()
 
 bool FileBridgeViewModel::canRevealDestination() const
 {
-    return FileBridgeActions::isAppSandbox(m_selectedAction) && m_selection.selectedSimulatorUDID() && m_selection.selectedBundleIdentifier();
+    return FileBridgeActions::isAppSandbox(m_selectedAction) && m_selection.selectedSimulatorUDID()
+        && m_selection.selectedBundleIdentifier();
 }
 
 QCoro::Task<std::optional<QString>> FileBridgeViewModel::revealDestination()

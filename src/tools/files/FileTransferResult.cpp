@@ -18,7 +18,8 @@ QString FileTransferProgress::text() const
 
 int FileTransferResult::succeededCount() const
 {
-    return int(std::count_if(perFile.begin(), perFile.end(), [](const PerFile& entry) { return entry.outcome.isSuccess(); }));
+    return int(
+        std::count_if(perFile.begin(), perFile.end(), [](const PerFile& entry) { return entry.outcome.isSuccess(); }));
 }
 
 QString FileTransferResult::summary() const

@@ -21,15 +21,24 @@ struct FileTransferProgress {
         QString filename;
         bool operator==(const Processing&) const = default;
     };
-    struct Preparing { bool operator==(const Preparing&) const = default; };
-    struct ResolvingContainer { bool operator==(const ResolvingContainer&) const = default; };
-    struct Done { bool operator==(const Done&) const = default; };
+    struct Preparing {
+        bool operator==(const Preparing&) const = default;
+    };
+    struct ResolvingContainer {
+        bool operator==(const ResolvingContainer&) const = default;
+    };
+    struct Done {
+        bool operator==(const Done&) const = default;
+    };
 
     using Case = std::variant<Processing, Preparing, ResolvingContainer, Done>;
     Case value;
 
     template <typename T>
-    const T* as() const { return std::get_if<T>(&value); }
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
 
     // The busy row's text while transferring.
     QString text() const;
@@ -47,7 +56,10 @@ struct FileTransferResult {
         };
         std::variant<Success, FileBridgeError> value;
 
-        static Outcome success(std::optional<QString> destination = std::nullopt) { return {Success{std::move(destination)}}; }
+        static Outcome success(std::optional<QString> destination = std::nullopt)
+        {
+            return {Success{std::move(destination)}};
+        }
         static Outcome failure(FileBridgeError error) { return {std::move(error)}; }
         bool isSuccess() const { return std::holds_alternative<Success>(value); }
         const Success* succeeded() const { return std::get_if<Success>(&value); }

@@ -21,17 +21,27 @@ struct FileTransferState {
         FileBridgeError error;
         bool operator==(const Failure&) const = default;
     };
-    struct Idle { bool operator==(const Idle&) const = default; };
+    struct Idle {
+        bool operator==(const Idle&) const = default;
+    };
     // Asked for; no progress reported yet.
-    struct Validating { bool operator==(const Validating&) const = default; };
+    struct Validating {
+        bool operator==(const Validating&) const = default;
+    };
 
     using Case = std::variant<Transferring, Success, Failure, Idle, Validating>;
     Case value = Idle{};
 
     template <typename T>
-    const T* as() const { return std::get_if<T>(&value); }
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value); }
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
     // Validating or transferring: a transfer is under way.
     bool isBusy() const { return is<Validating>() || is<Transferring>(); }
 

@@ -76,7 +76,7 @@ std::optional<FileKind> fileType(const QString& path)
 void removeItemQuietly(const QString& path)
 {
     const QByteArray name = native(path);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(name.constData(), &info) != 0)
         return;
     if (S_ISDIR(info.st_mode))
@@ -90,7 +90,7 @@ std::expected<void, QString> copyRegularFile(const QString& from, const QString&
     const int source = ::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (source < 0)
         return std::unexpected(errno == ELOOP ? QStringLiteral("the source is a symbolic link") : errorText(errno));
-    struct stat info {};
+    struct stat info { };
     if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(source);
         return std::unexpected(QStringLiteral("the source is not a regular file"));
@@ -167,7 +167,7 @@ std::expected<QList<Entry>, Failure> inventory(const QString& root, std::stop_to
             return std::unexpected(Failure{Failure::Kind::sourceUnavailable, {}});
         for (const QByteArray& name : *names) {
             const QByteArray relative = folder.isEmpty() ? name : folder + '/' + name;
-            struct stat info {};
+            struct stat info { };
             if (::lstat((rootPath + '/' + relative).constData(), &info) != 0)
                 return std::unexpected(Failure{Failure::Kind::sourceUnavailable, {}});
             const QString relativePath = QFile::decodeName(relative);

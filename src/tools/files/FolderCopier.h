@@ -40,8 +40,8 @@ struct Entry {
 
 struct Failure {
     enum class Kind {
-        unsupportedItem,    // a link or special item at relativePath
-        sourceUnavailable,  // the root is not a folder, or something cannot be listed or read
+        unsupportedItem, // a link or special item at relativePath
+        sourceUnavailable, // the root is not a folder, or something cannot be listed or read
         copyFailed,
         verificationFailed, // the copy's inventory is missing or differs
         cancelled,

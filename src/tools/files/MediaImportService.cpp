@@ -22,7 +22,8 @@ QCoro::Task<std::expected<void, FileBridgeError>> importTask(SimctlClient simctl
     if (output->succeeded())
         co_return std::expected<void, FileBridgeError>{};
     if (output->terminatedBySignal)
-        co_return std::unexpected(E(E::SimctlFailed{QStringLiteral("simctl was terminated by ") + output->terminationText()}));
+        co_return std::unexpected(
+            E(E::SimctlFailed{QStringLiteral("simctl was terminated by ") + output->terminationText()}));
     // Only simctl's refusal of the file itself (an invalid argument) is about its type; a device
     // that is not booted or any other failure is told in simctl's own words.
     const auto found = DocumentDeliveryService::parseErrorDomainAndCode(QString::fromUtf8(output->stderrData));

@@ -17,7 +17,7 @@ namespace quorvel {
 
 // Adds photos and movies to the simulator's Photos library (`simctl addmedia <udid> <path>`).
 struct MediaImportService {
-    explicit MediaImportService(ProcessRunClosure run) : simctl(std::move(run)) {}
+    explicit MediaImportService(ProcessRunClosure run) : simctl(std::move(run)) { }
 
     SimctlClient simctl;
 

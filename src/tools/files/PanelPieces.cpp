@@ -8,8 +8,7 @@ namespace quorvel {
 
 RoundedPanel::RoundedPanel(qreal fillOpacity, qreal cornerRadius, QWidget* parent)
     : QWidget(parent), m_fillOpacity(fillOpacity), m_cornerRadius(cornerRadius)
-{
-}
+{ }
 
 void RoundedPanel::paintEvent(QPaintEvent* event)
 {
@@ -21,8 +20,8 @@ void RoundedPanel::paintEvent(QPaintEvent* event)
     painter.fillPath(shape, Theme::withOpacity(PanelPieces::secondary(this), m_fillOpacity));
 }
 
-PlainTextButton::PlainTextButton(const QString& title, TextStyle style, const QColor& color, std::function<void()> action,
-                                 QWidget* parent)
+PlainTextButton::PlainTextButton(const QString& title, TextStyle style, const QColor& color,
+                                 std::function<void()> action, QWidget* parent)
     : QPushButton(title, parent), m_color(color), m_action(std::move(action))
 {
     setFlat(true);

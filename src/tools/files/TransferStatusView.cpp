@@ -68,9 +68,9 @@ void TransferStatusView::render()
     const QColor secondary = PanelPieces::secondary(this);
     const QColor accent = PanelPieces::accent(this);
     const auto dismiss = [this](QWidget* parent) {
-        auto* button = new PlainTextButton(QStringLiteral("Dismiss"), TextStyle::caption2, PanelPieces::secondary(this),
-                                           [this] { m_model.setTransferState(FileTransferState{FileTransferState::Idle{}}); },
-                                           parent);
+        auto* button = new PlainTextButton(
+            QStringLiteral("Dismiss"), TextStyle::caption2, PanelPieces::secondary(this),
+            [this] { m_model.setTransferState(FileTransferState{FileTransferState::Idle{}}); }, parent);
         return button;
     };
 
@@ -91,12 +91,13 @@ void TransferStatusView::render()
         label->setObjectName(QStringLiteral("busyText"));
         layout->addWidget(label, 1);
         if (transferring && m_model.activeTransfer()) {
-            layout->addWidget(new PlainTextButton(QStringLiteral("Cancel"), TextStyle::caption2, accent,
-                                                  [this] {
-                                                      if (const auto& task = m_model.activeTransfer())
-                                                          task->cancel();
-                                                  },
-                                                  row));
+            layout->addWidget(new PlainTextButton(
+                QStringLiteral("Cancel"), TextStyle::caption2, accent,
+                [this] {
+                    if (const auto& task = m_model.activeTransfer())
+                        task->cancel();
+                },
+                row));
         }
         m_content = row;
     } else if (const auto* failure = state.as<FileTransferState::Failure>()) {
@@ -108,7 +109,8 @@ void TransferStatusView::render()
         layout->addWidget(SymbolTable::makeLabel(QStringLiteral("xmark.circle.fill"), 13,
                                                  Theme::color(NamedColor::red, palette()), card),
                           0, Qt::AlignTop);
-        auto* message = PanelPieces::text(failure->error.message(), Theme::font(TextStyle::caption), secondary, true, card);
+        auto* message =
+            PanelPieces::text(failure->error.message(), Theme::font(TextStyle::caption), secondary, true, card);
         message->setObjectName(QStringLiteral("errorMessage"));
         layout->addWidget(message, 1, Qt::AlignTop);
         layout->addWidget(dismiss(card), 0, Qt::AlignTop);
@@ -162,10 +164,12 @@ void TransferStatusView::render()
                     auto* buttons = new QHBoxLayout;
                     buttons->setSpacing(8);
                     const QString path = *destination;
-                    auto* reveal = new PlainTextButton(QStringLiteral("Reveal in Finder"), TextStyle::caption2, accent,
-                                                       [this, path] { m_actions.reveal(path); }, card);
-                    auto* copy = new PlainTextButton(QStringLiteral("Copy Path"), TextStyle::caption2, accent,
-                                                     [this, path] { m_actions.copyPath(path); }, card);
+                    auto* reveal = new PlainTextButton(
+                        QStringLiteral("Reveal in Finder"), TextStyle::caption2, accent,
+                        [this, path] { m_actions.reveal(path); }, card);
+                    auto* copy = new PlainTextButton(
+                        QStringLiteral("Copy Path"), TextStyle::caption2, accent,
+                        [this, path] { m_actions.copyPath(path); }, card);
                     reveal->setAccessibleDescription(path);
                     copy->setAccessibleDescription(path);
                     buttons->addWidget(reveal);
@@ -174,9 +178,9 @@ void TransferStatusView::render()
                     texts->addLayout(buttons);
                 }
             } else {
-                row->addWidget(SymbolTable::makeLabel(QStringLiteral("xmark"), 10,
-                                                      Theme::color(NamedColor::red, palette()), card),
-                               0, Qt::AlignTop);
+                row->addWidget(
+                    SymbolTable::makeLabel(QStringLiteral("xmark"), 10, Theme::color(NamedColor::red, palette()), card),
+                    0, Qt::AlignTop);
                 texts->addWidget(PanelPieces::text(entry.outcome.error()->message(), Theme::font(TextStyle::caption2),
                                                    secondary, true, card));
             }
