@@ -19,20 +19,20 @@ ScreenGeometry ScreenGeometry::forDeviceType(const QString& identifier)
         const char* suffix; // of com.apple.CoreSimulator.SimDeviceType.…
         ScreenGeometry geometry;
     } types[] = {
-        {"iPhone-SE-3rd-generation", {QSize(375, 667), 2, 0}}, // a home-button phone: square corners
-        {"iPhone-15", {QSize(393, 852), 3, 55}},
-        {"iPhone-15-Pro", {QSize(393, 852), 3, 55}},
-        {"iPhone-15-Pro-Max", {QSize(430, 932), 3, 55}},
-        {"iPhone-16", {QSize(393, 852), 3, 55}},
-        {"iPad-10th-generation", {QSize(820, 1180), 2, 18}},
-        {"iPad-Air-11-inch-M2", {QSize(820, 1180), 2, 18}},
+        {"iPhone-SE-3rd-generation", {.points = QSize(375, 667), .scale = 2, .cornerRadius = 0}}, // a home-button phone: square corners
+        {"iPhone-15", {.points = QSize(393, 852), .scale = 3, .cornerRadius = 55}},
+        {"iPhone-15-Pro", {.points = QSize(393, 852), .scale = 3, .cornerRadius = 55}},
+        {"iPhone-15-Pro-Max", {.points = QSize(430, 932), .scale = 3, .cornerRadius = 55}},
+        {"iPhone-16", {.points = QSize(393, 852), .scale = 3, .cornerRadius = 55}},
+        {"iPad-10th-generation", {.points = QSize(820, 1180), .scale = 2, .cornerRadius = 18}},
+        {"iPad-Air-11-inch-M2", {.points = QSize(820, 1180), .scale = 2, .cornerRadius = 18}},
     };
     const QString suffix = identifier.section(QLatin1Char('.'), -1);
     for (const auto& type : types) {
         if (suffix == QLatin1String(type.suffix))
             return type.geometry;
     }
-    return {QSize(393, 852), 3, 55};
+    return {.points = QSize(393, 852), .scale = 3, .cornerRadius = 55};
 }
 
 } // namespace quorvel::standin
