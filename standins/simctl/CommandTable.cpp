@@ -4,6 +4,9 @@
 #include "DeliveryCommands.h"
 #include "DemoCommand.h"
 #include "DeviceCommands.h"
+#include "InterfaceCommands.h"
+#include "IoCommands.h"
+#include "PasteboardCommands.h"
 
 #include <cstdio>
 
@@ -53,6 +56,19 @@ const std::vector<Command>& CommandTable::commands()
          DeliveryCommands::openUrl},
         {"addmedia", "<device> <path> [<path>…]", "Add photos and videos to the device's library.", 2, -1,
          L::exclusive, DeliveryCommands::addMedia},
+        {"pbcopy", "<device>", "Copy standard input onto the device's pasteboard.", 1, 1, std::nullopt,
+         PasteboardCommands::copy},
+        {"pbpaste", "<device>", "Print the device's pasteboard.", 1, 1, L::shared, PasteboardCommands::paste},
+        {"pbsync", "host <device>", "Copy the host's pasteboard text onto the device's.", 2, 2, L::exclusive,
+         PasteboardCommands::sync},
+        {"io", "<device> screenshot [--type=png | jpeg] [--mask=ignored | alpha | black] <file> | "
+               "<device> recordVideo [--codec=hevc | h264] [--force] <file>",
+         "Take a screenshot or record the screen.", 2, -1, std::nullopt, IoCommands::run},
+        {"ui", "<device> appearance [light | dark] | increase_contrast [enabled | disabled] | "
+               "content_size [<size> | increment | decrement]",
+         "Read or set the device's interface settings.", 2, 3, L::exclusive, InterfaceCommands::ui},
+        {"status_bar", "<device> override <flag> <value> [<flag> <value>…] | list | clear",
+         "Override the status bar, list or clear the overrides.", 2, -1, L::exclusive, InterfaceCommands::statusBar},
         {"standin-demo", "", "Lay out (or reset) the stand-in's demo devices and apps.", 0, 0, L::exclusive,
          DemoCommand::run},
         {"help", "[<subcommand>]", "Show this help.", 0, 1, std::nullopt, help},
@@ -122,10 +138,8 @@ int CommandTable::run(const StandinState& state, const QStringList& arguments)
     StateLock lock;
     if (command->lock) {
         lock = state.lock(*command->lock);
-        if (!lock.isHeld()) {
-            return finish(std::unexpected(Diagnostics::plain(
-                1, {QStringLiteral("The simulator stand-in could not lock its state folder %1.").arg(state.home())})));
-        }
+        if (!lock.isHeld())
+            return finish(std::unexpected(state.lockFailure()));
     }
     return finish(command->run(state, rest));
 }

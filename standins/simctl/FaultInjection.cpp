@@ -8,6 +8,14 @@
 
 namespace quorvel::standin {
 
+QString FaultInjection::verbOf(const QStringList& arguments)
+{
+    // io <device> <operation> …: each operation fails in its own ways.
+    if (arguments.value(0) == QLatin1String("io") && arguments.size() > 2)
+        return QStringLiteral("io_") + arguments[2];
+    return arguments.value(0);
+}
+
 QString FaultInjection::variableName(const QString& verb)
 {
     QString name = verb.toUpper();
@@ -28,6 +36,10 @@ std::expected<std::optional<Fault>, QString> FaultInjection::fromEnvironment(con
         const auto fault = parse(value);
         if (!fault)
             return std::unexpected(QStringLiteral("Cannot read the fault switch %1=%2").arg(variable, value));
+        if (const QString carrying = carrier(fault->kind); !carrying.isEmpty() && carrying != verb) {
+            return std::unexpected(
+                QStringLiteral("The fault switch %1=%2 acts only on %3").arg(variable, value, carrying));
+        }
         return fault;
     }
     return std::optional<Fault> {};
@@ -42,7 +54,7 @@ std::optional<Fault> FaultInjection::parse(const QString& value)
     if (kind == QLatin1String("exit")) {
         fault.kind = Fault::Kind::exit;
         fault.status = rest.section(':', 0, 0).toInt(&ok);
-        fault.stderrText = rest.section(':', 1);
+        fault.text = rest.section(':', 1);
         return ok && fault.status >= 0 && fault.status <= 255 ? std::optional(fault) : std::nullopt;
     }
     if (kind == QLatin1String("delay")) {
@@ -55,23 +67,64 @@ std::optional<Fault> FaultInjection::parse(const QString& value)
         fault.signalNumber = rest.toInt(&ok);
         return ok && fault.signalNumber > 0 && fault.signalNumber < NSIG ? std::optional(fault) : std::nullopt;
     }
-    if (value == QLatin1String("hang")) {
-        fault.kind = Fault::Kind::hang;
+    if (kind == QLatin1String("stdout")) {
+        fault.kind = Fault::Kind::standardOutput;
+        fault.text = rest;
         return fault;
     }
-    if (value == QLatin1String("garbage")) {
-        fault.kind = Fault::Kind::garbage;
-        return fault;
+    static const struct {
+        const char* name;
+        Fault::Kind kind;
+    } plainKinds[] = {
+        {"hang", Fault::Kind::hang},
+        {"garbage", Fault::Kind::garbage},
+        {"altered", Fault::Kind::alteredPaste},
+        {"no-file", Fault::Kind::noFile},
+        {"not-image", Fault::Kind::notImage},
+        {"never-starts", Fault::Kind::neverStarts},
+        {"ignore-sigint", Fault::Kind::ignoresInterrupt},
+        {"note-exit", Fault::Kind::noteThenExit},
+    };
+    for (const auto& plain : plainKinds) {
+        if (value == QLatin1String(plain.name)) {
+            fault.kind = plain.kind;
+            return fault;
+        }
     }
     return std::nullopt;
+}
+
+QString FaultInjection::carrier(Fault::Kind kind)
+{
+    switch (kind) {
+    case Fault::Kind::alteredPaste:
+        return QStringLiteral("pbpaste");
+    case Fault::Kind::noFile:
+    case Fault::Kind::notImage:
+        return QStringLiteral("io_screenshot");
+    case Fault::Kind::neverStarts:
+    case Fault::Kind::ignoresInterrupt:
+    case Fault::Kind::noteThenExit:
+        return QStringLiteral("io_recordVideo");
+    default:
+        return {};
+    }
+}
+
+std::optional<Fault> FaultInjection::carriedFault(const QString& verb)
+{
+    const auto fault = fromEnvironment(verb);
+    if (!fault || !*fault || carrier((*fault)->kind).isEmpty())
+        return std::nullopt;
+    return **fault;
 }
 
 std::optional<int> FaultInjection::apply(const Fault& fault)
 {
     switch (fault.kind) {
     case Fault::Kind::exit:
-        if (!fault.stderrText.isEmpty()) {
-            QByteArray text = fault.stderrText.toUtf8();
+        if (!fault.text.isEmpty()) {
+            QByteArray text = fault.text.toUtf8();
             if (!text.endsWith('\n'))
                 text += '\n';
             std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
@@ -94,8 +147,14 @@ std::optional<int> FaultInjection::apply(const Fault& fault)
         std::signal(fault.signalNumber, SIG_DFL);
         ::raise(fault.signalNumber);
         return 128 + fault.signalNumber; // a signal whose default is to be ignored
+    case Fault::Kind::standardOutput: {
+        const QByteArray text = fault.text.toUtf8();
+        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+        return 0;
     }
-    return std::nullopt;
+    default:
+        return std::nullopt; // the command carries it out
+    }
 }
 
 } // namespace quorvel::standin

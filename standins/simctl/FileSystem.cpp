@@ -27,12 +27,19 @@ bool lstatOf(const QString& path, struct stat& info)
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
+    return writeAtomically(path, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
+{
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
     const QString temporary = info.absolutePath() + "/." + info.fileName() + ".tmp-" + newUuid();
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The permissions apply as the file is created (less the umask), so it is never readable by others.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions))
         return false;
     const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
     file.close();

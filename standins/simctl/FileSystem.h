@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,8 @@ namespace quorvel::standin {
 namespace FileSystem {
 
 bool writeAtomically(const QString& path, const QByteArray& bytes);
+// As writeAtomically, the file created with these permissions (0600 for what is private).
+bool writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions);
 std::optional<QByteArray> read(const QString& path);
 std::optional<nlohmann::ordered_json> readJson(const QString& path);
 bool writeJson(const QString& path, const nlohmann::ordered_json& value);

@@ -64,6 +64,11 @@ StateLock StandinState::lock(LockMode mode) const
     return StateLock(fd);
 }
 
+SimctlFailure StandinState::lockFailure() const
+{
+    return Diagnostics::plain(1, {QStringLiteral("The simulator stand-in could not lock its state folder %1.").arg(m_home)});
+}
+
 QString StandinState::runtimeApplicationsFolder(const QString& runtimeIdentifier) const
 {
     return m_home + "/runtimes/" + runtimeIdentifier + "/Applications";

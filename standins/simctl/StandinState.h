@@ -49,6 +49,8 @@ public:
 
     bool ensureHome() const;
     StateLock lock(LockMode mode) const;
+    // What a command reports when lock() gave no lock.
+    SimctlFailure lockFailure() const;
 
     QString home() const { return m_home; }
     QString invocationLogPath() const { return m_home + "/invocations.log"; }

@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     }
     InvocationLog::append(state.invocationLogPath(), arguments);
 
-    const auto fault = FaultInjection::fromEnvironment(arguments.value(1));
+    const auto fault = FaultInjection::fromEnvironment(FaultInjection::verbOf(arguments.mid(1)));
     if (!fault) {
         std::fprintf(stderr, "%s\n", fault.error().toLocal8Bit().constData());
         return 64;

@@ -24,7 +24,7 @@ void DeviceHubWindow::paintEvent(QPaintEvent*)
     for (std::size_t i = 0; i < m_devices.size(); ++i)
         painter.drawText(QRectF(16, 20 + double(i) * 28, 200, 24), Qt::AlignVCenter, m_devices[i].name);
     if (!m_devices.empty())
-        paintDeviceScreen(painter, QRectF(380, 20, 240, 480), m_devices.front());
+        paintDeviceFrame(painter, QRectF(380, 20, 240, 480), m_devices.front());
 }
 
 } // namespace quorvel::standin

@@ -23,7 +23,7 @@ void DeviceWindow::setDevice(BootedDevice device)
 void DeviceWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintDeviceScreen(painter, rect(), m_device);
+    paintDeviceFrame(painter, rect(), m_device);
 }
 
 } // namespace quorvel::standin

@@ -32,6 +32,15 @@ TEST_F(FaultInjection, SwitchesActOnTheirVerbAndTheGlobalSwitchOnEveryVerb)
         {{{"SIMCTL_STANDIN_FAULT_LIST", "signal:15"}}, {"list", "devices", "--json"}, -1, true, ""},
         {{{"SIMCTL_STANDIN_FAULT_LIST", "exit:nope"}}, {"list"}, 64, false, "Cannot read the fault switch"},
         {{{"SIMCTL_STANDIN_FAULT_LIST", "explode"}}, {"list"}, 64, false, "Cannot read the fault switch"},
+        // Faults that one verb carries out are refused on the others.
+        {{{"SIMCTL_STANDIN_FAULT_LIST", "altered"}}, {"list"}, 64, false, "The fault switch"},
+        {{{"SIMCTL_STANDIN_FAULT", "no-file"}}, {"help"}, 64, false, "The fault switch"},
+        {{{"SIMCTL_STANDIN_FAULT_IO_SCREENSHOT", "never-starts"}}, {"io", "booted", "screenshot", "x.png"}, 64, false,
+         "The fault switch"},
+        // io has a switch per operation.
+        {{{"SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", "exit:7"}}, {"io", "booted", "recordVideo", "x.mov"}, 7, false, ""},
+        {{{"SIMCTL_STANDIN_FAULT_IO_SCREENSHOT", "exit:7"}}, {"io", "booted", "recordVideo", "x.mov"}, 149, false,
+         "No devices are booted."},
         // Switches of other verbs change nothing.
         {{{"SIMCTL_STANDIN_FAULT_LISTAPPS", "exit:9"}}, {"list", "devices", "--json"}, 0, false, ""},
     };
@@ -59,6 +68,18 @@ TEST_F(FaultInjection, GarbageIsUnreadableOutputWithSuccess)
     EXPECT_FALSE(result.out.isEmpty());
     EXPECT_TRUE(nlohmann::json::parse(result.out.toStdString(), nullptr, false).is_discarded());
     EXPECT_TRUE(result.out.contains('\0'));
+}
+
+TEST_F(FaultInjection, StandardOutputIsPrintedAsItIsWithSuccess)
+{
+    for (const QString& text : {QStringLiteral(" Dark \n"), QStringLiteral("no line end"), QStringLiteral("a:b:c\n\n"),
+                                QString()}) {
+        SCOPED_TRACE(text.toStdString());
+        const StandinRun result = run({"ui", "booted", "appearance"}, {{"SIMCTL_STANDIN_FAULT_UI", "stdout:" + text}});
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_EQ(result.out, text.toUtf8());
+        EXPECT_TRUE(result.err.isEmpty());
+    }
 }
 
 TEST_F(FaultInjection, DelayWaitsAndThenAnswersNormally)

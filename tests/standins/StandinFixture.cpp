@@ -2,6 +2,8 @@
 
 #include "OldStylePlistReader.h"
 
+#include <QDeadlineTimer>
+
 namespace quorvel::test {
 
 namespace {
@@ -66,6 +68,30 @@ StandinRun StandinFixture::run(const QStringList& arguments, const Environment& 
 {
     auto process = start(arguments, extra);
     return finish(*process);
+}
+
+StandinRun StandinFixture::runWithInput(const QStringList& arguments, const QByteArray& input,
+                                        const Environment& extra) const
+{
+    auto process = start(arguments, extra);
+    process->write(input);
+    process->closeWriteChannel();
+    return finish(*process);
+}
+
+bool StandinFixture::waitForStandardError(QProcess& process, QByteArray& seen, const QByteArray& text, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    process.setReadChannel(QProcess::StandardError);
+    while (!seen.contains(text)) {
+        if (deadline.hasExpired() || process.state() != QProcess::Running) {
+            seen += process.readAllStandardError();
+            return seen.contains(text);
+        }
+        process.waitForReadyRead(50);
+        seen += process.readAllStandardError();
+    }
+    return true;
 }
 
 StandinRun StandinFixture::runRaw(const QStringList& arguments, const Environment& extra) const

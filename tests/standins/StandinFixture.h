@@ -42,6 +42,11 @@ protected:
     StandinRun runRaw(const QStringList& arguments, const Environment& extra = {}) const;
     std::unique_ptr<QProcess> start(const QStringList& arguments, const Environment& extra = {}) const;
     static StandinRun finish(QProcess& process);
+    // Runs with the bytes on standard input, which is closed after them.
+    StandinRun runWithInput(const QStringList& arguments, const QByteArray& input, const Environment& extra = {}) const;
+    // Adds what a running child writes to standard error to seen until seen holds text; false when
+    // the time is up or the child ended first.
+    static bool waitForStandardError(QProcess& process, QByteArray& seen, const QByteArray& text, int milliseconds);
 
     void layOutDemo() const;
     nlohmann::json deviceList() const;

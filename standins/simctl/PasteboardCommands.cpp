@@ -1,0 +1,91 @@
+#include "PasteboardCommands.h"
+
+#include "AppInstaller.h"
+#include "FaultInjection.h"
+#include "FileSystem.h"
+#include "GuiSession.h"
+
+#include <QClipboard>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace quorvel::standin::PasteboardCommands {
+
+namespace {
+
+constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+std::optional<QByteArray> readStandardInput()
+{
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0)
+            bytes.append(buffer, n);
+        else if (n == 0)
+            return bytes;
+        else if (errno != EINTR)
+            return std::nullopt;
+    }
+}
+
+CommandResult store(const StandinState& state, const DeviceRecord& device, const QByteArray& bytes)
+{
+    if (!FileSystem::writeAtomically(pasteboardPath(state, device), bytes, kPrivate))
+        return std::unexpected(AppInstaller::stateWriteFailure());
+    return QByteArray();
+}
+
+} // namespace
+
+QString pasteboardPath(const StandinState& state, const DeviceRecord& device)
+{
+    return state.servicesFolder(device) + "/pasteboard";
+}
+
+CommandResult copy(const StandinState& state, const QStringList& arguments)
+{
+    const auto bytes = readStandardInput();
+    if (!bytes)
+        return std::unexpected(Diagnostics::plain(1, {QStringLiteral("Unable to read standard input.")}));
+    const StateLock lock = state.lock(LockMode::exclusive);
+    if (!lock.isHeld())
+        return std::unexpected(state.lockFailure());
+    const auto device = state.resolveBootedDevice(arguments[0]);
+    if (!device)
+        return std::unexpected(device.error());
+    return store(state, *device, *bytes);
+}
+
+CommandResult paste(const StandinState& state, const QStringList& arguments)
+{
+    const auto device = state.resolveBootedDevice(arguments[0]);
+    if (!device)
+        return std::unexpected(device.error());
+    QByteArray bytes = FileSystem::read(pasteboardPath(state, *device)).value_or(QByteArray());
+    if (FaultInjection::carriedFault(QStringLiteral("pbpaste")))
+        bytes += '\n'; // a line end the copied text did not have
+    return bytes;
+}
+
+CommandResult sync(const StandinState& state, const QStringList& arguments)
+{
+    if (arguments[0] != QLatin1String("host")) {
+        return std::unexpected(Diagnostics::usage(QStringLiteral("The stand-in copies only from the host: pbsync host <device>"),
+                                                  QStringLiteral("Usage: simctl pbsync host <device>")));
+    }
+    const auto device = state.resolveBootedDevice(arguments[1]);
+    if (!device)
+        return std::unexpected(device.error());
+    const auto application = GuiSession::x11();
+    if (!application)
+        return std::unexpected(Diagnostics::plain(1, {QStringLiteral("Unable to read the host pasteboard: no X display.")}));
+    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    if (text.isEmpty())
+        return std::unexpected(Diagnostics::plain(1, {QStringLiteral("The host pasteboard holds no text.")}));
+    return store(state, *device, text.toUtf8());
+}
+
+} // namespace quorvel::standin::PasteboardCommands
