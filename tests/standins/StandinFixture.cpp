@@ -68,6 +68,15 @@ StandinRun StandinFixture::run(const QStringList& arguments, const Environment& 
     return finish(*process);
 }
 
+StandinRun StandinFixture::runWithInput(const QStringList& arguments, const QByteArray& input,
+                                        const Environment& extra) const
+{
+    auto process = start(arguments, extra);
+    process->write(input);
+    process->closeWriteChannel();
+    return finish(*process);
+}
+
 StandinRun StandinFixture::runRaw(const QStringList& arguments, const Environment& extra) const
 {
     QProcess process;

@@ -39,6 +39,8 @@ protected:
     QProcessEnvironment environment(const Environment& extra = {}) const;
     // "simctl" is put in front of the arguments.
     StandinRun run(const QStringList& arguments, const Environment& extra = {}) const;
+    // As run, with these bytes on standard input.
+    StandinRun runWithInput(const QStringList& arguments, const QByteArray& input, const Environment& extra = {}) const;
     StandinRun runRaw(const QStringList& arguments, const Environment& extra = {}) const;
     std::unique_ptr<QProcess> start(const QStringList& arguments, const Environment& extra = {}) const;
     static StandinRun finish(QProcess& process);
