@@ -141,8 +141,7 @@ int CommandTable::run(const StandinState& state, const QStringList& arguments)
     if (command->lock) {
         lock = state.lock(*command->lock);
         if (!lock.isHeld()) {
-            return finish(std::unexpected(Diagnostics::plain(
-                1, {QStringLiteral("The simulator stand-in could not lock its state folder %1.").arg(state.home())})));
+            return finish(std::unexpected(Diagnostics::lockFailure(state.home())));
         }
     }
     return finish(command->run(state, rest));

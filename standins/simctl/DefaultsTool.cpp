@@ -86,7 +86,7 @@ CommandResult run(const StandinState& state, const QString& deviceArgument, cons
     const StateLock lock =
         state.lock(request->action == QLatin1String("export") ? LockMode::shared : LockMode::exclusive);
     if (!lock.isHeld())
-        return std::unexpected(AppInstaller::stateWriteFailure());
+        return std::unexpected(Diagnostics::lockFailure(state.home()));
     const auto device = state.resolveBootedDevice(deviceArgument);
     if (!device)
         return std::unexpected(device.error());

@@ -48,11 +48,15 @@ CommandResult stream(const StandinState& state, const QString& deviceArgument)
     const auto faults = LogStreamFaults::fromEnvironment();
     if (!faults)
         return std::unexpected(Diagnostics::plain(kUsageExitStatus, {faults.error()}));
+    // From here on SIGINT ends the stream with status 0, even before it follows the file.
+    LogStream::catchInterrupts(faults->ignoreInterrupt);
 
     std::optional<LogStream> follower;
     DeviceRecord device;
     {
         const StateLock lock = state.lock(LockMode::shared);
+        if (!lock.isHeld())
+            return std::unexpected(Diagnostics::lockFailure(state.home()));
         const auto resolved = state.resolveBootedDevice(deviceArgument);
         if (!resolved)
             return std::unexpected(resolved.error());

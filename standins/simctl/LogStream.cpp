@@ -23,7 +23,9 @@ volatile std::sig_atomic_t g_interrupted = 0;
 
 void onInterrupt(int) { g_interrupted = 1; }
 
-void installInterruptHandler(bool ignore)
+} // namespace
+
+void LogStream::catchInterrupts(bool ignore)
 {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
@@ -31,6 +33,8 @@ void installInterruptHandler(bool ignore)
     action.sa_flags = 0; // no SA_RESTART: the signal wakes the sleep and a blocked write
     ::sigaction(SIGINT, &action, nullptr);
 }
+
+namespace {
 
 constexpr qint64 kDefaultOversizedBytes = 1'200'000;
 constexpr qsizetype kWriteChunk = 256 * 1024;
@@ -204,7 +208,6 @@ bool LogStream::readAppended()
 
 int LogStream::follow()
 {
-    installInterruptHandler(m_faults.ignoreInterrupt);
     if (m_faults.endAfterLines == 0)
         return 0;
 

@@ -41,7 +41,10 @@ public:
     LogStream& operator=(const LogStream&) = delete;
     ~LogStream();
 
-    // Runs until SIGINT (status 0) or until the faults end it; holds no lock.
+    // SIGINT from now on asks follow() to end (or is ignored).
+    static void catchInterrupts(bool ignore);
+    // Runs until SIGINT (status 0) or until the faults end it; holds no lock. Call
+    // catchInterrupts first.
     int follow();
 
     // A generated line of the real shape, at most 1,000 bytes long.
