@@ -13,11 +13,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-SimctlFailure usage(const QString& message)
-{
-    return Diagnostics::usage(message, CommandTable::usageOf(*CommandTable::find(QStringLiteral("location"))));
-}
-
 std::optional<double> parseNumber(const QString& text)
 {
     const std::string bytes = text.toStdString();
@@ -26,6 +21,39 @@ std::optional<double> parseNumber(const QString& text)
     if (bytes.empty() || error != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+struct Scenario {
+    QString name;
+    QString description;
+};
+
+const std::vector<Scenario>& scenarios()
+{
+    static const std::vector<Scenario> list {
+        {QStringLiteral("City Run"), QStringLiteral("A run through the city")},
+        {QStringLiteral("City Bicycle Ride"), QStringLiteral("A bicycle ride through the city")},
+        {QStringLiteral("Freeway Drive"), QStringLiteral("A drive along a freeway")},
+    };
+    return list;
+}
+
+// "<lat>,<lon>" in the C locale, within ±90 and ±180.
+std::optional<std::pair<double, double>> parseCoordinate(const QString& text)
+{
+    const QStringList parts = text.split(',');
+    if (parts.size() != 2)
+        return std::nullopt;
+    const auto latitude = parseNumber(parts[0]);
+    const auto longitude = parseNumber(parts[1]);
+    if (!latitude || !longitude || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
+        return std::nullopt;
+    return std::pair(*latitude, *longitude);
+}
+
+SimctlFailure usage(const QString& message)
+{
+    return Diagnostics::usage(message, CommandTable::usageOf(*CommandTable::find(QStringLiteral("location"))));
 }
 
 QByteArray scenarioTable()
@@ -105,28 +133,6 @@ std::expected<Change, SimctlFailure> interpret(const QStringList& arguments)
 }
 
 } // namespace
-
-const std::vector<Scenario>& scenarios()
-{
-    static const std::vector<Scenario> list {
-        {QStringLiteral("City Run"), QStringLiteral("A run through the city")},
-        {QStringLiteral("City Bicycle Ride"), QStringLiteral("A bicycle ride through the city")},
-        {QStringLiteral("Freeway Drive"), QStringLiteral("A drive along a freeway")},
-    };
-    return list;
-}
-
-std::optional<std::pair<double, double>> parseCoordinate(const QString& text)
-{
-    const QStringList parts = text.split(',');
-    if (parts.size() != 2)
-        return std::nullopt;
-    const auto latitude = parseNumber(parts[0]);
-    const auto longitude = parseNumber(parts[1]);
-    if (!latitude || !longitude || std::abs(*latitude) > 90 || std::abs(*longitude) > 180)
-        return std::nullopt;
-    return std::pair(*latitude, *longitude);
-}
 
 CommandResult run(const StandinState& state, const QStringList& arguments)
 {

@@ -5,9 +5,6 @@
 
 #include <QStringList>
 
-#include <optional>
-#include <utility>
-
 namespace quorvel::standin {
 
 // `location <device> set <lat>,<lon> | clear | start [--speed=<m/s>] [--] <lat>,<lon>… | list |
@@ -15,15 +12,6 @@ namespace quorvel::standin {
 //   {"mode": "point", "latitude", "longitude"}  {"mode": "route", "speed" (when given), "points": [[lat, lon]…]}
 //   {"mode": "scenario", "scenario"}            {"mode": "none"} (cleared)
 namespace LocationCommand {
-
-struct Scenario {
-    QString name;
-    QString description;
-};
-const std::vector<Scenario>& scenarios();
-
-// "<lat>,<lon>" in the C locale, within ±90 and ±180.
-std::optional<std::pair<double, double>> parseCoordinate(const QString& text);
 
 CommandResult run(const StandinState& state, const QStringList& arguments);
 

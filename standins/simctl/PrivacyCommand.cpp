@@ -54,8 +54,7 @@ bool writeGrants(const QString& path, const Grants& grants)
     return FileSystem::writeJson(path, json);
 }
 
-} // namespace
-
+// Without "all".
 const QStringList& serviceNames()
 {
     static const QStringList names {"location", "location-always", "photos",        "photos-add",
@@ -63,6 +62,8 @@ const QStringList& serviceNames()
                                     "media-library", "microphone",   "motion",      "siri"};
     return names;
 }
+
+} // namespace
 
 CommandResult run(const StandinState& state, const QStringList& arguments)
 {

@@ -13,7 +13,6 @@ namespace quorvel::standin {
 // app. Grant and revoke need an app and an individual service.
 namespace PrivacyCommand {
 
-const QStringList& serviceNames(); // without "all"
 CommandResult run(const StandinState& state, const QStringList& arguments);
 
 } // namespace PrivacyCommand
