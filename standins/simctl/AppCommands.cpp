@@ -49,12 +49,6 @@ Json listingEntry(const InstalledApp& app)
     return entry;
 }
 
-SimctlFailure notInstalledForAppInfo(const QString& bundleIdentifier)
-{
-    return Diagnostics::error(QStringLiteral("NSPOSIXErrorDomain"), 3,
-                              {QStringLiteral("No app with the bundle identifier “%1” is installed.").arg(bundleIdentifier)});
-}
-
 SimctlFailure containerNotFound(const QString& bundleIdentifier, const QString& kind)
 {
     return Diagnostics::posix(2, {QStringLiteral("Failed to get the %1 container path for %2: No such file or directory")
@@ -82,6 +76,12 @@ SimctlFailure nothingToTerminate(const QString& bundleIdentifier)
 }
 
 } // namespace
+
+SimctlFailure notInstalled(const QString& bundleIdentifier)
+{
+    return Diagnostics::error(QStringLiteral("NSPOSIXErrorDomain"), 3,
+                              {QStringLiteral("No app with the bundle identifier “%1” is installed.").arg(bundleIdentifier)});
+}
 
 qint64 startApp(AppRegistry& registry, const QString& bundleIdentifier)
 {
@@ -115,7 +115,7 @@ CommandResult appInfo(const StandinState& state, const QStringList& arguments)
     const AppRegistry registry = state.registry(*device);
     const auto app = registry.apps.find(arguments[1]);
     if (app == registry.apps.end())
-        return std::unexpected(notInstalledForAppInfo(arguments[1]));
+        return std::unexpected(notInstalled(arguments[1]));
     return OldStylePlist::write(listingEntry(app->second));
 }
 

@@ -19,6 +19,10 @@ CommandResult uninstall(const StandinState& state, const QStringList& arguments)
 CommandResult launch(const StandinState& state, const QStringList& arguments);
 CommandResult terminate(const StandinState& state, const QStringList& arguments);
 
+// What appinfo reports for an app that is not installed (exit 3); verbs that name an app the
+// real tool looks up the same way fail with it too.
+SimctlFailure notInstalled(const QString& bundleIdentifier);
+
 // Marks an app running and returns its process id (the same one when it already runs).
 qint64 startApp(AppRegistry& registry, const QString& bundleIdentifier);
 

@@ -7,6 +7,11 @@
 #include "InterfaceCommands.h"
 #include "IoCommands.h"
 #include "PasteboardCommands.h"
+#include "LocationCommand.h"
+#include "LogCommands.h"
+#include "PrivacyCommand.h"
+#include "PushCommand.h"
+#include "SpawnCommand.h"
 
 #include <cstdio>
 
@@ -69,8 +74,21 @@ const std::vector<Command>& CommandTable::commands()
          "Read or set the device's interface settings.", 2, 3, L::exclusive, InterfaceCommands::ui},
         {"status_bar", "<device> override <flag> <value> [<flag> <value>…] | list | clear",
          "Override the status bar, list or clear the overrides.", 2, -1, L::exclusive, InterfaceCommands::statusBar},
+        {"spawn", "<device> defaults -container <bundle identifier> export <domain> - | delete <domain> [<key>] | "
+                  "import <domain> -\n       simctl spawn <device> log stream --style ndjson --level debug",
+         "Run a tool of the device: defaults, or the log stream.", 2, -1, std::nullopt, SpawnCommand::run},
+        {"push", "<device> <bundle identifier> <JSON file>", "Send a push notification to an app.", 3, 3,
+         L::exclusive, PushCommand::run},
+        {"privacy", "<device> grant | revoke | reset <service> [<bundle identifier>]",
+         "Grant, revoke or reset an app's access to a privacy service.", 3, 4, L::exclusive, PrivacyCommand::run},
+        {"location", "<device> set <latitude>,<longitude> | clear | start [--speed=<m/s>] [--] "
+                     "<latitude>,<longitude>… | list | run <scenario>",
+         "Simulate the device's location.", 2, -1, L::exclusive, LocationCommand::run},
         {"standin-demo", "", "Lay out (or reset) the stand-in's demo devices and apps.", 0, 0, L::exclusive,
          DemoCommand::run},
+        {"standin-log", "<device> [--type <message type>] [--app <bundle identifier>] [--subsystem <name>] "
+                        "[--category <name>] <message>…",
+         "Append a line to a device's log.", 1, -1, L::exclusive, LogCommands::append},
         {"help", "[<subcommand>]", "Show this help.", 0, 1, std::nullopt, help},
     };
     return table;

@@ -17,7 +17,7 @@ struct Command {
     QString summary;
     int minArguments = 0;
     int maxArguments = 0; // -1: no limit
-    std::optional<LockMode> lock; // none: the command reads no state
+    std::optional<LockMode> lock; // none: the command reads no state, or locks for itself (spawn)
     CommandResult (*run)(const StandinState&, const QStringList&) = nullptr;
 };
 

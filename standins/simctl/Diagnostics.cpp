@@ -80,6 +80,11 @@ SimctlFailure Diagnostics::noBootedDevice()
     return plain(exitStatusForCode(405), {QStringLiteral("No devices are booted.")});
 }
 
+SimctlFailure Diagnostics::lockFailure(const QString& home)
+{
+    return plain(1, {QStringLiteral("The simulator stand-in could not lock its state folder %1.").arg(home)});
+}
+
 SimctlFailure Diagnostics::invalidState(const QString& action, const QString& state)
 {
     return error(QStringLiteral("com.apple.CoreSimulator.SimError"), 405,

@@ -46,6 +46,7 @@ public:
     static SimctlFailure usage(const QString& message, const QString& usageText);
     static SimctlFailure invalidDevice(const QString& argument);
     static SimctlFailure noBootedDevice();
+    static SimctlFailure lockFailure(const QString& home);
     // "Unable to <action> in current state: <state>" (CoreSimulator code 405, exit 149).
     static SimctlFailure invalidState(const QString& action, const QString& state);
     // A POSIX error, such as a missing file (code 2).

@@ -66,7 +66,7 @@ StateLock StandinState::lock(LockMode mode) const
 
 SimctlFailure StandinState::lockFailure() const
 {
-    return Diagnostics::plain(1, {QStringLiteral("The simulator stand-in could not lock its state folder %1.").arg(m_home)});
+    return Diagnostics::lockFailure(m_home);
 }
 
 QString StandinState::runtimeApplicationsFolder(const QString& runtimeIdentifier) const

@@ -39,11 +39,11 @@ protected:
     QProcessEnvironment environment(const Environment& extra = {}) const;
     // "simctl" is put in front of the arguments.
     StandinRun run(const QStringList& arguments, const Environment& extra = {}) const;
+    // As run, with these bytes on standard input.
+    StandinRun runWithInput(const QStringList& arguments, const QByteArray& input, const Environment& extra = {}) const;
     StandinRun runRaw(const QStringList& arguments, const Environment& extra = {}) const;
     std::unique_ptr<QProcess> start(const QStringList& arguments, const Environment& extra = {}) const;
     static StandinRun finish(QProcess& process);
-    // Runs with the bytes on standard input, which is closed after them.
-    StandinRun runWithInput(const QStringList& arguments, const QByteArray& input, const Environment& extra = {}) const;
     // Adds what a running child writes to standard error to seen until seen holds text; false when
     // the time is up or the child ended first.
     static bool waitForStandardError(QProcess& process, QByteArray& seen, const QByteArray& text, int milliseconds);
