@@ -31,6 +31,7 @@ function(quorvel_test name)
   string(REPLACE "-" "_" exe ${exe})
   add_executable(test_${exe} ${sources})
   target_link_libraries(test_${exe} PRIVATE quorvel_test_support ${ARG_LIBS})
-  gtest_discover_tests(test_${exe} DISCOVERY_TIMEOUT 60
+  # Parameterised cases are named by their own name generators, never by their values' bytes.
+  gtest_discover_tests(test_${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TRUE
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
