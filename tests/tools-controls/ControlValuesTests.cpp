@@ -42,19 +42,18 @@ TEST_P(SimctlReadings, TrimThenMatchAppearanceExactlyAndContentSizeInAnyCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, SimctlReadings,
-    ::testing::Values(
-        ReadingCase{"darkPadded", QStringLiteral(" dark\n"), SimulatorAppearance::dark, std::nullopt},
-        ReadingCase{"lightNewline", QStringLiteral("light\n"), SimulatorAppearance::light, std::nullopt},
-        ReadingCase{"capitalDark", QStringLiteral("Dark"), std::nullopt, std::nullopt},
-        ReadingCase{"lightAndAWord", QStringLiteral("light mode"), std::nullopt, std::nullopt},
-        ReadingCase{"empty", QString(), std::nullopt, std::nullopt},
-        ReadingCase{"largeNewline", QStringLiteral("large\n"), std::nullopt, SimulatorContentSize::large},
-        ReadingCase{"capitalisedAccessibility", QStringLiteral("Accessibility-Large"), std::nullopt,
-                    SimulatorContentSize::accessibilityLarge},
-        ReadingCase{"upperCase", QStringLiteral("LARGE"), std::nullopt, SimulatorContentSize::large},
-        ReadingCase{"spaceForHyphen", QStringLiteral("extra large"), std::nullopt, std::nullopt},
-        ReadingCase{"tabbedLongest", QStringLiteral("\taccessibility-extra-extra-extra-large \n"), std::nullopt,
-                    SimulatorContentSize::accessibilityExtraExtraExtraLarge}),
+    ::testing::Values(ReadingCase{"darkPadded", QStringLiteral(" dark\n"), SimulatorAppearance::dark, std::nullopt},
+                      ReadingCase{"lightNewline", QStringLiteral("light\n"), SimulatorAppearance::light, std::nullopt},
+                      ReadingCase{"capitalDark", QStringLiteral("Dark"), std::nullopt, std::nullopt},
+                      ReadingCase{"lightAndAWord", QStringLiteral("light mode"), std::nullopt, std::nullopt},
+                      ReadingCase{"empty", QString(), std::nullopt, std::nullopt},
+                      ReadingCase{"largeNewline", QStringLiteral("large\n"), std::nullopt, SimulatorContentSize::large},
+                      ReadingCase{"capitalisedAccessibility", QStringLiteral("Accessibility-Large"), std::nullopt,
+                                  SimulatorContentSize::accessibilityLarge},
+                      ReadingCase{"upperCase", QStringLiteral("LARGE"), std::nullopt, SimulatorContentSize::large},
+                      ReadingCase{"spaceForHyphen", QStringLiteral("extra large"), std::nullopt, std::nullopt},
+                      ReadingCase{"tabbedLongest", QStringLiteral("\taccessibility-extra-extra-extra-large \n"),
+                                  std::nullopt, SimulatorContentSize::accessibilityExtraExtraExtraLarge}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimulatorControlValues, StoredTextsAndTitlesInCaseOrder)
@@ -67,10 +66,11 @@ TEST(SimulatorControlValues, StoredTextsAndTitlesInCaseOrder)
         titles << title(size);
         EXPECT_EQ(simulatorContentSizeFromRawValue(rawValue(size)), size);
     }
-    EXPECT_EQ(sizes, QStringList({"extra-small", "small", "medium", "large", "extra-large", "extra-extra-large",
-                                  "extra-extra-extra-large", "accessibility-medium", "accessibility-large",
-                                  "accessibility-extra-large", "accessibility-extra-extra-large",
-                                  "accessibility-extra-extra-extra-large"}));
+    EXPECT_EQ(sizes,
+              QStringList({"extra-small", "small", "medium", "large", "extra-large", "extra-extra-large",
+                           "extra-extra-extra-large", "accessibility-medium", "accessibility-large",
+                           "accessibility-extra-large", "accessibility-extra-extra-large",
+                           "accessibility-extra-extra-extra-large"}));
     EXPECT_EQ(titles.first(), "Extra Small");
     EXPECT_EQ(titles.at(6), "Extra Extra Extra Large");
     EXPECT_EQ(titles.last(), "Accessibility Extra Extra Extra Large");
@@ -79,12 +79,13 @@ TEST(SimulatorControlValues, StoredTextsAndTitlesInCaseOrder)
     QStringList networks;
     for (const auto value : allStatusBarDataNetworks)
         networks << rawValue(value);
-    EXPECT_EQ(networks, QStringList({"hide", "wifi", "3g", "4g", "lte", "lte-a", "lte+", "5g", "5g+", "5g-uwb", "5g-uc"}));
+    EXPECT_EQ(networks,
+              QStringList({"hide", "wifi", "3g", "4g", "lte", "lte-a", "lte+", "5g", "5g+", "5g-uwb", "5g-uc"}));
     QStringList cellular;
     for (const auto value : allStatusBarCellularModes)
         cellular << rawValue(value) + "=" + title(value);
-    EXPECT_EQ(cellular, QStringList({"notSupported=Not Supported", "searching=Searching", "failed=Failed",
-                                     "active=Active"}));
+    EXPECT_EQ(cellular,
+              QStringList({"notSupported=Not Supported", "searching=Searching", "failed=Failed", "active=Active"}));
     EXPECT_EQ(statusBarWifiModeFromRawValue("Active"), std::nullopt);
     EXPECT_EQ(statusBarBatteryStateFromRawValue("discharging"), StatusBarBatteryState::discharging);
     EXPECT_EQ(simulatorAppearanceFromRawValue("dark"), SimulatorAppearance::dark);
@@ -126,16 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"cellularBarsFive", {.cellularBars = 5}, "Cellular bars must be between 0 and 4."},
         OverrideCase{"batteryAbove", {.batteryLevel = 101}, "Battery level must be between 0 and 100."},
         OverrideCase{"batteryEdges", {.batteryLevel = 0}, "--batteryLevel|0"},
-        OverrideCase{"wifiReportedBeforeBattery", {.wifiBars = 9, .batteryLevel = 500},
-                     "Wi-Fi bars must be between 0 and 3."},
-        OverrideCase{"cellularBeforeBattery", {.cellularBars = -2, .batteryLevel = -1},
+        OverrideCase{
+            "wifiReportedBeforeBattery", {.wifiBars = 9, .batteryLevel = 500}, "Wi-Fi bars must be between 0 and 3."},
+        OverrideCase{"cellularBeforeBattery",
+                     {.cellularBars = -2, .batteryLevel = -1},
                      "Cellular bars must be between 0 and 4."},
-        OverrideCase{"timeOfSpacesOnly", {.time = QStringLiteral("   ")},
-                     "Set at least one status bar field before applying."},
+        OverrideCase{
+            "timeOfSpacesOnly", {.time = QStringLiteral("   ")}, "Set at least one status bar field before applying."},
         OverrideCase{"nothing", {}, "Set at least one status bar field before applying."},
         OverrideCase{"timeTrimmed", {.time = QStringLiteral(" 9:41 \n")}, "--time|9:41"},
         OverrideCase{"operatorEmptyIsSet", {.operatorName = QString()}, "--operatorName|"},
-        OverrideCase{"operatorKeptUntrimmed", {.operatorName = QStringLiteral(" Carrier ")}, "--operatorName| Carrier "},
+        OverrideCase{
+            "operatorKeptUntrimmed", {.operatorName = QStringLiteral(" Carrier ")}, "--operatorName| Carrier "},
         OverrideCase{"valueLikeAFlag", {.time = QStringLiteral("--batteryLevel")}, "--time|--batteryLevel"},
         OverrideCase{"allInFieldOrder",
                      {.time = "12:00",
@@ -177,9 +180,26 @@ TEST(StatusBarPreset, TheThreePresetsAndTheirCommandLines)
         ids << preset.id;
     EXPECT_EQ(ids, QStringList({"cleanScreenshot", "lowBattery", "noSignal"}));
     EXPECT_EQ(StatusBarPreset::cleanScreenshot().override.arguments(U),
-              QStringList({"simctl", "status_bar", U, "override", "--time", "9:41", "--dataNetwork", "wifi",
-                           "--wifiMode", "active", "--wifiBars", "3", "--cellularMode", "active", "--cellularBars",
-                           "4", "--batteryState", "charged", "--batteryLevel", "100"}));
+              QStringList({"simctl",
+                           "status_bar",
+                           U,
+                           "override",
+                           "--time",
+                           "9:41",
+                           "--dataNetwork",
+                           "wifi",
+                           "--wifiMode",
+                           "active",
+                           "--wifiBars",
+                           "3",
+                           "--cellularMode",
+                           "active",
+                           "--cellularBars",
+                           "4",
+                           "--batteryState",
+                           "charged",
+                           "--batteryLevel",
+                           "100"}));
     EXPECT_EQ(StatusBarPreset::lowBattery().override,
               (StatusBarOverride{.batteryState = StatusBarBatteryState::discharging, .batteryLevel = 10}));
     EXPECT_EQ(StatusBarPreset::noSignal().override.arguments(U).mid(4),
@@ -293,16 +313,18 @@ INSTANTIATE_TEST_SUITE_P(
         DraftJsonCase{"noTime", R"({"wifiBars":0,"cellularBars":0,"operatorName":"","batteryLevel":1})", false},
         DraftJsonCase{"nullTime", R"({"time":null,"wifiBars":0,"cellularBars":0,"operatorName":"","batteryLevel":1})",
                       false},
-        DraftJsonCase{"unknownNetwork",
-                      R"({"time":"","wifiBars":0,"cellularBars":0,"operatorName":"","batteryLevel":1,"dataNetwork":"6g"})",
-                      false},
+        DraftJsonCase{
+            "unknownNetwork",
+            R"({"time":"","wifiBars":0,"cellularBars":0,"operatorName":"","batteryLevel":1,"dataNetwork":"6g"})",
+            false},
         DraftJsonCase{"barsAsText", R"({"time":"","wifiBars":"0","cellularBars":0,"operatorName":"","batteryLevel":1})",
                       false},
         DraftJsonCase{"fractionalLevel",
                       R"({"time":"","wifiBars":0,"cellularBars":0,"operatorName":"","batteryLevel":1.5})", false},
-        DraftJsonCase{"emptyFlagAsText",
-                      R"({"time":"","wifiBars":0,"cellularBars":0,"operatorName":"","batteryLevel":1,"batteryLevelIsEmpty":"yes"})",
-                      false},
+        DraftJsonCase{
+            "emptyFlagAsText",
+            R"({"time":"","wifiBars":0,"cellularBars":0,"operatorName":"","batteryLevel":1,"batteryLevelIsEmpty":"yes"})",
+            false},
         DraftJsonCase{"notJson", "{time:", false}, DraftJsonCase{"array", "[]", false}),
     [](const auto& info) { return std::string(info.param.name); });
 

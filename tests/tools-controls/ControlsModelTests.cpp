@@ -64,9 +64,11 @@ TEST_F(ControlsModel, ANewModelStartsIdleWithTheDefaultDraft)
 TEST_F(ControlsModel, LoadsTheStoredDraft)
 {
     startWithPhoneAndTablet();
-    const auto store = [this] { return SimulatorControlsPersistence{.defaults = defaults.get()}; };
-    ASSERT_TRUE(store().saveDraft({.time = "9:41", .wifiMode = StatusBarWifiMode::active, .wifiBars = 2,
-                                 .batteryLevel = 42}));
+    const auto store = [this] {
+        return SimulatorControlsPersistence{.defaults = defaults.get()};
+    };
+    ASSERT_TRUE(
+        store().saveDraft({.time = "9:41", .wifiMode = StatusBarWifiMode::active, .wifiBars = 2, .batteryLevel = 42}));
     relaunch();
     EXPECT_EQ(model->draftTime(), "9:41");
     EXPECT_EQ(model->draftWifiMode(), StatusBarWifiMode::active);
@@ -152,7 +154,8 @@ TEST_F(ControlsModel, AChangeIsReadBackFromTheSimulatorItRanOn)
     ASSERT_TRUE(outcome.isDone());
     EXPECT_EQ(outcome.failureMessage(), std::nullopt);
     EXPECT_EQ(actions(), QStringList({"ui appearance dark", "ui appearance"}));
-    EXPECT_EQ(model->appearanceReading(), (SimulatorControlsReading<SimulatorAppearance>{phone, SimulatorAppearance::dark}));
+    EXPECT_EQ(model->appearanceReading(),
+              (SimulatorControlsReading<SimulatorAppearance>{phone, SimulatorAppearance::dark}));
 
     // The read-back fails: a reading without a value, and no alert.
     answerUi("");
@@ -184,7 +187,8 @@ TEST_F(ControlsModel, OnlyTheReadStartedLastOfAKindStoresItsAnswer)
     auto first = model->refreshAppearance();
     auto second = model->refreshAppearance();
     auto contrast = model->refreshIncreaseContrast();
-    EXPECT_EQ(model->readGenerations(), (std::map<Kind, std::int64_t>{{Kind::appearance, 2}, {Kind::increaseContrast, 1}}));
+    EXPECT_EQ(model->readGenerations(),
+              (std::map<Kind, std::int64_t>{{Kind::appearance, 2}, {Kind::increaseContrast, 1}}));
 
     ASSERT_TRUE(simulator.completeNext("ui", exitWith(0, "light\n"))); // the first
     EXPECT_EQ(model->appearanceReading(), std::nullopt) << "dropped: a newer read had started";
@@ -259,7 +263,8 @@ TEST_F(ControlsModel, TheFullRefreshReadsAllFourKindsOfOneSimulatorEvenWhenStopp
     stop.request_stop(); // the content-size query ends as cancelled, the last one is never started
     ASSERT_TRUE(refreshing.isReady());
     EXPECT_EQ(actions(), QStringList({"ui appearance", "ui increase_contrast", "ui content_size"}));
-    EXPECT_EQ(model->appearanceReading(), (SimulatorControlsReading<SimulatorAppearance>{phone, SimulatorAppearance::dark}));
+    EXPECT_EQ(model->appearanceReading(),
+              (SimulatorControlsReading<SimulatorAppearance>{phone, SimulatorAppearance::dark}));
     EXPECT_EQ(model->increaseContrastReading(), (SimulatorControlsReading<bool>{phone, false}));
     EXPECT_EQ(model->contentSizeReading(), (SimulatorControlsReading<SimulatorContentSize>{phone, std::nullopt}));
     EXPECT_EQ(model->statusBarReading(), (SimulatorControlsReading<QString>{phone, std::nullopt}))
@@ -278,11 +283,21 @@ TEST(ControlsParsers, IncreaseContrastAndOverrideListings)
               "Current Status Bar Overrides:\n  Time: 9:41");
     EXPECT_EQ(M::parseStatusBarOverrides(""), std::nullopt);
     EXPECT_EQ(M::parseStatusBarOverrides("No overrides"), std::nullopt);
-    for (const auto& [text, value] : std::vector<std::pair<QString, std::optional<std::int64_t>>>{
-             {"42", 42}, {"+7", 7}, {"-1", -1}, {"007", 7}, {"9223372036854775807", INT64_MAX},
-             {"-9223372036854775808", INT64_MIN}, {"9223372036854775808", std::nullopt}, {"", std::nullopt},
-             {"+", std::nullopt}, {"+-1", std::nullopt}, {"1.5", std::nullopt}, {"abc", std::nullopt},
-             {" 5", std::nullopt}, {"\u0665", std::nullopt}})
+    for (const auto& [text, value] :
+         std::vector<std::pair<QString, std::optional<std::int64_t>>>{{"42", 42},
+                                                                      {"+7", 7},
+                                                                      {"-1", -1},
+                                                                      {"007", 7},
+                                                                      {"9223372036854775807", INT64_MAX},
+                                                                      {"-9223372036854775808", INT64_MIN},
+                                                                      {"9223372036854775808", std::nullopt},
+                                                                      {"", std::nullopt},
+                                                                      {"+", std::nullopt},
+                                                                      {"+-1", std::nullopt},
+                                                                      {"1.5", std::nullopt},
+                                                                      {"abc", std::nullopt},
+                                                                      {" 5", std::nullopt},
+                                                                      {"\u0665", std::nullopt}})
         EXPECT_EQ(M::parseWholeNumber(text), value) << text.toStdString();
 }
 
@@ -294,8 +309,7 @@ struct DraftCase {
     QString expected; // the error message, or the override's arguments after the UDID joined by "|"
 };
 
-class DraftConversion : public ::testing::TestWithParam<DraftCase>, public ControlsFixture {
-};
+class DraftConversion : public ::testing::TestWithParam<DraftCase>, public ControlsFixture { };
 
 TEST_P(DraftConversion, BatteryTextFirstThenTheOverridesOwnChecks)
 {

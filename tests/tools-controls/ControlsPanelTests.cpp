@@ -49,9 +49,10 @@ struct ControlsPanel : ::testing::Test, ControlsFixture {
 
     QList<QWidget*> actionControls() const
     {
-        QList<QWidget*> controls{view->appearanceSegment(0), view->appearanceSegment(1), view->enableContrastButton(),
-                                 view->disableContrastButton(), view->contentSizePicker(),
-                                 view->applyContentSizeButton(), view->customButton(), view->clearOverridesButton()};
+        QList<QWidget*> controls{view->appearanceSegment(0),   view->appearanceSegment(1),
+                                 view->enableContrastButton(), view->disableContrastButton(),
+                                 view->contentSizePicker(),    view->applyContentSizeButton(),
+                                 view->customButton(),         view->clearOverridesButton()};
         for (QPushButton* preset : view->presetButtons())
             controls << preset;
         return controls;
@@ -68,8 +69,8 @@ struct ControlsPanel : ::testing::Test, ControlsFixture {
     QStringList readings() const
     {
         QStringList shown;
-        for (QLabel* label : {view->appearanceCurrent(), view->contrastCurrent(), view->contentSizeCurrent(),
-                              view->overridesText()})
+        for (QLabel* label :
+             {view->appearanceCurrent(), view->contrastCurrent(), view->contentSizeCurrent(), view->overridesText()})
             if (label->isVisibleTo(view.get()))
                 shown << label->text();
         return shown;
@@ -122,14 +123,16 @@ TEST_F(ControlsPanel, OpeningSelectsTheOnlyBootedSimulatorAndShowsItsReadings)
     answerReadings("light\n", "disabled\n", "LARGE\n", "Current Status Bar Overrides:\nTime: 9:41\n");
     open();
     EXPECT_EQ(selection->selectedSimulatorUDID(), phone);
-    EXPECT_EQ(readings(), QStringList({"Current: Light", "Current: Disabled", "Current: Large",
-                                       "Current Status Bar Overrides:\nTime: 9:41"}));
+    EXPECT_EQ(readings(),
+              QStringList({"Current: Light", "Current: Disabled", "Current: Large",
+                           "Current Status Bar Overrides:\nTime: 9:41"}));
     EXPECT_TRUE(view->appearanceSegment(0)->isChecked());
     EXPECT_FALSE(view->appearanceSegment(1)->isChecked());
     EXPECT_FALSE(view->availabilityCaption()->isVisibleTo(view.get()));
     EXPECT_EQ(enabledActionControls().size(), actionControls().size());
     EXPECT_TRUE(view->overridesText()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
-    EXPECT_EQ(view->contentSizePicker()->currentText(), "Medium") << "the picker is the model's choice, not the reading";
+    EXPECT_EQ(view->contentSizePicker()->currentText(), "Medium")
+        << "the picker is the model's choice, not the reading";
 }
 
 TEST_F(ControlsPanel, TheTargetShuttingDownKeepsWhatWasReadAndChoosingAnotherHidesIt)
@@ -252,9 +255,10 @@ TEST_F(ControlsPanel, PresetsAndClearRunTheirStatusBarCommands)
     QStringList presets;
     for (QPushButton* button : view->presetButtons())
         presets << button->objectName() + ": " + button->accessibleName() + " / " + button->accessibleDescription();
-    EXPECT_EQ(presets, QStringList({"cleanScreenshot: Clean Screenshot / 9:41, full battery, full signal",
-                                    "lowBattery: Low Battery / 10% battery, discharging",
-                                    "noSignal: No Signal / Cellular and Wi-Fi both show failed"}));
+    EXPECT_EQ(presets,
+              QStringList({"cleanScreenshot: Clean Screenshot / 9:41, full battery, full signal",
+                           "lowBattery: Low Battery / 10% battery, discharging",
+                           "noSignal: No Signal / Cellular and Wi-Fi both show failed"}));
     answer("status_bar", exitWith(0));
     answer("status_bar", exitWith(0, "Current Status Bar Overrides:\nBattery Level: 10\n"));
     click(view->presetButtons().at(1));
@@ -263,8 +267,9 @@ TEST_F(ControlsPanel, PresetsAndClearRunTheirStatusBarCommands)
     simulator.deferred.insert("status_bar");
     click(view->clearOverridesButton());
     EXPECT_EQ(status(), "Clearing\u2026");
-    EXPECT_EQ(actions(), QStringList({"status_bar override --batteryState discharging --batteryLevel 10",
-                                      "status_bar list", "status_bar clear"}));
+    EXPECT_EQ(actions(),
+              QStringList({"status_bar override --batteryState discharging --batteryLevel 10", "status_bar list",
+                           "status_bar clear"}));
 }
 
 // MARK: the sheet

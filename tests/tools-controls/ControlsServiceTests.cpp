@@ -199,10 +199,12 @@ TEST_F(StandinService, ReadsTheStandinsFaults)
         const char* value;
         const char* expected;
     } cases[] = {
-        {"SIMCTL_STANDIN_FAULT_LIST", "exit:1", "failed: Simulator command failed (exit 1): simctl returned no diagnostic."},
+        {"SIMCTL_STANDIN_FAULT_LIST", "exit:1",
+         "failed: Simulator command failed (exit 1): simctl returned no diagnostic."},
         {"SIMCTL_STANDIN_FAULT_LIST", "garbage",
          "failed: Simulator command failed: Failed to decode process output: The data isn't valid JSON."},
-        {"SIMCTL_STANDIN_FAULT_UI", "exit:64:  Unknown option  ", "failed: Simulator command failed (exit 64): Unknown option"},
+        {"SIMCTL_STANDIN_FAULT_UI", "exit:64:  Unknown option  ",
+         "failed: Simulator command failed (exit 64): Unknown option"},
         {"SIMCTL_STANDIN_FAULT_UI", "signal:9", "failed: Simulator command failed: terminated by signal 9"},
         {"SIMCTL_STANDIN_FAULT_UI", "stdout: Dark\n", "ok: iPhone 15 Pro |  Dark\n | "},
     };

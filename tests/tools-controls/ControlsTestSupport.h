@@ -44,7 +44,8 @@ struct ControlsFixture : SelectionFixture {
     {
         QStringList list;
         for (const auto& call : simulator.calls)
-            if (call.arguments.value(1) == QLatin1String("ui") || call.arguments.value(1) == QLatin1String("status_bar"))
+            if (call.arguments.value(1) == QLatin1String("ui")
+                || call.arguments.value(1) == QLatin1String("status_bar"))
                 list << call.arguments.value(1) + " " + call.arguments.mid(3).join(' ');
         return list;
     }

@@ -21,8 +21,8 @@ StatusBarEditorDraft SimulatorControlsPersistence::loadDraft() const
     return StatusBarEditorDraft::fromJson(**stored).value_or(StatusBarEditorDraft{});
 }
 
-std::expected<void, SimulatorControlsError> SimulatorControlsPersistence::saveDraft(
-    const StatusBarEditorDraft& draft) const
+std::expected<void, SimulatorControlsError>
+SimulatorControlsPersistence::saveDraft(const StatusBarEditorDraft& draft) const
 {
     const auto failed = std::unexpected(SimulatorControlsError(SimulatorControlsError::PersistenceFailed{}));
     if (!defaults)

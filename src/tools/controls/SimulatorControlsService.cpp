@@ -22,7 +22,8 @@ std::expected<Output, E> exitChecked(ProcessRunner::Result result)
         return std::unexpected(runFailure(result.error()));
     // A signal number is no exit status; say what happened instead.
     if (result->terminatedBySignal)
-        return std::unexpected(E::SimctlFailed{std::nullopt, QStringLiteral("terminated by ") + result->terminationText()});
+        return std::unexpected(
+            E::SimctlFailed{std::nullopt, QStringLiteral("terminated by ") + result->terminationText()});
     if (result->terminationStatus != 0) {
         QString diagnostic = QString::fromUtf8(result->stderrData).trimmed();
         if (diagnostic.isEmpty())
@@ -40,9 +41,9 @@ QCoro::Task<SimulatorControlsService::Result> performWith(ProcessRunClosure run,
         co_return std::unexpected(E::NoSimulatorSelected{});
     const QString executable = simctlExecutable();
 
-    auto listing = run(executable, {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"),
-                                    QStringLiteral("--json")},
-                       stop);
+    auto listing = run(
+        executable,
+        {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("--json")}, stop);
     const auto listed = exitChecked(co_await listing);
     if (!listed)
         co_return std::unexpected(listed.error());

@@ -41,8 +41,8 @@ QPushButton* smallButton(const QString& title, const QString& accessibleName, st
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     const QColor accent = parent->palette().color(QPalette::Active, QPalette::Link);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px 2px; color: %1; }")
-                              .arg(accent.name(QColor::HexArgb)));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0px 2px; color: %1; }").arg(accent.name(QColor::HexArgb)));
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
     return button;
 }
@@ -99,19 +99,19 @@ SimulatorControlsView::SimulatorControlsView(SimulatorControlsViewModel& model, 
     m_statusFailureSymbol = SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle.fill"), 12,
                                                    Theme::color(NamedColor::orange, palette()), m_statusLine);
     status->addWidget(m_statusFailureSymbol, 0, Qt::AlignTop);
-    m_statusText = ControlsPieces::text(QString(), TextStyle::caption, palette().color(QPalette::WindowText),
-                                        m_statusLine);
+    m_statusText =
+        ControlsPieces::text(QString(), TextStyle::caption, palette().color(QPalette::WindowText), m_statusLine);
     m_statusText->setObjectName(QStringLiteral("statusText"));
     status->addWidget(m_statusText, 1);
     column->addWidget(m_statusLine);
     column->addStretch(1);
     setWidget(content);
 
-    for (auto signal : {&SimulatorControlsViewModel::stateChanged, &SimulatorControlsViewModel::appearanceReadingChanged,
-                        &SimulatorControlsViewModel::increaseContrastReadingChanged,
-                        &SimulatorControlsViewModel::contentSizeReadingChanged,
-                        &SimulatorControlsViewModel::statusBarReadingChanged,
-                        &SimulatorControlsViewModel::selectedContentSizeChanged})
+    for (auto signal :
+         {&SimulatorControlsViewModel::stateChanged, &SimulatorControlsViewModel::appearanceReadingChanged,
+          &SimulatorControlsViewModel::increaseContrastReadingChanged,
+          &SimulatorControlsViewModel::contentSizeReadingChanged, &SimulatorControlsViewModel::statusBarReadingChanged,
+          &SimulatorControlsViewModel::selectedContentSizeChanged})
         connect(&m_model, signal, this, &SimulatorControlsView::render);
     connect(&m_model, &SimulatorControlsViewModel::operationErrorChanged, this, &SimulatorControlsView::renderAlert);
     connect(&m_model.selection(), &SharedTargetSelection::selectedSimulatorUDIDChanged, this, [this] {
@@ -195,10 +195,10 @@ QWidget* SimulatorControlsView::makeContrastSection(QWidget* parent)
         [this] { m_model.refreshIncreaseContrast(); }, layout, parent);
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    m_enableContrast =
-        ControlsPieces::button(QStringLiteral("Enable"), [this] { m_model.setIncreaseContrast(true); }, section);
-    m_disableContrast =
-        ControlsPieces::button(QStringLiteral("Disable"), [this] { m_model.setIncreaseContrast(false); }, section);
+    m_enableContrast = ControlsPieces::button(
+        QStringLiteral("Enable"), [this] { m_model.setIncreaseContrast(true); }, section);
+    m_disableContrast = ControlsPieces::button(
+        QStringLiteral("Disable"), [this] { m_model.setIncreaseContrast(false); }, section);
     row->addWidget(m_enableContrast);
     row->addWidget(m_disableContrast);
     row->addStretch(1);
@@ -257,8 +257,8 @@ QWidget* SimulatorControlsView::makeStatusBarSection(QWidget* parent)
         auto* texts = new QVBoxLayout(button);
         texts->setContentsMargins(8, 4, 8, 4);
         texts->setSpacing(1);
-        auto* titleLabel =
-            ControlsPieces::text(preset.title, TextStyle::caption, button->palette().color(QPalette::ButtonText), button);
+        auto* titleLabel = ControlsPieces::text(preset.title, TextStyle::caption,
+                                                button->palette().color(QPalette::ButtonText), button);
         auto* subtitleLabel =
             ControlsPieces::text(preset.subtitle, TextStyle::caption2, ControlsPieces::secondary(button), button);
         for (QLabel* label : {titleLabel, subtitleLabel}) {
@@ -274,7 +274,8 @@ QWidget* SimulatorControlsView::makeStatusBarSection(QWidget* parent)
 
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    m_custom = ControlsPieces::button(QStringLiteral("Custom\u2026"), [this] { showStatusBarEditor(); }, section);
+    m_custom = ControlsPieces::button(
+        QStringLiteral("Custom\u2026"), [this] { showStatusBarEditor(); }, section);
     m_clearOverrides = ControlsPieces::button(
         QStringLiteral("Clear Overrides"), [this] { m_model.performStatusBarAction(A::ClearStatusBarOverrides{}); },
         section);
@@ -321,14 +322,14 @@ void SimulatorControlsView::render()
     m_enableContrast->setEnabled(actionable);
     m_disableContrast->setEnabled(actionable);
     const std::optional<bool> contrast = m_model.currentValue(m_model.increaseContrastReading());
-    setCurrentLine(m_contrastCurrent, contrast ? std::optional<QString>(*contrast ? QStringLiteral("Enabled")
-                                                                                  : QStringLiteral("Disabled"))
-                                               : std::nullopt);
+    setCurrentLine(m_contrastCurrent,
+                   contrast ? std::optional<QString>(*contrast ? QStringLiteral("Enabled") : QStringLiteral("Disabled"))
+                            : std::nullopt);
 
     {
         const QSignalBlocker quiet(m_contentSizePicker);
-        const auto chosen = std::find(allSimulatorContentSizes.begin(), allSimulatorContentSizes.end(),
-                                      m_model.selectedContentSize());
+        const auto chosen =
+            std::find(allSimulatorContentSizes.begin(), allSimulatorContentSizes.end(), m_model.selectedContentSize());
         m_contentSizePicker->setCurrentIndex(int(chosen - allSimulatorContentSizes.begin()));
     }
     m_contentSizePicker->setEnabled(actionable);

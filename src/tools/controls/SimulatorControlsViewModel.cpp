@@ -303,8 +303,8 @@ QCoro::Task<void> SimulatorControlsViewModel::refreshReadings(std::stop_token st
         co_return;
     const QPointer<SimulatorControlsViewModel> self(this);
     // One after another, all for the simulator selected when the refresh began.
-    static constexpr std::array kinds{ReadingKind::appearance, ReadingKind::increaseContrast,
-                                      ReadingKind::contentSize, ReadingKind::statusBar};
+    static constexpr std::array kinds{ReadingKind::appearance, ReadingKind::increaseContrast, ReadingKind::contentSize,
+                                      ReadingKind::statusBar};
     for (const ReadingKind kind : kinds) {
         if (!self)
             co_return;

@@ -128,15 +128,9 @@ StatusBarEditorView::StatusBarEditorView(SimulatorControlsViewModel& model, QWid
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     const std::pair<const char*, QWidget*> rows[] = {
-        {"Time", m_time},
-        {"Data Network", m_dataNetwork},
-        {"Wi-Fi Mode", m_wifiMode},
-        {"Wi-Fi Bars", m_wifiBars},
-        {"Cellular Mode", m_cellularMode},
-        {"Cellular Bars", m_cellularBars},
-        {"Operator", m_operator},
-        {"Battery State", m_batteryState},
-        {"Battery Level", m_batteryLevel},
+        {"Time", m_time},           {"Data Network", m_dataNetwork},   {"Wi-Fi Mode", m_wifiMode},
+        {"Wi-Fi Bars", m_wifiBars}, {"Cellular Mode", m_cellularMode}, {"Cellular Bars", m_cellularBars},
+        {"Operator", m_operator},   {"Battery State", m_batteryState}, {"Battery Level", m_batteryLevel},
     };
     int row = 0;
     for (const auto& [label, control] : rows) {
@@ -149,18 +143,19 @@ StatusBarEditorView::StatusBarEditorView(SimulatorControlsViewModel& model, QWid
     }
     column->addLayout(grid);
 
-    m_errorLabel = ControlsPieces::text(QString(), TextStyle::caption,
-                                        Theme::color(NamedColor::orange, palette()), this);
+    m_errorLabel =
+        ControlsPieces::text(QString(), TextStyle::caption, Theme::color(NamedColor::orange, palette()), this);
     m_errorLabel->setObjectName(QStringLiteral("error"));
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = ControlsPieces::button(QStringLiteral("Cancel"), [this] { reject(); }, this);
+    m_cancel = ControlsPieces::button(
+        QStringLiteral("Cancel"), [this] { reject(); }, this);
     buttons->addWidget(m_cancel);
-    m_apply = new QuorvelActionButton(QStringLiteral("Apply"), std::nullopt, QuorvelActionRole::primary,
-                                      [this] { apply(); }, this);
+    m_apply = new QuorvelActionButton(
+        QStringLiteral("Apply"), std::nullopt, QuorvelActionRole::primary, [this] { apply(); }, this);
     m_apply->setAutoDefault(false);
     buttons->addWidget(m_apply);
     column->addLayout(buttons);
@@ -180,16 +175,14 @@ StatusBarEditorView::StatusBarEditorView(SimulatorControlsViewModel& model, QWid
     connect(m_batteryState, &QComboBox::activated, this,
             [this](int index) { m_model.setDraftBatteryState(pickerValue(allStatusBarBatteryStates, index)); });
     connect(m_wifiBars, &QSpinBox::valueChanged, this, [this](int value) { m_model.setDraftWifiBars(value); });
-    connect(m_cellularBars, &QSpinBox::valueChanged, this,
-            [this](int value) { m_model.setDraftCellularBars(value); });
+    connect(m_cellularBars, &QSpinBox::valueChanged, this, [this](int value) { m_model.setDraftCellularBars(value); });
 
-    for (auto signal : {&SimulatorControlsViewModel::draftTimeChanged, &SimulatorControlsViewModel::draftDataNetworkChanged,
-                        &SimulatorControlsViewModel::draftWifiModeChanged, &SimulatorControlsViewModel::draftWifiBarsChanged,
-                        &SimulatorControlsViewModel::draftCellularModeChanged,
-                        &SimulatorControlsViewModel::draftCellularBarsChanged,
-                        &SimulatorControlsViewModel::draftOperatorNameChanged,
-                        &SimulatorControlsViewModel::draftBatteryStateChanged,
-                        &SimulatorControlsViewModel::draftBatteryLevelTextChanged})
+    for (auto signal :
+         {&SimulatorControlsViewModel::draftTimeChanged, &SimulatorControlsViewModel::draftDataNetworkChanged,
+          &SimulatorControlsViewModel::draftWifiModeChanged, &SimulatorControlsViewModel::draftWifiBarsChanged,
+          &SimulatorControlsViewModel::draftCellularModeChanged, &SimulatorControlsViewModel::draftCellularBarsChanged,
+          &SimulatorControlsViewModel::draftOperatorNameChanged, &SimulatorControlsViewModel::draftBatteryStateChanged,
+          &SimulatorControlsViewModel::draftBatteryLevelTextChanged})
         connect(&m_model, signal, this, &StatusBarEditorView::render);
     render();
 }

@@ -118,8 +118,8 @@ QString title(StatusBarCellularMode value)
 
 bool StatusBarOverride::hasAnyField() const
 {
-    return time || dataNetwork || wifiMode || wifiBars || cellularMode || cellularBars || operatorName
-        || batteryState || batteryLevel;
+    return time || dataNetwork || wifiMode || wifiBars || cellularMode || cellularBars || operatorName || batteryState
+        || batteryLevel;
 }
 
 std::expected<StatusBarOverride, SimulatorControlsError> StatusBarOverride::validated(StatusBarOverride fields)
@@ -128,8 +128,8 @@ std::expected<StatusBarOverride, SimulatorControlsError> StatusBarOverride::vali
         return value && (*value < 0 || *value > maximum);
     };
     const auto invalid = [](const char* message) {
-        return std::unexpected(SimulatorControlsError(SimulatorControlsError::InvalidStatusBarValue{
-            QString::fromLatin1(message)}));
+        return std::unexpected(
+            SimulatorControlsError(SimulatorControlsError::InvalidStatusBarValue{QString::fromLatin1(message)}));
     };
     if (outside(fields.wifiBars, 3))
         return invalid("Wi-Fi bars must be between 0 and 3.");

@@ -22,9 +22,9 @@ enum class StatusBarCellularMode { notSupported, searching, failed, active };
 enum class StatusBarBatteryState { charging, charged, discharging };
 
 inline constexpr std::array allStatusBarDataNetworks{
-    StatusBarDataNetwork::hide,    StatusBarDataNetwork::wifi,      StatusBarDataNetwork::threeG,
-    StatusBarDataNetwork::fourG,   StatusBarDataNetwork::lte,       StatusBarDataNetwork::lteA,
-    StatusBarDataNetwork::ltePlus, StatusBarDataNetwork::fiveG,     StatusBarDataNetwork::fiveGPlus,
+    StatusBarDataNetwork::hide,     StatusBarDataNetwork::wifi,    StatusBarDataNetwork::threeG,
+    StatusBarDataNetwork::fourG,    StatusBarDataNetwork::lte,     StatusBarDataNetwork::lteA,
+    StatusBarDataNetwork::ltePlus,  StatusBarDataNetwork::fiveG,   StatusBarDataNetwork::fiveGPlus,
     StatusBarDataNetwork::fiveGUWB, StatusBarDataNetwork::fiveGUC,
 };
 inline constexpr std::array allStatusBarWifiModes{StatusBarWifiMode::searching, StatusBarWifiMode::failed,

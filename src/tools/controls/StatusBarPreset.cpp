@@ -5,19 +5,18 @@ namespace quorvel {
 const StatusBarPreset& StatusBarPreset::cleanScreenshot()
 {
     // Built through the validating initializer like every applied override; its values pass.
-    static const StatusBarPreset preset{
-        QStringLiteral("cleanScreenshot"), QStringLiteral("Clean Screenshot"),
-        QStringLiteral("9:41, full battery, full signal"),
-        *StatusBarOverride::validated({
-            .time = QStringLiteral("9:41"),
-            .dataNetwork = StatusBarDataNetwork::wifi,
-            .wifiMode = StatusBarWifiMode::active,
-            .wifiBars = 3,
-            .cellularMode = StatusBarCellularMode::active,
-            .cellularBars = 4,
-            .batteryState = StatusBarBatteryState::charged,
-            .batteryLevel = 100,
-        })};
+    static const StatusBarPreset preset{QStringLiteral("cleanScreenshot"), QStringLiteral("Clean Screenshot"),
+                                        QStringLiteral("9:41, full battery, full signal"),
+                                        *StatusBarOverride::validated({
+                                            .time = QStringLiteral("9:41"),
+                                            .dataNetwork = StatusBarDataNetwork::wifi,
+                                            .wifiMode = StatusBarWifiMode::active,
+                                            .wifiBars = 3,
+                                            .cellularMode = StatusBarCellularMode::active,
+                                            .cellularBars = 4,
+                                            .batteryState = StatusBarBatteryState::charged,
+                                            .batteryLevel = 100,
+                                        })};
     return preset;
 }
 
