@@ -9,6 +9,8 @@
 #include "simulator/SimctlClient.h"
 #include "toolbar/QuickActionTools.h"
 #include "tools/apps/AppPicker.h"
+#include "tools/controls/SimulatorControlsView.h"
+#include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 
@@ -97,6 +99,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
     m_screenshotStudio = std::move(options.screenshotStudio);
     m_screenshotSessions = std::move(options.screenshotSessions);
+    m_simulatorControls = std::make_unique<SimulatorControlsViewModel>(
+        *m_selection, SimulatorControlsService(m_run),
+        SimulatorControlsPersistence{.defaults = m_persistence.defaults.get(),
+                                     .key = SimulatorControlsPersistence::standardKey()});
     m_consoleLogs = std::move(options.consoleLogs);
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
@@ -140,6 +146,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     // The tools' views.
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
         return new FileBridgeView(*m_files, {.makeAppPicker = appPickerFactory()}, parent);
+    });
+    registerToolView(EdgeTool::controls, [this](QWidget* parent) -> QWidget* {
+        return new SimulatorControlsView(*m_simulatorControls, parent);
     });
 }
 

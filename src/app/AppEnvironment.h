@@ -41,6 +41,7 @@
 namespace quorvel {
 
 class FileBridgeViewModel;
+class SimulatorControlsViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -91,6 +92,7 @@ public:
     ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
     ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
+    SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
@@ -192,6 +194,7 @@ private:
     std::unique_ptr<FileBridgeViewModel> m_files;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
+    std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
     std::unique_ptr<AppsModelLink> m_apps;

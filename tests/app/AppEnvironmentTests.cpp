@@ -1,6 +1,8 @@
 #include "AppFakes.h"
 
 #include "app/AppEnvironment.h"
+#include "tools/controls/SimulatorControlsView.h"
+#include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 #include "ui-kit/AppNotifier.h"
@@ -571,6 +573,12 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     // The Files tool's view is registered with the content switch; a tool not built has none.
     const std::unique_ptr<QWidget> filesView(environment.makeToolView(EdgeTool::files, nullptr));
     EXPECT_NE(qobject_cast<FileBridgeView*>(filesView.get()), nullptr);
+    // The Controls tool binds to the one model over the shared selection, with the stored draft.
+    const std::unique_ptr<QWidget> controlsView(environment.makeToolView(EdgeTool::controls, nullptr));
+    ASSERT_NE(qobject_cast<SimulatorControlsView*>(controlsView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<SimulatorControlsView*>(controlsView.get())->model(), &environment.simulatorControls());
+    EXPECT_EQ(&environment.simulatorControls().selection(), &environment.selection());
+    EXPECT_EQ(environment.simulatorControls().persistence().key, "Quorvel.SimulatorControls.statusBarDraft");
     EXPECT_EQ(environment.makeToolView(EdgeTool::push, nullptr), nullptr);
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
