@@ -9,6 +9,10 @@
 #include "simulator/SimctlClient.h"
 #include "toolbar/QuickActionTools.h"
 #include "tools/apps/AppPicker.h"
+#include "tools/apps/AppsView.h"
+#include "tools/apps/AppsViewModel.h"
+#include "tools/apps/FileManagerReveal.h"
+#include "tools/apps/GeneralPasteboard.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 
@@ -100,6 +104,21 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_consoleLogs = std::move(options.consoleLogs);
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
+    if (!m_apps) {
+        // After an install or uninstall the shared app list follows. The selection outlives the model.
+        const QPointer<SharedTargetSelection> selection(m_selection.get());
+        auto apps = std::make_unique<AppsViewModel>(
+            *m_selection, SimulatorAppService(m_run), *m_mutationGate,
+            AppsViewModel::Callbacks{.onAppsChanged =
+                                         [selection] {
+                                             if (selection && selection->selectedSimulatorUDID())
+                                                 selection->refreshApps();
+                                         },
+                                     .reveal = &revealInFileManager,
+                                     .copy = &copyStringToGeneralPasteboard});
+        m_appsModel = apps.get();
+        m_apps = std::move(apps);
+    }
     m_appData = std::move(options.appData);
     m_screenRecording = std::move(options.screenRecording);
 
@@ -141,6 +160,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
         return new FileBridgeView(*m_files, {.makeAppPicker = appPickerFactory()}, parent);
     });
+    if (m_appsModel)
+        registerToolView(EdgeTool::apps, [this](QWidget* parent) -> QWidget* {
+            return new AppsView(*m_appsModel, *m_appIcons, parent);
+        });
 }
 
 AppEnvironment::~AppEnvironment()

@@ -1,6 +1,8 @@
 #include "AppFakes.h"
 
 #include "app/AppEnvironment.h"
+#include "tools/apps/AppsView.h"
+#include "tools/apps/AppsViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 #include "ui-kit/AppNotifier.h"
@@ -571,6 +573,12 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     // The Files tool's view is registered with the content switch; a tool not built has none.
     const std::unique_ptr<QWidget> filesView(environment.makeToolView(EdgeTool::files, nullptr));
     EXPECT_NE(qobject_cast<FileBridgeView*>(filesView.get()), nullptr);
+    // The Apps tool's model is the environment's, on the shared gate, and its view is registered.
+    ASSERT_NE(environment.appsModel(), nullptr);
+    EXPECT_EQ(environment.apps(), environment.appsModel());
+    EXPECT_EQ(&environment.appsModel()->mutationGate(), &environment.mutationGate());
+    const std::unique_ptr<QWidget> appsView(environment.makeToolView(EdgeTool::apps, nullptr));
+    EXPECT_NE(qobject_cast<AppsView*>(appsView.get()), nullptr);
     EXPECT_EQ(environment.makeToolView(EdgeTool::push, nullptr), nullptr);
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
