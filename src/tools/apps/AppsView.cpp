@@ -219,6 +219,8 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_runningNote->setWordWrap(true);
     m_statusColumn->addWidget(m_runningNote);
     m_column->addWidget(status);
+    // Without the list (no target) the rest hangs from the top.
+    m_column->addStretch(0);
 
     m_dropHighlight = new DropHighlight(this);
 
@@ -558,7 +560,7 @@ void AppsView::renderTarget()
         return;
     discard(m_unavailable);
     m_unavailable = new EmptyStateView(EmptyStateKind::unavailable, title, std::nullopt, std::nullopt, std::nullopt, this);
-    m_column->insertWidget(m_column->indexOf(m_body), m_unavailable, 1);
+    m_column->insertWidget(m_column->indexOf(m_body), m_unavailable);
 }
 
 void AppsView::renderControls()

@@ -68,6 +68,7 @@ public:
     AppsListRow* row(const QString& bundleIdentifier) const;
     // Null while no app is selected.
     QWidget* selectedAppSection() const;
+    AppIconView* selectedAppIcon() const { return m_selectedIcon; }
     QLabel* selectedAppNameLabel() const { return m_selectedName; }
     QLabel* selectedAppIdentifierLabel() const { return m_selectedIdentifier; }
     QLabel* selectedAppDetailLabel() const { return m_selectedDetail; }
