@@ -45,8 +45,9 @@ QString describe(const AppsListState& state)
 
 TEST(AppsRecords, FilterRawValuesAndKinds)
 {
-    EXPECT_EQ(SimulatorAppFilters::allCases(),
-              (QList<SimulatorAppFilter>{SimulatorAppFilter::all, SimulatorAppFilter::user, SimulatorAppFilter::system}));
+    EXPECT_EQ(
+        SimulatorAppFilters::allCases(),
+        (QList<SimulatorAppFilter>{SimulatorAppFilter::all, SimulatorAppFilter::user, SimulatorAppFilter::system}));
     for (const SimulatorAppFilter filter : SimulatorAppFilters::allCases())
         EXPECT_EQ(SimulatorAppFilters::fromRawValue(SimulatorAppFilters::rawValue(filter)), filter);
     EXPECT_EQ(SimulatorAppFilters::rawValue(SimulatorAppFilter::user), "User");
@@ -165,10 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {"com.example.cafe", "com.example.plain", "com.example.notes2", "com.example.notes10",
                      "com.example.hidden", "com.apple.Preferences"}},
-        VisibleCase{"user", SimulatorAppFilter::user, "", {"com.example.cafe", "com.example.plain", "com.example.notes2",
-                                                           "com.example.notes10"}},
+        VisibleCase{"user",
+                    SimulatorAppFilter::user,
+                    "",
+                    {"com.example.cafe", "com.example.plain", "com.example.notes2", "com.example.notes10"}},
         VisibleCase{"system", SimulatorAppFilter::system, "", {"com.apple.Preferences"}},
-        VisibleCase{"blanks around a word", SimulatorAppFilter::all, "  notes \n",
+        VisibleCase{"blanks around a word",
+                    SimulatorAppFilter::all,
+                    "  notes \n",
                     {"com.example.notes2", "com.example.notes10"}},
         VisibleCase{"case and accents", SimulatorAppFilter::all, "CAFE", {"com.example.cafe"}},
         VisibleCase{"accent typed", SimulatorAppFilter::all, QString::fromUtf8("café"), {"com.example.cafe"}},
@@ -234,8 +239,10 @@ TEST(AppsListing, FailuresEmptyTheListAndTargetErrorsComeFirst)
 
     fixture.choose(phoneUDID);
     fixture.model->setSelectedBundleIdentifier("com.example.one");
-    fixture.simctl.answers["listapps"].push_back(exitWith(0, "{\n\"com.example.a\" = { CFBundleIdentifier = \"com.example.a\"; };\n"
-                                                             "\"bad\" = 3;\n\"x\" = { CFBundleIdentifier = \"com.example.a\"; };\n}\n"));
+    fixture.simctl.answers["listapps"].push_back(
+        exitWith(0,
+                 "{\n\"com.example.a\" = { CFBundleIdentifier = \"com.example.a\"; };\n"
+                 "\"bad\" = 3;\n\"x\" = { CFBundleIdentifier = \"com.example.a\"; };\n}\n"));
     await(fixture.model->refresh());
     EXPECT_EQ(fixture.model->listingNote(), "1 unreadable entry skipped; 1 duplicate bundle ID ignored");
     EXPECT_EQ(fixture.model->selectedBundleIdentifier(), std::nullopt) << "its app is no longer listed";
@@ -369,8 +376,7 @@ TEST(AppsOperations, OneOperationAtATimeAndNoneWithoutATarget)
     int activityChanges = 0;
     QObject::connect(fixture.model.get(), &AppsViewModel::activityChanged, [&] { ++activityChanges; });
     await(fixture.model->launch(notes));
-    EXPECT_EQ(fixture.model->outcome(),
-              SimulatorAppOutcome{SimulatorAppOutcome::Failure{E::NoSimulatorSelected{}}});
+    EXPECT_EQ(fixture.model->outcome(), SimulatorAppOutcome{SimulatorAppOutcome::Failure{E::NoSimulatorSelected{}}});
     EXPECT_EQ(fixture.model->outcomeSimulatorUDID(), std::nullopt);
     EXPECT_EQ(activityChanges, 0) << "no activity flashes";
 

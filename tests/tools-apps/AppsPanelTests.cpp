@@ -15,13 +15,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QToolButton>
 
 using namespace quorvel;
@@ -279,10 +279,10 @@ TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
     ASSERT_NE(fixture.view->uninstallButton(), nullptr) << "removable not stated counts as removable";
     EXPECT_EQ(fixture.view->uninstallButton()->toolTip(), "Remove this app and its data from the simulator");
     EXPECT_EQ(fixture.view->copyIdentifierButton()->accessibleName(), "Copy bundle identifier");
-    EXPECT_EQ(fixture.menuEntries(),
-              (QStringList{"Reveal App Bundle in Finder", "Reveal Data Container in Finder", "--",
-                           "Copy App Bundle Path", "Copy Data Container Path", "--",
-                           "Open Data Container in Sandbox Browser"}));
+    EXPECT_EQ(
+        fixture.menuEntries(),
+        (QStringList{"Reveal App Bundle in Finder", "Reveal Data Container in Finder", "--", "Copy App Bundle Path",
+                     "Copy Data Container Path", "--", "Open Data Container in Sandbox Browser"}));
 
     // Each action reaches the model; its outcome shows as a banner.
     fixture.click(fixture.view->launchButton());

@@ -96,7 +96,10 @@ protected:
         ASSERT_TRUE(model->listState().is<AppsListState::Loaded>());
     }
 
-    void fault(const QByteArray& verb, const QByteArray& value) { variables.set("SIMCTL_STANDIN_FAULT_" + verb, value); }
+    void fault(const QByteArray& verb, const QByteArray& value)
+    {
+        variables.set("SIMCTL_STANDIN_FAULT_" + verb, value);
+    }
     void clearFault(const QByteArray& verb) { variables.unset("SIMCTL_STANDIN_FAULT_" + verb); }
 
     SimulatorApp app(const QString& bundleIdentifier) const
@@ -134,8 +137,7 @@ protected:
         writeFile(bundle + "/Info.plist",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                   "<key>CFBundleIdentifier</key><string>"
-                      + bundleIdentifier.toUtf8()
-                      + "</string><key>CFBundleName</key><string>" + name.toUtf8()
+                      + bundleIdentifier.toUtf8() + "</string><key>CFBundleName</key><string>" + name.toUtf8()
                       + "</string><key>CFBundleShortVersionString</key><string>1.0</string>"
                         "<key>CFBundleExecutable</key><string>"
                       + name.toUtf8() + "</string></dict></plist>\n");
@@ -162,7 +164,8 @@ TEST_F(AppsStandin, EachOperationLeavesItsOutcome)
         {"terminate", {}, {}, [&] { return model->terminate(notes); }, "success: Terminated Notes"},
         {"terminate, not running", {}, {}, [&] { return model->terminate(notes); }, "info: Notes isn't running."},
         {"terminate failing", "TERMINATE", "exit:1:Unable to terminate at /Users/dev/x",
-         [&] { return model->terminate(notes); }, "failure: Couldn't terminate com.example.Notes: Unable to terminate at <path>"},
+         [&] { return model->terminate(notes); },
+         "failure: Couldn't terminate com.example.Notes: Unable to terminate at <path>"},
         {"launch failing", "LAUNCH", "exit:4", [&] { return model->launch(notes); },
          "failure: Couldn't launch com.example.Notes. It may not be installed or may not be launchable."},
         {"launch killed", "LAUNCH", "signal:9", [&] { return model->launch(notes); },
@@ -170,21 +173,32 @@ TEST_F(AppsStandin, EachOperationLeavesItsOutcome)
         {"simulator gone", "LAUNCH", "exit:149", [&] { return model->launch(notes); },
          "failure: The selected simulator is not booted."},
         {"reveal data container", {}, {}, [&] { return model->revealContainer(notes, true); }, "none"},
-        {"copy app bundle path", {}, {}, [&] { return model->copyContainerPath(notes, false); },
+        {"copy app bundle path",
+         {},
+         {},
+         [&] { return model->copyContainerPath(notes, false); },
          "success: Copied app bundle path"},
         {"no such container", "GET_APP_CONTAINER", "stdout:/no/such/folder\n",
          [&] { return model->copyContainerPath(notes, true); }, "info: Notes has no data container."},
         {"container of an app not installed", "GET_APP_CONTAINER", "exit:2",
          [&] { return model->revealContainer(notes, false); },
          "failure: com.example.Notes is not installed on this simulator."},
-        {"uninstall a system app", {}, {},
-         [&] { return model->confirmUninstall({safari, phone, "iPhone 15 Pro"}); },
+        {"uninstall a system app",
+         {},
+         {},
+         [&] {
+             return model->confirmUninstall({safari, phone, "iPhone 15 Pro"});
+         },
          "failure: com.apple.mobilesafari is a system app and can't be uninstalled."},
         {"uninstall not carried out", "APPINFO", "exit:0",
-         [&] { return model->confirmUninstall({shop, phone, "iPhone 15 Pro"}); },
+         [&] {
+             return model->confirmUninstall({shop, phone, "iPhone 15 Pro"});
+         },
          "failure: The simulator did not remove com.example.Shop."},
         {"uninstall failing", "UNINSTALL", "exit:1:Busy",
-         [&] { return model->confirmUninstall({notes, phone, "iPhone 15 Pro"}); },
+         [&] {
+             return model->confirmUninstall({notes, phone, "iPhone 15 Pro"});
+         },
          "failure: Couldn't uninstall com.example.Notes: Busy"},
         {"install exit 13", "INSTALL", "exit:13",
          [&] { return model->install(QUrl::fromLocalFile(buildApp("Broken", "com.example.broken"))); },
@@ -192,10 +206,14 @@ TEST_F(AppsStandin, EachOperationLeavesItsOutcome)
         {"install failing", "INSTALL", "exit:1:No space left",
          [&] { return model->install(QUrl::fromLocalFile(buildApp("Full", "com.example.full"))); },
          "failure: Install failed: No space left"},
-        {"install a folder that is no .app", {}, {},
+        {"install a folder that is no .app",
+         {},
+         {},
          [&] { return model->install(QUrl::fromLocalFile(dir.filePath("builds"))); },
          "failure: Choose a built .app bundle (a folder ending in .app)."},
-        {"install a .app without Info.plist", {}, {},
+        {"install a .app without Info.plist",
+         {},
+         {},
          [&] {
              writeFile(dir.filePath("builds/Empty.app/readme"), "x");
              return model->install(QUrl::fromLocalFile(dir.filePath("builds/Empty.app")));
@@ -289,7 +307,8 @@ TEST_F(AppsStandin, ChangesMadeOutsideShowAfterARefresh)
     clearFault("LISTAPPS");
     const auto* failed = model->listState().as<AppsListState::Failed>();
     ASSERT_NE(failed, nullptr);
-    EXPECT_TRUE(failed->error.message().startsWith("Couldn't read the app list: ")) << failed->error.message().toStdString();
+    EXPECT_TRUE(failed->error.message().startsWith("Couldn't read the app list: "))
+        << failed->error.message().toStdString();
     EXPECT_TRUE(model->apps().isEmpty());
 }
 

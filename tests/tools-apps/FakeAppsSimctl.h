@@ -116,9 +116,8 @@ public:
         if (verb == QLatin1String("list")) {
             QByteArray json;
             for (const Device& device : devices)
-                json += QByteArray(json.isEmpty() ? "" : ",") + "{\"udid\":\"" + device.udid.toUtf8()
-                    + "\",\"name\":\"" + device.name.toUtf8() + "\",\"state\":\"" + device.state.toUtf8()
-                    + "\",\"isAvailable\":true}";
+                json += QByteArray(json.isEmpty() ? "" : ",") + "{\"udid\":\"" + device.udid.toUtf8() + "\",\"name\":\""
+                    + device.name.toUtf8() + "\",\"state\":\"" + device.state.toUtf8() + "\",\"isAvailable\":true}";
             return exitWith(0, "{\"devices\":{\"com.apple.CoreSimulator.SimRuntime.iOS-17-5\":[" + json + "]}}");
         }
         if (verb == QLatin1String("listapps"))

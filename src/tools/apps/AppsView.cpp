@@ -180,8 +180,8 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     auto* list = new QVBoxLayout(m_list);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(6);
-    m_note = makeText(QString(), Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::secondary, palette()),
-                      m_list);
+    m_note = makeText(QString(), Theme::font(TextStyle::caption2),
+                      Theme::color(HierarchicalStyle::secondary, palette()), m_list);
     m_note->setWordWrap(true);
     list->addWidget(m_note);
     m_emptyListSlot = new QVBoxLayout;
@@ -213,9 +213,9 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_statusColumn = new QVBoxLayout(status);
     m_statusColumn->setContentsMargins(0, 0, 0, 0);
     m_statusColumn->setSpacing(6);
-    m_runningNote = makeText(QStringLiteral("Running state isn't shown: simctl doesn't report it."),
-                             Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::tertiary, palette()),
-                             status);
+    m_runningNote =
+        makeText(QStringLiteral("Running state isn't shown: simctl doesn't report it."),
+                 Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::tertiary, palette()), status);
     m_runningNote->setWordWrap(true);
     m_statusColumn->addWidget(m_runningNote);
     m_column->addWidget(status);
@@ -224,11 +224,11 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
 
     m_dropHighlight = new DropHighlight(this);
 
-    for (auto signal : {&AppsViewModel::appsChanged, &AppsViewModel::listStateChanged,
-                        &AppsViewModel::listedUDIDChanged, &AppsViewModel::listingNoteChanged,
-                        &AppsViewModel::searchTextChanged, &AppsViewModel::filterChanged,
-                        &AppsViewModel::selectedBundleIdentifierChanged, &AppsViewModel::activityChanged,
-                        &AppsViewModel::outcomeChanged, &AppsViewModel::outcomeSimulatorUDIDChanged})
+    for (auto signal :
+         {&AppsViewModel::appsChanged, &AppsViewModel::listStateChanged, &AppsViewModel::listedUDIDChanged,
+          &AppsViewModel::listingNoteChanged, &AppsViewModel::searchTextChanged, &AppsViewModel::filterChanged,
+          &AppsViewModel::selectedBundleIdentifierChanged, &AppsViewModel::activityChanged,
+          &AppsViewModel::outcomeChanged, &AppsViewModel::outcomeSimulatorUDIDChanged})
         connect(&m_model, signal, this, &AppsView::render);
     connect(&m_model, &AppsViewModel::pendingUninstallChanged, this, &AppsView::renderConfirmation);
     SharedTargetSelection& selection = m_model.selection();
@@ -285,8 +285,9 @@ QWidget* AppsView::makeControlsRow(QWidget* parent)
     search->addWidget(m_clearSearch, 0, Qt::AlignVCenter);
     row->addWidget(searchBox, 1);
 
-    m_refresh = new SecondaryIconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh apps"),
-                                        QuorvelActionRole::secondary, [this] { start(m_model.refresh()); }, controls);
+    m_refresh = new SecondaryIconButton(
+        QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh apps"), QuorvelActionRole::secondary,
+        [this] { start(m_model.refresh()); }, controls);
     row->addWidget(m_refresh, 0, Qt::AlignVCenter);
 
     m_install = new QPushButton(QStringLiteral("Install App") + QChar(0x2026), controls);
@@ -559,7 +560,8 @@ void AppsView::renderTarget()
     if (m_unavailable && m_unavailable->title() == title)
         return;
     discard(m_unavailable);
-    m_unavailable = new EmptyStateView(EmptyStateKind::unavailable, title, std::nullopt, std::nullopt, std::nullopt, this);
+    m_unavailable =
+        new EmptyStateView(EmptyStateKind::unavailable, title, std::nullopt, std::nullopt, std::nullopt, this);
     m_column->insertWidget(m_column->indexOf(m_body), m_unavailable);
 }
 

@@ -160,7 +160,8 @@ void AppsViewModel::setHeldMutationUDID(std::optional<QString> udid)
 
 void AppsViewModel::setOpenInSandbox(std::function<void(const QString&)> openInSandbox)
 {
-    m_openInSandbox = openInSandbox ? std::move(openInSandbox) : [](const QString&) { };
+    m_openInSandbox = openInSandbox ? std::move(openInSandbox) : [](const QString&) {
+    };
     emit openInSandboxChanged();
 }
 
@@ -230,8 +231,8 @@ QList<SimulatorApp> AppsViewModel::visibleApps() const
     for (const SimulatorApp& app : m_apps) {
         if (!SimulatorAppFilters::keeps(m_filter, app))
             continue;
-        if (!query.isEmpty()
-            && !folded(appName(app)).contains(foldedQuery) && !folded(app.bundleIdentifier).contains(foldedQuery))
+        if (!query.isEmpty() && !folded(appName(app)).contains(foldedQuery)
+            && !folded(app.bundleIdentifier).contains(foldedQuery))
             continue;
         visible.append(app);
     }
@@ -269,7 +270,8 @@ std::optional<QString> AppsViewModel::listingNote(int unreadableEntryCount, int 
     QStringList parts;
     if (unreadableEntryCount >= 1)
         parts << QString::number(unreadableEntryCount) + QStringLiteral(" unreadable entr")
-                + (unreadableEntryCount == 1 ? QStringLiteral("y") : QStringLiteral("ies")) + QStringLiteral(" skipped");
+                + (unreadableEntryCount == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
+                + QStringLiteral(" skipped");
     if (duplicateCount >= 1)
         parts << QString::number(duplicateCount) + QStringLiteral(" duplicate bundle ID")
                 + (duplicateCount == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" ignored");
@@ -328,10 +330,9 @@ QCoro::Task<void> AppsViewModel::refresh(std::stop_token stop)
         setListedUDID(udid);
         setListState(AppsListState{AppsListState::Loaded{}});
         setListingNote(listingNote(result->unreadableEntryCount, int(result->duplicateBundleIdentifiers.size())));
-        if (m_selectedBundleIdentifier
-            && std::none_of(m_apps.cbegin(), m_apps.cend(), [this](const SimulatorApp& app) {
-                   return app.bundleIdentifier == *m_selectedBundleIdentifier;
-               }))
+        if (m_selectedBundleIdentifier && std::none_of(m_apps.cbegin(), m_apps.cend(), [this](const SimulatorApp& app) {
+                return app.bundleIdentifier == *m_selectedBundleIdentifier;
+            }))
             setSelectedBundleIdentifier(std::nullopt);
         co_return;
     }
@@ -352,7 +353,7 @@ QCoro::Task<bool> AppsViewModel::refreshIfStillSelected(QString udid, std::stop_
     const QPointer<AppsViewModel> self(this);
     auto refreshing = refresh(stop);
     co_await refreshing;
-    co_return self && m_listState.is<AppsListState::Loaded>();
+    co_return self&& m_listState.is<AppsListState::Loaded>();
 }
 
 // MARK: operations
@@ -407,7 +408,7 @@ void AppsViewModel::applyContainerFailure(const SimulatorAppError& error, const 
 {
     if (error.is<E::ContainerUnavailable>())
         setOutcome(SimulatorAppOutcome{SimulatorAppOutcome::Info{name + QStringLiteral(" has no ")
-                                                                  + containerWords(dataContainer) + QLatin1Char('.')}},
+                                                                 + containerWords(dataContainer) + QLatin1Char('.')}},
                    udid);
     else
         applyPlainFailure(error, udid);
@@ -616,9 +617,8 @@ QCoro::Task<void> AppsViewModel::copyContainerPath(SimulatorApp app, bool dataCo
         co_return;
     }
     if (m_callbacks.copy(*result))
-        setOutcome(SimulatorAppOutcome{SimulatorAppOutcome::Success{QStringLiteral("Copied ")
-                                                                    + containerWords(dataContainer)
-                                                                    + QStringLiteral(" path")}},
+        setOutcome(SimulatorAppOutcome{SimulatorAppOutcome::Success{
+                       QStringLiteral("Copied ") + containerWords(dataContainer) + QStringLiteral(" path")}},
                    target->udid);
     else
         setOutcome(SimulatorAppOutcome{SimulatorAppOutcome::Info{clipboardFailureMessage()}}, target->udid);

@@ -177,7 +177,8 @@ private:
     std::optional<SimulatorAppOutcome> m_outcome;
     std::optional<QString> m_outcomeSimulatorUDID;
     std::optional<PendingAppUninstall> m_pendingUninstall;
-    std::function<void(const QString&)> m_openInSandbox = [](const QString&) { };
+    std::function<void(const QString&)> m_openInSandbox = [](const QString&) {
+    };
     int m_refreshGeneration = 0;
     std::optional<QString> m_heldMutationUDID;
 };
