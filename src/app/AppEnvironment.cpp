@@ -11,6 +11,10 @@
 #include "tools/apps/AppPicker.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/apps/AppsView.h"
+#include "tools/apps/AppsViewModel.h"
+#include "tools/apps/FileManagerReveal.h"
+#include "tools/apps/GeneralPasteboard.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 
@@ -106,6 +110,21 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_consoleLogs = std::move(options.consoleLogs);
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
+    if (!m_apps) {
+        // After an install or uninstall the shared app list follows. The selection outlives the model.
+        const QPointer<SharedTargetSelection> selection(m_selection.get());
+        auto apps = std::make_unique<AppsViewModel>(
+            *m_selection, SimulatorAppService(m_run), *m_mutationGate,
+            AppsViewModel::Callbacks{.onAppsChanged =
+                                         [selection] {
+                                             if (selection && selection->selectedSimulatorUDID())
+                                                 selection->refreshApps();
+                                         },
+                                     .reveal = &revealInFileManager,
+                                     .copy = &copyStringToGeneralPasteboard});
+        m_appsModel = apps.get();
+        m_apps = std::move(apps);
+    }
     m_appData = std::move(options.appData);
     m_screenRecording = std::move(options.screenRecording);
 
@@ -150,6 +169,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::controls, [this](QWidget* parent) -> QWidget* {
         return new SimulatorControlsView(*m_simulatorControls, parent);
     });
+    if (m_appsModel)
+        registerToolView(EdgeTool::apps, [this](QWidget* parent) -> QWidget* {
+            return new AppsView(*m_appsModel, *m_appIcons, parent);
+        });
 }
 
 AppEnvironment::~AppEnvironment()

@@ -40,6 +40,7 @@
 
 namespace quorvel {
 
+class AppsViewModel;
 class FileBridgeViewModel;
 class SimulatorControlsViewModel;
 
@@ -87,6 +88,8 @@ public:
     SharedTargetSelection& selection() const override { return *m_selection; }
     FileBridgeViewModel& files() const { return *m_files; }
     AppsModelLink* apps() const { return m_apps.get(); }
+    // The Apps tool's model when the environment built it; absent when a test supplied the link.
+    AppsViewModel* appsModel() const { return m_appsModel; }
     AppDataModelLink* appData() const { return m_appData.get(); }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
     ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
@@ -198,6 +201,7 @@ private:
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
     std::unique_ptr<AppsModelLink> m_apps;
+    AppsViewModel* m_appsModel = nullptr;
     std::unique_ptr<AppDataModelLink> m_appData;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;

@@ -63,6 +63,10 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("arrow.clockwise"), {QStringLiteral("refresh"), 0xe5d5}},
         {QStringLiteral("gearshape.2.fill"), {QStringLiteral("miscellaneous_services"), 0xf10c}},
         {QStringLiteral("app.dashed"), {QStringLiteral("crop_din"), 0xe3c1}},
+        // The Apps tool.
+        {QStringLiteral("magnifyingglass"), {QStringLiteral("search"), 0xe8b6}},
+        {QStringLiteral("square.dashed"), {QStringLiteral("crop_free"), 0xe3c2}},
+        {QStringLiteral("doc.on.doc"), {QStringLiteral("content_copy"), 0xe14d}},
     };
     return glyphs;
 }

@@ -3,6 +3,8 @@
 #include "app/AppEnvironment.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/apps/AppsView.h"
+#include "tools/apps/AppsViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 #include "ui-kit/AppNotifier.h"
@@ -579,6 +581,12 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&qobject_cast<SimulatorControlsView*>(controlsView.get())->model(), &environment.simulatorControls());
     EXPECT_EQ(&environment.simulatorControls().selection(), &environment.selection());
     EXPECT_EQ(environment.simulatorControls().persistence().key, "Quorvel.SimulatorControls.statusBarDraft");
+    // The Apps tool's model is the environment's, on the shared gate, and its view is registered.
+    ASSERT_NE(environment.appsModel(), nullptr);
+    EXPECT_EQ(environment.apps(), environment.appsModel());
+    EXPECT_EQ(&environment.appsModel()->mutationGate(), &environment.mutationGate());
+    const std::unique_ptr<QWidget> appsView(environment.makeToolView(EdgeTool::apps, nullptr));
+    EXPECT_NE(qobject_cast<AppsView*>(appsView.get()), nullptr);
     EXPECT_EQ(environment.makeToolView(EdgeTool::push, nullptr), nullptr);
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
