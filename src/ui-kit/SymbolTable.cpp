@@ -63,6 +63,9 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("arrow.clockwise"), {QStringLiteral("refresh"), 0xe5d5}},
         {QStringLiteral("gearshape.2.fill"), {QStringLiteral("miscellaneous_services"), 0xf10c}},
         {QStringLiteral("app.dashed"), {QStringLiteral("crop_din"), 0xe3c1}},
+        // The Push tool.
+        {QStringLiteral("checkmark.circle"), {QStringLiteral("check_circle_outline"), 0xe92d}},
+        {QStringLiteral("doc.text"), {QStringLiteral("description"), 0xe873}},
     };
     return glyphs;
 }
