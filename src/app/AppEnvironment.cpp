@@ -11,6 +11,7 @@
 #include "tools/apps/AppPicker.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/push-privacy/PushSenderView.h"
 
 namespace quorvel {
 namespace {
@@ -97,6 +98,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
     m_screenshotStudio = std::move(options.screenshotStudio);
     m_screenshotSessions = std::move(options.screenshotSessions);
+    m_pushSender = std::make_unique<PushSenderViewModel>(*m_selection, PushSenderService(m_run),
+                                                         PushHistoryStore(defaults));
     m_consoleLogs = std::move(options.consoleLogs);
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
@@ -141,6 +144,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
         return new FileBridgeView(*m_files, {.makeAppPicker = appPickerFactory()}, parent);
     });
+    registerToolView(EdgeTool::push,
+                     [this](QWidget* parent) -> QWidget* { return new PushSenderView(*m_pushSender, parent); });
 }
 
 AppEnvironment::~AppEnvironment()

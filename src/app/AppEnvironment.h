@@ -21,6 +21,7 @@
 #include "tools/CaptureModelLinks.h"
 #include "tools/ConsoleModelLink.h"
 #include "tools/ScreenshotSessionsLink.h"
+#include "tools/push-privacy/PushSenderViewModel.h"
 
 #include "process/ProcessRunner.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
@@ -91,6 +92,7 @@ public:
     ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
     ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
+    PushSenderViewModel& pushSender() const { return *m_pushSender; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
@@ -192,6 +194,7 @@ private:
     std::unique_ptr<FileBridgeViewModel> m_files;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
+    std::unique_ptr<PushSenderViewModel> m_pushSender;
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
     std::unique_ptr<AppsModelLink> m_apps;

@@ -43,6 +43,12 @@ struct ValidationCase {
     bool messageIsPrefix = false;
 };
 
+// The listed test names show the row's name, never its bytes.
+void PrintTo(const ValidationCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class PushValidationTest : public ::testing::TestWithParam<ValidationCase> { };
 
 TEST_P(PushValidationTest, givesTheFirstProblemInOrder)

@@ -98,6 +98,12 @@ struct FailureCase {
     bool childRuns;
 };
 
+// The listed test names show the row's name, never its bytes.
+void PrintTo(const FailureCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class PushSendFailureTest : public ::testing::TestWithParam<FailureCase> { };
 
 TEST_P(PushSendFailureTest, endsAsSendFailedAndLeavesNoFolder)

@@ -158,6 +158,7 @@ PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QS
     header->addWidget(sectionLabel(QStringLiteral("Recent"), content), 1);
     m_clear = new QPushButton(QStringLiteral("Clear"), content);
     m_clear->setFont(Theme::font(TextStyle::caption));
+    m_clear->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 8px; }")); // the small control size
     m_clear->setAccessibleName(QStringLiteral("Clear"));
     connect(m_clear, &QPushButton::clicked, this, [this] { setConfirmClear(true); });
     header->addWidget(m_clear);
@@ -286,9 +287,9 @@ QPushButton* PushSenderView::loadButton(QWidget* row)
     return row ? row->findChild<QPushButton*>(QLatin1String(loadButtonName)) : nullptr;
 }
 
-QPushButton* PushSenderView::removeButton(QWidget* row)
+QAbstractButton* PushSenderView::removeButton(QWidget* row)
 {
-    return row ? row->findChild<QPushButton*>(QLatin1String(removeButtonName)) : nullptr;
+    return row ? row->findChild<QAbstractButton*>(QLatin1String(removeButtonName)) : nullptr;
 }
 
 void PushSenderView::renderRecents()

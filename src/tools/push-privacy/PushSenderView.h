@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QUuid>
 
+class QAbstractButton;
 class QLabel;
 #include <QMessageBox>
 class QPlainTextEdit;
@@ -46,7 +47,7 @@ public:
     // One row per recent payload, newest first; each row has its load and remove buttons.
     QList<QWidget*> recentRows() const;
     static QPushButton* loadButton(QWidget* row);
-    static QPushButton* removeButton(QWidget* row);
+    static QAbstractButton* removeButton(QWidget* row);
 
     bool confirmClear() const { return m_confirmClear; }
     // The clear-all confirmation while it is shown.
