@@ -11,6 +11,7 @@
 #include "tools/apps/AppPicker.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/push-privacy/PrivacyPermissionsView.h"
 #include "tools/push-privacy/PushSenderView.h"
 
 namespace quorvel {
@@ -100,6 +101,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_screenshotSessions = std::move(options.screenshotSessions);
     m_pushSender = std::make_unique<PushSenderViewModel>(*m_selection, PushSenderService(m_run),
                                                          PushHistoryStore(defaults));
+    m_privacyPermissions =
+        std::make_unique<PrivacyPermissionsViewModel>(*m_selection, SimulatorPrivacyService(m_run));
     m_consoleLogs = std::move(options.consoleLogs);
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
@@ -146,6 +149,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     });
     registerToolView(EdgeTool::push,
                      [this](QWidget* parent) -> QWidget* { return new PushSenderView(*m_pushSender, parent); });
+    registerToolView(EdgeTool::privacy, [this](QWidget* parent) -> QWidget* {
+        return new PrivacyPermissionsView(*m_privacyPermissions, {.makeAppPicker = appPickerFactory()}, parent);
+    });
 }
 
 AppEnvironment::~AppEnvironment()

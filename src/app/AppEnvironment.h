@@ -21,6 +21,7 @@
 #include "tools/CaptureModelLinks.h"
 #include "tools/ConsoleModelLink.h"
 #include "tools/ScreenshotSessionsLink.h"
+#include "tools/push-privacy/PrivacyPermissionsViewModel.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
 
 #include "process/ProcessRunner.h"
@@ -93,6 +94,7 @@ public:
     ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
+    PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
@@ -195,6 +197,7 @@ private:
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
     std::unique_ptr<PushSenderViewModel> m_pushSender;
+    std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
     std::unique_ptr<AppsModelLink> m_apps;

@@ -3,6 +3,7 @@
 #include "app/AppEnvironment.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/push-privacy/PrivacyPermissionsView.h"
 #include "tools/push-privacy/PushSenderView.h"
 #include "ui-kit/AppNotifier.h"
 
@@ -575,6 +576,9 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     const std::unique_ptr<QWidget> pushView(environment.makeToolView(EdgeTool::push, nullptr));
     EXPECT_EQ(&qobject_cast<PushSenderView*>(pushView.get())->model(), &environment.pushSender());
     EXPECT_EQ(&environment.pushSender().selection(), &environment.selection());
+    const std::unique_ptr<QWidget> privacyView(environment.makeToolView(EdgeTool::privacy, nullptr));
+    EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
+    EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
     EXPECT_EQ(environment.makeToolView(EdgeTool::location, nullptr), nullptr);
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to

@@ -126,3 +126,48 @@ struct StandinDemo {
 #endif
 
 } // namespace quorvel::test
+
+#include "tools/push-privacy/PrivacyPermissionsViewModel.h"
+
+namespace quorvel::test {
+
+// The privacy model over the shared selection and the scripted simctl.
+struct PrivacyModelFixture : TwoDeviceFixture {
+    std::unique_ptr<PrivacyPermissionsViewModel> model;
+
+    void didBuildSelection() override
+    {
+        model = std::make_unique<PrivacyPermissionsViewModel>(*selection, SimulatorPrivacyService(simulator.closure()));
+    }
+    void willQuit() override { model.reset(); }
+    ~PrivacyModelFixture() override { model.reset(); }
+
+    // Launched, devices listed, the phone and Notes chosen.
+    void launchWithTarget()
+    {
+        launch();
+        refreshDevices();
+        choose(phoneUDID, notesApp);
+    }
+
+    PrivacyTarget target(const QString& udid = phoneUDID, const QString& app = notesApp) const
+    {
+        return PrivacyTarget{udid, udid == phoneUDID ? QStringLiteral("iPhone 15") : QStringLiteral("iPad Air"), app,
+                             app};
+    }
+
+    // "success: …", "info: …", "failure: …" or "none".
+    QString visibleOutcome() const
+    {
+        const std::optional<PrivacyOutcome> outcome = model->visibleOutcome();
+        if (!outcome)
+            return QStringLiteral("none");
+        if (const auto* success = outcome->as<PrivacyOutcome::Success>())
+            return QStringLiteral("success: ") + success->text;
+        if (const auto* info = outcome->as<PrivacyOutcome::Info>())
+            return QStringLiteral("info: ") + info->text;
+        return QStringLiteral("failure: ") + outcome->as<PrivacyOutcome::Failure>()->error.message();
+    }
+};
+
+} // namespace quorvel::test
