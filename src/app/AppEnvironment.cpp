@@ -99,10 +99,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
     m_screenshotStudio = std::move(options.screenshotStudio);
     m_screenshotSessions = std::move(options.screenshotSessions);
-    m_pushSender = std::make_unique<PushSenderViewModel>(*m_selection, PushSenderService(m_run),
-                                                         PushHistoryStore(defaults));
-    m_privacyPermissions =
-        std::make_unique<PrivacyPermissionsViewModel>(*m_selection, SimulatorPrivacyService(m_run));
+    m_pushSender =
+        std::make_unique<PushSenderViewModel>(*m_selection, PushSenderService(m_run), PushHistoryStore(defaults));
+    m_privacyPermissions = std::make_unique<PrivacyPermissionsViewModel>(*m_selection, SimulatorPrivacyService(m_run));
     m_consoleLogs = std::move(options.consoleLogs);
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);

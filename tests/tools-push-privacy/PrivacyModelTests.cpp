@@ -52,8 +52,9 @@ TEST(PrivacyModelTest, theTargetNamesTheAppByItsDisplayNameWhenItHasOne)
     f.launchWithTarget();
     EXPECT_EQ(f.model->currentTarget(), f.target()) << "no display name: the bundle identifier";
     f.simulator.answers["listapps"].push_back(exitWith(
-        0, "{ \"com.example.Notes\" = { CFBundleIdentifier = \"com.example.Notes\"; CFBundleDisplayName = \"Notes\"; "
-           "ApplicationType = User; }; }\n"));
+        0,
+        "{ \"com.example.Notes\" = { CFBundleIdentifier = \"com.example.Notes\"; CFBundleDisplayName = \"Notes\"; "
+        "ApplicationType = User; }; }\n"));
     f.choose(tabletUDID, notesApp);
     ASSERT_TRUE(f.model->currentTarget());
     EXPECT_EQ(f.model->currentTarget()->appName, QStringLiteral("Notes"));
@@ -85,7 +86,8 @@ TEST(PrivacyModelTest, runsOneChangeAtATimeAndClearsTheOutcomeAtOnce)
     EXPECT_FALSE(f.model->isBusy());
     EXPECT_EQ(f.visibleOutcome(),
               "success: Granted Location to com.example.Notes. If it was running, iOS may have terminated it.");
-    EXPECT_EQ(f.simulator.lastArguments(), QStringList({"simctl", "privacy", phoneUDID, "grant", "location", notesApp}));
+    EXPECT_EQ(f.simulator.lastArguments(),
+              QStringList({"simctl", "privacy", phoneUDID, "grant", "location", notesApp}));
 }
 
 TEST(PrivacyModelTest, allIsOnlyResetThroughTheConfirmation)
@@ -104,7 +106,8 @@ TEST(PrivacyModelTest, allIsOnlyResetThroughTheConfirmation)
     EXPECT_EQ(f.model->activityText(), QStringLiteral("Resetting all permissions for com.example.Notes…"));
     f.simulator.completeNext("privacy");
     await(std::move(resetting));
-    EXPECT_EQ(f.visibleOutcome(), "success: Reset all permissions for com.example.Notes. It will ask again on next use.");
+    EXPECT_EQ(f.visibleOutcome(),
+              "success: Reset all permissions for com.example.Notes. It will ask again on next use.");
     EXPECT_EQ(f.simulator.lastArguments(), QStringList({"simctl", "privacy", phoneUDID, "reset", "all", notesApp}));
 }
 

@@ -43,10 +43,7 @@ struct PrivacyPanelFixture : PrivacyModelFixture {
                 return row;
         return nullptr;
     }
-    QString status() const
-    {
-        return view->statusBanner() ? view->statusBanner()->message() : QString();
-    }
+    QString status() const { return view->statusBanner() ? view->statusBanner()->message() : QString(); }
     QAbstractButton* confirmationButton(const QString& text) const
     {
         for (QAbstractButton* button : view->resetConfirmation()->buttons())
@@ -78,15 +75,18 @@ TEST(PrivacyPanelTest, oneRowPerIndividualServiceWithItsButtonsAndNotes)
         QStringList buttons;
         for (A action : allSimulatorPrivacyActions)
             buttons << row->button(action)->text() + "/" + row->button(action)->accessibleName();
-        EXPECT_EQ(buttons, QStringList({"Grant/Grant " + title(row->service()), "Revoke/Revoke " + title(row->service()),
-                                        "Reset/Reset " + title(row->service())}));
+        EXPECT_EQ(buttons,
+                  QStringList({"Grant/Grant " + title(row->service()), "Revoke/Revoke " + title(row->service()),
+                               "Reset/Reset " + title(row->service())}));
     }
-    EXPECT_EQ(titles, QStringList({"Location", "Location (Always)", "Photos", "Photos (Add Only)", "Contacts",
-                                   "Contacts (Basic Info)", "Calendar", "Reminders", "Media Library", "Microphone",
-                                   "Motion & Fitness", "Siri"}));
+    EXPECT_EQ(titles,
+              QStringList({"Location", "Location (Always)", "Photos", "Photos (Add Only)", "Contacts",
+                           "Contacts (Basic Info)", "Calendar", "Reminders", "Media Library", "Microphone",
+                           "Motion & Fitness", "Siri"}));
     EXPECT_EQ(f.view->rowDividers().size(), 11) << "none after the last row";
-    EXPECT_EQ(f.row(S::siri)->noteLabel()->text(),
-              QStringLiteral("Needs the Siri capability in the app. Quorvel couldn't verify the effect inside an app."));
+    EXPECT_EQ(
+        f.row(S::siri)->noteLabel()->text(),
+        QStringLiteral("Needs the Siri capability in the app. Quorvel couldn't verify the effect inside an app."));
     // The standing note, and the folded About group.
     EXPECT_EQ(f.view->permissionsHeader()->detail(),
               std::optional<QString>("Current authorization state isn't exposed by supported Simulator tooling."));
@@ -151,9 +151,10 @@ TEST(PrivacyPanelTest, aRunningChangeShowsProgressWithCancelAndDisablesEveryActi
     PrivacyPanelFixture f;
     f.launchWithTarget();
     f.show();
-    EXPECT_EQ(f.view->resetAllHeader()->detail(),
-              std::optional<QString>(QStringLiteral("Only com.example.Notes on iPhone 15 \u2014 other apps and simulators "
-                                                    "aren't affected. Asks first.")));
+    EXPECT_EQ(
+        f.view->resetAllHeader()->detail(),
+        std::optional<QString>(QStringLiteral("Only com.example.Notes on iPhone 15 \u2014 other apps and simulators "
+                                              "aren't affected. Asks first.")));
     f.simulator.deferred = {QStringLiteral("privacy")};
     f.row(S::location)->button(A::grant)->click();
     processEvents();
@@ -214,7 +215,8 @@ TEST(PrivacyPanelTest, resetAllAsksFirstAndNamesItsTarget)
     processEvents();
     EXPECT_EQ(f.model->pendingReset(), std::nullopt);
     EXPECT_EQ(f.simulator.lastArguments(), QStringList({"simctl", "privacy", phoneUDID, "reset", "all", notesApp}));
-    EXPECT_EQ(f.status(), QStringLiteral("Reset all permissions for com.example.Notes. It will ask again on next use."));
+    EXPECT_EQ(f.status(),
+              QStringLiteral("Reset all permissions for com.example.Notes. It will ask again on next use."));
 }
 
 TEST(PrivacyPanelTest, theConfirmationActsOnTheTargetItNamed)

@@ -20,8 +20,7 @@ const QString bundle = QStringLiteral("com.example.Notes");
 // appinfo and privacy answered per verb; an absent answer waits for the test (or a stop).
 class FakePrivacy : public FakeRunClosure {
 public:
-    std::map<QString, std::optional<ProcessRunner::Result>> replies{{"appinfo", exitWith(0)},
-                                                                    {"privacy", exitWith(0)}};
+    std::map<QString, std::optional<ProcessRunner::Result>> replies{{"appinfo", exitWith(0)}, {"privacy", exitWith(0)}};
     std::function<void(const QString& verb)> onCall;
 
     QStringList verbs() const
@@ -95,7 +94,8 @@ TEST_P(PrivacyPerformTest, checksInOrderAndMapsEachStatus)
         EXPECT_EQ(result.error(), *row.error) << result.error().message().toStdString();
     } else {
         ASSERT_TRUE(result) << result.error().message().toStdString();
-        EXPECT_EQ(*result, (SimulatorPrivacyChange{row.action, row.service, *row.bundleIdentifier, *row.simulatorUDID}));
+        EXPECT_EQ(*result,
+                  (SimulatorPrivacyChange{row.action, row.service, *row.bundleIdentifier, *row.simulatorUDID}));
     }
     EXPECT_EQ(simctl.verbs(), row.commands);
     if (row.stop == Stop::whilePrivacyRuns) {
@@ -109,59 +109,101 @@ const ProcessRunner::Output diagnostic = exitWith(
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrivacyPerformTest,
     ::testing::Values(
-        PerformCase{.name = "absentUDID", .simulatorUDID = std::nullopt, .error = E::SimulatorNotSelected{}, .commands = {}},
+        PerformCase{
+            .name = "absentUDID", .simulatorUDID = std::nullopt, .error = E::SimulatorNotSelected{}, .commands = {}},
         PerformCase{.name = "emptyUDID", .simulatorUDID = "", .error = E::SimulatorNotSelected{}, .commands = {}},
-        PerformCase{.name = "bootedKeyword", .simulatorUDID = "booted", .error = E::SimulatorNotSelected{}, .commands = {}},
-        PerformCase{.name = "bracedUUID", .simulatorUDID = "{" + udid + "}", .error = E::SimulatorNotSelected{},
+        PerformCase{
+            .name = "bootedKeyword", .simulatorUDID = "booted", .error = E::SimulatorNotSelected{}, .commands = {}},
+        PerformCase{.name = "bracedUUID",
+                    .simulatorUDID = "{" + udid + "}",
+                    .error = E::SimulatorNotSelected{},
                     .commands = {}},
-        PerformCase{.name = "uuidWithoutHyphens", .simulatorUDID = QString(udid).remove('-'),
-                    .error = E::SimulatorNotSelected{}, .commands = {}},
+        PerformCase{.name = "uuidWithoutHyphens",
+                    .simulatorUDID = QString(udid).remove('-'),
+                    .error = E::SimulatorNotSelected{},
+                    .commands = {}},
         // Checked before the app: an absent app with an absent simulator names the simulator.
-        PerformCase{.name = "noSimulatorBeforeNoApp", .bundleIdentifier = std::nullopt, .simulatorUDID = std::nullopt,
-                    .error = E::SimulatorNotSelected{}, .commands = {}},
-        PerformCase{.name = "absentBundle", .bundleIdentifier = std::nullopt, .error = E::AppNotSelected{}, .commands = {}},
-        PerformCase{.name = "emptyBundle", .bundleIdentifier = "", .error = E::AppNotSelected{}, .commands = {}},
-        PerformCase{.name = "bundleStartingWithDash", .bundleIdentifier = "-com.example", .error = E::InvalidBundleIdentifier{},
+        PerformCase{.name = "noSimulatorBeforeNoApp",
+                    .bundleIdentifier = std::nullopt,
+                    .simulatorUDID = std::nullopt,
+                    .error = E::SimulatorNotSelected{},
                     .commands = {}},
-        PerformCase{.name = "bundleWithABlank", .bundleIdentifier = "com.example Notes",
-                    .error = E::InvalidBundleIdentifier{}, .commands = {}},
-        PerformCase{.name = "grantAll", .service = S::all, .error = E::UnsupportedAction{A::grant, S::all}, .commands = {}},
-        PerformCase{.name = "revokeAll", .action = A::revoke, .service = S::all,
-                    .error = E::UnsupportedAction{A::revoke, S::all}, .commands = {}},
+        PerformCase{
+            .name = "absentBundle", .bundleIdentifier = std::nullopt, .error = E::AppNotSelected{}, .commands = {}},
+        PerformCase{.name = "emptyBundle", .bundleIdentifier = "", .error = E::AppNotSelected{}, .commands = {}},
+        PerformCase{.name = "bundleStartingWithDash",
+                    .bundleIdentifier = "-com.example",
+                    .error = E::InvalidBundleIdentifier{},
+                    .commands = {}},
+        PerformCase{.name = "bundleWithABlank",
+                    .bundleIdentifier = "com.example Notes",
+                    .error = E::InvalidBundleIdentifier{},
+                    .commands = {}},
+        PerformCase{
+            .name = "grantAll", .service = S::all, .error = E::UnsupportedAction{A::grant, S::all}, .commands = {}},
+        PerformCase{.name = "revokeAll",
+                    .action = A::revoke,
+                    .service = S::all,
+                    .error = E::UnsupportedAction{A::revoke, S::all},
+                    .commands = {}},
         PerformCase{.name = "resetAll", .action = A::reset, .service = S::all},
         PerformCase{.name = "lowerCaseUDIDIsKeptAsGiven", .simulatorUDID = udid.toLower()},
-        PerformCase{.name = "appinfo148", .appinfo = exitWith(148), .error = E::SimulatorNotBooted{}, .commands = {"appinfo"}},
-        PerformCase{.name = "appinfo149", .appinfo = exitWith(149), .error = E::SimulatorNotBooted{}, .commands = {"appinfo"}},
-        PerformCase{.name = "appinfo3", .appinfo = exitWith(3, {}, "not installed"), .error = E::AppNotInstalled{bundle},
+        PerformCase{
+            .name = "appinfo148", .appinfo = exitWith(148), .error = E::SimulatorNotBooted{}, .commands = {"appinfo"}},
+        PerformCase{
+            .name = "appinfo149", .appinfo = exitWith(149), .error = E::SimulatorNotBooted{}, .commands = {"appinfo"}},
+        PerformCase{.name = "appinfo3",
+                    .appinfo = exitWith(3, {}, "not installed"),
+                    .error = E::AppNotInstalled{bundle},
                     .commands = {"appinfo"}},
-        PerformCase{.name = "appinfoOther", .appinfo = diagnostic,
-                    .error = E::ProcessFailure{7, "Something broke at <path>"}, .commands = {"appinfo"}},
-        PerformCase{.name = "appinfoNegative", .appinfo = exitWith(-2), .error = E::ProcessFailure{-2, "no diagnostic"},
+        PerformCase{.name = "appinfoOther",
+                    .appinfo = diagnostic,
+                    .error = E::ProcessFailure{7, "Something broke at <path>"},
                     .commands = {"appinfo"}},
-        PerformCase{.name = "appinfoSignal", .appinfo = exitWith(9, {}, {}, true),
-                    .error = E::ProcessLaunchFailure{"terminated by signal 9"}, .commands = {"appinfo"}},
+        PerformCase{.name = "appinfoNegative",
+                    .appinfo = exitWith(-2),
+                    .error = E::ProcessFailure{-2, "no diagnostic"},
+                    .commands = {"appinfo"}},
+        PerformCase{.name = "appinfoSignal",
+                    .appinfo = exitWith(9, {}, {}, true),
+                    .error = E::ProcessLaunchFailure{"terminated by signal 9"},
+                    .commands = {"appinfo"}},
         PerformCase{.name = "appinfoRunnerFails",
                     .appinfo = failed(ProcessRunnerError::ExecutableNotFound{"/usr/bin/xcrun"}),
-                    .error = E::ProcessLaunchFailure{"Executable not found at /usr/bin/xcrun."}, .commands = {"appinfo"}},
-        PerformCase{.name = "appinfoTimesOut", .appinfo = failed(ProcessRunnerError::TimedOut{120}),
-                    .error = E::ProcessLaunchFailure{"The command timed out after 120 s."}, .commands = {"appinfo"}},
+                    .error = E::ProcessLaunchFailure{"Executable not found at /usr/bin/xcrun."},
+                    .commands = {"appinfo"}},
+        PerformCase{.name = "appinfoTimesOut",
+                    .appinfo = failed(ProcessRunnerError::TimedOut{120}),
+                    .error = E::ProcessLaunchFailure{"The command timed out after 120 s."},
+                    .commands = {"appinfo"}},
         PerformCase{.name = "privacy148", .privacy = exitWith(148), .error = E::SimulatorNotBooted{}},
         PerformCase{.name = "privacy149", .privacy = exitWith(149), .error = E::SimulatorNotBooted{}},
-        PerformCase{.name = "privacy3IsNoNotInstalled", .privacy = exitWith(3),
-                    .error = E::ProcessFailure{3, "no diagnostic"}},
-        PerformCase{.name = "privacyOther", .privacy = diagnostic, .error = E::ProcessFailure{7, "Something broke at <path>"}},
-        PerformCase{.name = "privacyRunnerCancelled", .privacy = failed(ProcessRunnerError::Cancelled{}),
+        PerformCase{
+            .name = "privacy3IsNoNotInstalled", .privacy = exitWith(3), .error = E::ProcessFailure{3, "no diagnostic"}},
+        PerformCase{
+            .name = "privacyOther", .privacy = diagnostic, .error = E::ProcessFailure{7, "Something broke at <path>"}},
+        PerformCase{.name = "privacyRunnerCancelled",
+                    .privacy = failed(ProcessRunnerError::Cancelled{}),
                     .error = E::OperationCancelled{}},
-        PerformCase{.name = "privacyRunnerFails", .privacy = failed(ProcessRunnerError::LaunchFailed{"no memory"}),
+        PerformCase{.name = "privacyRunnerFails",
+                    .privacy = failed(ProcessRunnerError::LaunchFailed{"no memory"}),
                     .error = E::ProcessLaunchFailure{"Failed to launch process: no memory"}},
-        PerformCase{.name = "cancelledBeforeAppinfo", .stop = Stop::beforeStart, .error = E::OperationCancelled{},
+        PerformCase{.name = "cancelledBeforeAppinfo",
+                    .stop = Stop::beforeStart,
+                    .error = E::OperationCancelled{},
                     .commands = {}},
         // Input errors still come first: nothing was going to run.
-        PerformCase{.name = "cancelledWithInvalidInput", .simulatorUDID = "booted", .stop = Stop::beforeStart,
-                    .error = E::SimulatorNotSelected{}, .commands = {}},
-        PerformCase{.name = "cancelledBeforePrivacy", .stop = Stop::afterAppinfo, .error = E::OperationCancelled{},
+        PerformCase{.name = "cancelledWithInvalidInput",
+                    .simulatorUDID = "booted",
+                    .stop = Stop::beforeStart,
+                    .error = E::SimulatorNotSelected{},
+                    .commands = {}},
+        PerformCase{.name = "cancelledBeforePrivacy",
+                    .stop = Stop::afterAppinfo,
+                    .error = E::OperationCancelled{},
                     .commands = {"appinfo"}},
-        PerformCase{.name = "cancelledWhilePrivacyRuns", .stop = Stop::whilePrivacyRuns, .error = E::OperationCancelled{}}),
+        PerformCase{
+            .name = "cancelledWhilePrivacyRuns", .stop = Stop::whilePrivacyRuns, .error = E::OperationCancelled{}}),
     [](const ::testing::TestParamInfo<PerformCase>& info) { return std::string(info.param.name); });
 
 TEST(PrivacyPerformTest, runsTheTwoCommandLines)

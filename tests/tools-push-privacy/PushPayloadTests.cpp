@@ -77,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Emptiness is decided before size: any amount of white space is an empty payload.
         ValidationCase{"fiveThousandSpaces", QString(5000, u' '), "Enter a JSON payload."},
         ValidationCase{"atTheLimit", validPayloadOfSize(4096), std::nullopt},
-        ValidationCase{"oneByteOver", validPayloadOfSize(4097),
-                       "Payload exceeds the 4,096-byte limit (4097 bytes)."},
+        ValidationCase{"oneByteOver", validPayloadOfSize(4097), "Payload exceeds the 4,096-byte limit (4097 bytes)."},
         // The count is of the text as typed, its padding included.
         ValidationCase{"paddedWithSpaces", object + QString(5000, u' '),
                        QStringLiteral("Payload exceeds the 4,096-byte limit (%1 bytes).").arg(object.size() + 5000)},
@@ -91,12 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                        QStringLiteral("Payload exceeds the 4,096-byte limit (4520 bytes).")},
         ValidationCase{"unclosedObject", R"({"aps": {"alert": "Hi"})", "Invalid JSON: ", true},
         ValidationCase{"notJSON", "aps", "Invalid JSON: ", true},
-        ValidationCase{"bareString", R"("hello")", apsRequired},
-        ValidationCase{"bareNumber", "42", apsRequired},
-        ValidationCase{"bareNull", "null", apsRequired},
-        ValidationCase{"arrayOfANumber", "[1]", apsRequired},
-        ValidationCase{"emptyObject", "{}", apsRequired},
-        ValidationCase{"noAps", R"({"alert":"Hi"})", apsRequired},
+        ValidationCase{"bareString", R"("hello")", apsRequired}, ValidationCase{"bareNumber", "42", apsRequired},
+        ValidationCase{"bareNull", "null", apsRequired}, ValidationCase{"arrayOfANumber", "[1]", apsRequired},
+        ValidationCase{"emptyObject", "{}", apsRequired}, ValidationCase{"noAps", R"({"alert":"Hi"})", apsRequired},
         ValidationCase{"apsCapitalised", R"({"APS":{}})", apsRequired},
         ValidationCase{"apsNumber", R"({"aps":1})", apsRequired},
         ValidationCase{"apsString", R"({"aps":"alert"})", apsRequired},
@@ -137,7 +133,8 @@ TEST(PushPresetTest, templatesAreTheExactBytes)
 
 TEST(PushFormatTest, sortsKeysByBytesKeepsSlashesAndEndsWithoutALineBreak)
 {
-    const QString payload = QStringLiteral(R"({"b":1,"aps":{"sound":"default","alert":"Hi"},"é":"/x/y","B":true,"a":null})");
+    const QString payload =
+        QStringLiteral(R"({"b":1,"aps":{"sound":"default","alert":"Hi"},"é":"/x/y","B":true,"a":null})");
     const auto formatted = PushSenderService::formatPayload(payload);
     ASSERT_TRUE(formatted) << formatted.error().message().toStdString();
     const QString& text = *formatted;
@@ -155,8 +152,8 @@ TEST(PushFormatTest, sortsKeysByBytesKeepsSlashesAndEndsWithoutALineBreak)
 
 TEST(PushFormatTest, roundTripsToTheSameValueAndIsStable)
 {
-    const QString payload =
-        QStringLiteral(R"(  {"aps":{"alert":{"title":"Tëst","body":"a/b"},"badge":3,"sound":"default"},"n":[1,2.5,-3e2]} )");
+    const QString payload = QStringLiteral(
+        R"(  {"aps":{"alert":{"title":"Tëst","body":"a/b"},"badge":3,"sound":"default"},"n":[1,2.5,-3e2]} )");
     const auto formatted = PushSenderService::formatPayload(payload);
     ASSERT_TRUE(formatted);
     const QByteArray before = payload.toUtf8();

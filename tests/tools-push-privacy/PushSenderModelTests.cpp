@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace quorvel::test {
 namespace {
 
@@ -33,9 +32,7 @@ TEST(PushSenderModelTest, refusesWithoutATargetInTheOrderOfItsChecks)
     };
     const std::vector<Row> rows{
         {"noSimulatorChosen", [](PushModelFixture&) {}, "failed: Select a booted simulator."},
-        {"invalidPayloadFirst",
-         [](PushModelFixture& f) { f.model->setPayloadInput("{"); },
-         "failed: Invalid JSON: "},
+        {"invalidPayloadFirst", [](PushModelFixture& f) { f.model->setPayloadInput("{"); }, "failed: Invalid JSON: "},
         {"chosenSimulatorNotBooted",
          [](PushModelFixture& f) {
              f.choose(phoneUDID, notesApp);
@@ -156,7 +153,8 @@ TEST(PushSenderModelTest, formatReplacesAValidPayloadAndKeepsAnInvalidOne)
     f.model->setPayloadInput("{\"aps\":{\"sound\":\"a\",\"alert\":\"b\"}}");
     f.model->formatPayload();
     EXPECT_EQ(f.describeState(), QStringLiteral("idle")) << "a success clears the earlier failure";
-    EXPECT_EQ(f.model->payloadInput(), QStringLiteral("{\n  \"aps\": {\n    \"alert\": \"b\",\n    \"sound\": \"a\"\n  }\n}"));
+    EXPECT_EQ(f.model->payloadInput(),
+              QStringLiteral("{\n  \"aps\": {\n    \"alert\": \"b\",\n    \"sound\": \"a\"\n  }\n}"));
 }
 
 TEST(PushSenderModelTest, announcesOnlyRealChanges)

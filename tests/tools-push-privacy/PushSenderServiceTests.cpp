@@ -133,8 +133,7 @@ TEST_P(PushSendFailureTest, endsAsSendFailedAndLeavesNoFolder)
 INSTANTIATE_TEST_SUITE_P(
     FailurePoints, PushSendFailureTest,
     ::testing::Values(
-        FailureCase{"folderCannotBeMade",
-                    [](SendFixture& f) { writeFile(f.temporary.root(), "in the way"); },
+        FailureCase{"folderCannotBeMade", [](SendFixture& f) { writeFile(f.temporary.root(), "in the way"); },
                     QStringLiteral("“<root>” is not a folder."), false},
         FailureCase{"writeFails", [](SendFixture& f) { f.limitFileSize = true; }, QStringLiteral("~payload.apns"),
                     false},

@@ -31,8 +31,7 @@ QWidget* faintDivider(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText,
-                     Theme::withOpacity(Theme::color(HierarchicalStyle::tertiary, palette), 0.4));
+    palette.setColor(QPalette::WindowText, Theme::withOpacity(Theme::color(HierarchicalStyle::tertiary, palette), 0.4));
     line->setPalette(palette);
     return line;
 }
@@ -121,7 +120,8 @@ std::optional<QString> PrivacyServiceRow::note(SimulatorPrivacyServiceType servi
 {
     switch (service) {
     case SimulatorPrivacyServiceType::siri:
-        return QStringLiteral("Needs the Siri capability in the app. Quorvel couldn't verify the effect inside an app.");
+        return QStringLiteral(
+            "Needs the Siri capability in the app. Quorvel couldn't verify the effect inside an app.");
     case SimulatorPrivacyServiceType::contactsLimited:
         return QStringLiteral(
             "Apps read this as ordinary authorized access; Quorvel couldn't observe a difference from Contacts.");
@@ -154,10 +154,10 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
     auto* permissions = new QVBoxLayout(m_permissions);
     permissions->setContentsMargins(0, 0, 0, 0);
     permissions->setSpacing(6);
-    m_permissionsHeader = new SectionHeader(
-        QStringLiteral("Permissions"),
-        QStringLiteral("Current authorization state isn't exposed by supported Simulator tooling."), nullptr,
-        m_permissions);
+    m_permissionsHeader =
+        new SectionHeader(QStringLiteral("Permissions"),
+                          QStringLiteral("Current authorization state isn't exposed by supported Simulator tooling."),
+                          nullptr, m_permissions);
     // The details wrap: on one line they would widen the panel past its edge.
     m_permissionsHeader->detailLabel()->setWordWrap(true);
     permissions->addWidget(m_permissionsHeader);
@@ -181,9 +181,9 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
     resetAll->setContentsMargins(0, 0, 0, 0);
     resetAll->setSpacing(6);
     resetAll->addWidget(PanelPieces::divider(m_resetAll));
-    m_resetAllButton = new QuorvelActionButton(QStringLiteral("Reset All Permissions…"),
-                                               QStringLiteral("arrow.counterclockwise"), QuorvelActionRole::destructive,
-                                               [this] { requestResetAll(); }, m_resetAll);
+    m_resetAllButton = new QuorvelActionButton(
+        QStringLiteral("Reset All Permissions…"), QStringLiteral("arrow.counterclockwise"),
+        QuorvelActionRole::destructive, [this] { requestResetAll(); }, m_resetAll);
     m_resetAllButton->setFont(Theme::font(TextStyle::caption)); // the small control size
     m_resetAllHeader = new SectionHeader(QStringLiteral("Reset All Permissions"), resetAllHelpText(std::nullopt),
                                          m_resetAllButton, m_resetAll);
@@ -213,12 +213,14 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
     auto* about = new QVBoxLayout(m_aboutContent);
     about->setContentsMargins(0, 4, 0, 0);
     about->setSpacing(6);
-    about->addWidget(noteText(QStringLiteral("Changes usually terminate the app if it is running. Location here is whether "
-                                         "the app may use location; use the Location tool to change where the device is."),
-                          m_aboutContent));
-    about->addWidget(noteText(QStringLiteral("Notifications aren't a Simulator privacy service. The Push tool delivers a "
-                                         "payload but doesn't grant notification permission."),
-                          m_aboutContent));
+    about->addWidget(
+        noteText(QStringLiteral("Changes usually terminate the app if it is running. Location here is whether "
+                                "the app may use location; use the Location tool to change where the device is."),
+                 m_aboutContent));
+    about->addWidget(
+        noteText(QStringLiteral("Notifications aren't a Simulator privacy service. The Push tool delivers a "
+                                "payload but doesn't grant notification permission."),
+                 m_aboutContent));
     m_aboutContent->setVisible(false);
     m_column->addWidget(m_aboutContent);
     connect(m_aboutDisclosure, &QToolButton::toggled, this, [this](bool open) {
@@ -230,8 +232,7 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
 
     SharedTargetSelection& selection = m_model.selection();
     connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &PrivacyPermissionsView::render);
-    connect(&selection, &SharedTargetSelection::selectedBundleIdentifierChanged, this,
-            &PrivacyPermissionsView::render);
+    connect(&selection, &SharedTargetSelection::selectedBundleIdentifierChanged, this, &PrivacyPermissionsView::render);
     connect(&selection, &SharedTargetSelection::selectedAppChanged, this, &PrivacyPermissionsView::render);
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &PrivacyPermissionsView::bootedDevicesChanged);

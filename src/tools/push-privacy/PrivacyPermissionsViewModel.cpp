@@ -105,8 +105,8 @@ void PrivacyPermissionsViewModel::refreshTarget()
         setPendingReset(std::nullopt);
 }
 
-QCoro::Task<void> PrivacyPermissionsViewModel::apply(SimulatorPrivacyAction action,
-                                                     SimulatorPrivacyServiceType service, std::stop_token stop)
+QCoro::Task<void> PrivacyPermissionsViewModel::apply(SimulatorPrivacyAction action, SimulatorPrivacyServiceType service,
+                                                     std::stop_token stop)
 {
     if (action == SimulatorPrivacyAction::reset && service == SimulatorPrivacyServiceType::all)
         co_return;
@@ -141,8 +141,8 @@ QCoro::Task<void> PrivacyPermissionsViewModel::execute(SimulatorPrivacyAction ac
                                                        std::stop_token stop)
 {
     const QPointer<PrivacyPermissionsViewModel> self(this);
-    auto performing = m_service.perform(action, service, target.bundleIdentifier, target.simulatorUDID,
-                                        std::move(stop));
+    auto performing =
+        m_service.perform(action, service, target.bundleIdentifier, target.simulatorUDID, std::move(stop));
     const SimulatorPrivacyService::Result result = co_await performing;
     if (!self)
         co_return;
@@ -161,7 +161,8 @@ QCoro::Task<void> PrivacyPermissionsViewModel::confirmResetAll(PrivacyTarget tar
 {
     if (currentTarget() != target) {
         setOutcomeRecord(PrivacyOutcomeRecord{
-            std::move(target), PrivacyOutcome{PrivacyOutcome::Info{QStringLiteral("The selection changed. Nothing was reset.")}}});
+            std::move(target),
+            PrivacyOutcome{PrivacyOutcome::Info{QStringLiteral("The selection changed. Nothing was reset.")}}});
         co_return;
     }
     const std::optional<PrivacyTarget> begun =

@@ -76,8 +76,7 @@ std::expected<QString, QString> makePushFolder()
     const QString path = *root + QLatin1Char('/') + PushSenderService::folderPrefix
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
-        return std::unexpected(
-            StandardFolderError{StandardFolderError::Code::CouldNotCreate, path, errno}.message());
+        return std::unexpected(StandardFolderError{StandardFolderError::Code::CouldNotCreate, path, errno}.message());
     return path;
 }
 
@@ -89,8 +88,7 @@ QString failureReason(const ProcessRunner::Output& output)
     const QString standardError = QString::fromUtf8(output.stderrData).trimmed();
     if (!standardError.isEmpty())
         return standardError;
-    return QStringLiteral("simctl exited with status ") + QString::number(output.terminationStatus)
-        + QLatin1Char('.');
+    return QStringLiteral("simctl exited with status ") + QString::number(output.terminationStatus) + QLatin1Char('.');
 }
 
 // Everything after the folder exists; the caller removes the folder whatever this answers.
@@ -157,9 +155,8 @@ std::expected<QString, PushError> PushSenderService::formatPayload(const QString
     }
 }
 
-QCoro::Task<std::expected<void, PushError>> PushSenderService::send(QString payload, QString simulatorUDID,
-                                                                     QString bundleIdentifier,
-                                                                     std::stop_token stop) const
+QCoro::Task<std::expected<void, PushError>>
+PushSenderService::send(QString payload, QString simulatorUDID, QString bundleIdentifier, std::stop_token stop) const
 {
     // The client travels by value: the service may be gone before the child ends.
     return deliver(m_simctl, std::move(payload), std::move(simulatorUDID), std::move(bundleIdentifier),

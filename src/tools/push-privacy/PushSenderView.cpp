@@ -102,8 +102,8 @@ PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QS
     auto* validity = new QHBoxLayout;
     validity->setSpacing(4);
     m_validitySymbol = new QLabel(content);
-    m_validityText = PanelPieces::text(QString(), Theme::font(TextStyle::caption), PanelPieces::secondary(content),
-                                       true, content);
+    m_validityText =
+        PanelPieces::text(QString(), Theme::font(TextStyle::caption), PanelPieces::secondary(content), true, content);
     m_validityText->setObjectName(QStringLiteral("validity"));
     validity->addWidget(m_validitySymbol, 0, Qt::AlignTop);
     validity->addWidget(m_validityText, 1);
@@ -111,8 +111,9 @@ PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QS
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
-    m_format = new QuorvelActionButton(QStringLiteral("Format"), std::nullopt, QuorvelActionRole::secondary,
-                                       [this] { m_model.formatPayload(); }, content);
+    m_format = new QuorvelActionButton(
+        QStringLiteral("Format"), std::nullopt, QuorvelActionRole::secondary, [this] { m_model.formatPayload(); },
+        content);
     controls->addWidget(m_format);
     controls->addStretch(1);
     m_progress = new QProgressBar(content);
@@ -121,8 +122,8 @@ PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QS
     m_progress->setFixedSize(48, 6);
     m_progress->setAccessibleName(QStringLiteral("Sending"));
     controls->addWidget(m_progress, 0, Qt::AlignVCenter);
-    m_send = new QuorvelActionButton(QStringLiteral("Send"), std::nullopt, QuorvelActionRole::primary,
-                                     [this] { sendIfEnabled(); }, content);
+    m_send = new QuorvelActionButton(
+        QStringLiteral("Send"), std::nullopt, QuorvelActionRole::primary, [this] { sendIfEnabled(); }, content);
     controls->addWidget(m_send);
     m_column->addLayout(controls);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
@@ -135,8 +136,8 @@ PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QS
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(4);
     m_statusSymbol = new QLabel(m_status);
-    m_statusText = PanelPieces::text(QString(), Theme::font(TextStyle::caption), PanelPieces::secondary(content), true,
-                                     m_status);
+    m_statusText =
+        PanelPieces::text(QString(), Theme::font(TextStyle::caption), PanelPieces::secondary(content), true, m_status);
     m_statusText->setObjectName(QStringLiteral("status"));
     status->addWidget(m_statusSymbol, 0, Qt::AlignTop);
     status->addWidget(m_statusText, 1);
@@ -189,8 +190,7 @@ PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QS
     connect(&m_model, &PushSenderViewModel::recentsChanged, this, &PushSenderView::renderRecents);
     SharedTargetSelection& selection = m_model.selection();
     connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &PushSenderView::renderControls);
-    connect(&selection, &SharedTargetSelection::selectedBundleIdentifierChanged, this,
-            &PushSenderView::renderControls);
+    connect(&selection, &SharedTargetSelection::selectedBundleIdentifierChanged, this, &PushSenderView::renderControls);
     connect(&selection, &SharedTargetSelection::selectedAppChanged, this, &PushSenderView::renderControls);
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &PushSenderView::bootedDevicesChanged);
@@ -220,8 +220,7 @@ void PushSenderView::renderEditor()
 void PushSenderView::renderValidity()
 {
     const auto valid = PushSenderService::validatePayload(m_model.payloadInput());
-    const QColor color =
-        valid ? PanelPieces::secondary(this) : namedColor(NamedColor::orange, this);
+    const QColor color = valid ? PanelPieces::secondary(this) : namedColor(NamedColor::orange, this);
     const QString symbol = valid ? QStringLiteral("checkmark.circle") : QStringLiteral("exclamationmark.triangle");
     m_validityText->setText(valid ? QStringLiteral("Valid JSON") : valid.error().message());
     setTextColor(m_validityText, color);
@@ -265,7 +264,7 @@ void PushSenderView::renderStatus()
     setTextColor(m_statusText, color);
     // Only a failure's text is for copying.
     m_statusText->setTextInteractionFlags(state.is<PushSendState::Failure>() ? Qt::TextSelectableByMouse
-                                                                              : Qt::NoTextInteraction);
+                                                                             : Qt::NoTextInteraction);
     m_statusSymbol->setVisible(!symbol.isEmpty());
     m_statusSymbol->setProperty("symbol", symbol);
     if (!symbol.isEmpty())
@@ -345,9 +344,9 @@ void PushSenderView::renderRecents()
         line->addWidget(load, 1, Qt::AlignTop);
 
         const QUuid id = entry.id;
-        auto* remove = new SecondaryIconButton(QStringLiteral("xmark"), QStringLiteral("Remove recent notification"),
-                                               QuorvelActionRole::secondary, [this, id] { m_model.removeRecent(id); },
-                                               row);
+        auto* remove = new SecondaryIconButton(
+            QStringLiteral("xmark"), QStringLiteral("Remove recent notification"), QuorvelActionRole::secondary,
+            [this, id] { m_model.removeRecent(id); }, row);
         remove->setObjectName(QLatin1String(removeButtonName));
         line->addWidget(remove, 0, Qt::AlignTop);
         m_times << time;

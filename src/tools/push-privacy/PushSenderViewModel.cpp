@@ -11,12 +11,8 @@ namespace quorvel {
 
 PushSenderViewModel::PushSenderViewModel(SharedTargetSelection& selection, PushSenderService service,
                                          PushHistoryStore history, QObject* parent)
-    : QObject(parent),
-      m_selection(selection),
-      m_service(std::move(service)),
-      m_history(history),
-      m_payloadInput(payloadTemplate(PushPreset::basicAlert)),
-      m_recents(m_history.load())
+    : QObject(parent), m_selection(selection), m_service(std::move(service)), m_history(history),
+      m_payloadInput(payloadTemplate(PushPreset::basicAlert)), m_recents(m_history.load())
 { }
 
 void PushSenderViewModel::setPayloadInput(const QString& payload)

@@ -25,14 +25,12 @@ QString relativeTimeText(const QDateTime& date, const QDateTime& now)
     if (seconds < minute)
         return count(seconds, "sec", "sec");
     if (seconds < hour)
-        return pair(count(seconds / minute, "min", "min"), seconds % minute,
-                    count(seconds % minute, "sec", "sec"));
+        return pair(count(seconds / minute, "min", "min"), seconds % minute, count(seconds % minute, "sec", "sec"));
     if (seconds < day)
         return pair(count(seconds / hour, "hr", "hr"), seconds % hour / minute,
                     count(seconds % hour / minute, "min", "min"));
     if (seconds < week)
-        return pair(count(seconds / day, "day", "days"), seconds % day / hour,
-                    count(seconds % day / hour, "hr", "hr"));
+        return pair(count(seconds / day, "day", "days"), seconds % day / hour, count(seconds % day / hour, "hr", "hr"));
     return pair(count(seconds / week, "wk", "wk"), seconds % week / day, count(seconds % week / day, "day", "days"));
 }
 

@@ -29,7 +29,10 @@ QString SimulatorPrivacyError::message() const
             return QStringLiteral("simctl privacy failed (exit ") + QString::number(e.status) + QStringLiteral("): ")
                 + e.reason;
         }
-        QString operator()(const E::SimulatorNotSelected&) const { return QStringLiteral("Choose a booted simulator."); }
+        QString operator()(const E::SimulatorNotSelected&) const
+        {
+            return QStringLiteral("Choose a booted simulator.");
+        }
         QString operator()(const E::SimulatorNotBooted&) const
         {
             return QStringLiteral("The selected simulator is not booted.");

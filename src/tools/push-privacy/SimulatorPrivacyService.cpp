@@ -16,9 +16,8 @@ bool isNotBooted(std::int32_t status)
 
 // A command's finished child, or the failure every command shares: not run at all, cancelled,
 // ended by a signal, or a simulator that is not booted.
-QCoro::Task<std::expected<ProcessRunner::Output, SimulatorPrivacyError>> runCommand(SimctlClient simctl,
-                                                                                    QStringList arguments,
-                                                                                    std::stop_token stop)
+QCoro::Task<std::expected<ProcessRunner::Output, SimulatorPrivacyError>>
+runCommand(SimctlClient simctl, QStringList arguments, std::stop_token stop)
 {
     auto running = simctl.run(std::move(arguments), stop);
     const ProcessRunner::Result output = co_await running;
@@ -29,7 +28,8 @@ QCoro::Task<std::expected<ProcessRunner::Output, SimulatorPrivacyError>> runComm
     }
     // A signal is never told as an exit status.
     if (output->terminatedBySignal)
-        co_return std::unexpected(E(E::ProcessLaunchFailure{QStringLiteral("terminated by ") + output->terminationText()}));
+        co_return std::unexpected(
+            E(E::ProcessLaunchFailure{QStringLiteral("terminated by ") + output->terminationText()}));
     if (isNotBooted(output->terminationStatus))
         co_return std::unexpected(E(E::SimulatorNotBooted{}));
     co_return *output;
