@@ -17,6 +17,8 @@
 #include "tools/apps/GeneralPasteboard.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/push-privacy/PrivacyPermissionsView.h"
+#include "tools/push-privacy/PushSenderView.h"
 
 namespace quorvel {
 namespace {
@@ -107,6 +109,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         *m_selection, SimulatorControlsService(m_run),
         SimulatorControlsPersistence{.defaults = m_persistence.defaults.get(),
                                      .key = SimulatorControlsPersistence::standardKey()});
+    m_pushSender =
+        std::make_unique<PushSenderViewModel>(*m_selection, PushSenderService(m_run), PushHistoryStore(defaults));
+    m_privacyPermissions = std::make_unique<PrivacyPermissionsViewModel>(*m_selection, SimulatorPrivacyService(m_run));
     m_consoleLogs = std::move(options.consoleLogs);
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
@@ -173,6 +178,11 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         registerToolView(EdgeTool::apps, [this](QWidget* parent) -> QWidget* {
             return new AppsView(*m_appsModel, *m_appIcons, parent);
         });
+    registerToolView(EdgeTool::push,
+                     [this](QWidget* parent) -> QWidget* { return new PushSenderView(*m_pushSender, parent); });
+    registerToolView(EdgeTool::privacy, [this](QWidget* parent) -> QWidget* {
+        return new PrivacyPermissionsView(*m_privacyPermissions, {.makeAppPicker = appPickerFactory()}, parent);
+    });
 }
 
 AppEnvironment::~AppEnvironment()

@@ -21,6 +21,8 @@
 #include "tools/CaptureModelLinks.h"
 #include "tools/ConsoleModelLink.h"
 #include "tools/ScreenshotSessionsLink.h"
+#include "tools/push-privacy/PrivacyPermissionsViewModel.h"
+#include "tools/push-privacy/PushSenderViewModel.h"
 
 #include "process/ProcessRunner.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
@@ -96,6 +98,8 @@ public:
     ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
+    PushSenderViewModel& pushSender() const { return *m_pushSender; }
+    PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
@@ -198,6 +202,8 @@ private:
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
     std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
+    std::unique_ptr<PushSenderViewModel> m_pushSender;
+    std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
     std::unique_ptr<AppsModelLink> m_apps;

@@ -67,6 +67,9 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("magnifyingglass"), {QStringLiteral("search"), 0xe8b6}},
         {QStringLiteral("square.dashed"), {QStringLiteral("crop_free"), 0xe3c2}},
         {QStringLiteral("doc.on.doc"), {QStringLiteral("content_copy"), 0xe14d}},
+        // The Push tool.
+        {QStringLiteral("checkmark.circle"), {QStringLiteral("check_circle_outline"), 0xe92d}},
+        {QStringLiteral("doc.text"), {QStringLiteral("description"), 0xe873}},
     };
     return glyphs;
 }

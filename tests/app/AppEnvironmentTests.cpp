@@ -7,6 +7,8 @@
 #include "tools/apps/AppsViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/push-privacy/PrivacyPermissionsView.h"
+#include "tools/push-privacy/PushSenderView.h"
 #include "ui-kit/AppNotifier.h"
 
 #include <gtest/gtest.h>
@@ -572,7 +574,7 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     // The shared selection is the environment's own; nothing is stored, so nothing is chosen.
     EXPECT_EQ(&environment.files().selection(), &environment.selection());
     EXPECT_FALSE(environment.selection().selectedSimulatorUDID());
-    // The Files tool's view is registered with the content switch; a tool not built has none.
+    // The built tools' views are registered with the content switch; a tool not built has none.
     const std::unique_ptr<QWidget> filesView(environment.makeToolView(EdgeTool::files, nullptr));
     EXPECT_NE(qobject_cast<FileBridgeView*>(filesView.get()), nullptr);
     // The Controls tool binds to the one model over the shared selection, with the stored draft.
@@ -588,6 +590,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     const std::unique_ptr<QWidget> appsView(environment.makeToolView(EdgeTool::apps, nullptr));
     EXPECT_NE(qobject_cast<AppsView*>(appsView.get()), nullptr);
     EXPECT_EQ(environment.makeToolView(EdgeTool::push, nullptr), nullptr);
+    const std::unique_ptr<QWidget> pushView(environment.makeToolView(EdgeTool::push, nullptr));
+    EXPECT_EQ(&qobject_cast<PushSenderView*>(pushView.get())->model(), &environment.pushSender());
+    EXPECT_EQ(&environment.pushSender().selection(), &environment.selection());
+    const std::unique_ptr<QWidget> privacyView(environment.makeToolView(EdgeTool::privacy, nullptr));
+    EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
+    EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
+    EXPECT_EQ(environment.makeToolView(EdgeTool::location, nullptr), nullptr);
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
     environment.toggleTool(EdgeTool::console); // no console or analytics to call
