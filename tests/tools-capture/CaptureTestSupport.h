@@ -147,3 +147,50 @@ struct ScriptedLauncher {
 };
 
 } // namespace quorvel::test
+
+#include "tools/capture/SimulatorRecordingSession.h"
+
+namespace quorvel::test {
+
+inline std::string describe(const RecordingError& error)
+{
+    using E = RecordingError;
+    if (const auto* c = error.as<E::LaunchFailed>())
+        return "launchFailed(" + c->reason.toStdString() + ")";
+    if (const auto* c = error.as<E::InvalidMovie>())
+        return "invalidMovie(" + c->reason.toStdString() + ")";
+    if (const auto* c = error.as<E::SaveFailed>())
+        return "saveFailed(" + c->reason.toStdString() + ")";
+    return error.message().toStdString();
+}
+
+inline std::string describe(const SimulatorRecordingSession::State& state)
+{
+    using S = SimulatorRecordingSession::State;
+    if (state.is<S::Idle>())
+        return "idle";
+    if (state.is<S::Starting>())
+        return "starting";
+    if (state.is<S::Recording>())
+        return "recording";
+    if (state.is<S::Stopping>())
+        return "stopping";
+    if (state.is<S::Finalizing>())
+        return "finalizing";
+    if (state.is<S::Ready>())
+        return "ready";
+    return "failed: " + describe(state.as<S::Failed>()->error);
+}
+
+// A small movie made once per test program, copied wherever a child "writes" one.
+inline QString sampleMovie()
+{
+    static const QString path = [] {
+        static TempDir dir;
+        const QString movie = dir.filePath("sample.mov");
+        return makeSmallMovie(movie) ? movie : QString();
+    }();
+    return path;
+}
+
+} // namespace quorvel::test
