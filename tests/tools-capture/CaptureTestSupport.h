@@ -44,6 +44,29 @@ inline bool makeSmallMovie(const QString& path)
                    "yuv420p", path});
 }
 
+// simctl with devices, whose screenshots write a PNG, fail when told, or wait for the test.
+class CaptureSimulator : public FakeSimulator {
+public:
+    std::optional<ProcessRunner::Output> failure;
+    bool holdCaptures = false;
+    QStringList heldFiles;
+
+protected:
+    std::optional<ProcessRunner::Result> scriptedAnswer(const QStringList& arguments) override
+    {
+        if (arguments.value(1) != QLatin1String("io"))
+            return FakeSimulator::scriptedAnswer(arguments);
+        if (holdCaptures) {
+            heldFiles << arguments.last();
+            return std::nullopt;
+        }
+        if (failure)
+            return *failure;
+        writePNG(arguments.last());
+        return exitWith(0);
+    }
+};
+
 // A clock the test moves by hand.
 struct ManualClock {
     QDateTime now = QDateTime(QDate(2025, 3, 2), QTime(14, 5, 9));

@@ -23,29 +23,6 @@ State capturing(std::optional<ScreenshotCapture> previous)
     return State{State::Capturing{std::move(previous)}};
 }
 
-// simctl with devices, whose screenshots write a PNG, fail when told, or wait for the test.
-class CaptureSimulator : public FakeSimulator {
-public:
-    std::optional<ProcessRunner::Output> failure;
-    bool holdCaptures = false;
-    QStringList heldFiles;
-
-protected:
-    std::optional<ProcessRunner::Result> scriptedAnswer(const QStringList& arguments) override
-    {
-        if (arguments.value(1) != QLatin1String("io"))
-            return FakeSimulator::scriptedAnswer(arguments);
-        if (holdCaptures) {
-            heldFiles << arguments.last();
-            return std::nullopt;
-        }
-        if (failure)
-            return *failure;
-        writePNG(arguments.last());
-        return exitWith(0);
-    }
-};
-
 struct StudioFixture : SelectionFixture, ::testing::Test {
     CaptureSimulator captures;
     std::unique_ptr<ScreenshotStudioViewModel> model;

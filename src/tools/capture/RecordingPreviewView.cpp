@@ -33,6 +33,7 @@ void preferFFmpegBackend()
 RecordingPreviewView::RecordingPreviewView(QUrl temporaryURL, QWidget* parent)
     : QWidget(parent), m_temporaryURL(std::move(temporaryURL))
 {
+    preferFFmpegBackend(); // before the video widget, which picks the backend
     setAccessibleName(QStringLiteral("Recording preview"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_stack = new QStackedLayout(this);
@@ -109,7 +110,6 @@ void RecordingPreviewView::hideEvent(QHideEvent* event)
 
 void RecordingPreviewView::makePlayer()
 {
-    preferFFmpegBackend();
     auto* player = new QMediaPlayer(this);
     player->setVideoOutput(m_video);
     connect(player, &QMediaPlayer::playbackStateChanged, this, &RecordingPreviewView::renderControls);

@@ -112,16 +112,14 @@ ScreenRecordingView::ScreenRecordingView(ScreenRecordingViewModel& model, Option
     const QColor red = Theme::color(NamedColor::red, palette());
     m_record = new CaptureButton(
         QStringLiteral("Record"),
-        {.systemImage = QStringLiteral("record.circle"), .style = CaptureButtonStyle::prominent, .tint = red},
-        [this] {
-            if (m_model.artifact()) {
-                [[maybe_unused]] auto again = m_model.recordAgain();
-            } else {
-                [[maybe_unused]] auto starting = m_model.startRecording();
-            }
+        {.systemImage = QStringLiteral("record.circle"), .style = CaptureButtonStyle::prominent, .tint = red}, [this] {
+            [[maybe_unused]] auto starting = m_model.startRecording();
         },
         content);
+    m_recordAgain = new CaptureButton(QStringLiteral("Record Again"), {.style = CaptureButtonStyle::prominent, .tint = red},
+                                      [this] { [[maybe_unused]] auto again = m_model.recordAgain(); }, content);
     column->addWidget(m_record);
+    column->addWidget(m_recordAgain);
     m_stopRow = new QWidget(content);
     auto* stopRow = new QHBoxLayout(m_stopRow);
     stopRow->setContentsMargins(0, 0, 0, 0);
@@ -223,9 +221,11 @@ void ScreenRecordingView::render()
 
     const bool running = state.is<State::Starting>() || state.is<State::Recording>();
     const bool ending = state.is<State::Stopping>() || state.is<State::Finalizing>();
-    m_record->setVisible(!running && !ending);
-    m_record->setTitle(artifact ? QStringLiteral("Record Again") : QStringLiteral("Record"));
-    m_record->setEnabled(m_model.sharedSelection().selectedSimulatorUDID().has_value());
+    const bool selected = m_model.sharedSelection().selectedSimulatorUDID().has_value();
+    m_record->setVisible(!running && !ending && !artifact);
+    m_record->setEnabled(selected);
+    m_recordAgain->setVisible(artifact.has_value());
+    m_recordAgain->setEnabled(selected);
     m_stopRow->setVisible(running);
     m_disabledStop->setVisible(ending);
     m_savedRow->setVisible(artifact.has_value());

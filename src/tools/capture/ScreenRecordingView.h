@@ -7,13 +7,14 @@
 #include "simulator/SimulatorDevice.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
 
 #include <functional>
 
 class QLabel;
-class QMessageBox;
+
 class QVBoxLayout;
 
 namespace quorvel {
@@ -50,6 +51,7 @@ public:
     QLabel* summaryDetailLine() const { return m_detailLine; }
     QLabel* savedLine() const { return m_savedLine; }
     CaptureButton* recordButton() const { return m_record; }
+    CaptureButton* recordAgainButton() const { return m_recordAgain; }
     CaptureButton* stopButton() const { return m_stop; }
     CaptureButton* cancelButton() const { return m_cancel; }
     QWidget* savedRow() const { return m_savedRow; }
@@ -91,6 +93,7 @@ private:
     QLabel* m_detailLine = nullptr;
     QLabel* m_savedLine = nullptr;
     CaptureButton* m_record = nullptr;
+    CaptureButton* m_recordAgain = nullptr;
     QWidget* m_stopRow = nullptr;
     CaptureButton* m_stop = nullptr;
     CaptureButton* m_cancel = nullptr;

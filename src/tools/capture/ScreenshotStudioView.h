@@ -8,6 +8,7 @@
 #include "simulator/SimulatorDevice.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -16,7 +17,7 @@
 
 class QAbstractButton;
 class QLabel;
-class QMessageBox;
+
 class QShortcut;
 class QVBoxLayout;
 
