@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/capture/CaptureFileDialogs.h"
+#include "tools/capture/RecordingPreviewView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/files/PanelPieces.h"
 
@@ -21,7 +22,7 @@ namespace quorvel {
 
 class CaptureButton;
 class DestinationRow;
-class RecordingPreviewView;
+
 class SimulatorPicker;
 
 // The Screen Recording tool's panel: the target simulator, the current recording's state (ready,
