@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
@@ -144,11 +145,10 @@ void MiddleElidedLabel::paintEvent(QPaintEvent*)
 }
 
 DestinationRow::DestinationRow(std::function<QString()> folder, std::function<void()> choose, QWidget* parent)
-    : QPushButton(parent), m_readFolder(std::move(folder)), m_choose(std::move(choose))
+    : QAbstractButton(parent), m_readFolder(std::move(folder)), m_choose(std::move(choose))
 {
-    setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0px; }"));
+    setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 2, 0, 2);
     auto* texts = new QVBoxLayout;
@@ -171,12 +171,47 @@ DestinationRow::DestinationRow(std::function<QString()> folder, std::function<vo
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     setMinimumHeight(34);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(this, &QPushButton::clicked, this, [this] {
+    connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_choose)
             m_choose();
         refresh();
     });
     refresh();
+}
+
+QSize DestinationRow::sizeHint() const
+{
+    return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint();
+}
+
+void DestinationRow::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void DestinationRow::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_keyboardFocus = false;
+    update();
+}
+
+void DestinationRow::paintEvent(QPaintEvent*)
+{
+    // Plain: only a faint press, and the focus when the keyboard brought it here.
+    if (!isDown() && !m_keyboardFocus)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor text = palette().color(QPalette::WindowText);
+    if (isDown())
+        painter.fillRect(rect(), Theme::withOpacity(text, 0.08));
+    if (m_keyboardFocus) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
 }
 
 void DestinationRow::refresh()

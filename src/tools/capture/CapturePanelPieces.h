@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -78,17 +79,24 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// "Save to" with the folder, and a chevron: the destination row of both panels. The folder is read
-// each time the row is drawn.
-class DestinationRow : public QPushButton {
+// "Save to" with the folder, and a chevron: the destination row of both panels, a plain button. The
+// folder is read each time the row is drawn.
+class DestinationRow : public QAbstractButton {
     Q_OBJECT
 public:
     DestinationRow(std::function<QString()> folder, std::function<void()> choose, QWidget* parent = nullptr);
     QString shownFolder() const { return m_folder->text(); }
     // Reads the folder again.
     void refresh();
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    bool m_keyboardFocus = false;
     std::function<QString()> m_readFolder;
     std::function<void()> m_choose;
     MiddleElidedLabel* m_folder = nullptr;

@@ -115,6 +115,11 @@ void RecordingPreviewView::makePlayer()
     connect(player, &QMediaPlayer::playbackStateChanged, this, &RecordingPreviewView::renderControls);
     connect(player, &QMediaPlayer::durationChanged, this, &RecordingPreviewView::renderControls);
     connect(player, &QMediaPlayer::positionChanged, this, &RecordingPreviewView::renderControls);
+    // Paused at the start, the movie shows its first frame; it plays only when asked.
+    connect(player, &QMediaPlayer::mediaStatusChanged, this, [player](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::LoadedMedia && player->playbackState() == QMediaPlayer::StoppedState)
+            player->pause();
+    });
     player->setSource(m_temporaryURL);
     m_player = player;
     m_stack->setCurrentWidget(m_playerBox);

@@ -35,8 +35,11 @@ QToolButton* segment(const QString& title, QWidget* parent)
     button->setAutoRaise(true);
     button->setFont(Theme::font(TextStyle::caption, FontWeight::medium));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; padding: 3px; }"
-                                         "QToolButton:checked { background: palette(button); }"));
+    // Colours from the panel's own palette: a style sheet does not take them over by itself.
+    const QColor text = parent->palette().color(QPalette::WindowText);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; padding: 3px; color: %1; }"
+                                         "QToolButton:checked { background: %2; }")
+                              .arg(text.name(QColor::HexArgb), Theme::withOpacity(text, 0.16).name(QColor::HexArgb)));
     return button;
 }
 
