@@ -58,10 +58,10 @@ TEST(CaptureWindowTest, CaptureRecordStopPreviewSaveCopyAndRevealOnARealDisplay)
 
     auto environment = session.environment;
     environment[scenarioVariable] = "1";
-    auto scenario = ChildProcess::start(
-        {"dbus-run-session", "--", QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
-         "--gtest_filter=CaptureWindowScenario.*"},
-        environment);
+    auto scenario = ChildProcess::start({"dbus-run-session", "--",
+                                         QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
+                                         "--gtest_filter=CaptureWindowScenario.*"},
+                                        environment);
     ASSERT_TRUE(scenario) << "the scenario did not start";
     const auto status = scenario->wait(8 * waitLimit);
     ASSERT_TRUE(status) << "the scenario did not end in time";
@@ -161,7 +161,8 @@ public:
         QTest::mouseClick(view.copyButton(), Qt::LeftButton);
         const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
         ASSERT_TRUE(copied && copied->hasFormat("image/png"));
-        EXPECT_EQ(copied->data("image/png"), test::readFile(model.state().currentCapture()->temporaryURL.toLocalFile()));
+        EXPECT_EQ(copied->data("image/png"),
+                  test::readFile(model.state().currentCapture()->temporaryURL.toLocalFile()));
         EXPECT_EQ(model.operationError(), std::nullopt);
 
         QTest::mouseClick(view.saveButton(), Qt::LeftButton);
@@ -186,7 +187,9 @@ public:
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         using State = SimulatorRecordingSession::State;
-        const auto state = [&] { return model.session() ? model.session()->state() : State{}; };
+        const auto state = [&] {
+            return model.session() ? model.session()->state() : State{};
+        };
 
         QTest::mouseClick(view.recordButton(), Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return state().is<State::Recording>(); }, 60000))
@@ -232,8 +235,8 @@ public:
 // Registered only in the copy that runs on the server, so a plain run never lists it.
 [[maybe_unused]] const bool scenarioRegistered = [] {
     if (qEnvironmentVariableIsSet(scenarioVariable))
-        testing::RegisterTest("CaptureWindowScenario", "ScreenshotsAndRecordings", nullptr, nullptr, __FILE__,
-                              __LINE__, []() -> testing::Test* { return new ScreenshotsAndRecordings; });
+        testing::RegisterTest("CaptureWindowScenario", "ScreenshotsAndRecordings", nullptr, nullptr, __FILE__, __LINE__,
+                              []() -> testing::Test* { return new ScreenshotsAndRecordings; });
     return true;
 }();
 

@@ -39,15 +39,14 @@ TEST_P(SanitizedName, CleansTheSimulatorNameForAFileName)
     EXPECT_EQ(RecordingExportService::sanitizedName(GetParam().simulatorName), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, SanitizedName,
-    ::testing::Values(NameCase{"plain", "iPhone 16 Pro", "iPhone 16 Pro"},
-                      NameCase{"slashAndColon", "iPad/Pro: 13", "iPad-Pro- 13"},
-                      NameCase{"eachSeparatorOneHyphen", "a//b::c", "a--b--c"},
-                      NameCase{"trimmed", "  \n iPhone\t ", "iPhone"},
-                      NameCase{"spacesOnly", "   ", "Simulator"}, NameCase{"empty", "", "Simulator"},
-                      NameCase{"separatorsStay", " / ", "-"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, SanitizedName,
+                         ::testing::Values(NameCase{"plain", "iPhone 16 Pro", "iPhone 16 Pro"},
+                                           NameCase{"slashAndColon", "iPad/Pro: 13", "iPad-Pro- 13"},
+                                           NameCase{"eachSeparatorOneHyphen", "a//b::c", "a--b--c"},
+                                           NameCase{"trimmed", "  \n iPhone\t ", "iPhone"},
+                                           NameCase{"spacesOnly", "   ", "Simulator"},
+                                           NameCase{"empty", "", "Simulator"}, NameCase{"separatorsStay", " / ", "-"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CaptureNames, UseTheTimestampIn24HourFormWithWesternDigitsWhateverTheLocale)
 {

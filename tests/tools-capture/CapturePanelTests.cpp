@@ -132,8 +132,8 @@ struct ScreenshotPanelFixture : SelectionFixture, ::testing::Test {
         await(discovery->refresh());
         defaults->setString("Quorvel.Screenshot.destinationPath", folder.filePath("saved"));
         model = std::make_unique<ScreenshotStudioViewModel>(
-            *selection, ScreenshotCaptureService(captures.closure(), folder.filePath("shots")), ScreenshotExportService{},
-            ScreenshotDestinationStore{defaults.get()});
+            *selection, ScreenshotCaptureService(captures.closure(), folder.filePath("shots")),
+            ScreenshotExportService{}, ScreenshotDestinationStore{defaults.get()});
     }
     void TearDown() override
     {
@@ -144,11 +144,12 @@ struct ScreenshotPanelFixture : SelectionFixture, ::testing::Test {
     void show(bool withSessions = false)
     {
         view = std::make_unique<ScreenshotStudioView>(
-            *model, ScreenshotStudioView::Options{.sessionMode = withSessions ? &sessionMode : nullptr,
-                                                  .pasteboard = pasteboard,
-                                                  .reveal = [this](const QString& path) { revealed << path; },
-                                                  .chooseSaveFile = dialogs.saveFile(),
-                                                  .chooseFolder = dialogs.folder()});
+            *model,
+            ScreenshotStudioView::Options{.sessionMode = withSessions ? &sessionMode : nullptr,
+                                          .pasteboard = pasteboard,
+                                          .reveal = [this](const QString& path) { revealed << path; },
+                                          .chooseSaveFile = dialogs.saveFile(),
+                                          .chooseFolder = dialogs.folder()});
         view->resize(320, 640);
         view->show();
         processEvents();
@@ -353,9 +354,10 @@ struct RecordingPanelFixture : SelectionFixture, ::testing::Test {
                                        .pollInterval = std::chrono::milliseconds(2)}),
             RecordingExportService{}, RecordingDestinationStore{defaults.get()}, gate, pasteboard);
         view = std::make_unique<ScreenRecordingView>(
-            *model, ScreenRecordingView::Options{.reveal = [this](const QString& path) { revealed << path; },
-                                                 .chooseSaveFile = dialogs.saveFile(),
-                                                 .chooseFolder = dialogs.folder()});
+            *model,
+            ScreenRecordingView::Options{.reveal = [this](const QString& path) { revealed << path; },
+                                         .chooseSaveFile = dialogs.saveFile(),
+                                         .chooseFolder = dialogs.folder()});
         view->resize(320, 720);
         view->show();
         processEvents();
@@ -432,7 +434,8 @@ TEST_F(RecordingPanelFixture, TheStatusAreaAndControlsFollowEveryStateOfTheRecor
     EXPECT_EQ(view->preview()->temporaryURL().toLocalFile(), launcher.moviePath());
     EXPECT_TRUE(gate.holders().isEmpty()) << "Stop ends the model's side too";
     EXPECT_EQ(view->summaryLine()->text(), "iPhone 15 \u00B7 64 \u00D7 48 \u00B7 HEVC");
-    EXPECT_TRUE(view->summaryDetailLine()->text().startsWith("0:01 \u00B7 ")) << view->summaryDetailLine()->text().toStdString();
+    EXPECT_TRUE(view->summaryDetailLine()->text().startsWith("0:01 \u00B7 "))
+        << view->summaryDetailLine()->text().toStdString();
     EXPECT_FALSE(shown(view->recordButton()));
     ASSERT_TRUE(shown(view->recordAgainButton()));
     EXPECT_FALSE(view->recordAgainButton()->look().systemImage) << "Record Again is text alone";
@@ -529,7 +532,8 @@ TEST(CapturePanelPieces, TextsOfTimesPathsAndDates)
     const QString home = QDir::homePath();
     EXPECT_EQ(CapturePanel::abbreviatingHomeDirectory(home), "~");
     EXPECT_EQ(CapturePanel::abbreviatingHomeDirectory(home + "/Movies/Quorvel"), "~/Movies/Quorvel");
-    EXPECT_EQ(CapturePanel::abbreviatingHomeDirectory(home + "2/Movies"), home + "2/Movies") << "a sibling reads in full";
+    EXPECT_EQ(CapturePanel::abbreviatingHomeDirectory(home + "2/Movies"), home + "2/Movies")
+        << "a sibling reads in full";
     EXPECT_EQ(CapturePanel::abbreviatingHomeDirectory("/srv/shots"), "/srv/shots");
 
     const QLocale previous;

@@ -40,8 +40,8 @@ inline bool ffmpeg(const QStringList& arguments)
 inline bool makeSmallMovie(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-c:v", "libx264", "-pix_fmt",
-                   "yuv420p", path});
+    return ffmpeg(
+        {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
 }
 
 // simctl with devices, whose screenshots write a PNG, fail when told, or wait for the test.
@@ -73,7 +73,9 @@ struct ManualClock {
     void advance(double seconds) { now = now.addMSecs(qint64(seconds * 1000)); }
     std::function<QDateTime()> function()
     {
-        return [this] { return now; };
+        return [this] {
+            return now;
+        };
     }
 };
 
@@ -85,7 +87,9 @@ public:
     int interrupts = 0;
     int cancels = 0;
     // What SIGINT does; by default the child ends with status 0.
-    std::function<void(ScriptedChild&)> onInterrupt = [](ScriptedChild& child) { child.exit(0); };
+    std::function<void(ScriptedChild&)> onInterrupt = [](ScriptedChild& child) {
+        child.exit(0);
+    };
 
     std::int32_t pid() const override { return 4242; }
     void interrupt() override

@@ -28,8 +28,8 @@ TEST(MovieValidation, NamesWhatIsWrongWithFilesThatAreNoUsableMovie)
     writeFile(dir.filePath("text.mov"), "this is not a movie at all");
     const bool haveFFmpeg = sampleMovie().size() > 0;
     if (haveFFmpeg) {
-        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac",
-                            dir.filePath("audio.mov")}));
+        ASSERT_TRUE(
+            ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", dir.filePath("audio.mov")}));
         const QByteArray whole = readFile(sampleMovie());
         writeFile(dir.filePath("cut.mov"), whole.left(whole.size() / 2));
         // The movie's index first, so the cut keeps a readable header: it still plays, shorter.

@@ -232,7 +232,9 @@ TEST_F(RecordingModelFixture, SavingCopyingAndRecordingAgain)
     EXPECT_TRUE(describe(*model->operationError()).starts_with("saveFailed("));
 
     // Record Again: the unsaved temporary movie goes, saved copies stay, the saved URL is cleared.
-    launcher.onLaunch = [](ScriptedChild& child) { child.standardError = "Recording started\n"; };
+    launcher.onLaunch = [](ScriptedChild& child) {
+        child.standardError = "Recording started\n";
+    };
     auto again = model->recordAgain();
     ASSERT_TRUE(runEventsUntil([&] { return state() == "recording"; }));
     EXPECT_FALSE(QFile::exists(artifact.temporaryURL.toLocalFile()));

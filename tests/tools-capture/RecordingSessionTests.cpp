@@ -60,7 +60,10 @@ protected:
         const State& s = session->state();
         return !(s.is<State::Starting>() || s.is<State::Stopping>() || s.is<State::Finalizing>());
     }
-    void settle() { ASSERT_TRUE(runEventsUntil([&] { return settled(); })) << describe(session->state()); }
+    void settle()
+    {
+        ASSERT_TRUE(runEventsUntil([&] { return settled(); })) << describe(session->state());
+    }
 
     // Starts, lets `script` act on the running child and clock, and waits for the outcome.
     void start(const std::function<void(ScriptedChild&)>& script = {})
@@ -75,7 +78,10 @@ protected:
         start([](ScriptedChild& child) { child.standardError = "Recording started\n"; });
         ASSERT_EQ(describe(session->state()), "recording");
     }
-    void leaveMovie(ScriptedChild& child, int status = 0) { leaveMovieOnInterrupt(child, launcher.moviePath(), status); }
+    void leaveMovie(ScriptedChild& child, int status = 0)
+    {
+        leaveMovieOnInterrupt(child, launcher.moviePath(), status);
+    }
     void stop()
     {
         auto stopping = session->stop();
@@ -129,60 +135,73 @@ const std::string busy = RecordingError(RecordingError::SimulatorRecordingResour
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Handshake,
-    ::testing::Values(
-        HandshakeCase{"markerWhileRunning", {},
-                      [](ScriptedChild& child, ManualClock&) {
-                          child.standardError = "Note: display ready\nRecording started\n";
-                      },
-                      "recording"},
-        HandshakeCase{"markerInAChildThatHasEndedAlready",
-                      [](ScriptedChild& child) {
-                          child.standardError = "Recording started\n";
-                          child.exit(0);
-                      },
-                      {}, "recording"},
-        HandshakeCase{"markerJustBeforeTheDeadline", {},
-                      [](ScriptedChild& child, ManualClock& clock) {
-                          clock.advance(14.9);
-                          child.standardError = "Recording started";
-                      },
-                      "recording"},
-        HandshakeCase{"busyText",
-                      [](ScriptedChild& child) {
-                          child.standardError = "An error was encountered processing the command (domain=NSPOSIXErr"
-                                                "orDomain, code=16):\nHost recording is already in progress\n";
-                          child.exit(16);
-                      },
-                      {}, "failed: " + busy},
-        HandshakeCase{"noteLinesAreSkipped",
-                      [](ScriptedChild& child) {
-                          child.standardError = "Note: The recording is written when the display is ready.\n"
-                                                "Error: The device's display could not be captured.\n";
-                          child.exit(1);
-                      },
-                      {}, "failed: launchFailed(Error: The device's display could not be captured.)"},
-        HandshakeCase{"blankLinesAreSkippedAndTheLineIsKeptAsItIs",
-                      [](ScriptedChild& child) {
-                          child.standardError = "\n \t \nNote: x\n  indented failure\t\n";
-                          child.exit(1);
-                      },
-                      {}, "failed: launchFailed(  indented failure\t)"},
-        HandshakeCase{"silentExit", [](ScriptedChild& child) { child.exit(1); }, {},
-                      "failed: launchFailed(simctl exited unexpectedly)"},
-        HandshakeCase{"aLongLineIsCutTo200Characters",
-                      [](ScriptedChild& child) {
-                          child.standardError = QByteArray(300, 'x') + "\n";
-                          child.exit(1);
-                      },
-                      {}, "failed: launchFailed(" + std::string(200, 'x') + ")"},
-        HandshakeCase{"waitingFails",
-                      [](ScriptedChild& child) {
-                          child.end(std::unexpected(ProcessRunnerError(ProcessRunnerError::IoFailure{"broken pipe"})));
-                      },
-                      {}, "failed: launchFailed(Failed to read process output: broken pipe)"},
-        HandshakeCase{"silentChildTimesOut", {},
-                      [](ScriptedChild&, ManualClock& clock) { clock.advance(15); },
-                      "failed: The simulator didn't confirm the recording started."}),
+    ::testing::Values(HandshakeCase{"markerWhileRunning",
+                                    {},
+                                    [](ScriptedChild& child, ManualClock&) {
+                                        child.standardError = "Note: display ready\nRecording started\n";
+                                    },
+                                    "recording"},
+                      HandshakeCase{"markerInAChildThatHasEndedAlready",
+                                    [](ScriptedChild& child) {
+                                        child.standardError = "Recording started\n";
+                                        child.exit(0);
+                                    },
+                                    {},
+                                    "recording"},
+                      HandshakeCase{"markerJustBeforeTheDeadline",
+                                    {},
+                                    [](ScriptedChild& child, ManualClock& clock) {
+                                        clock.advance(14.9);
+                                        child.standardError = "Recording started";
+                                    },
+                                    "recording"},
+                      HandshakeCase{"busyText",
+                                    [](ScriptedChild& child) {
+                                        child.standardError =
+                                            "An error was encountered processing the command (domain=NSPOSIXErr"
+                                            "orDomain, code=16):\nHost recording is already in progress\n";
+                                        child.exit(16);
+                                    },
+                                    {},
+                                    "failed: " + busy},
+                      HandshakeCase{"noteLinesAreSkipped",
+                                    [](ScriptedChild& child) {
+                                        child.standardError =
+                                            "Note: The recording is written when the display is ready.\n"
+                                            "Error: The device's display could not be captured.\n";
+                                        child.exit(1);
+                                    },
+                                    {},
+                                    "failed: launchFailed(Error: The device's display could not be captured.)"},
+                      HandshakeCase{"blankLinesAreSkippedAndTheLineIsKeptAsItIs",
+                                    [](ScriptedChild& child) {
+                                        child.standardError = "\n \t \nNote: x\n  indented failure\t\n";
+                                        child.exit(1);
+                                    },
+                                    {},
+                                    "failed: launchFailed(  indented failure\t)"},
+                      HandshakeCase{"silentExit",
+                                    [](ScriptedChild& child) { child.exit(1); },
+                                    {},
+                                    "failed: launchFailed(simctl exited unexpectedly)"},
+                      HandshakeCase{"aLongLineIsCutTo200Characters",
+                                    [](ScriptedChild& child) {
+                                        child.standardError = QByteArray(300, 'x') + "\n";
+                                        child.exit(1);
+                                    },
+                                    {},
+                                    "failed: launchFailed(" + std::string(200, 'x') + ")"},
+                      HandshakeCase{"waitingFails",
+                                    [](ScriptedChild& child) {
+                                        child.end(std::unexpected(
+                                            ProcessRunnerError(ProcessRunnerError::IoFailure{"broken pipe"})));
+                                    },
+                                    {},
+                                    "failed: launchFailed(Failed to read process output: broken pipe)"},
+                      HandshakeCase{"silentChildTimesOut",
+                                    {},
+                                    [](ScriptedChild&, ManualClock& clock) { clock.advance(15); },
+                                    "failed: The simulator didn't confirm the recording started."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionFixture, AStartThatCannotLaunchOrPrepareItsFolderFails)
@@ -269,11 +288,20 @@ TEST_P(GracefulStop, InterruptsWaitsAndValidates)
 INSTANTIATE_TEST_SUITE_P(
     Cases, GracefulStop,
     ::testing::Values(
-        StopCase{"aValidMovie", [](ScriptedChild& child, const QString& path) { leaveMovieOnInterrupt(child, path); }, {}, "ready", true, 0},
-        StopCase{"aValidMovieAfterANonZeroExit", [](ScriptedChild& child, const QString& path) { leaveMovieOnInterrupt(child, path, 2); }, {},
-                 "ready", true, 0},
-        StopCase{"noMovie", [](ScriptedChild&, const QString&) {}, {}, "failed: The recording wasn't created.", false,
+        StopCase{"aValidMovie",
+                 [](ScriptedChild& child, const QString& path) { leaveMovieOnInterrupt(child, path); },
+                 {},
+                 "ready",
+                 true,
                  0},
+        StopCase{"aValidMovieAfterANonZeroExit",
+                 [](ScriptedChild& child, const QString& path) { leaveMovieOnInterrupt(child, path, 2); },
+                 {},
+                 "ready",
+                 true,
+                 0},
+        StopCase{
+            "noMovie", [](ScriptedChild&, const QString&) {}, {}, "failed: The recording wasn't created.", false, 0},
         StopCase{"notAMovie",
                  [](ScriptedChild& child, const QString& path) {
                      child.onInterrupt = [path](ScriptedChild& c) {
@@ -281,9 +309,11 @@ INSTANTIATE_TEST_SUITE_P(
                          c.exit(0);
                      };
                  },
-                 {}, "failed: invalidMovie(Invalid data found when processing input)", false, 0},
-        StopCase{"childIgnoresSigint",
-                 [](ScriptedChild& child, const QString&) { child.onInterrupt = {}; },
+                 {},
+                 "failed: invalidMovie(Invalid data found when processing input)",
+                 false,
+                 0},
+        StopCase{"childIgnoresSigint", [](ScriptedChild& child, const QString&) { child.onInterrupt = {}; },
                  [](ScriptedChild&, ManualClock& clock) { clock.advance(15); },
                  "failed: The simulator didn't finish stopping the recording.", false, 1}),
     [](const auto& info) { return std::string(info.param.name); });

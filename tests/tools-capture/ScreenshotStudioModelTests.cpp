@@ -43,7 +43,9 @@ struct StudioFixture : SelectionFixture, ::testing::Test {
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         await(discovery->refresh());
         ScreenshotCaptureService service(captures.closure(), folder.filePath("shots"));
-        service.now = [this] { return taken; };
+        service.now = [this] {
+            return taken;
+        };
         defaults->setString("Quorvel.Screenshot.destinationPath", folder.filePath("saved"));
         model = std::make_unique<ScreenshotStudioViewModel>(*selection, service, ScreenshotExportService{},
                                                             ScreenshotDestinationStore{defaults.get()});

@@ -105,7 +105,7 @@ bool exists(const QString& path)
 
 template <typename Kind>
 std::expected<QUrl, typename Kind::Error> CaptureExportService<Kind>::save(const QUrl& source, const QUrl& folder,
-                                                                          const QString& name) const
+                                                                           const QString& name) const
 {
     const QString sourcePath = source.toLocalFile();
     if (!exists(sourcePath))
@@ -132,7 +132,7 @@ std::expected<QUrl, typename Kind::Error> CaptureExportService<Kind>::save(const
 
 template <typename Kind>
 std::expected<QUrl, typename Kind::Error> CaptureExportService<Kind>::saveAs(const QUrl& source,
-                                                                            const QUrl& destination) const
+                                                                             const QUrl& destination) const
 {
     const QString sourcePath = source.toLocalFile();
     if (!exists(sourcePath))

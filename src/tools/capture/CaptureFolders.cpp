@@ -29,8 +29,8 @@ void removeContentsOfDirectory(const QString& path)
 QString newCaptureTemporaryDirectory(const QString& kind)
 {
     // The root is checked again before the folder is first made.
-    const QString root = StandardFolders::temporaryRoot().value_or(QDir::tempPath()
-                                                                   + QStringLiteral("/quorvel-%1").arg(::getuid()));
+    const QString root =
+        StandardFolders::temporaryRoot().value_or(QDir::tempPath() + QStringLiteral("/quorvel-%1").arg(::getuid()));
     return root + u'/' + kind + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 

@@ -83,7 +83,8 @@ void CaptureButton::applyLook()
         break;
     case CaptureButtonStyle::plain:
         label = Theme::withOpacity(text, opacity);
-        sheet = QStringLiteral("QPushButton { background: transparent; border: none; padding: 0px; text-align: left; }");
+        sheet =
+            QStringLiteral("QPushButton { background: transparent; border: none; padding: 0px; text-align: left; }");
         break;
     }
     setStyleSheet(sheet);
@@ -233,9 +234,9 @@ QWidget* placeholder(const QString& systemImage, const QString& message, std::op
     auto* column = new QVBoxLayout(box);
     column->setSpacing(8);
     column->setAlignment(Qt::AlignCenter);
-    column->addWidget(SymbolTable::makeLabel(systemImage, 24, Theme::color(HierarchicalStyle::tertiary, box->palette()),
-                                             box),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        SymbolTable::makeLabel(systemImage, 24, Theme::color(HierarchicalStyle::tertiary, box->palette()), box), 0,
+        Qt::AlignHCenter);
     auto* text = PanelPieces::text(message, Theme::font(TextStyle::caption), PanelPieces::secondary(box), true, box);
     text->setObjectName(QStringLiteral("message"));
     text->setAlignment(Qt::AlignHCenter);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QDateTime>
-#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -105,8 +105,7 @@ private:
 namespace CapturePanel {
 
 // A symbol over a message, centred; `hint` adds a third line below.
-QWidget* placeholder(const QString& systemImage, const QString& message, std::optional<QString> hint,
-                     QWidget* parent);
+QWidget* placeholder(const QString& systemImage, const QString& message, std::optional<QString> hint, QWidget* parent);
 // A progress indicator over a caption ("Capturing…", "Finalizing…").
 QWidget* progress(const QString& caption, QWidget* parent);
 

@@ -26,8 +26,12 @@ std::optional<RecordingCodec> recordingCodecFromRawValue(const QString& raw)
 
 QStringList recordVideoArguments(RecordingCodec codec, const QString& simulatorUDID, const QString& path)
 {
-    return {QStringLiteral("simctl"), QStringLiteral("io"),    simulatorUDID, QStringLiteral("recordVideo"),
-            QStringLiteral("--codec=") + rawValue(codec), path};
+    return {QStringLiteral("simctl"),
+            QStringLiteral("io"),
+            simulatorUDID,
+            QStringLiteral("recordVideo"),
+            QStringLiteral("--codec=") + rawValue(codec),
+            path};
 }
 
 QString RecordingArtifact::durationText() const

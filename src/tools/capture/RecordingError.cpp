@@ -20,9 +20,7 @@ QString RecordingError::message() const
             [](const E::InvalidMovie&) { return QStringLiteral("The recording couldn't be read."); },
             [](const E::SaveFailed& c) { return QStringLiteral("Save failed: ") + c.reason; },
             [](const E::NoSimulatorSelected&) { return QStringLiteral("Select a simulator first."); },
-            [](const E::SimulatorNotBooted&) {
-                return QStringLiteral("The selected simulator is no longer booted.");
-            },
+            [](const E::SimulatorNotBooted&) { return QStringLiteral("The selected simulator is no longer booted."); },
             [](const E::RecordingAlreadyInProgress&) { return QStringLiteral("A recording is already in progress."); },
             [](const E::TemporaryLocationUnavailable&) {
                 return QStringLiteral("Couldn't prepare a temporary location for the recording.");

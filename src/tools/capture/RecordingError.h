@@ -68,11 +68,11 @@ public:
         bool operator==(const RevealUnavailable&) const = default;
     };
 
-    using Case = std::variant<LaunchFailed, UnexpectedProcessExit, InvalidMovie, SaveFailed, NoSimulatorSelected,
-                              SimulatorNotBooted, RecordingAlreadyInProgress, TemporaryLocationUnavailable,
-                              SimulatorRecordingResourceBusy, StartHandshakeTimedOut, GracefulStopTimedOut,
-                              MissingMovie, StaleTarget, Cancelled, ClipboardFailed, DestinationUnavailable,
-                              RevealUnavailable>;
+    using Case =
+        std::variant<LaunchFailed, UnexpectedProcessExit, InvalidMovie, SaveFailed, NoSimulatorSelected,
+                     SimulatorNotBooted, RecordingAlreadyInProgress, TemporaryLocationUnavailable,
+                     SimulatorRecordingResourceBusy, StartHandshakeTimedOut, GracefulStopTimedOut, MissingMovie,
+                     StaleTarget, Cancelled, ClipboardFailed, DestinationUnavailable, RevealUnavailable>;
 
     template <typename T>
     requires std::constructible_from<Case, T> RecordingError(T c) : value(std::move(c)) { }

@@ -112,23 +112,22 @@ ScreenRecordingView::ScreenRecordingView(ScreenRecordingViewModel& model, Option
     const QColor red = Theme::color(NamedColor::red, palette());
     m_record = new CaptureButton(
         QStringLiteral("Record"),
-        {.systemImage = QStringLiteral("record.circle"), .style = CaptureButtonStyle::prominent, .tint = red}, [this] {
-            [[maybe_unused]] auto starting = m_model.startRecording();
-        },
-        content);
-    m_recordAgain = new CaptureButton(QStringLiteral("Record Again"), {.style = CaptureButtonStyle::prominent, .tint = red},
-                                      [this] { [[maybe_unused]] auto again = m_model.recordAgain(); }, content);
+        {.systemImage = QStringLiteral("record.circle"), .style = CaptureButtonStyle::prominent, .tint = red},
+        [this] { [[maybe_unused]] auto starting = m_model.startRecording(); }, content);
+    m_recordAgain = new CaptureButton(
+        QStringLiteral("Record Again"), {.style = CaptureButtonStyle::prominent, .tint = red},
+        [this] { [[maybe_unused]] auto again = m_model.recordAgain(); }, content);
     column->addWidget(m_record);
     column->addWidget(m_recordAgain);
     m_stopRow = new QWidget(content);
     auto* stopRow = new QHBoxLayout(m_stopRow);
     stopRow->setContentsMargins(0, 0, 0, 0);
     stopRow->setSpacing(6);
-    m_stop = new CaptureButton(QStringLiteral("Stop"),
-                               {.systemImage = QStringLiteral("stop.fill"), .style = CaptureButtonStyle::prominent},
-                               [this] { stopOrCancel(false); }, m_stopRow);
-    m_cancel = new CaptureButton(QStringLiteral("Cancel"), {.style = CaptureButtonStyle::bordered},
-                                 [this] { stopOrCancel(true); }, m_stopRow);
+    m_stop = new CaptureButton(
+        QStringLiteral("Stop"), {.systemImage = QStringLiteral("stop.fill"), .style = CaptureButtonStyle::prominent},
+        [this] { stopOrCancel(false); }, m_stopRow);
+    m_cancel = new CaptureButton(
+        QStringLiteral("Cancel"), {.style = CaptureButtonStyle::bordered}, [this] { stopOrCancel(true); }, m_stopRow);
     stopRow->addWidget(m_stop, 1);
     stopRow->addWidget(m_cancel, 1);
     column->addWidget(m_stopRow);
@@ -150,9 +149,8 @@ ScreenRecordingView::ScreenRecordingView(ScreenRecordingViewModel& model, Option
     };
     m_copy = iconButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"),
                         [this] { m_model.copyRecordingToClipboard(); });
-    m_save = iconButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"), [this] {
-        [[maybe_unused]] auto saving = m_model.saveRecording();
-    });
+    m_save = iconButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"),
+                        [this] { [[maybe_unused]] auto saving = m_model.saveRecording(); });
     m_saveAs = iconButton(QStringLiteral("Save As\u2026"), QStringLiteral("square.and.arrow.down.on.square"),
                           [this] { presentSaveAsPanel(); });
     m_reveal = iconButton(QStringLiteral("Reveal"), QStringLiteral("folder"), [this] { revealSavedRecording(); });
@@ -252,8 +250,8 @@ void ScreenRecordingView::renderStateContent()
         QFont font = Theme::systemFont(20, FontWeight::semibold);
         font.setFamilies({QStringLiteral("monospace")});
         font.setStyleHint(QFont::Monospace);
-        auto* text = PanelPieces::text(title.value_or(QString()), font, palette().color(QPalette::WindowText), false,
-                                       block);
+        auto* text =
+            PanelPieces::text(title.value_or(QString()), font, palette().color(QPalette::WindowText), false, block);
         text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         text->setProperty("title", title.value_or(QString()));
         row->addWidget(text);
@@ -271,16 +269,24 @@ void ScreenRecordingView::renderStateContent()
     };
     if (state.is<State::Starting>()) {
         key = QStringLiteral("starting");
-        make = [status] { return status(QStringLiteral("Starting\u2026")); };
+        make = [status] {
+            return status(QStringLiteral("Starting\u2026"));
+        };
     } else if (state.is<State::Recording>()) {
         key = QStringLiteral("recording");
-        make = [status] { return status(std::nullopt); };
+        make = [status] {
+            return status(std::nullopt);
+        };
     } else if (state.is<State::Stopping>()) {
         key = QStringLiteral("stopping");
-        make = [status] { return status(QStringLiteral("Stopping\u2026")); };
+        make = [status] {
+            return status(QStringLiteral("Stopping\u2026"));
+        };
     } else if (state.is<State::Finalizing>()) {
         key = QStringLiteral("finalizing");
-        make = [this] { return CapturePanel::progress(QStringLiteral("Finalizing\u2026"), m_statusArea); };
+        make = [this] {
+            return CapturePanel::progress(QStringLiteral("Finalizing\u2026"), m_statusArea);
+        };
     } else if (const auto* ready = state.as<State::Ready>()) {
         key = QStringLiteral("ready:") + ready->artifact.id.toString();
         const QUrl movie = ready->artifact.temporaryURL;
@@ -340,8 +346,8 @@ void ScreenRecordingView::renderAlert()
         m_alert->setText(error->message());
         return;
     }
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Error"), error->message(), QMessageBox::Ok,
-                                  this);
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Error"), error->message(), QMessageBox::Ok, this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     connect(alert, &QDialog::finished, this, [this] { m_model.setOperationError(std::nullopt); });

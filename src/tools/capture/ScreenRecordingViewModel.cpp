@@ -12,12 +12,8 @@ ScreenRecordingViewModel::ScreenRecordingViewModel(SharedTargetSelection& select
                                                    RecordingDestinationStore destinationStore,
                                                    SimulatorMutationGate& mutationGate,
                                                    std::shared_ptr<CapturePasteboard> pasteboard, QObject* parent)
-    : QObject(parent),
-      m_selection(selection),
-      m_service(std::move(service)),
-      m_exportService(exportService),
-      m_destinationStore(destinationStore),
-      m_mutationGate(mutationGate),
+    : QObject(parent), m_selection(selection), m_service(std::move(service)), m_exportService(exportService),
+      m_destinationStore(destinationStore), m_mutationGate(mutationGate),
       m_pasteboard(pasteboard ? std::move(pasteboard) : std::make_shared<SystemCapturePasteboard>())
 { }
 
@@ -107,8 +103,8 @@ QCoro::Task<void> ScreenRecordingViewModel::startRecording()
         co_return;
     }
     deleteReadyMovie();
-    auto session = std::make_shared<SimulatorRecordingSession>(
-        RecordingTarget{device->udid, device->name}, RecordingConfiguration{RecordingCodec::hevc}, m_service);
+    auto session = std::make_shared<SimulatorRecordingSession>(RecordingTarget{device->udid, device->name},
+                                                               RecordingConfiguration{RecordingCodec::hevc}, m_service);
     setSession(session);
     setSavedURL(std::nullopt);
 
@@ -182,9 +178,8 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingViewModel::saveRecording()
         setOperationError(folder.error());
         co_return std::nullopt;
     }
-    const auto saved = m_exportService.save(ready->temporaryURL, *folder,
-                                            RecordingExportService::savedName(ready->target.simulatorName,
-                                                                              ready->startedAt));
+    const auto saved = m_exportService.save(
+        ready->temporaryURL, *folder, RecordingExportService::savedName(ready->target.simulatorName, ready->startedAt));
     if (!saved) {
         setOperationError(saved.error());
         co_return std::nullopt;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "tools/CaptureModelLinks.h"
 #include "tools/capture/CaptureDestinationStore.h"
 #include "tools/capture/CaptureExportService.h"
 #include "tools/capture/CapturePasteboard.h"
 #include "tools/capture/RecordingError.h"
 #include "tools/capture/SimulatorRecordingService.h"
 #include "tools/capture/SimulatorRecordingSession.h"
-#include "tools/CaptureModelLinks.h"
 
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorMutationGate.h"

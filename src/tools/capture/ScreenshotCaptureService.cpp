@@ -55,8 +55,8 @@ ScreenshotCaptureService::capture(QString simulatorUDID, QString simulatorName, 
         co_return std::unexpected(ScreenshotError::TemporaryLocationUnavailable{});
 
     // Everything the rest needs is copied: the service may go away while the child runs.
-    const QString output = m_temporaryDirectory + u'/'
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
+    const QString output = m_temporaryDirectory + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+        + QStringLiteral(".png");
     const auto now = this->now;
     SimctlClient client(m_run);
     auto running = client.run({QStringLiteral("io"), simulatorUDID, QStringLiteral("screenshot"), output});

@@ -43,7 +43,9 @@ public:
     static std::optional<QSize> imagePixelSize(const QString& path);
 
     // When a capture is taken; tests fix it.
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> now = [] {
+        return QDateTime::currentDateTime();
+    };
 
 private:
     ProcessRunClosure m_run;

@@ -133,20 +133,21 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
     m_failureMessage = PanelPieces::text(QString(), Theme::font(TextStyle::caption2),
                                          palette().color(QPalette::WindowText), false, m_failureRow);
     failure->addWidget(m_failureMessage, 1);
-    m_tryAgain = new CaptureButton(QStringLiteral("Try Again"), {.style = CaptureButtonStyle::bordered, .small = true},
-                                   [this] { capture(); }, m_failureRow);
+    m_tryAgain = new CaptureButton(
+        QStringLiteral("Try Again"), {.style = CaptureButtonStyle::bordered, .small = true}, [this] { capture(); },
+        m_failureRow);
     m_tryAgain->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_tryAgain->setFont(Theme::font(TextStyle::caption2));
     failure->addWidget(m_tryAgain);
     single->addWidget(m_failureRow);
 
-    m_savedLine =
-        PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false, m_singleContent);
+    m_savedLine = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false,
+                                    m_singleContent);
     m_savedLine->setObjectName(QStringLiteral("savedLine"));
     single->addWidget(m_savedLine);
 
-    m_captureButton = new CaptureButton(QStringLiteral("Capture"), {.style = CaptureButtonStyle::prominent},
-                                        [this] { capture(); }, m_singleContent);
+    m_captureButton = new CaptureButton(
+        QStringLiteral("Capture"), {.style = CaptureButtonStyle::prominent}, [this] { capture(); }, m_singleContent);
     single->addWidget(m_captureButton);
 
     m_savedRow = new QWidget(m_singleContent);
@@ -161,9 +162,8 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
         return button;
     };
     m_copy = iconButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), [this] { copyToClipboard(); });
-    m_save = iconButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"), [this] {
-        [[maybe_unused]] auto saving = m_model.save();
-    });
+    m_save = iconButton(QStringLiteral("Save"), QStringLiteral("square.and.arrow.down"),
+                        [this] { [[maybe_unused]] auto saving = m_model.save(); });
     m_saveAs = iconButton(QStringLiteral("Save As\u2026"), QStringLiteral("square.and.arrow.down.on.square"),
                           [this] { presentSaveAsPanel(); });
     m_reveal = iconButton(QStringLiteral("Reveal"), QStringLiteral("folder"), [this] { revealSavedCapture(); });
@@ -309,11 +309,13 @@ void ScreenshotStudioView::renderPreview()
     std::function<QWidget*()> make;
     if (state.is<State::Capturing>()) {
         key = QStringLiteral("capturing");
-        make = [this] { return CapturePanel::progress(QStringLiteral("Capturing\u2026"), m_previewArea); };
+        make = [this] {
+            return CapturePanel::progress(QStringLiteral("Capturing\u2026"), m_previewArea);
+        };
     } else if (const auto* failure = state.as<State::Failure>()) {
         const bool noneBooted = m_model.sharedSelection().simulatorDiscovery().bootedDevices().isEmpty();
-        const QString hint = noneBooted ? QStringLiteral("Launch a Simulator or select a booted device.")
-                                        : QStringLiteral(" ");
+        const QString hint =
+            noneBooted ? QStringLiteral("Launch a Simulator or select a booted device.") : QStringLiteral(" ");
         const QString message = failure->error.message();
         key = QStringLiteral("failure:") + message + u'|' + hint;
         make = [this, message, hint] {
@@ -347,8 +349,8 @@ void ScreenshotStudioView::renderAlert()
         m_alert->setText(error->message());
         return;
     }
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Error"), error->message(), QMessageBox::Ok,
-                                  this);
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Error"), error->message(), QMessageBox::Ok, this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     // OK and every other dismissal empty the error.

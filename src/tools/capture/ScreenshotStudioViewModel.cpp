@@ -23,11 +23,8 @@ ScreenshotStudioViewModel::ScreenshotStudioViewModel(SharedTargetSelection& sele
                                                      ScreenshotCaptureService captureService,
                                                      ScreenshotExportService exportService,
                                                      ScreenshotDestinationStore destinationStore, QObject* parent)
-    : QObject(parent),
-      m_selection(selection),
-      m_captureService(std::move(captureService)),
-      m_exportService(exportService),
-      m_destinationStore(destinationStore)
+    : QObject(parent), m_selection(selection), m_captureService(std::move(captureService)),
+      m_exportService(exportService), m_destinationStore(destinationStore)
 { }
 
 void ScreenshotStudioViewModel::setState(ScreenshotStudioState state)
@@ -99,8 +96,9 @@ QCoro::Task<std::optional<QUrl>> ScreenshotStudioViewModel::save()
         reportSaveFailure(folder.error());
         co_return std::nullopt;
     }
-    const auto saved = m_exportService.save(
-        capture->temporaryURL, *folder, ScreenshotExportService::savedName(capture->simulatorName, capture->capturedAt));
+    const auto saved =
+        m_exportService.save(capture->temporaryURL, *folder,
+                             ScreenshotExportService::savedName(capture->simulatorName, capture->capturedAt));
     if (!saved) {
         reportSaveFailure(saved.error());
         co_return std::nullopt;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tools/CaptureModelLinks.h"
 #include "tools/capture/CaptureDestinationStore.h"
 #include "tools/capture/CaptureExportService.h"
 #include "tools/capture/ScreenshotCapture.h"
 #include "tools/capture/ScreenshotCaptureService.h"
 #include "tools/capture/ScreenshotError.h"
-#include "tools/CaptureModelLinks.h"
 
 #include "selection/SharedTargetSelection.h"
 

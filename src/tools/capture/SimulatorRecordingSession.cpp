@@ -39,8 +39,8 @@ QCoro::Task<void> SimulatorRecordingSession::start()
     const QString movie = m_service.temporaryDirectory() + u'/'
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mov");
     m_temporaryURL = QUrl::fromLocalFile(movie);
-    auto launched = m_service.start(simctlExecutable(),
-                                    recordVideoArguments(m_configuration.codec, m_target.simulatorUDID, movie));
+    auto launched =
+        m_service.start(simctlExecutable(), recordVideoArguments(m_configuration.codec, m_target.simulatorUDID, movie));
     if (!launched) {
         failStart(generation, RecordingError::LaunchFailed{launched.error().message()});
         co_return;
