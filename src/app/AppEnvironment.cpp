@@ -15,6 +15,10 @@
 #include "tools/apps/AppsViewModel.h"
 #include "tools/apps/FileManagerReveal.h"
 #include "tools/apps/GeneralPasteboard.h"
+#include "tools/capture/ScreenRecordingView.h"
+#include "tools/capture/ScreenRecordingViewModel.h"
+#include "tools/capture/ScreenshotStudioView.h"
+#include "tools/capture/ScreenshotStudioViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
@@ -103,7 +107,15 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         : std::make_unique<TargetSelection>(*m_simulatorDiscovery, *m_simulatorAppDiscovery,
                                             SimulatorSelectionStore{m_persistence.defaults.get()});
     m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
-    m_screenshotStudio = std::move(options.screenshotStudio);
+    if (options.screenshotStudio) {
+        m_screenshotStudio = std::move(options.screenshotStudio);
+    } else {
+        auto studio = std::make_unique<ScreenshotStudioViewModel>(*m_selection, ScreenshotCaptureService(m_run),
+                                                                  ScreenshotExportService{},
+                                                                  ScreenshotDestinationStore{&defaults});
+        m_screenshotStudioModel = studio.get();
+        m_screenshotStudio = std::move(studio);
+    }
     m_screenshotSessions = std::move(options.screenshotSessions);
     m_simulatorControls = std::make_unique<SimulatorControlsViewModel>(
         *m_selection, SimulatorControlsService(m_run),
@@ -131,7 +143,17 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_apps = std::move(apps);
     }
     m_appData = std::move(options.appData);
-    m_screenRecording = std::move(options.screenRecording);
+    if (options.screenRecording) {
+        m_screenRecording = std::move(options.screenRecording);
+    } else {
+        SimulatorRecordingService service =
+            options.recordingService ? std::move(*options.recordingService) : SimulatorRecordingService({});
+        auto recording = std::make_unique<ScreenRecordingViewModel>(
+            *m_selection, std::move(service), RecordingExportService{}, RecordingDestinationStore{&defaults},
+            *m_mutationGate, std::make_shared<SystemCapturePasteboard>());
+        m_screenRecordingModel = recording.get();
+        m_screenRecording = std::move(recording);
+    }
 
     // Wiring. Callbacks hold the environment and the selection weakly.
     const QPointer<AppEnvironment> self(this);
@@ -183,6 +205,15 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::privacy, [this](QWidget* parent) -> QWidget* {
         return new PrivacyPermissionsView(*m_privacyPermissions, {.makeAppPicker = appPickerFactory()}, parent);
     });
+    // Session mode comes with the screenshot sessions; until then the panel has Single mode only.
+    if (m_screenshotStudioModel)
+        registerToolView(EdgeTool::screenshot, [this](QWidget* parent) -> QWidget* {
+            return new ScreenshotStudioView(*m_screenshotStudioModel, {}, parent);
+        });
+    if (m_screenRecordingModel)
+        registerToolView(EdgeTool::recording, [this](QWidget* parent) -> QWidget* {
+            return new ScreenRecordingView(*m_screenRecordingModel, {}, parent);
+        });
 }
 
 AppEnvironment::~AppEnvironment()

@@ -23,6 +23,7 @@
 #include "tools/ScreenshotSessionsLink.h"
 #include "tools/push-privacy/PrivacyPermissionsViewModel.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
+#include "tools/capture/SimulatorRecordingService.h"
 
 #include "process/ProcessRunner.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
@@ -45,6 +46,8 @@ namespace quorvel {
 class AppsViewModel;
 class FileBridgeViewModel;
 class SimulatorControlsViewModel;
+class ScreenRecordingViewModel;
+class ScreenshotStudioViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -76,6 +79,8 @@ public:
         std::unique_ptr<ScreenshotStudioLink> screenshotStudio;
         std::unique_ptr<ScreenRecordingLink> screenRecording;
         std::unique_ptr<ScreenshotSessionsLink> screenshotSessions;
+        // Used unchanged when given: then no recordings folder of the environment's own is made.
+        std::optional<SimulatorRecordingService> recordingService;
     };
 
     explicit AppEnvironment(AppPersistence persistence, Options options = {}, QObject* parent = nullptr);
@@ -96,6 +101,9 @@ public:
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
     ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
     ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
+    // The capture tools' models; absent when a test put fakes in their place.
+    ScreenshotStudioViewModel* screenshotStudioModel() const { return m_screenshotStudioModel; }
+    ScreenRecordingViewModel* screenRecordingModel() const { return m_screenRecordingModel; }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
@@ -210,6 +218,8 @@ private:
     AppsViewModel* m_appsModel = nullptr;
     std::unique_ptr<AppDataModelLink> m_appData;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
+    ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
+    ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;
     std::shared_ptr<AnalyticsControlling> m_analytics;
     std::shared_ptr<CrashReportControlling> m_crashReports;

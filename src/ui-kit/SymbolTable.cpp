@@ -70,6 +70,15 @@ const QHash<QString, Glyph>& table()
         // The Push tool.
         {QStringLiteral("checkmark.circle"), {QStringLiteral("check_circle_outline"), 0xe92d}},
         {QStringLiteral("doc.text"), {QStringLiteral("description"), 0xe873}},
+        // The capture tools.
+        {QStringLiteral("video"), {QStringLiteral("videocam"), 0xe04b}},
+        {QStringLiteral("camera"), {QStringLiteral("photo_camera"), 0xe412}},
+        {QStringLiteral("doc.on.doc"), {QStringLiteral("content_copy"), 0xe14d}},
+        {QStringLiteral("square.and.arrow.down"), {QStringLiteral("save_alt"), 0xe171}},
+        {QStringLiteral("square.and.arrow.down.on.square"), {QStringLiteral("save"), 0xe161}},
+        {QStringLiteral("stop.fill"), {QStringLiteral("stop"), 0xe047}},
+        {QStringLiteral("play.fill"), {QStringLiteral("play_arrow"), 0xe037}},
+        {QStringLiteral("pause.fill"), {QStringLiteral("pause"), 0xe034}},
     };
     return glyphs;
 }

@@ -5,6 +5,10 @@
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
+#include "tools/capture/ScreenRecordingView.h"
+#include "tools/capture/ScreenRecordingViewModel.h"
+#include "tools/capture/ScreenshotStudioView.h"
+#include "tools/capture/ScreenshotStudioViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
@@ -559,6 +563,8 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     TestDefaults defaults;
     AppEnvironment::Options options;
     options.run = FakeRunner().closure();
+    const TempDir recordings;
+    options.recordingService = SimulatorRecordingService({.temporaryDirectory = recordings.path()});
     // The environment's own tracker reads the X server named by DISPLAY: none here, so that the
     // test never sees the desktop it runs on.
     const QByteArray display = qgetenv("DISPLAY");
@@ -597,6 +603,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
     EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
     EXPECT_EQ(environment.makeToolView(EdgeTool::location, nullptr), nullptr);
+    // The capture tools' models and views are the environment's own; a given recording service is used.
+    const std::unique_ptr<QWidget> screenshotView(environment.makeToolView(EdgeTool::screenshot, nullptr));
+    EXPECT_NE(qobject_cast<ScreenshotStudioView*>(screenshotView.get()), nullptr);
+    const std::unique_ptr<QWidget> recordingView(environment.makeToolView(EdgeTool::recording, nullptr));
+    EXPECT_NE(qobject_cast<ScreenRecordingView*>(recordingView.get()), nullptr);
+    EXPECT_EQ(environment.screenRecordingModel()->service().temporaryDirectory(), recordings.path());
+    EXPECT_EQ(environment.screenshotStudio(), environment.screenshotStudioModel());
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
     environment.toggleTool(EdgeTool::console); // no console or analytics to call
