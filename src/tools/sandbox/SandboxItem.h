@@ -25,11 +25,11 @@ enum class SandboxPathExpectation {
 
 // One entry of a container folder, as it was when it was described.
 struct SandboxItem {
-    QString name; // the last path component
-    QString relativePath; // from the container root: "Library/Preferences", no leading or trailing "/"
+    QString name{}; // the last path component
+    QString relativePath{}; // from the container root: "Library/Preferences", no leading or trailing "/"
     SandboxItemKind kind = SandboxItemKind::other;
-    std::optional<std::int64_t> size; // files only, when the file system reports it
-    std::optional<QDateTime> modificationDate; // not for links
+    std::optional<std::int64_t> size{}; // files only, when the file system reports it
+    std::optional<QDateTime> modificationDate{}; // not for links
     bool isSymbolicLink = false;
 
     bool operator==(const SandboxItem&) const = default;
@@ -41,9 +41,9 @@ struct SandboxItem {
 // The container being browsed. A new session gets a new generation, so that results computed for
 // an older one can be recognised and dropped.
 struct SandboxSession {
-    QString simulatorUDID;
-    QString bundleIdentifier;
-    QString containerURL; // the path of the app's data container folder
+    QString simulatorUDID{};
+    QString bundleIdentifier{};
+    QString containerURL{}; // the path of the app's data container folder
     int generation = 0;
 
     bool operator==(const SandboxSession&) const = default;
