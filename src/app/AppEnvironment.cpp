@@ -11,6 +11,8 @@
 #include "tools/apps/AppPicker.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -95,6 +97,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         : std::make_unique<TargetSelection>(*m_simulatorDiscovery, *m_simulatorAppDiscovery,
                                             SimulatorSelectionStore{m_persistence.defaults.get()});
     m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
+    m_sandboxBrowser = std::make_unique<SandboxBrowserViewModel>(*m_selection, SimulatorContainerService(m_run),
+                                                                 SandboxFileSystemService{});
     m_screenshotStudio = std::move(options.screenshotStudio);
     m_screenshotSessions = std::move(options.screenshotSessions);
     m_consoleLogs = std::move(options.consoleLogs);
@@ -140,6 +144,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     // The tools' views.
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
         return new FileBridgeView(*m_files, {.makeAppPicker = appPickerFactory()}, parent);
+    });
+    registerToolView(EdgeTool::sandbox, [this](QWidget* parent) -> QWidget* {
+        return new SandboxBrowserView(*m_sandboxBrowser, {.makeAppPicker = appPickerFactory()}, parent);
     });
 }
 

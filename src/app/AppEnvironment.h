@@ -41,6 +41,7 @@
 namespace quorvel {
 
 class FileBridgeViewModel;
+class SandboxBrowserViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -85,6 +86,7 @@ public:
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection& selection() const override { return *m_selection; }
     FileBridgeViewModel& files() const { return *m_files; }
+    SandboxBrowserViewModel& sandboxBrowser() const { return *m_sandboxBrowser; }
     AppsModelLink* apps() const { return m_apps.get(); }
     AppDataModelLink* appData() const { return m_appData.get(); }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
@@ -190,6 +192,7 @@ private:
     std::unique_ptr<SimulatorDiscoveryService> m_simulatorDiscovery;
     std::unique_ptr<SharedTargetSelection> m_selection;
     std::unique_ptr<FileBridgeViewModel> m_files;
+    std::unique_ptr<SandboxBrowserViewModel> m_sandboxBrowser;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;

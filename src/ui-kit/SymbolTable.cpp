@@ -63,6 +63,13 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("arrow.clockwise"), {QStringLiteral("refresh"), 0xe5d5}},
         {QStringLiteral("gearshape.2.fill"), {QStringLiteral("miscellaneous_services"), 0xf10c}},
         {QStringLiteral("app.dashed"), {QStringLiteral("crop_din"), 0xe3c1}},
+        // The Sandbox browser.
+        {QStringLiteral("doc"), {QStringLiteral("description"), 0xe873}},
+        {QStringLiteral("arrow.turn.up.right"), {QStringLiteral("shortcut"), 0xf060}},
+        {QStringLiteral("eye"), {QStringLiteral("visibility"), 0xe8f4}},
+        {QStringLiteral("eye.circle"), {QStringLiteral("preview"), 0xf1c5}},
+        {QStringLiteral("square.and.arrow.down"), {QStringLiteral("system_update_alt"), 0xe8d7}},
+        {QStringLiteral("tablecells"), {QStringLiteral("table_chart"), 0xe265}},
     };
     return glyphs;
 }

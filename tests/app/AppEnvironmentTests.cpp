@@ -3,6 +3,8 @@
 #include "app/AppEnvironment.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "ui-kit/AppNotifier.h"
 
 #include <gtest/gtest.h>
@@ -571,6 +573,9 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     // The Files tool's view is registered with the content switch; a tool not built has none.
     const std::unique_ptr<QWidget> filesView(environment.makeToolView(EdgeTool::files, nullptr));
     EXPECT_NE(qobject_cast<FileBridgeView*>(filesView.get()), nullptr);
+    const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
+    EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
+    EXPECT_EQ(&environment.sandboxBrowser().fileBridge(), &environment.selection());
     EXPECT_EQ(environment.makeToolView(EdgeTool::push, nullptr), nullptr);
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
