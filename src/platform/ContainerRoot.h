@@ -58,7 +58,8 @@ public:
     // Moves an entry and never replaces what is at the destination (renameat2 RENAME_NOREPLACE):
     // EEXIST when the name is taken. File systems without the flag get an exclusive claim of the
     // name first.
-    static std::expected<void, int> moveEntry(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to);
+    static std::expected<void, int> moveEntry(int fromFolder, const QByteArray& from, int toFolder,
+                                              const QByteArray& to);
 
     // Removes an entry; a folder with everything in it. Links are removed, never followed.
     static std::expected<void, int> removeEntry(int folder, const QByteArray& name);
@@ -79,9 +80,9 @@ public:
     static QString errorText(int errorNumber);
 
 private:
-    ContainerRoot(QString path, std::shared_ptr<const Descriptor> root) : m_path(std::move(path)), m_root(std::move(root))
-    {
-    }
+    ContainerRoot(QString path, std::shared_ptr<const Descriptor> root)
+        : m_path(std::move(path)), m_root(std::move(root))
+    { }
 
     QString m_path;
     std::shared_ptr<const Descriptor> m_root;

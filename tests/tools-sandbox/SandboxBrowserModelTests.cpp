@@ -66,11 +66,12 @@ TEST_F(BrowserSession, ASuccessfulSessionStartsAtTheRootOfTheContainer)
 TEST_F(BrowserSession, AnInstalledSystemAppCanBeBrowsed)
 {
     // Only developer apps are "visible" while there are any; a system app is still installed.
-    simulator.answers["listapps"] = {exitWith(0, "{\n"
-                                                 "    \"X\" = { CFBundleIdentifier = \"X\"; ApplicationType = User; };\n"
-                                                 "    \"com.apple.Preferences\" = { CFBundleIdentifier = "
-                                                 "\"com.apple.Preferences\"; ApplicationType = System; };\n"
-                                                 "}\n")};
+    simulator.answers["listapps"] = {exitWith(0,
+                                              "{\n"
+                                              "    \"X\" = { CFBundleIdentifier = \"X\"; ApplicationType = User; };\n"
+                                              "    \"com.apple.Preferences\" = { CFBundleIdentifier = "
+                                              "\"com.apple.Preferences\"; ApplicationType = System; };\n"
+                                              "}\n")};
     selection->refreshApps();
     runEventsUntil([&] { return appDiscovery->apps().size() == 2; });
     ASSERT_EQ(appDiscovery->visibleApps().size(), 1);
@@ -130,14 +131,16 @@ TEST_P(ContainerLookup, NeedsOneAbsoluteFolderPath)
     EXPECT_EQ(model->session().has_value(), GetParam().opens);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ContainerLookup,
-    ::testing::Values(ContainerAnswer{"Null", "(null)\n", 0, false}, ContainerAnswer{"EmptyLine", "\n", 0, false},
-                      ContainerAnswer{"Relative", "data/Containers/X\n", 0, false},
-                      ContainerAnswer{"NotInstalled", "", 2, false},
-                      ContainerAnswer{"TrailingLineBreak", "/data/Containers/X\r\n", 0, true},
-                      ContainerAnswer{"NoLineBreak", "/data/Containers/X", 0, true}),
-    [](const ::testing::TestParamInfo<ContainerAnswer>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, ContainerLookup,
+                         ::testing::Values(ContainerAnswer{"Null", "(null)\n", 0, false},
+                                           ContainerAnswer{"EmptyLine", "\n", 0, false},
+                                           ContainerAnswer{"Relative", "data/Containers/X\n", 0, false},
+                                           ContainerAnswer{"NotInstalled", "", 2, false},
+                                           ContainerAnswer{"TrailingLineBreak", "/data/Containers/X\r\n", 0, true},
+                                           ContainerAnswer{"NoLineBreak", "/data/Containers/X", 0, true}),
+                         [](const ::testing::TestParamInfo<ContainerAnswer>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(BrowserSession, OnlyTheLatestLookupIsApplied)
 {

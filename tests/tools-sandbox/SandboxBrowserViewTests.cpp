@@ -21,9 +21,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -71,16 +71,26 @@ struct Page : BrowserFixture, ::testing::Test {
     SandboxBrowserView& makePage(bool show = true)
     {
         SandboxBrowserView::Options options;
-        options.makeAppPicker = [](QWidget* parent) { return new QLabel(QStringLiteral("App picker"), parent); };
+        options.makeAppPicker = [](QWidget* parent) {
+            return new QLabel(QStringLiteral("App picker"), parent);
+        };
         if (withInspector)
             options.makeInspector = [this](const SandboxInspection& inspection, QWidget* parent) {
                 inspections.append(inspection);
                 return new QLabel(QStringLiteral("Inspector"), parent);
             };
-        options.reveal = [this](const QString& path) { revealed << path; };
-        options.copyText = [this](const QString& text) { copied << text; };
-        options.chooseImportFiles = [this](QWidget*) { return importChoice; };
-        options.chooseReplacement = [this](QWidget*) { return replacementChoice; };
+        options.reveal = [this](const QString& path) {
+            revealed << path;
+        };
+        options.copyText = [this](const QString& text) {
+            copied << text;
+        };
+        options.chooseImportFiles = [this](QWidget*) {
+            return importChoice;
+        };
+        options.chooseReplacement = [this](QWidget*) {
+            return replacementChoice;
+        };
         options.chooseExportDestination = [this](QWidget*, const QString& name) {
             copied << "suggested " + name;
             return exportChoice;
@@ -203,6 +213,10 @@ TEST_F(Page, PathBarAndToolbarFollowTheFolder)
     EXPECT_LT(view->levelButtons()[0]->font().weight(), QFont::DemiBold);
     EXPECT_TRUE(view->backButton()->isEnabled());
     EXPECT_TRUE(view->importButton()->isEnabled());
+    // Levels built while the page is on screen are drawn, not squeezed to nothing.
+    processEvents();
+    EXPECT_FALSE(view->bundleLabel()->visibleRegion().isEmpty());
+    EXPECT_FALSE(view->levelButtons()[1]->visibleRegion().isEmpty());
 
     view->levelButtons()[0]->click();
     settle();
@@ -251,6 +265,17 @@ TEST_F(Page, TheSelectionDecidesQuickLookInspectAndTheDetails)
     EXPECT_EQ(state(), "on/on");
     ASSERT_TRUE(view->metadataView());
     EXPECT_EQ(view->metadataView()->item().relativePath, "Documents/a.txt");
+    processEvents();
+    // Every value starts at one column, right of its label.
+    const QList<QLabel*> labels = view->metadataView()->findChildren<QLabel*>("label");
+    const QList<QLabel*> values = view->metadataView()->findChildren<QLabel*>("value");
+    ASSERT_EQ(labels.size(), 4);
+    ASSERT_EQ(values.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(labels[i]->width(), 52);
+        EXPECT_EQ(values[i]->x(), values[0]->x());
+        EXPECT_GE(values[i]->x(), labels[i]->x() + 52);
+    }
     model->setSelectedItem(std::nullopt);
     EXPECT_EQ(state(), "hidden/hidden");
     EXPECT_FALSE(view->metadataView());
@@ -319,16 +344,19 @@ TEST_F(Page, RowsShowKindSizeAndDateAndOnlyFilesAndFoldersDragOut)
     EXPECT_TRUE(link.showsLinkMarker());
     EXPECT_EQ(link.detailText(), "");
     EXPECT_FALSE(link.isDraggable());
-    EXPECT_FALSE(rowsModel.flags(rowsModel.index(int(rowsModel.items().indexOf(*listed("link"))))) & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(rowsModel.flags(rowsModel.index(int(rowsModel.items().indexOf(*listed("link")))))
+                 & Qt::ItemIsDragEnabled);
 
     const SandboxItemRow vanished{.item = {.name = "x", .kind = SandboxItemKind::other}};
     EXPECT_EQ(vanished.symbolName(), "doc");
     EXPECT_FALSE(vanished.showsChevron());
-    EXPECT_FALSE((SandboxItemRow{.item = *listed("a.txt"), .isSelected = false, .resolvedURL = std::nullopt}).isDraggable());
+    EXPECT_FALSE(
+        (SandboxItemRow{.item = *listed("a.txt"), .isSelected = false, .resolvedURL = std::nullopt}).isDraggable());
 
     // A drag offers a copy of the file and nothing else.
     EXPECT_EQ(rowsModel.supportedDragActions(), Qt::CopyAction);
-    std::unique_ptr<QMimeData> data(rowsModel.mimeData({rowsModel.index(int(rowsModel.items().indexOf(*listed("a.txt"))))}));
+    std::unique_ptr<QMimeData> data(
+        rowsModel.mimeData({rowsModel.index(int(rowsModel.items().indexOf(*listed("a.txt"))))}));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->urls(), QList<QUrl>({QUrl::fromLocalFile(at("Documents/a.txt"))}));
 
@@ -392,9 +420,9 @@ TEST_F(Page, TheContextMenuOffersWhatSuitsTheItem)
         return entries(menu.get());
     };
     EXPECT_EQ(menuOf(SandboxItem::rootItems()[1]),
-              QStringList({"Quick Look (disabled)", "Inspect Data… (disabled)", "Reveal in Finder", "Copy Relative Path",
-                           "Copy Full Path", "---", "Export… (disabled)", "Rename…", "Replace… (disabled)", "---",
-                           "Delete (disabled)"}));
+              QStringList({"Quick Look (disabled)", "Inspect Data… (disabled)", "Reveal in Finder",
+                           "Copy Relative Path", "Copy Full Path", "---", "Export… (disabled)", "Rename…",
+                           "Replace… (disabled)", "---", "Delete (disabled)"}));
     openDocuments();
     EXPECT_EQ(menuOf(*listed("Inbox")).last(), "Delete");
     EXPECT_EQ(menuOf(*listed("link")),
@@ -526,7 +554,8 @@ TEST_F(Page, FilesDroppedInAFolderAreImportedInTheirOrderButNotAtTheRoot)
     writeFile(folder.filePath("mac/one.txt"), "1");
     writeFile(folder.filePath("mac/two.txt"), "2");
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(folder.filePath("mac/two.txt")), QUrl::fromLocalFile(folder.filePath("mac/one.txt"))});
+    data.setUrls(
+        {QUrl::fromLocalFile(folder.filePath("mac/two.txt")), QUrl::fromLocalFile(folder.filePath("mac/one.txt"))});
     QWidget* target = view->listingView()->viewport();
     const auto drop = [&] {
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -537,7 +566,8 @@ TEST_F(Page, FilesDroppedInAFolderAreImportedInTheirOrderButNotAtTheRoot)
         QCoreApplication::sendEvent(target, &dropped);
         return QStringLiteral("%1 %2 %3 %4")
             .arg(entered ? "entered" : "refused", outlined ? "outlined" : "plain",
-                 dropped.isAccepted() ? "dropped" : "not dropped", dropped.dropAction() == Qt::CopyAction ? "copy" : "-");
+                 dropped.isAccepted() ? "dropped" : "not dropped",
+                 dropped.dropAction() == Qt::CopyAction ? "copy" : "-");
     };
     EXPECT_TRUE(drop().startsWith("refused plain not dropped"));
     EXPECT_EQ(entriesOf(at("Documents")), QStringList({"Inbox", "a.txt", "link"}));
@@ -582,9 +612,7 @@ struct QuickLook : Page {
     }
     void waitForContent(const QString& relativePath)
     {
-        runEventsUntil([&] {
-            return panel().shownItem() && panel().shownItem()->relativePath == relativePath;
-        });
+        runEventsUntil([&] { return panel().shownItem() && panel().shownItem()->relativePath == relativePath; });
     }
     ~QuickLook() override { closeQuickLookPanelIfVisible(); }
 };

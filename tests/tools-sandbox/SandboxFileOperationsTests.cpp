@@ -61,8 +61,9 @@ TEST_F(FileOperations, ListsFoldersFirstThenEverythingElseInTheFileManagersOrder
 
     EXPECT_EQ(names(list("Documents")),
               QStringList({"beta/", "Zeta/", "aLink@", "alpha.txt", "Beta.txt", "file9", "file10"}));
-    EXPECT_EQ(names(list("Documents", true)), QStringList({"beta/", "Zeta/", ".DS_Store", ".quorvel-tmp-0000", "aLink@",
-                                                           "alpha.txt", "Beta.txt", "file9", "file10"}));
+    EXPECT_EQ(names(list("Documents", true)),
+              QStringList({"beta/", "Zeta/", ".DS_Store", ".quorvel-tmp-0000", "aLink@", "alpha.txt", "Beta.txt",
+                           "file9", "file10"}));
 }
 
 TEST_F(FileOperations, DescribesEachKindWithWhatItCarries)

@@ -181,17 +181,17 @@ TEST(SandboxPaths, AFolderOnceResolvedStaysTheOneInsideWhenItsPathIsSwapped)
     EXPECT_EQ(names(*listing), QStringList({"mail.txt"}));
 
     writeFile(fixture.dir.filePath("drop/new.txt"), "new");
-    const auto outcome = await(fixture.service.importItem(fixture.dir.filePath("drop/new.txt"), *inbox,
-                                                          "Documents/Inbox"));
+    const auto outcome =
+        await(fixture.service.importItem(fixture.dir.filePath("drop/new.txt"), *inbox, "Documents/Inbox"));
     ASSERT_TRUE(outcome.outcome);
     EXPECT_EQ(entriesOf(fixture.at("Library/Moved")), QStringList({"mail.txt", "new.txt"}));
     EXPECT_EQ(entriesOf(fixture.outside), QStringList({"secret.txt"}));
 
     // Resolved again, the path now meets the link and goes no further.
-    EXPECT_EQ(describe(fixture.service.resolve("Documents/Inbox/mail.txt", fixture.container,
-                                               Expectation::existingItem)
-                           .error()),
-              "externalSymlinkBlocked(Documents/Inbox/mail.txt)");
+    EXPECT_EQ(
+        describe(
+            fixture.service.resolve("Documents/Inbox/mail.txt", fixture.container, Expectation::existingItem).error()),
+        "externalSymlinkBlocked(Documents/Inbox/mail.txt)");
 }
 
 TEST(SandboxPaths, ErrorMessagesKeepPathsOut)

@@ -58,7 +58,10 @@ protected:
         selection.reset();
     }
 
-    QString container() { return QString::fromUtf8(simctl({"get_app_container", phone, notes, "data"}).stdoutData).trimmed(); }
+    QString container()
+    {
+        return QString::fromUtf8(simctl({"get_app_container", phone, notes, "data"}).stdoutData).trimmed();
+    }
 
     QStringList listed() const
     {
@@ -97,10 +100,9 @@ TEST_F(StandinSandbox, AReinstalledAppSendsTheNextActionBackToTheNewContainersRo
     await(model->openSession());
     enter("Documents");
     const QString before = container();
-    const SandboxItem welcome = *std::find_if(
-        model->currentListing().as<SandboxLoadState::Loaded>()->items.begin(),
-        model->currentListing().as<SandboxLoadState::Loaded>()->items.end(),
-        [](const SandboxItem& item) { return item.name == "Welcome.txt"; });
+    const SandboxItem welcome = *std::find_if(model->currentListing().as<SandboxLoadState::Loaded>()->items.begin(),
+                                              model->currentListing().as<SandboxLoadState::Loaded>()->items.end(),
+                                              [](const SandboxItem& item) { return item.name == "Welcome.txt"; });
 
     // Installed again from a copy of its own bundle: the data moves to a new container path.
     const QString bundle = QString::fromUtf8(simctl({"get_app_container", phone, notes, "app"}).stdoutData).trimmed();

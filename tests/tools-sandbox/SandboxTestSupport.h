@@ -61,11 +61,11 @@ inline QStringList entriesOf(const QString& folder)
 // A failure as "caseName(payload)", so that the payload a caller relies on shows too.
 inline QString describe(const SandboxError& error)
 {
-    static const QStringList cases{"appNotInstalled", "containerUnavailable", "itemNotFound", "pathEscapesContainer",
-                                   "externalSymlinkBlocked", "destinationExists", "invalidName", "rootProtected",
-                                   "renameFailed", "deleteFailed", "importFailed", "exportFailed", "replaceFailed",
-                                   "unsupportedItem", "noSimulatorSelected", "simulatorNotBooted", "noAppSelected",
-                                   "staleSession"};
+    static const QStringList cases{
+        "appNotInstalled",    "containerUnavailable", "itemNotFound",  "pathEscapesContainer", "externalSymlinkBlocked",
+        "destinationExists",  "invalidName",          "rootProtected", "renameFailed",         "deleteFailed",
+        "importFailed",       "exportFailed",         "replaceFailed", "unsupportedItem",      "noSimulatorSelected",
+        "simulatorNotBooted", "noAppSelected",        "staleSession"};
     const QString name = cases.value(int(error.value.index()));
     const QString payload = std::visit(
         [](const auto& value) -> QString {

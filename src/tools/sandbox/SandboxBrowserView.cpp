@@ -137,7 +137,8 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(10);
     m_refreshButton = makeIconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), this);
-    connect(m_refreshButton, &QToolButton::clicked, this, [this] { [[maybe_unused]] auto refreshing = m_model.refresh(); });
+    connect(m_refreshButton, &QToolButton::clicked, this,
+            [this] { [[maybe_unused]] auto refreshing = m_model.refresh(); });
     toolbar->addWidget(m_refreshButton);
     m_hiddenToggle = makeIconButton(QStringLiteral("eye"), QStringLiteral("Show Hidden Files"), this);
     m_hiddenToggle->setCheckable(true);
@@ -151,11 +152,13 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     connect(m_quickLookButton, &QToolButton::clicked, this, &SandboxBrowserView::toggleQuickLook);
     toolbar->addWidget(m_quickLookButton);
     if (m_options.makeInspector) {
-        m_inspectButton = new SecondaryIconButton(QStringLiteral("tablecells"), QStringLiteral("Inspect Data…"),
-                                                  QuorvelActionRole::secondary, [this] {
-                                                      if (const auto& selected = m_model.selectedItem())
-                                                          inspect(*selected);
-                                                  }, this);
+        m_inspectButton = new SecondaryIconButton(
+            QStringLiteral("tablecells"), QStringLiteral("Inspect Data…"), QuorvelActionRole::secondary,
+            [this] {
+                if (const auto& selected = m_model.selectedItem())
+                    inspect(*selected);
+            },
+            this);
         toolbar->addWidget(m_inspectButton);
     }
     m_column->addLayout(toolbar);
@@ -186,9 +189,8 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     m_column->addWidget(m_detailsDivider);
 
     // The invisible parts: the preview's host and the keys of the page.
-    m_quickLookHost = new SandboxQuickLookHost(std::nullopt, [this](SandboxQuickLookController* controller) {
-        m_quickLookController = controller;
-    }, this);
+    m_quickLookHost = new SandboxQuickLookHost(
+        std::nullopt, [this](SandboxQuickLookController* controller) { m_quickLookController = controller; }, this);
     const auto shortcut = [this](QKeySequence keys, auto action) {
         auto* key = new QShortcut(keys, this);
         key->setContext(Qt::WidgetWithChildrenShortcut);
@@ -303,30 +305,40 @@ void SandboxBrowserView::renderPathBar()
         return;
     QWidget* strip = m_pathScroll->widget();
     const QColor tertiary = Theme::color(HierarchicalStyle::tertiary, palette());
-    m_bundleLabel = PanelPieces::text(session->bundleIdentifier, Theme::font(TextStyle::caption2), tertiary, false, strip);
+    // The strip scrolls: its texts keep their whole width.
+    const auto text = [&](const QString& content) {
+        QLabel* label = PanelPieces::text(content, Theme::font(TextStyle::caption2), tertiary, false, strip);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        return label;
+    };
+    m_bundleLabel = text(session->bundleIdentifier);
     m_pathStrip->addWidget(m_bundleLabel, 0, Qt::AlignVCenter);
     const QStringList& stack = m_model.pathStack();
     for (int level = 0; level < stack.size(); ++level) {
-        m_pathStrip->addWidget(
-            PanelPieces::text(QStringLiteral("/"), Theme::font(TextStyle::caption2), tertiary, false, strip), 0,
-            Qt::AlignVCenter);
+        m_pathStrip->addWidget(text(QStringLiteral("/")), 0, Qt::AlignVCenter);
         const QStringList pieces = stack[level].split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const QString title = pieces.isEmpty() ? stack[level] : pieces.last();
         const bool last = level + 1 == stack.size();
-        auto* button = new PlainTextButton(title, TextStyle::caption, palette().color(QPalette::WindowText),
-                                           [this, level] { m_model.navigate(level); }, strip);
+        auto* button = new PlainTextButton(
+            title, TextStyle::caption, palette().color(QPalette::WindowText),
+            [this, level] { m_model.navigate(level); }, strip);
         button->setFont(Theme::font(TextStyle::caption, last ? FontWeight::semibold : FontWeight::regular));
         button->setAccessibleName(title);
         m_pathStrip->addWidget(button, 0, Qt::AlignVCenter);
         m_levelButtons.append(button);
     }
     m_pathStrip->addStretch(1);
-    m_pathScroll->setFixedHeight(strip->sizeHint().height());
+    // Widgets just added are shown only later, so the strip's own hint leaves them out.
+    int height = m_bundleLabel->sizeHint().height();
+    for (QAbstractButton* button : m_levelButtons)
+        height = std::max(height, button->sizeHint().height());
+    m_pathScroll->setFixedHeight(height);
     // The deepest level in view.
     if (!m_levelButtons.isEmpty()) {
         QWidget* deepest = m_levelButtons.last();
         QMetaObject::invokeMethod(
-            this, [this, target = QPointer<QWidget>(deepest)] {
+            this,
+            [this, target = QPointer<QWidget>(deepest)] {
                 if (target)
                     m_pathScroll->ensureWidgetVisible(target, 0, 0);
             },
@@ -360,10 +372,10 @@ void SandboxBrowserView::renderListing()
     QWidget* placeholder = nullptr;
     if (state.is<SandboxLoadState::Idle>()) {
         const bool anyBooted = !m_model.fileBridge().simulatorDiscovery().bootedDevices().isEmpty();
-        placeholder = new EmptyStateView(
-            EmptyStateKind::unavailable,
-            anyBooted ? QStringLiteral("Select an app to browse its sandbox.") : QStringLiteral("No booted simulator"),
-            std::nullopt, QStringLiteral("shippingbox"), std::nullopt, m_listingArea);
+        placeholder = new EmptyStateView(EmptyStateKind::unavailable,
+                                         anyBooted ? QStringLiteral("Select an app to browse its sandbox.")
+                                                   : QStringLiteral("No booted simulator"),
+                                         std::nullopt, QStringLiteral("shippingbox"), std::nullopt, m_listingArea);
     } else if (state.is<SandboxLoadState::Loading>()) {
         auto* banner = new StatusBanner(StatusBannerKind::progress, QStringLiteral("Loading Sandbox…"), std::nullopt,
                                         nullptr, m_listingArea);
@@ -374,11 +386,14 @@ void SandboxBrowserView::renderListing()
         placeholder = new EmptyStateView(EmptyStateKind::empty, QStringLiteral("This folder is empty."), std::nullopt,
                                          QStringLiteral("folder"), std::nullopt, m_listingArea);
     } else if (const auto* failure = state.as<SandboxLoadState::Failure>()) {
-        placeholder = new EmptyStateView(
-            failure->error.isUnavailability() ? EmptyStateKind::unavailable : EmptyStateKind::error,
-            messageOf(failure->error), std::nullopt, std::nullopt,
-            EmptyStateAction{QStringLiteral("Refresh"), [this] { [[maybe_unused]] auto opening = m_model.openSession(); }},
-            m_listingArea);
+        placeholder =
+            new EmptyStateView(failure->error.isUnavailability() ? EmptyStateKind::unavailable : EmptyStateKind::error,
+                               messageOf(failure->error), std::nullopt, std::nullopt,
+                               EmptyStateAction{QStringLiteral("Refresh"),
+                                                [this] {
+                                                    [[maybe_unused]] auto opening = m_model.openSession();
+                                                }},
+                               m_listingArea);
     }
 
     if (const auto* loaded = state.as<SandboxLoadState::Loaded>()) {
@@ -643,8 +658,8 @@ void SandboxBrowserView::beginRename(const SandboxItem& item)
         if (m_renameAlert == alert)
             m_renameAlert = nullptr;
         alert->deleteLater();
-        if (result == QDialog::Accepted && item)
-            [[maybe_unused]] auto renaming = m_model.rename(*item, m_renameText);
+        if (result == QDialog::Accepted && item) [[maybe_unused]]
+            auto renaming = m_model.rename(*item, m_renameText);
     });
     m_renameAlert = alert;
     alert->open();
@@ -665,8 +680,8 @@ void SandboxBrowserView::confirmReplace(const SandboxItem& item, const QString& 
                                  .arg(QFileInfo(replacement).fileName()));
     QPushButton* confirm = alert.addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
     alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    if (m_options.runModalAlert(alert) == confirm)
-        [[maybe_unused]] auto replacing = m_model.replace(item, replacement);
+    if (m_options.runModalAlert(alert) == confirm) [[maybe_unused]]
+        auto replacing = m_model.replace(item, replacement);
 }
 
 void SandboxBrowserView::beginDelete(const SandboxItem& item)
@@ -687,8 +702,8 @@ void SandboxBrowserView::beginDelete(const SandboxItem& item)
         if (m_deleteConfirmation == confirmation)
             m_deleteConfirmation = nullptr;
         confirmation->deleteLater();
-        if (confirmation->clickedButton() == remove && item)
-            [[maybe_unused]] auto deleting = m_model.deleteItem(*item);
+        if (confirmation->clickedButton() == remove && item) [[maybe_unused]]
+            auto deleting = m_model.deleteItem(*item);
     });
     m_deleteConfirmation = confirmation;
     confirmation->open();
@@ -704,8 +719,8 @@ void SandboxBrowserView::requestDeleteOfSelection()
 void SandboxBrowserView::importFromMac()
 {
     const QStringList chosen = m_options.chooseImportFiles(this);
-    if (!chosen.isEmpty())
-        [[maybe_unused]] auto importing = m_model.importItems(chosen);
+    if (!chosen.isEmpty()) [[maybe_unused]]
+        auto importing = m_model.importItems(chosen);
 }
 
 bool SandboxBrowserView::handleDrop(const QStringList& paths)

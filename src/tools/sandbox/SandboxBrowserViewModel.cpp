@@ -32,8 +32,7 @@ SandboxBrowserViewModel::SandboxBrowserViewModel(SharedTargetSelection& fileBrid
                                                  SandboxFileSystemService fileSystemService, QObject* parent)
     : QObject(parent), m_fileBridge(fileBridge), m_containerService(std::move(containerService)),
       m_fileSystemService(std::move(fileSystemService))
-{
-}
+{ }
 
 SandboxBrowserViewModel::~SandboxBrowserViewModel() = default;
 
@@ -69,7 +68,8 @@ void SandboxBrowserViewModel::setOperationError(std::optional<SandboxError> erro
 bool SandboxBrowserViewModel::isBooted(const QString& udid) const
 {
     const QList<SimulatorDevice> booted = m_fileBridge.simulatorDiscovery().bootedDevices();
-    return std::any_of(booted.begin(), booted.end(), [&](const SimulatorDevice& device) { return device.udid == udid; });
+    return std::any_of(booted.begin(), booted.end(),
+                       [&](const SimulatorDevice& device) { return device.udid == udid; });
 }
 
 QCoro::Task<bool> SandboxBrowserViewModel::isInstalled(QString udid, QString bundleIdentifier)
@@ -92,7 +92,7 @@ QCoro::Task<bool> SandboxBrowserViewModel::isInstalled(QString udid, QString bun
 }
 
 QCoro::Task<std::optional<QString>> SandboxBrowserViewModel::lookUpContainer(QString udid,
-                                                                              QString bundleIdentifier) const
+                                                                             QString bundleIdentifier) const
 {
     // The client copies its closure before the child runs; nothing of this model is read after.
     const SimctlClient simctl = m_containerService.simctl;
@@ -199,7 +199,8 @@ QCoro::Task<void> SandboxBrowserViewModel::loadCurrentFolder()
     const bool showHidden = m_showHiddenFiles;
 
     std::expected<QList<SandboxItem>, SandboxError> listing = std::unexpected(SandboxError::StaleSession{});
-    auto folder = m_fileSystemService.resolveEntry(relativePath, m_session->containerURL, SandboxPathExpectation::folder);
+    auto folder =
+        m_fileSystemService.resolveEntry(relativePath, m_session->containerURL, SandboxPathExpectation::folder);
     if (!folder) {
         listing = std::unexpected(folder.error());
     } else {
@@ -417,7 +418,7 @@ QCoro::Task<QList<SandboxBrowserViewModel::ImportOutcome>> SandboxBrowserViewMod
 }
 
 QCoro::Task<std::expected<void, SandboxError>> SandboxBrowserViewModel::exportItem(SandboxItem item,
-                                                                                    QString destination)
+                                                                                   QString destination)
 {
     const QPointer<SandboxBrowserViewModel> self(this);
     auto checking = validatedContainerURL();
@@ -431,7 +432,8 @@ QCoro::Task<std::expected<void, SandboxError>> SandboxBrowserViewModel::exportIt
     if (!resolved)
         co_return std::unexpected(resolved.error());
     if (resolved->kind == SandboxExistingItemKind::directory)
-        co_return std::unexpected(SandboxError::UnsupportedItem{QStringLiteral("Exporting a folder isn't supported yet.")});
+        co_return std::unexpected(
+            SandboxError::UnsupportedItem{QStringLiteral("Exporting a folder isn't supported yet.")});
     struct stat existing { };
     if (::stat(QFile::encodeName(destination).constData(), &existing) == 0)
         co_return std::unexpected(SandboxError::DestinationExists{QFileInfo(destination).fileName()});

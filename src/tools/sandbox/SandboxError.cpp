@@ -15,7 +15,9 @@ QString SandboxError::message() const
 {
     return std::visit(
         Overloaded{
-            [](const AppNotInstalled& e) { return e.bundleIdentifier + QStringLiteral(" isn't installed on this simulator."); },
+            [](const AppNotInstalled& e) {
+                return e.bundleIdentifier + QStringLiteral(" isn't installed on this simulator.");
+            },
             [](const ContainerUnavailable& e) {
                 return QStringLiteral("Couldn't resolve a data container for ") + e.bundleIdentifier + QLatin1Char('.');
             },

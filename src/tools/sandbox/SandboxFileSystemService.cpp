@@ -2,6 +2,8 @@
 
 #include "tools/files/SplitFileName.h"
 
+#include "tools/sandbox/SandboxLog.h"
+
 #include "platform/BackgroundWork.h"
 
 #include <QCollator>
@@ -107,6 +109,14 @@ std::expected<std::pair<ContainerRoot::Descriptor, QByteArray>, int> openParent(
     if (fd < 0)
         return std::unexpected(errno);
     return std::pair{ContainerRoot::Descriptor(fd), name};
+}
+
+// Removes a temporary copy that a failed step left; a removal that fails is only logged.
+void removeTemporary(int folder, const QByteArray& name)
+{
+    if (auto removed = ContainerRoot::removeEntry(folder, name); !removed && removed.error() != ENOENT)
+        qCWarning(sandboxLog) << "Could not remove the temporary copy" << QFile::decodeName(name) << ":"
+                              << ContainerRoot::errorText(removed.error());
 }
 
 bool exists(const QString& path)
@@ -237,12 +247,12 @@ SandboxFileSystemService::resolveEntry(const QString& relativePath, const QStrin
         }
 
         if (last) {
-            return ResolvedEntry{
-                .folder = folder,
-                .entry = opened ? std::make_shared<const ContainerRoot::Descriptor>(std::move(*opened)) : nullptr,
-                .name = name,
-                .path = path,
-                .kind = kind};
+            return ResolvedEntry{.folder = folder,
+                                 .entry = opened ? std::make_shared<const ContainerRoot::Descriptor>(std::move(*opened))
+                                                 : nullptr,
+                                 .name = name,
+                                 .path = path,
+                                 .kind = kind};
         }
         folder = std::make_shared<const ContainerRoot::Descriptor>(std::move(*opened));
     }
@@ -251,9 +261,8 @@ SandboxFileSystemService::resolveEntry(const QString& relativePath, const QStrin
 
 // MARK: listing
 
-std::expected<QList<SandboxItem>, SandboxError> SandboxFileSystemService::listContents(const ResolvedEntry& folder,
-                                                                                       const QString& relativePath,
-                                                                                       bool showHidden) const
+std::expected<QList<SandboxItem>, SandboxError>
+SandboxFileSystemService::listContents(const ResolvedEntry& folder, const QString& relativePath, bool showHidden) const
 {
     if (!folder.entry)
         return std::unexpected(SandboxError::ItemNotFound{relativePath});
@@ -291,9 +300,8 @@ SandboxItem SandboxFileSystemService::item(const QString& path, const QString& r
 
 // MARK: changes
 
-std::expected<SandboxItem, SandboxError> SandboxFileSystemService::rename(const QString& relativePath,
-                                                                          const QString& newName,
-                                                                          const QString& containerURL) const
+std::expected<SandboxItem, SandboxError>
+SandboxFileSystemService::rename(const QString& relativePath, const QString& newName, const QString& containerURL) const
 {
     if (auto refusal = validateName(newName))
         return std::unexpected(*refusal);
@@ -338,13 +346,14 @@ std::expected<SandboxItem, SandboxError> SandboxFileSystemService::replace(const
     if (target->kind == SandboxExistingItemKind::directory)
         return std::unexpected(SandboxError::UnsupportedItem{QStringLiteral("Folders can't be replaced.")});
     if (!exists(replacementPath))
-        return std::unexpected(SandboxError::ReplaceFailed{QStringLiteral("The replacement file is no longer available.")});
+        return std::unexpected(
+            SandboxError::ReplaceFailed{QStringLiteral("The replacement file is no longer available.")});
 
     const int folder = target->folder->get();
     const QByteArray temporary = native(temporaryName(".quorvel-replace-"));
     const auto failed = [&](const QString& reason) {
         // Whatever step failed, the temporary copy does not stay behind.
-        (void)ContainerRoot::removeEntry(folder, temporary);
+        removeTemporary(folder, temporary);
         return std::unexpected(SandboxError::ReplaceFailed{reason});
     };
 
@@ -398,10 +407,9 @@ QCoro::Task<SandboxFileSystemService::ImportOutcome>
 SandboxFileSystemService::importItem(QString sourceURL, ResolvedEntry folder, QString folderRelativePath) const
 {
     const SandboxFileSystemService service = *this;
-    auto importing = runInBackground<ImportOutcome>(
-        [service, sourceURL, folder, folderRelativePath] {
-            return service.importItemNow(sourceURL, folder, folderRelativePath);
-        });
+    auto importing = runInBackground<ImportOutcome>([service, sourceURL, folder, folderRelativePath] {
+        return service.importItemNow(sourceURL, folder, folderRelativePath);
+    });
     co_return co_await importing;
 }
 
@@ -441,20 +449,20 @@ SandboxFileSystemService::ImportOutcome SandboxFileSystemService::importItemNow(
 
     const QByteArray temporary = native(temporaryName(".quorvel-tmp-"));
     if (auto copied = ContainerRoot::copyEntry(source->first.get(), source->second, destination, temporary); !copied) {
-        (void)ContainerRoot::removeEntry(destination, temporary);
+        removeTemporary(destination, temporary);
         return failure(copied.error());
     }
     if (auto moved = ContainerRoot::moveEntry(destination, temporary, destination, native(destinationName)); !moved) {
-        (void)ContainerRoot::removeEntry(destination, temporary);
+        removeTemporary(destination, temporary);
         return failure(ContainerRoot::errorText(moved.error()));
     }
-    return ImportOutcome{id, sourceURL,
-                         describe(destination, native(destinationName), destinationName,
-                                  joined(folderRelativePath, destinationName))};
+    return ImportOutcome{
+        id, sourceURL,
+        describe(destination, native(destinationName), destinationName, joined(folderRelativePath, destinationName))};
 }
 
 QCoro::Task<std::expected<void, SandboxError>> SandboxFileSystemService::exportItem(ResolvedEntry item,
-                                                                                     QString destination) const
+                                                                                    QString destination) const
 {
     const SandboxFileSystemService service = *this;
     auto exporting = runInBackground<std::expected<void, SandboxError>>(
@@ -473,11 +481,11 @@ std::expected<void, SandboxError> SandboxFileSystemService::exportItemNow(const 
     const int folder = target->first.get();
     const QByteArray temporary = native(temporaryName(".quorvel-tmp-"));
     if (auto copied = ContainerRoot::copyEntry(item.folder->get(), item.name, folder, temporary); !copied) {
-        (void)ContainerRoot::removeEntry(folder, temporary);
+        removeTemporary(folder, temporary);
         return std::unexpected(SandboxError::ExportFailed{copied.error()});
     }
     if (auto moved = ContainerRoot::moveEntry(folder, temporary, folder, target->second); !moved) {
-        (void)ContainerRoot::removeEntry(folder, temporary);
+        removeTemporary(folder, temporary);
         return std::unexpected(SandboxError::ExportFailed{ContainerRoot::errorText(moved.error())});
     }
     return {};

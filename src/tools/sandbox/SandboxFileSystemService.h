@@ -100,8 +100,7 @@ public:
 
     // What the preview may show of an item; its bytes only for a regular file of at most
     // `maxBytes`. Blocking.
-    std::expected<PreviewContent, SandboxError> readForPreview(const QString& relativePath,
-                                                               const QString& containerURL,
+    std::expected<PreviewContent, SandboxError> readForPreview(const QString& relativePath, const QString& containerURL,
                                                                std::int64_t maxBytes) const;
 
     // The blocking bodies of importItem and exportItem.

@@ -124,9 +124,9 @@ void SandboxItemRow::paint(QPainter& painter, const QRect& rect, const QPalette&
     int top = content.top() + (content.height() - textHeight) / 2;
 
     const QFont markerFont = SymbolTable::font(11);
-    const int markerWidth =
-        showsLinkMarker() ? markerGap + QFontMetrics(markerFont).horizontalAdvance(SymbolTable::text("arrow.turn.up.right"))
-                          : 0;
+    const int markerWidth = showsLinkMarker()
+        ? markerGap + QFontMetrics(markerFont).horizontalAdvance(SymbolTable::text("arrow.turn.up.right"))
+        : 0;
     const int nameRoom = std::max(0, right - textLeft - markerWidth);
     const QString name = nameMetrics.elidedText(item.name, Qt::ElideRight, nameRoom);
     painter.setFont(nameFont());
@@ -135,8 +135,8 @@ void SandboxItemRow::paint(QPainter& painter, const QRect& rect, const QPalette&
     if (showsLinkMarker()) {
         painter.setFont(markerFont);
         painter.setPen(secondary);
-        painter.drawText(QRect(textLeft + nameMetrics.horizontalAdvance(name) + markerGap, top,
-                               markerWidth - markerGap, nameMetrics.height()),
+        painter.drawText(QRect(textLeft + nameMetrics.horizontalAdvance(name) + markerGap, top, markerWidth - markerGap,
+                               nameMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, SymbolTable::text("arrow.turn.up.right"));
     }
     if (!detail.isEmpty()) {

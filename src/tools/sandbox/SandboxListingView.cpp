@@ -17,8 +17,7 @@ namespace quorvel {
 
 SandboxListingModel::SandboxListingModel(SandboxBrowserViewModel& browser, QObject* parent)
     : QAbstractListModel(parent), m_browser(browser)
-{
-}
+{ }
 
 void SandboxListingModel::setItems(QList<SandboxItem> items)
 {
@@ -131,8 +130,7 @@ QSize SandboxItemRowDelegate::sizeHint(const QStyleOptionViewItem& option, const
 
 // MARK: view
 
-SandboxListingView::SandboxListingView(SandboxListingModel& model, QWidget* parent)
-    : QListView(parent), m_model(model)
+SandboxListingView::SandboxListingView(SandboxListingModel& model, QWidget* parent) : QListView(parent), m_model(model)
 {
     setModel(&m_model);
     setItemDelegate(new SandboxItemRowDelegate(this));

@@ -100,6 +100,7 @@ SandboxMetadataView::SandboxMetadataView(const SandboxItem& item, QWidget* paren
         row->setSpacing(4);
         auto* labelText = PanelPieces::text(label, Theme::font(TextStyle::caption2), secondary, false, this);
         labelText->setObjectName(QStringLiteral("label"));
+        labelText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         labelText->setFixedWidth(labelWidth);
         row->addWidget(labelText, 0, Qt::AlignTop);
         auto* valueText = new MiddleTruncatedLabel(value, this);
@@ -157,7 +158,8 @@ QString SandboxMetadataView::formattedDate(const QDateTime& date)
     static const QLocale locale = QLocale::system();
     static const QString pattern = mediumDatePattern(locale);
     const QDateTime local = date.toLocalTime();
-    return locale.toString(local.date(), pattern) + QLatin1Char(' ') + locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.toString(local.date(), pattern) + QLatin1Char(' ')
+        + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
 } // namespace quorvel

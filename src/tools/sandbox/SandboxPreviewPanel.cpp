@@ -134,10 +134,9 @@ void SandboxPreviewPanel::reloadData()
 QCoro::Task<void> SandboxPreviewPanel::load(SandboxPreviewItem item, int generation)
 {
     const QPointer<SandboxPreviewPanel> self(this);
-    auto reading = runInBackground<std::expected<SandboxFileSystemService::PreviewContent, SandboxError>>(
-        [item] {
-            return SandboxFileSystemService{}.readForPreview(item.relativePath, item.containerURL, maximumPreviewBytes);
-        });
+    auto reading = runInBackground<std::expected<SandboxFileSystemService::PreviewContent, SandboxError>>([item] {
+        return SandboxFileSystemService{}.readForPreview(item.relativePath, item.containerURL, maximumPreviewBytes);
+    });
     const auto read = co_await reading;
     if (!self || generation != m_generation)
         co_return;
@@ -145,7 +144,7 @@ QCoro::Task<void> SandboxPreviewPanel::load(SandboxPreviewItem item, int generat
 }
 
 void SandboxPreviewPanel::showContent(const SandboxPreviewItem& item,
-                               const std::expected<SandboxFileSystemService::PreviewContent, SandboxError>& read)
+                                      const std::expected<SandboxFileSystemService::PreviewContent, SandboxError>& read)
 {
     m_shownItem = item;
     const QString name = item.relativePath.section(QLatin1Char('/'), -1);

@@ -6,7 +6,8 @@
 
 namespace quorvel {
 
-SandboxQuickLookController::SandboxQuickLookController(QObject* parent) : QObject(parent) { }
+SandboxQuickLookController::SandboxQuickLookController(QObject* parent) : QObject(parent)
+{ }
 
 SandboxQuickLookController::~SandboxQuickLookController()
 {

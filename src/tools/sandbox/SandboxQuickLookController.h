@@ -55,8 +55,7 @@ class SandboxQuickLookHost : public QWidget {
     Q_OBJECT
 public:
     SandboxQuickLookHost(std::optional<SandboxPreviewItem> previewURL,
-                         std::function<void(SandboxQuickLookController*)> onControllerReady,
-                         QWidget* parent = nullptr);
+                         std::function<void(SandboxQuickLookController*)> onControllerReady, QWidget* parent = nullptr);
 
     SandboxQuickLookController* controller() const { return m_controller; }
     // Brings the controller's items in line; a visible window follows the change.
