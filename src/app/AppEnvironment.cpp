@@ -23,6 +23,8 @@
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
 #include "tools/push-privacy/PushSenderView.h"
+#include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -116,6 +118,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_screenshotStudioModel = studio.get();
         m_screenshotStudio = std::move(studio);
     }
+    m_sandboxBrowser = std::make_unique<SandboxBrowserViewModel>(*m_selection, SimulatorContainerService(m_run),
+                                                                 SandboxFileSystemService{});
+    m_screenshotStudio = std::move(options.screenshotStudio);
     m_screenshotSessions = std::move(options.screenshotSessions);
     m_simulatorControls = std::make_unique<SimulatorControlsViewModel>(
         *m_selection, SimulatorControlsService(m_run),
@@ -214,6 +219,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         registerToolView(EdgeTool::recording, [this](QWidget* parent) -> QWidget* {
             return new ScreenRecordingView(*m_screenRecordingModel, {}, parent);
         });
+    registerToolView(EdgeTool::sandbox, [this](QWidget* parent) -> QWidget* {
+        return new SandboxBrowserView(*m_sandboxBrowser, {.makeAppPicker = appPickerFactory()}, parent);
+    });
 }
 
 AppEnvironment::~AppEnvironment()

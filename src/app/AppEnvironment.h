@@ -48,6 +48,7 @@ class FileBridgeViewModel;
 class SimulatorControlsViewModel;
 class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
+class SandboxBrowserViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -94,6 +95,7 @@ public:
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection& selection() const override { return *m_selection; }
     FileBridgeViewModel& files() const { return *m_files; }
+    SandboxBrowserViewModel& sandboxBrowser() const { return *m_sandboxBrowser; }
     AppsModelLink* apps() const { return m_apps.get(); }
     // The Apps tool's model when the environment built it; absent when a test supplied the link.
     AppsViewModel* appsModel() const { return m_appsModel; }
@@ -207,6 +209,7 @@ private:
     std::unique_ptr<SimulatorDiscoveryService> m_simulatorDiscovery;
     std::unique_ptr<SharedTargetSelection> m_selection;
     std::unique_ptr<FileBridgeViewModel> m_files;
+    std::unique_ptr<SandboxBrowserViewModel> m_sandboxBrowser;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
     std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;

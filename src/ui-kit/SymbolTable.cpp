@@ -79,6 +79,13 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("stop.fill"), {QStringLiteral("stop"), 0xe047}},
         {QStringLiteral("play.fill"), {QStringLiteral("play_arrow"), 0xe037}},
         {QStringLiteral("pause.fill"), {QStringLiteral("pause"), 0xe034}},
+        // The Sandbox browser.
+        {QStringLiteral("doc"), {QStringLiteral("description"), 0xe873}},
+        {QStringLiteral("arrow.turn.up.right"), {QStringLiteral("shortcut"), 0xf060}},
+        {QStringLiteral("eye"), {QStringLiteral("visibility"), 0xe8f4}},
+        {QStringLiteral("eye.circle"), {QStringLiteral("preview"), 0xf1c5}},
+        {QStringLiteral("square.and.arrow.down"), {QStringLiteral("system_update_alt"), 0xe8d7}},
+        {QStringLiteral("tablecells"), {QStringLiteral("table_chart"), 0xe265}},
     };
     return glyphs;
 }

@@ -13,6 +13,8 @@
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
 #include "tools/push-privacy/PushSenderView.h"
+#include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "ui-kit/AppNotifier.h"
 
 #include <gtest/gtest.h>
@@ -595,6 +597,9 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&environment.appsModel()->mutationGate(), &environment.mutationGate());
     const std::unique_ptr<QWidget> appsView(environment.makeToolView(EdgeTool::apps, nullptr));
     EXPECT_NE(qobject_cast<AppsView*>(appsView.get()), nullptr);
+    const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
+    EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
+    EXPECT_EQ(&environment.sandboxBrowser().fileBridge(), &environment.selection());
     EXPECT_EQ(environment.makeToolView(EdgeTool::push, nullptr), nullptr);
     const std::unique_ptr<QWidget> pushView(environment.makeToolView(EdgeTool::push, nullptr));
     EXPECT_EQ(&qobject_cast<PushSenderView*>(pushView.get())->model(), &environment.pushSender());
