@@ -63,6 +63,14 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("arrow.clockwise"), {QStringLiteral("refresh"), 0xe5d5}},
         {QStringLiteral("gearshape.2.fill"), {QStringLiteral("miscellaneous_services"), 0xf10c}},
         {QStringLiteral("app.dashed"), {QStringLiteral("crop_din"), 0xe3c1}},
+        // The Location tool.
+        {QStringLiteral("checkmark.circle"), {QStringLiteral("check_circle_outline"), 0xe92d}},
+        {QStringLiteral("doc.on.doc"), {QStringLiteral("content_copy"), 0xe14d}},
+        {QStringLiteral("star.fill"), {QStringLiteral("star"), 0xe838}},
+        {QStringLiteral("xmark.circle"), {QStringLiteral("highlight_off"), 0xe888}},
+        {QStringLiteral("trash"), {QStringLiteral("delete"), 0xe872}},
+        {QStringLiteral("point.topleft.down.to.point.bottomright.curvepath"), {QStringLiteral("route"), 0xeacd}},
+        {QStringLiteral("figure.walk.motion"), {QStringLiteral("directions_walk"), 0xe536}},
     };
     return glyphs;
 }
