@@ -485,13 +485,13 @@ TEST_F(RoutesModel, ACancelledListingGoesIdleOnlyForItsOwnSimulator)
 
 TEST_F(RoutesModel, RunsScenariosAndRefreshesTheListWhenOneIsGone)
 {
-    simulator.answers["location"] = {exitWith(0, scenarioTable()), exitWith(0)};
+    script(simulator, "location", {exitWith(0, scenarioTable()), exitWith(0)});
     await(routes->runScenario({"City Run", "A run through the city"}));
     EXPECT_EQ(describe(routes->operationState()), "success: Scenario “City Run” started on iPhone 15");
     EXPECT_EQ(routes->activeOperations().first().kind, LocationActiveOperation::Kind(LocationActiveOperation::Scenario{"City Run"}));
 
-    simulator.answers["location"] = {exitWith(0, scenarioTable()), exitWith(1, {}, "Could not find scenario City Run"),
-                                     exitWith(0, "Name  Description\nFreeway Drive  x\n")};
+    script(simulator, "location", {exitWith(0, scenarioTable()), exitWith(1, {}, "Could not find scenario City Run"),
+                                     exitWith(0, "Name  Description\nFreeway Drive  x\n")});
     await(routes->runScenario({"City Run", "A run through the city"}));
     EXPECT_EQ(describe(routes->operationState()),
               failure(LocationSimulationError::ScenarioUnavailable{"City Run"}));

@@ -157,7 +157,7 @@ TEST_F(LocationServices, ListsAndRunsScenariosThatTheSimulatorKnows)
                                                  {"Freeway Drive", "A drive along a freeway"}}));
 
     simulator.calls.clear();
-    simulator.answers["location"] = {exitWith(0, scenarioTable()), exitWith(0)};
+    script(simulator, "location", {exitWith(0, scenarioTable()), exitWith(0)});
     const auto started = await(routes.runScenario({"City Run", "ignored"}, phoneUDID));
     ASSERT_TRUE(started);
     EXPECT_EQ(*started, (LocationRouteService::StartedScenario{phoneUDID, "iPhone 15", "City Run"}));
@@ -168,16 +168,16 @@ TEST_F(LocationServices, ListsAndRunsScenariosThatTheSimulatorKnows)
     simulator.calls.clear();
     EXPECT_EQ(std::get<LocationSimulationError>(await(routes.runScenario({"-x", "-x"}, phoneUDID)).error()), unavailable);
     EXPECT_TRUE(simulator.calls.empty()) << "an option-like name runs nothing";
-    simulator.answers["location"] = {exitWith(0, scenarioTable())};
+    script(simulator, "location", {exitWith(0, scenarioTable())});
     EXPECT_EQ(std::get<LocationSimulationError>(await(routes.runScenario({"Moon Walk", "?"}, phoneUDID)).error()),
               LocationSimulationError(LocationSimulationError::ScenarioUnavailable{"Moon Walk"}));
     EXPECT_EQ(commands().size(), 2) << "the run command never ran";
-    simulator.answers["location"] = {exitWith(0, scenarioTable()), exitWith(1, {}, "Could not find scenario City Run")};
+    script(simulator, "location", {exitWith(0, scenarioTable()), exitWith(1, {}, "Could not find scenario City Run")});
     EXPECT_EQ(std::get<LocationSimulationError>(await(routes.runScenario({"City Run", "?"}, phoneUDID)).error()),
               LocationSimulationError(LocationSimulationError::ScenarioUnavailable{"City Run"}));
     EXPECT_EQ(std::get<LocationSimulationError>(await(routes.runScenario({"City Run", "?"}, std::nullopt)).error()),
               Code::noSimulatorSelected);
-    simulator.answers["location"] = {exitWith(0, "no table here")};
+    script(simulator, "location", {exitWith(0, "no table here")});
     EXPECT_EQ(std::get<LocationSimulationError>(await(routes.listScenarios(phoneUDID)).error()),
               LocationSimulationError(
                   LocationSimulationError::ScenariosUnavailable{"the list output was not in the expected format"}));

@@ -24,6 +24,15 @@ inline QByteArray scenarioTable()
            "Freeway Drive       A drive along a freeway\n";
 }
 
+// The answers to the next runs of a verb, in order, replacing those still waiting.
+inline void script(FakeSimulator& simulator, const QString& verb, std::initializer_list<ProcessRunner::Output> outputs)
+{
+    auto& queue = simulator.answers[verb];
+    queue.clear();
+    for (const ProcessRunner::Output& output : outputs)
+        queue.emplace_back(output);
+}
+
 inline LocationRoute routeOf(const QString& name, QList<QList<std::pair<double, double>>> segments)
 {
     LocationRoute route{QUuid::createUuid(), name, {name + QStringLiteral(".gpx")}, {}};
