@@ -4,6 +4,7 @@
 
 #include "attachment/AttachmentTracker.h"
 
+#include "platform/MacPasteboardAccessing.h"
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
@@ -11,6 +12,9 @@
 #include "tools/apps/AppPicker.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/location/GPXRouteParser.h"
+#include "tools/location/LocationSimulatorView.h"
+#include "tools/location/LocationSimulatorViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -97,6 +101,23 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
     m_screenshotStudio = std::move(options.screenshotStudio);
     m_screenshotSessions = std::move(options.screenshotSessions);
+    // The Location tool: its routes model first, held only by the point-mode model.
+    {
+        UserDefaults* locationDefaults = m_persistence.defaults.get();
+        auto routes = std::make_unique<LocationRoutesViewModel>(
+            *m_selection, LocationRouteService(m_run),
+            LocationRouteLibrary(LocationPersistence(locationDefaults, LocationRouteLibrary::key),
+                                 m_persistence.supportDirectory + QStringLiteral("/Routes")),
+            &GPXRouteParser::parseFile);
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        m_locationSimulator = std::make_unique<LocationSimulatorViewModel>(
+            *m_selection, LocationSimulatorService(m_run),
+            LocationHistoryStore(LocationPersistence(locationDefaults, LocationHistoryStore::key)),
+            LocationPresetStore(LocationPersistence(locationDefaults, LocationPresetStore::key)),
+            [pasteboard](const QString& text) { return pasteboard->writeString(text); }, std::move(routes));
+    }
     m_consoleLogs = std::move(options.consoleLogs);
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
@@ -140,6 +161,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     // The tools' views.
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
         return new FileBridgeView(*m_files, {.makeAppPicker = appPickerFactory()}, parent);
+    });
+    registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
+        return new LocationSimulatorView(*m_locationSimulator, {}, parent);
     });
 }
 

@@ -41,6 +41,7 @@
 namespace quorvel {
 
 class FileBridgeViewModel;
+class LocationSimulatorViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -85,6 +86,8 @@ public:
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection& selection() const override { return *m_selection; }
     FileBridgeViewModel& files() const { return *m_files; }
+    // The Location tool's point mode; its routes model is reached through it.
+    LocationSimulatorViewModel& locationSimulator() const { return *m_locationSimulator; }
     AppsModelLink* apps() const { return m_apps.get(); }
     AppDataModelLink* appData() const { return m_appData.get(); }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
@@ -192,6 +195,7 @@ private:
     std::unique_ptr<FileBridgeViewModel> m_files;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
+    std::unique_ptr<LocationSimulatorViewModel> m_locationSimulator;
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
     std::unique_ptr<AppsModelLink> m_apps;

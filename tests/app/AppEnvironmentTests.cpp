@@ -3,6 +3,8 @@
 #include "app/AppEnvironment.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/location/LocationSimulatorView.h"
+#include "tools/location/LocationSimulatorViewModel.h"
 #include "ui-kit/AppNotifier.h"
 
 #include <gtest/gtest.h>
@@ -572,6 +574,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     const std::unique_ptr<QWidget> filesView(environment.makeToolView(EdgeTool::files, nullptr));
     EXPECT_NE(qobject_cast<FileBridgeView*>(filesView.get()), nullptr);
     EXPECT_EQ(environment.makeToolView(EdgeTool::push, nullptr), nullptr);
+    // The Location tool: its point mode on the shared selection, its recent routes below the support folder.
+    const std::unique_ptr<QWidget> locationView(environment.makeToolView(EdgeTool::location, nullptr));
+    EXPECT_NE(qobject_cast<LocationSimulatorView*>(locationView.get()), nullptr);
+    EXPECT_EQ(&environment.locationSimulator().selection(), &environment.selection());
+    EXPECT_EQ(environment.locationSimulator().latitudeInput(), "48.137154");
+    EXPECT_EQ(environment.locationSimulator().routes().library().directory(),
+              defaults.persistence().supportDirectory + "/Routes");
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
     environment.toggleTool(EdgeTool::console); // no console or analytics to call

@@ -194,6 +194,11 @@ struct EncodingCase {
     bool byteOrderMark;
 };
 
+void PrintTo(const EncodingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class GPXEntityGuard : public ::testing::TestWithParam<EncodingCase> { };
 
 TEST_P(GPXEntityGuard, RefusesEntitiesInEachEncoding)
