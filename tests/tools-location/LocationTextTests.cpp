@@ -245,6 +245,11 @@ TEST(LocationDisplayFormats, FollowTheLocalesUnitsAndSeparators)
         EXPECT_EQ(LocationFormats::durationText(d.seconds, false, us), QString::fromUtf8(d.expected)) << d.expected;
     EXPECT_EQ(LocationFormats::durationText(90061, true, us), "1 day, 1 hr");
 
+    const QDateTime morning(QDate(2024, 5, 1), QTime(9, 30, 15), Qt::LocalTime);
+    EXPECT_EQ(LocationFormats::shortTimeText(morning, german), "09:30");
+    EXPECT_EQ(LocationFormats::shortTimeText(morning, QLocale::c()), "09:30") << "no seconds";
+    EXPECT_TRUE(LocationFormats::shortTimeText(morning, us).startsWith("9:30"));
+
     EXPECT_EQ(LocationFormats::fileSizeText(26214400, german), "26,2 MB");
     EXPECT_EQ(LocationFormats::fileSizeText(1000000, us), "1 MB");
     EXPECT_EQ(LocationFormats::fileSizeText(999, us), "999 bytes");

@@ -1,5 +1,6 @@
 #include "tools/location/LocationFormats.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -102,7 +103,11 @@ QString durationText(double seconds, bool withDays, const QLocale& locale)
 
 QString shortTimeText(const QDateTime& time, const QLocale& locale)
 {
-    return locale.toString(time.toLocalTime().time(), QLocale::ShortFormat);
+    // Some locales' short form still carries seconds (the C locale's "HH:mm:ss"); this one never does.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s{1,2}"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return locale.toString(time.toLocalTime().time(), format.trimmed());
 }
 
 QString elapsedText(const QDateTime& then, const QDateTime& now, const QLocale& locale)

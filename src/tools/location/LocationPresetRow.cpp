@@ -40,22 +40,21 @@ LocationPresetRow::LocationPresetRow(LocationPreset preset, LocationSimulatorVie
     const double latitude = m_preset.location.latitude();
     const double longitude = m_preset.location.longitude();
     const QPointer<LocationSimulatorViewModel> weakModel(&m_model);
-    m_set = LocationViewPieces::button(
-        QStringLiteral("Set"), ControlSize::small,
+    m_set = LocationViewPieces::borderlessButton(
+        QStringLiteral("Set"),
         [weakModel, latitude, longitude] {
             if (weakModel)
                 weakModel->apply(latitude, longitude);
         },
         this);
-    m_load = LocationViewPieces::button(
-        QStringLiteral("Load"), ControlSize::small, [this, latitude, longitude] { m_model.fillCoordinate(latitude, longitude); },
+    m_load = LocationViewPieces::borderlessButton(
+        QStringLiteral("Load"), [this, latitude, longitude] { m_model.fillCoordinate(latitude, longitude); },
         this);
-    m_copy = LocationViewPieces::button(
-        QStringLiteral("Copy"), ControlSize::small, [this, latitude, longitude] { m_model.copyCoordinate(latitude, longitude); },
+    m_copy = LocationViewPieces::borderlessButton(
+        QStringLiteral("Copy"), [this, latitude, longitude] { m_model.copyCoordinate(latitude, longitude); },
         this);
-    m_edit = LocationViewPieces::button(QStringLiteral("Edit"), ControlSize::small, std::move(onEdit), this);
+    m_edit = LocationViewPieces::borderlessButton(QStringLiteral("Edit"), std::move(onEdit), this);
     for (QPushButton* button : {m_set, m_load, m_copy, m_edit}) {
-        button->setFlat(true);
         buttons->addWidget(button);
     }
     buttons->addStretch(1);

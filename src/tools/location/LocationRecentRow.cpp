@@ -41,21 +41,20 @@ LocationRecentRow::LocationRecentRow(LocationHistoryEntry entry, LocationSimulat
     const double latitude = m_entry.location.latitude();
     const double longitude = m_entry.location.longitude();
     const QPointer<LocationSimulatorViewModel> weakModel(&m_model);
-    m_set = LocationViewPieces::button(
-        QStringLiteral("Set"), ControlSize::small,
+    m_set = LocationViewPieces::borderlessButton(
+        QStringLiteral("Set"),
         [weakModel, latitude, longitude] {
             if (weakModel)
                 weakModel->apply(latitude, longitude);
         },
         this);
-    m_load = LocationViewPieces::button(
-        QStringLiteral("Load"), ControlSize::small, [this, latitude, longitude] { m_model.fillCoordinate(latitude, longitude); },
+    m_load = LocationViewPieces::borderlessButton(
+        QStringLiteral("Load"), [this, latitude, longitude] { m_model.fillCoordinate(latitude, longitude); },
         this);
-    m_copy = LocationViewPieces::button(
-        QStringLiteral("Copy"), ControlSize::small, [this, latitude, longitude] { m_model.copyCoordinate(latitude, longitude); },
+    m_copy = LocationViewPieces::borderlessButton(
+        QStringLiteral("Copy"), [this, latitude, longitude] { m_model.copyCoordinate(latitude, longitude); },
         this);
     for (QPushButton* button : {m_set, m_load, m_copy}) {
-        button->setFlat(true);
         buttons->addWidget(button);
     }
     buttons->addStretch(1);

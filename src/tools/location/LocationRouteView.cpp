@@ -398,11 +398,13 @@ void LocationRouteView::renderCard()
         },
         card);
     m_start->setAutoDefault(false);
+    m_start->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     start->addWidget(m_start);
     m_targetProblem =
         LocationViewPieces::text(QString(), Theme::font(TextStyle::caption2), secondary, true, card);
     m_targetProblem->setObjectName(QStringLiteral("targetProblem"));
     start->addWidget(m_targetProblem, 1);
+    start->addStretch(0);
     column->addLayout(start);
 
     m_card = card;

@@ -66,7 +66,7 @@ QLabel* text(const QString& text, const QFont& font, const QColor& color, bool w
     label->setFont(font);
     label->setWordWrap(wraps);
     if (!wraps)
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // one line, cut at the edge
+        label->setMinimumWidth(1); // one line at its full width where there is room, cut at the edge where not
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -105,11 +105,32 @@ QPushButton* button(const QString& title, ControlSize size, std::function<void()
         button->setFont(Theme::font(TextStyle::caption2));
         break;
     }
+    if (size != ControlSize::regular) {
+        // As wide as its title: the style's minimum width is for dialog buttons.
+        const QColor border = Theme::color(HierarchicalStyle::tertiary, button->palette());
+        button->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 8px; border: 1px solid %1; border-radius: 4px; }"
+                                             "QPushButton:pressed { background: %1; }"
+                                             "QPushButton:disabled { color: %2; }")
+                                  .arg(border.name(QColor::HexArgb),
+                                       Theme::color(HierarchicalStyle::tertiary, button->palette()).name(QColor::HexArgb)));
+    }
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
         if (action)
             action();
     });
     return button;
+}
+
+QPushButton* borderlessButton(const QString& title, std::function<void()> action, QWidget* parent)
+{
+    QPushButton* plain = button(title, ControlSize::small, std::move(action), parent);
+    plain->setFlat(true);
+    plain->setCursor(Qt::PointingHandCursor);
+    const QColor color = accent(parent);
+    plain->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px 2px; color: %1; }"
+                                        "QPushButton:disabled { color: %2; }")
+                             .arg(color.name(QColor::HexArgb), Theme::withOpacity(color, 0.4).name(QColor::HexArgb)));
+    return plain;
 }
 
 QColor secondary(const QWidget* widget)

@@ -55,6 +55,8 @@ QLabel* heading(const QString& title, QWidget* parent);
 QWidget* divider(QWidget* parent);
 // A bordered button with the control size's font.
 QPushButton* button(const QString& title, ControlSize size, std::function<void()> action, QWidget* parent);
+// A small button drawn as text in the accent colour: the rows' actions.
+QPushButton* borderlessButton(const QString& title, std::function<void()> action, QWidget* parent);
 
 QColor secondary(const QWidget* widget);
 QColor tertiary(const QWidget* widget);
