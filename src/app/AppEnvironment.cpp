@@ -108,7 +108,7 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             *m_selection, LocationRouteService(m_run),
             LocationRouteLibrary(LocationPersistence(locationDefaults, LocationRouteLibrary::key),
                                  m_persistence.supportDirectory + QStringLiteral("/Routes")),
-            &GPXRouteParser::parseFile);
+            [](const QUrl& url) { return GPXRouteParser::parse(url); });
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
         if (!pasteboard)
             pasteboard = std::make_shared<GeneralMacPasteboard>();

@@ -338,28 +338,28 @@ protected:
 
 TEST_F(GPXFileLoader, ChecksTheFileBeforeReadingIt)
 {
-    EXPECT_EQ(summary(GPXRouteParser::parseFile(file("ROUTE.GPX", gpx(onePoint)))), "ROUTE [1] w0 r0 t0 e0");
-    EXPECT_EQ(summary(GPXRouteParser::parseFile(file("route.xml", gpx(onePoint)))),
+    EXPECT_EQ(summary(GPXRouteParser::parse(file("ROUTE.GPX", gpx(onePoint)))), "ROUTE [1] w0 r0 t0 e0");
+    EXPECT_EQ(summary(GPXRouteParser::parse(file("route.xml", gpx(onePoint)))),
               message(Code::gpxUnsupportedFormat));
-    EXPECT_EQ(summary(GPXRouteParser::parseFile(file("route", gpx(onePoint)))), message(Code::gpxUnsupportedFormat));
-    EXPECT_EQ(summary(GPXRouteParser::parseFile(QUrl("https://example.com/route.gpx"))),
+    EXPECT_EQ(summary(GPXRouteParser::parse(file("route", gpx(onePoint)))), message(Code::gpxUnsupportedFormat));
+    EXPECT_EQ(summary(GPXRouteParser::parse(QUrl("https://example.com/route.gpx"))),
               message(Code::gpxUnsupportedFormat));
     QDir(dir.path()).mkdir("folder.gpx");
-    EXPECT_EQ(summary(GPXRouteParser::parseFile(QUrl::fromLocalFile(dir.filePath("folder.gpx")))),
+    EXPECT_EQ(summary(GPXRouteParser::parse(QUrl::fromLocalFile(dir.filePath("folder.gpx")))),
               message(Code::gpxUnreadable));
-    EXPECT_EQ(summary(GPXRouteParser::parseFile(QUrl::fromLocalFile(dir.filePath("missing.gpx")))),
+    EXPECT_EQ(summary(GPXRouteParser::parse(QUrl::fromLocalFile(dir.filePath("missing.gpx")))),
               message(Code::gpxUnreadable));
     const QUrl target = file("target.gpx", gpx(onePoint));
     ASSERT_TRUE(QFile::link(target.toLocalFile(), dir.filePath("link.gpx")));
-    EXPECT_EQ(summary(GPXRouteParser::parseFile(QUrl::fromLocalFile(dir.filePath("link.gpx")))),
+    EXPECT_EQ(summary(GPXRouteParser::parse(QUrl::fromLocalFile(dir.filePath("link.gpx")))),
               message(Code::gpxUnreadable))
         << "a link is never followed";
 
     const QUrl big = file("big.gpx", "");
     ASSERT_EQ(::truncate(QFile::encodeName(big.toLocalFile()).constData(), GPXRouteParser::maximumBytes + 1), 0);
-    EXPECT_EQ(GPXRouteParser::parseFile(big).error(),
+    EXPECT_EQ(GPXRouteParser::parse(big).error(),
               LocationSimulationError(LocationSimulationError::GPXTooLarge{26214400}));
-    EXPECT_EQ(summary(GPXRouteParser::parseFile(file("bad.gpx", "<gpx"))), message(Code::gpxMalformedXML));
+    EXPECT_EQ(summary(GPXRouteParser::parse(file("bad.gpx", "<gpx"))), message(Code::gpxMalformedXML));
 }
 
 } // namespace

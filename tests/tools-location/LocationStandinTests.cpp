@@ -43,7 +43,7 @@ protected:
             *selection, LocationRouteService(makeProcessRunClosure()),
             LocationRouteLibrary(LocationPersistence(defaults.get(), LocationRouteLibrary::key),
                                  dir.filePath("support/Routes")),
-            &GPXRouteParser::parseFile);
+            [](const QUrl& url) { return GPXRouteParser::parse(url); });
         routes = routesModel.get();
         model = std::make_unique<LocationSimulatorViewModel>(
             *selection, LocationSimulatorService(makeProcessRunClosure()),

@@ -51,7 +51,7 @@ struct LocationFixture : SelectionFixture {
     std::unique_ptr<LocationSimulatorViewModel> model;
     LocationRoutesViewModel* routes = nullptr;
     std::function<std::expected<GPXParseResult, LocationSimulationError>(const QUrl&)> loadFile =
-        &GPXRouteParser::parseFile;
+        [](const QUrl& url) { return GPXRouteParser::parse(url); };
     std::optional<bool> copyAnswer = true; // what the pasteboard answers
     QStringList copied;
 

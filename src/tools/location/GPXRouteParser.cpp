@@ -365,7 +365,7 @@ std::expected<GPXParseResult, LocationSimulationError> parse(const QByteArray& d
     return reader.read(data, fileName);
 }
 
-std::expected<GPXParseResult, LocationSimulationError> parseFile(const QUrl& fileURL)
+std::expected<GPXParseResult, LocationSimulationError> parse(const QUrl& fileURL)
 {
     if (!fileURL.isLocalFile() || pathExtension(fileURL.fileName()).toLower() != u"gpx")
         return std::unexpected(Code::gpxUnsupportedFormat);

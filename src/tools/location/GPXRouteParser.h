@@ -44,7 +44,7 @@ std::expected<GPXParseResult, LocationSimulationError> parse(const QByteArray& d
 
 // A file the user chose or dropped: a local file named *.gpx (any letter case), a regular file and
 // not a link, at most 25 MiB; read through one descriptor, then parsed.
-std::expected<GPXParseResult, LocationSimulationError> parseFile(const QUrl& fileURL);
+std::expected<GPXParseResult, LocationSimulationError> parse(const QUrl& fileURL);
 
 // Control and format characters become spaces, runs of white space one space, at most 120
 // user-perceived characters.

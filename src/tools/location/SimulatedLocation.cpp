@@ -7,7 +7,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <system_error>
 
 namespace quorvel {
@@ -73,31 +72,14 @@ QString plainDecimalString(double value)
         return QStringLiteral("0");
     if (!std::isfinite(value))
         return std::isnan(value) ? QStringLiteral("nan") : (value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf"));
-    // The shortest round-trip digits in exponent form: "d[.ddd]e±X".
-    std::array<char, 64> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::abs(value),
-                                            std::chars_format::scientific);
+    // The shortest digits that read back as the value, in plain notation: the largest double has
+    // 309 digits before the point, the smallest 324 after it.
+    std::array<char, 400> buffer{};
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     if (error != std::errc())
         return {};
-    const std::string_view written(buffer.data(), std::size_t(end - buffer.data()));
-    const std::size_t e = written.find('e');
-    const std::string_view mantissa = written.substr(0, e);
-    const int exponent = std::atoi(std::string(written.substr(e + 1)).c_str());
-    std::string digits;
-    for (const char c : mantissa)
-        if (c != '.')
-            digits.push_back(c);
-    // One digit stands before the point in scientific form.
-    const long long point = 1 + static_cast<long long>(exponent);
-    const long long count = static_cast<long long>(digits.size());
-    std::string text = value < 0 ? "-" : "";
-    if (point <= 0)
-        text += "0." + std::string(std::size_t(-point), '0') + digits;
-    else if (point < count)
-        text += digits.substr(0, std::size_t(point)) + "." + digits.substr(std::size_t(point));
-    else
-        text += digits + std::string(std::size_t(point - count), '0');
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    return QString::fromLatin1(buffer.data(), qsizetype(end - buffer.data()));
 }
 
 bool isUUIDText(const QString& text)
