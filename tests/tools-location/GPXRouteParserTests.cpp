@@ -129,11 +129,11 @@ const DocumentCase documentCases[] = {
      pointError(1, GPXPointProblem::latitudeOutOfRange)},
     {"LongitudeBeyond180", gpx(track(point("lat=\"0\" lon=\"-180.5\""))), "a.gpx",
      pointError(1, GPXPointProblem::longitudeOutOfRange)},
-    {"LenientCoordinateTexts",
-     gpx(track(point("lat=\"+48.1\" lon=\" 11 \"") + point("lat=\"48.\" lon=\"-.5\""))), "a.gpx",
-     "a [2] w0 r0 t0 e0"},
+    {"LenientCoordinateTexts", gpx(track(point("lat=\"+48.1\" lon=\" 11 \"") + point("lat=\"48.\" lon=\"-.5\""))),
+     "a.gpx", "a [2] w0 r0 t0 e0"},
     {"PointsNumberedOverTracksAndRoutes",
-     gpx(track(point("lat=\"1\" lon=\"1\"") + point("lat=\"2\" lon=\"2\"")) + "<rte><rtept lat=\"x\" lon=\"3\"/></rte>"),
+     gpx(track(point("lat=\"1\" lon=\"1\"") + point("lat=\"2\" lon=\"2\""))
+         + "<rte><rtept lat=\"x\" lon=\"3\"/></rte>"),
      "a.gpx", pointError(3, GPXPointProblem::invalidLatitude)},
     {"ElevationsAndTimes",
      gpx(track(point("lat=\"1\" lon=\"1\"", "<ele>12.5</ele><time>2024-02-29T12:00:00Z</time>")
@@ -149,8 +149,8 @@ const DocumentCase documentCases[] = {
      gpx("<metadata><name>From Metadata</name></metadata>" + track(point("lat=\"1\" lon=\"1\""), "   ")), "a.gpx",
      "From Metadata [1] w0 r0 t0 e0"},
     {"OverlongTextIsDroppedWithoutANote",
-     gpx(track(point("lat=\"1\" lon=\"1\"", "<ele>" + QString(5000, '1') + "</ele>"), QString(5000, 'n'))),
-     "long.gpx", "long [1] w0 r0 t0 e0"},
+     gpx(track(point("lat=\"1\" lon=\"1\"", "<ele>" + QString(5000, '1') + "</ele>"), QString(5000, 'n'))), "long.gpx",
+     "long [1] w0 r0 t0 e0"},
     {"EmptyFileName", gpx(onePoint), "", "Untitled Route [1] w0 r0 t0 e0"},
     {"BlankBaseName", gpx(onePoint), " .gpx", " [1] w0 r0 t0 e0"},
     {"RoutesWhenTracksAreEmpty",
@@ -204,10 +204,12 @@ class GPXEntityGuard : public ::testing::TestWithParam<EncodingCase> { };
 TEST_P(GPXEntityGuard, RefusesEntitiesInEachEncoding)
 {
     const EncodingCase& c = GetParam();
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?><!DOCTYPE gpx [<!ENTITY name \"Loop\">]>"
-                                        "<gpx>%2</gpx>")
-                             .arg(QLatin1String(c.encoding), track(point("lat=\"1\" lon=\"1\""), "&name;"));
-    QStringEncoder encoder(c.converter, c.byteOrderMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    const QString text =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?><!DOCTYPE gpx [<!ENTITY name \"Loop\">]>"
+                       "<gpx>%2</gpx>")
+            .arg(QLatin1String(c.encoding), track(point("lat=\"1\" lon=\"1\""), "&name;"));
+    QStringEncoder encoder(c.converter,
+                           c.byteOrderMark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     const QByteArray bytes = encoder(text);
     EXPECT_EQ(summary(GPXRouteParser::parse(bytes, "e.gpx")), message(Code::gpxUnsafeContent));
 
@@ -233,9 +235,10 @@ INSTANTIATE_TEST_SUITE_P(Encodings, GPXEntityGuard, ::testing::ValuesIn(encoding
 
 TEST(GPXRouteParserTest, KeepsPointValuesExactly)
 {
-    const auto result = GPXRouteParser::parse(
-        gpx(track(point("lat=\"-0\" lon=\"11.576124\"", "<ele>519.5</ele><ele>x</ele><time>2024-01-01T12:00:00.5+02:00</time>"))),
-        "a.gpx");
+    const auto result =
+        GPXRouteParser::parse(gpx(track(point("lat=\"-0\" lon=\"11.576124\"",
+                                              "<ele>519.5</ele><ele>x</ele><time>2024-01-01T12:00:00.5+02:00</time>"))),
+                              "a.gpx");
     ASSERT_TRUE(result);
     const LocationRoutePoint& p = result->route.segments[0].points[0];
     EXPECT_TRUE(std::signbit(p.latitude)) << "a negative zero stays negative";
@@ -317,10 +320,10 @@ TEST(GPXRouteParserTest, CleansNamesAndReadsDecimals)
         const char* text;
         bool exponent;
         std::optional<double> value;
-    } decimals[] = {{"5", false, 5},        {"5.", false, 5},        {".5", false, 0.5},    {"-0.25", false, -0.25},
-                    {" \t12\r\n", false, 12}, {"", false, {}},        {".", false, {}},       {"+", false, {}},
-                    {"1e3", false, {}},      {"1e3", true, 1000},     {"2.5E-2", true, 0.025}, {"1e", true, {}},
-                    {"1e400", true, {}},     {"1e-400", true, 0},     {"\u00A05", false, {}}, {"5x", false, {}}};
+    } decimals[] = {{"5", false, 5},          {"5.", false, 5},    {".5", false, 0.5},      {"-0.25", false, -0.25},
+                    {" \t12\r\n", false, 12}, {"", false, {}},     {".", false, {}},        {"+", false, {}},
+                    {"1e3", false, {}},       {"1e3", true, 1000}, {"2.5E-2", true, 0.025}, {"1e", true, {}},
+                    {"1e400", true, {}},      {"1e-400", true, 0}, {"\u00A05", false, {}},  {"5x", false, {}}};
     for (const auto& d : decimals)
         EXPECT_EQ(GPXRouteParser::parseDecimal(QString::fromUtf8(d.text), d.exponent), d.value) << d.text;
 }
@@ -339,8 +342,7 @@ protected:
 TEST_F(GPXFileLoader, ChecksTheFileBeforeReadingIt)
 {
     EXPECT_EQ(summary(GPXRouteParser::parse(file("ROUTE.GPX", gpx(onePoint)))), "ROUTE [1] w0 r0 t0 e0");
-    EXPECT_EQ(summary(GPXRouteParser::parse(file("route.xml", gpx(onePoint)))),
-              message(Code::gpxUnsupportedFormat));
+    EXPECT_EQ(summary(GPXRouteParser::parse(file("route.xml", gpx(onePoint)))), message(Code::gpxUnsupportedFormat));
     EXPECT_EQ(summary(GPXRouteParser::parse(file("route", gpx(onePoint)))), message(Code::gpxUnsupportedFormat));
     EXPECT_EQ(summary(GPXRouteParser::parse(QUrl("https://example.com/route.gpx"))),
               message(Code::gpxUnsupportedFormat));

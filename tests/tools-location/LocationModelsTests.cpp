@@ -106,10 +106,8 @@ TEST_F(PointModel, ReportsInputBeforeTargetAndRunsNothing)
         bool selected;
         LocationSimulationError expected;
     } cases[] = {
-        {"", "", true, Code::emptyLatitude},
-        {"91", "abc", true, Code::invalidLongitude},
-        {"91", "0", true, Code::latitudeOutOfRange},
-        {"x", "0", false, Code::invalidLatitude},
+        {"", "", true, Code::emptyLatitude},          {"91", "abc", true, Code::invalidLongitude},
+        {"91", "0", true, Code::latitudeOutOfRange},  {"x", "0", false, Code::invalidLatitude},
         {"1", "2", false, Code::noSimulatorSelected},
     };
     for (const auto& c : cases) {
@@ -266,7 +264,8 @@ TEST_F(RoutesModel, ImportsOneFileAtATimeOffTheMainThread)
 
     gate.release();
     await(routes->importRoute(QUrl::fromLocalFile("/bad.gpx")));
-    EXPECT_EQ(routes->importState(), (LocationRouteImportState{LocationRouteImportState::Failed{Code::gpxMalformedXML}}));
+    EXPECT_EQ(routes->importState(),
+              (LocationRouteImportState{LocationRouteImportState::Failed{Code::gpxMalformedXML}}));
     EXPECT_EQ(routes->loadedRoute()->route.name, "Walk") << "a failed import keeps the route on screen";
 }
 
@@ -303,7 +302,8 @@ TEST_F(RoutesModel, StartsTheLoadedRouteAndRemembersIt)
     routes->recordActiveOperation(scenarioOn(phoneUDID));
     await(routes->startRoute());
     EXPECT_EQ(describe(routes->operationState()), "success: Route started on iPhone 15");
-    EXPECT_EQ(locationCommands(), QStringList({"location " + phoneUDID + " start --speed=12.5 -- 48.1,11.5 48.2,11.6"}));
+    EXPECT_EQ(locationCommands(),
+              QStringList({"location " + phoneUDID + " start --speed=12.5 -- 48.1,11.5 48.2,11.6"}));
     ASSERT_EQ(routes->activeOperations().size(), 1);
     EXPECT_EQ(routes->activeOperations()[0].kind,
               LocationActiveOperation::Kind(LocationActiveOperation::Route{"Walk", 2, 12.5}));
@@ -455,7 +455,8 @@ TEST_F(RoutesModel, ListsScenariosOfTheSelectedSimulatorOnly)
 
     selection->selectSimulator(std::nullopt);
     await(routes->loadScenarios());
-    EXPECT_EQ(routes->scenarioState(), (LocationScenarioListState{LocationScenarioListState::Failed{Code::noSimulatorSelected}}));
+    EXPECT_EQ(routes->scenarioState(),
+              (LocationScenarioListState{LocationScenarioListState::Failed{Code::noSimulatorSelected}}));
 }
 
 TEST_F(RoutesModel, ACancelledListingGoesIdleOnlyForItsOwnSimulator)
@@ -488,13 +489,14 @@ TEST_F(RoutesModel, RunsScenariosAndRefreshesTheListWhenOneIsGone)
     script(simulator, "location", {exitWith(0, scenarioTable()), exitWith(0)});
     await(routes->runScenario({"City Run", "A run through the city"}));
     EXPECT_EQ(describe(routes->operationState()), "success: Scenario “City Run” started on iPhone 15");
-    EXPECT_EQ(routes->activeOperations().first().kind, LocationActiveOperation::Kind(LocationActiveOperation::Scenario{"City Run"}));
+    EXPECT_EQ(routes->activeOperations().first().kind,
+              LocationActiveOperation::Kind(LocationActiveOperation::Scenario{"City Run"}));
 
-    script(simulator, "location", {exitWith(0, scenarioTable()), exitWith(1, {}, "Could not find scenario City Run"),
-                                     exitWith(0, "Name  Description\nFreeway Drive  x\n")});
+    script(simulator, "location",
+           {exitWith(0, scenarioTable()), exitWith(1, {}, "Could not find scenario City Run"),
+            exitWith(0, "Name  Description\nFreeway Drive  x\n")});
     await(routes->runScenario({"City Run", "A run through the city"}));
-    EXPECT_EQ(describe(routes->operationState()),
-              failure(LocationSimulationError::ScenarioUnavailable{"City Run"}));
+    EXPECT_EQ(describe(routes->operationState()), failure(LocationSimulationError::ScenarioUnavailable{"City Run"}));
     ASSERT_TRUE(routes->scenarioState().is<LocationScenarioListState::Loaded>());
     EXPECT_EQ(routes->scenarioState().as<LocationScenarioListState::Loaded>()->scenarios.first().name, "Freeway Drive");
 }

@@ -20,10 +20,10 @@ namespace {
 LocationRoute walk(const QString& name, double offset = 0)
 {
     LocationRoute route{QUuid::createUuid(), name, {name + ".gpx"}, {}};
-    route.segments.append(LocationRouteSegment{
-        {LocationRoutePoint{48.137154 + offset, 11.576124, 519.5, std::nullopt},
-         LocationRoutePoint{48.1372 + offset, 11.5762, std::nullopt,
-                            QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 250), Qt::UTC)}}});
+    route.segments.append(
+        LocationRouteSegment{{LocationRoutePoint{48.137154 + offset, 11.576124, 519.5, std::nullopt},
+                              LocationRoutePoint{48.1372 + offset, 11.5762, std::nullopt,
+                                                 QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 250), Qt::UTC)}}});
     route.segments.append(LocationRouteSegment{});
     return route;
 }
@@ -35,11 +35,11 @@ protected:
     LocationRouteLibrary library{LocationPersistence(&defaults, LocationRouteLibrary::key),
                                  dir.filePath("support/Quorvel/Routes")};
 
-    QStringList files() const
+    QStringList files() const { return QDir(library.directory()).entryList(QDir::Files, QDir::Name); }
+    QString fileOf(const LocationRouteRecent& recent) const
     {
-        return QDir(library.directory()).entryList(QDir::Files, QDir::Name);
+        return QFileInfo(library.routeFilePath(recent.id)).fileName();
     }
-    QString fileOf(const LocationRouteRecent& recent) const { return QFileInfo(library.routeFilePath(recent.id)).fileName(); }
 };
 
 } // namespace
@@ -47,9 +47,9 @@ protected:
 TEST(RouteSignature, DigestsNameCountsWholeMetresAndEndPoints)
 {
     LocationRoute route{QUuid::createUuid(), "Walk", {"walk.gpx"}, {}};
-    route.segments.append(LocationRouteSegment{{LocationRoutePoint{48.137154, 11.576124, {}, {}},
-                                                LocationRoutePoint{48.15, 11.3, {}, {}},
-                                                LocationRoutePoint{48.2, 11.0, {}, {}}}});
+    route.segments.append(
+        LocationRouteSegment{{LocationRoutePoint{48.137154, 11.576124, {}, {}}, LocationRoutePoint{48.15, 11.3, {}, {}},
+                              LocationRoutePoint{48.2, 11.0, {}, {}}}});
     LocationRouteMetrics metrics(route);
     metrics.distanceMeters = 812.5;
     EXPECT_EQ(routeSignatureText(route, metrics), "Walk|3|1|813|48.137154,11.576124|48.2,11.0");
@@ -77,8 +77,9 @@ TEST_F(RouteLibrary, RecordsRoutesWithTheirPointsInAPrivateFolder)
     EXPECT_EQ(fileOf(*recorded), QString::fromStdString(LocationJSON::uuidText(recorded->id)) + ".json");
     EXPECT_EQ(modeOf(library.directory()) & 0777, 0700u);
     EXPECT_EQ(modeOf(dir.filePath("support/Quorvel")) & 0777, 0700u) << "missing parents are private too";
-    EXPECT_EQ(readFile(library.routeFilePath(recorded->id)),
-              R"({"segments":[[[48.137154,11.576124,519.5,null],[48.1372,11.5762,null,1714557600.25]],[]],"version":1})");
+    EXPECT_EQ(
+        readFile(library.routeFilePath(recorded->id)),
+        R"({"segments":[[[48.137154,11.576124,519.5,null],[48.1372,11.5762,null,1714557600.25]],[]],"version":1})");
 
     const auto loaded = library.loadRoute(*recorded);
     ASSERT_TRUE(loaded);

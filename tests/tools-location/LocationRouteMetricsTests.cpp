@@ -65,9 +65,10 @@ TEST(LocationRouteMetricsTest, MeasuresInsideSegmentsOnly)
 TEST(LocationRouteMetricsTest, DurationNeedsCompleteTimestampsThatNeverGoBack)
 {
     // Across the segment join too.
-    EXPECT_EQ(LocationRouteMetrics(routeOf({{at(0, 0, clock(10, 0)), at(0, 1, clock(10, 0))}, {at(0, 2, clock(10, 5))}}))
-                  .duration,
-              300.0);
+    EXPECT_EQ(
+        LocationRouteMetrics(routeOf({{at(0, 0, clock(10, 0)), at(0, 1, clock(10, 0))}, {at(0, 2, clock(10, 5))}}))
+            .duration,
+        300.0);
     const LocationRouteMetrics backwards(
         routeOf({{at(0, 0, clock(10, 0)), at(0, 1, clock(10, 5))}, {at(0, 2, clock(10, 3))}}));
     EXPECT_TRUE(backwards.hasCompleteTimestamps);

@@ -20,10 +20,7 @@ protected:
     LocationSimulatorService points{simulator.closure()};
     LocationRouteService routes{simulator.closure()};
 
-    LocationServices()
-    {
-        simulator.devices = {{phoneUDID, "iPhone 15"}, {tabletUDID, "iPad Air", "Shutdown"}};
-    }
+    LocationServices() { simulator.devices = {{phoneUDID, "iPhone 15"}, {tabletUDID, "iPad Air", "Shutdown"}}; }
 
     QStringList commands() const
     {
@@ -54,14 +51,16 @@ TEST_F(LocationServices, SetsAndClearsOnAFreshlyCheckedBootedDevice)
     simulator.answers["location"].push_back(exitWith(0, "done\n", " warning \n"));
     const auto result = perform(set(48.137154, 11.576124), phoneUDID);
     ASSERT_TRUE(result);
-    EXPECT_EQ(*result, (LocationCommandResult{set(48.137154, 11.576124), phoneUDID, "iPhone 15", "done\n", " warning \n"}));
+    EXPECT_EQ(*result,
+              (LocationCommandResult{set(48.137154, 11.576124), phoneUDID, "iPhone 15", "done\n", " warning \n"}));
     EXPECT_EQ(commands(), QStringList({list, "simctl location " + phoneUDID + " set 48.137154,11.576124"}));
 
     simulator.calls.clear();
     ASSERT_TRUE(perform(set(-0.0, 0.0), phoneUDID));
     ASSERT_TRUE(perform(LocationAction::clear(), phoneUDID));
-    EXPECT_EQ(commands(), QStringList({list, "simctl location " + phoneUDID + " set 0,0", list,
-                                       "simctl location " + phoneUDID + " clear"}));
+    EXPECT_EQ(commands(),
+              QStringList({list, "simctl location " + phoneUDID + " set 0,0", list,
+                           "simctl location " + phoneUDID + " clear"}));
     EXPECT_EQ(simulator.calls.back().arguments.size(), 4) << "a clear is exactly four arguments after the program";
 }
 
@@ -102,8 +101,9 @@ TEST_F(LocationServices, ReadsFailuresOfEitherRun)
     EXPECT_EQ(failing("location", exitWith(9, {}, {}, true)).error(),
               LocationSimulationError::simctlFailed(std::nullopt, "simctl was terminated by signal 9"))
         << "a signal is no exit status";
-    EXPECT_EQ(failing("location", std::unexpected(ProcessRunnerError(ProcessRunnerError::ExecutableNotFound{"/x"}))).error(),
-              LocationSimulationError::simctlFailed(std::nullopt, "Executable not found at /x."));
+    EXPECT_EQ(
+        failing("location", std::unexpected(ProcessRunnerError(ProcessRunnerError::ExecutableNotFound{"/x"}))).error(),
+        LocationSimulationError::simctlFailed(std::nullopt, "Executable not found at /x."));
 }
 
 TEST_F(LocationServices, StartsARouteWithItsSegmentsJoined)
@@ -139,12 +139,14 @@ TEST_F(LocationServices, AwaitingACommandReadsItsFailuresForPeople)
     simulator.answers["list"].push_back(std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})));
     EXPECT_TRUE(isCancellation(await(awaitLocationCommand(routes.startRoute(phoneUDID, route, 20))).error()));
     simulator.answers["list"].push_back(std::unexpected(ProcessRunnerError(ProcessRunnerError::LaunchFailed{"no"})));
-    EXPECT_EQ(std::get<LocationSimulationError>(await(awaitLocationCommand(routes.startRoute(phoneUDID, route, 20))).error()),
-              LocationSimulationError::simctlFailed(std::nullopt, "Failed to launch process: no"));
+    EXPECT_EQ(
+        std::get<LocationSimulationError>(await(awaitLocationCommand(routes.startRoute(phoneUDID, route, 20))).error()),
+        LocationSimulationError::simctlFailed(std::nullopt, "Failed to launch process: no"));
     std::stop_source stop;
     stop.request_stop();
     simulator.calls.clear();
-    EXPECT_TRUE(isCancellation(await(awaitLocationCommand(routes.startRoute(phoneUDID, route, 20, stop.get_token()))).error()));
+    EXPECT_TRUE(
+        isCancellation(await(awaitLocationCommand(routes.startRoute(phoneUDID, route, 20, stop.get_token()))).error()));
     EXPECT_EQ(commands(), QStringList({list})) << "cancelled after the booted check, before the start";
 }
 
@@ -153,20 +155,23 @@ TEST_F(LocationServices, ListsAndRunsScenariosThatTheSimulatorKnows)
     simulator.answers["location"].push_back(exitWith(0, scenarioTable()));
     const auto listed = await(routes.listScenarios(phoneUDID));
     ASSERT_TRUE(listed);
-    EXPECT_EQ(*listed, (QList<LocationScenario>{{"City Run", "A run through the city"},
-                                                 {"Freeway Drive", "A drive along a freeway"}}));
+    EXPECT_EQ(*listed,
+              (QList<LocationScenario>{{"City Run", "A run through the city"},
+                                       {"Freeway Drive", "A drive along a freeway"}}));
 
     simulator.calls.clear();
     script(simulator, "location", {exitWith(0, scenarioTable()), exitWith(0)});
     const auto started = await(routes.runScenario({"City Run", "ignored"}, phoneUDID));
     ASSERT_TRUE(started);
     EXPECT_EQ(*started, (LocationRouteService::StartedScenario{phoneUDID, "iPhone 15", "City Run"}));
-    EXPECT_EQ(commands(), QStringList({list, "simctl location " + phoneUDID + " list",
-                                       "simctl location " + phoneUDID + " run City Run"}));
+    EXPECT_EQ(commands(),
+              QStringList(
+                  {list, "simctl location " + phoneUDID + " list", "simctl location " + phoneUDID + " run City Run"}));
 
     const LocationSimulationError unavailable = LocationSimulationError::ScenarioUnavailable{"-x"};
     simulator.calls.clear();
-    EXPECT_EQ(std::get<LocationSimulationError>(await(routes.runScenario({"-x", "-x"}, phoneUDID)).error()), unavailable);
+    EXPECT_EQ(std::get<LocationSimulationError>(await(routes.runScenario({"-x", "-x"}, phoneUDID)).error()),
+              unavailable);
     EXPECT_TRUE(simulator.calls.empty()) << "an option-like name runs nothing";
     script(simulator, "location", {exitWith(0, scenarioTable())});
     EXPECT_EQ(std::get<LocationSimulationError>(await(routes.runScenario({"Moon Walk", "?"}, phoneUDID)).error()),

@@ -115,7 +115,8 @@ TEST_F(LocationStandin, AFailingDeviceListStopsTheCommand)
     EXPECT_EQ(simulated(phone), nlohmann::json()) << "no location command ran";
     ScopedVariable garbage("SIMCTL_STANDIN_FAULT_LIST", "garbage");
     await(model->setLocation());
-    EXPECT_TRUE(status().startsWith("Location command failed: Failed to decode process output: ")) << status().toStdString();
+    EXPECT_TRUE(status().startsWith("Location command failed: Failed to decode process output: "))
+        << status().toStdString();
 }
 
 TEST_F(LocationStandin, StartsAGPXRouteAndStopsIt)
@@ -156,8 +157,9 @@ TEST_F(LocationStandin, ListsAndRunsTheBuiltInScenarios)
     QStringList names;
     for (const LocationScenario& scenario : loaded->scenarios)
         names << scenario.name + ": " + scenario.summary;
-    EXPECT_EQ(names, QStringList({"City Run: A run through the city", "City Bicycle Ride: A bicycle ride through the city",
-                                  "Freeway Drive: A drive along a freeway"}));
+    EXPECT_EQ(names,
+              QStringList({"City Run: A run through the city", "City Bicycle Ride: A bicycle ride through the city",
+                           "Freeway Drive: A drive along a freeway"}));
 
     selection->selectSimulator(tablet);
     await(routes->runScenario(loaded->scenarios[2]));

@@ -25,7 +25,9 @@ protected:
     UserDefaults defaults{dir.filePath("Quorvel.plist")};
     QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC);
     LocationPresetStore presets{LocationPersistence(&defaults, LocationPresetStore::key)};
-    LocationHistoryStore history{LocationPersistence(&defaults, LocationHistoryStore::key), [this] { return now; }};
+    LocationHistoryStore history{LocationPersistence(&defaults, LocationHistoryStore::key), [this] {
+                                     return now;
+                                 }};
 
     QStringList labels() const
     {
@@ -94,8 +96,8 @@ TEST_F(LocationStores, RecentLocationsKeepTheNewest25OnceEach)
     EXPECT_EQ(entries.first().location, location(22, 22));
     EXPECT_NE(entries.first().id, oldID);
     EXPECT_EQ(entries.first().setAt, now);
-    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.location == location(22, 22); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.location == location(22, 22); }), 1);
 
     ASSERT_TRUE(history.remove(entries.first().id));
     EXPECT_EQ(history.entries().size(), 24);
@@ -103,8 +105,9 @@ TEST_F(LocationStores, RecentLocationsKeepTheNewest25OnceEach)
 
 TEST_F(LocationStores, ReadsDatesFromThe2001ReferenceDate)
 {
-    defaults.setData(LocationHistoryStore::key,
-                     R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","coordinate":{"latitude":1,"longitude":2},"setAt":0.25}])");
+    defaults.setData(
+        LocationHistoryStore::key,
+        R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","coordinate":{"latitude":1,"longitude":2},"setAt":0.25}])");
     const QList<LocationHistoryEntry> entries = history.entries();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].setAt, QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0, 250), Qt::UTC));
@@ -117,12 +120,15 @@ TEST_F(LocationStores, UnreadableListsReadEmptyAndAreSetAsideOnceBeforeASave)
         PlistValue stored;
     } cases[] = {
         {"not JSON", PlistValue(QByteArray("{"))},
-        {"a blank label", PlistValue(QByteArray(R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","label":" ",)"
-                                                R"("coordinate":{"latitude":1,"longitude":2}}])"))},
-        {"a coordinate out of range", PlistValue(QByteArray(R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
-                                                            R"("label":"A","coordinate":{"latitude":91,"longitude":2}}])"))},
-        {"a bad id", PlistValue(QByteArray(R"([{"id":"{6F9619FF-8B86-D011-B42D-00C04FC964FF}","label":"A",)"
-                                           R"("coordinate":{"latitude":1,"longitude":2}}])"))},
+        {"a blank label",
+         PlistValue(QByteArray(R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","label":" ",)"
+                               R"("coordinate":{"latitude":1,"longitude":2}}])"))},
+        {"a coordinate out of range",
+         PlistValue(QByteArray(R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF",)"
+                               R"("label":"A","coordinate":{"latitude":91,"longitude":2}}])"))},
+        {"a bad id",
+         PlistValue(QByteArray(R"([{"id":"{6F9619FF-8B86-D011-B42D-00C04FC964FF}","label":"A",)"
+                               R"("coordinate":{"latitude":1,"longitude":2}}])"))},
         {"a string, not data", PlistValue(QStringLiteral("[]"))},
     };
     for (const auto& c : cases) {

@@ -50,8 +50,9 @@ inline LocationRoute routeOf(const QString& name, QList<QList<std::pair<double, 
 struct LocationFixture : SelectionFixture {
     std::unique_ptr<LocationSimulatorViewModel> model;
     LocationRoutesViewModel* routes = nullptr;
-    std::function<std::expected<GPXParseResult, LocationSimulationError>(const QUrl&)> loadFile =
-        [](const QUrl& url) { return GPXRouteParser::parse(url); };
+    std::function<std::expected<GPXParseResult, LocationSimulationError>(const QUrl&)> loadFile = [](const QUrl& url) {
+        return GPXRouteParser::parse(url);
+    };
     std::optional<bool> copyAnswer = true; // what the pasteboard answers
     QStringList copied;
 

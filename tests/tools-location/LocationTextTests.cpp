@@ -21,7 +21,8 @@ QString describe(const std::expected<double, LocationSimulationError>& result)
 {
     if (!result)
         return QStringLiteral("error: ") + result.error().message();
-    return QString::number(*result, 'g', QLocale::FloatingPointShortest) + (std::signbit(*result) && *result == 0 ? QStringLiteral(" (-0)") : QString());
+    return QString::number(*result, 'g', QLocale::FloatingPointShortest)
+        + (std::signbit(*result) && *result == 0 ? QStringLiteral(" (-0)") : QString());
 }
 
 } // namespace
@@ -81,7 +82,8 @@ TEST(SimulatedLocationTest, ChecksFinitenessBeforeRangesAndDropsNegativeZero)
     };
     for (const auto& c : cases) {
         const auto made = SimulatedLocation::make(c.latitude, c.longitude);
-        EXPECT_EQ(made ? std::nullopt : std::optional(made.error().code()), c.error) << c.latitude << "," << c.longitude;
+        EXPECT_EQ(made ? std::nullopt : std::optional(made.error().code()), c.error)
+            << c.latitude << "," << c.longitude;
     }
     const auto zero = SimulatedLocation::make(-0.0, -0.0);
     ASSERT_TRUE(zero);
@@ -98,7 +100,8 @@ TEST(SimulatedLocationTest, DecodesThroughTheValidatingConstructor)
               std::optional<LocationSimulationError>(Code::latitudeOutOfRange));
     for (const char* shape : {R"({"latitude":1})", R"({"latitude":"1","longitude":2})", "[1,2]"})
         EXPECT_EQ(SimulatedLocation::fromJSON(nlohmann::json::parse(shape)).error(), std::nullopt) << shape;
-    EXPECT_EQ(SimulatedLocation::make(48.1, -0.5)->toJSON(), nlohmann::json::parse(R"({"latitude":48.1,"longitude":-0.5})"));
+    EXPECT_EQ(SimulatedLocation::make(48.1, -0.5)->toJSON(),
+              nlohmann::json::parse(R"({"latitude":48.1,"longitude":-0.5})"));
 }
 
 TEST(PlainDecimalString, WritesShortestDigitsWithoutExponent)
@@ -162,8 +165,8 @@ TEST(SpeedText, WritesThreeDecimalsTrimmedWhateverTheLocale)
     const struct {
         double value;
         const char* expected;
-    } cases[] = {{20, "20"}, {0.1, "0.1"}, {12.3456, "12.346"}, {100, "100"}, {0.0004, "0"}, {1000, "1000"},
-                 {2.5, "2.5"}, {1.25, "1.25"}, {1.3888888, "1.389"}};
+    } cases[] = {{20, "20"},     {0.1, "0.1"}, {12.3456, "12.346"}, {100, "100"},        {0.0004, "0"},
+                 {1000, "1000"}, {2.5, "2.5"}, {1.25, "1.25"},      {1.3888888, "1.389"}};
     for (const auto& c : cases)
         EXPECT_EQ(formatSpeed(c.value), QString::fromLatin1(c.expected)) << c.expected;
 }
@@ -173,8 +176,8 @@ TEST(SignatureNumbers, KeepAPointAndUseExponentsForTinyValues)
     const struct {
         double value;
         const char* expected;
-    } cases[] = {{11.0, "11.0"}, {-0.5, "-0.5"}, {48.137154, "48.137154"}, {1e-5, "1e-05"}, {2.5e-7, "2.5e-07"},
-                 {0.0001, "0.0001"}, {0.0, "0.0"}, {-0.0, "-0.0"}, {-180.0, "-180.0"}};
+    } cases[] = {{11.0, "11.0"},     {-0.5, "-0.5"}, {48.137154, "48.137154"}, {1e-5, "1e-05"},   {2.5e-7, "2.5e-07"},
+                 {0.0001, "0.0001"}, {0.0, "0.0"},   {-0.0, "-0.0"},           {-180.0, "-180.0"}};
     for (const auto& c : cases)
         EXPECT_EQ(signatureNumberText(c.value), QString::fromLatin1(c.expected)) << c.expected;
 }
@@ -229,9 +232,9 @@ TEST(LocationDisplayFormats, FollowTheLocalesUnitsAndSeparators)
         QLocale locale;
         const char* expected;
     } distances[] = {
-        {812.4, german, "812 m"},       {1234, german, "1,2 km"},   {98765, german, "99 km"},
-        {999.4, german, "999 m"},       {100, us, "328 ft"},        {5000, us, "3.1 mi"},
-        {100, uk, "109 yd"},            {42195, uk, "26 mi"},       {0, german, "0 m"},
+        {812.4, german, "812 m"}, {1234, german, "1,2 km"}, {98765, german, "99 km"},
+        {999.4, german, "999 m"}, {100, us, "328 ft"},      {5000, us, "3.1 mi"},
+        {100, uk, "109 yd"},      {42195, uk, "26 mi"},     {0, german, "0 m"},
     };
     for (const auto& d : distances)
         EXPECT_EQ(LocationFormats::distanceText(d.meters, d.locale), QString::fromUtf8(d.expected)) << d.expected;
@@ -239,8 +242,8 @@ TEST(LocationDisplayFormats, FollowTheLocalesUnitsAndSeparators)
     const struct {
         double seconds;
         const char* expected;
-    } durations[] = {{0, "0 sec"}, {59.6, "1 min"}, {300, "5 min"}, {3900, "1 hr, 5 min"}, {3725, "1 hr, 2 min"},
-                     {3605, "1 hr, 5 sec"}, {90061, "25 hr, 1 min"}};
+    } durations[] = {{0, "0 sec"},          {59.6, "1 min"},       {300, "5 min"},         {3900, "1 hr, 5 min"},
+                     {3725, "1 hr, 2 min"}, {3605, "1 hr, 5 sec"}, {90061, "25 hr, 1 min"}};
     for (const auto& d : durations)
         EXPECT_EQ(LocationFormats::durationText(d.seconds, false, us), QString::fromUtf8(d.expected)) << d.expected;
     EXPECT_EQ(LocationFormats::durationText(90061, true, us), "1 day, 1 hr");

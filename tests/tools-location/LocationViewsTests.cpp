@@ -35,7 +35,8 @@ QStringList visibleTexts(const QWidget* root)
 {
     QStringList texts;
     for (const QLabel* label : root->findChildren<QLabel*>())
-        if (label->isVisibleTo(root->window()) && !label->text().isEmpty() && label->font().family() != "Material Icons")
+        if (label->isVisibleTo(root->window()) && !label->text().isEmpty()
+            && label->font().family() != "Material Icons")
             texts << label->text();
     return texts;
 }
@@ -77,7 +78,10 @@ protected:
                                                    confirmations << c.title;
                                                    return confirmAnswer;
                                                },
-                                           .chooseGPXFile = [this](QWidget*) { return chosenFile; }});
+                                           .chooseGPXFile =
+                                               [this](QWidget*) {
+                                                   return chosenFile;
+                                               }});
         view->resize(360, 900);
         view->show();
         processEvents();
@@ -361,7 +365,9 @@ TEST_F(LocationViews, RouteModeInspectsAndStartsADroppedFile)
     processEvents();
     EXPECT_TRUE(showsText(routeView, "Route started on iPhone 15"));
     EXPECT_TRUE(showsText(routeView, "STARTED BY QUORVEL"));
-    EXPECT_TRUE(showsText(routeView, "on iPhone 15 \u00B7 started " + LocationFormats::shortTimeText(routes->activeOperations()[0].startedAt)));
+    EXPECT_TRUE(showsText(routeView,
+                          "on iPhone 15 \u00B7 started "
+                              + LocationFormats::shortTimeText(routes->activeOperations()[0].startedAt)));
     EXPECT_FALSE(showsText(routeView, "Routes you start appear here."));
 }
 
@@ -430,7 +436,8 @@ TEST_F(LocationViews, StatusViewsShowTheCommandAndTheRunningOperations)
 
 TEST_F(LocationViews, ScenariosModeListsWhenShownAndForEachTarget)
 {
-    script(simulator, "location", {exitWith(0, "Name        Description\n-x          hidden\nCity Run    A run\nSolo\n")});
+    script(simulator, "location",
+           {exitWith(0, "Name        Description\n-x          hidden\nCity Run    A run\nSolo\n")});
     choose(LocationMode::scenarios);
     auto* scenarios = qobject_cast<LocationScenariosView*>(content());
     ASSERT_TRUE(scenarios);
@@ -458,6 +465,7 @@ TEST_F(LocationViews, ScenariosModeListsWhenShownAndForEachTarget)
     processEvents();
     EXPECT_TRUE(showsText(scenarios, "Choose a booted simulator."));
     EXPECT_FALSE(scenarios->refreshButton()->isEnabled());
-    EXPECT_TRUE(showsText(scenarios, "Scenarios come from the installed Xcode's simctl and can differ per simulator. "
-                                     "They are not guaranteed to loop; a finished scenario holds its last location."));
+    EXPECT_TRUE(showsText(scenarios,
+                          "Scenarios come from the installed Xcode's simctl and can differ per simulator. "
+                          "They are not guaranteed to loop; a finished scenario holds its last location."));
 }

@@ -100,8 +100,7 @@ void Reader::setTextTarget(TextTarget target)
     m_textLength = 0;
 }
 
-void Reader::startElement(QStringView reportedName, QStringView namespaceURI,
-                          const QXmlStreamAttributes& attributes)
+void Reader::startElement(QStringView reportedName, QStringView namespaceURI, const QXmlStreamAttributes& attributes)
 {
     const bool isGPX = namespaceURI.isEmpty() || namespaceURI.startsWith(gpxNamespacePrefix);
     const QString name = GPXRouteParser::localName(reportedName.toString());
@@ -153,7 +152,8 @@ void Reader::readPointAttributes(const QXmlStreamAttributes& attributes)
     const std::optional<double> latitude = GPXRouteParser::parseDecimal(attributes.value(QStringLiteral("lat")), false);
     if (!latitude)
         return problem(GPXPointProblem::invalidLatitude);
-    const std::optional<double> longitude = GPXRouteParser::parseDecimal(attributes.value(QStringLiteral("lon")), false);
+    const std::optional<double> longitude =
+        GPXRouteParser::parseDecimal(attributes.value(QStringLiteral("lon")), false);
     if (!longitude)
         return problem(GPXPointProblem::invalidLongitude);
     if (std::abs(*latitude) > 90)
@@ -234,7 +234,8 @@ void Reader::endElement()
     if (frame.isGPX) {
         const std::optional<QString> parent = gpxElementName(0);
         const QString& name = frame.name;
-        if ((parent == QStringLiteral("trk") && name == u"trkseg") || (parent == QStringLiteral("gpx") && name == u"rte")) {
+        if ((parent == QStringLiteral("trk") && name == u"trkseg")
+            || (parent == QStringLiteral("gpx") && name == u"rte")) {
             if (m_currentSegment && !m_currentSegment->isEmpty())
                 (name == u"trkseg" ? m_trackSegments : m_routeSegments).append(*m_currentSegment);
             m_currentSegment.reset();
@@ -325,7 +326,7 @@ std::expected<QByteArray, LocationSimulationError> readRegularFile(const QString
     if (fd < 0)
         return std::unexpected(Code::gpxUnreadable);
     const auto closing = qScopeGuard([fd] { ::close(fd); });
-    struct stat info{};
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return std::unexpected(Code::gpxUnreadable);
     if (info.st_size > GPXRouteParser::maximumBytes)
@@ -427,13 +428,17 @@ std::optional<double> parseDecimal(QStringView text, bool allowsExponent)
     const QByteArray bytes = text.toUtf8();
     qsizetype begin = 0;
     qsizetype end = bytes.size();
-    const auto isTrimmed = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const auto isTrimmed = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    };
     while (begin < end && isTrimmed(bytes[begin]))
         ++begin;
     while (end > begin && isTrimmed(bytes[end - 1]))
         --end;
     const std::string_view trimmed(bytes.constData() + begin, std::size_t(end - begin));
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isDigit = [](char c) {
+        return c >= '0' && c <= '9';
+    };
     std::size_t i = 0;
     if (i < trimmed.size() && (trimmed[i] == '+' || trimmed[i] == '-'))
         ++i;

@@ -126,8 +126,8 @@ Result parse(const QString& text)
     if (hour > 23 || minute > 59 || second > 59)
         return invalid();
 
-    const std::int64_t seconds = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600
-        + minute * 60 + second - offset;
+    const std::int64_t seconds =
+        daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second - offset;
     const std::int64_t milliseconds = seconds * 1000 + std::llround(fraction * 1000);
     return Result{Result::Kind::valid, QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::UTC)};
 }

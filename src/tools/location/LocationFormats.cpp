@@ -36,7 +36,8 @@ QString fileSizeText(std::int64_t bytes, const QLocale& locale)
     if (bytes == 0)
         return QStringLiteral("Zero KB");
     if (std::llabs(bytes) < 1000)
-        return locale.toString(qlonglong(bytes)) + (std::llabs(bytes) == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+        return locale.toString(qlonglong(bytes))
+            + (std::llabs(bytes) == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
     static const struct {
         const char* unit;
         int decimals;

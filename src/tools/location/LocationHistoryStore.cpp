@@ -25,8 +25,7 @@ std::optional<LocationHistoryEntry> LocationHistoryEntry::fromJSON(const nlohman
 
 LocationHistoryStore::LocationHistoryStore(LocationPersistence storage, std::function<QDateTime()> now)
     : m_storage(std::move(storage)), m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
-{
-}
+{ }
 
 QList<LocationHistoryEntry> LocationHistoryStore::entries() const
 {

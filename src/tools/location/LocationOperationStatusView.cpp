@@ -28,10 +28,8 @@ LocationOperationStatusView::LocationOperationStatusView(LocationRoutesViewModel
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(4);
-    connect(&m_model, &LocationRoutesViewModel::operationStateChanged, this,
-            &LocationOperationStatusView::renderState);
-    connect(&m_model, &LocationRoutesViewModel::operationErrorChanged, this,
-            &LocationOperationStatusView::renderError);
+    connect(&m_model, &LocationRoutesViewModel::operationStateChanged, this, &LocationOperationStatusView::renderState);
+    connect(&m_model, &LocationRoutesViewModel::operationErrorChanged, this, &LocationOperationStatusView::renderError);
     renderState();
     renderError();
 }
@@ -72,8 +70,8 @@ void LocationOperationStatusView::renderError()
         layout->addWidget(new SymbolTextLine(QStringLiteral("exclamationmark.triangle"), error->message(),
                                              LocationViewPieces::orange(this), TextStyle::caption, false, row),
                           1, Qt::AlignTop);
-        m_dismiss = LocationViewPieces::button(QStringLiteral("Dismiss"), ControlSize::mini,
-                                               [this] { m_model.setOperationError(std::nullopt); }, row);
+        m_dismiss = LocationViewPieces::button(
+            QStringLiteral("Dismiss"), ControlSize::mini, [this] { m_model.setOperationError(std::nullopt); }, row);
         layout->addWidget(m_dismiss, 0, Qt::AlignTop);
         row->setAccessibleName(error->message());
         m_errorRow = row;

@@ -29,7 +29,7 @@ bool LocationPersistence::hasStoredValue() const
 std::optional<nlohmann::json> LocationPersistence::parse(const QByteArray& data)
 {
     nlohmann::json document = nlohmann::json::parse(std::string_view(data.constData(), std::size_t(data.size())),
-                                                     nullptr, /*allow_exceptions=*/false);
+                                                    nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded())
         return std::nullopt;
     return document;

@@ -43,8 +43,8 @@ QVBoxLayout* slot(QVBoxLayout* column)
 
 } // namespace
 
-LocationPointModeView::LocationPointModeView(LocationSimulatorViewModel& model,
-                                             ConfirmClearRecents confirmClearRecents, QWidget* parent)
+LocationPointModeView::LocationPointModeView(LocationSimulatorViewModel& model, ConfirmClearRecents confirmClearRecents,
+                                             QWidget* parent)
     : QWidget(parent), m_model(model), m_confirmClearRecents(std::move(confirmClearRecents))
 {
     auto* column = new QVBoxLayout(this);
@@ -54,8 +54,8 @@ LocationPointModeView::LocationPointModeView(LocationSimulatorViewModel& model,
 
     auto* grid = new QGridLayout;
     const auto field = [this, grid](int row, const QString& title, const QString& placeholder) {
-        grid->addWidget(LocationViewPieces::text(title, Theme::font(TextStyle::body), palette().color(QPalette::WindowText),
-                                                 false, this),
+        grid->addWidget(LocationViewPieces::text(title, Theme::font(TextStyle::body),
+                                                 palette().color(QPalette::WindowText), false, this),
                         row, 0);
         auto* edit = new QLineEdit(this);
         edit->setPlaceholderText(placeholder);
@@ -70,10 +70,11 @@ LocationPointModeView::LocationPointModeView(LocationSimulatorViewModel& model,
     m_latitude->setText(m_model.latitudeInput());
     m_longitude->setText(m_model.longitudeInput());
     connect(m_latitude, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setLatitudeInput(text); });
-    connect(m_longitude, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setLongitudeInput(text); });
+    connect(m_longitude, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_model.setLongitudeInput(text); });
 
-    m_validation = new SymbolTextLine(QStringLiteral("checkmark.circle"), QString(), secondary, TextStyle::caption,
-                                      false, this);
+    m_validation =
+        new SymbolTextLine(QStringLiteral("checkmark.circle"), QString(), secondary, TextStyle::caption, false, this);
     m_validation->setObjectName(QStringLiteral("validation"));
     column->addWidget(m_validation);
 
@@ -128,8 +129,8 @@ LocationPointModeView::LocationPointModeView(LocationSimulatorViewModel& model,
     m_addPreset = LocationViewPieces::button(
         QStringLiteral("Add Preset"), ControlSize::small,
         [this] {
-            openPresetEditor(
-                LocationPresetEditorTarget{QUuid::createUuid(), std::nullopt, m_model.latitudeInput(), m_model.longitudeInput()});
+            openPresetEditor(LocationPresetEditorTarget{QUuid::createUuid(), std::nullopt, m_model.latitudeInput(),
+                                                        m_model.longitudeInput()});
         },
         this);
     presetsHeader->addWidget(m_addPreset);

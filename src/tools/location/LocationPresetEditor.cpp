@@ -46,8 +46,10 @@ LocationPresetEditor::LocationPresetEditor(LocationPresetEditorTarget target, Lo
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancel = LocationViewPieces::button(QStringLiteral("Cancel"), ControlSize::regular, [this] { reject(); }, this);
-    m_save = LocationViewPieces::button(QStringLiteral("Save"), ControlSize::regular, [this] { save(); }, this);
+    m_cancel = LocationViewPieces::button(
+        QStringLiteral("Cancel"), ControlSize::regular, [this] { reject(); }, this);
+    m_save = LocationViewPieces::button(
+        QStringLiteral("Save"), ControlSize::regular, [this] { save(); }, this);
     // Return in a field neither saves nor closes the sheet: no button is the default one.
     for (QPushButton* button : {m_cancel, m_save}) {
         button->setAutoDefault(false);

@@ -48,19 +48,18 @@ LocationPresetRow::LocationPresetRow(LocationPreset preset, LocationSimulatorVie
         },
         this);
     m_load = LocationViewPieces::borderlessButton(
-        QStringLiteral("Load"), [this, latitude, longitude] { m_model.fillCoordinate(latitude, longitude); },
-        this);
+        QStringLiteral("Load"), [this, latitude, longitude] { m_model.fillCoordinate(latitude, longitude); }, this);
     m_copy = LocationViewPieces::borderlessButton(
-        QStringLiteral("Copy"), [this, latitude, longitude] { m_model.copyCoordinate(latitude, longitude); },
-        this);
+        QStringLiteral("Copy"), [this, latitude, longitude] { m_model.copyCoordinate(latitude, longitude); }, this);
     m_edit = LocationViewPieces::borderlessButton(QStringLiteral("Edit"), std::move(onEdit), this);
     for (QPushButton* button : {m_set, m_load, m_copy, m_edit}) {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
     const QUuid id = m_preset.id;
-    m_remove = new SecondaryIconButton(QStringLiteral("xmark"), QStringLiteral("Remove preset ") + m_preset.label,
-                                       QuorvelActionRole::secondary, [this, id] { m_model.deletePreset(id); }, this);
+    m_remove = new SecondaryIconButton(
+        QStringLiteral("xmark"), QStringLiteral("Remove preset ") + m_preset.label, QuorvelActionRole::secondary,
+        [this, id] { m_model.deletePreset(id); }, this);
     buttons->addWidget(m_remove);
     column->addLayout(buttons);
 

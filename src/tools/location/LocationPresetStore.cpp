@@ -4,9 +4,8 @@ namespace quorvel {
 
 nlohmann::json LocationPreset::toJSON() const
 {
-    return nlohmann::json{{"id", LocationJSON::uuidText(id)},
-                          {"label", LocationJSON::utf8(label)},
-                          {"coordinate", location.toJSON()}};
+    return nlohmann::json{
+        {"id", LocationJSON::uuidText(id)}, {"label", LocationJSON::utf8(label)}, {"coordinate", location.toJSON()}};
 }
 
 std::optional<LocationPreset> LocationPreset::fromJSON(const nlohmann::json& object)
@@ -30,9 +29,8 @@ QList<LocationPreset> LocationPresetStore::presets() const
     return m_storage.loadList<LocationPreset>();
 }
 
-std::expected<void, LocationSimulationError> LocationPresetStore::save(const std::optional<QUuid>& id,
-                                                                       const QString& label,
-                                                                       const SimulatedLocation& location) const
+std::expected<void, LocationSimulationError>
+LocationPresetStore::save(const std::optional<QUuid>& id, const QString& label, const SimulatedLocation& location) const
 {
     using enum LocationSimulationError::Code;
     const QUuid presetID = id.value_or(QUuid::createUuid());
@@ -48,8 +46,8 @@ std::expected<void, LocationSimulationError> LocationPresetStore::save(const std
     if (!id) {
         list.append(LocationPreset{presetID, trimmed, location});
     } else {
-        const auto found = std::find_if(list.begin(), list.end(),
-                                        [&](const LocationPreset& preset) { return preset.id == *id; });
+        const auto found =
+            std::find_if(list.begin(), list.end(), [&](const LocationPreset& preset) { return preset.id == *id; });
         if (found == list.end())
             return std::unexpected(presetNotFound);
         *found = LocationPreset{presetID, trimmed, location};

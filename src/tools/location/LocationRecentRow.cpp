@@ -26,8 +26,7 @@ LocationRecentRow::LocationRecentRow(LocationHistoryEntry entry, LocationSimulat
     QFont monospaced = Theme::font(TextStyle::caption);
     monospaced.setStyleHint(QFont::Monospace);
     monospaced.setFamily(QStringLiteral("monospace"));
-    m_coordinate =
-        LocationViewPieces::text(coordinate, monospaced, palette().color(QPalette::WindowText), false, this);
+    m_coordinate = LocationViewPieces::text(coordinate, monospaced, palette().color(QPalette::WindowText), false, this);
     m_coordinate->setObjectName(QStringLiteral("coordinate"));
     m_coordinate->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_coordinate);
@@ -49,18 +48,17 @@ LocationRecentRow::LocationRecentRow(LocationHistoryEntry entry, LocationSimulat
         },
         this);
     m_load = LocationViewPieces::borderlessButton(
-        QStringLiteral("Load"), [this, latitude, longitude] { m_model.fillCoordinate(latitude, longitude); },
-        this);
+        QStringLiteral("Load"), [this, latitude, longitude] { m_model.fillCoordinate(latitude, longitude); }, this);
     m_copy = LocationViewPieces::borderlessButton(
-        QStringLiteral("Copy"), [this, latitude, longitude] { m_model.copyCoordinate(latitude, longitude); },
-        this);
+        QStringLiteral("Copy"), [this, latitude, longitude] { m_model.copyCoordinate(latitude, longitude); }, this);
     for (QPushButton* button : {m_set, m_load, m_copy}) {
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
     const QUuid id = m_entry.id;
-    m_remove = new SecondaryIconButton(QStringLiteral("xmark"), QStringLiteral("Remove recent location"),
-                                       QuorvelActionRole::secondary, [this, id] { m_model.removeRecent(id); }, this);
+    m_remove = new SecondaryIconButton(
+        QStringLiteral("xmark"), QStringLiteral("Remove recent location"), QuorvelActionRole::secondary,
+        [this, id] { m_model.removeRecent(id); }, this);
     buttons->addWidget(m_remove);
     column->addLayout(buttons);
 

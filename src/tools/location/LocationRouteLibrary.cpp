@@ -123,8 +123,7 @@ LocationRouteLibrary::LocationRouteLibrary(LocationPersistence storage, QString 
                                            std::function<QDateTime()> now)
     : m_storage(std::move(storage)), m_directory(std::move(directory)),
       m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
-{
-}
+{ }
 
 QString LocationRouteLibrary::routeFilePath(const QUuid& id) const
 {
@@ -208,14 +207,10 @@ std::expected<LocationRouteRecent, LocationSimulationError>
 LocationRouteLibrary::record(const LocationRoute& route, double speedMetersPerSecond) const
 {
     const LocationRouteMetrics metrics(route);
-    const LocationRouteRecent entry{QUuid::createUuid(),
-                                    route.name,
-                                    route.source.gpxFilename,
-                                    metrics.pointCount,
-                                    metrics.segmentCount,
-                                    metrics.distanceMeters,
-                                    speedMetersPerSecond,
-                                    m_now(),
+    const LocationRouteRecent entry{QUuid::createUuid(),           route.name,
+                                    route.source.gpxFilename,      metrics.pointCount,
+                                    metrics.segmentCount,          metrics.distanceMeters,
+                                    speedMetersPerSecond,          m_now(),
                                     routeSignature(route, metrics)};
     if (!makePrivateFolder(m_directory)) {
         qCWarning(locationLog) << "The route folder" << m_directory << "could not be made.";
@@ -254,7 +249,8 @@ LocationRouteLibrary::record(const LocationRoute& route, double speedMetersPerSe
     return entry;
 }
 
-std::expected<LocationRoute, LocationSimulationError> LocationRouteLibrary::loadRoute(const LocationRouteRecent& recent) const
+std::expected<LocationRoute, LocationSimulationError>
+LocationRouteLibrary::loadRoute(const LocationRouteRecent& recent) const
 {
     QFile file(routeFilePath(recent.id));
     if (!file.open(QIODevice::ReadOnly))

@@ -36,8 +36,8 @@ QList<QList<QPointF>> LocationRoutePreview::project(const LocationRoute& route, 
             projected.append(segment.points.isEmpty() ? QList<QPointF>() : QList<QPointF>{QPointF(0.5, 0.5)});
         return projected;
     }
-    const auto stride = std::max<qint64>(
-        1, qint64(std::ceil(double(metrics.pointCount) / double(std::max<qint64>(maximumPoints, 2)))));
+    const auto stride =
+        std::max<qint64>(1, qint64(std::ceil(double(metrics.pointCount) / double(std::max<qint64>(maximumPoints, 2)))));
     for (const LocationRouteSegment& segment : route.segments) {
         QList<QPointF> points;
         const qsizetype last = segment.points.size() - 1;
@@ -68,8 +68,7 @@ void LocationRoutePreview::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath background;
     background.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(background,
-                     Theme::withOpacity(Theme::color(HierarchicalStyle::quaternary, palette()), 0.4));
+    painter.fillPath(background, Theme::withOpacity(Theme::color(HierarchicalStyle::quaternary, palette()), 0.4));
 
     const QRectF square = drawingSquare(QSizeF(size()));
     if (square.isEmpty())
@@ -96,7 +95,8 @@ void LocationRoutePreview::paintEvent(QPaintEvent* event)
         painter.setBrush(color);
         painter.drawEllipse(QRectF(center.x() - 4, center.y() - 4, 8, 8));
     };
-    const auto first = std::find_if(segments.begin(), segments.end(), [](const auto& points) { return !points.isEmpty(); });
+    const auto first =
+        std::find_if(segments.begin(), segments.end(), [](const auto& points) { return !points.isEmpty(); });
     const auto last =
         std::find_if(segments.rbegin(), segments.rend(), [](const auto& points) { return !points.isEmpty(); });
     if (first != segments.end())

@@ -38,8 +38,8 @@ QCoro::Task<std::expected<SimulatorDevice, LocationCommandError>> bootedDeviceOf
     co_return *device;
 }
 
-QCoro::Task<std::expected<QList<LocationScenario>, LocationCommandError>>
-listOn(SimctlClient simctl, QString udid, std::stop_token stop)
+QCoro::Task<std::expected<QList<LocationScenario>, LocationCommandError>> listOn(SimctlClient simctl, QString udid,
+                                                                                 std::stop_token stop)
 {
     auto listing = simctl.run({QStringLiteral("location"), udid, QStringLiteral("list")}, stop);
     const auto output = checked(co_await listing);

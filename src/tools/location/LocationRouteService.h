@@ -50,8 +50,10 @@ public:
 
     // `location <udid> start --speed=<speed> -- <lat>,<lon>…`, the segments joined. Failures
     // come as raised: the caller reads them through awaitLocationCommand.
-    QCoro::Task<std::expected<StartedRoute, LocationCommandError>>
-    startRoute(QString simulatorUDID, LocationRoute route, double speedMetersPerSecond, std::stop_token stop = {}) const;
+    QCoro::Task<std::expected<StartedRoute, LocationCommandError>> startRoute(QString simulatorUDID,
+                                                                              LocationRoute route,
+                                                                              double speedMetersPerSecond,
+                                                                              std::stop_token stop = {}) const;
     QCoro::Task<std::expected<QList<LocationScenario>, LocationFailure>> listScenarios(QString simulatorUDID,
                                                                                        std::stop_token stop = {}) const;
     // Refuses a name that is empty, begins with "-" or is not listed, before running anything.

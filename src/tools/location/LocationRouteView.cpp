@@ -1,7 +1,7 @@
 #include "tools/location/LocationRouteView.h"
 
-#include "tools/location/LocationFormats.h"
 #include "tools/location/LocationActiveOperationsView.h"
+#include "tools/location/LocationFormats.h"
 #include "tools/location/LocationOperationStatusView.h"
 #include "tools/location/LocationRoutePreview.h"
 #include "tools/location/LocationRoutesViewModel.h"
@@ -88,7 +88,8 @@ LocationRouteDropZone::LocationRouteDropZone(LocationRoutesViewModel& model, std
     top->addWidget(LocationViewPieces::text(QStringLiteral("Drop a .gpx file here"), Theme::font(TextStyle::caption),
                                             palette().color(QPalette::WindowText), false, this),
                    1);
-    m_choose = LocationViewPieces::button(QStringLiteral("Choose GPX\u2026"), ControlSize::small, std::move(choose), this);
+    m_choose =
+        LocationViewPieces::button(QStringLiteral("Choose GPX\u2026"), ControlSize::small, std::move(choose), this);
     top->addWidget(m_choose);
     column->addLayout(top);
     m_reading = new ProgressLine(QStringLiteral("Reading GPX\u2026"), this);
@@ -198,7 +199,8 @@ void LocationRouteDropZone::setDropTargeted(bool targeted)
 QString LocationRouteView::segmentsText(std::int64_t segmentCount, std::int64_t gapCount)
 {
     return QString::number(segmentCount)
-        + QStringLiteral(" \u2014 joined in order; the simulator travels straight across ") + plural(gapCount, QStringLiteral("gap"));
+        + QStringLiteral(" \u2014 joined in order; the simulator travels straight across ")
+        + plural(gapCount, QStringLiteral("gap"));
 }
 
 QString LocationRouteView::coordinatePairText(double latitude, double longitude)
@@ -215,7 +217,8 @@ LocationRouteView::LocationRouteView(LocationRoutesViewModel& model, Options opt
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    m_dropZone = new LocationRouteDropZone(m_model, [this] { chooseFile(); }, this);
+    m_dropZone = new LocationRouteDropZone(
+        m_model, [this] { chooseFile(); }, this);
     column->addWidget(m_dropZone);
     m_cardSlot = new QVBoxLayout;
     m_cardSlot->setContentsMargins(0, 0, 0, 0);
@@ -290,13 +293,13 @@ void LocationRouteView::renderCard()
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    auto* name = LocationViewPieces::text(loaded->route.name, Theme::systemFont(13, FontWeight::semibold), primary,
-                                          true, card);
+    auto* name =
+        LocationViewPieces::text(loaded->route.name, Theme::systemFont(13, FontWeight::semibold), primary, true, card);
     name->setObjectName(QStringLiteral("routeName"));
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2); // at most two lines
     titles->addWidget(name);
-    auto* file = LocationViewPieces::text(loaded->route.source.gpxFilename, Theme::font(TextStyle::caption2),
-                                          secondary, false, card);
+    auto* file = LocationViewPieces::text(loaded->route.source.gpxFilename, Theme::font(TextStyle::caption2), secondary,
+                                          false, card);
     file->setObjectName(QStringLiteral("sourceFilename"));
     titles->addWidget(file);
     header->addLayout(titles, 1);
@@ -330,7 +333,8 @@ void LocationRouteView::renderCard()
     figure(QStringLiteral("Points"), QString::number(metrics.pointCount));
     if (metrics.segmentCount >= 2)
         figure(QStringLiteral("Segments"), segmentsText(metrics.segmentCount, metrics.segmentGapCount));
-    figure(QStringLiteral("Distance"), QStringLiteral("\u2248 ") + LocationFormats::distanceText(metrics.distanceMeters));
+    figure(QStringLiteral("Distance"),
+           QStringLiteral("\u2248 ") + LocationFormats::distanceText(metrics.distanceMeters));
     if (metrics.first)
         figure(QStringLiteral("Start"), coordinatePairText(metrics.first->latitude, metrics.first->longitude));
     if (metrics.last)
@@ -379,7 +383,8 @@ void LocationRouteView::renderCard()
                 m_model.setSpeedInput(formatSpeed(*average));
         },
         card);
-    m_gpxAverage->setToolTip(QStringLiteral("Average over the whole route. The simulator cannot replay per-point timestamps."));
+    m_gpxAverage->setToolTip(
+        QStringLiteral("Average over the whole route. The simulator cannot replay per-point timestamps."));
     speed->addWidget(m_gpxAverage);
     speed->addStretch(1);
     column->addLayout(speed);
@@ -400,8 +405,7 @@ void LocationRouteView::renderCard()
     m_start->setAutoDefault(false);
     m_start->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     start->addWidget(m_start);
-    m_targetProblem =
-        LocationViewPieces::text(QString(), Theme::font(TextStyle::caption2), secondary, true, card);
+    m_targetProblem = LocationViewPieces::text(QString(), Theme::font(TextStyle::caption2), secondary, true, card);
     m_targetProblem->setObjectName(QStringLiteral("targetProblem"));
     start->addWidget(m_targetProblem, 1);
     start->addStretch(0);
@@ -464,20 +468,21 @@ void LocationRouteView::renderRecents()
         auto* detail = hasData
             ? LocationViewPieces::text(QString::number(recent.pointCount) + QStringLiteral(" pts \u00B7 \u2248 ")
                                            + LocationFormats::distanceText(recent.distanceMeters),
-                                       Theme::font(TextStyle::caption2), LocationViewPieces::secondary(this), false, row)
+                                       Theme::font(TextStyle::caption2), LocationViewPieces::secondary(this), false,
+                                       row)
             : LocationViewPieces::text(QStringLiteral("Saved data unavailable \u2014 remove and re-import"),
                                        Theme::font(TextStyle::caption2), LocationViewPieces::orange(this), false, row);
         detail->setObjectName(QStringLiteral("detail"));
         texts->addWidget(detail);
         layout->addLayout(texts, 1);
-        auto* load = LocationViewPieces::button(QStringLiteral("Load"), ControlSize::small,
-                                                [this, recent] { m_model.loadRecent(recent); }, row);
+        auto* load = LocationViewPieces::button(
+            QStringLiteral("Load"), ControlSize::small, [this, recent] { m_model.loadRecent(recent); }, row);
         load->setProperty("hasRouteFile", hasData);
         m_loadButtons.append(load);
         layout->addWidget(load);
-        auto* remove = new SecondaryIconButton(QStringLiteral("trash"), QStringLiteral("Remove recent route"),
-                                               QuorvelActionRole::secondary,
-                                               [this, recent] { m_model.removeRecent(recent); }, row);
+        auto* remove = new SecondaryIconButton(
+            QStringLiteral("trash"), QStringLiteral("Remove recent route"), QuorvelActionRole::secondary,
+            [this, recent] { m_model.removeRecent(recent); }, row);
         remove->setToolTip(QStringLiteral("Remove"));
         layout->addWidget(remove);
         rows->addWidget(row);

@@ -24,8 +24,7 @@ LocationRoutesViewModel::LocationRoutesViewModel(SharedTargetSelection& selectio
                                                  LocationRouteLibrary library, LoadFile loadFile, QObject* parent)
     : QObject(parent), m_selection(selection), m_service(std::move(service)), m_library(std::move(library)),
       m_loadFile(std::move(loadFile)), m_speedInput(formatSpeed(20)), m_recents(m_library.recents())
-{
-}
+{ }
 
 LocationRoutesViewModel::~LocationRoutesViewModel()
 {
@@ -214,9 +213,9 @@ QCoro::Task<void> LocationRoutesViewModel::startRoute()
             setOperationState({OperationState::Failure{std::get<LocationSimulationError>(started.error())}});
         co_return;
     }
-    recordActiveOperation(LocationActiveOperation{LocationActiveOperation::Route{route.name, started->pointCount, *speed},
-                                                  started->simulatorUDID, started->simulatorName,
-                                                  QDateTime::currentDateTimeUtc()});
+    recordActiveOperation(
+        LocationActiveOperation{LocationActiveOperation::Route{route.name, started->pointCount, *speed},
+                                started->simulatorUDID, started->simulatorName, QDateTime::currentDateTimeUtc()});
     setOperationState({OperationState::Success{QStringLiteral("Route started on ") + started->simulatorName}});
     if (auto recorded = m_library.record(route, *speed); !recorded)
         setOperationError(recorded.error());
@@ -231,8 +230,7 @@ QCoro::Task<void> LocationRoutesViewModel::stop(LocationActiveOperation operatio
     setOperationState({OperationState::Stopping{}});
     const QPointer<LocationRoutesViewModel> self(this);
     const LocationSimulatorService clearing(m_service.runClosure());
-    auto performing =
-        clearing.perform(LocationAction::clear(), operation.simulatorUDID, m_lifetime.get_token());
+    auto performing = clearing.perform(LocationAction::clear(), operation.simulatorUDID, m_lifetime.get_token());
     const auto result = co_await performing;
     if (!self)
         co_return;
@@ -342,9 +340,8 @@ QCoro::Task<void> LocationRoutesViewModel::runScenario(LocationScenario scenario
 void LocationRoutesViewModel::recordActiveOperation(LocationActiveOperation operation)
 {
     QList<LocationActiveOperation> operations = m_activeOperations;
-    operations.removeIf([&](const LocationActiveOperation& listed) {
-        return listed.simulatorUDID == operation.simulatorUDID;
-    });
+    operations.removeIf(
+        [&](const LocationActiveOperation& listed) { return listed.simulatorUDID == operation.simulatorUDID; });
     operations.append(std::move(operation));
     setActiveOperations(std::move(operations));
 }
@@ -352,8 +349,7 @@ void LocationRoutesViewModel::recordActiveOperation(LocationActiveOperation oper
 void LocationRoutesViewModel::removeActiveOperations(const QString& simulatorUDID)
 {
     QList<LocationActiveOperation> operations = m_activeOperations;
-    operations.removeIf(
-        [&](const LocationActiveOperation& listed) { return listed.simulatorUDID == simulatorUDID; });
+    operations.removeIf([&](const LocationActiveOperation& listed) { return listed.simulatorUDID == simulatorUDID; });
     setActiveOperations(std::move(operations));
 }
 
@@ -363,8 +359,7 @@ void LocationRoutesViewModel::pruneActiveOperations()
     for (const SimulatorDevice& device : m_selection.simulatorDiscovery().bootedDevices())
         booted.insert(device.udid);
     QList<LocationActiveOperation> operations = m_activeOperations;
-    operations.removeIf(
-        [&](const LocationActiveOperation& listed) { return !booted.contains(listed.simulatorUDID); });
+    operations.removeIf([&](const LocationActiveOperation& listed) { return !booted.contains(listed.simulatorUDID); });
     setActiveOperations(std::move(operations));
 }
 

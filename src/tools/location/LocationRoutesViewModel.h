@@ -94,8 +94,7 @@ struct LoadedLocationRoute {
 
     explicit LoadedLocationRoute(LocationRoute route, GPXParseNotes notes = {})
         : route(std::move(route)), metrics(this->route), notes(notes)
-    {
-    }
+    { }
     bool operator==(const LoadedLocationRoute&) const = default;
 };
 

@@ -50,8 +50,7 @@ QStringList lines(const QString& text)
 std::pair<QString, QString> LocationScenario::splitRow(const QString& row, qsizetype descriptionColumn)
 {
     const QStringList characters = GraphemeText::split(row);
-    if (descriptionColumn >= 1 && descriptionColumn < characters.size()
-        && characters[descriptionColumn - 1] == u" ") {
+    if (descriptionColumn >= 1 && descriptionColumn < characters.size() && characters[descriptionColumn - 1] == u" ") {
         const QString name = trimmedHorizontally(characters.mid(0, descriptionColumn).join(QString()));
         if (!name.isEmpty())
             return {name, trimmedHorizontally(characters.mid(descriptionColumn).join(QString()))};
@@ -76,8 +75,8 @@ std::expected<QList<LocationScenario>, LocationSimulationError> LocationScenario
             header = i;
     }
     if (header < 0)
-        return std::unexpected(
-            LocationSimulationError::ScenariosUnavailable{QStringLiteral("the list output was not in the expected format")});
+        return std::unexpected(LocationSimulationError::ScenariosUnavailable{
+            QStringLiteral("the list output was not in the expected format")});
     const QString& headerLine = all[header];
     const qsizetype column = GraphemeText::count(headerLine.left(headerLine.indexOf(QStringLiteral("Description"))));
 

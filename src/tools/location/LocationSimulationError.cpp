@@ -93,8 +93,7 @@ QString plainMessage(LocationSimulationError::Code code)
         return QStringLiteral("This route crosses the 180° meridian. The simulator would travel the long way around "
                               "the globe, so Quorvel won't start it.");
     case invalidSpeed:
-        return QStringLiteral(
-            "Speed must be a positive dot-decimal number of meters per second (for example, 20).");
+        return QStringLiteral("Speed must be a positive dot-decimal number of meters per second (for example, 20).");
     case speedOutOfRange:
         return QStringLiteral("Speed must be between 0.1 and 1000 meters per second.");
     case routeDataUnavailable:
@@ -137,8 +136,8 @@ QString LocationSimulationError::message() const
         QString operator()(const RouteTooManyPoints& e) const
         {
             return QStringLiteral("This route has ") + QString::number(e.count)
-                + QStringLiteral(" points; the most Quorvel can send to the simulator is ")
-                + QString::number(e.maximum) + QStringLiteral(". Simplify the GPX file.");
+                + QStringLiteral(" points; the most Quorvel can send to the simulator is ") + QString::number(e.maximum)
+                + QStringLiteral(". Simplify the GPX file.");
         }
         QString operator()(const ScenarioUnavailable& e) const
         {

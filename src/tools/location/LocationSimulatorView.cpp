@@ -107,9 +107,10 @@ void LocationSimulatorView::setMode(LocationMode mode)
         m_content = new LocationPointModeView(
             m_model,
             [this](QWidget* parent) {
-                return confirm(parent, {QStringLiteral("Clear all recent locations?"),
-                                        QStringLiteral("Presets and the Simulator's location are unaffected."),
-                                        QStringLiteral("Clear Recent Locations")});
+                return confirm(parent,
+                               {QStringLiteral("Clear all recent locations?"),
+                                QStringLiteral("Presets and the Simulator's location are unaffected."),
+                                QStringLiteral("Clear Recent Locations")});
             },
             container);
         break;
@@ -153,8 +154,8 @@ void LocationSimulatorView::renderAlert()
         return;
     }
     if (!m_alert) {
-        m_alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Location Error"), QString(), QMessageBox::Ok,
-                                  this);
+        m_alert =
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("Location Error"), QString(), QMessageBox::Ok, this);
         m_alert->setAttribute(Qt::WA_DeleteOnClose);
         m_alert->setWindowModality(Qt::WindowModal);
         // However the alert goes, the error goes with it.

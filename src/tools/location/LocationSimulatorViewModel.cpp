@@ -10,13 +10,11 @@ namespace quorvel {
 LocationSimulatorViewModel::LocationSimulatorViewModel(SharedTargetSelection& selection,
                                                        LocationSimulatorService service, LocationHistoryStore history,
                                                        LocationPresetStore presetStore, CopyString copy,
-                                                       std::unique_ptr<LocationRoutesViewModel> routes,
-                                                       QObject* parent)
+                                                       std::unique_ptr<LocationRoutesViewModel> routes, QObject* parent)
     : QObject(parent), m_selection(selection), m_service(std::move(service)), m_history(std::move(history)),
       m_presetStore(std::move(presetStore)), m_copy(std::move(copy)), m_routes(std::move(routes)),
       m_recents(m_history.entries()), m_presets(m_presetStore.presets())
-{
-}
+{ }
 
 LocationSimulatorViewModel::~LocationSimulatorViewModel()
 {

@@ -17,8 +17,8 @@ namespace quorvel {
 class SymbolTextLine : public QWidget {
     Q_OBJECT
 public:
-    SymbolTextLine(const QString& symbol, const QString& text, const QColor& color, TextStyle style,
-                   bool selectable, QWidget* parent = nullptr);
+    SymbolTextLine(const QString& symbol, const QString& text, const QColor& color, TextStyle style, bool selectable,
+                   QWidget* parent = nullptr);
 
     QString symbol() const { return m_symbol; }
     QString text() const { return m_text->text(); }
