@@ -4,6 +4,7 @@
 
 #include "attachment/AttachmentTracker.h"
 
+#include "platform/MacPasteboardAccessing.h"
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
@@ -25,6 +26,9 @@
 #include "tools/push-privacy/PushSenderView.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/location/GPXRouteParser.h"
+#include "tools/location/LocationSimulatorView.h"
+#include "tools/location/LocationSimulatorViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -129,6 +133,23 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_pushSender =
         std::make_unique<PushSenderViewModel>(*m_selection, PushSenderService(m_run), PushHistoryStore(defaults));
     m_privacyPermissions = std::make_unique<PrivacyPermissionsViewModel>(*m_selection, SimulatorPrivacyService(m_run));
+    // The Location tool: its routes model first, held only by the point-mode model.
+    {
+        UserDefaults* locationDefaults = m_persistence.defaults.get();
+        auto routes = std::make_unique<LocationRoutesViewModel>(
+            *m_selection, LocationRouteService(m_run),
+            LocationRouteLibrary(LocationPersistence(locationDefaults, LocationRouteLibrary::key),
+                                 m_persistence.supportDirectory + QStringLiteral("/Routes")),
+            [](const QUrl& url) { return GPXRouteParser::parse(url); });
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        m_locationSimulator = std::make_unique<LocationSimulatorViewModel>(
+            *m_selection, LocationSimulatorService(m_run),
+            LocationHistoryStore(LocationPersistence(locationDefaults, LocationHistoryStore::key)),
+            LocationPresetStore(LocationPersistence(locationDefaults, LocationPresetStore::key)),
+            [pasteboard](const QString& text) { return pasteboard->writeString(text); }, std::move(routes));
+    }
     m_consoleLogs = std::move(options.consoleLogs);
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
@@ -221,6 +242,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         });
     registerToolView(EdgeTool::sandbox, [this](QWidget* parent) -> QWidget* {
         return new SandboxBrowserView(*m_sandboxBrowser, {.makeAppPicker = appPickerFactory()}, parent);
+    registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
+        return new LocationSimulatorView(*m_locationSimulator, {}, parent);
     });
 }
 

@@ -49,6 +49,7 @@ class SimulatorControlsViewModel;
 class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
 class SandboxBrowserViewModel;
+class LocationSimulatorViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -96,6 +97,8 @@ public:
     SharedTargetSelection& selection() const override { return *m_selection; }
     FileBridgeViewModel& files() const { return *m_files; }
     SandboxBrowserViewModel& sandboxBrowser() const { return *m_sandboxBrowser; }
+    // The Location tool's point mode; its routes model is reached through it.
+    LocationSimulatorViewModel& locationSimulator() const { return *m_locationSimulator; }
     AppsModelLink* apps() const { return m_apps.get(); }
     // The Apps tool's model when the environment built it; absent when a test supplied the link.
     AppsViewModel* appsModel() const { return m_appsModel; }
@@ -215,6 +218,7 @@ private:
     std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
     std::unique_ptr<PushSenderViewModel> m_pushSender;
     std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;
+    std::unique_ptr<LocationSimulatorViewModel> m_locationSimulator;
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
     std::unique_ptr<AppsModelLink> m_apps;

@@ -86,6 +86,14 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("eye.circle"), {QStringLiteral("preview"), 0xf1c5}},
         {QStringLiteral("square.and.arrow.down"), {QStringLiteral("system_update_alt"), 0xe8d7}},
         {QStringLiteral("tablecells"), {QStringLiteral("table_chart"), 0xe265}},
+        // The Location tool.
+        {QStringLiteral("checkmark.circle"), {QStringLiteral("check_circle_outline"), 0xe92d}},
+        {QStringLiteral("doc.on.doc"), {QStringLiteral("content_copy"), 0xe14d}},
+        {QStringLiteral("star.fill"), {QStringLiteral("star"), 0xe838}},
+        {QStringLiteral("xmark.circle"), {QStringLiteral("highlight_off"), 0xe888}},
+        {QStringLiteral("trash"), {QStringLiteral("delete"), 0xe872}},
+        {QStringLiteral("point.topleft.down.to.point.bottomright.curvepath"), {QStringLiteral("route"), 0xeacd}},
+        {QStringLiteral("figure.walk.motion"), {QStringLiteral("directions_walk"), 0xe536}},
     };
     return glyphs;
 }

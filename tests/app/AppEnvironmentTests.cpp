@@ -15,6 +15,8 @@
 #include "tools/push-privacy/PushSenderView.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/location/LocationSimulatorView.h"
+#include "tools/location/LocationSimulatorViewModel.h"
 #include "ui-kit/AppNotifier.h"
 
 #include <gtest/gtest.h>
@@ -615,6 +617,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_NE(qobject_cast<ScreenRecordingView*>(recordingView.get()), nullptr);
     EXPECT_EQ(environment.screenRecordingModel()->service().temporaryDirectory(), recordings.path());
     EXPECT_EQ(environment.screenshotStudio(), environment.screenshotStudioModel());
+    // The Location tool: its point mode on the shared selection, its recent routes below the support folder.
+    const std::unique_ptr<QWidget> locationView(environment.makeToolView(EdgeTool::location, nullptr));
+    EXPECT_NE(qobject_cast<LocationSimulatorView*>(locationView.get()), nullptr);
+    EXPECT_EQ(&environment.locationSimulator().selection(), &environment.selection());
+    EXPECT_EQ(environment.locationSimulator().latitudeInput(), "48.137154");
+    EXPECT_EQ(environment.locationSimulator().routes().library().directory(),
+              defaults.persistence().supportDirectory + "/Routes");
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
     environment.toggleTool(EdgeTool::console); // no console or analytics to call
