@@ -242,6 +242,7 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         });
     registerToolView(EdgeTool::sandbox, [this](QWidget* parent) -> QWidget* {
         return new SandboxBrowserView(*m_sandboxBrowser, {.makeAppPicker = appPickerFactory()}, parent);
+    });
     registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
         return new LocationSimulatorView(*m_locationSimulator, {}, parent);
     });

@@ -602,14 +602,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
     EXPECT_EQ(&environment.sandboxBrowser().fileBridge(), &environment.selection());
-    EXPECT_EQ(environment.makeToolView(EdgeTool::push, nullptr), nullptr);
     const std::unique_ptr<QWidget> pushView(environment.makeToolView(EdgeTool::push, nullptr));
     EXPECT_EQ(&qobject_cast<PushSenderView*>(pushView.get())->model(), &environment.pushSender());
     EXPECT_EQ(&environment.pushSender().selection(), &environment.selection());
     const std::unique_ptr<QWidget> privacyView(environment.makeToolView(EdgeTool::privacy, nullptr));
     EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
     EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
-    EXPECT_EQ(environment.makeToolView(EdgeTool::location, nullptr), nullptr);
+    EXPECT_EQ(environment.makeToolView(EdgeTool::workspaces, nullptr), nullptr); // not built yet
     // The capture tools' models and views are the environment's own; a given recording service is used.
     const std::unique_ptr<QWidget> screenshotView(environment.makeToolView(EdgeTool::screenshot, nullptr));
     EXPECT_NE(qobject_cast<ScreenshotStudioView*>(screenshotView.get()), nullptr);
