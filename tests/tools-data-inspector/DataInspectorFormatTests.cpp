@@ -25,7 +25,8 @@ QByteArray plistBytes(bool binary)
 {
     PlistDictionary dictionary;
     dictionary.insert(QStringLiteral("key"), PlistValue(QStringLiteral("value")));
-    auto bytes = binary ? writeBinaryPropertyList(PlistValue(dictionary)) : writeXmlPropertyList(PlistValue(dictionary));
+    auto bytes =
+        binary ? writeBinaryPropertyList(PlistValue(dictionary)) : writeXmlPropertyList(PlistValue(dictionary));
     return bytes.value_or(QByteArray());
 }
 
@@ -44,28 +45,24 @@ TEST_P(Classification, DecidesByContentAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, Classification,
-    ::testing::Values(
-        ClassifyCase{"sqliteHeaderAlone", "SQLite format 3", F::sqlite},
-        ClassifyCase{"sqliteHeaderWithNul", QByteArray("SQLite format 3\0rest", 20), F::sqlite},
-        ClassifyCase{"sqliteHeaderShortByOne", "SQLite format ", F::unknown},
-        ClassifyCase{"empty", "", F::unknown},
-        ClassifyCase{"whiteSpace", " \n\t", F::unknown},
-        ClassifyCase{"xmlPlist", plistBytes(false), F::plistXML},
-        ClassifyCase{"binaryPlist", plistBytes(true), F::plistBinary},
-        ClassifyCase{"textPlist", "{ name = \"Notes\"; count = 3; }", F::plistXML},
-        ClassifyCase{"textPlistArray", "( a, b )", F::plistXML},
-        ClassifyCase{"jsonObject", R"({"name": "Notes", "tags": ["a", "b"]})", F::json},
-        ClassifyCase{"jsonArray", "[1, 2.5, null]", F::json},
-        ClassifyCase{"jsonWithByteOrderMark", "\xef\xbb\xbf{\"a\": 1}", F::json},
-        // Text both parsers accept is JSON, so it is never written back as a property list.
-        ClassifyCase{"emptyJSONObject", "{}", F::json},
-        ClassifyCase{"jsonString", "\"text\"", F::json},
-        ClassifyCase{"jsonNumber", "42", F::json},
-        ClassifyCase{"jsonLiteral", "true", F::json},
-        ClassifyCase{"bareWord", "hello", F::plistXML},
-        ClassifyCase{"plainText", "Welcome to Notes.\nWrite something.", F::unknown},
-        ClassifyCase{"brokenJSON", R"({"a": })", F::unknown},
-        ClassifyCase{"brokenXML", "<?xml version=\"1.0\"?><plist><dict><key>a</key>", F::unknown}),
+    ::testing::Values(ClassifyCase{"sqliteHeaderAlone", "SQLite format 3", F::sqlite},
+                      ClassifyCase{"sqliteHeaderWithNul", QByteArray("SQLite format 3\0rest", 20), F::sqlite},
+                      ClassifyCase{"sqliteHeaderShortByOne", "SQLite format ", F::unknown},
+                      ClassifyCase{"empty", "", F::unknown}, ClassifyCase{"whiteSpace", " \n\t", F::unknown},
+                      ClassifyCase{"xmlPlist", plistBytes(false), F::plistXML},
+                      ClassifyCase{"binaryPlist", plistBytes(true), F::plistBinary},
+                      ClassifyCase{"textPlist", "{ name = \"Notes\"; count = 3; }", F::plistXML},
+                      ClassifyCase{"textPlistArray", "( a, b )", F::plistXML},
+                      ClassifyCase{"jsonObject", R"({"name": "Notes", "tags": ["a", "b"]})", F::json},
+                      ClassifyCase{"jsonArray", "[1, 2.5, null]", F::json},
+                      ClassifyCase{"jsonWithByteOrderMark", "\xef\xbb\xbf{\"a\": 1}", F::json},
+                      // Text both parsers accept is JSON, so it is never written back as a property list.
+                      ClassifyCase{"emptyJSONObject", "{}", F::json}, ClassifyCase{"jsonString", "\"text\"", F::json},
+                      ClassifyCase{"jsonNumber", "42", F::json}, ClassifyCase{"jsonLiteral", "true", F::json},
+                      ClassifyCase{"bareWord", "hello", F::plistXML},
+                      ClassifyCase{"plainText", "Welcome to Notes.\nWrite something.", F::unknown},
+                      ClassifyCase{"brokenJSON", R"({"a": })", F::unknown},
+                      ClassifyCase{"brokenXML", "<?xml version=\"1.0\"?><plist><dict><key>a</key>", F::unknown}),
     [](const auto& info) { return std::string(info.param.name); });
 
 InspectedFile fileAt(const QString& path)
@@ -146,15 +143,30 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Editability,
     ::testing::Values(
         EditabilityCase{"preferencesPlist", F::plistXML, "Library/Preferences/x.plist", {}, {false, preferencesNote}},
-        EditabilityCase{"preferencesBinaryPlist", F::plistBinary, "Library/Preferences/x.plist", {}, {false, preferencesNote}},
+        EditabilityCase{
+            "preferencesBinaryPlist", F::plistBinary, "Library/Preferences/x.plist", {}, {false, preferencesNote}},
         EditabilityCase{"documentsPlist", F::plistXML, "Documents/x.plist", {}, {true, std::nullopt}},
-        EditabilityCase{"lowerCasePreferences", F::plistBinary, "library/preferences/x.plist", {}, {true, std::nullopt}},
+        EditabilityCase{
+            "lowerCasePreferences", F::plistBinary, "library/preferences/x.plist", {}, {true, std::nullopt}},
         EditabilityCase{"jsonUnderPreferences", F::json, "Library/Preferences/x.json", {}, {true, std::nullopt}},
-        EditabilityCase{"coreDataStore", F::sqlite, "Library/x.sqlite", databaseWith({"Z_METADATA", "Z_PRIMARYKEY", "ZNOTE"}), {false, storeNote}},
-        EditabilityCase{"metadataOnly", F::sqlite, "Library/x.sqlite", databaseWith({"Z_METADATA"}), {false, sqliteNote}},
-        EditabilityCase{"lowerCaseStoreNames", F::sqlite, "Library/x.sqlite", databaseWith({"z_metadata", "z_primarykey"}), {false, sqliteNote}},
+        EditabilityCase{"coreDataStore",
+                        F::sqlite,
+                        "Library/x.sqlite",
+                        databaseWith({"Z_METADATA", "Z_PRIMARYKEY", "ZNOTE"}),
+                        {false, storeNote}},
+        EditabilityCase{
+            "metadataOnly", F::sqlite, "Library/x.sqlite", databaseWith({"Z_METADATA"}), {false, sqliteNote}},
+        EditabilityCase{"lowerCaseStoreNames",
+                        F::sqlite,
+                        "Library/x.sqlite",
+                        databaseWith({"z_metadata", "z_primarykey"}),
+                        {false, sqliteNote}},
         EditabilityCase{"databaseNotRead", F::sqlite, "Library/x.sqlite", std::nullopt, {false, sqliteNote}},
-        EditabilityCase{"unknown", F::unknown, "Documents/x.bin", {}, {false, QStringLiteral("This file isn't a format Quorvel can edit.")}}),
+        EditabilityCase{"unknown",
+                        F::unknown,
+                        "Documents/x.bin",
+                        {},
+                        {false, QStringLiteral("This file isn't a format Quorvel can edit.")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataInspectorFormatTitles, NameEachFormat)

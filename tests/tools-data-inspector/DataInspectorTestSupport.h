@@ -4,6 +4,9 @@
 #include "TestSupport.h"
 
 #include "tools/data-inspector/DataInspectorViewModel.h"
+#include "tools/data-inspector/JSONText.h"
+
+#include <nlohmann/json.hpp>
 
 #include "simulator/SimulatorMutationGate.h"
 
@@ -16,6 +19,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+namespace quorvel {
+
+// Readable failure output: a tree as its JSON text.
+inline void PrintTo(const StructuredValue& value, std::ostream* out)
+{
+    *out << JSONText::write(value.jsonObject()).value_or("<no JSON form>").toStdString();
+}
+
+} // namespace quorvel
 
 namespace quorvel::test {
 
@@ -66,8 +80,8 @@ struct InspectorFixture {
     QString pathOf(const QString& relativePath) const { return container() + u'/' + relativePath; }
     void write(const QString& relativePath, const QByteArray& bytes) const { writeFile(pathOf(relativePath), bytes); }
 
-    std::unique_ptr<DataInspectorViewModel> make(const QString& relativePath,
-                                                 std::chrono::milliseconds statementTimeLimit = std::chrono::seconds(10))
+    std::unique_ptr<DataInspectorViewModel>
+    make(const QString& relativePath, std::chrono::milliseconds statementTimeLimit = std::chrono::seconds(10))
     {
         return std::make_unique<DataInspectorViewModel>(
             SimulatorContainerService(simulator.closure()), gate,

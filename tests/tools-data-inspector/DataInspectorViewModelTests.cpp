@@ -27,7 +27,8 @@ protected:
     QStringList recordStates(DataInspectorViewModel& model)
     {
         states.clear();
-        QObject::connect(&model, &DataInspectorViewModel::stateChanged, [this, &model] { states << describe(model.state()); });
+        QObject::connect(&model, &DataInspectorViewModel::stateChanged,
+                         [this, &model] { states << describe(model.state()); });
         return states;
     }
 
@@ -46,10 +47,10 @@ TEST_F(InspectorModel, LoadsAFileWithItsFormatEditabilityAndFingerprint)
     EXPECT_EQ(model->loadToken(), 1);
     EXPECT_EQ(model->loadedFingerprint(), StructuredFile::fingerprint(settingsJSON));
     EXPECT_EQ(*loadedTree(*model)->valueAt({P::key("count")}), V::integer(3));
-    EXPECT_EQ(simulator.lastArguments(),
-              (QStringList{"simctl", "get_app_container", udid, bundleIdentifier, "data"}));
+    EXPECT_EQ(simulator.lastArguments(), (QStringList{"simctl", "get_app_container", udid, bundleIdentifier, "data"}));
 
-    write("Library/Preferences/com.example.Notes.plist", StructuredFile::serializePropertyList(V::dictionary({}), false).value());
+    write("Library/Preferences/com.example.Notes.plist",
+          StructuredFile::serializePropertyList(V::dictionary({}), false).value());
     auto preferences = make("Library/Preferences/com.example.Notes.plist");
     await(preferences->load());
     EXPECT_EQ(describe(preferences->state()), "loaded Property List (Binary) read only");
@@ -121,9 +122,8 @@ TEST_F(InspectorModel, ASuccessfulSaveWritesReloadsAndHoldsTheGateUntilTheReload
     const V edited = loadedTree(*model)->replacing({P::key("name")}, V::string("Edited")).value();
 
     QStringList events;
-    QObject::connect(model.get(), &DataInspectorViewModel::stateChanged, [&] {
-        events << describe(model->state()) + (gate.isHeld(udid) ? " (held)" : "");
-    });
+    QObject::connect(model.get(), &DataInspectorViewModel::stateChanged,
+                     [&] { events << describe(model->state()) + (gate.isHeld(udid) ? " (held)" : ""); });
     QObject::connect(model.get(), &DataInspectorViewModel::isSavingChanged,
                      [&] { events << (model->isSaving() ? "saving" : "saved"); });
     EXPECT_TRUE(await(model->save(edited)));
@@ -155,13 +155,15 @@ TEST_F(InspectorModel, ASaveWhileAnotherToolHoldsTheSimulatorIsRefusedAtOnce)
 
 TEST_F(InspectorModel, ASaveOfAReadOnlyFileOrBeforeAnyLoadDoesNothingAtAll)
 {
-    write("Library/Preferences/com.example.Notes.plist", StructuredFile::serializePropertyList(V::dictionary({}), true).value());
+    write("Library/Preferences/com.example.Notes.plist",
+          StructuredFile::serializePropertyList(V::dictionary({}), true).value());
     {
         SQLiteWriter db(pathOf("Documents/store.sqlite"));
         db.exec("CREATE TABLE t (a);");
     }
     write("Documents/settings.json", settingsJSON);
-    for (const char* path : {"Library/Preferences/com.example.Notes.plist", "Documents/store.sqlite", "Documents/settings.json"}) {
+    for (const char* path :
+         {"Library/Preferences/com.example.Notes.plist", "Documents/store.sqlite", "Documents/settings.json"}) {
         auto model = make(QString::fromLatin1(path));
         if (QByteArray(path) != "Documents/settings.json")
             await(model->load());
@@ -181,10 +183,12 @@ TEST_F(InspectorModel, ASaveOfAReadOnlyFileOrBeforeAnyLoadDoesNothingAtAll)
 
 TEST_F(InspectorModel, AFileChangedOnDiskIsNotOverwrittenAndReloadShowsTheOtherWriter)
 {
-    write("Documents/doc.plist", StructuredFile::serializePropertyList(V::dictionary({{"a", V::integer(1)}}), true).value());
+    write("Documents/doc.plist",
+          StructuredFile::serializePropertyList(V::dictionary({{"a", V::integer(1)}}), true).value());
     auto model = make("Documents/doc.plist");
     await(model->load());
-    const QByteArray theirs = StructuredFile::serializePropertyList(V::dictionary({{"a", V::integer(2)}}), true).value();
+    const QByteArray theirs =
+        StructuredFile::serializePropertyList(V::dictionary({{"a", V::integer(2)}}), true).value();
     write("Documents/doc.plist", theirs);
 
     EXPECT_FALSE(await(model->save(V::dictionary({{"a", V::integer(3)}}))));
@@ -304,8 +308,9 @@ TEST_F(InspectorTargetChecks, AnyListedAppOfTheSimulatorCountsAsInstalled)
 
     // A system app, which the visible list hides beside a user app, is still installed.
     simulator.answers["listapps"].push_back(exitWith(
-        0, "{\n    \"com.example.Notes\" = { CFBundleIdentifier = \"com.example.Notes\"; ApplicationType = System; };\n"
-           "    \"com.example.User\" = { CFBundleIdentifier = \"com.example.User\"; ApplicationType = User; };\n}\n"));
+        0,
+        "{\n    \"com.example.Notes\" = { CFBundleIdentifier = \"com.example.Notes\"; ApplicationType = System; };\n"
+        "    \"com.example.User\" = { CFBundleIdentifier = \"com.example.User\"; ApplicationType = User; };\n}\n"));
     await(selection->refreshApps(phone));
     ASSERT_EQ(selection->appDiscovery().apps().size(), 2);
     ASSERT_EQ(selection->appDiscovery().visibleApps().size(), 1);

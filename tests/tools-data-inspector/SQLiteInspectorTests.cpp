@@ -23,8 +23,8 @@ class Writer {
 public:
     explicit Writer(const QString& path)
     {
-        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                  nullptr),
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
                   SQLITE_OK);
     }
     ~Writer() { sqlite3_close(m_db); }
@@ -172,7 +172,8 @@ TEST(SQLiteInspectorOpening, AMissingFileOrALinkIsAnOpenFailure)
     for (const char* name : {"missing.sqlite", "link.sqlite"}) {
         const auto database = SQLiteInspector::inspect(fileAt(dir.filePath(QString::fromUtf8(name))));
         ASSERT_FALSE(database.has_value()) << name;
-        EXPECT_TRUE(database.error().is<DataInspectorError::SQLiteOpenFailed>()) << database.error().message().toStdString();
+        EXPECT_TRUE(database.error().is<DataInspectorError::SQLiteOpenFailed>())
+            << database.error().message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("missing.sqlite")));
 }
@@ -205,7 +206,8 @@ TEST_F(SQLiteInspectorPages, CellsKeepTheirTypesBlobsTheirFirst4096BytesAndTextE
     const auto page = SQLiteInspector::rows(fileAt(path), "cells", 0, 200);
     ASSERT_TRUE(page.has_value()) << page.error().message().toStdString();
     ASSERT_EQ(page->size(), 8);
-    EXPECT_EQ(page->at(0), (SQLiteInspector::Row{Cell{std::int64_t(1)}, Cell{Cell::Blob{QByteArray(4096, '\x01'), 4096}}}));
+    EXPECT_EQ(page->at(0),
+              (SQLiteInspector::Row{Cell{std::int64_t(1)}, Cell{Cell::Blob{QByteArray(4096, '\x01'), 4096}}}));
     EXPECT_EQ(page->at(1)[1], (Cell{Cell::Blob{QByteArray(4096, '\x02'), 4097}}));
     EXPECT_EQ(page->at(2)[1], (Cell{Cell::Blob{QByteArray(), 0}}));
     EXPECT_EQ(page->at(3)[1], Cell{QStringLiteral("before")});
@@ -217,7 +219,9 @@ TEST_F(SQLiteInspectorPages, CellsKeepTheirTypesBlobsTheirFirst4096BytesAndTextE
 
 TEST_F(SQLiteInspectorPages, PagesFollowTheOffsetAndTheLimitIsKeptWithinOneTo200)
 {
-    const auto n = [](const SQLiteInspector::Row& row) { return std::get<std::int64_t>(row[0].value); };
+    const auto n = [](const SQLiteInspector::Row& row) {
+        return std::get<std::int64_t>(row[0].value);
+    };
     auto page = SQLiteInspector::rows(fileAt(path), "numbers", 400, 200);
     ASSERT_TRUE(page.has_value());
     ASSERT_EQ(page->size(), 50);
@@ -298,8 +302,8 @@ TEST(SQLiteInspectorFilter, MatchesNamesOrColumnNamesInLowerCase)
         return table;
     };
     const QList<SQLiteInspector::TableInfo> tables{info("users", {"id", "name"}), info("Orders", {"Id"}),
-                                                   info("events", {"userId"}), info("notes", {"body"}),
-                                                   info("my table", {"x"}), info("misc", {"a b"})};
+                                                   info("events", {"userId"}),    info("notes", {"body"}),
+                                                   info("my table", {"x"}),       info("misc", {"a b"})};
     EXPECT_EQ(names(SQLiteInspector::filterTables(tables, "")), names(tables));
     EXPECT_EQ(names(SQLiteInspector::filterTables(tables, "ID")), (QStringList{"users", "Orders", "events"}));
     EXPECT_EQ(names(SQLiteInspector::filterTables(tables, "orders")), QStringList{"Orders"});

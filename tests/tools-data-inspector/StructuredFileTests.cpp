@@ -8,8 +8,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QUuid>
 #include <QFile>
+#include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +36,7 @@ QStringList leftovers(const QString& folder)
 
 ino_t inodeOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     ::lstat(QFile::encodeName(path).constData(), &status);
     return status.st_ino;
 }
@@ -115,12 +115,15 @@ TEST(StructuredFileSave, APropertyListKeepsItsFormatAndIsSwappedInAtomically)
     TempDir dir;
     const QString path = dir.filePath("doc.plist");
     for (const bool isXML : {true, false}) {
-        writeFile(path, isXML ? xmlPlist : StructuredFile::serializePropertyList(pairs({{"name", V::string("Notes")}}), false).value());
+        writeFile(path,
+                  isXML ? xmlPlist
+                        : StructuredFile::serializePropertyList(pairs({{"name", V::string("Notes")}}), false).value());
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
         const ino_t before = inodeOf(path);
         const auto loaded = StructuredFile::loadPropertyList(fileAt(path));
         ASSERT_TRUE(loaded.has_value());
-        const V edited = loaded->value.replacing({StructuredValuePathComponent::key("name")}, V::string("Edited")).value();
+        const V edited =
+            loaded->value.replacing({StructuredValuePathComponent::key("name")}, V::string("Edited")).value();
 
         ASSERT_TRUE(StructuredFile::savePropertyList(fileAt(path), loaded->fingerprint, isXML, edited).has_value());
         const QByteArray written = readFile(path);
@@ -171,7 +174,8 @@ TEST(StructuredFileSave, JSONIsPrettyPrintedWithSortedKeysAndEscapedSlashes)
 })"));
     // Reals stay reals, dates and bytes come back as strings.
     const V reloaded = StructuredFile::loadJSON(fileAt(path))->value;
-    EXPECT_EQ(*reloaded.valueAt({StructuredValuePathComponent::key("b"), StructuredValuePathComponent::index(0)}), V::real(1.0));
+    EXPECT_EQ(*reloaded.valueAt({StructuredValuePathComponent::key("b"), StructuredValuePathComponent::index(0)}),
+              V::real(1.0));
     EXPECT_EQ(*reloaded.valueAt({StructuredValuePathComponent::key("when")}), V::string("2026-09-28T10:00:00Z"));
 }
 
@@ -203,8 +207,8 @@ TEST(StructuredFileSave, ATreeWithoutAFormOrAnUnwritableFolderFailsAndLeavesNoth
     const QString plistPath = dir.filePath("doc.plist");
     writeFile(plistPath, xmlPlist);
     const auto plist = StructuredFile::loadPropertyList(fileAt(plistPath));
-    const auto withNull = StructuredFile::savePropertyList(fileAt(plistPath), plist->fingerprint, true,
-                                                           pairs({{"nothing", V::null()}}));
+    const auto withNull =
+        StructuredFile::savePropertyList(fileAt(plistPath), plist->fingerprint, true, pairs({{"nothing", V::null()}}));
     ASSERT_FALSE(withNull.has_value());
     EXPECT_EQ(withNull.error(), E(E::ValidationFailed{"Property lists can't contain null values."}));
     EXPECT_EQ(readFile(plistPath), xmlPlist);
@@ -212,7 +216,8 @@ TEST(StructuredFileSave, ATreeWithoutAFormOrAnUnwritableFolderFailsAndLeavesNoth
     const QString jsonPath = dir.filePath("doc.json");
     writeFile(jsonPath, "[1]");
     const auto json = StructuredFile::loadJSON(fileAt(jsonPath));
-    const auto withNaN = StructuredFile::saveJSON(fileAt(jsonPath), json->fingerprint, V::array({V::real(std::nan(""))}));
+    const auto withNaN =
+        StructuredFile::saveJSON(fileAt(jsonPath), json->fingerprint, V::array({V::real(std::nan(""))}));
     ASSERT_FALSE(withNaN.has_value());
     EXPECT_EQ(withNaN.error(), E(E::ValidationFailed{"JSON can't hold the number NaN."}));
     EXPECT_EQ(readFile(jsonPath), "[1]");

@@ -1,5 +1,5 @@
 // The value tree: conversions from and to parsed documents, equality, and the one edit.
-#include "TestSupport.h"
+#include "DataInspectorTestSupport.h"
 
 #include "tools/data-inspector/JSONText.h"
 #include "tools/data-inspector/StructuredValue.h"
@@ -159,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, Replacing,
     ::testing::Values(ReplaceCase{"stringWithString", {P::key("name")}, V::string("new"), false},
                       ReplaceCase{"arrayElement", {P::key("list"), P::index(1)}, V::string("2"), false},
-                      ReplaceCase{"nestedDate", {P::key("nested"), P::key("when")}, V::date(QDateTime::fromSecsSinceEpoch(5, Qt::UTC)), false},
+                      ReplaceCase{"nestedDate",
+                                  {P::key("nested"), P::key("when")},
+                                  V::date(QDateTime::fromSecsSinceEpoch(5, Qt::UTC)),
+                                  false},
                       ReplaceCase{"stringWithInteger", {P::key("name")}, V::integer(1), true},
                       ReplaceCase{"indexPastTheEnd", {P::key("list"), P::index(5)}, V::integer(1), true},
                       ReplaceCase{"negativeIndex", {P::key("list"), P::index(-1)}, V::integer(1), true},
