@@ -243,6 +243,12 @@ TEST_F(InspectorDatabase, ListsTablesWithKindAndCountAndShowsTheFirstOne)
     EXPECT_EQ(view->selectedTable(), "cheap");
     ASSERT_NE(view->tableView(), nullptr);
     EXPECT_EQ(view->tableView()->table().name, "cheap");
+    EXPECT_TRUE(view->tableList()->item(0)->isSelected());
+
+    view->setSelectedTable(QStringLiteral("orders"));
+    EXPECT_EQ(view->tableView()->table().name, "orders");
+    EXPECT_FALSE(view->tableList()->item(0)->isSelected());
+    EXPECT_TRUE(view->tableList()->item(1)->isSelected());
 }
 
 TEST_F(InspectorDatabase, ASearchKeepsTablesByColumnAndTheChosenTableStaysOnShow)

@@ -443,6 +443,13 @@ void DataInspectorView::setSelectedTable(const std::optional<QString>& name)
     if (name == m_selectedTable)
         return;
     m_selectedTable = name;
+    if (m_tableList) {
+        const QSignalBlocker blocker(m_tableList);
+        for (int i = 0; i < m_tableList->count(); ++i) {
+            QListWidgetItem* item = m_tableList->item(i);
+            item->setSelected(name && item->data(Qt::UserRole).toString() == *name);
+        }
+    }
     showSelectedTable();
     emit rendered();
 }
