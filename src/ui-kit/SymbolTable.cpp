@@ -27,6 +27,8 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("exclamationmark.circle.fill"), {QStringLiteral("error"), 0xe000}},
         {QStringLiteral("xmark"), {QStringLiteral("close"), 0xe5cd}},
         {QStringLiteral("chevron.up.chevron.down"), {QStringLiteral("unfold_more"), 0xe5d7}},
+        // The data inspector's value rows.
+        {QStringLiteral("pencil"), {QStringLiteral("edit"), 0xe3c9}},
         // The toolbar's tools.
         {QStringLiteral("folder"), {QStringLiteral("folder"), 0xe2c7}},
         {QStringLiteral("shippingbox"), {QStringLiteral("inventory_2"), 0xe1a1}},
