@@ -20,6 +20,8 @@
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
+#include "tools/data-inspector/DataInspectorView.h"
+#include "tools/data-inspector/DataInspectorViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
@@ -124,7 +126,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     }
     m_sandboxBrowser = std::make_unique<SandboxBrowserViewModel>(*m_selection, SimulatorContainerService(m_run),
                                                                  SandboxFileSystemService{});
-    m_screenshotStudio = std::move(options.screenshotStudio);
     m_screenshotSessions = std::move(options.screenshotSessions);
     m_simulatorControls = std::make_unique<SimulatorControlsViewModel>(
         *m_selection, SimulatorControlsService(m_run),
@@ -241,11 +242,32 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             return new ScreenRecordingView(*m_screenRecordingModel, {}, parent);
         });
     registerToolView(EdgeTool::sandbox, [this](QWidget* parent) -> QWidget* {
-        return new SandboxBrowserView(*m_sandboxBrowser, {.makeAppPicker = appPickerFactory()}, parent);
+        return new SandboxBrowserView(*m_sandboxBrowser,
+                                      {.makeAppPicker = appPickerFactory(),
+                                       .makeInspector =
+                                           [this](const SandboxInspection& file, QWidget* sheet) -> QWidget* {
+                                               return makeDataInspectorView(file, sheet);
+                                           }},
+                                      parent);
     });
     registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
         return new LocationSimulatorView(*m_locationSimulator, {}, parent);
     });
+}
+
+QWidget* AppEnvironment::makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const
+{
+    // One model per opened file, owned by its view.
+    auto* model = new DataInspectorViewModel(SimulatorContainerService(m_run), *m_mutationGate,
+                                             {.simulatorUDID = file.simulatorUDID,
+                                              .bundleIdentifier = file.bundleIdentifier,
+                                              .relativePath = file.relativePath,
+                                              .fileName = file.fileName,
+                                              .isSimulatorBooted = file.isSimulatorBooted,
+                                              .isAppInstalled = file.isAppInstalled});
+    auto* view = new DataInspectorView(*model, file.onClose, sheet);
+    model->setParent(view);
+    return view;
 }
 
 AppEnvironment::~AppEnvironment()

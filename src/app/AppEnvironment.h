@@ -45,6 +45,7 @@ namespace quorvel {
 
 class AppsViewModel;
 class FileBridgeViewModel;
+struct SandboxInspection;
 class SimulatorControlsViewModel;
 class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
@@ -203,6 +204,8 @@ private:
     void stopConsoleStream();
     void notifyPanelStateChange();
     void refreshDiscoveryInBackground();
+    // The data inspector's sheet for a file the Sandbox browser lists.
+    QWidget* makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const;
 
     AppPersistence m_persistence;
     ProcessRunClosure m_run;

@@ -601,6 +601,8 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_NE(qobject_cast<AppsView*>(appsView.get()), nullptr);
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
+    // The Sandbox browser opens the data inspector's sheet.
+    EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get())->inspectButton(), nullptr);
     EXPECT_EQ(&environment.sandboxBrowser().fileBridge(), &environment.selection());
     const std::unique_ptr<QWidget> pushView(environment.makeToolView(EdgeTool::push, nullptr));
     EXPECT_EQ(&qobject_cast<PushSenderView*>(pushView.get())->model(), &environment.pushSender());
