@@ -4,6 +4,7 @@
 
 #include "attachment/AttachmentTracker.h"
 
+#include "platform/MacPasteboardAccessing.h"
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
@@ -15,6 +16,8 @@
 #include "tools/apps/AppsViewModel.h"
 #include "tools/apps/FileManagerReveal.h"
 #include "tools/apps/GeneralPasteboard.h"
+#include "tools/deep-links/DeepLinkLauncherView.h"
+#include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 
@@ -103,6 +106,12 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
     m_screenshotStudio = std::move(options.screenshotStudio);
     m_screenshotSessions = std::move(options.screenshotSessions);
+    // The Open URL tool: its recents, then its favourites.
+    m_deepLinkLauncher = std::make_unique<DeepLinkLauncherViewModel>(
+        *m_selection, DeepLinkLauncherService(m_run), DeepLinkHistoryStore(m_persistence.defaults.get()),
+        DeepLinkFavoriteStore(m_persistence.defaults.get()), AppURLSchemeService(m_run));
+    m_deepLinkLauncher->setRecents(m_deepLinkLauncher->historyStore().load());
+    m_deepLinkLauncher->setFavorites(m_deepLinkLauncher->favoriteStore().load());
     m_simulatorControls = std::make_unique<SimulatorControlsViewModel>(
         *m_selection, SimulatorControlsService(m_run),
         SimulatorControlsPersistence{.defaults = m_persistence.defaults.get(),
@@ -166,6 +175,14 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
         return new FileBridgeView(*m_files, {.makeAppPicker = appPickerFactory()}, parent);
     });
+    {
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        registerToolView(EdgeTool::openURL, [this, pasteboard](QWidget* parent) -> QWidget* {
+            return new DeepLinkLauncherView(*m_deepLinkLauncher, *pasteboard, parent);
+        });
+    }
     registerToolView(EdgeTool::controls, [this](QWidget* parent) -> QWidget* {
         return new SimulatorControlsView(*m_simulatorControls, parent);
     });

@@ -41,6 +41,7 @@
 namespace quorvel {
 
 class AppsViewModel;
+class DeepLinkLauncherViewModel;
 class FileBridgeViewModel;
 class SimulatorControlsViewModel;
 
@@ -95,6 +96,8 @@ public:
     ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
     ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
+    // The Open URL tool's model, which the command palette also drives.
+    DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
@@ -197,6 +200,7 @@ private:
     std::unique_ptr<FileBridgeViewModel> m_files;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
+    std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
     std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;

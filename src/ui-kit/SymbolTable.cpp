@@ -67,6 +67,11 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("magnifyingglass"), {QStringLiteral("search"), 0xe8b6}},
         {QStringLiteral("square.dashed"), {QStringLiteral("crop_free"), 0xe3c2}},
         {QStringLiteral("doc.on.doc"), {QStringLiteral("content_copy"), 0xe14d}},
+        // The Open URL tool.
+        {QStringLiteral("star"), {QStringLiteral("star_border"), 0xe83a}},
+        {QStringLiteral("star.fill"), {QStringLiteral("star"), 0xe838}},
+        {QStringLiteral("arrow.up.forward.circle"), {QStringLiteral("open_in_new"), 0xe89e}},
+        {QStringLiteral("ellipsis.circle"), {QStringLiteral("pending"), 0xef64}},
     };
     return glyphs;
 }
