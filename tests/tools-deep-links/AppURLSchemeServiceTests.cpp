@@ -74,7 +74,8 @@ TEST(ParseURLTypes, ASchemeIsListedOnceInDeclarationOrderWithItsFirstNameAndRole
         urlType(PlistValue(QStringLiteral("single")), PlistValue(QStringLiteral("text, not an array"))),
         urlType(std::nullopt, PlistValue(QStringLiteral("no schemes at all"))),
         urlType(PlistValue(std::move(mixed)), PlistValue(QStringLiteral("   ")), PlistValue(std::int64_t(1))),
-        urlType(strings({"SHOP-DEMO", "Other"}), PlistValue(QStringLiteral("second")), PlistValue(QStringLiteral("Viewer"))),
+        urlType(strings({"SHOP-DEMO", "Other"}), PlistValue(QStringLiteral("second")),
+                PlistValue(QStringLiteral("Viewer"))),
     });
     const QString expected = "shop|com.example.shop|Editor, shop-demo|com.example.shop|Editor, spaced|-|-, "
                              "Other|second|Viewer";
@@ -94,8 +95,8 @@ TEST(ParseURLTypes, OnlyBytesThatAreNoDictionaryFail)
         {"an empty dictionary", {emptyDictionary, ""}},
         {"no URL types", {noTypes, ""}},
         {"URL types that are no array", {typesNotAnArray, ""}},
-        {"old-style text", {"{ CFBundleURLTypes = ( { CFBundleURLSchemes = ( notes ); CFBundleURLName = N; } ); }",
-                            "notes|N|-"}},
+        {"old-style text",
+         {"{ CFBundleURLTypes = ( { CFBundleURLSchemes = ( notes ); CFBundleURLName = N; } ); }", "notes|N|-"}},
         {"a root that is an array", {rootArray, "error: The app's Info.plist couldn't be read."}},
         {"garbage", {"\x01\x02<<not a plist", "error: The app's Info.plist couldn't be read."}},
         {"a cut binary list", {infoPlist({{"a"}}, true).left(20), "error: The app's Info.plist couldn't be read."}},
@@ -139,11 +140,21 @@ TEST_F(InfoPlistFile, AnythingButARegularFileIsUnreadable)
         std::function<void()> make;
     };
     const std::vector<Row> rows{
-        {"a link, even to a property list", [&] { ASSERT_EQ(::symlink(QFile::encodeName(elsewhere), QFile::encodeName(info)), 0); }},
-        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(info)); }},
+        {"a link, even to a property list",
+         [&] {
+             ASSERT_EQ(::symlink(QFile::encodeName(elsewhere), QFile::encodeName(info)), 0);
+         }},
+        {"a folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(info));
+         }},
         // Opened without blocking: nobody writes to it, and the read must not wait.
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(info), 0600), 0); }},
-        {"a file above the limit", [&] {
+        {"a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(info), 0600), 0);
+         }},
+        {"a file above the limit",
+         [&] {
              writeFile(info, QByteArray());
              ASSERT_EQ(::truncate(QFile::encodeName(info), AppURLSchemeService::maximumInfoPlistSize + 1), 0);
          }},
@@ -177,10 +188,12 @@ TEST(DeclaredSchemes, ReadsTheBundleThatSimctlNamesAndEachExitAsItsFailure)
 
     const std::vector<std::pair<const char*, std::pair<ProcessRunner::Result, QString>>> rows{
         {"the bundle's schemes", {exitWith(0, bundle.toUtf8() + "\r\n"), "shop|-|-, shop-demo|-|-"}},
-        {"a bundle without Info.plist", {exitWith(0, bundleWithoutInfo.toUtf8() + "\n"), "error: The app has no Info.plist."}},
+        {"a bundle without Info.plist",
+         {exitWith(0, bundleWithoutInfo.toUtf8() + "\n"), "error: The app has no Info.plist."}},
         {"no path printed", {exitWith(0, "(null)\n"), "error: Couldn't locate the app on the simulator."}},
         {"an invalid simulator", {exitWith(148, {}, "Invalid device"), "error: The simulator is no longer available."}},
-        {"an app not installed", {exitWith(2, {}, "No such app"), "error: The app is no longer installed on this simulator."}},
+        {"an app not installed",
+         {exitWith(2, {}, "No such app"), "error: The app is no longer installed on this simulator."}},
     };
     for (const auto& [name, row] : rows) {
         SCOPED_TRACE(name);

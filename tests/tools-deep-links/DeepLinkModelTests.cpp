@@ -153,8 +153,8 @@ TEST_F(Model, SchemesFollowTheSelectedAppAndPrefillABlankField)
     chooseApp(shop);
     EXPECT_EQ(phase(), "loading") << "no record yet";
     EXPECT_EQ(model->schemeRequestKey(),
-              (DeepLinkSchemeRequestKey{{phoneUDID, shop}, simctl.bundlePath(phoneUDID, shop),
-                                        selection->appListingRevision()}));
+              (DeepLinkSchemeRequestKey{
+                  {phoneUDID, shop}, simctl.bundlePath(phoneUDID, shop), selection->appListingRevision()}));
     loadSchemes();
     EXPECT_EQ(phase(), "loaded: shop,Shop-Demo,https");
     EXPECT_EQ(selected(), "shop");

@@ -282,8 +282,8 @@ TEST_F(Panel, TheDetailLineShowsTheURLNameAndWhetherItIsAWebScheme)
 {
     PlistDictionary named;
     named.insert("CFBundleURLName", PlistValue(QStringLiteral("com.example.links")));
-    named.insert("CFBundleURLSchemes", PlistValue(PlistArray{PlistValue(QStringLiteral("links")),
-                                                               PlistValue(QStringLiteral("http"))}));
+    named.insert("CFBundleURLSchemes",
+                 PlistValue(PlistArray{PlistValue(QStringLiteral("links")), PlistValue(QStringLiteral("http"))}));
     PlistDictionary root;
     root.insert("CFBundleURLTypes", PlistValue(PlistArray{PlistValue(std::move(named))}));
     simctl.writeInfoPlist(phoneUDID, shop, *writeXmlPropertyList(PlistValue(std::move(root))));
@@ -540,7 +540,8 @@ TEST_F(Panel, EditingStoresTheLabelEvenWhenTheNewURLIsRefused)
     FavoriteEditSheet* sheet = view->favoriteSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->titleLabel()->text(), "Edit Favorite");
-    EXPECT_EQ(view->favoriteSheetTarget()->id(), "edit-" + model->favorites().first().id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(view->favoriteSheetTarget()->id(),
+              "edit-" + model->favorites().first().id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(sheet->labelField()->text(), "A");
     EXPECT_EQ(sheet->urlField()->text(), "myapp://a");
 

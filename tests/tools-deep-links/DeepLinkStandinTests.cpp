@@ -44,10 +44,9 @@ protected:
         appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(run);
         selection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
-        model = std::make_unique<DeepLinkLauncherViewModel>(*selection, DeepLinkLauncherService(run),
-                                                            DeepLinkHistoryStore(defaults.get()),
-                                                            DeepLinkFavoriteStore(defaults.get()),
-                                                            AppURLSchemeService(run));
+        model = std::make_unique<DeepLinkLauncherViewModel>(
+            *selection, DeepLinkLauncherService(run), DeepLinkHistoryStore(defaults.get()),
+            DeepLinkFavoriteStore(defaults.get()), AppURLSchemeService(run));
         await(discovery->refresh());
         choose(phone);
     }

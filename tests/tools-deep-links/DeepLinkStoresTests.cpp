@@ -20,7 +20,9 @@ protected:
     UserDefaults defaults{dir.filePath("Quorvel.plist")};
     QDateTime clock = QDateTime(QDate(2001, 1, 1), QTime(0, 0, 10), QTimeZone::utc()).addMSecs(500);
     DeepLinkFavoriteStore favorites{&defaults};
-    DeepLinkHistoryStore history{&defaults, [this] { return clock; }};
+    DeepLinkHistoryStore history{&defaults, [this] {
+                                     return clock;
+                                 }};
 
     QByteArray stored(const QString& key) const { return defaults.data(key).value().value_or("(absent)"); }
     QStringList favoriteURLs() const
@@ -108,13 +110,17 @@ TEST_F(Stores, StoredFavoritesThatDoNotDecodeReadAsNoneAndAreCopiedOnceBeforeThe
         bool readable;
     };
     const std::vector<Row> rows{
-        {"lower-case ids", PlistValue(QByteArray("[{\"id\":\"" + id.toLower().toUtf8() + "\",\"urlString\":\"a://x\",\"label\":null}]")), true},
+        {"lower-case ids",
+         PlistValue(QByteArray("[{\"id\":\"" + id.toLower().toUtf8() + "\",\"urlString\":\"a://x\",\"label\":null}]")),
+         true},
         {"not JSON", PlistValue(QByteArray("[{\"id\":")), false},
         {"not UTF-8", PlistValue(QByteArray("[{\"id\":\"\xff\"}]")), false},
         {"an object, not an array", PlistValue(QByteArray("{}")), false},
         {"a record without its URL", PlistValue(QByteArray("[{\"id\":\"" + id.toUtf8() + "\"}]")), false},
-        {"an id that is no UUID", PlistValue(QByteArray("[{\"id\":\"{" + id.toUtf8() + "}\",\"urlString\":\"a://x\"}]")), false},
-        {"a label that is no text", PlistValue(QByteArray("[{\"id\":\"" + id.toUtf8() + "\",\"urlString\":\"a://x\",\"label\":3}]")), false},
+        {"an id that is no UUID",
+         PlistValue(QByteArray("[{\"id\":\"{" + id.toUtf8() + "}\",\"urlString\":\"a://x\"}]")), false},
+        {"a label that is no text",
+         PlistValue(QByteArray("[{\"id\":\"" + id.toUtf8() + "\",\"urlString\":\"a://x\",\"label\":3}]")), false},
         {"text instead of data", PlistValue(QStringLiteral("[]")), false},
     };
     for (const Row& row : rows) {

@@ -166,10 +166,9 @@ struct ModelFixture {
         appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(run);
         selection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
-        model = std::make_unique<DeepLinkLauncherViewModel>(*selection, DeepLinkLauncherService(run),
-                                                            DeepLinkHistoryStore(defaults.get()),
-                                                            DeepLinkFavoriteStore(defaults.get()),
-                                                            AppURLSchemeService(run));
+        model = std::make_unique<DeepLinkLauncherViewModel>(
+            *selection, DeepLinkLauncherService(run), DeepLinkHistoryStore(defaults.get()),
+            DeepLinkFavoriteStore(defaults.get()), AppURLSchemeService(run));
         model->setRecents(model->historyStore().load());
         model->setFavorites(model->favoriteStore().load());
         discovery->setOnRefresh([this] { selection->reconcileSimulatorSelection(); });

@@ -43,8 +43,9 @@ std::optional<QList<DeepLinkFavorite>> decode(const UserDefaults& defaults)
 
 bool hasURL(const QList<DeepLinkFavorite>& favorites, const QString& urlString)
 {
-    return std::any_of(favorites.cbegin(), favorites.cend(),
-                       [&](const DeepLinkFavorite& favorite) { return canonicallyEqual(favorite.urlString, urlString); });
+    return std::any_of(favorites.cbegin(), favorites.cend(), [&](const DeepLinkFavorite& favorite) {
+        return canonicallyEqual(favorite.urlString, urlString);
+    });
 }
 
 } // namespace

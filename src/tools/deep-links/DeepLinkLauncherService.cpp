@@ -62,9 +62,9 @@ std::expected<ValidatedDeepLink, DeepLinkError> DeepLinkLauncherService::validat
 }
 
 QCoro::Task<DeepLinkLauncherService::OpenResult> DeepLinkLauncherService::open(ValidatedDeepLink link,
-                                                                                QString simulatorUDID,
-                                                                                bool simulatorIsBooted,
-                                                                                std::stop_token stop) const
+                                                                               QString simulatorUDID,
+                                                                               bool simulatorIsBooted,
+                                                                               std::stop_token stop) const
 {
     if (!simulatorIsBooted)
         co_return std::unexpected(E::SimulatorNotBooted{});

@@ -208,8 +208,8 @@ QWidget* DeepLinkLauncherView::makeURLSection(QWidget* parent)
     // Return is not held back by the Open button's state: the model says what is wrong.
     connect(m_urlField, &QLineEdit::returnPressed, this, &DeepLinkLauncherView::openAction);
     fieldRow->addWidget(m_urlField, 1, Qt::AlignVCenter);
-    m_open = new QuorvelActionButton(QStringLiteral("Open"), std::nullopt, QuorvelActionRole::primary,
-                                     [this] { openAction(); }, section);
+    m_open = new QuorvelActionButton(
+        QStringLiteral("Open"), std::nullopt, QuorvelActionRole::primary, [this] { openAction(); }, section);
     m_open->setAccessibleName(QStringLiteral("Open"));
     m_open->setMinimumWidth(m_open->sizeHint().width());
     m_openProgress = P::smallProgress(m_open);
@@ -225,8 +225,9 @@ QWidget* DeepLinkLauncherView::makeURLSection(QWidget* parent)
     m_favorite = new QuorvelActionButton(
         QStringLiteral("Favorite"), QStringLiteral("star"), QuorvelActionRole::secondary,
         [this] { setFavoriteSheetTarget(FavoriteSheetTarget::Add{m_model.urlInput()}); }, section);
-    m_copy = new QuorvelActionButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), QuorvelActionRole::secondary,
-                                     [this] { copyURL(m_model.urlInput()); }, section);
+    m_copy = new QuorvelActionButton(
+        QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), QuorvelActionRole::secondary,
+        [this] { copyURL(m_model.urlInput()); }, section);
     for (QuorvelActionButton* button : {m_favorite, m_copy}) {
         button->setFont(Theme::font(TextStyle::caption)); // small controls
         button->setAccessibleName(button->text());
@@ -394,17 +395,17 @@ void DeepLinkLauncherView::renderSchemes()
     if (phase.is<DeepLinkSchemePhase::NoApp>()) {
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
-        m_schemeMessage = P::text(
-            QStringLiteral("Select an app to discover its URL schemes, or enter a full URL below."), caption,
-            secondary(content), content, true);
+        m_schemeMessage =
+            P::text(QStringLiteral("Select an app to discover its URL schemes, or enter a full URL below."), caption,
+                    secondary(content), content, true);
         column->addWidget(m_schemeMessage);
     } else if (phase.is<DeepLinkSchemePhase::Loading>()) {
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
         row->addWidget(P::smallProgress(content), 0, Qt::AlignVCenter);
-        m_schemeLoading = P::text(QStringLiteral("Reading URL schemes") + QChar(0x2026), caption, secondary(content),
-                                  content);
+        m_schemeLoading =
+            P::text(QStringLiteral("Reading URL schemes") + QChar(0x2026), caption, secondary(content), content);
         row->addWidget(m_schemeLoading, 0, Qt::AlignVCenter);
         row->addStretch(1);
     } else if (const auto* failed = phase.as<DeepLinkSchemePhase::Failed>()) {
@@ -416,7 +417,8 @@ void DeepLinkLauncherView::renderSchemes()
                                  Theme::color(NamedColor::orange, palette()), m_schemeMessage, content),
                        1, Qt::AlignTop);
         const int size = Theme::font(TextStyle::caption2).pixelSize();
-        m_schemeRetry = P::symbolButton(QStringLiteral("arrow.clockwise"), size, Theme::color(HierarchicalStyle::primary, palette()),
+        m_schemeRetry = P::symbolButton(QStringLiteral("arrow.clockwise"), size,
+                                        Theme::color(HierarchicalStyle::primary, palette()),
                                         QStringLiteral("Retry reading URL schemes"), content);
         connect(m_schemeRetry, &QToolButton::clicked, this, [this] { start(m_model.loadSchemes()); });
         row->addWidget(m_schemeRetry, 0, Qt::AlignTop);
@@ -469,9 +471,9 @@ void DeepLinkLauncherView::renderSchemeMenu(QWidget* content, const QList<Declar
     lines->addWidget(titleLabel);
     lines->addWidget(detailLabel);
     row->addLayout(lines, 1);
-    row->addWidget(SymbolTable::makeLabel(QStringLiteral("chevron.up.chevron.down"), 9, secondary(content),
-                                          m_schemeMenuButton),
-                   0, Qt::AlignVCenter);
+    row->addWidget(
+        SymbolTable::makeLabel(QStringLiteral("chevron.up.chevron.down"), 9, secondary(content), m_schemeMenuButton), 0,
+        Qt::AlignVCenter);
     for (QWidget* child : m_schemeMenuButton->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_schemeMenuButton->setMinimumHeight(row->sizeHint().height());

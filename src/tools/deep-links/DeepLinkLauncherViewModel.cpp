@@ -112,8 +112,7 @@ std::optional<DeepLinkSchemeRequestKey> DeepLinkLauncherViewModel::schemeRequest
     const std::optional<DeepLinkSchemeTarget> target = schemeTarget();
     if (!target)
         return std::nullopt;
-    return DeepLinkSchemeRequestKey{*target, m_selection.selectedApp()->bundlePath,
-                                    m_selection.appListingRevision()};
+    return DeepLinkSchemeRequestKey{*target, m_selection.selectedApp()->bundlePath, m_selection.appListingRevision()};
 }
 
 DeepLinkSchemePhase DeepLinkLauncherViewModel::schemePhase() const

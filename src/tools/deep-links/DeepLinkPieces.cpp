@@ -68,9 +68,9 @@ QToolButton* symbolButton(const QString& symbolName, int size, const QColor& col
 
 QToolButton* moreButton(QMenu* menu, QWidget* parent)
 {
-    QToolButton* button = symbolButton(QStringLiteral("ellipsis.circle"), 14,
-                                       Theme::color(HierarchicalStyle::secondary, parent->palette()),
-                                       QStringLiteral("More"), parent);
+    QToolButton* button =
+        symbolButton(QStringLiteral("ellipsis.circle"), 14,
+                     Theme::color(HierarchicalStyle::secondary, parent->palette()), QStringLiteral("More"), parent);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setFixedWidth(20);
     // The arrow Qt draws for a menu button would not fit in 20 points.

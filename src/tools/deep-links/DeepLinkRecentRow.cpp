@@ -25,8 +25,7 @@ void run(const std::function<void()>& action)
 
 } // namespace
 
-DeepLinkRecentRow::DeepLinkRecentRow(DeepLinkHistoryEntry entry, Actions actions, const QDateTime& now,
-                                     QWidget* parent)
+DeepLinkRecentRow::DeepLinkRecentRow(DeepLinkHistoryEntry entry, Actions actions, const QDateTime& now, QWidget* parent)
     : QWidget(parent), m_entry(std::move(entry)), m_actions(std::move(actions))
 {
     setAccessibleName(m_entry.urlString);
@@ -34,9 +33,9 @@ DeepLinkRecentRow::DeepLinkRecentRow(DeepLinkHistoryEntry entry, Actions actions
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
 
-    m_open = DeepLinkPieces::symbolButton(QStringLiteral("arrow.up.forward.circle"), 14,
-                                          Theme::color(HierarchicalStyle::primary, palette()), QStringLiteral("Open"),
-                                          this);
+    m_open =
+        DeepLinkPieces::symbolButton(QStringLiteral("arrow.up.forward.circle"), 14,
+                                     Theme::color(HierarchicalStyle::primary, palette()), QStringLiteral("Open"), this);
     connect(m_open, &QToolButton::clicked, this, [this] { run(m_actions.onOpen); });
     row->addWidget(m_open, 0, Qt::AlignVCenter);
 

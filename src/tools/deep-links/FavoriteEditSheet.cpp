@@ -39,14 +39,15 @@ FavoriteEditSheet::FavoriteEditSheet(FavoriteSheetTarget target, DeepLinkLaunche
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
 
-    m_title = DeepLinkPieces::text(title, Theme::font(TextStyle::headline), palette().color(QPalette::WindowText), this);
+    m_title =
+        DeepLinkPieces::text(title, Theme::font(TextStyle::headline), palette().color(QPalette::WindowText), this);
     column->addWidget(m_title);
     m_label = makeField(QStringLiteral("Label (optional)"), this);
     column->addWidget(m_label);
     m_url = makeField(QStringLiteral("URL"), this);
     column->addWidget(m_url);
-    m_error =
-        DeepLinkPieces::text(QString(), Theme::font(TextStyle::caption), Theme::color(NamedColor::red, palette()), this, true);
+    m_error = DeepLinkPieces::text(QString(), Theme::font(TextStyle::caption), Theme::color(NamedColor::red, palette()),
+                                   this, true);
     m_error->hide();
     column->addWidget(m_error);
 
@@ -54,8 +55,8 @@ FavoriteEditSheet::FavoriteEditSheet(FavoriteSheetTarget target, DeepLinkLaunche
     buttons->setSpacing(8);
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_save = new QuorvelActionButton(QStringLiteral("Save"), std::nullopt, QuorvelActionRole::primary, [this] { save(); },
-                                     this);
+    m_save = new QuorvelActionButton(
+        QStringLiteral("Save"), std::nullopt, QuorvelActionRole::primary, [this] { save(); }, this);
     // Neither button answers Return: every check happens when Save is clicked.
     for (QPushButton* button : {m_cancel, m_save}) {
         button->setAutoDefault(false);

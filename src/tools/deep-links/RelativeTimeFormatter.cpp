@@ -26,7 +26,8 @@ int wholeMonths(const QDateTime& from, const QDateTime& to)
 
 } // namespace
 
-RelativeTimeFormatter::RelativeTimeFormatter(QLocale locale) : m_locale(std::move(locale)) { }
+RelativeTimeFormatter::RelativeTimeFormatter(QLocale locale) : m_locale(std::move(locale))
+{ }
 
 const RelativeTimeFormatter& RelativeTimeFormatter::shared()
 {
