@@ -99,6 +99,7 @@ TEST(ParseURLTypes, OnlyBytesThatAreNoDictionaryFail)
          {"{ CFBundleURLTypes = ( { CFBundleURLSchemes = ( notes ); CFBundleURLName = N; } ); }", "notes|N|-"}},
         {"a root that is an array", {rootArray, "error: The app's Info.plist couldn't be read."}},
         {"garbage", {"\x01\x02<<not a plist", "error: The app's Info.plist couldn't be read."}},
+        {"an empty file", {"", "error: The app's Info.plist couldn't be read."}},
         {"a cut binary list", {infoPlist({{"a"}}, true).left(20), "error: The app's Info.plist couldn't be read."}},
     };
     for (const auto& [name, row] : rows) {

@@ -26,8 +26,6 @@ public:
 
     explicit AppURLSchemeService(ProcessRunClosure run) : m_simctl(std::move(run)) { }
 
-    const SimctlClient& simctl() const { return m_simctl; }
-
     // The schemes in declaration order, each once; possibly none. Exit 148 is invalidSimulator,
     // exit 2 appNotInstalled, a missing Info.plist infoPlistMissing.
     QCoro::Task<Result> declaredSchemes(QString udid, QString bundleIdentifier, std::stop_token stop = {}) const;

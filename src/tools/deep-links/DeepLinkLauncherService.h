@@ -73,8 +73,6 @@ public:
 
     explicit DeepLinkLauncherService(ProcessRunClosure run) : m_simctl(std::move(run)) { }
 
-    const SimctlClient& simctl() const { return m_simctl; }
-
     // Trims white space and newlines, then refuses an empty text (emptyURL), white space left
     // inside or text outside RFC 3986's generic syntax (malformedURL), and a missing scheme
     // (missingScheme). No side effects.
