@@ -22,6 +22,8 @@
 #include "tools/capture/ScreenshotStudioViewModel.h"
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
+#include "tools/deep-links/DeepLinkLauncherView.h"
+#include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
@@ -127,6 +129,12 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_sandboxBrowser = std::make_unique<SandboxBrowserViewModel>(*m_selection, SimulatorContainerService(m_run),
                                                                  SandboxFileSystemService{});
     m_screenshotSessions = std::move(options.screenshotSessions);
+    // The Open URL tool: its recents, then its favourites.
+    m_deepLinkLauncher = std::make_unique<DeepLinkLauncherViewModel>(
+        *m_selection, DeepLinkLauncherService(m_run), DeepLinkHistoryStore(m_persistence.defaults.get()),
+        DeepLinkFavoriteStore(m_persistence.defaults.get()), AppURLSchemeService(m_run));
+    m_deepLinkLauncher->setRecents(m_deepLinkLauncher->historyStore().load());
+    m_deepLinkLauncher->setFavorites(m_deepLinkLauncher->favoriteStore().load());
     m_simulatorControls = std::make_unique<SimulatorControlsViewModel>(
         *m_selection, SimulatorControlsService(m_run),
         SimulatorControlsPersistence{.defaults = m_persistence.defaults.get(),
@@ -220,6 +228,14 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
         return new FileBridgeView(*m_files, {.makeAppPicker = appPickerFactory()}, parent);
     });
+    {
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        registerToolView(EdgeTool::openURL, [this, pasteboard](QWidget* parent) -> QWidget* {
+            return new DeepLinkLauncherView(*m_deepLinkLauncher, *pasteboard, parent);
+        });
+    }
     registerToolView(EdgeTool::controls, [this](QWidget* parent) -> QWidget* {
         return new SimulatorControlsView(*m_simulatorControls, parent);
     });

@@ -44,6 +44,7 @@
 namespace quorvel {
 
 class AppsViewModel;
+class DeepLinkLauncherViewModel;
 class FileBridgeViewModel;
 struct SandboxInspection;
 class SimulatorControlsViewModel;
@@ -111,6 +112,8 @@ public:
     ScreenshotStudioViewModel* screenshotStudioModel() const { return m_screenshotStudioModel; }
     ScreenRecordingViewModel* screenRecordingModel() const { return m_screenRecordingModel; }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
+    // The Open URL tool's model, which the command palette also drives.
+    DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
@@ -218,6 +221,7 @@ private:
     std::unique_ptr<SandboxBrowserViewModel> m_sandboxBrowser;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
+    std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
     std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
     std::unique_ptr<PushSenderViewModel> m_pushSender;
     std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;

@@ -88,6 +88,10 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("trash"), {QStringLiteral("delete"), 0xe872}},
         {QStringLiteral("video"), {QStringLiteral("videocam"), 0xe04b}},
         {QStringLiteral("xmark.circle"), {QStringLiteral("highlight_off"), 0xe888}},
+        // The Open URL tool.
+        {QStringLiteral("star"), {QStringLiteral("star_border"), 0xe83a}},
+        {QStringLiteral("arrow.up.forward.circle"), {QStringLiteral("open_in_new"), 0xe89e}},
+        {QStringLiteral("ellipsis.circle"), {QStringLiteral("pending"), 0xef64}},
     };
     return glyphs;
 }

@@ -9,6 +9,8 @@
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
+#include "tools/deep-links/DeepLinkLauncherView.h"
+#include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
@@ -625,12 +627,36 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(environment.locationSimulator().latitudeInput(), "48.137154");
     EXPECT_EQ(environment.locationSimulator().routes().library().directory(),
               defaults.persistence().supportDirectory + "/Routes");
+    // The Open URL tool binds to the one model over the shared selection and the standard defaults.
+    const std::unique_ptr<QWidget> openURLView(environment.makeToolView(EdgeTool::openURL, nullptr));
+    ASSERT_NE(qobject_cast<DeepLinkLauncherView*>(openURLView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<DeepLinkLauncherView*>(openURLView.get())->model(), &environment.deepLinkLauncher());
+    EXPECT_EQ(&environment.deepLinkLauncher().sharedSelection(), &environment.selection());
+    EXPECT_EQ(environment.deepLinkLauncher().historyStore().defaults(), defaults.persistence().defaults.get());
     EXPECT_EQ(environment.analytics(), nullptr);
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
     environment.toggleTool(EdgeTool::console); // no console or analytics to call
     environment.start({});
     environment.shutdown();
     EXPECT_FALSE(QFileInfo::exists(defaults.persistence().supportDirectory)); // construction writes nothing there
+}
+
+TEST(AppEnvironmentConstructionTest, theOpenURLToolStartsWithTheStoredRecentsAndFavorites)
+{
+    TestDefaults defaults;
+    DeepLinkHistoryStore(defaults.defaults.get()).record("myapp://recent");
+    ASSERT_TRUE(DeepLinkFavoriteStore(defaults.defaults.get()).add("myapp://favorite", std::nullopt));
+    AppEnvironment::Options options;
+    options.run = FakeRunner().closure();
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    AppEnvironment environment(defaults.persistence(), std::move(options));
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    ASSERT_EQ(environment.deepLinkLauncher().recents().size(), 1);
+    EXPECT_EQ(environment.deepLinkLauncher().recents().first().urlString, "myapp://recent");
+    ASSERT_EQ(environment.deepLinkLauncher().favorites().size(), 1);
+    EXPECT_EQ(environment.deepLinkLauncher().favorites().first().urlString, "myapp://favorite");
 }
 
 TEST(AppEnvironmentConstructionTest, theDefaultRunClosureEndsAHungChild)
