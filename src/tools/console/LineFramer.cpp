@@ -101,12 +101,10 @@ std::vector<std::string> LineFramer::append(std::string_view chunk)
     if (found) {
         // The first line finishes what was pending; the others come straight from the chunk.
         const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data());
-        std::string line;
-        line.reserve(m_pending.size() + end);
-        appendUtf8WithRepair(line, m_pending);
-        appendUtf8WithRepair(line, chunk.substr(0, end));
+        // Joined before decoding: a character may be split between the chunks.
+        m_pending.append(chunk.substr(0, end));
+        lines.push_back(decodeUtf8WithRepair(m_pending));
         m_pending.clear();
-        lines.push_back(std::move(line));
         start = end + 1;
         while (start < chunk.size()) {
             const void* next = std::memchr(chunk.data() + start, '\n', chunk.size() - start);

@@ -33,8 +33,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A pipe holds 64 KiB by default, so one read never returns more.
-constexpr std::size_t readChunk = 64 * 1024;
+// Standard output's pipe is enlarged to 1 MiB where the system allows; a read takes up to a quarter.
+constexpr std::size_t readChunk = 256 * 1024;
+constexpr int standardOutputPipeSize = 1 << 20;
 
 int pidfdOpen(pid_t pid)
 {
@@ -280,6 +281,9 @@ std::expected<void, ProcessRunnerError> LogStreamProcess::start(const QString& e
     }
     for (const int fd : {output.read, error.read})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // A busy log fills the default 64 KiB at once; a larger pipe lets the child write on while we
+    // parse (best effort: the system's limit may refuse it).
+    ::fcntl(output.read, F_SETPIPE_SZ, standardOutputPipeSize);
     {
         std::lock_guard lock(child->lock);
         child->pid = pid;
