@@ -207,6 +207,14 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
     m_list->addAction(copyRows);
     connect(copyRows, &QAction::triggered, this, &ConsoleLogsView::copySelectedRows);
     layout->addWidget(m_list, 1);
+    // Rows are measured after the scroll: the bottom moves once they are, and the list follows it
+    // until the person scrolls.
+    QScrollBar* bar = m_list->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_followsBottom && m_model.autoScroll())
+            bar->setValue(maximum);
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { m_followsBottom = false; });
 
     // The footer: the count with the state chip, then the actions.
     auto* status = new QHBoxLayout;
@@ -386,8 +394,10 @@ void ConsoleLogsView::renderList()
     const int before = m_listModel->rowCount();
     m_listModel->setEntries(visible);
     m_count->setText(QString::number(visible.size()) + QStringLiteral(" entries"));
-    if (visible.size() != before && m_model.autoScroll())
+    if (visible.size() != before && m_model.autoScroll()) {
+        m_followsBottom = true;
         m_list->scrollToBottom();
+    }
 }
 
 void ConsoleLogsView::renderAlert()

@@ -111,6 +111,7 @@ private:
     QCheckBox* m_autoScroll = nullptr;
     QPointer<QMessageBox> m_alert;
     bool m_alertShowsOperationError = false;
+    bool m_followsBottom = false; // auto-scroll keeps the newest row in view
     QList<SimulatorDevice> m_lastBooted;
 };
 
