@@ -3,12 +3,18 @@
 // and a burst at pipe speed reaching the main thread in a few batches.
 #include "ConsoleTestSupport.h"
 
+#include "tools/console/ConsoleLogListModel.h"
+#include "tools/console/ConsoleLogsView.h"
 #include "tools/console/LineFramer.h"
 #include "tools/console/LogStreamProcess.h"
+
+#include "simulator/SimctlClient.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 
 #include <cerrno>
 #include <csignal>
@@ -217,6 +223,79 @@ TEST_F(StandinLogStream, aBurstReachesTheMainThreadWholeInAFewBatches)
     EXPECT_EQ(received.size(), lines);
     // One batch per tick at most, the last one before the end included.
     EXPECT_LE(qint64(batchTimes.size()), elapsed / SimulatorLogStreamService::standardFlushInterval.count() + 2);
+}
+
+
+// The panel as a person uses it with the demo set: Start, lines as the device logs them, the
+// device shutting down.
+class StandinConsolePanel : public StandinLogStream {
+protected:
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<SimulatorDiscoveryService> discovery;
+    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
+    std::unique_ptr<TargetSelection> selection;
+    std::unique_ptr<ConsoleLogsViewModel> model;
+    std::unique_ptr<ConsoleLogsView> view;
+
+    void SetUp() override
+    {
+        StandinLogStream::SetUp();
+        defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
+        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
+        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        selection =
+            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        discovery->setOnRefresh([this] { selection->reconcileSimulatorSelection(); });
+        await(discovery->refresh());
+        model = std::make_unique<ConsoleLogsViewModel>(*selection, *appDiscovery, service);
+        view = std::make_unique<ConsoleLogsView>(*model, ConsoleLogsView::Options{});
+        view->resize(420, 640);
+        view->show();
+        selection->selectSimulator(phone);
+        ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == phone; }));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        model.reset();
+        service.stop();
+    }
+
+    void log(const QStringList& arguments) const
+    {
+        auto logged = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN),
+                                               QStringList{"simctl", "standin-log", phone} + arguments));
+        ASSERT_TRUE(logged && logged->terminationStatus == 0);
+    }
+};
+
+TEST_F(StandinConsolePanel, streamsABootedDevicesLogAndStopsWhenTheDeviceShutsDown)
+{
+    ASSERT_TRUE(view->startButton()->isEnabled());
+    view->startButton()->click();
+    EXPECT_EQ(view->stateChipText()->text(), "LIVE");
+    EXPECT_EQ(view->streamingLabel()->text(), "Streaming from iPhone 15 Pro \u00B7 iOS 17.5");
+    // Until the stream follows the log, what is appended may not show.
+    for (int i = 0; i < 100 && view->listModel()->rowCount() == 0; ++i) {
+        appendToLog(QByteArray::fromStdString(eventLine("probe")));
+        runEventsFor(100);
+    }
+    ASSERT_GT(view->listModel()->rowCount(), 0);
+    runEventsFor(300);
+    view->clearButton()->click();
+
+    log({"--type", "Error", "--app", "com.example.Notes", "Sync failed"});
+    log({"--type", "Info", "Wallpaper loaded"});
+    ASSERT_TRUE(runEventsUntil([&] { return view->listModel()->rowCount() == 2; }, 3000));
+    EXPECT_EQ(view->countLabel()->text(), "2 entries");
+    EXPECT_EQ(view->listModel()->entry(0).processName(), "Notes");
+
+    auto shutdown = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), {"simctl", "shutdown", phone}));
+    ASSERT_TRUE(shutdown && shutdown->terminationStatus == 0);
+    await(discovery->refresh());
+    EXPECT_EQ(view->stateChipText()->text(), "STOPPED");
+    EXPECT_FALSE(service.hasProcess());
+    EXPECT_EQ(view->countLabel()->text(), "2 entries");
 }
 
 #endif
