@@ -3,6 +3,8 @@
 #include "tools/console/ConsoleLog.h"
 #include "tools/console/LineFramer.h"
 
+#include "process/SpawnedChild.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -18,14 +20,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace quorvel {
 
@@ -36,23 +35,6 @@ using Clock = std::chrono::steady_clock;
 // Standard output's pipe is enlarged to 1 MiB where the system allows; a read takes up to a quarter.
 constexpr std::size_t readChunk = 256 * 1024;
 constexpr int standardOutputPipeSize = 1 << 20;
-
-int pidfdOpen(pid_t pid)
-{
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
-void pidfdSendSignal(int pidfd, int signal)
-{
-    ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
-}
-
-void closeQuietly(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
 
 // A regular file (links followed) that we may execute.
 bool isExecutableFile(const QString& path)
@@ -65,39 +47,6 @@ bool isExecutableFile(const QString& path)
         return false;
     return ::faccessat(AT_FDCWD, encoded.constData(), X_OK, AT_EACCESS) == 0;
 }
-
-// Both ends above the standard descriptors, so that the child's dup2 onto 1 and 2 cannot overwrite
-// the other pipe when the program runs with a standard descriptor closed.
-struct Pipe {
-    int read = -1;
-    int write = -1;
-
-    bool open()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        read = fds[0];
-        write = fds[1];
-        return raise(read) && raise(write);
-    }
-    void close()
-    {
-        closeQuietly(read);
-        closeQuietly(write);
-    }
-
-private:
-    static bool raise(int& fd)
-    {
-        if (fd > STDERR_FILENO)
-            return true;
-        const int raised = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        ::close(fd);
-        fd = raised;
-        return raised >= 0;
-    }
-};
 
 ProcessRunnerError launchFailed(int error)
 {
@@ -215,82 +164,30 @@ std::expected<void, ProcessRunnerError> LogStreamProcess::start(const QString& e
         return std::unexpected(ProcessRunnerError(ProcessRunnerError::LaunchFailed{QStringLiteral("already started")}));
 
     const QByteArray path = QFile::encodeName(executable);
-    std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(static_cast<std::size_t>(arguments.size()));
-    for (const QString& argument : arguments)
-        argumentBytes.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.constData()));
-    for (const QByteArray& argument : argumentBytes)
-        argv.push_back(const_cast<char*>(argument.constData()));
-    argv.push_back(nullptr);
-
     auto child = std::make_shared<Child>();
     child->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (child->wake < 0)
         return std::unexpected(launchFailed(errno));
-    Pipe output;
-    Pipe error;
-    if (!output.open() || !error.open()) {
-        const int openError = errno;
-        output.close();
-        error.close();
-        return std::unexpected(launchFailed(openError));
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error.write, STDERR_FILENO);
-    // No blocked signal, and the ones we stop it with at their defaults even when this program
-    // ignores them; a group of its own, so that a terminal's interrupt reaches only us.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal : {SIGPIPE, SIGINT, SIGTERM})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    closeQuietly(output.write);
-    closeQuietly(error.write);
-    if (spawned != 0) {
-        output.close();
-        error.close();
-        return std::unexpected(launchFailed(spawned));
-    }
-    const int pidfd = pidfdOpen(pid);
-    if (pidfd < 0) {
-        // Without a pidfd the child can be neither watched nor signalled safely: end it at once.
-        const int openError = errno;
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
-        output.close();
-        error.close();
-        return std::unexpected(launchFailed(openError));
-    }
-    for (const int fd : {output.read, error.read})
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // The signals we stop it with at their defaults even when this program ignores them; a group
+    // of its own, so that a terminal's interrupt reaches only us.
+    auto launched = SpawnedChild::spawn(path, arguments,
+                                        {.pipeStandardInput = false,
+                                         .environment = nullptr,
+                                         .ownProcessGroup = true,
+                                         .defaultSignals = {SIGPIPE, SIGINT, SIGTERM}});
+    if (!launched)
+        return std::unexpected(launchFailed(launched.error()));
+    const pid_t pid = launched->pid;
     // A busy log fills the default 64 KiB at once; a larger pipe lets the child write on while we
     // parse (best effort: the system's limit may refuse it).
-    ::fcntl(output.read, F_SETPIPE_SZ, standardOutputPipeSize);
+    ::fcntl(launched->standardOutput, F_SETPIPE_SZ, standardOutputPipeSize);
     {
         std::lock_guard lock(child->lock);
         child->pid = pid;
-        child->pidfd = pidfd;
+        child->pidfd = launched->pidfd;
     }
-    child->standardOutput = std::exchange(output.read, -1);
-    child->standardError = std::exchange(error.read, -1);
+    child->standardOutput = launched->standardOutput;
+    child->standardError = launched->standardError;
     m_child = child;
     qCDebug(consoleLog) << "log child" << pid << "started";
     std::thread(&LogStreamProcess::readUntilEnd, std::move(child), weak_from_this()).detach();
