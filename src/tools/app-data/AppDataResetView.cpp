@@ -240,6 +240,8 @@ QWidget* AppDataResetView::makeResetSection(QWidget* parent)
     m_resetAndRelaunch = new QuorvelActionButton(QStringLiteral("Reset & Relaunch") + QChar(0x2026), std::nullopt,
                                                  QuorvelActionRole::destructive, [this] { m_model.requestReset(true); },
                                                  m_resetButtons);
+    // "&" would mark a shortcut letter in a button's text.
+    m_resetAndRelaunch->setText(QStringLiteral("Reset && Relaunch") + QChar(0x2026));
     for (QuorvelActionButton* button : {m_reset, m_resetAndRelaunch}) {
         button->setFont(Theme::font(TextStyle::caption)); // the small control size
         row->addWidget(button);
@@ -493,7 +495,8 @@ void AppDataResetView::syncConfirmation()
     // Verbatim: names and paths may hold characters that would otherwise read as markup.
     box->setInformativeText(QStringLiteral("<p style=\"white-space: pre-wrap\">") + text.plainText().toHtmlEscaped()
                             + QStringLiteral("</p>"));
-    QPushButton* confirm = box->addButton(text.confirmButtonTitle, pending->kind == AppDataResetKind::resetAppData
+    QPushButton* confirm = box->addButton(QString(text.confirmButtonTitle).replace(u'&', QStringLiteral("&&")),
+                                          pending->kind == AppDataResetKind::resetAppData
                                                                        ? QMessageBox::DestructiveRole
                                                                        : QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
