@@ -40,8 +40,11 @@ protected:
             return exitWith(0);
         }
         if (verb == QLatin1String("install")) {
-            if (!apps.contains(notes))
-                apps << notes;
+            const auto installed = SimulatorAppService::bundleIdentifier(arguments.value(3));
+            if (!installed)
+                return exitWith(13);
+            if (!apps.contains(*installed))
+                apps << *installed;
             return exitWith(0);
         }
         if (verb == QLatin1String("terminate"))

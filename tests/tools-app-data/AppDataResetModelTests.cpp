@@ -316,6 +316,19 @@ TEST_F(AppDataModel, NothingIsDiscardedWhileARunIsInProgress)
     EXPECT_EQ(model->recovery(), std::nullopt);
 }
 
+TEST_F(AppDataModel, AnotherAppsSuccessKeepsTheOffer)
+{
+    living.answers["install"].push_back(exitWith(1, {}, "install failed"));
+    resetAndConfirm();
+    const auto recovery = model->recovery();
+    ASSERT_TRUE(recovery);
+    choose(phone, shop);
+    resetAndConfirm();
+    EXPECT_EQ(shownResult()->disposition(), AppDataResetDisposition::succeeded);
+    EXPECT_EQ(model->recovery(), recovery);
+    EXPECT_TRUE(QFileInfo::exists(recovery->source.toLocalFile()));
+}
+
 TEST_F(AppDataModel, AFailureBeforeRemovalKeepsAnEarlierOffer)
 {
     living.answers["install"].push_back(exitWith(1, {}, "install failed"));

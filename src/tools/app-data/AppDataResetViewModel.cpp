@@ -347,8 +347,12 @@ void AppDataResetViewModel::recordProgress(AppDataResetStep step, const QUuid& p
 void AppDataResetViewModel::finish(const AppDataResetResult& result)
 {
     std::optional<AppDataRecovery> next = m_recovery;
-    if (result.disposition() == AppDataResetDisposition::succeeded)
-        next.reset();
+    // A success ends the offer of its own app; another app's success leaves a removed app its way back.
+    if (result.disposition() == AppDataResetDisposition::succeeded) {
+        if (next && next->plan.simulatorUDID == result.plan.simulatorUDID
+            && next->plan.app.bundleIdentifier == result.plan.app.bundleIdentifier)
+            next.reset();
+    }
     else if (result.dataRemoved && !result.appInstalled && result.retryInstallSource)
         next = AppDataRecovery{result.plan, *result.retryInstallSource};
     // An offer that goes takes its staged copy along; nothing else could install from it.
