@@ -105,7 +105,10 @@ struct AppDataModelFixture : SelectionFixture {
                                                      ++appsChanged;
                                                      selection->refreshApps();
                                                  },
-                                             .reveal = [this](const QString& path) { revealed << path; }});
+                                             .reveal =
+                                                 [this](const QString& path) {
+                                                     revealed << path;
+                                                 }});
         model->setOpenInSandbox([this](const QString& bundleIdentifier) { opened << bundleIdentifier; });
         await(discovery->refresh());
         return *selection;

@@ -25,7 +25,8 @@ const QUrl chosen = QUrl::fromLocalFile("/Users/me/Build/Products/Notes.app");
 
 TEST(AppDataResetConfirmation, ResetFromTheInstalledBuild)
 {
-    const auto confirmation = AppDataResetConfirmation::make(plan(Kind::resetAppData, AppDataInstallSource::installedBuild()));
+    const auto confirmation =
+        AppDataResetConfirmation::make(plan(Kind::resetAppData, AppDataInstallSource::installedBuild()));
     EXPECT_EQ(confirmation.title, "Reset App Data for Notes?");
     EXPECT_EQ(confirmation.confirmButtonTitle, "Reset App Data");
     EXPECT_EQ(confirmation.target, "Notes (com.example.Notes) on iPhone 15 Pro");
@@ -58,8 +59,9 @@ TEST(AppDataResetConfirmation, ResetFromAChosenAppWithRelaunchAndPermissions)
               (QStringList{"com.example.Notes is installed from Notes.app, checked first: it is a Simulator build "
                            "with bundle ID com.example.Notes.",
                            rollback, "com.example.Notes is launched afterwards."}));
-    EXPECT_EQ(confirmation.steps, (QStringList{"Preparing", "Terminating", "Removing app data", "Verifying removal",
-                                               "Reinstalling", "Verifying", "Resetting permissions", "Launching"}));
+    EXPECT_EQ(confirmation.steps,
+              (QStringList{"Preparing", "Terminating", "Removing app data", "Verifying removal", "Reinstalling",
+                           "Verifying", "Resetting permissions", "Launching"}));
 }
 
 TEST(AppDataResetConfirmation, InstallOverRemovesNothing)

@@ -71,8 +71,9 @@ TEST_F(AppDataModel, DerivesTheTargetFromTheSelection)
 TEST_F(AppDataModel, ASystemAppCanBeRelaunchedButNotReset)
 {
     living.answers["listapps"].push_back(exitWith(
-        0, "{ \"com.apple.Preferences\" = { CFBundleIdentifier = \"com.apple.Preferences\"; ApplicationType = System; "
-           "}; }\n"));
+        0,
+        "{ \"com.apple.Preferences\" = { CFBundleIdentifier = \"com.apple.Preferences\"; ApplicationType = System; "
+        "}; }\n"));
     relist();
     selection->selectApp("com.apple.Preferences");
     ASSERT_TRUE(model->currentTarget());
@@ -346,7 +347,8 @@ TEST_F(AppDataModel, AFailureBeforeRemovalKeepsAnEarlierOffer)
 TEST_F(AppDataModel, RelaunchTerminatesThenLaunches)
 {
     await(model->relaunchApp());
-    EXPECT_EQ(model->currentOutcome(), AppDataOutcome{AppDataOutcome::Success{"Relaunched com.example.Notes (pid 777)"}});
+    EXPECT_EQ(model->currentOutcome(),
+              AppDataOutcome{AppDataOutcome::Success{"Relaunched com.example.Notes (pid 777)"}});
     EXPECT_EQ(living.count("terminate"), 1);
     EXPECT_EQ(appsChanged, 0);
     EXPECT_TRUE(gate.holders().isEmpty());
@@ -375,7 +377,8 @@ TEST_F(AppDataModel, BrowseSandboxOpensTheAppOnceItsContainerIsFound)
 
     living.answers["get_app_container"].push_back(exitWith(0, "(null)\n"));
     await(model->openDataContainerInSandbox());
-    EXPECT_EQ(model->currentOutcome(), AppDataOutcome{AppDataOutcome::Info{"com.example.Notes has no data container."}});
+    EXPECT_EQ(model->currentOutcome(),
+              AppDataOutcome{AppDataOutcome::Info{"com.example.Notes has no data container."}});
     EXPECT_EQ(opened.size(), 1);
 
     living.deferred = {"get_app_container"};

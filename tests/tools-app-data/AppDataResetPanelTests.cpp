@@ -33,12 +33,13 @@ protected:
         start();
         choose(phone, notes);
         view = std::make_unique<AppDataResetView>(
-            *model, AppDataResetView::Options{.makeAppPicker = {},
-                                              .chooseAppBundle =
-                                                  [this](QWidget*, std::function<void(std::optional<QUrl>)> done) {
-                                                      ++choosersOpened;
-                                                      done(nextChoice);
-                                                  }});
+            *model,
+            AppDataResetView::Options{
+                .makeAppPicker = {},
+                .chooseAppBundle = [this](QWidget*, std::function<void(std::optional<QUrl>)> done) {
+                    ++choosersOpened;
+                    done(nextChoice);
+                }});
         view->resize(380, 760);
         view->show();
         processEvents();
@@ -87,16 +88,17 @@ TEST_F(AppDataPanel, ShowsWhyThereIsNoTarget)
 TEST_F(AppDataPanel, ASystemAppKeepsOnlyTheHarmlessActions)
 {
     living.answers["listapps"].push_back(exitWith(
-        0, "{ \"com.apple.Preferences\" = { CFBundleIdentifier = \"com.apple.Preferences\"; ApplicationType = System; "
-           "}; }\n"));
+        0,
+        "{ \"com.apple.Preferences\" = { CFBundleIdentifier = \"com.apple.Preferences\"; ApplicationType = System; "
+        "}; }\n"));
     relist();
     selection->selectApp("com.apple.Preferences");
     processEvents();
     EXPECT_EQ(view->resetHeader()->detail(), "System apps can't be reset or reinstalled.");
-    for (QWidget* control : {static_cast<QWidget*>(view->sourceMenuButton()),
-                             static_cast<QWidget*>(view->resetPermissionsToggle()),
-                             static_cast<QWidget*>(view->resetButton()), static_cast<QWidget*>(view->resetAndRelaunchButton()),
-                             static_cast<QWidget*>(view->installOverButton())})
+    for (QWidget* control :
+         {static_cast<QWidget*>(view->sourceMenuButton()), static_cast<QWidget*>(view->resetPermissionsToggle()),
+          static_cast<QWidget*>(view->resetButton()), static_cast<QWidget*>(view->resetAndRelaunchButton()),
+          static_cast<QWidget*>(view->installOverButton())})
         EXPECT_FALSE(control->isEnabled()) << control->accessibleName().toStdString();
     EXPECT_TRUE(view->relaunchButton()->isEnabled());
     EXPECT_TRUE(view->browseSandboxButton()->isEnabled());
@@ -192,7 +194,8 @@ TEST_F(AppDataPanel, AFailedReinstallOffersRetryInstall)
     view->retryInstallButton()->click();
     ASSERT_TRUE(runEventsUntil([&] { return !living.pending.empty() && model->isBusy(); }));
     processEvents();
-    for (QPushButton* button : {view->retryInstallButton(), view->chooseRetryAppButton(), view->dismissRecoveryButton()})
+    for (QPushButton* button :
+         {view->retryInstallButton(), view->chooseRetryAppButton(), view->dismissRecoveryButton()})
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     EXPECT_EQ(view->confirmation(), nullptr); // no confirmation for a retry
     living.appsByUDID[phone] << notes;

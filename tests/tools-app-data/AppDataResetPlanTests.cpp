@@ -35,17 +35,37 @@ TEST_P(AppDataResetPlanSteps, FollowTheKindSourceAndOptions)
 INSTANTIATE_TEST_SUITE_P(
     Rule, AppDataResetPlanSteps,
     ::testing::Values(
-        StepCase{"resetFromInstalledBuild", Kind::resetAppData, false, false, false,
+        StepCase{"resetFromInstalledBuild",
+                 Kind::resetAppData,
+                 false,
+                 false,
+                 false,
                  {Step::validateSource, Step::stageInstalledBuild, Step::terminate, Step::uninstall,
                   Step::verifyRemoved, Step::install, Step::verifyInstalled}},
-        StepCase{"resetFromChosenAppWithBoth", Kind::resetAppData, true, true, true,
+        StepCase{"resetFromChosenAppWithBoth",
+                 Kind::resetAppData,
+                 true,
+                 true,
+                 true,
                  {Step::validateSource, Step::terminate, Step::uninstall, Step::verifyRemoved, Step::install,
                   Step::verifyInstalled, Step::resetPermissions, Step::launch}},
-        StepCase{"installOverIgnoresPermissions", Kind::installOverExisting, true, true, true,
+        StepCase{"installOverIgnoresPermissions",
+                 Kind::installOverExisting,
+                 true,
+                 true,
+                 true,
                  {Step::validateSource, Step::terminate, Step::install, Step::verifyInstalled, Step::launch}},
-        StepCase{"completeInstallWithBoth", Kind::completeInstall, true, true, true,
+        StepCase{"completeInstallWithBoth",
+                 Kind::completeInstall,
+                 true,
+                 true,
+                 true,
                  {Step::validateSource, Step::install, Step::verifyInstalled, Step::resetPermissions, Step::launch}},
-        StepCase{"completeInstallPlain", Kind::completeInstall, true, false, false,
+        StepCase{"completeInstallPlain",
+                 Kind::completeInstall,
+                 true,
+                 false,
+                 false,
                  {Step::validateSource, Step::install, Step::verifyInstalled}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -75,10 +95,10 @@ TEST_F(AppDataResetPlanPreparation, BuildsAPlanForTheTarget)
 
 TEST_F(AppDataResetPlanPreparation, EveryPlanIsNew)
 {
-    const auto first = AppDataResetPlan::prepare(Kind::resetAppData, target(), AppDataInstallSource::installedBuild(),
-                                                 false, false);
-    const auto second = AppDataResetPlan::prepare(Kind::resetAppData, target(), AppDataInstallSource::installedBuild(),
-                                                  false, false);
+    const auto first =
+        AppDataResetPlan::prepare(Kind::resetAppData, target(), AppDataInstallSource::installedBuild(), false, false);
+    const auto second =
+        AppDataResetPlan::prepare(Kind::resetAppData, target(), AppDataInstallSource::installedBuild(), false, false);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->id, second->id);
     EXPECT_NE(*first, *second);
@@ -111,64 +131,62 @@ AppDataTarget withApp(SimulatorApp app)
     return target(std::move(app));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Checks, AppDataResetPlanRefusal,
-    ::testing::Values(
-        // The simulator comes first, before a system app is looked at.
-        RefusalCase{"simulatorNotAUUID", Kind::resetAppData,
-                    [] {
-                        AppDataTarget t = withApp([] {
-                            SimulatorApp app = userApp();
-                            app.kind = SimulatorAppKind::system;
-                            return app;
-                        }());
-                        t.simulatorUDID = "booted";
-                        return t;
-                    },
-                    false, E::SimulatorNotSelected{}},
-        RefusalCase{"systemApp", Kind::resetAppData,
-                    [] {
-                        SimulatorApp app = userApp("com.apple.mobilesafari");
-                        app.kind = SimulatorAppKind::system;
-                        return withApp(app);
-                    },
-                    false, E::SystemAppUnsupported{"com.apple.mobilesafari"}},
-        RefusalCase{"notRemovable", Kind::installOverExisting,
-                    [] {
-                        SimulatorApp app = userApp();
-                        app.isRemovable = false;
-                        return withApp(app);
-                    },
-                    true, E::SystemAppUnsupported{notes}},
-        RefusalCase{"unknownKind", Kind::resetAppData,
-                    [] {
-                        SimulatorApp app = userApp();
-                        app.kind = SimulatorAppKind::unknown;
-                        return withApp(app);
-                    },
-                    false, E::SystemAppUnsupported{notes}},
-        RefusalCase{"invalidBundleIdentifier", Kind::resetAppData, [] { return withApp(userApp("-rf")); }, false,
-                    E::AppNotSelected{}},
-        RefusalCase{"installOverNeedsAChosenApp", Kind::installOverExisting, [] { return target(); }, false,
-                    E::InstallSourceRequired{}},
-        RefusalCase{"completeInstallNeedsAChosenApp", Kind::completeInstall, [] { return target(); }, false,
-                    E::InstallSourceRequired{}},
-        RefusalCase{"otherApp", Kind::resetAppData, [] { return target(); }, true,
-                    E::BundleIdentifierMismatch{notes, "com.example.Shop"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Checks, AppDataResetPlanRefusal,
+                         ::testing::Values(
+                             // The simulator comes first, before a system app is looked at.
+                             RefusalCase{"simulatorNotAUUID", Kind::resetAppData,
+                                         [] {
+                                             AppDataTarget t = withApp([] {
+                                                 SimulatorApp app = userApp();
+                                                 app.kind = SimulatorAppKind::system;
+                                                 return app;
+                                             }());
+                                             t.simulatorUDID = "booted";
+                                             return t;
+                                         },
+                                         false, E::SimulatorNotSelected{}},
+                             RefusalCase{"systemApp", Kind::resetAppData,
+                                         [] {
+                                             SimulatorApp app = userApp("com.apple.mobilesafari");
+                                             app.kind = SimulatorAppKind::system;
+                                             return withApp(app);
+                                         },
+                                         false, E::SystemAppUnsupported{"com.apple.mobilesafari"}},
+                             RefusalCase{"notRemovable", Kind::installOverExisting,
+                                         [] {
+                                             SimulatorApp app = userApp();
+                                             app.isRemovable = false;
+                                             return withApp(app);
+                                         },
+                                         true, E::SystemAppUnsupported{notes}},
+                             RefusalCase{"unknownKind", Kind::resetAppData,
+                                         [] {
+                                             SimulatorApp app = userApp();
+                                             app.kind = SimulatorAppKind::unknown;
+                                             return withApp(app);
+                                         },
+                                         false, E::SystemAppUnsupported{notes}},
+                             RefusalCase{"invalidBundleIdentifier", Kind::resetAppData,
+                                         [] { return withApp(userApp("-rf")); }, false, E::AppNotSelected{}},
+                             RefusalCase{"installOverNeedsAChosenApp", Kind::installOverExisting,
+                                         [] { return target(); }, false, E::InstallSourceRequired{}},
+                             RefusalCase{"completeInstallNeedsAChosenApp", Kind::completeInstall,
+                                         [] { return target(); }, false, E::InstallSourceRequired{}},
+                             RefusalCase{"otherApp", Kind::resetAppData, [] { return target(); }, true,
+                                         E::BundleIdentifierMismatch{notes, "com.example.Shop"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppDataResetPlanPreparation, AnAppOfUnknownRemovabilityIsReset)
 {
     SimulatorApp app = userApp();
     app.isRemovable = std::nullopt;
-    EXPECT_TRUE(AppDataResetPlan::prepare(Kind::resetAppData, target(app), AppDataInstallSource::installedBuild(), false,
-                                          false));
+    EXPECT_TRUE(AppDataResetPlan::prepare(Kind::resetAppData, target(app), AppDataInstallSource::installedBuild(),
+                                          false, false));
 }
 
 TEST(AppDataResetPlanCompletion, RetriesWithTheEarlierChoicesWithoutCheckingTheBundle)
 {
-    const AppDataResetPlan failed =
-        plan(Kind::resetAppData, AppDataInstallSource::installedBuild(), true, true);
+    const AppDataResetPlan failed = plan(Kind::resetAppData, AppDataInstallSource::installedBuild(), true, true);
     const QUrl staged = QUrl::fromLocalFile("/nowhere/Quorvel-Reset-X/Notes.app");
     const auto retry = AppDataResetPlan::completion(failed, staged);
     ASSERT_TRUE(retry) << retry.error().message().toStdString();
@@ -179,8 +197,9 @@ TEST(AppDataResetPlanCompletion, RetriesWithTheEarlierChoicesWithoutCheckingTheB
     EXPECT_EQ(retry->source, AppDataInstallSource::chosenApp(staged));
     EXPECT_TRUE(retry->relaunch);
     EXPECT_TRUE(retry->resetPermissions);
-    EXPECT_EQ(retry->steps, (QList<Step>{Step::validateSource, Step::install, Step::verifyInstalled,
-                                         Step::resetPermissions, Step::launch}));
+    EXPECT_EQ(retry->steps,
+              (QList<Step>{Step::validateSource, Step::install, Step::verifyInstalled, Step::resetPermissions,
+                           Step::launch}));
 
     AppDataResetPlan system = failed;
     system.app.kind = SimulatorAppKind::system;

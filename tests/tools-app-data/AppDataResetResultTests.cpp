@@ -28,8 +28,9 @@ AppDataResetResult result(Kind kind, QList<Step> completed, std::optional<Step> 
                           bool removalUnconfirmed = false, bool launched = false)
 {
     AppDataResetResult result;
-    result.plan = plan(kind, kind == Kind::resetAppData ? AppDataInstallSource::installedBuild()
-                                                        : AppDataInstallSource::chosenApp(chosen));
+    result.plan = plan(kind,
+                       kind == Kind::resetAppData ? AppDataInstallSource::installedBuild()
+                                                  : AppDataInstallSource::chosenApp(chosen));
     result.completedSteps = std::move(completed);
     result.failedStep = failedStep;
     result.error = std::move(error);
@@ -40,8 +41,9 @@ AppDataResetResult result(Kind kind, QList<Step> completed, std::optional<Step> 
     return result;
 }
 
-const QList<Step> reinstalled{Step::validateSource, Step::stageInstalledBuild, Step::terminate, Step::uninstall,
-                              Step::verifyRemoved, Step::install, Step::verifyInstalled};
+const QList<Step> reinstalled{Step::validateSource, Step::stageInstalledBuild, Step::terminate,
+                              Step::uninstall,      Step::verifyRemoved,       Step::install,
+                              Step::verifyInstalled};
 
 class AppDataResetResultReading : public ::testing::TestWithParam<ResultCase> { };
 
@@ -72,20 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"installOverSucceeded",
                    [] { return result(Kind::installOverExisting, {}, std::nullopt, std::nullopt, false, true); },
                    D::succeeded, "Installed over Notes. Its data was kept."},
-        ResultCase{"installOverSucceededAndLaunched",
-                   [] {
-                       return result(Kind::installOverExisting, {}, std::nullopt, std::nullopt, false, true, false,
-                                     true);
-                   },
-                   D::succeeded, "Installed over Notes and relaunched it. Its data was kept."},
+        ResultCase{
+            "installOverSucceededAndLaunched",
+            [] { return result(Kind::installOverExisting, {}, std::nullopt, std::nullopt, false, true, false, true); },
+            D::succeeded, "Installed over Notes and relaunched it. Its data was kept."},
         ResultCase{"completeInstallSucceeded",
                    [] { return result(Kind::completeInstall, {}, std::nullopt, std::nullopt, true, true); },
                    D::succeeded, "Installed Notes again."},
-        ResultCase{"completeInstallLaunched",
-                   [] {
-                       return result(Kind::completeInstall, {}, std::nullopt, std::nullopt, true, true, false, true);
-                   },
-                   D::succeeded, "Installed Notes again. It was launched."},
+        ResultCase{
+            "completeInstallLaunched",
+            [] { return result(Kind::completeInstall, {}, std::nullopt, std::nullopt, true, true, false, true); },
+            D::succeeded, "Installed Notes again. It was launched."},
         // A stopped app alone is no change.
         ResultCase{"cancelledAfterTerminate",
                    [] {
@@ -137,26 +136,26 @@ INSTANTIATE_TEST_SUITE_P(
                    D::failedAfterChange,
                    "Couldn't launch the app: M It is unknown whether Notes and its data were removed. Refresh the app "
                    "list to see."},
-        ResultCase{"launchCancelled",
-                   [] {
-                       return result(Kind::resetAppData, reinstalled, Step::launch, E::OperationCancelled{}, true,
-                                     true);
-                   },
-                   D::failedAfterChange, "App data was reset and Notes was reinstalled; launching was cancelled."},
+        ResultCase{
+            "launchCancelled",
+            [] { return result(Kind::resetAppData, reinstalled, Step::launch, E::OperationCancelled{}, true, true); },
+            D::failedAfterChange, "App data was reset and Notes was reinstalled; launching was cancelled."},
         ResultCase{"installOverLaunchFailed",
                    [] {
                        return result(Kind::installOverExisting,
                                      {Step::validateSource, Step::terminate, Step::install, Step::verifyInstalled},
                                      Step::launch, E::LaunchFailureAfterReset{"M"}, false, true);
                    },
-                   D::failedAfterChange, "Notes was installed, but it could not be launched. Couldn't launch the app: M"},
+                   D::failedAfterChange,
+                   "Notes was installed, but it could not be launched. Couldn't launch the app: M"},
         // The finished install alone is a change.
         ResultCase{"installOverUnverified",
                    [] {
-                       return result(Kind::installOverExisting, {Step::validateSource, Step::terminate, Step::install},
-                                     Step::verifyInstalled,
-                                     E::VerificationFailure{Step::verifyInstalled, "it is not installed after the install"},
-                                     false, false);
+                       return result(
+                           Kind::installOverExisting, {Step::validateSource, Step::terminate, Step::install},
+                           Step::verifyInstalled,
+                           E::VerificationFailure{Step::verifyInstalled, "it is not installed after the install"},
+                           false, false);
                    },
                    D::failedAfterChange,
                    "The app could not be confirmed as installed: it is not installed after the install The operation "

@@ -42,7 +42,8 @@ protected:
     }
     QCoro::Task<AppDataResetResult> start(AppDataResetPlan plan)
     {
-        return service().run(std::move(plan), [this](Step step) { reported << step; }, stop.get_token());
+        return service().run(
+            std::move(plan), [this](Step step) { reported << step; }, stop.get_token());
     }
     AppDataResetResult run(AppDataResetPlan plan) { return await(start(std::move(plan))); }
 
@@ -112,57 +113,109 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"stageInstalledBuild",
                  {{"get_app_container", Scripted{1, boom}}},
                  Step::stageInstalledBuild,
-                 [] { return E::StagingFailure{appError(SimulatorAppError::SimctlFailed{1, "boom"})}; },
+                 [] {
+                     return E::StagingFailure{appError(SimulatorAppError::SimctlFailed{1, "boom"})};
+                 },
                  {Step::validateSource},
-                 false, false, true, false, false},
+                 false,
+                 false,
+                 true,
+                 false,
+                 false},
         StopCase{"terminate",
                  {{"terminate", Scripted{1, boom}}},
                  Step::terminate,
-                 [] { return E::TerminateFailure{appError(SimulatorAppError::TerminateFailed{notes, "boom"})}; },
+                 [] {
+                     return E::TerminateFailure{appError(SimulatorAppError::TerminateFailed{notes, "boom"})};
+                 },
                  staged,
-                 false, false, true, false, false},
+                 false,
+                 false,
+                 true,
+                 false,
+                 false},
         StopCase{"uninstallAppStillThere",
                  {{"uninstall", Scripted{1, boom, true}}},
                  Step::uninstall,
-                 [] { return E::UninstallFailure{appError(SimulatorAppError::UninstallFailed{notes, "boom"})}; },
+                 [] {
+                     return E::UninstallFailure{appError(SimulatorAppError::UninstallFailed{notes, "boom"})};
+                 },
                  staged + QList<Step>{Step::terminate},
-                 false, false, true, false, false},
+                 false,
+                 false,
+                 true,
+                 false,
+                 false},
         StopCase{"uninstallAppGone",
                  {{"uninstall", Scripted{1, boom, false}}},
                  Step::uninstall,
-                 [] { return E::UninstallFailure{appError(SimulatorAppError::UninstallFailed{notes, "boom"})}; },
+                 [] {
+                     return E::UninstallFailure{appError(SimulatorAppError::UninstallFailed{notes, "boom"})};
+                 },
                  staged + QList<Step>{Step::terminate},
-                 true, false, false, true, true},
+                 true,
+                 false,
+                 false,
+                 true,
+                 true},
         StopCase{"uninstallRecheckFailed",
                  {{"appinfo", Scripted{0}}, {"appinfo", Scripted{1, boom}}, {"uninstall", Scripted{1, boom}}},
                  Step::uninstall,
-                 [] { return E::UninstallFailure{appError(SimulatorAppError::UninstallFailed{notes, "boom"})}; },
+                 [] {
+                     return E::UninstallFailure{appError(SimulatorAppError::UninstallFailed{notes, "boom"})};
+                 },
                  staged + QList<Step>{Step::terminate},
-                 false, true, true, false, true},
+                 false,
+                 true,
+                 true,
+                 false,
+                 true},
         StopCase{"verifyRemovedStillInstalled",
                  {{"uninstall", Scripted{0, {}, true}}},
                  Step::verifyRemoved,
-                 [] { return E::VerificationFailure{Step::verifyRemoved, "it is still installed"}; },
+                 [] {
+                     return E::VerificationFailure{Step::verifyRemoved, "it is still installed"};
+                 },
                  staged + QList<Step>{Step::terminate, Step::uninstall},
-                 false, false, true, false, false},
+                 false,
+                 false,
+                 true,
+                 false,
+                 false},
         StopCase{"verifyRemovedCheckFailed",
                  {{"appinfo", Scripted{0}}, {"appinfo", Scripted{1, boom}}},
                  Step::verifyRemoved,
-                 [] { return E::UninstallFailure{appError(SimulatorAppError::SimctlFailed{1, "boom"})}; },
+                 [] {
+                     return E::UninstallFailure{appError(SimulatorAppError::SimctlFailed{1, "boom"})};
+                 },
                  staged + QList<Step>{Step::terminate, Step::uninstall},
-                 false, true, true, false, true},
+                 false,
+                 true,
+                 true,
+                 false,
+                 true},
         StopCase{"install",
                  {{"install", Scripted{1, boom, false}}},
                  Step::install,
                  [] { return E::InstallFailure{appError(SimulatorAppError::InstallFailed{"boom"})}; },
                  staged + QList<Step>{Step::terminate, Step::uninstall, Step::verifyRemoved},
-                 true, false, false, true, true},
+                 true,
+                 false,
+                 false,
+                 true,
+                 true},
         StopCase{"verifyInstalled",
                  {{"install", Scripted{0, {}, false}}},
                  Step::verifyInstalled,
-                 [] { return E::VerificationFailure{Step::verifyInstalled, "it is not installed after the install"}; },
+                 [] {
+                     return E::VerificationFailure{Step::verifyInstalled, "it is not installed after the install"};
+                 },
                  staged + QList<Step>{Step::terminate, Step::uninstall, Step::verifyRemoved, Step::install},
-                 true, false, false, true, true},
+                 true,
+                 false,
+                 false,
+                 true,
+                 true},
         StopCase{"resetPermissions",
                  {{"privacy", Scripted{1, boom}}},
                  Step::resetPermissions,
@@ -170,16 +223,26 @@ INSTANTIATE_TEST_SUITE_P(
                      return E::PermissionResetFailure{
                          SimulatorPrivacyError(SimulatorPrivacyError::ProcessFailure{1, "boom"}).message()};
                  },
-                 staged + QList<Step>{Step::terminate, Step::uninstall, Step::verifyRemoved, Step::install,
-                                      Step::verifyInstalled},
-                 true, false, true, false, false},
+                 staged
+                     + QList<Step>{Step::terminate, Step::uninstall, Step::verifyRemoved, Step::install,
+                                   Step::verifyInstalled},
+                 true,
+                 false,
+                 true,
+                 false,
+                 false},
         StopCase{"launch",
                  {{"launch", Scripted{1, boom}}},
                  Step::launch,
                  [] { return E::LaunchFailureAfterReset{appError(SimulatorAppError::SimctlFailed{1, "boom"})}; },
-                 staged + QList<Step>{Step::terminate, Step::uninstall, Step::verifyRemoved, Step::install,
-                                      Step::verifyInstalled, Step::resetPermissions},
-                 true, false, true, false, false}),
+                 staged
+                     + QList<Step>{Step::terminate, Step::uninstall, Step::verifyRemoved, Step::install,
+                                   Step::verifyInstalled, Step::resetPermissions},
+                 true,
+                 false,
+                 true,
+                 false,
+                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppDataRunner, ResetsReportsEveryStepAndLeavesNoCopy)
@@ -196,15 +259,17 @@ TEST_F(AppDataRunner, ResetsReportsEveryStepAndLeavesNoCopy)
     // Installed from the copy, not from the simulator's own folder.
     const QStringList install = simctl.calls[simctl.verbs().indexOf("install")].arguments;
     EXPECT_TRUE(install.value(3).startsWith(root + "/Quorvel-Reset-")) << install.join(' ').toStdString();
-    EXPECT_EQ(simctl.verbs(), (QStringList{"appinfo", "get_app_container", "terminate", "uninstall", "appinfo",
-                                           "install", "appinfo", "appinfo", "privacy", "launch"}));
+    EXPECT_EQ(simctl.verbs(),
+              (QStringList{"appinfo", "get_app_container", "terminate", "uninstall", "appinfo", "install", "appinfo",
+                           "appinfo", "privacy", "launch"}));
 }
 
 TEST_F(AppDataRunner, ReChecksAreNotReported)
 {
     simctl.script("uninstall", Scripted{1, boom, false});
     run(plan(Kind::resetAppData, AppDataInstallSource::installedBuild()));
-    EXPECT_EQ(reported, (QList<Step>{Step::validateSource, Step::stageInstalledBuild, Step::terminate, Step::uninstall}));
+    EXPECT_EQ(reported,
+              (QList<Step>{Step::validateSource, Step::stageInstalledBuild, Step::terminate, Step::uninstall}));
     EXPECT_EQ(simctl.count("appinfo"), 2);
 }
 
@@ -332,7 +397,9 @@ TEST_F(AppDataRunner, CancelledAfterStagingDeletesTheCopy)
 
 TEST_F(AppDataRunner, CancelledAfterCheckingAChosenApp)
 {
-    simctl.onCall = [this](const QStringList&) { stop.request_stop(); };
+    simctl.onCall = [this](const QStringList&) {
+        stop.request_stop();
+    };
     const AppDataResetResult result = run(plan(Kind::resetAppData, AppDataInstallSource::chosenApp(chosen)));
     EXPECT_EQ(result.error, E(E::OperationCancelled{}));
     EXPECT_EQ(result.failedStep, Step::validateSource);

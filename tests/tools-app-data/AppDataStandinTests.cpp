@@ -71,8 +71,9 @@ protected:
         const AppDataFileOperations files = AppDataFileOperations::inRoot(stagingRoot);
         model = std::make_unique<AppDataResetViewModel>(
             *selection, AppDataResetService(SimulatorAppService(run), SimulatorPrivacyService(run), files),
-            SimulatorAppService(run), files, gate,
-            AppDataResetViewModel::Callbacks{.onAppsChanged = [this] { selection->refreshApps(); }});
+            SimulatorAppService(run), files, gate, AppDataResetViewModel::Callbacks{.onAppsChanged = [this] {
+                selection->refreshApps();
+            }});
         await(discovery->refresh());
         selection->selectSimulator(phone);
         ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == phone; }));
@@ -99,8 +100,9 @@ protected:
     const AppDataResetResult* result() const
     {
         const auto& record = model->outcomeRecord();
-        return record ? record->outcome.as<AppDataOutcome::Result>() ? &record->outcome.as<AppDataOutcome::Result>()->result
-                                                                      : nullptr
+        return record ? record->outcome.as<AppDataOutcome::Result>()
+                ? &record->outcome.as<AppDataOutcome::Result>()->result
+                : nullptr
                       : nullptr;
     }
 };

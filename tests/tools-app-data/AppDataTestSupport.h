@@ -164,7 +164,8 @@ private:
         else if (verb == QLatin1String("install"))
             installed = true;
         else if (verb == QLatin1String("launch"))
-            return exitWith(installed ? 0 : 4, installed ? (notes + QStringLiteral(": 4242\n")).toUtf8() : QByteArray());
+            return exitWith(installed ? 0 : 4,
+                            installed ? (notes + QStringLiteral(": 4242\n")).toUtf8() : QByteArray());
         else if (verb == QLatin1String("terminate"))
             return exitWith(3); // not running
         return exitWith(0);

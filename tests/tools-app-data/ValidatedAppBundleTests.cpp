@@ -108,34 +108,40 @@ INSTANTIATE_TEST_SUITE_P(
                        runtime17, noReadableInfoPlist},
         ValidationCase{"infoPlistArray",
                        [](const QString& f) {
-                           return bundleWithInfo(f, "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
-                                                    "<string>x</string></array></plist>");
+                           return bundleWithInfo(f,
+                                                 "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
+                                                 "<string>x</string></array></plist>");
                        },
                        runtime17, noReadableInfoPlist},
         ValidationCase{"infoPlistGarbage", [](const QString& f) { return bundleWithInfo(f, "\x01\x02{{ nope"); },
                        runtime17, noReadableInfoPlist},
         ValidationCase{"identifierEmpty",
-                       [](const QString& f) { return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", ""}})); },
+                       [](const QString& f) {
+                           return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", ""}}));
+                       },
                        runtime17, noBundleIdentifier},
         ValidationCase{"identifierNumber",
                        [](const QString& f) {
                            return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", "<integer>7</integer>"}}));
                        },
                        runtime17, noBundleIdentifier},
-        ValidationCase{"identifierOtherCase", [](const QString& f) { return bundleWith(f, {}, "Notes.app", "COM.example.notes"); },
-                       runtime17, E::BundleIdentifierMismatch{notes, "COM.example.notes"}},
+        ValidationCase{"identifierOtherCase",
+                       [](const QString& f) { return bundleWith(f, {}, "Notes.app", "COM.example.notes"); }, runtime17,
+                       E::BundleIdentifierMismatch{notes, "COM.example.notes"}},
         // A mismatch is found before the platform or version is looked at.
         ValidationCase{"mismatchBeforePlatform",
                        [](const QString& f) {
-                           return bundleWith(f, {{"CFBundleSupportedPlatforms", "<array><string>iPhoneOS</string></array>"}},
-                                             "Notes.app", "com.example.Shop");
+                           return bundleWith(
+                               f, {{"CFBundleSupportedPlatforms", "<array><string>iPhoneOS</string></array>"}},
+                               "Notes.app", "com.example.Shop");
                        },
                        runtime17, E::BundleIdentifierMismatch{notes, "com.example.Shop"}},
-        ValidationCase{"deviceBuild",
-                       [](const QString& f) {
-                           return bundleWith(f, {{"CFBundleSupportedPlatforms", "<array><string>iPhoneOS</string></array>"}});
-                       },
-                       runtime17, notASimulatorBuild},
+        ValidationCase{
+            "deviceBuild",
+            [](const QString& f) {
+                return bundleWith(f, {{"CFBundleSupportedPlatforms", "<array><string>iPhoneOS</string></array>"}});
+            },
+            runtime17, notASimulatorBuild},
         ValidationCase{"simulatorBuild",
                        [](const QString& f) {
                            return bundleWith(
@@ -144,58 +150,65 @@ INSTANTIATE_TEST_SUITE_P(
                        runtime17, std::nullopt},
         ValidationCase{"platformsNotAllStrings",
                        [](const QString& f) {
-                           return bundleWith(f, {{"CFBundleSupportedPlatforms",
-                                                  "<array><string>iPhoneOS</string><integer>1</integer></array>"}});
+                           return bundleWith(f,
+                                             {{"CFBundleSupportedPlatforms",
+                                               "<array><string>iPhoneOS</string><integer>1</integer></array>"}});
                        },
                        runtime17, std::nullopt},
         // The platform is checked before the version.
         ValidationCase{"platformBeforeVersion",
                        [](const QString& f) {
-                           writeFile(f + "/Notes.app/Info.plist",
-                                     infoPlist({{"CFBundleIdentifier", notes},
-                                                {"CFBundleSupportedPlatforms", "<array><string>iPhoneOS</string></array>"},
-                                                {"MinimumOSVersion", "99.0"}}));
+                           writeFile(
+                               f + "/Notes.app/Info.plist",
+                               infoPlist({{"CFBundleIdentifier", notes},
+                                          {"CFBundleSupportedPlatforms", "<array><string>iPhoneOS</string></array>"},
+                                          {"MinimumOSVersion", "99.0"}}));
                            return QUrl::fromLocalFile(f + "/Notes.app");
                        },
                        runtime17, notASimulatorBuild},
-        ValidationCase{"newerMinimum",
-                       [](const QString& f) {
-                           return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes},
-                                                               {"MinimumOSVersion", "17.0.1"}}));
-                       },
-                       runtime170, E::InvalidAppBundle{Reason::RequiresNewerOS{"17.0.1"}}},
-        ValidationCase{"equalMinimum",
-                       [](const QString& f) {
-                           return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "17.0"}}));
-                       },
-                       runtime170, std::nullopt},
-        ValidationCase{"minimumAboveOlderRuntime",
-                       [](const QString& f) {
-                           return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "17"}}));
-                       },
-                       QString("com.apple.CoreSimulator.SimRuntime.iOS-16-4"),
-                       E::InvalidAppBundle{Reason::RequiresNewerOS{"17"}}},
-        ValidationCase{"unreadableMinimum",
-                       [](const QString& f) {
-                           return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "abc"}}));
-                       },
-                       runtime170, std::nullopt},
+        ValidationCase{
+            "newerMinimum",
+            [](const QString& f) {
+                return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "17.0.1"}}));
+            },
+            runtime170, E::InvalidAppBundle{Reason::RequiresNewerOS{"17.0.1"}}},
+        ValidationCase{
+            "equalMinimum",
+            [](const QString& f) {
+                return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "17.0"}}));
+            },
+            runtime170, std::nullopt},
+        ValidationCase{
+            "minimumAboveOlderRuntime",
+            [](const QString& f) {
+                return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "17"}}));
+            },
+            QString("com.apple.CoreSimulator.SimRuntime.iOS-16-4"), E::InvalidAppBundle{Reason::RequiresNewerOS{"17"}}},
+        ValidationCase{
+            "unreadableMinimum",
+            [](const QString& f) {
+                return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "abc"}}));
+            },
+            runtime170, std::nullopt},
         ValidationCase{"minimumNotAString",
                        [](const QString& f) {
-                           return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes},
-                                                               {"MinimumOSVersion", "<real>99.0</real>"}}));
+                           return bundleWithInfo(
+                               f,
+                               infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "<real>99.0</real>"}}));
                        },
                        runtime170, std::nullopt},
-        ValidationCase{"noRuntime",
-                       [](const QString& f) {
-                           return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "99"}}));
-                       },
-                       std::nullopt, std::nullopt},
-        ValidationCase{"watchRuntime",
-                       [](const QString& f) {
-                           return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "99"}}));
-                       },
-                       QString("com.apple.CoreSimulator.SimRuntime.watchOS-10-2"), std::nullopt}),
+        ValidationCase{
+            "noRuntime",
+            [](const QString& f) {
+                return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "99"}}));
+            },
+            std::nullopt, std::nullopt},
+        ValidationCase{
+            "watchRuntime",
+            [](const QString& f) {
+                return bundleWithInfo(f, infoPlist({{"CFBundleIdentifier", notes}, {"MinimumOSVersion", "99"}}));
+            },
+            QString("com.apple.CoreSimulator.SimRuntime.watchOS-10-2"), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ValidatedAppBundleValidation, ReadsABinaryInfoPlistAndChangesNothing)
@@ -208,7 +221,8 @@ TEST(ValidatedAppBundleValidation, ReadsABinaryInfoPlistAndChangesNothing)
     writeFile(dir.filePath("Notes.app/Info.plist"), *bytes);
     const QUrl url = QUrl::fromLocalFile(dir.filePath("Notes.app"));
     EXPECT_TRUE(ValidatedAppBundle::validate(url, notes, runtime17));
-    EXPECT_EQ(QDir(dir.filePath("Notes.app")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Info.plist"});
+    EXPECT_EQ(QDir(dir.filePath("Notes.app")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"Info.plist"});
 }
 
 struct VersionCase {
@@ -224,18 +238,20 @@ TEST_P(ValidatedAppBundleVersion, ReadsComponents)
     EXPECT_EQ(ValidatedAppBundle::versionComponents(GetParam().text), GetParam().components);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ValidatedAppBundleVersion,
-    ::testing::Values(VersionCase{"three", "17.0.1", QList<std::int64_t>{17, 0, 1}},
-                      VersionCase{"emptyPiecesDropped", "17..2", QList<std::int64_t>{17, 2}},
-                      VersionCase{"signs", "+17.-1", QList<std::int64_t>{17, -1}},
-                      VersionCase{"lowest", "-9223372036854775808", QList<std::int64_t>{std::numeric_limits<std::int64_t>::min()}},
-                      VersionCase{"beyondRange", "9223372036854775808", std::nullopt},
-                      VersionCase{"empty", "", std::nullopt}, VersionCase{"dotsOnly", "..", std::nullopt},
-                      VersionCase{"letters", "17.0b", std::nullopt}, VersionCase{"blank", "17. 1", std::nullopt},
-                      VersionCase{"signOnly", "17.+", std::nullopt},
-                      VersionCase{"otherDigits", QString::fromUtf8("1\u0663"), std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, ValidatedAppBundleVersion,
+                         ::testing::Values(VersionCase{"three", "17.0.1", QList<std::int64_t>{17, 0, 1}},
+                                           VersionCase{"emptyPiecesDropped", "17..2", QList<std::int64_t>{17, 2}},
+                                           VersionCase{"signs", "+17.-1", QList<std::int64_t>{17, -1}},
+                                           VersionCase{"lowest", "-9223372036854775808",
+                                                       QList<std::int64_t>{std::numeric_limits<std::int64_t>::min()}},
+                                           VersionCase{"beyondRange", "9223372036854775808", std::nullopt},
+                                           VersionCase{"empty", "", std::nullopt},
+                                           VersionCase{"dotsOnly", "..", std::nullopt},
+                                           VersionCase{"letters", "17.0b", std::nullopt},
+                                           VersionCase{"blank", "17. 1", std::nullopt},
+                                           VersionCase{"signOnly", "17.+", std::nullopt},
+                                           VersionCase{"otherDigits", QString::fromUtf8("1\u0663"), std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RuntimeCase {
     const char* name;

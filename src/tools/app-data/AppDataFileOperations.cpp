@@ -60,8 +60,8 @@ AppDataFileOperations::StageResult stage(const QString& root, const QUrl& source
     // Links on the way to the installed bundle are the simulator's own; the bundle itself and
     // everything in it are copied by descriptor and never followed.
     std::expected<void, QString> copied;
-    if (auto sourceFolder = ::open(QFile::encodeName(sourceInfo.absolutePath()).constData(),
-                                   O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (auto sourceFolder =
+            ::open(QFile::encodeName(sourceInfo.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         sourceFolder < 0) {
         copied = std::unexpected(ContainerRoot::errorText(errno));
     } else {

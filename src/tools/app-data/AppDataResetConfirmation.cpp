@@ -42,8 +42,8 @@ AppDataResetConfirmation AppDataResetConfirmation::make(const AppDataResetPlan& 
         confirmation.confirmButtonTitle = QStringLiteral("Retry Install");
         break;
     }
-    confirmation.target = name + QStringLiteral(" (") + plan.app.bundleIdentifier + QStringLiteral(") on ")
-        + plan.simulatorName;
+    confirmation.target =
+        name + QStringLiteral(" (") + plan.app.bundleIdentifier + QStringLiteral(") on ") + plan.simulatorName;
 
     if (plan.kind == AppDataResetKind::resetAppData)
         confirmation.removes << name
@@ -57,11 +57,12 @@ AppDataResetConfirmation AppDataResetConfirmation::make(const AppDataResetPlan& 
                                << QStringLiteral("Only the app bundle is replaced. If ") + name
                 + QStringLiteral(" is running it is terminated.");
     } else {
-        confirmation.preserves
-            << QStringLiteral("Keychain items. The Simulator keeps them across uninstall and reinstall.")
-            << QStringLiteral("App Group data other apps use. It is kept while another installed app is in the "
-                              "same group; the Simulator itself deletes a group's data when its last app is "
-                              "removed. Quorvel never deletes it directly.");
+        confirmation.preserves << QStringLiteral(
+            "Keychain items. The Simulator keeps them across uninstall and reinstall.")
+                               << QStringLiteral(
+                                      "App Group data other apps use. It is kept while another installed app is in the "
+                                      "same group; the Simulator itself deletes a group's data when its last app is "
+                                      "removed. Quorvel never deletes it directly.");
         confirmation.preserves << (plan.resetPermissions
                                        ? QStringLiteral("Privacy permissions are reset for ") + name
                                            + QStringLiteral(" afterwards (simctl privacy reset).")
@@ -74,8 +75,8 @@ AppDataResetConfirmation AppDataResetConfirmation::make(const AppDataResetPlan& 
 
     if (const QUrl* chosen = plan.source.chosenAppURL())
         confirmation.notes << name + QStringLiteral(" is installed from ") + lastPathComponent(*chosen)
-                + QStringLiteral(", checked first: it is a Simulator build with bundle ID ")
-                + plan.app.bundleIdentifier + QLatin1Char('.');
+                + QStringLiteral(", checked first: it is a Simulator build with bundle ID ") + plan.app.bundleIdentifier
+                + QLatin1Char('.');
     else if (plan.kind == AppDataResetKind::resetAppData)
         confirmation.notes << name
                 + QStringLiteral(" is reinstalled from a copy of the build installed now, taken before anything is "

@@ -23,20 +23,17 @@ const QString nothingChanged = QStringLiteral(" Nothing was changed.");
 
 QString InvalidAppBundleReason::message() const
 {
-    return std::visit(Overloaded{
-                          [](const RequiresNewerOS& c) {
-                              return QStringLiteral("it needs iOS ") + c.minimum + QStringLiteral(" or later");
-                          },
-                          [](const NotAnAppFolder&) { return QStringLiteral("it isn't a folder ending in .app"); },
-                          [](const NoReadableInfoPlist&) { return QStringLiteral("it has no readable Info.plist"); },
-                          [](const NoBundleIdentifier&) {
-                              return QStringLiteral("its Info.plist has no bundle identifier");
-                          },
-                          [](const NotASimulatorBuild&) {
-                              return QStringLiteral("it isn't built for the iOS Simulator");
-                          },
-                      },
-                      value);
+    return std::visit(
+        Overloaded{
+            [](const RequiresNewerOS& c) {
+                return QStringLiteral("it needs iOS ") + c.minimum + QStringLiteral(" or later");
+            },
+            [](const NotAnAppFolder&) { return QStringLiteral("it isn't a folder ending in .app"); },
+            [](const NoReadableInfoPlist&) { return QStringLiteral("it has no readable Info.plist"); },
+            [](const NoBundleIdentifier&) { return QStringLiteral("its Info.plist has no bundle identifier"); },
+            [](const NotASimulatorBuild&) { return QStringLiteral("it isn't built for the iOS Simulator"); },
+        },
+        value);
 }
 
 QString AppDataResetError::message() const
@@ -77,9 +74,9 @@ QString AppDataResetError::message() const
             [](const LaunchFailure& c) { return QStringLiteral("Couldn't launch the app: ") + c.reason; },
             [](const PartialReset& c) {
                 const QString step = title(c.failedStep).toLower();
-                return c.dataRemoved ? QStringLiteral("App data was removed, but ") + step
-                        + QStringLiteral(" did not complete.")
-                                     : QStringLiteral("The operation stopped at ") + step + QLatin1Char('.');
+                return c.dataRemoved
+                    ? QStringLiteral("App data was removed, but ") + step + QStringLiteral(" did not complete.")
+                    : QStringLiteral("The operation stopped at ") + step + QLatin1Char('.');
             },
             [](const SimulatorNotSelected&) { return QStringLiteral("Choose a booted simulator."); },
             [](const SimulatorNotBooted&) { return QStringLiteral("The selected simulator is not booted."); },

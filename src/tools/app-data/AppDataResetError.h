@@ -32,8 +32,8 @@ public:
         bool operator==(const NotASimulatorBuild&) const = default;
     };
 
-    using Case = std::variant<RequiresNewerOS, NotAnAppFolder, NoReadableInfoPlist, NoBundleIdentifier,
-                              NotASimulatorBuild>;
+    using Case =
+        std::variant<RequiresNewerOS, NotAnAppFolder, NoReadableInfoPlist, NoBundleIdentifier, NotASimulatorBuild>;
 
     template <typename T>
     requires std::constructible_from<Case, T> InvalidAppBundleReason(T c) : value(std::move(c)) { }

@@ -54,8 +54,8 @@ QList<AppDataResetStep> AppDataResetPlan::stepsFor(AppDataResetKind kind, const 
 
 std::expected<AppDataResetPlan, AppDataResetError> AppDataResetPlan::prepare(AppDataResetKind kind,
                                                                              const AppDataTarget& target,
-                                                                             AppDataInstallSource source,
-                                                                             bool relaunch, bool resetPermissions)
+                                                                             AppDataInstallSource source, bool relaunch,
+                                                                             bool resetPermissions)
 {
     if (auto refused = refusal(kind, target.simulatorUDID, target.app, source))
         return std::unexpected(*refused);

@@ -67,9 +67,8 @@ void report(const AppDataResetService::Progress& progress, Step step)
 }
 
 // validateSource and stageInstalledBuild.
-QCoro::Task<std::expected<Prepared, AppDataResetError>> prepare(const Services& services, Ledger& ledger,
-                                                                AppDataResetService::Progress progress,
-                                                                std::stop_token stop)
+QCoro::Task<std::expected<Prepared, AppDataResetError>>
+prepare(const Services& services, Ledger& ledger, AppDataResetService::Progress progress, std::stop_token stop)
 {
     const AppDataResetPlan& plan = ledger.plan;
     const QString& bundleIdentifier = plan.app.bundleIdentifier;
@@ -196,17 +195,18 @@ QCoro::Task<Changed> performChanges(Services services, Ledger ledger, Prepared p
     if (!installed)
         co_return Changed{std::move(ledger), E::from(installed.error(), Step::verifyInstalled)};
     if (!*installed)
-        co_return Changed{std::move(ledger), E::VerificationFailure{Step::verifyInstalled,
-                                                                    QStringLiteral("it is not installed after the "
-                                                                                   "install")}};
+        co_return Changed{std::move(ledger),
+                          E::VerificationFailure{Step::verifyInstalled,
+                                                 QStringLiteral("it is not installed after the "
+                                                                "install")}};
     ledger.appInstalled = true;
     ledger.retry.reset();
     ledger.completed << Step::verifyInstalled;
     co_return Changed{std::move(ledger), std::nullopt};
 }
 
-QCoro::Task<AppDataResetResult> runPlan(Services services, AppDataResetPlan plan, AppDataResetService::Progress progress,
-                                        std::stop_token stop)
+QCoro::Task<AppDataResetResult> runPlan(Services services, AppDataResetPlan plan,
+                                        AppDataResetService::Progress progress, std::stop_token stop)
 {
     Ledger ledger;
     ledger.plan = plan;

@@ -22,9 +22,9 @@ enum class AppDataResetStep {
 };
 
 inline constexpr std::array<AppDataResetStep, 9> allAppDataResetSteps{
-    AppDataResetStep::validateSource, AppDataResetStep::stageInstalledBuild, AppDataResetStep::terminate,
-    AppDataResetStep::uninstall,      AppDataResetStep::verifyRemoved,       AppDataResetStep::install,
-    AppDataResetStep::verifyInstalled, AppDataResetStep::resetPermissions,   AppDataResetStep::launch,
+    AppDataResetStep::validateSource,  AppDataResetStep::stageInstalledBuild, AppDataResetStep::terminate,
+    AppDataResetStep::uninstall,       AppDataResetStep::verifyRemoved,       AppDataResetStep::install,
+    AppDataResetStep::verifyInstalled, AppDataResetStep::resetPermissions,    AppDataResetStep::launch,
 };
 
 QString rawValue(AppDataResetStep step);

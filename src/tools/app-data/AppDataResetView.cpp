@@ -165,9 +165,9 @@ AppDataResetView::AppDataResetView(AppDataResetViewModel& model, Options options
     connect(&selection, &SharedTargetSelection::targetStatusChanged, this, &AppDataResetView::render);
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &AppDataResetView::bootedDevicesChanged);
-    for (auto signal : {&Model::activityChanged, &Model::outcomeRecordChanged, &Model::recoveryChanged,
-                        &Model::chosenSourceChanged, &Model::reinstallFromChosenAppChanged,
-                        &Model::alsoResetPermissionsChanged})
+    for (auto signal :
+         {&Model::activityChanged, &Model::outcomeRecordChanged, &Model::recoveryChanged, &Model::chosenSourceChanged,
+          &Model::reinstallFromChosenAppChanged, &Model::alsoResetPermissionsChanged})
         connect(&m_model, signal, this, &AppDataResetView::render);
     connect(&m_model, &Model::pendingPlanChanged, this, &AppDataResetView::syncConfirmation);
     render();
@@ -234,12 +234,12 @@ QWidget* AppDataResetView::makeResetSection(QWidget* parent)
     auto* row = new QHBoxLayout(m_resetButtons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_reset = new QuorvelActionButton(QStringLiteral("Reset App Data") + QChar(0x2026), std::nullopt,
-                                      QuorvelActionRole::destructive, [this] { m_model.requestReset(false); },
-                                      m_resetButtons);
-    m_resetAndRelaunch = new QuorvelActionButton(QStringLiteral("Reset & Relaunch") + QChar(0x2026), std::nullopt,
-                                                 QuorvelActionRole::destructive, [this] { m_model.requestReset(true); },
-                                                 m_resetButtons);
+    m_reset = new QuorvelActionButton(
+        QStringLiteral("Reset App Data") + QChar(0x2026), std::nullopt, QuorvelActionRole::destructive,
+        [this] { m_model.requestReset(false); }, m_resetButtons);
+    m_resetAndRelaunch = new QuorvelActionButton(
+        QStringLiteral("Reset & Relaunch") + QChar(0x2026), std::nullopt, QuorvelActionRole::destructive,
+        [this] { m_model.requestReset(true); }, m_resetButtons);
     // "&" would mark a shortcut letter in a button's text.
     m_resetAndRelaunch->setText(QStringLiteral("Reset && Relaunch") + QChar(0x2026));
     for (QuorvelActionButton* button : {m_reset, m_resetAndRelaunch}) {
@@ -299,8 +299,8 @@ void AppDataResetView::makeHelp(QWidget* parent)
                        "use is kept, and permissions are reset only if you ask. Nothing is rolled back if a step "
                        "fails."),
         m_helpContent));
-    help->addWidget(helpText(QStringLiteral("Reset, Reinstall and Install Over are disabled for system apps."),
-                             m_helpContent));
+    help->addWidget(
+        helpText(QStringLiteral("Reset, Reinstall and Install Over are disabled for system apps."), m_helpContent));
     m_helpContent->setVisible(false);
     m_column->addWidget(m_helpContent);
     connect(m_helpDisclosure, &QToolButton::toggled, this, [this](bool open) {
@@ -352,8 +352,8 @@ void AppDataResetView::renderTarget()
     if (QLabel* detail = m_resetHeader->detailLabel())
         detail->setText(m_model.systemAppNotice().value_or(resetDetail()));
     const std::optional<ChosenInstallSource>& chosen = m_model.chosenSource();
-    m_sourceButton->setText(sourceMenuLabel(m_model.reinstallFromChosenApp(),
-                                            chosen ? std::optional<QUrl>(chosen->url) : std::nullopt));
+    m_sourceButton->setText(
+        sourceMenuLabel(m_model.reinstallFromChosenApp(), chosen ? std::optional<QUrl>(chosen->url) : std::nullopt));
     m_sourceButton->setAccessibleName(m_sourceButton->text());
     m_sourceButton->setEnabled(canReset);
     rebuildSourceMenu();
@@ -389,8 +389,9 @@ void AppDataResetView::rebuildSourceMenu()
 void AppDataResetView::renderRecovery()
 {
     const std::optional<AppDataRecovery> recovery = m_model.currentRecovery();
-    const QString message =
-        recovery ? appDataAppName(recovery->plan.app) + QStringLiteral(" was removed and is not installed.") : QString();
+    const QString message = recovery
+        ? appDataAppName(recovery->plan.app) + QStringLiteral(" was removed and is not installed.")
+        : QString();
     if (!recovery || !m_recoveryBanner || m_recoveryBanner->message() != message) {
         PanelPieces::discard(m_recovery);
         m_recovery = nullptr;
@@ -496,9 +497,8 @@ void AppDataResetView::syncConfirmation()
     box->setInformativeText(QStringLiteral("<p style=\"white-space: pre-wrap\">") + text.plainText().toHtmlEscaped()
                             + QStringLiteral("</p>"));
     QPushButton* confirm = box->addButton(QString(text.confirmButtonTitle).replace(u'&', QStringLiteral("&&")),
-                                          pending->kind == AppDataResetKind::resetAppData
-                                                                       ? QMessageBox::DestructiveRole
-                                                                       : QMessageBox::AcceptRole);
+                                          pending->kind == AppDataResetKind::resetAppData ? QMessageBox::DestructiveRole
+                                                                                          : QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);

@@ -1,7 +1,7 @@
 #include "tools/app-data/AppDataResetViewModel.h"
 
-#include "tools/apps/FileManagerReveal.h"
 #include "tools/app-data/ValidatedAppBundle.h"
+#include "tools/apps/FileManagerReveal.h"
 
 #include "platform/Observed.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -34,7 +34,9 @@ public:
     std::stop_token token() const { return m_source->get_token(); }
     std::function<void()> function() const
     {
-        return [source = m_source] { source->request_stop(); };
+        return [source = m_source] {
+            source->request_stop();
+        };
     }
 
 private:
@@ -152,10 +154,9 @@ std::optional<AppDataTarget> AppDataResetViewModel::currentTarget() const
     const std::optional<SimulatorApp>& app = m_selection.selectedApp();
     if (!device || !app)
         return std::nullopt;
-    return AppDataTarget{device->udid, device->name,
-                         device->runtimeIdentifier.isEmpty() ? std::nullopt
-                                                             : std::optional<QString>(device->runtimeIdentifier),
-                         *app};
+    return AppDataTarget{
+        device->udid, device->name,
+        device->runtimeIdentifier.isEmpty() ? std::nullopt : std::optional<QString>(device->runtimeIdentifier), *app};
 }
 
 bool AppDataResetViewModel::planMatchesSelection(const AppDataResetPlan& plan) const
@@ -270,8 +271,8 @@ void AppDataResetViewModel::installOverExisting(const QUrl& url)
     preparePlan(AppDataResetKind::installOverExisting, *target, AppDataInstallSource::chosenApp(url), false, false);
 }
 
-void AppDataResetViewModel::preparePlan(AppDataResetKind kind, const AppDataTarget& target,
-                                        AppDataInstallSource source, bool relaunch, bool resetPermissions)
+void AppDataResetViewModel::preparePlan(AppDataResetKind kind, const AppDataTarget& target, AppDataInstallSource source,
+                                        bool relaunch, bool resetPermissions)
 {
     auto plan = AppDataResetPlan::prepare(kind, target, std::move(source), relaunch, resetPermissions);
     if (!plan) {
@@ -286,7 +287,8 @@ void AppDataResetViewModel::preparePlan(AppDataResetKind kind, const AppDataTarg
 QCoro::Task<void> AppDataResetViewModel::confirm(AppDataResetPlan plan, std::stop_token stop)
 {
     if (!planMatchesSelection(plan)) {
-        setOutcome(plan.simulatorUDID, plan.app.bundleIdentifier, AppDataOutcome{AppDataOutcome::Failure{E::StaleTarget{}}});
+        setOutcome(plan.simulatorUDID, plan.app.bundleIdentifier,
+                   AppDataOutcome{AppDataOutcome::Failure{E::StaleTarget{}}});
         co_return;
     }
     auto running = run(std::move(plan), std::move(stop));
@@ -352,8 +354,7 @@ void AppDataResetViewModel::finish(const AppDataResetResult& result)
         if (next && next->plan.simulatorUDID == result.plan.simulatorUDID
             && next->plan.app.bundleIdentifier == result.plan.app.bundleIdentifier)
             next.reset();
-    }
-    else if (result.dataRemoved && !result.appInstalled && result.retryInstallSource)
+    } else if (result.dataRemoved && !result.appInstalled && result.retryInstallSource)
         next = AppDataRecovery{result.plan, *result.retryInstallSource};
     // An offer that goes takes its staged copy along; nothing else could install from it.
     if (m_recovery && (!next || next->source != m_recovery->source))
@@ -491,7 +492,8 @@ AppDataOutcome AppDataResetViewModel::containerLookupOutcome(const SimulatorAppE
                                                              const AppDataTarget& target) const
 {
     if (error.is<SimulatorAppError::ContainerUnavailable>())
-        return AppDataOutcome{AppDataOutcome::Info{appDataAppName(target.app) + QStringLiteral(" has no data container.")}};
+        return AppDataOutcome{
+            AppDataOutcome::Info{appDataAppName(target.app) + QStringLiteral(" has no data container.")}};
     if (error.is<SimulatorAppError::Cancelled>())
         return AppDataOutcome{AppDataOutcome::Info{QStringLiteral("Cancelled.")}};
     return AppDataOutcome{AppDataOutcome::Failure{E::from(error, Step::validateSource)}};
