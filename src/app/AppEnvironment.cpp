@@ -18,7 +18,7 @@
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
-#include "tools/apps/FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 #include "tools/apps/GeneralPasteboard.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
