@@ -1,8 +1,8 @@
 #include "tools/app-data/AppDataResetViewModel.h"
 
 #include "tools/app-data/ValidatedAppBundle.h"
-#include "tools/apps/FileManagerReveal.h"
 
+#include "platform/FileManagerReveal.h"
 #include "platform/Observed.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
