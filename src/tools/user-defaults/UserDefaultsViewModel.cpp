@@ -36,7 +36,10 @@ UserDefaultsViewModel::UserDefaultsViewModel(SharedTargetSelection& selection, S
     : QObject(parent), m_selection(selection), m_service(std::move(service)),
       m_favoritesStore(std::move(favoritesStore)), m_gate(gate), m_macPasteboard(std::move(macPasteboard))
 {
-    // The order of file names: letter case ignored, runs of digits by value.
+    // The order of file names: letter case ignored, runs of digits by value. Qt's C-locale
+    // collator compares code units only, so the root collation stands in for it.
+    if (QLocale locale; locale.language() == QLocale::C)
+        m_collator = QCollator(QLocale(QLocale::English, QLocale::UnitedStates));
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_collator.setNumericMode(true);
 
