@@ -7,6 +7,7 @@
 #include "platform/MacPasteboardAccessing.h"
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
+#include "telemetry/AnalyticsController.h"
 #include "simulator/SimctlClient.h"
 #include "toolbar/QuickActionTools.h"
 #include "tools/apps/AppPicker.h"
@@ -14,7 +15,7 @@
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
-#include "tools/apps/FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 #include "tools/apps/GeneralPasteboard.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
@@ -84,9 +85,13 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         options.externalURLOpener ? std::move(options.externalURLOpener) : std::make_shared<WorkspaceURLOpener>();
 
     m_analytics = std::move(options.analytics);
-    if (!m_analytics)
+    if (!m_analytics) {
         forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.Analytics.enabled"),
                              QStringLiteral("Quorvel.Analytics.installationID"));
+        // Unavailable: no endpoint, transport or version data, so it never sends; its consent is
+        // the stored one.
+        m_analytics = std::make_shared<AnalyticsController>(AnalyticsController::Parts{.store = AnalyticsSettingsStore(defaults)});
+    }
     m_crashReports = std::move(options.crashReports);
     if (!m_crashReports)
         forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.CrashReports.enabled"),

@@ -1,5 +1,7 @@
 #include "AppFakes.h"
 
+#include "telemetry/AnalyticsController.h"
+
 #include "app/AppEnvironment.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
@@ -537,6 +539,21 @@ TEST(AppEnvironmentConstructionTest, consentBoundKeysOutliveOnlyTheirConsent)
     }
 }
 
+TEST(AppEnvironmentConstructionTest, itsOwnAnalyticsControllerStartsFromTheStoredConsent)
+{
+    TestDefaults defaults;
+    defaults.defaults->setBoolean("Quorvel.Analytics.enabled", true);
+    AppEnvironment::Options options;
+    options.run = FakeRunner().closure();
+    AppEnvironment environment(defaults.persistence(), std::move(options));
+    auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
+    ASSERT_NE(analytics, nullptr);
+    EXPECT_TRUE(analytics->isEnabled());
+    EXPECT_FALSE(analytics->isAvailable());
+    analytics->setEnabled(false); // still possible without an endpoint
+    EXPECT_EQ(*defaults.defaults->boolean("Quorvel.Analytics.enabled"), std::optional<bool>(false));
+}
+
 TEST(AppEnvironmentConstructionTest, theToolbarStateComesFromTheCleanedStoresAndSavesItsChanges)
 {
     TestDefaults defaults;
@@ -644,7 +661,11 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&qobject_cast<DeepLinkLauncherView*>(openURLView.get())->model(), &environment.deepLinkLauncher());
     EXPECT_EQ(&environment.deepLinkLauncher().sharedSelection(), &environment.selection());
     EXPECT_EQ(environment.deepLinkLauncher().historyStore().defaults(), defaults.persistence().defaults.get());
-    EXPECT_EQ(environment.analytics(), nullptr);
+    // Without a controller given, an unavailable one of its own that never sends.
+    const auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
+    ASSERT_NE(analytics, nullptr);
+    EXPECT_FALSE(analytics->isAvailable());
+    EXPECT_FALSE(analytics->isEnabled());
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
     environment.toggleTool(EdgeTool::console); // no console or analytics to call
     environment.start({});
