@@ -40,6 +40,8 @@
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/user-defaults/UserDefaultsViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -225,6 +227,18 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_screenRecordingModel = recording.get();
         m_screenRecording = std::move(recording);
     }
+    // The UserDefaults editor: `defaults` gets 20 s, and its changes hold the shared gate.
+    {
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        m_userDefaults = std::make_unique<UserDefaultsViewModel>(
+            *m_selection,
+            SimulatorUserDefaultsService(options.runWithInput ? std::move(*options.runWithInput)
+                                                              : makeProcessRunWithInputClosure(
+                                                                    SimulatorUserDefaultsService::runTimeout)),
+            UserDefaultsFavoritesStore(defaults), *m_mutationGate, std::move(pasteboard));
+    }
 
     // Wiring. Callbacks hold the environment and the selection weakly.
     const QPointer<AppEnvironment> self(this);
@@ -317,6 +331,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             return new ConsoleLogsView(*m_consoleLogsModel, {.pasteboard = pasteboard}, parent);
         });
     }
+    registerToolView(EdgeTool::userDefaults, [this](QWidget* parent) -> QWidget* {
+        return new UserDefaultsView(*m_userDefaults, {.makeAppPicker = appPickerFactory()}, parent);
+    });
 }
 
 QWidget* AppEnvironment::makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const

@@ -55,6 +55,7 @@ class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
+class UserDefaultsViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -88,6 +89,8 @@ public:
         std::unique_ptr<ScreenshotSessionsLink> screenshotSessions;
         // Used unchanged when given: then no recordings folder of the environment's own is made.
         std::optional<SimulatorRecordingService> recordingService;
+        // The UserDefaults editor's runner, which feeds `defaults import` its property list.
+        std::optional<ProcessRunWithInputClosure> runWithInput;
     };
 
     explicit AppEnvironment(AppPersistence persistence, Options options = {}, QObject* parent = nullptr);
@@ -125,6 +128,7 @@ public:
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
+    UserDefaultsViewModel& userDefaults() const { return *m_userDefaults; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
@@ -243,6 +247,7 @@ private:
     std::unique_ptr<AppDataModelLink> m_appData;
     AppDataResetViewModel* m_appDataModel = nullptr;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
+    std::unique_ptr<UserDefaultsViewModel> m_userDefaults; // ends before the gate and selection it holds
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
     ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;

@@ -22,6 +22,8 @@
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
 #include "tools/push-privacy/PushSenderView.h"
+#include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/user-defaults/UserDefaultsViewModel.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/location/LocationSimulatorView.h"
@@ -642,6 +644,15 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
     EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
     EXPECT_EQ(environment.makeToolView(EdgeTool::workspaces, nullptr), nullptr); // not built yet
+    // The UserDefaults editor: its view binds to the one model, on the shared selection and gate,
+    // with its favourites over the standard defaults.
+    const std::unique_ptr<QWidget> userDefaultsView(environment.makeToolView(EdgeTool::userDefaults, nullptr));
+    ASSERT_NE(qobject_cast<UserDefaultsView*>(userDefaultsView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<UserDefaultsView*>(userDefaultsView.get())->model(), &environment.userDefaults());
+    EXPECT_EQ(&environment.userDefaults().selection(), &environment.selection());
+    EXPECT_EQ(&environment.userDefaults().mutationGate(), &environment.mutationGate());
+    EXPECT_EQ(&environment.userDefaults().favoritesStore().defaults(), defaults.persistence().defaults.get());
+    EXPECT_TRUE(environment.userDefaults().loadState().is<UserDefaultsLoadState::Idle>());
     // The capture tools' models and views are the environment's own; a given recording service is used.
     const std::unique_ptr<QWidget> screenshotView(environment.makeToolView(EdgeTool::screenshot, nullptr));
     EXPECT_NE(qobject_cast<ScreenshotStudioView*>(screenshotView.get()), nullptr);
