@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -285,7 +286,8 @@ std::optional<nlohmann::json> crashDiagnosticDocument(const QByteArray& record)
         if (!ok)
             return std::nullopt;
     }
-    if (!signal || !time)
+    // A time the document reader would refuse makes the record damaged here already.
+    if (!signal || !time || !std::isfinite(*time) || std::fabs(*time) > 1.0e13)
         return std::nullopt;
 
     // Linux numbers to the ones crash reports use.

@@ -103,6 +103,7 @@ TEST(CrashCaptureTest, damagedRecordsAndDocumentsAreSetAside)
     writeFile(folder + "/a.record", "not a record");
     writeFile(folder + "/b.record", "quorvel-crash-record 1\nidentifier x\nframe zz\n");
     writeFile(folder + "/c.record", "");
+    writeFile(folder + "/g.record", "quorvel-crash-record 1\nsignal 11\ntime 17655840000100\n");
     writeFile(folder + "/d.json", "{\"timeStampEnd\":\"x\",\"crashDiagnostics\":[]}");
     writeFile(folder + "/e.json", "{\"timeStampEnd\":1765584000,\"crashDiagnostics\":[]}");
     writeFile(folder + "/f.record", "quorvel-crash-record 1\nidentifier x\nsignal 31\ntime 1765584000.5\n");
@@ -114,7 +115,7 @@ TEST(CrashCaptureTest, damagedRecordsAndDocumentsAreSetAside)
     EXPECT_EQ(inputs[0].date, QDateTime::fromMSecsSinceEpoch(1765584000500, Qt::UTC));
     EXPECT_TRUE(CrashReportBuilder::rawFrames(inputs[0].callStackTree).empty());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
-              (QStringList{"a.record.unreadable", "b.record.unreadable", "d.json.unreadable"}));
+              (QStringList{"a.record.unreadable", "b.record.unreadable", "d.json.unreadable", "g.record.unreadable"}));
 }
 
 TEST(CrashDiagnosticDocumentTest, readsEveryDiagnosticAndRefusesBrokenShapes)
