@@ -7,7 +7,7 @@
 #include "telemetry/CrashReportPromptWindowController.h"
 #include "telemetry/FeedSoftwareUpdater.h"
 #include "telemetry/NetworkAnalyticsTransport.h"
-#include "tools/apps/FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -5,6 +5,8 @@
 #include "app/AppEnvironment.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/app-data/AppDataResetView.h"
+#include "tools/app-data/AppDataResetViewModel.h"
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
 #include "tools/capture/ScreenRecordingView.h"
@@ -618,6 +620,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&environment.appsModel()->mutationGate(), &environment.mutationGate());
     const std::unique_ptr<QWidget> appsView(environment.makeToolView(EdgeTool::apps, nullptr));
     EXPECT_NE(qobject_cast<AppsView*>(appsView.get()), nullptr);
+    // So is the App Data tool's, on the same gate and the shared selection.
+    ASSERT_NE(environment.appDataModel(), nullptr);
+    EXPECT_EQ(environment.appData(), environment.appDataModel());
+    EXPECT_EQ(&environment.appDataModel()->gate(), &environment.mutationGate());
+    EXPECT_EQ(&environment.appDataModel()->selection(), &environment.selection());
+    const std::unique_ptr<QWidget> appDataView(environment.makeToolView(EdgeTool::appData, nullptr));
+    EXPECT_EQ(&qobject_cast<AppDataResetView*>(appDataView.get())->model(), environment.appDataModel());
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
     // The Sandbox browser opens the data inspector's sheet.
