@@ -8,6 +8,9 @@
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
 #include "telemetry/AnalyticsController.h"
+#include "telemetry/CrashReportController.h"
+#include "telemetry/PrivacyLinks.h"
+#include "telemetry/TelemetrySettingsPanes.h"
 #include "simulator/SimctlClient.h"
 #include "toolbar/QuickActionTools.h"
 #include "tools/app-data/AppDataFileOperations.h"
@@ -76,6 +79,26 @@ QWidget* AppEnvironment::makeToolView(EdgeTool tool, QWidget* parent) const
     return found == m_toolViews.end() ? nullptr : found->second(parent);
 }
 
+QWidget* AppEnvironment::makeSettingsPane(SettingsPane pane, QWidget* parent) const
+{
+    const QPointer<const AppEnvironment> self(this);
+    auto open = [self](const QUrl& url) {
+        if (self)
+            const_cast<AppEnvironment*>(self.data())->openExternalURL(url);
+    };
+    switch (pane) {
+    case SettingsPane::analytics:
+        if (auto* analytics = dynamic_cast<AnalyticsController*>(m_analytics.get()))
+            return new AnalyticsSettings(*analytics, privacyPageURL(), open, parent);
+        return nullptr;
+    case SettingsPane::crashReports:
+        if (auto* crashReports = dynamic_cast<CrashReportController*>(m_crashReports.get()))
+            return new CrashReportSettings(*crashReports, crashReportsPrivacyURL(), open, parent);
+        return nullptr;
+    }
+    return nullptr;
+}
+
 AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObject* parent)
     : QObject(parent), m_persistence(std::move(persistence))
 {
@@ -99,9 +122,14 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_analytics = std::make_shared<AnalyticsController>(AnalyticsController::Parts{.store = AnalyticsSettingsStore(defaults)});
     }
     m_crashReports = std::move(options.crashReports);
-    if (!m_crashReports)
+    if (!m_crashReports) {
         forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.CrashReports.enabled"),
                              QStringLiteral("Quorvel.CrashReports.enabledAt"));
+        // Unavailable: no store, endpoint, transport or builder; it takes no crashes and cannot be
+        // turned on, and its consent is the stored one.
+        m_crashReports = std::make_shared<CrashReportController>(
+            CrashReportController::Parts{.settings = CrashReportSettingsStore(defaults)});
+    }
 
     // A detached tool panel comes back where it was when its display is still there.
     m_screens = options.screens ? std::move(options.screens) : &ScreenArea::current;
