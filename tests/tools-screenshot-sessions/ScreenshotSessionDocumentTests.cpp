@@ -147,6 +147,10 @@ TEST(ScreenshotSessionDocumentTest, bytesThatAreNoJSONObjectAreUnreadable)
     for (const QByteArray& bytes : {QByteArray(), QByteArray("[]"), QByteArray("{"), QByteArray("\"x\""),
                                    QByteArray("{\"id\":\"\xff\"}")})
         EXPECT_FALSE(ScreenshotSessionDocument::decode(bytes)) << bytes.toStdString();
+    // A time beyond what a double holds is no time.
+    QByteArray huge = QByteArray::fromStdString(validDocument().dump());
+    huge.replace("736000000.125", "1e400");
+    EXPECT_FALSE(ScreenshotSessionDocument::decode(huge));
 }
 
 TEST(ScreenshotSessionDocumentTest, writesSortedIndentedMembersAndLeavesAbsentOptionalsOut)

@@ -49,7 +49,11 @@ double number(const json& value, const char* key)
 {
     if (!value.is_number())
         throw Unreadable{keyText(key) + QStringLiteral(" is not a number")};
-    return value.get<double>();
+    // A number too large for a double reads as infinity, which no time is.
+    const double real = value.get<double>();
+    if (!std::isfinite(real))
+        throw Unreadable{keyText(key) + QStringLiteral(" is out of range")};
+    return real;
 }
 
 std::int64_t integer(const json& value, const char* key)
