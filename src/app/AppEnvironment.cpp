@@ -40,6 +40,8 @@
 #include "tools/push-privacy/PushSenderView.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/screenshot-sessions/ScreenshotSessionController.h"
+#include "tools/screenshot-sessions/SimctlDisplaySource.h"
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
@@ -169,7 +171,31 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     }
     m_sandboxBrowser = std::make_unique<SandboxBrowserViewModel>(*m_selection, SimulatorContainerService(m_run),
                                                                  SandboxFileSystemService{});
-    m_screenshotSessions = std::move(options.screenshotSessions);
+    if (options.screenshotSessions) {
+        m_screenshotSessions = std::move(options.screenshotSessions);
+    } else {
+        // Screenshot sessions: the store below the support folder, the display source with the
+        // simulator commands' own time-out, then the last session on disk.
+        ProcessRunWithTimeoutClosure runWithTimeout = makeProcessRunWithTimeoutClosure();
+        if (options.run)
+            runWithTimeout = [run = m_run](const QString& executable, const QStringList& arguments, double,
+                                           std::stop_token stop) { return run(executable, arguments, std::move(stop)); };
+        SimulatorDiscoveryService* discovery = m_simulatorDiscovery.get(); // outlives the controller
+        auto sessions = std::make_unique<ScreenshotSessionController>(
+            *m_selection,
+            ScreenshotSessionController::Services{
+                .store = {.rootDirectory = m_persistence.supportDirectory + QStringLiteral("/ScreenshotSessions"),
+                          .captureLimit = 300,
+                          .capacity = &ScreenshotSessionStore::availableCapacity},
+                .source = std::make_shared<SimctlDisplaySource>(std::move(runWithTimeout)),
+                .clock = std::make_shared<ContinuousScreenshotSessionClock>(),
+                .refreshDevices = [discovery] { return discovery->refresh(); },
+                .pacing = {.activePeriod = 0.3, .quietPeriod = 1.0, .idlePeriod = 2.0, .longIdlePeriod = 3.0}},
+            defaults);
+        sessions->setSession(sessions->store().loadLatestSession(SessionDate::now()));
+        m_screenshotSessionController = sessions.get();
+        m_screenshotSessions = std::move(sessions);
+    }
     // The Open URL tool: its recents, then its favourites.
     m_deepLinkLauncher = std::make_unique<DeepLinkLauncherViewModel>(
         *m_selection, DeepLinkLauncherService(m_run), DeepLinkHistoryStore(m_persistence.defaults.get()),
