@@ -77,7 +77,7 @@ AttachmentTracker::AttachmentTracker(QObject* parent)
 { }
 
 AttachmentTracker::AttachmentTracker(AttachmentTrackerDependencies dependencies, QObject* parent)
-    : QObject(parent), m_dependencies(std::move(dependencies))
+    : AttachmentTracking(parent), m_dependencies(std::move(dependencies))
 {
     if (m_dependencies.events)
         connect(m_dependencies.events.get(), &WindowEventSource::windowNotification, this,
@@ -112,25 +112,9 @@ std::optional<Rect> AttachmentTracker::currentTargetFrame() const
     return std::nullopt;
 }
 
-void AttachmentTracker::setIsStarted(bool started)
-{
-    if (m_isStarted == started)
-        return;
-    m_isStarted = started;
-    emit isStartedChanged();
-}
-
-void AttachmentTracker::setSkippedDragWatchPolls(int count)
-{
-    if (m_skippedDragWatchPolls == count)
-        return;
-    m_skippedDragWatchPolls = count;
-    emit skippedDragWatchPollsChanged();
-}
-
 void AttachmentTracker::start()
 {
-    setIsStarted(true);
+    m_isStarted = true;
     if (m_dependencies.events) {
         disconnect(m_workspaceConnection);
         m_workspaceConnection = connect(m_dependencies.events.get(), &WindowEventSource::workspaceNotification, this,
@@ -142,7 +126,7 @@ void AttachmentTracker::start()
 
 void AttachmentTracker::stop()
 {
-    setIsStarted(false);
+    m_isStarted = false;
     if (m_dependencies.events) {
         disconnect(m_workspaceConnection);
         m_dependencies.events->stopWorkspaceNotifications();
@@ -226,11 +210,8 @@ void AttachmentTracker::refresh()
     updatePollTimer();
     updateGeometryTicks();
 
-    if (changed) {
+    if (changed)
         emit stateChanged();
-        if (m_onChange)
-            m_onChange();
-    }
 }
 
 void AttachmentTracker::updatePollTimer()
@@ -248,10 +229,7 @@ void AttachmentTracker::updatePollTimer()
     if (m_pollTimer && interval == m_currentPollInterval)
         return;
     disposeTimer(m_pollTimer);
-    if (m_currentPollInterval != interval) {
-        m_currentPollInterval = interval;
-        emit currentPollIntervalChanged();
-    }
+    m_currentPollInterval = interval;
     m_pollTimer = new QTimer(this);
     // A coarse timer lets the system gather wake-ups, as the Mac's timer tolerance does.
     m_pollTimer->setTimerType(Qt::CoarseTimer);
@@ -266,12 +244,11 @@ void AttachmentTracker::pollTick()
     const bool dragWatch =
         hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && m_retainsTargetForOpenTool;
     if (dragWatch && !(m_dependencies.isPointerDown && m_dependencies.isPointerDown())) {
-        setSkippedDragWatchPolls(m_skippedDragWatchPolls + 1);
+        ++m_skippedDragWatchPolls;
         if (m_skippedDragWatchPolls < dragWatchRefreshEvery)
             return;
     }
-    if (m_skippedDragWatchPolls != 0)
-        setSkippedDragWatchPolls(0);
+    m_skippedDragWatchPolls = 0;
     refresh();
 }
 
@@ -341,8 +318,7 @@ void AttachmentTracker::applyLiveFrame(const Rect& frame)
     if (m_state.isAttached() && currentTargetFrame() == frame)
         return;
     m_liveTargetFrame = frame;
-    if (m_onGeometryChange)
-        m_onGeometryChange();
+    emit liveTargetFrameChanged();
 }
 
 void AttachmentTracker::observeTarget(const AttachmentTarget& target)

@@ -129,8 +129,8 @@ protected:
     void startTracker()
     {
         m_tracker = std::make_unique<AttachmentTracker>(AttachmentTrackerDependencies::x11(m_windowList, flip));
-        m_tracker->setOnChange([this] { ++m_changes; });
-        m_tracker->setOnGeometryChange([this] { ++m_geometryChanges; });
+        QObject::connect(m_tracker.get(), &AttachmentTracking::stateChanged, [this] { ++m_changes; });
+        QObject::connect(m_tracker.get(), &AttachmentTracking::liveTargetFrameChanged, [this] { ++m_geometryChanges; });
         m_tracker->start();
     }
 
@@ -290,7 +290,7 @@ TEST_F(AttachmentWindowTest, TheStatusMenusAttachmentLineFollowsTheSimulatorWind
     };
 
     m_client->activate(m_deviceWindow);
-    environment.start({});
+    environment.start();
     EXPECT_TRUE(lineBecomes(QStringLiteral("Attached to Simulator")));
 
     const std::uint32_t other = m_client->createWindow("org.example.unrelated", "Unrelated", 700, 300, 320, 240);

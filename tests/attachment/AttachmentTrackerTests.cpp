@@ -178,8 +178,8 @@ protected:
         };
         d.ownPID = ownPID;
         tracker = std::make_unique<AttachmentTracker>(std::move(d));
-        tracker->setOnChange([this] { ++changes; });
-        tracker->setOnGeometryChange([this] { ++geometryChanges; });
+        QObject::connect(tracker.get(), &AttachmentTracking::stateChanged, [this] { ++changes; });
+        QObject::connect(tracker.get(), &AttachmentTracking::liveTargetFrameChanged, [this] { ++geometryChanges; });
     }
 
     void moveSimulatorWindow(double dx)

@@ -55,8 +55,6 @@ public:
     AttachmentState state() const override { return currentState; }
     bool isStarted() const override { return false; }
     std::optional<Rect> liveTargetFrame() const override { return liveFrame; }
-    void setOnChange(std::function<void()>) override { }
-    void setOnGeometryChange(std::function<void()>) override { }
     void start() override { }
     void stop() override { }
     void refresh() override { }
@@ -85,7 +83,7 @@ inline AttachmentState attachedTo(const Rect& frame)
 }
 
 // The real environment with a scripted tracker, no child processes, scripted screens and manual
-// steps, and the edge panel controller over stand-in views, wired the way the delegate wires it.
+// steps, and the edge panel controller over stand-in views, following the environment by itself.
 class PanelHarness {
 public:
     struct Setup {
@@ -141,30 +139,28 @@ public:
         controller = std::make_unique<EdgePanelController>(*environment, setup.presentation, std::move(dependencies));
 
         EdgePanelController* c = controller.get();
-        environment->setOnPanelStateChange([c] { c->update(); });
         environment->setAttachedWindowFrames([c] { return c->attachedWindowFrames(); });
     }
 
     ~PanelHarness()
     {
-        environment->setOnPanelStateChange({});
         environment->setAttachedWindowFrames({});
         controller.reset();
     }
 
-    // The tracker reports a state, then the full pass runs, as the delegate wires it.
+    // The tracker reports a state; the environment publishes it and the controller runs the full pass.
     void report(AttachmentState state)
     {
         tracker->currentState = std::move(state);
         tracker->liveFrame.reset();
-        controller->update();
+        emit tracker->stateChanged();
     }
     void attach(const Rect& frame) { report(attachedTo(frame)); }
-    // The attached window moves; the light pass follows it.
+    // The attached window moves; the controller follows it with the light pass.
     void moveTarget(const Rect& frame)
     {
         tracker->liveFrame = frame;
-        controller->followTargetGeometry();
+        emit tracker->liveTargetFrameChanged();
     }
     // The window manager's time to answer our own frame changes runs out.
     void settle() { panelSteps.runAll(); }

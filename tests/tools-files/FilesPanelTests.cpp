@@ -377,7 +377,8 @@ TEST(FilesPanel, ReconcilesWhenShownAndWhenTheBootedDevicesChange)
     f.launch();
     f.refreshDevices();
     FileBridgeView view(*f.model, {});
-    f.discovery->setOnRefresh({}); // only the panel reconciles now
+    // Only the panel reconciles now.
+    QObject::disconnect(f.discovery.get(), &SimulatorDiscoveryService::refreshed, nullptr, nullptr);
     f.shutDown("B");
     f.refreshDevices();
     EXPECT_FALSE(f.selection->selectedSimulatorUDID()) << "a hidden panel does nothing";
