@@ -16,6 +16,9 @@ namespace {
 
 constexpr double fastPollInterval = 0.15;
 constexpr double slowPollInterval = 1.0;
+// The X server reports moves, unmaps and the destruction of the docking window, activation, the
+// client list and the stacking order: while attached, the poll only catches what slipped through.
+constexpr double attachedPollInterval = 1.0;
 constexpr double probeInterval = 0.05;
 constexpr int dragWatchRefreshEvery = 7;
 
@@ -220,11 +223,15 @@ void AttachmentTracker::updatePollTimer()
     // The drag watch: a tool panel is open while another application is in front.
     const bool dragWatch =
         hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && m_retainsTargetForOpenTool;
+    const auto* attached = m_state.as<AttachmentState::Attached>();
     double interval = fastPollInterval;
     if (!dragWatch && hidden
         && (hidden->reason == AttachmentHideReason::noTarget
             || hidden->reason == AttachmentHideReason::unrelatedAppFrontmost))
         interval = slowPollInterval;
+    // A window kept for a drag towards an open tool panel is let go soon after the button is.
+    else if (attached && attached->reason != AttachmentAttachReason::retainedForOpenTool)
+        interval = attachedPollInterval;
 
     if (m_pollTimer && interval == m_currentPollInterval)
         return;
@@ -259,12 +266,18 @@ void AttachmentTracker::updateGeometryTicks()
         stopGeometryTicks();
         return;
     }
-    QPointer<AttachmentTracker> self(this);
-    m_dependencies.tickDriver->startProbe(probeInterval, [self] {
-        if (self && self->m_dependencies.tickDriver && !self->m_dependencies.tickDriver->isLinkRunning())
-            self->geometryTick();
-    });
-    if (m_follower.mode == AttachmentGeometryFollower::Mode::tracking)
+    const bool tracking = m_follower.mode == AttachmentGeometryFollower::Mode::tracking;
+    // The X server reports the observed window's moves: at rest there is nothing to probe for.
+    if (tracking || !isObservingTarget()) {
+        QPointer<AttachmentTracker> self(this);
+        m_dependencies.tickDriver->startProbe(probeInterval, [self] {
+            if (self && self->m_dependencies.tickDriver && !self->m_dependencies.tickDriver->isLinkRunning())
+                self->geometryTick();
+        });
+    } else {
+        m_dependencies.tickDriver->stopProbe();
+    }
+    if (tracking)
         startDisplayLinkFollowing();
 }
 
@@ -303,9 +316,13 @@ void AttachmentTracker::geometryTick()
         applyLiveFrame(convert(apply->frame));
         startDisplayLinkFollowing();
     } else if (std::holds_alternative<AttachmentGeometryFollower::Unchanged>(outcome)) {
-        if (m_follower.mode == AttachmentGeometryFollower::Mode::idle && m_dependencies.tickDriver
-            && m_dependencies.tickDriver->isLinkRunning())
-            m_dependencies.tickDriver->stop();
+        if (m_follower.mode == AttachmentGeometryFollower::Mode::idle && m_dependencies.tickDriver) {
+            // The window has come to rest.
+            if (m_dependencies.tickDriver->isLinkRunning())
+                m_dependencies.tickDriver->stop();
+            if (isObservingTarget())
+                m_dependencies.tickDriver->stopProbe();
+        }
     } else {
         if (m_dependencies.tickDriver)
             m_dependencies.tickDriver->stop();
@@ -358,7 +375,7 @@ void AttachmentTracker::windowNotification(quint32 element, WindowNotification n
         return;
     m_follower.mode = AttachmentGeometryFollower::Mode::tracking;
     m_follower.lastChange = now();
-    startDisplayLinkFollowing();
+    updateGeometryTicks();
     geometryTick();
 }
 

@@ -42,8 +42,9 @@ struct AttachmentTrackerDependencies {
 
 // Keeps the attachment decision current and follows the attached window while it moves: evaluates
 // on workspace notifications, on a poll timer whose rate depends on the situation and on request,
-// and while attached follows the window at display rate during a move and with a slow probe at rest.
-// Main thread only.
+// and while attached follows the window at display rate during a move. The X server reports the
+// observed window's moves, so at rest nothing is probed and the poll runs once a second; a window
+// that cannot be observed is probed at rest too. Main thread only.
 class AttachmentTracker : public AttachmentTracking {
     Q_OBJECT
 public:

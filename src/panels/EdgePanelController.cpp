@@ -170,6 +170,13 @@ void EdgePanelController::followTargetGeometry()
     const auto target = targetFrame();
     if (!target)
         return;
+    // A window that came to rest somewhere with more or less room beside it (back from the screen's
+    // edge, say) gets its Quick Actions cells measured anew.
+    if (quickActionFit(*target)
+        != QuickActionFit{m_toolbarState.dynamicIslandPlacement(), m_toolbarState.quickActionCapacity()}) {
+        update();
+        return;
+    }
     // A moving target window ends the morph at once.
     QuickActionPanelTransition& transition = m_toolbarState.quickActionTransition();
     if (transition.kind())
@@ -303,17 +310,10 @@ std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mod
     state.setToolColumnHeight(fittingHeight);
 
     if (panelState.attachment.isAttached() && panelState.targetFrame) {
-        const Rect target = *panelState.targetFrame;
-        const Rect visibleFrame = visibleFrameContainingMostOf(target);
-        const double room = EdgePanelSizing::quickActionRoom(target, visibleFrame);
-        const auto placement = split
-            ? EdgePanelSizing::IslandPlacement::stacked
-            : EdgePanelSizing::dynamicIslandPlacement(room, int(state.quickActions().size()), state.toolColumnHeight(),
-                                                      visibleFrame.height());
-        state.setDynamicIslandPlacement(placement);
-        const int capacity = EdgePanelSizing::quickActionCapacity(room, preferred, state.dynamicIslandPlacement());
-        if (capacity != state.quickActionCapacity())
-            state.setQuickActionCapacity(capacity);
+        const QuickActionFit fit = quickActionFit(*panelState.targetFrame);
+        state.setDynamicIslandPlacement(fit.placement);
+        if (fit.capacity != state.quickActionCapacity())
+            state.setQuickActionCapacity(fit.capacity);
     }
 
     const int cells = state.displayedQuickActionCount();
@@ -332,6 +332,19 @@ std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mod
         return std::nullopt;
     return EdgePanelSizing::toolbarPanelSize({preferred, state.dynamicIslandPlacement(), state.morph().hostExpanded(),
                                               state.morph().isTransitioning(), cells, expandedColumnHeight});
+}
+
+EdgePanelController::QuickActionFit EdgePanelController::quickActionFit(const Rect& targetFrame) const
+{
+    const EdgeToolbarState& state = m_toolbarState;
+    const EdgeToolbarPresentation preferred = state.preferredStyle();
+    const Rect visibleFrame = visibleFrameContainingMostOf(targetFrame);
+    const double room = EdgePanelSizing::quickActionRoom(targetFrame, visibleFrame);
+    const auto placement = preferred == EdgeToolbarPresentation::splitIsland
+        ? EdgePanelSizing::IslandPlacement::stacked
+        : EdgePanelSizing::dynamicIslandPlacement(room, int(state.quickActions().size()), state.toolColumnHeight(),
+                                                  visibleFrame.height());
+    return {placement, EdgePanelSizing::quickActionCapacity(room, preferred, placement)};
 }
 
 // MARK: the Quick Actions panel morph

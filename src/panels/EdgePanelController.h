@@ -2,6 +2,7 @@
 
 #include "panels/EdgePanelControlling.h"
 #include "panels/EdgePanelPositioner.h"
+#include "panels/EdgePanelSizing.h"
 #include "panels/EdgePanelState.h"
 #include "panels/EdgeToolbarSizer.h"
 #include "panels/InteractivePanel.h"
@@ -69,6 +70,14 @@ private:
         Rect island;
         QList<Rect> cells;
     };
+    // How the Quick Actions island fits beside a docking window: where it stands and how many
+    // cells it has room for.
+    struct QuickActionFit {
+        EdgePanelSizing::IslandPlacement placement;
+        int capacity;
+        bool operator==(const QuickActionFit&) const = default;
+    };
+    QuickActionFit quickActionFit(const Rect& targetFrame) const;
 
     // A move of the docking window alone is the light pass, anything else the full pass.
     void followPanelState();
