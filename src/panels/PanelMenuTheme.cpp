@@ -27,7 +27,11 @@ protected:
             if (auto* menu = qobject_cast<QMenu*>(watched)) {
                 QWidget* opener = menu->parentWidget();
                 if (opener && isPanelWindow(opener->window())) {
-                    menu->setPalette(opener->palette());
+                    // Every role, also those the opener only inherits: a menu is a window of its
+                    // own and would resolve them from the application's default.
+                    QPalette palette = opener->palette();
+                    palette.setResolveMask(~QPalette::ResolveMask(0));
+                    menu->setPalette(palette);
                     // Its submenus follow it.
                     menu->setProperty(panelProperty, true);
                 }

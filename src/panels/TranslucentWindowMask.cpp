@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QWidget>
+#include <QWindow>
 
 namespace quorvel {
 
@@ -56,10 +57,17 @@ void TranslucentWindowMask::scheduleRefresh()
 
 bool TranslucentWindowMask::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window) {
+    const bool window = watched == m_window;
+    // Repaints are asked for on the widget or on its native window, depending on how they came.
+    if (window || watched == m_window->windowHandle()) {
         switch (event->type()) {
-        case QEvent::UpdateRequest:
         case QEvent::Show:
+            // The native window can be made anew (a change of flags): watch the one there is now.
+            if (window && m_window->windowHandle())
+                m_window->windowHandle()->installEventFilter(this);
+            scheduleRefresh();
+            break;
+        case QEvent::UpdateRequest:
         case QEvent::Resize:
         case QEvent::LayoutRequest:
             scheduleRefresh();

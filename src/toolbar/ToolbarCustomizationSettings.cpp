@@ -38,7 +38,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setObjectName(symbol);
     }
-    double drawnOpacity() const { return isEnabled() ? 1 : 0.3; }
+    double drawnOpacity() const { return isEnabled() ? 1 : SymbolTable::disabledOpacity; }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -4,8 +4,10 @@
 #include "app/AppEnvironment.h"
 #include "attachment/AttachmentTracking.h"
 #include "panels/EdgePanelController.h"
+#include "panels/EdgePanelViews.h"
 #include "platform/UserDefaults.h"
 #include "toolbar/QuickActionTools.h"
+#include "toolbar/ToolbarLayoutStore.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -83,7 +85,8 @@ inline AttachmentState attachedTo(const Rect& frame)
 }
 
 // The real environment with a scripted tracker, no child processes, scripted screens and manual
-// steps, and the edge panel controller over stand-in views, following the environment by itself.
+// steps, and the edge panel controller over stand-in views (or the toolbar's own), following the
+// environment by itself.
 class PanelHarness {
 public:
     struct Setup {
@@ -91,6 +94,10 @@ public:
         QList<EdgeTool> quickActions = {};
         double columnHeight = 300;
         PanelPresentation presentation = PanelPresentation::visible;
+        // The toolbar's own views instead of stand-ins of known sizes.
+        bool standardViews = false;
+        // The stored tool layout; every tool when empty.
+        QList<EdgeTool> visibleTools = {};
     };
 
     explicit PanelHarness(Setup setup) : m_setup(setup)
@@ -98,6 +105,8 @@ public:
         defaults = std::make_shared<UserDefaults>(temp.filePath(QStringLiteral("Quorvel.plist")));
         (void)defaults->setString(QStringLiteral("Quorvel.Toolbar.style"), rawValue(setup.style));
         saveQuickActionTools(setup.quickActions, *defaults);
+        if (!setup.visibleTools.isEmpty())
+            ToolbarLayoutStore(*defaults).save(setup.visibleTools);
 
         AppPersistence persistence;
         persistence.defaults = defaults;
@@ -136,6 +145,8 @@ public:
             return screens;
         };
         dependencies.scheduler = panelSteps.scheduler();
+        if (setup.standardViews)
+            dependencies.views = EdgePanelViews::standard(*environment);
         controller = std::make_unique<EdgePanelController>(*environment, setup.presentation, std::move(dependencies));
 
         EdgePanelController* c = controller.get();
