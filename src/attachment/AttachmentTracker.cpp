@@ -340,8 +340,11 @@ void AttachmentTracker::applyLiveFrame(const Rect& frame)
 
 void AttachmentTracker::observeTarget(const AttachmentTarget& target)
 {
-    // One observer per application: another window of the same process keeps it.
-    if (m_observedWindowElement && m_observedPID == target.ownerPID)
+    // The X server reports only the watched window's moves: another window of the same process
+    // (the stand-in's other device, say) is watched anew. A target without a window number (the
+    // embedded Device Hub) keeps its process's observation.
+    if (m_observedWindowElement && m_observedPID == target.ownerPID
+        && (target.windowID == 0 || *m_observedWindowElement == target.windowID))
         return;
     stopObserving();
     if (!m_dependencies.deviceHubDetector || !m_dependencies.events)

@@ -290,6 +290,24 @@ TEST_F(AttachmentTrackerTest, AMoveReportedByTheObserverIsFollowedAtOnce)
     EXPECT_EQ(geometryChanges, 1);
 }
 
+TEST_F(AttachmentTrackerTest, AnotherWindowOfTheSameProcessIsObservedInstead)
+{
+    tracker->start();
+    ASSERT_EQ(events->observed, 11u);
+
+    // The process's other window comes to the front: its moves are the ones to hear of.
+    const Rect other(600, 80, 400, 700);
+    world->windows.insert(world->windows.begin(), simulatorWindow(12, other));
+    tracker->refresh();
+    ASSERT_EQ(tracker->state().target()->windowID, 12u);
+    EXPECT_EQ(events->observed, 12u);
+    EXPECT_EQ(tracker->observedWindowElement(), 12u);
+
+    world->window(12)->quartzFrame = other.offsetBy(40, 0);
+    emit events->windowNotification(12, WindowNotification::moved);
+    EXPECT_EQ(tracker->liveTargetFrame(), flip(other.offsetBy(40, 0)));
+}
+
 TEST_F(AttachmentTrackerTest, ARefreshThatFindsTheWindowElsewhereFollowsWithoutPublishing)
 {
     tracker->start();
