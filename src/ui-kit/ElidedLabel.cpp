@@ -8,10 +8,7 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     : QLabel(text, parent), m_mode(mode)
 {
     setTextFormat(Qt::PlainText);
-    setWordWrap(false);
-    setToolTip(text);
-    setAccessibleName(text);
-    // As wide as the layout allows, never wider than the text.
+    // As wide as the layout allows.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
@@ -28,7 +25,7 @@ QSize ElidedLabel::minimumSizeHint() const
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.setPen(palette().color(foregroundRole()));
     painter.setFont(font());
     painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }

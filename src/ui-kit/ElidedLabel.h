@@ -4,8 +4,8 @@
 
 namespace quorvel {
 
-// One line of text that fits any width: what does not fit is elided where the mode says, and the
-// whole text stays the label's text, its tooltip and its accessible name.
+// A one-line label that never widens its row: text too long for its width is shortened with an
+// ellipsis where `mode` says; text() keeps the whole text.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:

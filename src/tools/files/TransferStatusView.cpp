@@ -163,6 +163,8 @@ void TransferStatusView::render()
                     // A long path keeps its start and its file name.
                     auto* pathLabel = new ElidedLabel(*destination, Qt::ElideMiddle, card);
                     pathLabel->setObjectName(QStringLiteral("destination"));
+                    pathLabel->setToolTip(*destination);
+                    pathLabel->setAccessibleName(*destination);
                     pathLabel->setFont(Theme::font(TextStyle::caption2));
                     QPalette pathPalette = pathLabel->palette();
                     pathPalette.setColor(QPalette::WindowText, secondary);
