@@ -142,4 +142,13 @@ inline constexpr double defaultRunTimeout = 120.0;
 // token. The environment makes every closure through this.
 ProcessRunClosure makeProcessRunClosure(double timeoutSeconds = defaultRunTimeout);
 
+// The closure of services that feed a child's standard input (absent: /dev/null; empty: a pipe
+// with no bytes) or lay variables over its environment (an empty map changes nothing).
+using ProcessRunWithInputClosure = std::function<QCoro::Task<ProcessRunner::Result>(
+    const QString& executable, const QStringList& arguments, std::optional<QByteArray> standardInput,
+    QMap<QString, QString> environmentOverrides, std::stop_token stop)>;
+
+// Its production form: ProcessRunner::run with a time-out and the default kill grace period.
+ProcessRunWithInputClosure makeProcessRunWithInputClosure(double timeoutSeconds = defaultRunTimeout);
+
 } // namespace quorvel
