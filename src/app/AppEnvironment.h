@@ -52,6 +52,7 @@ class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
+class QuickInputViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -115,6 +116,8 @@ public:
     // The Open URL tool's model, which the command palette also drives.
     DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
+    // The Quick Input tool's model, which the command palette also drives.
+    QuickInputViewModel& quickInput() const { return *m_quickInput; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
@@ -234,6 +237,7 @@ private:
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
     ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
+    std::unique_ptr<QuickInputViewModel> m_quickInput;
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;
     std::shared_ptr<AnalyticsControlling> m_analytics;
     std::shared_ptr<CrashReportControlling> m_crashReports;
