@@ -1,6 +1,6 @@
 // Quick Input's secret store on a real Secret Service: gnome-keyring on a session bus of the test's
 // own, with a login keyring unlocked by an empty password in a temporary home, so that nothing
-// reaches the user's own keyring.
+// reaches the user's own keyring, and locking it at the end touches no other test.
 
 #include "RunEventsUntil.h"
 #include "TestSupport.h"
@@ -98,6 +98,9 @@ protected:
 
     void SetUp() override
     {
+        // scripts/test installs and runs everything this needs: there, a missing keyring is a fault.
+        if (!skipReason.isEmpty() && qEnvironmentVariableIsSet("QUORVEL_REQUIRE_SECRET_SERVICE"))
+            FAIL() << skipReason.toStdString();
         if (!skipReason.isEmpty())
             GTEST_SKIP() << skipReason.toStdString();
     }
