@@ -45,10 +45,12 @@ protected:
             labels << row.field.label();
         return labels;
     }
-    // Types as a person does: the field has the focus and gets key presses.
+    // Types at the end, as a person does: the field has the focus and gets key presses.
     static void type(QLineEdit* field, const QString& text)
     {
         field->setFocus();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &end);
         for (const QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(field, &press);
@@ -69,6 +71,7 @@ TEST_F(QuickInputProfileEditorTest, EveryEditGoesIntoTheLiveDraftWithoutRedrawin
     EXPECT_EQ(rowEditor(0)->valueField()->accessibleName(), "Email value");
     EXPECT_EQ(rowEditor(0)->optionsButton()->accessibleName(), "Email options");
     EXPECT_EQ(rowEditor(1)->valueField()->text(), "s3cret!") << "the secret arrived while the editor was open";
+    EXPECT_EQ(rowEditor(0)->valueField()->cursorPosition(), 0) << "a long value shows its start";
 
     QLineEdit* name = editor()->nameField();
     QLineEdit* value = rowEditor(0)->valueField();

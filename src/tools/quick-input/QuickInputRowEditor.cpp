@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quorvel {
 
 namespace P = QuickInputPieces;
@@ -37,7 +39,10 @@ QuickInputRowEditor::QuickInputRowEditor(const QuickInputField& field, const Pla
     symbol->setProperty("symbolName", symbolName(field.kind()));
     header->addWidget(symbol, 0, Qt::AlignVCenter);
     m_label = new QLineEdit(field.label(), this);
-    m_label->setFrame(false); // plain
+    m_label->setFrame(false); // plain: no border and no field colour behind the text
+    QPalette plain = m_label->palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    m_label->setPalette(plain);
     m_label->setPlaceholderText(QStringLiteral("Label"));
     m_label->setAccessibleName(QStringLiteral("Label"));
     m_label->setFont(Theme::font(TextStyle::caption));
@@ -108,11 +113,15 @@ QuickInputRowEditor::QuickInputRowEditor(const QuickInputField& field, const Pla
 
 void QuickInputRowEditor::showTexts(const QString& label, const QString& value)
 {
-    // Only a change from elsewhere is written back, so typing keeps its cursor.
-    if (m_label->text() != label)
-        m_label->setText(label);
-    if (m_value->text() != value)
-        m_value->setText(value);
+    // Only a change from elsewhere is written back, so typing keeps its cursor; a field not being
+    // typed in shows the start of its text.
+    for (auto [field, text] : {std::pair{m_label, label}, std::pair{m_value, value}}) {
+        if (field->text() == text)
+            continue;
+        field->setText(text);
+        if (!field->hasFocus())
+            field->setCursorPosition(0);
+    }
 }
 
 } // namespace quorvel
