@@ -7,14 +7,18 @@
 #include "platform/MacPasteboardAccessing.h"
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
+#include "telemetry/AnalyticsController.h"
 #include "simulator/SimctlClient.h"
 #include "toolbar/QuickActionTools.h"
+#include "tools/app-data/AppDataFileOperations.h"
+#include "tools/app-data/AppDataResetView.h"
+#include "tools/app-data/AppDataResetViewModel.h"
 #include "tools/apps/AppPicker.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
-#include "tools/apps/FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 #include "tools/apps/GeneralPasteboard.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
@@ -85,9 +89,13 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         options.externalURLOpener ? std::move(options.externalURLOpener) : std::make_shared<WorkspaceURLOpener>();
 
     m_analytics = std::move(options.analytics);
-    if (!m_analytics)
+    if (!m_analytics) {
         forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.Analytics.enabled"),
                              QStringLiteral("Quorvel.Analytics.installationID"));
+        // Unavailable: no endpoint, transport or version data, so it never sends; its consent is
+        // the stored one.
+        m_analytics = std::make_shared<AnalyticsController>(AnalyticsController::Parts{.store = AnalyticsSettingsStore(defaults)});
+    }
     m_crashReports = std::move(options.crashReports);
     if (!m_crashReports)
         forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.CrashReports.enabled"),
@@ -181,6 +189,22 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_apps = std::move(apps);
     }
     m_appData = std::move(options.appData);
+    if (!m_appData) {
+        // Staging goes below the private temporary root; a run changes the apps the list shows.
+        const QPointer<SharedTargetSelection> selection(m_selection.get());
+        const AppDataFileOperations& files = AppDataFileOperations::live();
+        auto appData = std::make_unique<AppDataResetViewModel>(
+            *m_selection, AppDataResetService(SimulatorAppService(m_run), SimulatorPrivacyService(m_run), files),
+            SimulatorAppService(m_run), files, *m_mutationGate,
+            AppDataResetViewModel::Callbacks{.onAppsChanged =
+                                                 [selection] {
+                                                     if (selection && selection->selectedSimulatorUDID())
+                                                         selection->refreshApps();
+                                                 },
+                                             .reveal = &revealInFileManager});
+        m_appDataModel = appData.get();
+        m_appData = std::move(appData);
+    }
     if (options.screenRecording) {
         m_screenRecording = std::move(options.screenRecording);
     } else {
@@ -260,6 +284,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     if (m_appsModel)
         registerToolView(EdgeTool::apps, [this](QWidget* parent) -> QWidget* {
             return new AppsView(*m_appsModel, *m_appIcons, parent);
+        });
+    if (m_appDataModel)
+        registerToolView(EdgeTool::appData, [this](QWidget* parent) -> QWidget* {
+            return new AppDataResetView(*m_appDataModel, {.makeAppPicker = appPickerFactory()}, parent);
         });
     registerToolView(EdgeTool::push,
                      [this](QWidget* parent) -> QWidget* { return new PushSenderView(*m_pushSender, parent); });

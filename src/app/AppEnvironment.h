@@ -43,6 +43,7 @@
 
 namespace quorvel {
 
+class AppDataResetViewModel;
 class AppsViewModel;
 class DeepLinkLauncherViewModel;
 class FileBridgeViewModel;
@@ -106,6 +107,8 @@ public:
     // The Apps tool's model when the environment built it; absent when a test supplied the link.
     AppsViewModel* appsModel() const { return m_appsModel; }
     AppDataModelLink* appData() const { return m_appData.get(); }
+    // The App Data tool's model when the environment built it; absent when a test supplied the link.
+    AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
     ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
     ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
@@ -234,6 +237,7 @@ private:
     std::unique_ptr<AppsModelLink> m_apps;
     AppsViewModel* m_appsModel = nullptr;
     std::unique_ptr<AppDataModelLink> m_appData;
+    AppDataResetViewModel* m_appDataModel = nullptr;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
     ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours

@@ -1,8 +1,12 @@
 #include "AppFakes.h"
 
+#include "telemetry/AnalyticsController.h"
+
 #include "app/AppEnvironment.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/app-data/AppDataResetView.h"
+#include "tools/app-data/AppDataResetViewModel.h"
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
 #include "tools/capture/ScreenRecordingView.h"
@@ -537,6 +541,21 @@ TEST(AppEnvironmentConstructionTest, consentBoundKeysOutliveOnlyTheirConsent)
     }
 }
 
+TEST(AppEnvironmentConstructionTest, itsOwnAnalyticsControllerStartsFromTheStoredConsent)
+{
+    TestDefaults defaults;
+    defaults.defaults->setBoolean("Quorvel.Analytics.enabled", true);
+    AppEnvironment::Options options;
+    options.run = FakeRunner().closure();
+    AppEnvironment environment(defaults.persistence(), std::move(options));
+    auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
+    ASSERT_NE(analytics, nullptr);
+    EXPECT_TRUE(analytics->isEnabled());
+    EXPECT_FALSE(analytics->isAvailable());
+    analytics->setEnabled(false); // still possible without an endpoint
+    EXPECT_EQ(*defaults.defaults->boolean("Quorvel.Analytics.enabled"), std::optional<bool>(false));
+}
+
 TEST(AppEnvironmentConstructionTest, theToolbarStateComesFromTheCleanedStoresAndSavesItsChanges)
 {
     TestDefaults defaults;
@@ -603,6 +622,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&environment.appsModel()->mutationGate(), &environment.mutationGate());
     const std::unique_ptr<QWidget> appsView(environment.makeToolView(EdgeTool::apps, nullptr));
     EXPECT_NE(qobject_cast<AppsView*>(appsView.get()), nullptr);
+    // So is the App Data tool's, on the same gate and the shared selection.
+    ASSERT_NE(environment.appDataModel(), nullptr);
+    EXPECT_EQ(environment.appData(), environment.appDataModel());
+    EXPECT_EQ(&environment.appDataModel()->gate(), &environment.mutationGate());
+    EXPECT_EQ(&environment.appDataModel()->selection(), &environment.selection());
+    const std::unique_ptr<QWidget> appDataView(environment.makeToolView(EdgeTool::appData, nullptr));
+    EXPECT_EQ(&qobject_cast<AppDataResetView*>(appDataView.get())->model(), environment.appDataModel());
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
     // The Sandbox browser opens the data inspector's sheet.
@@ -643,7 +669,11 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&environment.quickInput().sharedSelection(), &environment.selection());
     EXPECT_EQ(environment.quickInput().store().defaults(), defaults.persistence().defaults.get());
     EXPECT_TRUE(environment.quickInput().profiles().isEmpty());
-    EXPECT_EQ(environment.analytics(), nullptr);
+    // Without a controller given, an unavailable one of its own that never sends.
+    const auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
+    ASSERT_NE(analytics, nullptr);
+    EXPECT_FALSE(analytics->isAvailable());
+    EXPECT_FALSE(analytics->isEnabled());
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
     environment.toggleTool(EdgeTool::console); // no console or analytics to call
     environment.start({});
