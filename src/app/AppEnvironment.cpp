@@ -24,6 +24,9 @@
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
+#include "tools/console/ConsoleLogsView.h"
+#include "tools/console/ConsoleLogsViewModel.h"
+#include "tools/console/SimulatorLogStreamService.h"
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
@@ -40,6 +43,8 @@
 #include "tools/quick-input/QuickInputView.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 #include "platform/KeychainQuickInputSecretStore.h"
+#include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/user-defaults/UserDefaultsViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -170,7 +175,16 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             LocationPresetStore(LocationPersistence(locationDefaults, LocationPresetStore::key)),
             [pasteboard](const QString& text) { return pasteboard->writeString(text); }, std::move(routes));
     }
+    // The Console: its stream service (a new log child per start, batches every 0.2 s), then its model.
     m_consoleLogs = std::move(options.consoleLogs);
+    if (!m_consoleLogs) {
+        m_consoleLogStream = std::make_unique<SimulatorLogStreamService>(
+            &SimulatorLogStreamService::makeLogStreamProcess, SimulatorLogStreamService::standardFlushInterval);
+        auto console =
+            std::make_unique<ConsoleLogsViewModel>(*m_selection, *m_simulatorAppDiscovery, *m_consoleLogStream);
+        m_consoleLogsModel = console.get();
+        m_consoleLogs = std::move(console);
+    }
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
     if (!m_apps) {
@@ -230,6 +244,18 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
             std::move(pasteboard));
         m_quickInput->restoreStoredProfiles();
+    }
+    // The UserDefaults editor: `defaults` gets 20 s, and its changes hold the shared gate.
+    {
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        m_userDefaults = std::make_unique<UserDefaultsViewModel>(
+            *m_selection,
+            SimulatorUserDefaultsService(options.runWithInput ? std::move(*options.runWithInput)
+                                                              : makeProcessRunWithInputClosure(
+                                                                    SimulatorUserDefaultsService::runTimeout)),
+            UserDefaultsFavoritesStore(defaults), *m_mutationGate, std::move(pasteboard));
     }
 
     // Wiring. Callbacks hold the environment and the selection weakly.
@@ -317,6 +343,17 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     });
     registerToolView(EdgeTool::quickInput,
                      [this](QWidget* parent) -> QWidget* { return new QuickInputView(*m_quickInput, parent); });
+    if (m_consoleLogsModel) {
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        registerToolView(EdgeTool::console, [this, pasteboard](QWidget* parent) -> QWidget* {
+            return new ConsoleLogsView(*m_consoleLogsModel, {.pasteboard = pasteboard}, parent);
+        });
+    }
+    registerToolView(EdgeTool::userDefaults, [this](QWidget* parent) -> QWidget* {
+        return new UserDefaultsView(*m_userDefaults, {.makeAppPicker = appPickerFactory()}, parent);
+    });
 }
 
 QWidget* AppEnvironment::makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const

@@ -45,6 +45,8 @@ namespace quorvel {
 
 class AppDataResetViewModel;
 class AppsViewModel;
+class ConsoleLogsViewModel;
+class SimulatorLogStreamService;
 class DeepLinkLauncherViewModel;
 class FileBridgeViewModel;
 struct SandboxInspection;
@@ -54,6 +56,7 @@ class ScreenshotStudioViewModel;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
 class QuickInputViewModel;
+class UserDefaultsViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -87,6 +90,8 @@ public:
         std::unique_ptr<ScreenshotSessionsLink> screenshotSessions;
         // Used unchanged when given: then no recordings folder of the environment's own is made.
         std::optional<SimulatorRecordingService> recordingService;
+        // The UserDefaults editor's runner, which feeds `defaults import` its property list.
+        std::optional<ProcessRunWithInputClosure> runWithInput;
     };
 
     explicit AppEnvironment(AppPersistence persistence, Options options = {}, QObject* parent = nullptr);
@@ -110,6 +115,9 @@ public:
     // The App Data tool's model when the environment built it; absent when a test supplied the link.
     AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
+    // The Console tool's model and its stream service; absent when a test supplied the link.
+    ConsoleLogsViewModel* consoleLogsModel() const { return m_consoleLogsModel; }
+    SimulatorLogStreamService* consoleLogStream() const { return m_consoleLogStream.get(); }
     ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
     ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
     // The capture tools' models; absent when a test put fakes in their place.
@@ -123,6 +131,7 @@ public:
     QuickInputViewModel& quickInput() const { return *m_quickInput; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
+    UserDefaultsViewModel& userDefaults() const { return *m_userDefaults; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
@@ -232,13 +241,16 @@ private:
     std::unique_ptr<PushSenderViewModel> m_pushSender;
     std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;
     std::unique_ptr<LocationSimulatorViewModel> m_locationSimulator;
+    std::unique_ptr<SimulatorLogStreamService> m_consoleLogStream; // outlives the console's model
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
+    ConsoleLogsViewModel* m_consoleLogsModel = nullptr; // m_consoleLogs, when it is ours
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
     std::unique_ptr<AppsModelLink> m_apps;
     AppsViewModel* m_appsModel = nullptr;
     std::unique_ptr<AppDataModelLink> m_appData;
     AppDataResetViewModel* m_appDataModel = nullptr;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
+    std::unique_ptr<UserDefaultsViewModel> m_userDefaults; // ends before the gate and selection it holds
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
     ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
     std::unique_ptr<QuickInputViewModel> m_quickInput;

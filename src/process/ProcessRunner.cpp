@@ -175,11 +175,9 @@ ProcessRunClosure makeProcessRunClosure(double timeoutSeconds)
 ProcessRunWithInputClosure makeProcessRunWithInputClosure(double timeoutSeconds)
 {
     return [timeoutSeconds](const QString& executable, const QStringList& arguments,
-                            std::optional<QByteArray> standardInput, QMap<QString, QString> environmentOverrides,
-                            std::stop_token stop) {
+                            std::optional<QByteArray> standardInput, std::stop_token stop) {
         return ProcessRunner::run(executable, arguments,
                                   {.standardInput = std::move(standardInput),
-                                   .environmentOverrides = std::move(environmentOverrides),
                                    .timeout = timeoutSeconds,
                                    .stop = std::move(stop)});
     };

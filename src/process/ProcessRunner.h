@@ -142,13 +142,14 @@ inline constexpr double defaultRunTimeout = 120.0;
 // token. The environment makes every closure through this.
 ProcessRunClosure makeProcessRunClosure(double timeoutSeconds = defaultRunTimeout);
 
-// The closure of services that feed a child's standard input (absent: /dev/null; empty: a pipe
-// with no bytes) or lay variables over its environment (an empty map changes nothing).
+// The shape for children that read standard input: the given bytes, or /dev/null when none are
+// given.
 using ProcessRunWithInputClosure = std::function<QCoro::Task<ProcessRunner::Result>(
     const QString& executable, const QStringList& arguments, std::optional<QByteArray> standardInput,
-    QMap<QString, QString> environmentOverrides, std::stop_token stop)>;
+    std::stop_token stop)>;
 
-// Its production form: ProcessRunner::run with a time-out and the default kill grace period.
-ProcessRunWithInputClosure makeProcessRunWithInputClosure(double timeoutSeconds = defaultRunTimeout);
+// The production closure of that shape: ProcessRunner::run with the bytes and a time-out, no
+// environment overrides, cancelled through the caller's stop token.
+ProcessRunWithInputClosure makeProcessRunWithInputClosure(double timeoutSeconds);
 
 } // namespace quorvel

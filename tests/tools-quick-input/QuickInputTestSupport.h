@@ -69,7 +69,7 @@ public:
     FakePasteboardSimctl(const FakePasteboardSimctl&) = delete;
     FakePasteboardSimctl& operator=(const FakePasteboardSimctl&) = delete;
 
-    ProcessRunWithInputClosure closure()
+    ProcessRunWithEnvironmentClosure closure()
     {
         return [this](const QString& executable, const QStringList& arguments, std::optional<QByteArray> input,
                       QMap<QString, QString> environment, std::stop_token stop) {

@@ -42,9 +42,16 @@ QStringList arguments(const char* verb, const QString& udid)
 
 } // namespace
 
-ProcessRunWithInputClosure SimulatorPasteboardService::liveRun()
+ProcessRunWithEnvironmentClosure SimulatorPasteboardService::liveRun()
 {
-    return makeProcessRunWithInputClosure(runTimeout);
+    return [](const QString& executable, const QStringList& arguments, std::optional<QByteArray> standardInput,
+              QMap<QString, QString> environmentOverrides, std::stop_token stop) {
+        return ProcessRunner::run(executable, arguments,
+                                  {.standardInput = std::move(standardInput),
+                                   .environmentOverrides = std::move(environmentOverrides),
+                                   .timeout = runTimeout,
+                                   .stop = std::move(stop)});
+    };
 }
 
 SimulatorPasteboardService::SleepClosure SimulatorPasteboardService::liveSleep()
