@@ -53,6 +53,7 @@ struct SandboxInspection;
 class SimulatorControlsViewModel;
 class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
+class ScreenshotSessionController;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
 class QuickInputViewModel;
@@ -124,6 +125,8 @@ public:
     ScreenshotStudioViewModel* screenshotStudioModel() const { return m_screenshotStudioModel; }
     ScreenRecordingViewModel* screenRecordingModel() const { return m_screenRecordingModel; }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
+    // The screenshot-session controller; absent when a test put a fake in its place.
+    ScreenshotSessionController* screenshotSessionController() const { return m_screenshotSessionController; }
     // The Open URL tool's model, which the command palette also drives.
     DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
@@ -147,6 +150,8 @@ public:
     // Makes the Apps tool's app picker over the shared selection.
     AppPickerFactory appPickerFactory() const override;
     QWidget* makeToolView(EdgeTool tool, QWidget* parent) const override;
+    // The two telemetry panes, over the program's own controllers; none for others.
+    QWidget* makeSettingsPane(SettingsPane pane, QWidget* parent) const override;
     // A tool's view is made by the factory its library registers here.
     using ToolViewFactory = std::function<QWidget*(QWidget* parent)>;
     void registerToolView(EdgeTool tool, ToolViewFactory factory);
@@ -236,6 +241,7 @@ private:
     std::unique_ptr<SandboxBrowserViewModel> m_sandboxBrowser;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
+    ScreenshotSessionController* m_screenshotSessionController = nullptr; // m_screenshotSessions, when it is ours
     std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
     std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
     std::unique_ptr<PushSenderViewModel> m_pushSender;

@@ -26,6 +26,8 @@
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/screenshot-sessions/ScreenshotSessionController.h"
+#include "tools/screenshot-sessions/ScreenshotSessionDocument.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/quick-input/QuickInputView.h"
@@ -683,6 +685,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&environment.quickInput().sharedSelection(), &environment.selection());
     EXPECT_EQ(environment.quickInput().store().defaults(), defaults.persistence().defaults.get());
     EXPECT_TRUE(environment.quickInput().profiles().isEmpty());
+    // Screenshot sessions: the environment's own controller, its store below the support folder.
+    ASSERT_NE(environment.screenshotSessionController(), nullptr);
+    EXPECT_EQ(environment.screenshotSessions(), environment.screenshotSessionController());
+    EXPECT_EQ(environment.screenshotSessionController()->store().rootDirectory,
+              defaults.persistence().supportDirectory + "/ScreenshotSessions");
+    EXPECT_EQ(environment.screenshotSessionController()->store().captureLimit, 300);
+    EXPECT_FALSE(environment.screenshotSessionController()->session());
     // Without a controller given, an unavailable one of its own that never sends.
     const auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
     ASSERT_NE(analytics, nullptr);
@@ -747,6 +756,29 @@ TEST(AppEnvironmentConstructionTest, theQuickInputToolStartsWithTheStoredProfile
         EXPECT_EQ(environment.quickInput().profiles(), row.profiles);
         EXPECT_EQ(environment.quickInput().selectedProfileID(), row.selected);
     }
+
+TEST(AppEnvironmentConstructionTest, theScreenshotSessionsStartWithTheLastSessionOnDisk)
+{
+    TestDefaults defaults;
+    ScreenshotSession last;
+    last.id = QUuid::createUuid();
+    last.createdAt = SessionDate::now();
+    last.device = {.udid = "UDID-1", .name = "iPhone 15"};
+    const QString folder = defaults.persistence().supportDirectory + "/ScreenshotSessions/" + canonicalUUIDText(last.id);
+    writeFile(folder + "/session.json", ScreenshotSessionDocument::encode(last));
+    AppEnvironment::Options options;
+    options.run = FakeRunner().closure();
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    AppEnvironment environment(defaults.persistence(), std::move(options));
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    // Left open by a run that ended early: closed as interrupted.
+    const auto& session = environment.screenshotSessionController()->session();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->id, last.id);
+    EXPECT_TRUE(session->wasInterrupted);
+    EXPECT_EQ(session->endedAt, last.createdAt);
 }
 
 TEST(AppEnvironmentConstructionTest, theDefaultRunClosureEndsAHungChild)
