@@ -756,6 +756,7 @@ TEST(AppEnvironmentConstructionTest, theQuickInputToolStartsWithTheStoredProfile
         EXPECT_EQ(environment.quickInput().profiles(), row.profiles);
         EXPECT_EQ(environment.quickInput().selectedProfileID(), row.selected);
     }
+}
 
 TEST(AppEnvironmentConstructionTest, theScreenshotSessionsStartWithTheLastSessionOnDisk)
 {
