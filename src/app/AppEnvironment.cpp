@@ -46,6 +46,9 @@
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/quick-input/QuickInputView.h"
+#include "tools/quick-input/QuickInputViewModel.h"
+#include "platform/KeychainQuickInputSecretStore.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
@@ -282,6 +285,21 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_screenRecordingModel = recording.get();
         m_screenRecording = std::move(recording);
     }
+    // Quick Input: its secrets in the persistence's Secret Service store, its copies through simctl
+    // with a time-out of their own; then the stored profiles and the selection.
+    {
+        std::shared_ptr<QuickInputSecretStoring> secrets = m_persistence.quickInputSecrets;
+        if (!secrets)
+            secrets = std::make_shared<KeychainQuickInputSecretStore>(AppPersistence::quickInputSecretService);
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        m_quickInput = std::make_unique<QuickInputViewModel>(
+            *m_selection, QuickInputStore(m_persistence.defaults.get()), std::move(secrets),
+            SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
+            std::move(pasteboard));
+        m_quickInput->restoreStoredProfiles();
+    }
     // The UserDefaults editor: `defaults` gets 20 s, and its changes hold the shared gate.
     {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
@@ -388,6 +406,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
         return new LocationSimulatorView(*m_locationSimulator, {}, parent);
     });
+    registerToolView(EdgeTool::quickInput,
+                     [this](QWidget* parent) -> QWidget* { return new QuickInputView(*m_quickInput, parent); });
     if (m_consoleLogsModel) {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
         if (!pasteboard)

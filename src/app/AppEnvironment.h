@@ -56,6 +56,7 @@ class ScreenshotStudioViewModel;
 class ScreenshotSessionController;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
+class QuickInputViewModel;
 class UserDefaultsViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
@@ -129,6 +130,8 @@ public:
     // The Open URL tool's model, which the command palette also drives.
     DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
+    // The Quick Input tool's model, which the command palette also drives.
+    QuickInputViewModel& quickInput() const { return *m_quickInput; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
     UserDefaultsViewModel& userDefaults() const { return *m_userDefaults; }
@@ -249,6 +252,7 @@ private:
     std::unique_ptr<UserDefaultsViewModel> m_userDefaults; // ends before the gate and selection it holds
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
     ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
+    std::unique_ptr<QuickInputViewModel> m_quickInput;
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;
     std::shared_ptr<AnalyticsControlling> m_analytics;
     std::shared_ptr<CrashReportControlling> m_crashReports;

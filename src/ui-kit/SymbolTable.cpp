@@ -96,6 +96,17 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("star"), {QStringLiteral("star_border"), 0xe83a}},
         {QStringLiteral("arrow.up.forward.circle"), {QStringLiteral("open_in_new"), 0xe89e}},
         {QStringLiteral("ellipsis.circle"), {QStringLiteral("pending"), 0xef64}},
+        // Quick Input.
+        {QStringLiteral("envelope"), {QStringLiteral("mail"), 0xe158}},
+        {QStringLiteral("person"), {QStringLiteral("person"), 0xe7fd}},
+        {QStringLiteral("key"), {QStringLiteral("vpn_key"), 0xe0da}},
+        {QStringLiteral("phone"), {QStringLiteral("phone"), 0xe0cd}},
+        {QStringLiteral("number"), {QStringLiteral("tag"), 0xe9ef}},
+        {QStringLiteral("text.cursor"), {QStringLiteral("short_text"), 0xe261}},
+        {QStringLiteral("person.text.rectangle"), {QStringLiteral("badge"), 0xea67}},
+        {QStringLiteral("doc.on.clipboard"), {QStringLiteral("content_paste"), 0xe14f}},
+        {QStringLiteral("lock.doc"), {QStringLiteral("lock"), 0xe897}},
+        {QStringLiteral("eye.slash"), {QStringLiteral("visibility_off"), 0xe8f5}},
         // The UserDefaults editor.
         {QStringLiteral("lock.fill"), {QStringLiteral("lock"), 0xe897}},
     };

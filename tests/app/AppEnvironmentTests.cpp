@@ -30,6 +30,8 @@
 #include "tools/screenshot-sessions/ScreenshotSessionDocument.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/quick-input/QuickInputView.h"
+#include "tools/quick-input/QuickInputViewModel.h"
 #include "ui-kit/AppNotifier.h"
 
 #include <gtest/gtest.h>
@@ -707,6 +709,14 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&qobject_cast<DeepLinkLauncherView*>(openURLView.get())->model(), &environment.deepLinkLauncher());
     EXPECT_EQ(&environment.deepLinkLauncher().sharedSelection(), &environment.selection());
     EXPECT_EQ(environment.deepLinkLauncher().historyStore().defaults(), defaults.persistence().defaults.get());
+    // The Quick Input tool: one model over the shared selection and the standard defaults, its copies
+    // timed out on their own.
+    const std::unique_ptr<QWidget> quickInputView(environment.makeToolView(EdgeTool::quickInput, nullptr));
+    ASSERT_NE(qobject_cast<QuickInputView*>(quickInputView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<QuickInputView*>(quickInputView.get())->model(), &environment.quickInput());
+    EXPECT_EQ(&environment.quickInput().sharedSelection(), &environment.selection());
+    EXPECT_EQ(environment.quickInput().store().defaults(), defaults.persistence().defaults.get());
+    EXPECT_TRUE(environment.quickInput().profiles().isEmpty());
     // Screenshot sessions: the environment's own controller, its store below the support folder.
     ASSERT_NE(environment.screenshotSessionController(), nullptr);
     EXPECT_EQ(environment.screenshotSessions(), environment.screenshotSessionController());
@@ -753,6 +763,31 @@ TEST(AppEnvironmentConstructionTest, theOpenURLToolStartsWithTheStoredRecentsAnd
     EXPECT_EQ(environment.deepLinkLauncher().recents().first().urlString, "myapp://recent");
     ASSERT_EQ(environment.deepLinkLauncher().favorites().size(), 1);
     EXPECT_EQ(environment.deepLinkLauncher().favorites().first().urlString, "myapp://favorite");
+}
+
+TEST(AppEnvironmentConstructionTest, theQuickInputToolStartsWithTheStoredProfilesAndSelection)
+{
+    const QuickInputProfile first{.id = QUuid::createUuid(), .name = "First", .fields = {}};
+    const QuickInputProfile second{.id = QUuid::createUuid(), .name = "Second", .fields = {}};
+    // The stored selection, else the first profile, else none.
+    const struct {
+        QList<QuickInputProfile> profiles;
+        std::optional<QUuid> stored;
+        std::optional<QUuid> selected;
+    } cases[] = {
+        {{first, second}, second.id, second.id},
+        {{first, second}, std::nullopt, first.id},
+        {{}, std::nullopt, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        TestDefaults defaults;
+        ASSERT_TRUE(QuickInputStore(defaults.defaults.get()).save(row.profiles, row.stored));
+        AppEnvironment::Options options;
+        options.run = FakeRunner().closure();
+        AppEnvironment environment(defaults.persistence(), std::move(options));
+        EXPECT_EQ(environment.quickInput().profiles(), row.profiles);
+        EXPECT_EQ(environment.quickInput().selectedProfileID(), row.selected);
+    }
 }
 
 TEST(AppEnvironmentConstructionTest, theScreenshotSessionsStartWithTheLastSessionOnDisk)
