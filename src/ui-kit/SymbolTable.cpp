@@ -92,6 +92,13 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("star"), {QStringLiteral("star_border"), 0xe83a}},
         {QStringLiteral("arrow.up.forward.circle"), {QStringLiteral("open_in_new"), 0xe89e}},
         {QStringLiteral("ellipsis.circle"), {QStringLiteral("pending"), 0xef64}},
+        // The command palette's rows.
+        {QStringLiteral("moon.fill"), {QStringLiteral("dark_mode"), 0xe51c}},
+        {QStringLiteral("sun.max.fill"), {QStringLiteral("light_mode"), 0xe518}},
+        {QStringLiteral("location.slash"), {QStringLiteral("location_off"), 0xe0c7}},
+        {QStringLiteral("location.fill"), {QStringLiteral("place"), 0xe55f}},
+        {QStringLiteral("stop.circle"), {QStringLiteral("stop_circle"), 0xef71}},
+        {QStringLiteral("doc.text.magnifyingglass"), {QStringLiteral("find_in_page"), 0xe880}},
     };
     return glyphs;
 }
