@@ -26,6 +26,9 @@
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
+#include "tools/console/ConsoleLogsView.h"
+#include "tools/console/ConsoleLogsViewModel.h"
+#include "tools/console/SimulatorLogStreamService.h"
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
@@ -169,7 +172,16 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             LocationPresetStore(LocationPersistence(locationDefaults, LocationPresetStore::key)),
             [pasteboard](const QString& text) { return pasteboard->writeString(text); }, std::move(routes));
     }
+    // The Console: its stream service (a new log child per start, batches every 0.2 s), then its model.
     m_consoleLogs = std::move(options.consoleLogs);
+    if (!m_consoleLogs) {
+        m_consoleLogStream = std::make_unique<SimulatorLogStreamService>(
+            &SimulatorLogStreamService::makeLogStreamProcess, SimulatorLogStreamService::standardFlushInterval);
+        auto console =
+            std::make_unique<ConsoleLogsViewModel>(*m_selection, *m_simulatorAppDiscovery, *m_consoleLogStream);
+        m_consoleLogsModel = console.get();
+        m_consoleLogs = std::move(console);
+    }
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
     if (!m_apps) {
@@ -301,6 +313,14 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
         return new LocationSimulatorView(*m_locationSimulator, {}, parent);
     });
+    if (m_consoleLogsModel) {
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        registerToolView(EdgeTool::console, [this, pasteboard](QWidget* parent) -> QWidget* {
+            return new ConsoleLogsView(*m_consoleLogsModel, {.pasteboard = pasteboard}, parent);
+        });
+    }
 }
 
 QWidget* AppEnvironment::makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const

@@ -47,6 +47,8 @@ namespace quorvel {
 class AppDataResetViewModel;
 class AppsViewModel;
 class CommandPaletteViewModel;
+class ConsoleLogsViewModel;
+class SimulatorLogStreamService;
 class DeepLinkLauncherViewModel;
 class FileBridgeViewModel;
 struct SandboxInspection;
@@ -116,6 +118,9 @@ public:
     // The App Data tool's model when the environment built it; absent when a test supplied the link.
     AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
+    // The Console tool's model and its stream service; absent when a test supplied the link.
+    ConsoleLogsViewModel* consoleLogsModel() const { return m_consoleLogsModel; }
+    SimulatorLogStreamService* consoleLogStream() const { return m_consoleLogStream.get(); }
     ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
     ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
     // The capture tools' models; absent when a test put fakes in their place.
@@ -238,7 +243,9 @@ private:
     std::unique_ptr<PushSenderViewModel> m_pushSender;
     std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;
     std::unique_ptr<LocationSimulatorViewModel> m_locationSimulator;
+    std::unique_ptr<SimulatorLogStreamService> m_consoleLogStream; // outlives the console's model
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
+    ConsoleLogsViewModel* m_consoleLogsModel = nullptr; // m_consoleLogs, when it is ours
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
     std::unique_ptr<AppsModelLink> m_apps;
     AppsViewModel* m_appsModel = nullptr;

@@ -1,5 +1,7 @@
 #include "process/ProcessExecution.h"
 
+#include "process/SpawnedChild.h"
+
 #include <QFile>
 #include <QSet>
 
@@ -10,9 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/epoll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,63 +26,6 @@ namespace {
 constexpr qsizetype readChunk = 64 * 1024;
 // Reads per wake-up before the loop serves other children; level-triggered epoll brings it back.
 constexpr int readBurst = 16;
-
-int pidfdOpen(pid_t pid)
-{
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
-void pidfdSendSignal(int pidfd, int signal)
-{
-    ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
-}
-
-void closeQuietly(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-void setNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-struct Pipe {
-    int read = -1;
-    int write = -1;
-
-    // Both ends above the standard descriptors, so that the child's dup2 onto 0, 1 and 2 cannot
-    // overwrite another pipe end when the program runs with a standard descriptor closed.
-    bool open()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        read = fds[0];
-        write = fds[1];
-        return raise(read) && raise(write);
-    }
-
-    void close()
-    {
-        closeQuietly(read);
-        closeQuietly(write);
-    }
-
-private:
-    static bool raise(int& fd)
-    {
-        if (fd > STDERR_FILENO)
-            return true;
-        const int raised = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        ::close(fd);
-        fd = raised;
-        return raised >= 0;
-    }
-};
 
 ProcessRunner::Result launchFailed(int error)
 {
@@ -133,16 +76,6 @@ void ProcessExecution::start(Completion completion)
     }
 
     const QByteArray path = QFile::encodeName(m_executable);
-    std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(m_arguments.size());
-    for (const QString& argument : m_arguments)
-        argumentBytes.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    argv.reserve(argumentBytes.size() + 2);
-    argv.push_back(const_cast<char*>(path.constData()));
-    for (const QByteArray& argument : argumentBytes)
-        argv.push_back(const_cast<char*>(argument.constData()));
-    argv.push_back(nullptr);
 
     // Empty overrides: the child inherits our environment untouched.
     char** environment = environ;
@@ -166,71 +99,20 @@ void ProcessExecution::start(Completion completion)
         environment = envp.data();
     }
 
-    Pipe output;
-    Pipe error;
-    Pipe input;
-    const auto failLaunch = [&](int errorNumber) {
-        output.close();
-        error.close();
-        input.close();
-        complete(launchFailed(errorNumber));
-    };
-    if (!output.open() || !error.open() || (m_standardInput && !input.open())) {
-        failLaunch(errno);
+    // SIGPIPE at its default, whatever the program has set for itself.
+    auto launched = SpawnedChild::spawn(path, m_arguments,
+                                        {.pipeStandardInput = m_standardInput.has_value(),
+                                         .environment = environment,
+                                         .ownProcessGroup = false,
+                                         .defaultSignals = {SIGPIPE}});
+    if (!launched) {
+        complete(launchFailed(launched.error()));
         return;
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (m_standardInput)
-        posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error.write, STDERR_FILENO);
-
-    // The child starts with no blocked signal and SIGPIPE at its default, whatever this thread and
-    // the program have set for themselves.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environment);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) {
-        failLaunch(spawned);
-        return;
-    }
-
-    const int pidfd = pidfdOpen(pid);
-    if (pidfd < 0) {
-        // Without a pidfd the child cannot be watched or signalled safely: end it at once.
-        const int openError = errno;
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
-        failLaunch(openError);
-        return;
-    }
-
-    // Our copies of the child's ends go, so each stream ends when every holder has closed it.
-    closeQuietly(output.write);
-    closeQuietly(error.write);
-    closeQuietly(input.read);
+    const pid_t pid = launched->pid;
+    const int pidfd = launched->pidfd;
     if (m_standardInput && m_standardInput->isEmpty())
-        closeQuietly(input.write); // immediate end of input
-    setNonBlocking(output.read);
-    setNonBlocking(error.read);
-    if (input.write >= 0)
-        setNonBlocking(input.write);
+        closeQuietly(launched->standardInput); // immediate end of input
 
     {
         std::lock_guard lock(m_lock);
@@ -239,7 +121,7 @@ void ProcessExecution::start(Completion completion)
         m_pidfd = pidfd;
     }
     // From here on the loop thread may read, see the exit and even finish.
-    const bool watched = watchChild(output.read, error.read, input.write, pidfd);
+    const bool watched = watchChild(launched->standardOutput, launched->standardError, launched->standardInput, pidfd);
     const int watchError = errno != 0 ? errno : ENOMEM;
 
     bool stoppedDuringLaunch;

@@ -77,6 +77,8 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("figure.walk.motion"), {QStringLiteral("directions_walk"), 0xe536}},
         {QStringLiteral("magnifyingglass"), {QStringLiteral("search"), 0xe8b6}},
         {QStringLiteral("pause.fill"), {QStringLiteral("pause"), 0xe034}},
+        {QStringLiteral("hourglass"), {QStringLiteral("hourglass_empty"), 0xe88b}},
+        {QStringLiteral("dot.radiowaves.left.and.right"), {QStringLiteral("sensors"), 0xe51e}},
         {QStringLiteral("play.fill"), {QStringLiteral("play_arrow"), 0xe037}},
         {QStringLiteral("point.topleft.down.to.point.bottomright.curvepath"), {QStringLiteral("route"), 0xeacd}},
         {QStringLiteral("square.and.arrow.down"), {QStringLiteral("save_alt"), 0xe171}},

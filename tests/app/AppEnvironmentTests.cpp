@@ -13,6 +13,9 @@
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
+#include "tools/console/ConsoleLogsView.h"
+#include "tools/console/ConsoleLogsViewModel.h"
+#include "tools/console/SimulatorLogStreamService.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/files/FileBridgeView.h"
@@ -665,7 +668,18 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_FALSE(analytics->isAvailable());
     EXPECT_FALSE(analytics->isEnabled());
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
-    environment.toggleTool(EdgeTool::console); // no console or analytics to call
+    // The Console: its model over the shared selection and a stream service batching every 0.2 s.
+    ASSERT_NE(environment.consoleLogsModel(), nullptr);
+    EXPECT_EQ(environment.consoleLogs(), environment.consoleLogsModel());
+    EXPECT_EQ(&environment.consoleLogsModel()->selection(), &environment.selection());
+    EXPECT_EQ(&environment.consoleLogsModel()->appDiscovery(), &environment.simulatorAppDiscovery());
+    EXPECT_EQ(&environment.consoleLogsModel()->streamService(), environment.consoleLogStream());
+    EXPECT_EQ(environment.consoleLogStream()->flushInterval(), std::chrono::milliseconds(200));
+    EXPECT_FALSE(environment.consoleLogs()->hasRunningStream());
+    const std::unique_ptr<QWidget> consoleView(environment.makeToolView(EdgeTool::console, nullptr));
+    ASSERT_NE(qobject_cast<ConsoleLogsView*>(consoleView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<ConsoleLogsView*>(consoleView.get())->model(), environment.consoleLogsModel());
+    environment.toggleTool(EdgeTool::console); // no stream to stop, no analytics to call
     environment.start({});
     environment.shutdown();
     EXPECT_FALSE(QFileInfo::exists(defaults.persistence().supportDirectory)); // construction writes nothing there
