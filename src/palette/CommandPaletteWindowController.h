@@ -67,7 +67,8 @@ private:
     CommandPaletteViewModel& m_viewModel;
     Options m_options;
     std::unique_ptr<CommandPalettePanel> m_panel;
-    QObject* m_keyMonitor = nullptr;
+    // Parented to the application, which deletes it if it goes first.
+    QPointer<QObject> m_keyMonitor;
     QPointer<CommandPaletteView> m_view;
 };
 
