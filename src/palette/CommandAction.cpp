@@ -10,9 +10,12 @@ namespace quorvel {
 namespace {
 
 constexpr std::array categoryNames{
-    std::pair{CommandCategory::navigation, "Navigation"}, std::pair{CommandCategory::simulator, "Simulator"},
-    std::pair{CommandCategory::app, "App"},               std::pair{CommandCategory::files, "Files"},
-    std::pair{CommandCategory::development, "Development"}, std::pair{CommandCategory::testing, "Testing"},
+    std::pair{CommandCategory::navigation, "Navigation"},
+    std::pair{CommandCategory::simulator, "Simulator"},
+    std::pair{CommandCategory::app, "App"},
+    std::pair{CommandCategory::files, "Files"},
+    std::pair{CommandCategory::development, "Development"},
+    std::pair{CommandCategory::testing, "Testing"},
 };
 
 } // namespace

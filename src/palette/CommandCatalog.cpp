@@ -175,7 +175,8 @@ QCoro::Task<Result> runPreset(CommandContext context, LocationPreset preset, Com
         co_return Result::unavailable(bootedReason());
     LocationSimulatorViewModel& model = environment.locationSimulator();
     // The preset as it is now: it may have been edited since the palette opened.
-    const auto current = std::ranges::find_if(model.presets(), [&](const LocationPreset& p) { return p.id == preset.id; });
+    const auto current =
+        std::ranges::find_if(model.presets(), [&](const LocationPreset& p) { return p.id == preset.id; });
     if (current == model.presets().end())
         co_return Result::unavailable(QStringLiteral("This preset no longer exists."));
     model.fillCoordinate(current->location.latitude(), current->location.longitude());
@@ -262,9 +263,8 @@ QCoro::Task<Result> runPush(PushTemplate pushTemplate, CommandEnvironmentProvidi
 QCoro::Task<Result> runScenario(ScenarioCommandSummary scenario, CommandEnvironmentProviding& environment)
 {
     ScenarioCommandsLink* scenarios = environment.scenarioCommands();
-    const bool exists = scenarios && std::ranges::any_of(scenarios->commandScenarios(), [&](const auto& s) {
-                            return s.id == scenario.id;
-                        });
+    const bool exists = scenarios
+        && std::ranges::any_of(scenarios->commandScenarios(), [&](const auto& s) { return s.id == scenario.id; });
     if (!exists)
         co_return Result::unavailable(QStringLiteral("This scenario no longer exists."));
     environment.toggleTool(EdgeTool::scenarios);
@@ -296,8 +296,8 @@ QCoro::Task<Result> runWorkspace(WorkspaceCommandSummary workspace, CommandEnvir
     WorkspaceCommandsLink* workspaces = environment.workspaceCommands();
     if (!workspaces)
         co_return Result::failed(QStringLiteral("Workspaces are unavailable in this context."));
-    const bool exists = std::ranges::any_of(workspaces->commandWorkspaces(),
-                                            [&](const auto& w) { return w.id == workspace.id; });
+    const bool exists =
+        std::ranges::any_of(workspaces->commandWorkspaces(), [&](const auto& w) { return w.id == workspace.id; });
     if (!exists)
         co_return Result::unavailable(QStringLiteral("This Workspace no longer exists."));
     auto opening = workspaces->openWorkspace(workspace.id, environment);
@@ -353,15 +353,16 @@ QList<CommandEntry> navigationEntries(const CommandContext& context)
         if (row.tool == EdgeTool::recording && context.recording == CommandRecordingAvailability::active)
             subtitle = QStringLiteral("Recording in progress");
         const EdgeTool tool = row.tool;
-        list << makeEntry({.id = {QStringLiteral("navigation.") + rawValue(tool)},
-                           .title = QStringLiteral("Open ") + quorvel::title(tool),
-                           .subtitle = subtitle,
-                           .category = CommandCategory::navigation,
-                           .symbolName = symbolName(tool),
-                           .aliases = row.aliases,
-                           .isDestructive = false,
-                           .availability = CommandAvailability::available()},
-                          [tool](CommandEnvironmentProviding& environment) { return runNavigation(tool, environment); });
+        list << makeEntry(
+            {.id = {QStringLiteral("navigation.") + rawValue(tool)},
+             .title = QStringLiteral("Open ") + quorvel::title(tool),
+             .subtitle = subtitle,
+             .category = CommandCategory::navigation,
+             .symbolName = symbolName(tool),
+             .aliases = row.aliases,
+             .isDestructive = false,
+             .availability = CommandAvailability::available()},
+            [tool](CommandEnvironmentProviding& environment) { return runNavigation(tool, environment); });
     }
     return list;
 }
@@ -380,16 +381,15 @@ QList<CommandEntry> simulatorEntries(const CommandContext& context)
                              .availability = bootedRule(context)};
     };
     if (context.hasScreenshotTool)
-        list << makeEntry(simulatorAction(QStringLiteral("simulator.screenshot"), QStringLiteral("Take Screenshot"),
-                                          QStringLiteral("camera.viewfinder"),
-                                          {QStringLiteral("capture"), QStringLiteral("shot")}),
-                          [context](CommandEnvironmentProviding& environment) {
-                              return runScreenshot(context, environment);
-                          });
+        list << makeEntry(
+            simulatorAction(QStringLiteral("simulator.screenshot"), QStringLiteral("Take Screenshot"),
+                            QStringLiteral("camera.viewfinder"), {QStringLiteral("capture"), QStringLiteral("shot")}),
+            [context](CommandEnvironmentProviding& environment) { return runScreenshot(context, environment); });
     if (context.hasRecordingTool) {
         if (context.recording == CommandRecordingAvailability::idle) {
-            list << makeEntry(simulatorAction(QStringLiteral("recording.start"), QStringLiteral("Start Screen Recording"),
-                                              QStringLiteral("record.circle"), {QStringLiteral("record")}),
+            list << makeEntry(simulatorAction(QStringLiteral("recording.start"),
+                                              QStringLiteral("Start Screen Recording"), QStringLiteral("record.circle"),
+                                              {QStringLiteral("record")}),
                               [context](CommandEnvironmentProviding& environment) {
                                   return runStartRecording(context, environment);
                               });
@@ -416,11 +416,10 @@ QList<CommandEntry> simulatorEntries(const CommandContext& context)
                               return runAppearance(context, captured, environment);
                           });
     }
-    list << makeEntry(simulatorAction(QStringLiteral("simulator.location.clear"), QStringLiteral("Clear Location"),
-                                      QStringLiteral("location.slash"), {}),
-                      [context](CommandEnvironmentProviding& environment) {
-                          return runClearLocation(context, environment);
-                      });
+    list << makeEntry(
+        simulatorAction(QStringLiteral("simulator.location.clear"), QStringLiteral("Clear Location"),
+                        QStringLiteral("location.slash"), {}),
+        [context](CommandEnvironmentProviding& environment) { return runClearLocation(context, environment); });
     for (const LocationPreset& preset : context.locationPresets)
         list << makeEntry(simulatorAction(QStringLiteral("simulator.location.preset:") + uuidKey(preset.id),
                                           QStringLiteral("Set Location — ") + preset.label,
@@ -517,18 +516,18 @@ QList<CommandEntry> pushEntries(const CommandContext& context)
     std::optional<QString> subtitle;
     if (context.selectedApp)
         subtitle = label(*context.selectedApp);
-    for (const PushTemplate pushTemplate : {PushTemplate::basicAlert, PushTemplate::badge, PushTemplate::silentBackground})
-        list << makeEntry({.id = {QStringLiteral("development.push:") + title(pushTemplate)},
-                           .title = QStringLiteral("Send Push — ") + title(pushTemplate),
-                           .subtitle = subtitle,
-                           .category = CommandCategory::development,
-                           .symbolName = QStringLiteral("paperplane"),
-                           .aliases = {},
-                           .isDestructive = false,
-                           .availability = CommandAvailability::available()},
-                          [pushTemplate](CommandEnvironmentProviding& environment) {
-                              return runPush(pushTemplate, environment);
-                          });
+    for (const PushTemplate pushTemplate :
+         {PushTemplate::basicAlert, PushTemplate::badge, PushTemplate::silentBackground})
+        list << makeEntry(
+            {.id = {QStringLiteral("development.push:") + title(pushTemplate)},
+             .title = QStringLiteral("Send Push — ") + title(pushTemplate),
+             .subtitle = subtitle,
+             .category = CommandCategory::development,
+             .symbolName = QStringLiteral("paperplane"),
+             .aliases = {},
+             .isDestructive = false,
+             .availability = CommandAvailability::available()},
+            [pushTemplate](CommandEnvironmentProviding& environment) { return runPush(pushTemplate, environment); });
     return list;
 }
 
@@ -538,17 +537,16 @@ QList<CommandEntry> scenarioEntries(const CommandContext& context)
     if (!context.hasScenariosTool)
         return list;
     for (const ScenarioCommandSummary& scenario : context.scenarios)
-        list << makeEntry({.id = {QStringLiteral("testing.scenario.run:") + uuidKey(scenario.id)},
-                           .title = QStringLiteral("Run Scenario — ") + scenario.name,
-                           .subtitle = context.selectedSimulatorName,
-                           .category = CommandCategory::testing,
-                           .symbolName = QStringLiteral("list.bullet.rectangle"),
-                           .aliases = {},
-                           .isDestructive = scenario.resetsAppData,
-                           .availability = CommandAvailability::available()},
-                          [scenario](CommandEnvironmentProviding& environment) {
-                              return runScenario(scenario, environment);
-                          });
+        list << makeEntry(
+            {.id = {QStringLiteral("testing.scenario.run:") + uuidKey(scenario.id)},
+             .title = QStringLiteral("Run Scenario — ") + scenario.name,
+             .subtitle = context.selectedSimulatorName,
+             .category = CommandCategory::testing,
+             .symbolName = QStringLiteral("list.bullet.rectangle"),
+             .aliases = {},
+             .isDestructive = scenario.resetsAppData,
+             .availability = CommandAvailability::available()},
+            [scenario](CommandEnvironmentProviding& environment) { return runScenario(scenario, environment); });
     return list;
 }
 
@@ -560,15 +558,16 @@ QList<CommandEntry> resetAppDataEntries(const CommandContext& context)
     for (const SimulatorApp& app : context.installedApps) {
         if (app.kind != SimulatorAppKind::user || app.isRemovable == false)
             continue;
-        list << makeEntry({.id = {QStringLiteral("testing.resetAppData:") + app.bundleIdentifier},
-                           .title = QStringLiteral("Reset App Data — ") + label(app),
-                           .subtitle = context.selectedSimulatorName,
-                           .category = CommandCategory::testing,
-                           .symbolName = QStringLiteral("arrow.counterclockwise"),
-                           .aliases = {},
-                           .isDestructive = true,
-                           .availability = CommandAvailability::available()},
-                          [app](CommandEnvironmentProviding& environment) { return runResetAppData(app, environment); });
+        list << makeEntry(
+            {.id = {QStringLiteral("testing.resetAppData:") + app.bundleIdentifier},
+             .title = QStringLiteral("Reset App Data — ") + label(app),
+             .subtitle = context.selectedSimulatorName,
+             .category = CommandCategory::testing,
+             .symbolName = QStringLiteral("arrow.counterclockwise"),
+             .aliases = {},
+             .isDestructive = true,
+             .availability = CommandAvailability::available()},
+            [app](CommandEnvironmentProviding& environment) { return runResetAppData(app, environment); });
     }
     return list;
 }
@@ -579,18 +578,16 @@ QList<CommandEntry> workspaceEntries(const CommandContext& context)
     if (!context.hasWorkspacesTool)
         return list;
     for (const WorkspaceCommandSummary& workspace : context.workspaces)
-        list << makeEntry({.id = {QStringLiteral("workspace.open:") + uuidKey(workspace.id)},
-                           .title = QStringLiteral("Open Workspace — ") + workspace.name,
-                           .subtitle = workspace.targetSummary.isEmpty() ? std::nullopt
-                                                                         : std::optional(workspace.targetSummary),
-                           .category = CommandCategory::navigation,
-                           .symbolName = QStringLiteral("square.stack.3d.up"),
-                           .aliases = {QStringLiteral("ws"), QStringLiteral("workspace")},
-                           .isDestructive = false,
-                           .availability = CommandAvailability::available()},
-                          [workspace](CommandEnvironmentProviding& environment) {
-                              return runWorkspace(workspace, environment);
-                          });
+        list << makeEntry(
+            {.id = {QStringLiteral("workspace.open:") + uuidKey(workspace.id)},
+             .title = QStringLiteral("Open Workspace — ") + workspace.name,
+             .subtitle = workspace.targetSummary.isEmpty() ? std::nullopt : std::optional(workspace.targetSummary),
+             .category = CommandCategory::navigation,
+             .symbolName = QStringLiteral("square.stack.3d.up"),
+             .aliases = {QStringLiteral("ws"), QStringLiteral("workspace")},
+             .isDestructive = false,
+             .availability = CommandAvailability::available()},
+            [workspace](CommandEnvironmentProviding& environment) { return runWorkspace(workspace, environment); });
     return list;
 }
 
@@ -598,8 +595,8 @@ QList<CommandEntry> entries(const CommandContext& context)
 {
     QList<CommandEntry> list;
     list << navigationEntries(context) << simulatorEntries(context) << appEntries(context) << fileEntries(context)
-         << deepLinkEntries(context) << pushEntries(context) << scenarioEntries(context)
-         << resetAppDataEntries(context) << workspaceEntries(context);
+         << deepLinkEntries(context) << pushEntries(context) << scenarioEntries(context) << resetAppDataEntries(context)
+         << workspaceEntries(context);
     // Commands about the selected simulator are refused once the selection has moved; navigation,
     // workspaces and stopping a recording are not tied to one simulator.
     for (CommandEntry& entry : list) {

@@ -62,8 +62,7 @@ bool CommandPalettePanel::handleKeyPress(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Escape)
         return false;
-    constexpr Qt::KeyboardModifiers held =
-        Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    constexpr Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (event->modifiers() & held)
         return false;
     if (isComposing() || !m_onCancel)

@@ -54,8 +54,8 @@ public:
         const bool available = action.availability.isAvailable();
         auto* title = new QLabel(action.title, this);
         title->setFont(Theme::font(TextStyle::body));
-        setTextColor(title, Theme::color(available ? HierarchicalStyle::primary : HierarchicalStyle::secondary,
-                                         palette()));
+        setTextColor(title,
+                     Theme::color(available ? HierarchicalStyle::primary : HierarchicalStyle::secondary, palette()));
         texts->addWidget(title);
         const std::optional<QString> second = available ? action.subtitle : action.availability.reason();
         if (second) {
@@ -217,7 +217,8 @@ void CommandPaletteView::render()
     const QList<CommandEntry> visible = m_viewModel.visibleEntries();
     if (visible.isEmpty()) {
         const bool noMatches = m_viewModel.showsNoMatches();
-        m_emptyTitle->setText(noMatches ? QStringLiteral("No commands found") : QStringLiteral("Type to search commands"));
+        m_emptyTitle->setText(noMatches ? QStringLiteral("No commands found")
+                                        : QStringLiteral("Type to search commands"));
         m_emptyMessage->setText(noMatches ? QStringLiteral("Try a different search term.") : QString());
         m_emptyMessage->setVisible(noMatches);
         m_results->setCurrentIndex(0);

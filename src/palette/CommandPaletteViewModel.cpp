@@ -25,8 +25,7 @@ QHash<QString, qsizetype> idTable(const QList<CommandEntry>& entries)
 
 CommandPaletteViewModel::CommandPaletteViewModel(CommandRecentsStore recentsStore, QObject* parent)
     : QObject(parent), m_recentsStore(std::move(recentsStore)), m_latestContext(CommandContext::empty())
-{
-}
+{ }
 
 void CommandPaletteViewModel::setQuery(const QString& query)
 {
@@ -93,7 +92,7 @@ QList<CommandEntry> CommandPaletteViewModel::recentsFirst() const
         append(recent.actionID);
     append(QStringLiteral("simulator.screenshot"));
     append(m_latestContext.recording == CommandRecordingAvailability::active ? QStringLiteral("recording.stop")
-                                                                               : QStringLiteral("recording.start"));
+                                                                             : QStringLiteral("recording.start"));
     append(QStringLiteral("navigation.apps"));
     append(QStringLiteral("navigation.sandbox"));
     append(QStringLiteral("navigation.console"));
@@ -163,8 +162,8 @@ QCoro::Task<CommandExecutionResult> CommandPaletteViewModel::execute(CommandEntr
     co_return result;
 }
 
-QCoro::Task<std::optional<CommandExecutionResult>> CommandPaletteViewModel::runSelected(
-    CommandEnvironmentProviding& environment)
+QCoro::Task<std::optional<CommandExecutionResult>>
+CommandPaletteViewModel::runSelected(CommandEnvironmentProviding& environment)
 {
     if (!m_selectedID)
         co_return std::nullopt;

@@ -123,12 +123,13 @@ void CommandPaletteWindowController::present()
 {
     if (!m_view) {
         const QPointer<CommandPaletteWindowController> self(this);
-        m_view = new CommandPaletteView(m_environment, m_viewModel,
-                                        [self] {
-                                            if (self)
-                                                self->dismiss();
-                                        },
-                                        m_panel.get());
+        m_view = new CommandPaletteView(
+            m_environment, m_viewModel,
+            [self] {
+                if (self)
+                    self->dismiss();
+            },
+            m_panel.get());
         m_panel->layout()->addWidget(m_view);
     }
     m_viewModel.setQuery(QString());

@@ -71,8 +71,8 @@ void CommandRecentsStore::save(const QList<CommandRecentEntry>& entries) const
         return;
     nlohmann::json json = nlohmann::json::array();
     for (const CommandRecentEntry& entry : entries)
-        json.push_back({{"actionID", entry.actionID.toStdString()},
-                        {"recordedAt", secondsSinceReferenceDate(entry.recordedAt)}});
+        json.push_back(
+            {{"actionID", entry.actionID.toStdString()}, {"recordedAt", secondsSinceReferenceDate(entry.recordedAt)}});
     std::string bytes;
     try {
         bytes = json.dump();

@@ -29,8 +29,7 @@ public:
     explicit CommandRecentsStore(UserDefaults* defaults,
                                  std::function<QDateTime()> now = &QDateTime::currentDateTimeUtc)
         : m_defaults(defaults), m_now(std::move(now))
-    {
-    }
+    { }
 
     // The stored list as stored. Anything unreadable (not data, not the format, one bad element)
     // reads as an empty list; it is neither copied aside nor repaired, and the next record

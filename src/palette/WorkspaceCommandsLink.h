@@ -64,9 +64,8 @@ public:
     virtual QList<WorkspaceCommandSummary> commandWorkspaces() const = 0;
     // Plans the restore against the simulators present now and restores it; none at once while a
     // restore runs or when no workspace has that id.
-    virtual QCoro::Task<std::optional<WorkspaceCommandOpenResult>> openWorkspace(QUuid id,
-                                                                                   CommandEnvironmentProviding& environment)
-        = 0;
+    virtual QCoro::Task<std::optional<WorkspaceCommandOpenResult>>
+    openWorkspace(QUuid id, CommandEnvironmentProviding& environment) = 0;
 };
 
 } // namespace quorvel

@@ -7,12 +7,12 @@ namespace {
 
 using namespace test;
 
-const QStringList navigationIds{
-    "navigation.files",       "navigation.sandbox",   "navigation.apps",      "navigation.appData",
-    "navigation.userDefaults", "navigation.screenshot", "navigation.recording", "navigation.openURL",
-    "navigation.push",        "navigation.location",  "navigation.privacy",   "navigation.quickInput",
-    "navigation.scenarios",   "navigation.controls",  "navigation.console",   "navigation.settings",
-    "navigation.workspaces"};
+const QStringList navigationIds{"navigation.files",     "navigation.sandbox",      "navigation.apps",
+                                "navigation.appData",   "navigation.userDefaults", "navigation.screenshot",
+                                "navigation.recording", "navigation.openURL",      "navigation.push",
+                                "navigation.location",  "navigation.privacy",      "navigation.quickInput",
+                                "navigation.scenarios", "navigation.controls",     "navigation.console",
+                                "navigation.settings",  "navigation.workspaces"};
 
 const CommandEntry* find(const QList<CommandEntry>& entries, const QString& id)
 {
@@ -87,7 +87,8 @@ TEST(CommandCatalogTest, BindsEverythingButNavigationWorkspacesAndStoppingARecor
     const QList<CommandEntry> entries = CommandCatalog::entries(context);
     int bound = 0;
     for (const CommandEntry& entry : entries) {
-        const bool unbound = entry.action.category == CommandCategory::navigation || entry.action.id.raw == "recording.stop";
+        const bool unbound =
+            entry.action.category == CommandCategory::navigation || entry.action.id.raw == "recording.stop";
         EXPECT_EQ(entry.boundSimulatorUDID, unbound ? std::nullopt : std::optional(udidA))
             << entry.action.id.raw.toStdString();
         bound += !unbound;
@@ -97,7 +98,8 @@ TEST(CommandCatalogTest, BindsEverythingButNavigationWorkspacesAndStoppingARecor
     EXPECT_FALSE(find(entries, "recording.start"));
     EXPECT_EQ(find(entries, "recording.stop")->action.availability, CommandAvailability::available());
     EXPECT_EQ(find(entries, "navigation.recording")->action.subtitle, "Recording in progress");
-    const CommandEntry* workspace = find(entries, "workspace.open:" + CommandCatalog::uuidKey(context.workspaces[0].id));
+    const CommandEntry* workspace =
+        find(entries, "workspace.open:" + CommandCatalog::uuidKey(context.workspaces[0].id));
     ASSERT_TRUE(workspace);
     EXPECT_EQ(workspace->action.subtitle, std::nullopt);
     EXPECT_EQ(workspace->action.title, "Open Workspace — Morning");
@@ -111,9 +113,9 @@ TEST(CommandCatalogTest, SimulatorSectionListsPresetsAfterClearInTheirOrder)
     QStringList titles;
     for (const CommandEntry& entry : entries)
         titles << entry.action.title;
-    EXPECT_EQ(titles, (QStringList{"Take Screenshot", "Start Screen Recording", "Dark Appearance", "Light Appearance",
-                                   "Clear Location", "Set Location — Home", "Set Location — Office",
-                                   "Set Location — Gym"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Take Screenshot", "Start Screen Recording", "Dark Appearance", "Light Appearance",
+                           "Clear Location", "Set Location — Home", "Set Location — Office", "Set Location — Gym"}));
     EXPECT_EQ(entries[5].action.id.raw,
               "simulator.location.preset:" + context.locationPresets[0].id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(entries[2].action.aliases, QStringList{"dark"});
@@ -128,8 +130,9 @@ TEST(CommandCatalogTest, AppAndFileSectionsKeepEachAppsEntriesTogether)
               (QStringList{"app.launch:com.example.a", "app.terminate:com.example.a", "app.launch:com.example.b",
                            "app.terminate:com.example.b"}));
     const QList<CommandEntry> files = CommandCatalog::fileEntries(context);
-    EXPECT_EQ(idsOf(files), (QStringList{"files.openSandbox:com.example.a", "files.inspectData:com.example.a",
-                                         "files.openSandbox:com.example.b", "files.inspectData:com.example.b"}));
+    EXPECT_EQ(idsOf(files),
+              (QStringList{"files.openSandbox:com.example.a", "files.inspectData:com.example.a",
+                           "files.openSandbox:com.example.b", "files.inspectData:com.example.b"}));
     EXPECT_EQ(files[2].action.title, "Open Sandbox — com.example.b"); // an empty name gives way to the id
     EXPECT_EQ(files[3].action.subtitle, "Choose a file in Sandbox to inspect");
 
@@ -145,8 +148,9 @@ TEST(CommandCatalogTest, PushEntriesNeedABootedSimulatorAndAnInstalledApp)
     context.pushTargetIsInstalled = true;
     context.selectedApp = app("com.example.notes", "Notes");
     const QList<CommandEntry> entries = CommandCatalog::pushEntries(context);
-    EXPECT_EQ(idsOf(entries), (QStringList{"development.push:Basic Alert", "development.push:Badge",
-                                           "development.push:Silent / Background"}));
+    EXPECT_EQ(idsOf(entries),
+              (QStringList{"development.push:Basic Alert", "development.push:Badge",
+                           "development.push:Silent / Background"}));
     EXPECT_EQ(entries[0].action.subtitle, "Notes");
     EXPECT_EQ(CommandCatalog::payload(CommandCatalog::PushTemplate::basicAlert).toUtf8().size(), 123);
     EXPECT_EQ(CommandCatalog::payload(CommandCatalog::PushTemplate::badge).toUtf8().size(), 33);
@@ -174,7 +178,8 @@ TEST(CommandCatalogTest, ResetEntriesOnlyForRemovableUserAppsAndMarkedDestructiv
                              app("com.example.locked", "Locked", SimulatorAppKind::user, false),
                              app("com.example.b", "B", SimulatorAppKind::user, true)};
     const QList<CommandEntry> entries = CommandCatalog::resetAppDataEntries(context);
-    EXPECT_EQ(idsOf(entries), (QStringList{"testing.resetAppData:com.example.a", "testing.resetAppData:com.example.b"}));
+    EXPECT_EQ(idsOf(entries),
+              (QStringList{"testing.resetAppData:com.example.a", "testing.resetAppData:com.example.b"}));
     EXPECT_TRUE(entries[0].action.isDestructive);
 }
 

@@ -60,9 +60,12 @@ protected:
     }
     QList<CommandEntry> standard()
     {
-        return {entry("navigation.files", "Open Files"),         entry("navigation.apps", "Open Apps"),
-                entry("navigation.sandbox", "Open Sandbox"),     entry("navigation.console", "Open Console"),
-                entry("simulator.screenshot", "Take Screenshot"), entry("recording.start", "Start Screen Recording"),
+        return {entry("navigation.files", "Open Files"),
+                entry("navigation.apps", "Open Apps"),
+                entry("navigation.sandbox", "Open Sandbox"),
+                entry("navigation.console", "Open Console"),
+                entry("simulator.screenshot", "Take Screenshot"),
+                entry("recording.start", "Start Screen Recording"),
                 entry("app.launch:com.example.notes", "Launch Notes")};
     }
     QStringList visible() const { return idsOf(model->visibleEntries()); }
@@ -79,8 +82,9 @@ protected:
 TEST_F(CommandPaletteViewModelTest, EmptyQueryShowsRecentsThenTheSuggestionsThatExist)
 {
     load(standard());
-    EXPECT_EQ(visible(), (QStringList{"simulator.screenshot", "recording.start", "navigation.apps",
-                                      "navigation.sandbox", "navigation.console"}));
+    EXPECT_EQ(visible(),
+              (QStringList{"simulator.screenshot", "recording.start", "navigation.apps", "navigation.sandbox",
+                           "navigation.console"}));
     EXPECT_EQ(model->selectedID(), CommandActionID{"simulator.screenshot"});
 
     // A recent that is also a suggestion is listed once; one naming a command that is gone is
@@ -90,8 +94,9 @@ TEST_F(CommandPaletteViewModelTest, EmptyQueryShowsRecentsThenTheSuggestionsThat
     recents.record("navigation.apps");
     recents.record("app.launch:com.example.notes");
     model->setQuery("   ");
-    EXPECT_EQ(visible(), (QStringList{"app.launch:com.example.notes", "navigation.apps", "simulator.screenshot",
-                                      "recording.start", "navigation.sandbox", "navigation.console"}));
+    EXPECT_EQ(visible(),
+              (QStringList{"app.launch:com.example.notes", "navigation.apps", "simulator.screenshot", "recording.start",
+                           "navigation.sandbox", "navigation.console"}));
     EXPECT_EQ(recents.load().size(), 3);
     EXPECT_FALSE(model->showsNoMatches());
 }
@@ -155,7 +160,8 @@ TEST_F(CommandPaletteViewModelTest, DispatchRefusesRunningThenUnavailableThenSta
     auto busy = model->execute(model->latestAllEntries()[0], environment);
     gate.reset();
     EXPECT_TRUE(model->isExecuting());
-    EXPECT_EQ(execute("boundOff"), CommandExecutionResult::unavailable(CommandPaletteViewModel::alreadyRunningReason()));
+    EXPECT_EQ(execute("boundOff"),
+              CommandExecutionResult::unavailable(CommandPaletteViewModel::alreadyRunningReason()));
     waiting->complete(exitWith(0));
     EXPECT_EQ(await(std::move(busy)), CommandExecutionResult::completed());
 

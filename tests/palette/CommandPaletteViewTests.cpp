@@ -50,7 +50,9 @@ protected:
                                      .availability = std::move(availability)},
                           .run = {},
                           .boundSimulatorUDID = std::nullopt};
-        made.run = [this, id, result](CommandEnvironmentProviding&) { return run(this, id, result); };
+        made.run = [this, id, result](CommandEnvironmentProviding&) {
+            return run(this, id, result);
+        };
         return made;
     }
     static QCoro::Task<CommandExecutionResult> run(CommandPaletteViewTest* test, QString id,

@@ -68,7 +68,10 @@ protected:
             CommandPaletteWindowController::Options{.attachmentTracker = &tracker,
                                                     .screens = [] { return twoScreens; },
                                                     .mainVisibleFrame = [] { return std::optional<Rect>(); },
-                                                    .mouseLocation = [this] { return mouse; }});
+                                                    .mouseLocation =
+                                                        [this] {
+                                                            return mouse;
+                                                        }});
         elsewhere.show();
     }
     void TearDown() override { controller->tearDown(); }

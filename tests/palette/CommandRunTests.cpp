@@ -156,7 +156,8 @@ TEST_F(CommandRunTest, ResetAppDataOpensTheAppDataToolEvenWhenItIsTheOpenOne)
 
     environment.expanded = std::nullopt;
     environment.appData->setPendingPlan(std::nullopt);
-    EXPECT_EQ(run("testing.resetAppData:com.example.notes"), CommandExecutionResult::requiresConfirmation(EdgeTool::appData));
+    EXPECT_EQ(run("testing.resetAppData:com.example.notes"),
+              CommandExecutionResult::requiresConfirmation(EdgeTool::appData));
     EXPECT_EQ(environment.expanded, EdgeTool::appData);
 }
 
@@ -213,7 +214,8 @@ TEST_F(CommandRunTest, OpenWorkspaceReportsTheRestore)
     const QString id = "workspace.open:" + CommandCatalog::uuidKey(workspaces.workspaces[0].id);
 
     EXPECT_EQ(run(listed, id), CommandExecutionResult::failed("Couldn't open this Workspace."));
-    workspaces.answer = WorkspaceCommandOpenResult{.didOpen = true, .blockingReason = {}, .targetTool = EdgeTool::console};
+    workspaces.answer =
+        WorkspaceCommandOpenResult{.didOpen = true, .blockingReason = {}, .targetTool = EdgeTool::console};
     EXPECT_EQ(run(listed, id), CommandExecutionResult::openedTool(EdgeTool::console));
     workspaces.answer = WorkspaceCommandOpenResult{.didOpen = true, .blockingReason = {}, .targetTool = {}};
     EXPECT_EQ(run(listed, id), CommandExecutionResult::openedTool(EdgeTool::workspaces));

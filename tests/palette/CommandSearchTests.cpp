@@ -34,9 +34,10 @@ TEST_P(CommandSearchTierTest, GivesTheBestTier)
     EXPECT_EQ(CommandSearch::tier(c.action, q, CommandSearch::tokens(q)), c.expected);
 }
 
-const CommandAction screenshot = action("simulator.screenshot", "Take Screenshot", "iPhone 15",
-                                        CommandCategory::simulator, {"capture", "shot"});
-const CommandAction noAliases = action("simulator.screenshot", "Take Screenshot", std::nullopt, CommandCategory::simulator);
+const CommandAction screenshot =
+    action("simulator.screenshot", "Take Screenshot", "iPhone 15", CommandCategory::simulator, {"capture", "shot"});
+const CommandAction noAliases =
+    action("simulator.screenshot", "Take Screenshot", std::nullopt, CommandCategory::simulator);
 const CommandAction shotAlias = action("x", "Capture Screen", std::nullopt, CommandCategory::navigation, {"shot"});
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,9 +74,12 @@ QStringList ids(const QList<CommandAction>& actions)
 TEST(CommandSearchTest, OrdersByTierAndKeepsInputOrderWithinOne)
 {
     const QList<CommandAction> actions{
-        action("contains1", "Retake Photo"),  action("prefix1", "Take Screenshot"), action("category", "Files Thing", {},
-                                                                                             CommandCategory::files),
-        action("contains2", "Mistake"),       action("prefix2", "Take Break"),      action("none", "Zebra"),
+        action("contains1", "Retake Photo"),
+        action("prefix1", "Take Screenshot"),
+        action("category", "Files Thing", {}, CommandCategory::files),
+        action("contains2", "Mistake"),
+        action("prefix2", "Take Break"),
+        action("none", "Zebra"),
     };
     EXPECT_EQ(ids(CommandSearch::search(actions, "take")),
               (QStringList{"prefix1", "prefix2", "contains1", "contains2"}));

@@ -52,22 +52,30 @@ public:
         apps = std::make_unique<AppsViewModel>(*SelectionFixture::selection, SimulatorAppService(run), gate,
                                                AppsViewModel::Callbacks{.onAppsChanged = [] {},
                                                                         .reveal = [](const QString&) {},
-                                                                        .copy = [](const QString&) { return true; }});
+                                                                        .copy =
+                                                                            [](const QString&) {
+                                                                                return true;
+                                                                            }});
         const AppDataFileOperations& files = AppDataFileOperations::live();
         appData = std::make_unique<AppDataResetViewModel>(
-            *SelectionFixture::selection, AppDataResetService(SimulatorAppService(run), SimulatorPrivacyService(run), files),
+            *SelectionFixture::selection,
+            AppDataResetService(SimulatorAppService(run), SimulatorPrivacyService(run), files),
             SimulatorAppService(run), files, gate,
-            AppDataResetViewModel::Callbacks{.onAppsChanged = [] {}, .reveal = [](const QString&) {}});
-        screenshot = std::make_unique<ScreenshotStudioViewModel>(*SelectionFixture::selection, ScreenshotCaptureService(run),
-                                                                 ScreenshotExportService{},
-                                                                 ScreenshotDestinationStore{defaults.get()});
+            AppDataResetViewModel::Callbacks{.onAppsChanged = [] {},
+                                             .reveal =
+                                                 [](const QString&) {
+                                                 }});
+        screenshot = std::make_unique<ScreenshotStudioViewModel>(
+            *SelectionFixture::selection, ScreenshotCaptureService(run), ScreenshotExportService{},
+            ScreenshotDestinationStore{defaults.get()});
         recording = std::make_unique<ScreenRecordingViewModel>(
-            *SelectionFixture::selection, SimulatorRecordingService({}), RecordingExportService{}, RecordingDestinationStore{defaults.get()},
-            gate, std::make_shared<SystemCapturePasteboard>());
+            *SelectionFixture::selection, SimulatorRecordingService({}), RecordingExportService{},
+            RecordingDestinationStore{defaults.get()}, gate, std::make_shared<SystemCapturePasteboard>());
         deepLinks = std::make_unique<DeepLinkLauncherViewModel>(
             *SelectionFixture::selection, DeepLinkLauncherService(run), DeepLinkHistoryStore(defaults.get()),
             DeepLinkFavoriteStore(defaults.get()), AppURLSchemeService(run));
-        push = std::make_unique<PushSenderViewModel>(*SelectionFixture::selection, PushSenderService(run), PushHistoryStore(*defaults));
+        push = std::make_unique<PushSenderViewModel>(*SelectionFixture::selection, PushSenderService(run),
+                                                     PushHistoryStore(*defaults));
         auto routes = std::make_unique<LocationRoutesViewModel>(
             *SelectionFixture::selection, LocationRouteService(run),
             LocationRouteLibrary(LocationPersistence(defaults.get(), LocationRouteLibrary::key),
@@ -80,7 +88,8 @@ public:
             [](const QString&) { return true; }, std::move(routes));
         controls = std::make_unique<SimulatorControlsViewModel>(
             *SelectionFixture::selection, SimulatorControlsService(run),
-            SimulatorControlsPersistence{.defaults = defaults.get(), .key = SimulatorControlsPersistence::standardKey()});
+            SimulatorControlsPersistence{.defaults = defaults.get(),
+                                         .key = SimulatorControlsPersistence::standardKey()});
     }
     void willQuit() override
     {
@@ -170,4 +179,4 @@ inline void PrintTo(const CommandExecutionResult& result, std::ostream* out)
 
 namespace quorvel {
 using test::PrintTo;
-}
+} // namespace quorvel
