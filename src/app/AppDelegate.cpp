@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "palette/CommandPaletteWindowController.h"
 #include "panels/EdgePanelController.h"
 #include "platform/JSONFile.h"
 #include "telemetry/PrivacyLinks.h"
@@ -38,6 +39,11 @@ AppDelegate::Dependencies AppDelegate::Dependencies::standard()
     dependencies.makeEdgePanelController = [](AppEnvironment& environment) {
         return std::make_shared<EdgePanelController>(environment, PanelPresentation::visible,
                                                      EdgePanelDependencies{EdgePanelViews::standard(environment)});
+    };
+    dependencies.makeCommandPaletteController = [](AppEnvironment& environment) {
+        return std::make_shared<CommandPaletteWindowController>(
+            environment, environment.commandPalette(),
+            CommandPaletteWindowController::Options{.attachmentTracker = environment.attachmentTracker()});
     };
     dependencies.telemetry =
         std::make_shared<StandardTelemetryFactory>(StandardTelemetryFactory::standardOptions());

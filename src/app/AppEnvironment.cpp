@@ -4,6 +4,8 @@
 
 #include "attachment/AttachmentTracker.h"
 
+#include "palette/CommandPaletteViewModel.h"
+
 #include "platform/MacPasteboardAccessing.h"
 #include "platform/Observed.h"
 #include "platform/UserDefaults.h"
@@ -274,6 +276,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_appDataModel = appData.get();
         m_appData = std::move(appData);
     }
+    // The command palette, with its recent commands in the standard defaults.
+    m_commandPalette = std::make_unique<CommandPaletteViewModel>(CommandRecentsStore(m_persistence.defaults.get()));
     if (options.screenRecording) {
         m_screenRecording = std::move(options.screenRecording);
     } else {

@@ -6,6 +6,7 @@
 #include "panels/EdgePanelEnvironment.h"
 #include "panels/ToolPanelPlacement.h"
 #include "panels/ToolPanelPlacementStore.h"
+#include "palette/CommandEnvironmentProviding.h"
 #include "platform/ExternalURLOpening.h"
 #include "selection/SharedTargetSelection.h"
 #include "telemetry/TelemetryLinks.h"
@@ -45,6 +46,7 @@ namespace quorvel {
 
 class AppDataResetViewModel;
 class AppsViewModel;
+class CommandPaletteViewModel;
 class ConsoleLogsViewModel;
 class SimulatorLogStreamService;
 class DeepLinkLauncherViewModel;
@@ -63,7 +65,12 @@ class UserDefaultsViewModel;
 // together and holds the panel state. Main thread only; built once at launch.
 //
 // Subsystems whose libraries are not built yet are absent here (null), never stood in for.
-class AppEnvironment : public QObject, public ToolbarEnvironment, public EdgePanelEnvironment {
+// The command palette's commands reach the application through it: its selection, toggleTool and
+// tool-model accessors are CommandEnvironmentProviding's.
+class AppEnvironment : public QObject,
+                       public ToolbarEnvironment,
+                       public EdgePanelEnvironment,
+                       public CommandEnvironmentProviding {
     Q_OBJECT
 public:
     // What the caller may supply; each absent one is built by the environment, or stays absent
@@ -136,6 +143,8 @@ public:
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
     UserDefaultsViewModel& userDefaults() const { return *m_userDefaults; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
+    // The command palette's state, kept for the life of the process.
+    CommandPaletteViewModel& commandPalette() const { return *m_commandPalette; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
     const std::shared_ptr<AnalyticsControlling>& analytics() const { return m_analytics; }
@@ -262,6 +271,7 @@ private:
     std::optional<ToolbarStyleStore> m_toolbarStyleStore;
     std::optional<ToolbarLayoutStore> m_toolbarLayoutStore;
     std::unique_ptr<EdgeToolbarState> m_toolbarState;
+    std::unique_ptr<CommandPaletteViewModel> m_commandPalette;
 
     bool m_isCollapsed = false;
     std::optional<EdgeTool> m_expandedTool;

@@ -107,6 +107,13 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("doc.on.clipboard"), {QStringLiteral("content_paste"), 0xe14f}},
         {QStringLiteral("lock.doc"), {QStringLiteral("lock"), 0xe897}},
         {QStringLiteral("eye.slash"), {QStringLiteral("visibility_off"), 0xe8f5}},
+        // The command palette's rows.
+        {QStringLiteral("moon.fill"), {QStringLiteral("dark_mode"), 0xe51c}},
+        {QStringLiteral("sun.max.fill"), {QStringLiteral("light_mode"), 0xe518}},
+        {QStringLiteral("location.slash"), {QStringLiteral("location_off"), 0xe0c7}},
+        {QStringLiteral("location.fill"), {QStringLiteral("place"), 0xe55f}},
+        {QStringLiteral("stop.circle"), {QStringLiteral("stop_circle"), 0xef71}},
+        {QStringLiteral("doc.text.magnifyingglass"), {QStringLiteral("find_in_page"), 0xe880}},
         // The UserDefaults editor.
         {QStringLiteral("lock.fill"), {QStringLiteral("lock"), 0xe897}},
     };

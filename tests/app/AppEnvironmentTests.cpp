@@ -3,6 +3,8 @@
 #include "telemetry/AnalyticsController.h"
 
 #include "app/AppEnvironment.h"
+#include "palette/CommandContext.h"
+#include "palette/CommandPaletteViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/app-data/AppDataResetView.h"
@@ -741,6 +743,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     const std::unique_ptr<QWidget> consoleView(environment.makeToolView(EdgeTool::console, nullptr));
     ASSERT_NE(qobject_cast<ConsoleLogsView*>(consoleView.get()), nullptr);
     EXPECT_EQ(&qobject_cast<ConsoleLogsView*>(consoleView.get())->model(), environment.consoleLogsModel());
+    // The command palette: its state on the standard defaults, its commands over the tools' own models.
+    const CommandEnvironmentProviding& commands = environment;
+    EXPECT_EQ(commands.appsModel(), environment.appsModel());
+    EXPECT_EQ(&commands.selection(), &environment.selection());
+    EXPECT_EQ(CommandContext::make(commands, std::nullopt).hasScreenshotTool, true);
+    environment.commandPalette().recentsStore().record("navigation.apps");
+    EXPECT_EQ(CommandRecentsStore(defaults.persistence().defaults.get()).load().size(), 1);
     environment.toggleTool(EdgeTool::console); // no stream to stop, no analytics to call
     environment.start({});
     environment.shutdown();
