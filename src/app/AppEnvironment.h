@@ -44,6 +44,7 @@
 namespace quorvel {
 
 class AppDataResetViewModel;
+class ScenariosViewModel;
 class AppsViewModel;
 class ConsoleLogsViewModel;
 class SimulatorLogStreamService;
@@ -110,6 +111,8 @@ public:
     AppDataModelLink* appData() const { return m_appData.get(); }
     // The App Data tool's model when the environment built it; absent when a test supplied the link.
     AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
+    // The Scenarios tool's model; the palette and workspaces read its library.
+    ScenariosViewModel& scenarios() const { return *m_scenarios; }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
     // The Console tool's model and its stream service; absent when a test supplied the link.
     ConsoleLogsViewModel* consoleLogsModel() const { return m_consoleLogsModel; }
@@ -242,6 +245,8 @@ private:
     AppsViewModel* m_appsModel = nullptr;
     std::unique_ptr<AppDataModelLink> m_appData;
     AppDataResetViewModel* m_appDataModel = nullptr;
+    std::unique_ptr<SimulatorMutationGate> m_scenarioRunGate; // taken only by scenario runs
+    std::unique_ptr<ScenariosViewModel> m_scenarios;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
     ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours

@@ -138,13 +138,13 @@ struct ScenarioStep {
 };
 
 struct ScenarioDefinition {
-    QUuid id;
+    QUuid id{};
     std::int64_t schemaVersion = 1;
-    QString name;
-    std::optional<QString> description;
-    QList<ScenarioStep> steps;
-    QDateTime createdAt;
-    QDateTime updatedAt;
+    QString name{};
+    std::optional<QString> description{};
+    QList<ScenarioStep> steps{};
+    QDateTime createdAt{};
+    QDateTime updatedAt{};
 
     bool operator==(const ScenarioDefinition&) const = default;
 

@@ -104,15 +104,15 @@ struct ScenarioPlanStep {
 
 // A definition checked against one simulator (and app) right before a run. Never refreshed.
 struct ScenarioExecutionPlan {
-    QUuid id;
-    QUuid scenarioID;
-    QString scenarioName;
+    QUuid id{};
+    QUuid scenarioID{};
+    QString scenarioName{};
     std::int64_t scenarioSchemaVersion = 1;
-    QString simulatorUDID;
-    QString simulatorName;
-    std::optional<QString> runtimeIdentifier;
-    std::optional<SimulatorApp> app;
-    QList<ScenarioPlanStep> steps;
+    QString simulatorUDID{};
+    QString simulatorName{};
+    std::optional<QString> runtimeIdentifier{};
+    std::optional<SimulatorApp> app{};
+    QList<ScenarioPlanStep> steps{};
 
     bool operator==(const ScenarioExecutionPlan&) const = default;
 

@@ -67,9 +67,9 @@ QUuid ScenarioLibrary::Entry::id() const
     return unsupported()->id;
 }
 
-ScenarioLibrary::ScenarioLibrary(QString filePath) : m_filePath(std::move(filePath))
+ScenarioLibrary::ScenarioLibrary(QString filePath, Backup backup) : m_filePath(std::move(filePath))
 {
-    load();
+    load(backup ? backup : Backup(&JSONStoreBackup::backUpUnreadableFileReporting));
 }
 
 QList<ScenarioDefinition> ScenarioLibrary::scenarios() const
@@ -138,7 +138,7 @@ std::optional<ScenarioLibrary::Decoded> ScenarioLibrary::decode(const QByteArray
     return decoded;
 }
 
-void ScenarioLibrary::load()
+void ScenarioLibrary::load(const Backup& backUp)
 {
     m_entries.clear();
     m_preservedRawItems.clear();
@@ -161,8 +161,7 @@ void ScenarioLibrary::load()
         return;
     std::optional<Decoded> decoded = decode(bytes);
     if (!decoded) {
-        const auto backup =
-            JSONStoreBackup::backUpUnreadableFileReporting(m_filePath, bytes, QDateTime::currentDateTimeUtc());
+        const auto backup = backUp(m_filePath, bytes, QDateTime::currentDateTimeUtc());
         if (backup.disposition == JSONStoreBackup::BackupOutcome::Disposition::failed)
             m_loadProblem = LoadProblem::backupFailed;
         qCWarning(scenariosLog) << "Scenario library did not decode; backup:" << backup.path.value_or(QString());

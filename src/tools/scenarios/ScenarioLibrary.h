@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/JSONStoreBackup.h"
 #include "tools/scenarios/ScenarioDefinition.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QUuid>
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -39,7 +41,11 @@ public:
     // its bytes are kept in no backup. Replacing it then would lose them unseen.
     enum class LoadProblem { none, fileUnreadable, backupFailed };
 
-    explicit ScenarioLibrary(QString filePath);
+    // How an undecodable file's bytes are kept aside; the platform's backup unless a test says.
+    using Backup = std::function<JSONStoreBackup::BackupOutcome(const QString& storeFilePath, const QByteArray& bytes,
+                                                                const QDateTime& now)>;
+
+    explicit ScenarioLibrary(QString filePath, Backup backup = {});
 
     const QString& filePath() const { return m_filePath; }
     const QList<Entry>& entries() const { return m_entries; }
@@ -63,10 +69,8 @@ public:
     };
     static std::optional<Decoded> decode(const QByteArray& bytes);
 
-    bool operator==(const ScenarioLibrary&) const = default;
-
 private:
-    void load();
+    void load(const Backup& backUp);
     std::expected<void, ScenarioLibraryError> save(QList<Entry> entries);
     qsizetype firstIndex(const QUuid& id) const;
 
