@@ -98,7 +98,7 @@ void AppDelegate::applicationDidFinishLaunching()
     std::shared_ptr<AnalyticsControlling> analytics =
         telemetry ? telemetry->makeAnalytics(*persistence.defaults) : nullptr;
     std::shared_ptr<CrashReportControlling> crashReports =
-        telemetry ? telemetry->makeCrashReports(persistence) : nullptr;
+        telemetry ? telemetry->makeCrashReports(*persistence.defaults, persistence.supportDirectory) : nullptr;
     m_environment =
         m_dependencies.makeEnvironment(std::move(persistence), std::move(analytics), std::move(crashReports));
     AppEnvironment& environment = *m_environment;

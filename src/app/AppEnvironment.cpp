@@ -8,6 +8,9 @@
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
 #include "telemetry/AnalyticsController.h"
+#include "telemetry/CrashReportController.h"
+#include "telemetry/PrivacyLinks.h"
+#include "telemetry/TelemetrySettingsPanes.h"
 #include "simulator/SimctlClient.h"
 #include "toolbar/QuickActionTools.h"
 #include "tools/app-data/AppDataFileOperations.h"
@@ -37,10 +40,14 @@
 #include "tools/push-privacy/PushSenderView.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/screenshot-sessions/ScreenshotSessionController.h"
+#include "tools/screenshot-sessions/SimctlDisplaySource.h"
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/scenarios/ScenariosViewModel.h"
+#include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/user-defaults/UserDefaultsViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -75,6 +82,26 @@ QWidget* AppEnvironment::makeToolView(EdgeTool tool, QWidget* parent) const
     return found == m_toolViews.end() ? nullptr : found->second(parent);
 }
 
+QWidget* AppEnvironment::makeSettingsPane(SettingsPane pane, QWidget* parent) const
+{
+    const QPointer<const AppEnvironment> self(this);
+    auto open = [self](const QUrl& url) {
+        if (self)
+            const_cast<AppEnvironment*>(self.data())->openExternalURL(url);
+    };
+    switch (pane) {
+    case SettingsPane::analytics:
+        if (auto* analytics = dynamic_cast<AnalyticsController*>(m_analytics.get()))
+            return new AnalyticsSettings(*analytics, privacyPageURL(), open, parent);
+        return nullptr;
+    case SettingsPane::crashReports:
+        if (auto* crashReports = dynamic_cast<CrashReportController*>(m_crashReports.get()))
+            return new CrashReportSettings(*crashReports, crashReportsPrivacyURL(), open, parent);
+        return nullptr;
+    }
+    return nullptr;
+}
+
 AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObject* parent)
     : QObject(parent), m_persistence(std::move(persistence))
 {
@@ -98,9 +125,14 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_analytics = std::make_shared<AnalyticsController>(AnalyticsController::Parts{.store = AnalyticsSettingsStore(defaults)});
     }
     m_crashReports = std::move(options.crashReports);
-    if (!m_crashReports)
+    if (!m_crashReports) {
         forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.CrashReports.enabled"),
                              QStringLiteral("Quorvel.CrashReports.enabledAt"));
+        // Unavailable: no store, endpoint, transport or builder; it takes no crashes and cannot be
+        // turned on, and its consent is the stored one.
+        m_crashReports = std::make_shared<CrashReportController>(
+            CrashReportController::Parts{.settings = CrashReportSettingsStore(defaults)});
+    }
 
     // A detached tool panel comes back where it was when its display is still there.
     m_screens = options.screens ? std::move(options.screens) : &ScreenArea::current;
@@ -140,7 +172,31 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     }
     m_sandboxBrowser = std::make_unique<SandboxBrowserViewModel>(*m_selection, SimulatorContainerService(m_run),
                                                                  SandboxFileSystemService{});
-    m_screenshotSessions = std::move(options.screenshotSessions);
+    if (options.screenshotSessions) {
+        m_screenshotSessions = std::move(options.screenshotSessions);
+    } else {
+        // Screenshot sessions: the store below the support folder, the display source with the
+        // simulator commands' own time-out, then the last session on disk.
+        ProcessRunWithTimeoutClosure runWithTimeout = makeProcessRunWithTimeoutClosure();
+        if (options.run)
+            runWithTimeout = [run = m_run](const QString& executable, const QStringList& arguments, double,
+                                           std::stop_token stop) { return run(executable, arguments, std::move(stop)); };
+        SimulatorDiscoveryService* discovery = m_simulatorDiscovery.get(); // outlives the controller
+        auto sessions = std::make_unique<ScreenshotSessionController>(
+            *m_selection,
+            ScreenshotSessionController::Services{
+                .store = {.rootDirectory = m_persistence.supportDirectory + QStringLiteral("/ScreenshotSessions"),
+                          .captureLimit = 300,
+                          .capacity = &ScreenshotSessionStore::availableCapacity},
+                .source = std::make_shared<SimctlDisplaySource>(std::move(runWithTimeout)),
+                .clock = std::make_shared<ContinuousScreenshotSessionClock>(),
+                .refreshDevices = [discovery] { return discovery->refresh(); },
+                .pacing = {.activePeriod = 0.3, .quietPeriod = 1.0, .idlePeriod = 2.0, .longIdlePeriod = 3.0}},
+            defaults);
+        sessions->setSession(sessions->store().loadLatestSession(SessionDate::now()));
+        m_screenshotSessionController = sessions.get();
+        m_screenshotSessions = std::move(sessions);
+    }
     // The Open URL tool: its recents, then its favourites.
     m_deepLinkLauncher = std::make_unique<DeepLinkLauncherViewModel>(
         *m_selection, DeepLinkLauncherService(m_run), DeepLinkHistoryStore(m_persistence.defaults.get()),
@@ -240,6 +296,18 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_screenRecordingModel = recording.get();
         m_screenRecording = std::move(recording);
     }
+    // The UserDefaults editor: `defaults` gets 20 s, and its changes hold the shared gate.
+    {
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        m_userDefaults = std::make_unique<UserDefaultsViewModel>(
+            *m_selection,
+            SimulatorUserDefaultsService(options.runWithInput ? std::move(*options.runWithInput)
+                                                              : makeProcessRunWithInputClosure(
+                                                                    SimulatorUserDefaultsService::runTimeout)),
+            UserDefaultsFavoritesStore(defaults), *m_mutationGate, std::move(pasteboard));
+    }
 
     // Wiring. Callbacks hold the environment and the selection weakly.
     const QPointer<AppEnvironment> self(this);
@@ -332,6 +400,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             return new ConsoleLogsView(*m_consoleLogsModel, {.pasteboard = pasteboard}, parent);
         });
     }
+    registerToolView(EdgeTool::userDefaults, [this](QWidget* parent) -> QWidget* {
+        return new UserDefaultsView(*m_userDefaults, {.makeAppPicker = appPickerFactory()}, parent);
+    });
 }
 
 QWidget* AppEnvironment::makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const

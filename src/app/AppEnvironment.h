@@ -54,8 +54,10 @@ struct SandboxInspection;
 class SimulatorControlsViewModel;
 class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
+class ScreenshotSessionController;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
+class UserDefaultsViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -89,6 +91,8 @@ public:
         std::unique_ptr<ScreenshotSessionsLink> screenshotSessions;
         // Used unchanged when given: then no recordings folder of the environment's own is made.
         std::optional<SimulatorRecordingService> recordingService;
+        // The UserDefaults editor's runner, which feeds `defaults import` its property list.
+        std::optional<ProcessRunWithInputClosure> runWithInput;
     };
 
     explicit AppEnvironment(AppPersistence persistence, Options options = {}, QObject* parent = nullptr);
@@ -123,11 +127,14 @@ public:
     ScreenshotStudioViewModel* screenshotStudioModel() const { return m_screenshotStudioModel; }
     ScreenRecordingViewModel* screenRecordingModel() const { return m_screenRecordingModel; }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
+    // The screenshot-session controller; absent when a test put a fake in its place.
+    ScreenshotSessionController* screenshotSessionController() const { return m_screenshotSessionController; }
     // The Open URL tool's model, which the command palette also drives.
     DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
+    UserDefaultsViewModel& userDefaults() const { return *m_userDefaults; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
@@ -143,6 +150,8 @@ public:
     // Makes the Apps tool's app picker over the shared selection.
     AppPickerFactory appPickerFactory() const override;
     QWidget* makeToolView(EdgeTool tool, QWidget* parent) const override;
+    // The two telemetry panes, over the program's own controllers; none for others.
+    QWidget* makeSettingsPane(SettingsPane pane, QWidget* parent) const override;
     // A tool's view is made by the factory its library registers here.
     using ToolViewFactory = std::function<QWidget*(QWidget* parent)>;
     void registerToolView(EdgeTool tool, ToolViewFactory factory);
@@ -232,6 +241,7 @@ private:
     std::unique_ptr<SandboxBrowserViewModel> m_sandboxBrowser;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
+    ScreenshotSessionController* m_screenshotSessionController = nullptr; // m_screenshotSessions, when it is ours
     std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
     std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
     std::unique_ptr<PushSenderViewModel> m_pushSender;
@@ -248,6 +258,7 @@ private:
     std::unique_ptr<SimulatorMutationGate> m_scenarioRunGate; // taken only by scenario runs
     std::unique_ptr<ScenariosViewModel> m_scenarios;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
+    std::unique_ptr<UserDefaultsViewModel> m_userDefaults; // ends before the gate and selection it holds
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
     ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;

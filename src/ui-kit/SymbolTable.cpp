@@ -94,6 +94,8 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("star"), {QStringLiteral("star_border"), 0xe83a}},
         {QStringLiteral("arrow.up.forward.circle"), {QStringLiteral("open_in_new"), 0xe89e}},
         {QStringLiteral("ellipsis.circle"), {QStringLiteral("pending"), 0xef64}},
+        // The UserDefaults editor.
+        {QStringLiteral("lock.fill"), {QStringLiteral("lock"), 0xe897}},
     };
     return glyphs;
 }

@@ -57,7 +57,7 @@ public:
         log->push_back("telemetry.makeAnalytics");
         return analytics;
     }
-    std::shared_ptr<CrashReportControlling> makeCrashReports(const AppPersistence&) override
+    std::shared_ptr<CrashReportControlling> makeCrashReports(UserDefaults&, const QString&) override
     {
         log->push_back("telemetry.makeCrashReports");
         return crashReports;

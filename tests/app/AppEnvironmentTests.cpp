@@ -3,6 +3,7 @@
 #include "telemetry/AnalyticsController.h"
 
 #include "app/AppEnvironment.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/app-data/AppDataResetView.h"
@@ -22,8 +23,12 @@
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
 #include "tools/push-privacy/PushSenderView.h"
+#include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/user-defaults/UserDefaultsViewModel.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/screenshot-sessions/ScreenshotSessionController.h"
+#include "tools/screenshot-sessions/ScreenshotSessionDocument.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "ui-kit/AppNotifier.h"
@@ -630,6 +635,9 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&environment.appDataModel()->selection(), &environment.selection());
     const std::unique_ptr<QWidget> appDataView(environment.makeToolView(EdgeTool::appData, nullptr));
     EXPECT_EQ(&qobject_cast<AppDataResetView*>(appDataView.get())->model(), environment.appDataModel());
+    // The Scenarios model stores its library under the support folder and starts empty.
+    EXPECT_TRUE(environment.scenarios().library().filePath().endsWith("/Scenarios/scenarios.json"));
+    EXPECT_FALSE(environment.scenarios().isRunning());
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
     // The Sandbox browser opens the data inspector's sheet.
@@ -642,6 +650,15 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
     EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
     EXPECT_EQ(environment.makeToolView(EdgeTool::workspaces, nullptr), nullptr); // not built yet
+    // The UserDefaults editor: its view binds to the one model, on the shared selection and gate,
+    // with its favourites over the standard defaults.
+    const std::unique_ptr<QWidget> userDefaultsView(environment.makeToolView(EdgeTool::userDefaults, nullptr));
+    ASSERT_NE(qobject_cast<UserDefaultsView*>(userDefaultsView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<UserDefaultsView*>(userDefaultsView.get())->model(), &environment.userDefaults());
+    EXPECT_EQ(&environment.userDefaults().selection(), &environment.selection());
+    EXPECT_EQ(&environment.userDefaults().mutationGate(), &environment.mutationGate());
+    EXPECT_EQ(&environment.userDefaults().favoritesStore().defaults(), defaults.persistence().defaults.get());
+    EXPECT_TRUE(environment.userDefaults().loadState().is<UserDefaultsLoadState::Idle>());
     // The capture tools' models and views are the environment's own; a given recording service is used.
     const std::unique_ptr<QWidget> screenshotView(environment.makeToolView(EdgeTool::screenshot, nullptr));
     EXPECT_NE(qobject_cast<ScreenshotStudioView*>(screenshotView.get()), nullptr);
@@ -662,6 +679,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&qobject_cast<DeepLinkLauncherView*>(openURLView.get())->model(), &environment.deepLinkLauncher());
     EXPECT_EQ(&environment.deepLinkLauncher().sharedSelection(), &environment.selection());
     EXPECT_EQ(environment.deepLinkLauncher().historyStore().defaults(), defaults.persistence().defaults.get());
+    // Screenshot sessions: the environment's own controller, its store below the support folder.
+    ASSERT_NE(environment.screenshotSessionController(), nullptr);
+    EXPECT_EQ(environment.screenshotSessions(), environment.screenshotSessionController());
+    EXPECT_EQ(environment.screenshotSessionController()->store().rootDirectory,
+              defaults.persistence().supportDirectory + "/ScreenshotSessions");
+    EXPECT_EQ(environment.screenshotSessionController()->store().captureLimit, 300);
+    EXPECT_FALSE(environment.screenshotSessionController()->session());
     // Without a controller given, an unavailable one of its own that never sends.
     const auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
     ASSERT_NE(analytics, nullptr);
@@ -701,6 +725,30 @@ TEST(AppEnvironmentConstructionTest, theOpenURLToolStartsWithTheStoredRecentsAnd
     EXPECT_EQ(environment.deepLinkLauncher().recents().first().urlString, "myapp://recent");
     ASSERT_EQ(environment.deepLinkLauncher().favorites().size(), 1);
     EXPECT_EQ(environment.deepLinkLauncher().favorites().first().urlString, "myapp://favorite");
+}
+
+TEST(AppEnvironmentConstructionTest, theScreenshotSessionsStartWithTheLastSessionOnDisk)
+{
+    TestDefaults defaults;
+    ScreenshotSession last;
+    last.id = QUuid::createUuid();
+    last.createdAt = SessionDate::now();
+    last.device = {.udid = "UDID-1", .name = "iPhone 15"};
+    const QString folder = defaults.persistence().supportDirectory + "/ScreenshotSessions/" + canonicalUUIDText(last.id);
+    writeFile(folder + "/session.json", ScreenshotSessionDocument::encode(last));
+    AppEnvironment::Options options;
+    options.run = FakeRunner().closure();
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    AppEnvironment environment(defaults.persistence(), std::move(options));
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    // Left open by a run that ended early: closed as interrupted.
+    const auto& session = environment.screenshotSessionController()->session();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->id, last.id);
+    EXPECT_TRUE(session->wasInterrupted);
+    EXPECT_EQ(session->endedAt, last.createdAt);
 }
 
 TEST(AppEnvironmentConstructionTest, theDefaultRunClosureEndsAHungChild)
