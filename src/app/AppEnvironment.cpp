@@ -51,6 +51,7 @@
 #include "tools/quick-input/QuickInputView.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 #include "platform/KeychainQuickInputSecretStore.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
@@ -278,6 +279,20 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     }
     // The command palette, with its recent commands in the standard defaults.
     m_commandPalette = std::make_unique<CommandPaletteViewModel>(CommandRecentsStore(m_persistence.defaults.get()));
+    // Scenarios: the library file, the preflight, the executor on the default closure with the App
+    // Data tool's staging, and the model with a run gate of its own beside the shared one.
+    {
+        const QString support = m_persistence.supportDirectory;
+        ScenarioLibrary library(support + QStringLiteral("/Scenarios/scenarios.json"));
+        ScenarioPreflight preflight(
+            m_run, SimulatorAppService(m_run),
+            LocationRouteLibrary(LocationPersistence(m_persistence.defaults.get(), LocationRouteLibrary::key),
+                                 support + QStringLiteral("/Routes")));
+        ScenarioExecutor executor(m_run, AppDataFileOperations::live());
+        m_scenarioRunGate = std::make_unique<SimulatorMutationGate>();
+        m_scenarios = std::make_unique<ScenariosViewModel>(*m_selection, std::move(library), std::move(preflight),
+                                                           std::move(executor), *m_scenarioRunGate, *m_mutationGate);
+    }
     if (options.screenRecording) {
         m_screenRecording = std::move(options.screenRecording);
     } else {

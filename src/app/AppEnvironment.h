@@ -45,6 +45,7 @@
 namespace quorvel {
 
 class AppDataResetViewModel;
+class ScenariosViewModel;
 class AppsViewModel;
 class CommandPaletteViewModel;
 class ConsoleLogsViewModel;
@@ -122,6 +123,8 @@ public:
     AppDataModelLink* appData() const { return m_appData.get(); }
     // The App Data tool's model when the environment built it; absent when a test supplied the link.
     AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
+    // The Scenarios tool's model; the palette and workspaces read its library.
+    ScenariosViewModel& scenarios() const { return *m_scenarios; }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
     // The Console tool's model and its stream service; absent when a test supplied the link.
     ConsoleLogsViewModel* consoleLogsModel() const { return m_consoleLogsModel; }
@@ -257,6 +260,8 @@ private:
     AppsViewModel* m_appsModel = nullptr;
     std::unique_ptr<AppDataModelLink> m_appData;
     AppDataResetViewModel* m_appDataModel = nullptr;
+    std::unique_ptr<SimulatorMutationGate> m_scenarioRunGate; // taken only by scenario runs
+    std::unique_ptr<ScenariosViewModel> m_scenarios;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
     std::unique_ptr<UserDefaultsViewModel> m_userDefaults; // ends before the gate and selection it holds
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours

@@ -5,6 +5,7 @@
 #include "app/AppEnvironment.h"
 #include "palette/CommandContext.h"
 #include "palette/CommandPaletteViewModel.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/app-data/AppDataResetView.h"
@@ -670,6 +671,9 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&environment.appDataModel()->selection(), &environment.selection());
     const std::unique_ptr<QWidget> appDataView(environment.makeToolView(EdgeTool::appData, nullptr));
     EXPECT_EQ(&qobject_cast<AppDataResetView*>(appDataView.get())->model(), environment.appDataModel());
+    // The Scenarios model stores its library under the support folder and starts empty.
+    EXPECT_TRUE(environment.scenarios().library().filePath().endsWith("/Scenarios/scenarios.json"));
+    EXPECT_FALSE(environment.scenarios().isRunning());
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
     // The Sandbox browser opens the data inspector's sheet.
