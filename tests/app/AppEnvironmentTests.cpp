@@ -755,7 +755,7 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     environment.commandPalette().recentsStore().record("navigation.apps");
     EXPECT_EQ(CommandRecentsStore(defaults.persistence().defaults.get()).load().size(), 1);
     environment.toggleTool(EdgeTool::console); // no stream to stop, no analytics to call
-    environment.start({});
+    environment.start();
     environment.shutdown();
     EXPECT_FALSE(QFileInfo::exists(defaults.persistence().supportDirectory)); // construction writes nothing there
 }

@@ -25,8 +25,6 @@ public:
     AttachmentState state() const override { return current; }
     bool isStarted() const override { return true; }
     std::optional<Rect> liveTargetFrame() const override { return live; }
-    void setOnChange(std::function<void()>) override { }
-    void setOnGeometryChange(std::function<void()>) override { }
     void start() override { }
     void stop() override { }
     void refresh() override { }

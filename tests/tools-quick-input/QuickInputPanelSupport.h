@@ -8,7 +8,7 @@
 #include "tools/quick-input/QuickInputView.h"
 
 #include "selection/SimulatorPicker.h"
-#include "tools/apps/ElidedLabel.h"
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/Theme.h"
 
 #include <QAbstractButton>

@@ -319,7 +319,7 @@ TEST_F(QuickInputPanelTest, TheBootedSimulatorsSettleTheTargetOnAppearingAndWhen
 {
     // Only the panel reconciles here: the discovery's own callback is gone.
     start(std::nullopt);
-    discovery->setOnRefresh({});
+    QObject::disconnect(discovery.get(), &SimulatorDiscoveryService::refreshed, nullptr, nullptr);
     addProfile("Work", {plainField(Kind::email, "Email", "dev@example.com")});
     shutDown(tabletUDID);
     refreshDevices();

@@ -2,7 +2,7 @@
 
 #include "tools/quick-input/QuickInputPieces.h"
 
-#include "tools/apps/ElidedLabel.h"
+#include "ui-kit/ElidedLabel.h"
 
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"

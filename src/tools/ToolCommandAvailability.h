@@ -9,7 +9,7 @@
 
 namespace quorvel {
 
-class CommandAvailability {
+class ToolCommandAvailability {
 public:
     struct Available {
         bool operator==(const Available&) const = default;
@@ -20,9 +20,9 @@ public:
     };
 
     // Unavailable for no stated reason: what a map gives for a command it does not hold.
-    CommandAvailability() = default;
-    static CommandAvailability available() { return CommandAvailability(Available{}); }
-    static CommandAvailability unavailable(QString reason) { return CommandAvailability(Unavailable{std::move(reason)}); }
+    ToolCommandAvailability() = default;
+    static ToolCommandAvailability available() { return ToolCommandAvailability(Available{}); }
+    static ToolCommandAvailability unavailable(QString reason) { return ToolCommandAvailability(Unavailable{std::move(reason)}); }
 
     bool isAvailable() const { return std::holds_alternative<Available>(m_value); }
     // The reason of an unavailable command; null for an available one.
@@ -32,10 +32,10 @@ public:
         return unavailable ? &unavailable->reason : nullptr;
     }
 
-    bool operator==(const CommandAvailability&) const = default;
+    bool operator==(const ToolCommandAvailability&) const = default;
 
 private:
-    explicit CommandAvailability(std::variant<Unavailable, Available> value) : m_value(std::move(value)) { }
+    explicit ToolCommandAvailability(std::variant<Unavailable, Available> value) : m_value(std::move(value)) { }
 
     std::variant<Unavailable, Available> m_value;
 };
