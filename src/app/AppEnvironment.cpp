@@ -112,6 +112,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     : QObject(parent), m_persistence(std::move(persistence))
 {
     UserDefaults& defaults = *m_persistence.defaults;
+    // Every tool that copies shares one desktop pasteboard unless the persistence brings its own.
+    if (!m_persistence.macPasteboard)
+        m_persistence.macPasteboard = std::make_shared<GeneralMacPasteboard>();
     m_run = options.run ? std::move(*options.run) : makeProcessRunClosure();
 
     m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
@@ -225,8 +228,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
                                  m_persistence.supportDirectory + QStringLiteral("/Routes")),
             [](const QUrl& url) { return GPXRouteParser::parse(url); });
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         m_locationSimulator = std::make_unique<LocationSimulatorViewModel>(
             *m_selection, LocationSimulatorService(m_run),
             LocationHistoryStore(LocationPersistence(locationDefaults, LocationHistoryStore::key)),
@@ -311,8 +312,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         if (!secrets)
             secrets = std::make_shared<KeychainQuickInputSecretStore>(AppPersistence::quickInputSecretService);
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         m_quickInput = std::make_unique<QuickInputViewModel>(
             *m_selection, QuickInputStore(m_persistence.defaults.get()), std::move(secrets),
             SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
@@ -322,8 +321,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     // The UserDefaults editor: `defaults` gets 20 s, and its changes hold the shared gate.
     {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         m_userDefaults = std::make_unique<UserDefaultsViewModel>(
             *m_selection,
             SimulatorUserDefaultsService(options.runWithInput ? std::move(*options.runWithInput)
@@ -382,8 +379,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     });
     {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         registerToolView(EdgeTool::openURL, [this, pasteboard](QWidget* parent) -> QWidget* {
             return new DeepLinkLauncherView(*m_deepLinkLauncher, *pasteboard, parent);
         });
@@ -429,8 +424,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
                      [this](QWidget* parent) -> QWidget* { return new QuickInputView(*m_quickInput, parent); });
     if (m_consoleLogsModel) {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         registerToolView(EdgeTool::console, [this, pasteboard](QWidget* parent) -> QWidget* {
             return new ConsoleLogsView(*m_consoleLogsModel, {.pasteboard = pasteboard}, parent);
         });
