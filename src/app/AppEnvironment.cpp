@@ -51,6 +51,7 @@
 #include "tools/quick-input/QuickInputView.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 #include "platform/KeychainQuickInputSecretStore.h"
+#include "tools/scenarios/ScenariosView.h"
 #include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
@@ -67,6 +68,11 @@ void forgetUnconsentedKey(UserDefaults& defaults, const QString& consentKey, con
 }
 
 } // namespace
+
+ScenarioCommandsLink* AppEnvironment::scenarioCommands() const
+{
+    return m_scenarios.get();
+}
 
 AppPickerFactory AppEnvironment::appPickerFactory() const
 {
@@ -430,6 +436,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     }
     registerToolView(EdgeTool::userDefaults, [this](QWidget* parent) -> QWidget* {
         return new UserDefaultsView(*m_userDefaults, {.makeAppPicker = appPickerFactory()}, parent);
+    });
+    registerToolView(EdgeTool::scenarios, [this](QWidget* parent) -> QWidget* {
+        return new ScenariosView(*m_scenarios, *m_selection, parent);
     });
 }
 

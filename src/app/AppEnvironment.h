@@ -125,6 +125,8 @@ public:
     AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
     // The Scenarios tool's model; the palette and workspaces read its library.
     ScenariosViewModel& scenarios() const { return *m_scenarios; }
+    // The palette lists and runs the stored scenarios through the Scenarios tool's model.
+    ScenarioCommandsLink* scenarioCommands() const override;
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
     // The Console tool's model and its stream service; absent when a test supplied the link.
     ConsoleLogsViewModel* consoleLogsModel() const { return m_consoleLogsModel; }

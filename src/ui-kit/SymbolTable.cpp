@@ -58,6 +58,13 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("sidebar.left"), {QStringLiteral("view_sidebar"), 0xf114}},
         {QStringLiteral("plus"), {QStringLiteral("add"), 0xe145}},
         {QStringLiteral("nosign"), {QStringLiteral("block"), 0xe14b}},
+        // The Scenarios tool's rows and step states.
+        {QStringLiteral("plus.square.on.square"), {QStringLiteral("library_add"), 0xe02e}},
+        {QStringLiteral("questionmark.circle"), {QStringLiteral("help_outline"), 0xe8fd}},
+        {QStringLiteral("circle"), {QStringLiteral("radio_button_unchecked"), 0xe836}},
+        {QStringLiteral("circle.dotted"), {QStringLiteral("data_usage"), 0xe1af}},
+        {QStringLiteral("slash.circle"), {QStringLiteral("do_not_disturb"), 0xe612}},
+        {QStringLiteral("slash.circle.fill"), {QStringLiteral("do_not_disturb_on"), 0xe644}},
         {QStringLiteral("ellipsis"), {QStringLiteral("more_horiz"), 0xe5d3}},
         {QStringLiteral("pin"), {QStringLiteral("push_pin"), 0xf10d}},
         {QStringLiteral("xmark.circle.fill"), {QStringLiteral("cancel"), 0xe5c9}},

@@ -5,6 +5,7 @@
 #include "tools/location/LocationRouteLibrary.h"
 #include "tools/scenarios/ScenarioExecutor.h"
 #include "tools/scenarios/ScenarioPreflight.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 
 #include "../support/SelectionTestSupport.h"
 #include "../support/TestSupport.h"
@@ -54,6 +55,60 @@ inline AppDataResetPlan resetPlanFor(const SimulatorApp& app)
     plan.app = app;
     return plan;
 }
+
+
+// The model over a scripted simulator with one booted phone and the Shop app selected, its
+// library in a file of its own: for the panel's tests, which need no real child.
+class ScenarioPanelFixture : public ::testing::Test, public SelectionFixture {
+protected:
+    SimulatorMutationGate runGate;
+    SimulatorMutationGate sharedGate;
+    std::unique_ptr<ScenariosViewModel> model;
+
+    QString libraryPath() const { return folder.filePath("support/Scenarios/scenarios.json"); }
+
+    void SetUp() override
+    {
+        boot(standinPhone, "iPhone 15 Pro");
+        simulator.appsByUDID[standinPhone] = QStringList{QStringLiteral("com.example.Shop")};
+        launch();
+        refreshDevices();
+        selection->selectSimulator(standinPhone);
+        await(selection->refreshApps(standinPhone));
+        selection->selectApp(QStringLiteral("com.example.Shop"));
+    }
+
+    void TearDown() override { model.reset(); }
+
+    ScenariosViewModel& makeModel()
+    {
+        LocationRouteLibrary routes(LocationPersistence(defaults.get(), LocationRouteLibrary::key),
+                                    folder.filePath("support/Routes"));
+        model = std::make_unique<ScenariosViewModel>(
+            *selection, ScenarioLibrary(libraryPath()),
+            ScenarioPreflight(simulator.closure(), SimulatorAppService(simulator.closure()), routes),
+            ScenarioExecutor(simulator.closure(), AppDataFileOperations::inRoot(folder.filePath("staging"))), runGate,
+            sharedGate);
+        return *model;
+    }
+
+    static ScenarioDefinition definitionOf(const QString& name, QList<ScenarioStepKind> kinds)
+    {
+        ScenarioDefinition definition = ScenarioDefinition::makeNew();
+        definition.name = name;
+        for (const ScenarioStepKind& kind : kinds)
+            definition.steps.append(ScenarioStep{QUuid::createUuid(), kind});
+        return definition;
+    }
+
+    // Stores the definitions in the library file before the model reads it.
+    void store(const QList<ScenarioDefinition>& definitions)
+    {
+        ScenarioLibrary library(libraryPath());
+        for (const ScenarioDefinition& definition : definitions)
+            ASSERT_TRUE(library.add(definition));
+    }
+};
 
 #ifdef QUORVEL_STANDIN_XCRUN
 

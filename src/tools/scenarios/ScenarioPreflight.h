@@ -62,6 +62,9 @@ public:
         : m_run(std::move(run)), m_apps(std::move(apps)), m_routeLibrary(std::move(routeLibrary))
     { }
 
+    // The recent routes a route step may name; the composer offers them too.
+    const LocationRouteLibrary& routeLibrary() const { return m_routeLibrary; }
+
     QCoro::Task<ScenarioPreflightOutcome> check(ScenarioDefinition definition, std::optional<QString> simulatorUDID,
                                                 std::optional<SimulatorApp> app) const;
 

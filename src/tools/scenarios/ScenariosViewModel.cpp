@@ -2,6 +2,8 @@
 
 #include "platform/Observed.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 ScenariosViewModel::ScenariosViewModel(SharedTargetSelection& selection, ScenarioLibrary library,
@@ -106,6 +108,24 @@ QCoro::Task<void> ScenariosViewModel::prepare(ScenarioDefinition definition, std
             run(std::move(plan));
     }
     setPreparingScenarioID(std::nullopt);
+}
+
+QList<ScenarioCommandSummary> ScenariosViewModel::commandScenarios() const
+{
+    QList<ScenarioCommandSummary> summaries;
+    for (const ScenarioDefinition& definition : m_library.scenarios()) {
+        const bool resets = std::ranges::any_of(
+            definition.steps, [](const ScenarioStep& step) { return step.kind.is<ScenarioStepKind::ResetAppData>(); });
+        summaries.append(ScenarioCommandSummary{definition.id, definition.name, resets});
+    }
+    return summaries;
+}
+
+void ScenariosViewModel::runScenario(const QUuid& id)
+{
+    // The definition as stored now; the task goes on by itself and reports through the model.
+    if (std::optional<ScenarioDefinition> definition = m_library.scenario(id))
+        runScenario(std::move(*definition));
 }
 
 void ScenariosViewModel::confirmPendingRun()

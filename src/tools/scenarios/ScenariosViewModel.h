@@ -2,6 +2,7 @@
 
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorMutationGate.h"
+#include "tools/ScenarioCommandsLink.h"
 #include "tools/scenarios/ScenarioExecutor.h"
 #include "tools/scenarios/ScenarioLibrary.h"
 #include "tools/scenarios/ScenarioPreflight.h"
@@ -33,8 +34,9 @@ struct ScenarioRunActivity {
 
 // The Scenarios tool's model: the library, the draft in the editor, the pending deletion, the
 // preparation, the plan awaiting confirmation, the running scenario and the last result. The
-// one place a run starts (under the gates) and finishes. Main thread only.
-class ScenariosViewModel : public QObject {
+// one place a run starts (under the gates) and finishes. The command palette lists and runs the
+// stored scenarios through it. Main thread only.
+class ScenariosViewModel : public QObject, public ScenarioCommandsLink {
     Q_OBJECT
 
 public:
@@ -48,6 +50,7 @@ public:
     ~ScenariosViewModel() override;
 
     const ScenarioLibrary& library() const { return m_library; }
+    const ScenarioPreflight& preflight() const { return m_preflight; }
     const std::optional<ScenarioDefinition>& draft() const { return m_draft; }
     const std::optional<QUuid>& pendingDeleteID() const { return m_pendingDeleteID; }
     const QList<ScenarioPreflightIssue>& preflightIssues() const { return m_preflightIssues; }
@@ -71,6 +74,9 @@ public:
     // otherwise the preparation, which callers may drop.
     std::optional<QCoro::Task<void>> runScenario(ScenarioDefinition definition);
     void confirmPendingRun();
+    // The palette's: the readable scenarios, and a run of the one stored under the id.
+    QList<ScenarioCommandSummary> commandScenarios() const override;
+    void runScenario(const QUuid& id) override;
     // Takes the gates and starts the run; refused with a message when a gate is held or another
     // run is being tracked.
     void run(ScenarioExecutionPlan plan);

@@ -1,0 +1,137 @@
+#include "tools/scenarios/ScenarioLibraryRowView.h"
+
+#include "tools/scenarios/ScenariosViewModel.h"
+
+#include "tools/files/PanelPieces.h"
+
+#include "ui-kit/ElidedLabel.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+ScenarioLibraryRowView::ScenarioLibraryRowView(const ScenarioLibrary::Entry& entry, ScenariosViewModel& model,
+                                               QWidget* parent)
+    : QWidget(parent), m_entry(entry), m_model(model)
+{
+    setObjectName(QStringLiteral("scenarioRow"));
+    const QColor secondary = PanelPieces::secondary(this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(6);
+
+    if (const ScenarioLibrary::UnsupportedFormat* unsupported = entry.unsupported()) {
+        const QFont font = Theme::font(TextStyle::caption2);
+        row->addWidget(SymbolTable::makeLabel(QStringLiteral("questionmark.circle"), QFontInfo(font).pixelSize() + 2,
+                                              secondary, this));
+        m_unsupported = PanelPieces::text(unsupportedText(unsupported->schemaVersion), font, secondary, true, this);
+        m_unsupported->setObjectName(QStringLiteral("unsupported"));
+        row->addWidget(m_unsupported, 1);
+        setAccessibleName(m_unsupported->text());
+        return;
+    }
+
+    const ScenarioDefinition& scenario = *entry.scenario();
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    auto* nameLine = new QHBoxLayout;
+    nameLine->setSpacing(4);
+    m_name = new ElidedLabel(scenario.name, Qt::ElideRight, this);
+    m_name->setObjectName(QStringLiteral("name"));
+    m_name->setFont(Theme::systemFont(12, FontWeight::semibold));
+    m_name->setToolTip(scenario.name);
+    nameLine->addWidget(m_name, 1);
+    if (scenario.hasIrreversibleStep()) {
+        const QFont font = Theme::font(TextStyle::caption2);
+        m_warning = SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle.fill"), QFontInfo(font).pixelSize(),
+                                           Theme::color(NamedColor::orange, palette()), this);
+        m_warning->setObjectName(QStringLiteral("irreversible"));
+        m_warning->setToolTip(QStringLiteral("Contains a step that is irreversible or cannot be verified."));
+        m_warning->setAccessibleName(QStringLiteral("Contains an irreversible step"));
+        nameLine->addWidget(m_warning);
+    }
+    column->addLayout(nameLine);
+    m_stepCount = PanelPieces::text(stepCountText(scenario.steps.size()), Theme::font(TextStyle::caption2), secondary,
+                                    false, this);
+    m_stepCount->setObjectName(QStringLiteral("stepCount"));
+    column->addWidget(m_stepCount);
+    row->addLayout(column, 1);
+
+    const QUuid id = scenario.id;
+    const auto iconButton = [&](const QString& symbol, const QString& verb, std::function<void()> action) {
+        auto* button = new SecondaryIconButton(symbol, verb + QLatin1Char(' ') + scenario.name,
+                                               QuorvelActionRole::secondary, std::move(action), this);
+        button->setFixedSize(20, 20);
+        row->addWidget(button);
+        return button;
+    };
+    m_edit = iconButton(QStringLiteral("pencil"), QStringLiteral("Edit"), [this, id] { m_model.editScenario(id); });
+    m_duplicate = iconButton(QStringLiteral("plus.square.on.square"), QStringLiteral("Duplicate"),
+                             [this, id] { m_model.duplicateScenario(id); });
+    m_delete = iconButton(QStringLiteral("trash"), QStringLiteral("Delete"),
+                          [this, id] { m_model.setPendingDeleteID(id); });
+
+    m_preparing = new QProgressBar(this);
+    m_preparing->setRange(0, 0); // indeterminate
+    m_preparing->setTextVisible(false);
+    m_preparing->setFixedSize(16, 6);
+    m_preparing->setAccessibleName(QStringLiteral("Preparing"));
+    row->addWidget(m_preparing);
+    m_run = new QPushButton(QStringLiteral("Run"), this);
+    m_run->setObjectName(QStringLiteral("run"));
+    m_run->setFont(Theme::font(TextStyle::caption, FontWeight::semibold));
+    m_run->setToolTip(QStringLiteral("Run ") + scenario.name);
+    m_run->setAccessibleName(QStringLiteral("Run ") + scenario.name);
+    m_run->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_run, &QPushButton::clicked, this, [this] {
+        if (const ScenarioDefinition* definition = m_entry.scenario())
+            m_model.runScenario(*definition);
+    });
+    row->addWidget(m_run);
+    setAccessibleName(scenario.name);
+    render();
+}
+
+QString ScenarioLibraryRowView::stepCountText(qsizetype count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" step") : QStringLiteral(" steps"));
+}
+
+QString ScenarioLibraryRowView::unsupportedText(std::int64_t schemaVersion)
+{
+    return QStringLiteral("Saved by a newer Quorvel (schema ") + QString::number(schemaVersion)
+        + QStringLiteral(") \u2014 kept, not editable here.");
+}
+
+void ScenarioLibraryRowView::render()
+{
+    if (!m_run)
+        return;
+    const bool preparing = m_model.preparingScenarioID() == m_entry.id();
+    m_preparing->setVisible(preparing);
+    m_run->setIcon(preparing ? QIcon() : SymbolTable::icon(QStringLiteral("play.fill"), 11, palette().color(QPalette::ButtonText)));
+    m_run->setAccessibleDescription(preparing ? QStringLiteral("Preparing") : QString());
+    m_run->setEnabled(!m_model.isRunning() && !m_model.isPreparing() && !m_model.pendingPlan());
+}
+
+void ScenarioLibraryRowView::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(shape, Theme::withOpacity(PanelPieces::secondary(this), m_run ? 0.06 : 0.04));
+}
+
+} // namespace quorvel
