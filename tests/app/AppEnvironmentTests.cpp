@@ -5,6 +5,7 @@
 #include "app/AppEnvironment.h"
 #include "palette/CommandContext.h"
 #include "palette/CommandPaletteViewModel.h"
+#include "tools/scenarios/ScenariosView.h"
 #include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
@@ -674,6 +675,11 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     // The Scenarios model stores its library under the support folder and starts empty.
     EXPECT_TRUE(environment.scenarios().library().filePath().endsWith("/Scenarios/scenarios.json"));
     EXPECT_FALSE(environment.scenarios().isRunning());
+    // Its panel is registered, and the palette lists and runs scenarios through the same model.
+    const std::unique_ptr<QWidget> scenariosView(environment.makeToolView(EdgeTool::scenarios, nullptr));
+    ASSERT_NE(qobject_cast<ScenariosView*>(scenariosView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<ScenariosView*>(scenariosView.get())->model(), &environment.scenarios());
+    EXPECT_EQ(environment.scenarioCommands(), static_cast<ScenarioCommandsLink*>(&environment.scenarios()));
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
     // The Sandbox browser opens the data inspector's sheet.
