@@ -192,6 +192,19 @@ TEST_F(PanelTest, IssuesAndRefusalsShowBelowAndANewRunClearsThem)
     EXPECT_TRUE(row("Nothing")->runButton()->isEnabled());
 }
 
+TEST_F(PanelTest, WithoutASimulatorRunStillPreparesAndEndsInTheIssues)
+{
+    // Two booted phones, so that coming on screen does not choose one.
+    boot(standinShutDownPhone, "iPhone SE");
+    refreshDevices();
+    selection->selectSimulator(std::nullopt);
+    store({definitionOf("Dark", {K::SetAppearance{SimulatorAppearance::dark}})});
+    makeView();
+    ASSERT_FALSE(selection->selectedSimulatorUDID());
+    run("Dark");
+    EXPECT_EQ(issueTexts(), QStringList{QStringLiteral("\u2022 Choose a simulator.")});
+}
+
 TEST_F(PanelTest, TheRunConfirmationRunsThePlanItWasOpenedFor)
 {
     store({definitionOf("Links", {K::OpenDeepLink{"myapp://cart"}})});

@@ -149,6 +149,7 @@ void ScenarioEditorView::renderSteps()
                                           PanelPieces::secondary(this), false, row);
         row->m_number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->m_number->setFixedWidth(16);
+        row->m_number->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         line->addWidget(row->m_number);
         row->m_title = new ElidedLabel(step.kind.title(), Qt::ElideRight, row);
         row->m_title->setFont(Theme::font(TextStyle::caption));
