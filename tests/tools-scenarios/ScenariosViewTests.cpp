@@ -154,6 +154,7 @@ TEST_F(PanelTest, AFileThatCannotBeReadIsNamedAndSavingStaysRefused)
                                                     .arg(libraryPath()));
     view->newScenarioButton()->click();
     ASSERT_NE(view->editor(), nullptr);
+    EXPECT_TRUE(view->loadProblemLabel()->isVisibleTo(view.get())) << "shown above the editor too";
     view->editor()->saveButton()->click();
     EXPECT_TRUE(model->draft()) << "the editor stays open";
     EXPECT_NE(view->editor(), nullptr);

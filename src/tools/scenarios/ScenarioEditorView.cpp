@@ -6,6 +6,7 @@
 #include "tools/files/PanelPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -92,11 +93,10 @@ ScenarioEditorView::ScenarioEditorView(ScenariosViewModel& model, const Scenario
     m_cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save = new QuorvelActionButton(QStringLiteral("Save"), std::nullopt, QuorvelActionRole::primary,
+                                     [this] { m_model.saveDraft(); }, this);
     m_save->setObjectName(QStringLiteral("save"));
-    m_save->setDefault(true);
     m_save->setFont(Theme::font(TextStyle::caption));
-    connect(m_save, &QPushButton::clicked, this, [this] { m_model.saveDraft(); });
     buttons->addWidget(m_save);
     column->addLayout(buttons);
 

@@ -5,6 +5,7 @@
 #include "tools/files/PanelPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -87,16 +88,18 @@ ScenarioLibraryRowView::ScenarioLibraryRowView(const ScenarioLibrary::Entry& ent
     m_preparing->setFixedSize(16, 6);
     m_preparing->setAccessibleName(QStringLiteral("Preparing"));
     row->addWidget(m_preparing);
-    m_run = new QPushButton(QStringLiteral("Run"), this);
+    m_run = new QuorvelActionButton(
+        QStringLiteral("Run"), std::nullopt, QuorvelActionRole::primary,
+        [this] {
+            if (const ScenarioDefinition* definition = m_entry.scenario())
+                m_model.runScenario(*definition);
+        },
+        this);
     m_run->setObjectName(QStringLiteral("run"));
-    m_run->setFont(Theme::font(TextStyle::caption, FontWeight::semibold));
+    m_run->setFont(Theme::font(TextStyle::caption, FontWeight::semibold)); // the small control size
     m_run->setToolTip(QStringLiteral("Run ") + scenario.name);
     m_run->setAccessibleName(QStringLiteral("Run ") + scenario.name);
     m_run->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_run, &QPushButton::clicked, this, [this] {
-        if (const ScenarioDefinition* definition = m_entry.scenario())
-            m_model.runScenario(*definition);
-    });
     row->addWidget(m_run);
     setAccessibleName(scenario.name);
     render();
@@ -119,9 +122,10 @@ void ScenarioLibraryRowView::render()
         return;
     const bool preparing = m_model.preparingScenarioID() == m_entry.id();
     m_preparing->setVisible(preparing);
-    m_run->setIcon(preparing ? QIcon() : SymbolTable::icon(QStringLiteral("play.fill"), 11, palette().color(QPalette::ButtonText)));
     m_run->setAccessibleDescription(preparing ? QStringLiteral("Preparing") : QString());
     m_run->setEnabled(!m_model.isRunning() && !m_model.isPreparing() && !m_model.pendingPlan());
+    // The spinner stands in for the symbol while this scenario is prepared.
+    m_run->setIcon(preparing ? QIcon() : SymbolTable::icon(QStringLiteral("play.fill"), 11, m_run->labelColor()));
 }
 
 void ScenarioLibraryRowView::paintEvent(QPaintEvent* event)

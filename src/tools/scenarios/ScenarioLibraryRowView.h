@@ -1,12 +1,12 @@
 #pragma once
 
 #include "tools/scenarios/ScenarioLibrary.h"
+#include "ui-kit/QuorvelActionButton.h"
 
 #include <QWidget>
 
 class QLabel;
 class QProgressBar;
-class QPushButton;
 class QToolButton;
 
 namespace quorvel {
@@ -35,7 +35,7 @@ public:
     QToolButton* editButton() const { return m_edit; }
     QToolButton* duplicateButton() const { return m_duplicate; }
     QToolButton* deleteButton() const { return m_delete; }
-    QPushButton* runButton() const { return m_run; }
+    QuorvelActionButton* runButton() const { return m_run; }
     // Shown while this scenario is being prepared.
     QProgressBar* preparingIndicator() const { return m_preparing; }
     // The read-only sentence of an unreadable item.
@@ -53,7 +53,7 @@ private:
     QToolButton* m_edit = nullptr;
     QToolButton* m_duplicate = nullptr;
     QToolButton* m_delete = nullptr;
-    QPushButton* m_run = nullptr;
+    QuorvelActionButton* m_run = nullptr;
     QProgressBar* m_preparing = nullptr;
     QLabel* m_unsupported = nullptr;
 };

@@ -55,6 +55,13 @@ ScenariosView::ScenariosView(ScenariosViewModel& model, SharedTargetSelection& s
     m_appPicker = new AppPicker(selection, content);
     m_column->addWidget(m_appPicker);
     m_column->addWidget(PanelPieces::divider(content));
+    // Saving is refused while the library file cannot be read: one line says so, naming the file,
+    // above the library and the editor alike.
+    if (const std::optional<QString> problem = m_model.library().loadProblemMessage()) {
+        m_loadProblem = captionText(*problem, TextStyle::caption2, Theme::color(NamedColor::orange, palette()), content);
+        m_loadProblem->setObjectName(QStringLiteral("loadProblem"));
+        m_column->addWidget(m_loadProblem);
+    }
     m_mainHost = new QWidget(content);
     m_mainLayout = new QVBoxLayout(m_mainHost);
     m_mainLayout->setContentsMargins(0, 0, 0, 0);
@@ -143,7 +150,6 @@ void ScenariosView::buildLibrary()
     drop(m_librarySection);
     m_rows.clear();
     m_emptyLibrary = nullptr;
-    m_loadProblem = nullptr;
     m_librarySection = new QWidget(m_mainHost);
     m_librarySection->setObjectName(QStringLiteral("library"));
     auto* section = new QVBoxLayout(m_librarySection);
@@ -163,13 +169,6 @@ void ScenariosView::buildLibrary()
     section->addLayout(header);
 
     const ScenarioLibrary& library = m_model.library();
-    // Saving is refused while the file cannot be read; say so once, naming the file.
-    if (const std::optional<QString> problem = library.loadProblemMessage()) {
-        m_loadProblem = captionText(*problem, TextStyle::caption2, Theme::color(NamedColor::orange, palette()),
-                                    m_librarySection);
-        m_loadProblem->setObjectName(QStringLiteral("loadProblem"));
-        section->addWidget(m_loadProblem);
-    }
     if (library.entries().isEmpty()) {
         m_emptyLibrary = captionText(
             QStringLiteral("No scenarios yet. Compose a sequence of Quorvel actions and save it to run again."),

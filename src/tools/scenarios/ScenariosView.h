@@ -50,6 +50,7 @@ public:
     // Inside the library section.
     QPushButton* newScenarioButton() const { return m_newScenario; }
     QLabel* emptyLibraryLabel() const { return m_emptyLibrary; }
+    // Above the main area while the library file cannot be read.
     QLabel* loadProblemLabel() const { return m_loadProblem; }
     const QList<ScenarioLibraryRowView*>& rows() const { return m_rows; }
     // Below the main area, while shown.

@@ -1,6 +1,7 @@
 #include "tools/scenarios/ScenariosViewModel.h"
 
 #include "platform/Observed.h"
+#include "tools/scenarios/ScenarioComposerFields.h"
 
 #include <algorithm>
 
@@ -254,11 +255,12 @@ bool ScenariosViewModel::saveDraft()
 {
     if (!m_draft)
         return false;
-    const QString trimmed = m_draft->name.trimmed();
-    if (trimmed.isEmpty())
+    // The editor enables Save by the same rule.
+    const QString name = trimmed(m_draft->name, TrimSet::whiteSpaceAndLineBreaks);
+    if (name.isEmpty())
         return false;
     ScenarioDefinition copy = *m_draft;
-    copy.name = trimmed;
+    copy.name = name;
     const bool saved = mutateLibrary([&](ScenarioLibrary& library) {
         if (!library.scenario(copy.id))
             return library.add(copy).has_value();
