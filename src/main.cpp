@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/TerminationSignalNotifier.h"
+#include "process/ProcessRunner.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -24,5 +25,8 @@ int main(int argc, char** argv)
 
     // Launching finishes once the event loop runs.
     QTimer::singleShot(0, &delegate, &quorvel::AppDelegate::applicationDidFinishLaunching);
-    return application.exec();
+    const int status = application.exec();
+    // The termination sequence has asked every child to stop; what still runs goes now.
+    quorvel::ProcessRunner::killAllChildren();
+    return status;
 }

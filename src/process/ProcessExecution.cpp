@@ -1,16 +1,18 @@
 #include "process/ProcessExecution.h"
 
+#include "process/ProcessSpawner.h"
+
 #include <QFile>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,11 +28,6 @@ namespace {
 constexpr qsizetype readChunk = 64 * 1024;
 // Reads per wake-up before the loop serves other children; level-triggered epoll brings it back.
 constexpr int readBurst = 16;
-
-int pidfdOpen(pid_t pid)
-{
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
 
 void pidfdSendSignal(int pidfd, int signal)
 {
@@ -89,18 +86,42 @@ ProcessRunner::Result launchFailed(int error)
     return std::unexpected(ProcessRunnerError(ProcessRunnerError::LaunchFailed{qt_error_string(error)}));
 }
 
+// Every execution with a child, so that quitting can end them all.
+std::mutex& registryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_set<ProcessExecution*>& registry()
+{
+    static auto* executions = new std::unordered_set<ProcessExecution*>;
+    return *executions;
+}
+
 } // namespace
 
 ProcessExecution::ProcessExecution(QString executable, QStringList arguments, std::optional<QByteArray> standardInput,
                                    QMap<QString, QString> environmentOverrides, std::optional<double> timeout,
-                                   double killGracePeriod, std::function<void(std::int32_t)> onLaunch)
+                                   double killGracePeriod, std::function<void(std::int32_t)> onLaunch,
+                                   std::int64_t outputLimit)
     : m_executable(std::move(executable)), m_arguments(std::move(arguments)), m_standardInput(std::move(standardInput)),
       m_environmentOverrides(std::move(environmentOverrides)), m_timeout(timeout), m_killGracePeriod(killGracePeriod),
-      m_onLaunch(std::move(onLaunch))
+      m_onLaunch(std::move(onLaunch)), m_outputLimit(outputLimit)
 { }
 
 ProcessExecution::~ProcessExecution()
 {
+    if (m_registered) {
+        std::lock_guard lock(registryLock());
+        registry().erase(this);
+    }
+    {
+        // Nothing will signal the child any more: a zombie left behind goes now.
+        std::lock_guard lock(m_lock);
+        if (m_exitStatus && !m_reaped)
+            reapLocked();
+    }
     closeQuietly(m_pidfd);
     for (auto& channel : m_channels)
         closeQuietly(channel.fd);
@@ -180,45 +201,25 @@ void ProcessExecution::start(Completion completion)
         return;
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (m_standardInput)
-        posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error.write, STDERR_FILENO);
-
-    // The child starts with no blocked signal and SIGPIPE at its default, whatever this thread and
-    // the program have set for themselves.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environment);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) {
-        failLaunch(spawned);
+    const ProcessSpawner::Request request{
+        .path = path.constData(),
+        .argv = argv.data(),
+        .envp = environment,
+        .standardInput = m_standardInput ? input.read : -1,
+        .standardOutput = output.write,
+        .standardError = error.write,
+    };
+    const auto spawned = ProcessSpawner::spawn(request);
+    if (!spawned) {
+        failLaunch(spawned.error());
         return;
     }
-
-    const int pidfd = pidfdOpen(pid);
-    if (pidfd < 0) {
-        // Without a pidfd the child cannot be watched or signalled safely: end it at once.
-        const int openError = errno;
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
-        failLaunch(openError);
-        return;
+    const pid_t pid = spawned->pid;
+    const int pidfd = spawned->pidfd;
+    {
+        std::lock_guard lock(registryLock());
+        registry().insert(this);
+        m_registered = true;
     }
 
     // Our copies of the child's ends go, so each stream ends when every holder has closed it.
@@ -296,9 +297,9 @@ void ProcessExecution::abandonChild(int error)
     {
         std::lock_guard lock(m_lock);
         if (!m_exitStatus) {
-            pidfdSendSignal(m_pidfd, SIGKILL);
+            signalGroupLocked(SIGKILL);
             siginfo_t info{};
-            while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED) != 0
+            while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED | WNOWAIT) != 0
                    && errno == EINTR) { }
             m_exitStatus = SIGKILL;
             m_exitedBySignal = true;
@@ -313,6 +314,7 @@ void ProcessExecution::handleRead(Stream stream)
     for (int burst = 0; burst < readBurst; ++burst) {
         ssize_t count;
         int readError = 0;
+        bool tooLarge = false;
         {
             // Read straight into the buffer: no second copy of a large output.
             std::lock_guard lock(m_lock);
@@ -325,6 +327,18 @@ void ProcessExecution::handleRead(Stream stream)
             if (count < 0)
                 readError = errno;
             buffer.resize(before + std::max<ssize_t>(count, 0));
+            if (buffer.size() > m_outputLimit) {
+                // Past the limit the bytes are worth nothing: the result is an error either way.
+                tooLarge = true;
+                buffer = QByteArray();
+                if (!m_stopReason && !m_finished)
+                    m_stopReason = OutputTooLarge{m_outputLimit};
+            }
+        }
+        if (tooLarge) {
+            endStream(stream, ECANCELED);
+            stop();
+            return;
         }
         if (count > 0)
             continue;
@@ -361,27 +375,27 @@ void ProcessExecution::handleTermination()
 {
     bool stopped;
     {
-        // Reaped under the lock: while the exit is unseen the pid cannot be recycled, which is what
-        // makes the process-group signals safe.
+        // The exit is read but the child is left unreaped (WNOWAIT): as long as it is a zombie, its
+        // pid and the id of the group it leads cannot be reused, so a later signal to the group is
+        // safe. It is reaped once nothing more will be sent (reapIfDoneLocked).
         std::lock_guard lock(m_lock);
         siginfo_t info{};
-        if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED | WNOHANG) != 0) {
+        if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED | WNOHANG | WNOWAIT)
+            != 0) {
             if (errno == EINTR)
                 return; // still readable: the loop calls again
-            // Someone else reaped our child: the status is lost.
+            // Someone else reaped our child: the status is lost, and so is the safety of its ids.
             if (!m_ioError)
                 m_ioError = QStringLiteral("wait failed (errno %1)").arg(errno);
             m_exitStatus = -1;
+            m_reaped = true;
         } else if (info.si_pid == 0) {
             return; // not exited after all
         } else {
             m_exitedBySignal = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
             m_exitStatus = info.si_status;
         }
-        if (m_killItem) {
-            ProcessIOLoop::shared().cancelTimer(*m_killItem);
-            m_killItem.reset();
-        }
+        // A pending kill stays: the group may outlive its leader.
         stopped = m_stopReason.has_value();
     }
     ProcessIOLoop::shared().unwatch(m_pidfdWatch);
@@ -425,14 +439,14 @@ void ProcessExecution::finish()
         if (m_finished || !m_exitStatus || !m_stdoutFinished || !m_stderrFinished)
             return;
         m_finished = true;
-        auto& loop = ProcessIOLoop::shared();
+        // A pending kill stays armed: it ends what is left of the group after a stop.
         if (m_timeoutItem)
-            loop.cancelTimer(*std::exchange(m_timeoutItem, std::nullopt));
-        if (m_killItem)
-            loop.cancelTimer(*std::exchange(m_killItem, std::nullopt));
+            ProcessIOLoop::shared().cancelTimer(*std::exchange(m_timeoutItem, std::nullopt));
 
         if (const auto* timedOut = m_stopReason ? std::get_if<TimedOut>(&*m_stopReason) : nullptr)
             result = std::unexpected(ProcessRunnerError(ProcessRunnerError::TimedOut{timedOut->seconds}));
+        else if (const auto* tooLarge = m_stopReason ? std::get_if<OutputTooLarge>(&*m_stopReason) : nullptr)
+            result = std::unexpected(ProcessRunnerError(ProcessRunnerError::OutputTooLarge{tooLarge->limit}));
         else if (m_stopReason)
             result = std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{}));
         else if (m_ioError)
@@ -445,6 +459,7 @@ void ProcessExecution::finish()
         m_process = false;
         m_stdoutBuffer = QByteArray();
         m_stderrBuffer = QByteArray();
+        reapIfDoneLocked();
     }
     // A grandchild may still hold the read end of standard input.
     ProcessIOLoop::shared().runOrPost([self = shared_from_this()] { self->closeStandardInput(); });
@@ -502,12 +517,13 @@ void ProcessExecution::stop()
             return;
         if (m_timeoutItem)
             ProcessIOLoop::shared().cancelTimer(*std::exchange(m_timeoutItem, std::nullopt));
-        if (m_exitStatus) {
-            closeChannels = true; // gone, but another process still holds its pipes
-        } else if (m_process && !m_killItem) {
-            pidfdSendSignal(m_pidfd, SIGTERM);
+        // The polite request goes to the whole group, even when the child itself is gone: what it
+        // started may still run, holding the pipes. The kill follows after the grace period.
+        if (m_process && !m_killItem && !m_reaped) {
+            signalGroupLocked(SIGTERM);
             armKill();
         }
+        closeChannels = m_exitStatus.has_value(); // gone, but another process may still hold its pipes
     }
     if (closeChannels)
         ProcessIOLoop::shared().runOrPost([self = shared_from_this()] { self->closeChannelsStopped(); });
@@ -516,18 +532,19 @@ void ProcessExecution::stop()
 
 void ProcessExecution::armKill()
 {
-    m_killItem = ProcessIOLoop::shared().schedule(m_killGracePeriod, [weak = weak_from_this()] {
-        if (auto self = weak.lock())
-            self->killFired();
-    });
+    // Holds the execution: the kill must reach the group even after the result was delivered.
+    m_killItem =
+        ProcessIOLoop::shared().schedule(m_killGracePeriod, [self = shared_from_this()] { self->killFired(); });
 }
 
 void ProcessExecution::killFired()
 {
     std::lock_guard lock(m_lock);
     m_killItem.reset();
-    if (!m_finished && !m_exitStatus && m_process)
-        signalByGroupRule(SIGKILL);
+    if (m_reaped)
+        return;
+    signalGroupLocked(SIGKILL);
+    reapIfDoneLocked();
 }
 
 void ProcessExecution::sendSignal(int signal)
@@ -536,19 +553,42 @@ void ProcessExecution::sendSignal(int signal)
     std::lock_guard lock(m_lock);
     if (m_finished || m_exitStatus || !m_process)
         return;
-    signalByGroupRule(signal);
+    signalGroupLocked(signal);
 }
 
-void ProcessExecution::signalByGroupRule(int signal)
+void ProcessExecution::signalGroupLocked(int signal)
 {
-    // A child that leads a group of its own is signalled with its whole group. killpg has no pidfd
-    // form; it is safe here because the caller holds the lock and the exit is unseen, so the child
-    // is not reaped and its pid (hence its group id) cannot have been reused.
-    const pid_t group = ::getpgid(m_pid);
-    if (group == m_pid && group != ::getpgrp())
-        ::killpg(m_pid, signal);
-    else
+    // The child made a group of its own at launch, whose id is its pid. killpg has no pidfd form; it is
+    // safe because the child is not reaped yet, so neither its pid nor its group id can be reused.
+    if (m_reaped || m_pid <= 0)
+        return;
+    ::killpg(m_pid, signal);
+    // A child that has left its group since is signalled on its own too.
+    if (!m_exitStatus && ::getpgid(m_pid) != m_pid)
         pidfdSendSignal(m_pidfd, signal);
+}
+
+void ProcessExecution::reapIfDoneLocked()
+{
+    if (m_finished && m_exitStatus && !m_killItem && !m_reaped)
+        reapLocked();
+}
+
+void ProcessExecution::reapLocked()
+{
+    siginfo_t info{};
+    while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED | WNOHANG) != 0
+           && errno == EINTR) { }
+    m_reaped = true;
+}
+
+void ProcessExecution::killEveryGroup()
+{
+    std::lock_guard registered(registryLock());
+    for (ProcessExecution* execution : registry()) {
+        std::lock_guard lock(execution->m_lock);
+        execution->signalGroupLocked(SIGKILL);
+    }
 }
 
 } // namespace quorvel

@@ -18,8 +18,9 @@
 
 namespace quorvel {
 
-// One child process from launch to its one result. The child is watched through a pidfd and its
-// pipes are drained on the shared I/O loop; every mutable field is guarded by m_lock, except the
+// One child process from launch to its one result. The child leads a process group of its own and
+// dies with the program; it is watched through a pidfd and its pipes are drained on the shared I/O
+// loop; every mutable field is guarded by m_lock, except the
 // pipe descriptors and watch ids, which start() sets before watching and then only the loop thread
 // touches.
 class ProcessExecution : public std::enable_shared_from_this<ProcessExecution> {
@@ -31,12 +32,18 @@ public:
     struct Cancelled {
         bool operator==(const Cancelled&) const = default;
     };
-    using StopReason = std::variant<TimedOut, Cancelled>;
+    // A stream went past the output limit.
+    struct OutputTooLarge {
+        std::int64_t limit = 0;
+        bool operator==(const OutputTooLarge&) const = default;
+    };
+    using StopReason = std::variant<TimedOut, Cancelled, OutputTooLarge>;
     using Completion = std::function<void(ProcessRunner::Result)>;
 
     ProcessExecution(QString executable, QStringList arguments, std::optional<QByteArray> standardInput,
                      QMap<QString, QString> environmentOverrides, std::optional<double> timeout, double killGracePeriod,
-                     std::function<void(std::int32_t pid)> onLaunch);
+                     std::function<void(std::int32_t pid)> onLaunch,
+                     std::int64_t outputLimit = ProcessRunner::defaultOutputLimit);
     ~ProcessExecution();
     ProcessExecution(const ProcessExecution&) = delete;
     ProcessExecution& operator=(const ProcessExecution&) = delete;
@@ -56,6 +63,9 @@ public:
     std::int32_t pid() const;
     QByteArray currentStandardError() const;
 
+    // SIGKILL to the group of every child not reaped yet: what quitting does last.
+    static void killEveryGroup();
+
 private:
     enum Stream { standardOutput = 0, standardError = 1 };
     struct Channel {
@@ -65,7 +75,9 @@ private:
 
     // Under m_lock.
     void armKill();
-    void signalByGroupRule(int signal);
+    void signalGroupLocked(int signal);
+    void reapIfDoneLocked();
+    void reapLocked();
     // start() only.
     bool watchChild(int stdoutFd, int stderrFd, int stdinFd, int pidfd);
     // Loop thread.
@@ -85,6 +97,8 @@ private:
     const std::optional<double> m_timeout;
     const double m_killGracePeriod;
     const std::function<void(std::int32_t)> m_onLaunch;
+    const std::int64_t m_outputLimit; // per stream
+    bool m_registered = false; // in the list that quitting kills
 
     mutable std::mutex m_lock;
     Completion m_completion;
@@ -94,6 +108,8 @@ private:
     int m_pidfd = -1;
     std::optional<StopReason> m_stopReason;
     std::optional<std::int32_t> m_exitStatus;
+    // Left a zombie after its exit until no signal will follow, so its ids stay ours.
+    bool m_reaped = false;
     bool m_exitedBySignal = false;
     QByteArray m_stdoutBuffer;
     QByteArray m_stderrBuffer;

@@ -47,6 +47,14 @@ QString ProcessRunnerError::message() const
             return QStringLiteral("Failed to read process output: ") + e.reason;
         }
         QString operator()(const Cancelled&) const { return QStringLiteral("The command was cancelled."); }
+        QString operator()(const OutputTooLarge& e) const
+        {
+            const bool wholeMebibytes = e.limit > 0 && e.limit % (1 << 20) == 0;
+            const QString size = wholeMebibytes ? QString::number(e.limit >> 20) + QStringLiteral(" MiB")
+                                                : QString::number(e.limit) + QStringLiteral(" bytes");
+            return QStringLiteral("Output too large: the command wrote more than ") + size
+                + QStringLiteral(" to one stream and was stopped.");
+        }
     };
     return std::visit(Texts{}, value);
 }
@@ -139,7 +147,8 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, Options optio
 
     auto execution = std::make_shared<ProcessExecution>(
         std::move(executable), std::move(arguments), std::move(options.standardInput),
-        std::move(options.environmentOverrides), options.timeout, options.killGracePeriod, std::move(options.onLaunch));
+        std::move(options.environmentOverrides), options.timeout, options.killGracePeriod, std::move(options.onLaunch),
+        options.outputLimit);
     auto box = std::make_shared<ProcessResultBox>();
     // Runs at once when the stop was requested already: start() then launches nothing.
     std::stop_callback onStop(options.stop, [execution] { execution->cancel(); });
@@ -161,6 +170,11 @@ std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError> startLong
     execution->start([resultBox](Result result) { resultBox->complete(std::move(result)); });
     // onLaunch has run inside start(); 0 when the launch failed.
     return std::make_shared<LongRunningExecution>(std::move(execution), std::move(resultBox), *pidBox);
+}
+
+void killAllChildren()
+{
+    ProcessExecution::killEveryGroup();
 }
 
 } // namespace ProcessRunner

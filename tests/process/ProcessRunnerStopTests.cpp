@@ -224,10 +224,10 @@ TEST(ProcessRunnerStopTest, ForcedKillReachesTheGroupTheChildLeads)
     });
     poll.start(20);
 
-    // setsid makes the child lead a new group; the grandchild joins it and ignores SIGTERM too.
-    const auto result = runShell(
-        R"(exec /usr/bin/setsid /bin/sh -c 'trap "" TERM; sleep 30 & echo $! > "$1.tmp"; mv "$1.tmp" "$1"; wait' sh "$1")",
-        options, {pidFile});
+    // The child leads a group of its own; the grandchild is in it and ignores SIGTERM too.
+    const auto result =
+        runShell(R"(exec /bin/sh -c 'trap "" TERM; sleep 30 & echo $! > "$1.tmp"; mv "$1.tmp" "$1"; wait' sh "$1")",
+                 options, {pidFile});
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
     const pid_t grandchild = readPid(pidFile);
