@@ -174,6 +174,12 @@ void AppDelegate::applicationWillTerminate()
         m_commandPaletteController->tearDown();
 }
 
+void AppDelegate::showRequestedByAnotherCopy()
+{
+    if (m_environment && m_environment->isManuallyHidden())
+        m_environment->toggleManuallyHidden();
+}
+
 void AppDelegate::markCrashReportSessionEndedCleanly()
 {
     const auto& crashReports = m_environment->crashReports();
