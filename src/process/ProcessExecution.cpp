@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +29,9 @@ namespace {
 
 // A pipe holds 64 KiB by default, so one read never returns more.
 constexpr qsizetype readChunk = 64 * 1024;
+// Output buffers start at this size once they grow at all, and then double.
+constexpr qsizetype firstGrowth = 256 * 1024;
+constexpr std::uintptr_t hugePage = 2 << 20;
 // Reads per wake-up before the loop serves other children; level-triggered epoll brings it back.
 constexpr int readBurst = 16;
 
@@ -81,9 +87,70 @@ private:
     }
 };
 
+// Blocks SIGPIPE for this thread while it lives and discards the one a write raised meanwhile.
+class SigpipeGuard {
+public:
+    explicit SigpipeGuard(bool active) : m_active(active)
+    {
+        if (!m_active)
+            return;
+        sigset_t pending;
+        sigemptyset(&pending);
+        ::sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe, &m_previous);
+    }
+    ~SigpipeGuard()
+    {
+        if (!m_active)
+            return;
+        if (!m_wasPending) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec none{0, 0};
+            while (::sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) { }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+private:
+    bool m_active;
+    bool m_wasPending = false;
+    sigset_t m_previous;
+};
+
 ProcessRunner::Result launchFailed(int error)
 {
     return std::unexpected(ProcessRunnerError(ProcessRunnerError::LaunchFailed{qt_error_string(error)}));
+}
+
+// Room for `room` more bytes. The buffer grows in large steps, so that the bytes read so far are
+// rarely moved. Past 2 MiB the new memory is asked to come in huge pages before anything touches
+// it: a large output then costs a few faults of 2 MiB instead of one per 4 KiB page, which is most
+// of the cost of draining it. The kernel may decline; nothing depends on it.
+void makeRoom(QByteArray& buffer, qsizetype room)
+{
+    const qsizetype needed = buffer.size() + room;
+    const bool fits = buffer.capacity() >= needed;
+    if (fits && buffer.isDetached())
+        return;
+    // A buffer shared with a snapshot of standard error is copied at the size it has.
+    QByteArray grown(fits ? buffer.capacity() : std::max({needed, buffer.capacity() * 2, firstGrowth}),
+                     Qt::Uninitialized);
+    const auto begin = reinterpret_cast<std::uintptr_t>(grown.data());
+    const std::uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = (begin + std::uintptr_t(grown.size())) & ~(hugePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    std::memcpy(grown.data(), buffer.constData(), std::size_t(buffer.size()));
+    grown.resize(buffer.size());
+    buffer = std::move(grown);
 }
 
 // Every execution with a child, so that quitting can end them all.
@@ -104,10 +171,11 @@ std::unordered_set<ProcessExecution*>& registry()
 ProcessExecution::ProcessExecution(QString executable, QStringList arguments, std::optional<QByteArray> standardInput,
                                    QMap<QString, QString> environmentOverrides, std::optional<double> timeout,
                                    double killGracePeriod, std::function<void(std::int32_t)> onLaunch,
-                                   std::int64_t outputLimit)
+                                   std::int64_t outputLimit, ProcessReactor* reactor)
     : m_executable(std::move(executable)), m_arguments(std::move(arguments)), m_standardInput(std::move(standardInput)),
       m_environmentOverrides(std::move(environmentOverrides)), m_timeout(timeout), m_killGracePeriod(killGracePeriod),
-      m_onLaunch(std::move(onLaunch)), m_outputLimit(outputLimit)
+      m_onLaunch(std::move(onLaunch)), m_outputLimit(outputLimit),
+      m_reactor(reactor ? *reactor : static_cast<ProcessReactor&>(ProcessIOLoop::shared()))
 { }
 
 ProcessExecution::~ProcessExecution()
@@ -258,7 +326,7 @@ void ProcessExecution::start(Completion completion)
         stoppedDuringLaunch = m_stopReason.has_value();
     }
     if (!watched)
-        ProcessIOLoop::shared().post([self = shared_from_this(), watchError] { self->abandonChild(watchError); });
+        m_reactor.post([self = shared_from_this(), watchError] { self->abandonChild(watchError); });
 
     if (m_onLaunch)
         m_onLaunch(pid);
@@ -268,7 +336,7 @@ void ProcessExecution::start(Completion completion)
 
 bool ProcessExecution::watchChild(int stdoutFd, int stderrFd, int stdinFd, int pidfd)
 {
-    auto& loop = ProcessIOLoop::shared();
+    auto& loop = m_reactor;
     auto self = shared_from_this();
     // Every descriptor and id is stored before the first watch starts: the handlers read them.
     m_channels[standardOutput] = {stdoutFd, loop.newWatchId()};
@@ -293,7 +361,7 @@ void ProcessExecution::abandonChild(int error)
     closeStandardInput();
     endStream(standardOutput, error);
     endStream(standardError, error);
-    ProcessIOLoop::shared().unwatch(m_pidfdWatch);
+    m_reactor.unwatch(m_pidfdWatch);
     {
         std::lock_guard lock(m_lock);
         if (!m_exitStatus) {
@@ -320,6 +388,7 @@ void ProcessExecution::handleRead(Stream stream)
             std::lock_guard lock(m_lock);
             QByteArray& buffer = stream == standardOutput ? m_stdoutBuffer : m_stderrBuffer;
             const qsizetype before = buffer.size();
+            makeRoom(buffer, readChunk);
             buffer.resize(before + readChunk);
             do {
                 count = ::read(fd, buffer.data() + before, readChunk);
@@ -355,7 +424,7 @@ void ProcessExecution::endStream(Stream stream, int error)
     Channel& channel = m_channels[stream];
     if (channel.fd < 0)
         return;
-    ProcessIOLoop::shared().unwatch(channel.watch);
+    m_reactor.unwatch(channel.watch);
     closeQuietly(channel.fd);
     std::lock_guard lock(m_lock);
     // ECANCELED is a channel closed by a stop, not a failure.
@@ -398,7 +467,7 @@ void ProcessExecution::handleTermination()
         // A pending kill stays: the group may outlive its leader.
         stopped = m_stopReason.has_value();
     }
-    ProcessIOLoop::shared().unwatch(m_pidfdWatch);
+    m_reactor.unwatch(m_pidfdWatch);
     if (stopped)
         closeChannelsStopped(); // other holders of the pipes must not keep a stopped result waiting
     finish();
@@ -406,6 +475,10 @@ void ProcessExecution::handleTermination()
 
 void ProcessExecution::feedStandardInput()
 {
+    // A child that stopped reading makes the write fail with EPIPE and raise SIGPIPE. The I/O thread
+    // blocks every signal; any other thread blocks SIGPIPE while it writes and takes back a SIGPIPE
+    // its write raised, so the program never sees one, whatever it does with SIGPIPE itself.
+    const SigpipeGuard guard(!ProcessIOLoop::shared().isLoopThread());
     const QByteArray& bytes = *m_standardInput;
     while (m_stdinWritten < bytes.size()) {
         const ssize_t count =
@@ -427,7 +500,7 @@ void ProcessExecution::closeStandardInput()
 {
     if (m_stdinFd < 0)
         return;
-    ProcessIOLoop::shared().unwatch(m_stdinWatch);
+    m_reactor.unwatch(m_stdinWatch);
     closeQuietly(m_stdinFd);
 }
 
@@ -462,7 +535,7 @@ void ProcessExecution::finish()
         reapIfDoneLocked();
     }
     // A grandchild may still hold the read end of standard input.
-    ProcessIOLoop::shared().runOrPost([self = shared_from_this()] { self->closeStandardInput(); });
+    m_reactor.runOrPost([self = shared_from_this()] { self->closeStandardInput(); });
     complete(std::move(result));
 }
 
@@ -526,7 +599,7 @@ void ProcessExecution::stop()
         closeChannels = m_exitStatus.has_value(); // gone, but another process may still hold its pipes
     }
     if (closeChannels)
-        ProcessIOLoop::shared().runOrPost([self = shared_from_this()] { self->closeChannelsStopped(); });
+        m_reactor.runOrPost([self = shared_from_this()] { self->closeChannelsStopped(); });
     finish();
 }
 

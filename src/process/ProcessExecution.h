@@ -1,6 +1,7 @@
 #pragma once
 
 #include "process/ProcessIOLoop.h"
+#include "process/ProcessReactor.h"
 #include "process/ProcessRunner.h"
 
 #include <QByteArray>
@@ -19,10 +20,10 @@
 namespace quorvel {
 
 // One child process from launch to its one result. The child leads a process group of its own and
-// dies with the program; it is watched through a pidfd and its pipes are drained on the shared I/O
-// loop; every mutable field is guarded by m_lock, except the
-// pipe descriptors and watch ids, which start() sets before watching and then only the loop thread
-// touches.
+// dies with the program; it is watched through a pidfd and its pipes are drained by its reactor
+// (the shared I/O loop, or the event loop of the main thread); every mutable field is guarded by
+// m_lock, except the pipe descriptors and watch ids, which start() sets before watching and then
+// only the reactor's thread touches.
 class ProcessExecution : public std::enable_shared_from_this<ProcessExecution> {
 public:
     struct TimedOut {
@@ -43,7 +44,8 @@ public:
     ProcessExecution(QString executable, QStringList arguments, std::optional<QByteArray> standardInput,
                      QMap<QString, QString> environmentOverrides, std::optional<double> timeout, double killGracePeriod,
                      std::function<void(std::int32_t pid)> onLaunch,
-                     std::int64_t outputLimit = ProcessRunner::defaultOutputLimit);
+                     std::int64_t outputLimit = ProcessRunner::defaultOutputLimit,
+                     ProcessReactor* reactor = nullptr); // the I/O thread when none is given
     ~ProcessExecution();
     ProcessExecution(const ProcessExecution&) = delete;
     ProcessExecution& operator=(const ProcessExecution&) = delete;
@@ -70,7 +72,7 @@ private:
     enum Stream { standardOutput = 0, standardError = 1 };
     struct Channel {
         int fd = -1;
-        ProcessIOLoop::Id watch = 0;
+        ProcessReactor::Id watch = 0;
     };
 
     // Under m_lock.
@@ -80,7 +82,7 @@ private:
     void reapLocked();
     // start() only.
     bool watchChild(int stdoutFd, int stderrFd, int stdinFd, int pidfd);
-    // Loop thread.
+    // The reactor's thread.
     void abandonChild(int error);
     void handleRead(Stream stream);
     void endStream(Stream stream, int error);
@@ -98,6 +100,8 @@ private:
     const double m_killGracePeriod;
     const std::function<void(std::int32_t)> m_onLaunch;
     const std::int64_t m_outputLimit; // per stream
+    // Watches the pipes and the pidfd; the timers are always the I/O thread's.
+    ProcessReactor& m_reactor;
     bool m_registered = false; // in the list that quitting kills
 
     mutable std::mutex m_lock;
@@ -116,15 +120,15 @@ private:
     bool m_stdoutFinished = false;
     bool m_stderrFinished = false;
     std::optional<QString> m_ioError;
-    std::optional<ProcessIOLoop::Id> m_timeoutItem;
-    std::optional<ProcessIOLoop::Id> m_killItem;
+    std::optional<ProcessReactor::Id> m_timeoutItem;
+    std::optional<ProcessReactor::Id> m_killItem;
     bool m_finished = false;
 
-    // Set by start(), then loop thread only.
+    // Set by start(), then the reactor's thread only.
     std::array<Channel, 2> m_channels;
-    ProcessIOLoop::Id m_pidfdWatch = 0;
+    ProcessReactor::Id m_pidfdWatch = 0;
     int m_stdinFd = -1;
-    ProcessIOLoop::Id m_stdinWatch = 0;
+    ProcessReactor::Id m_stdinWatch = 0;
     qsizetype m_stdinWritten = 0;
 };
 

@@ -1,11 +1,14 @@
 #include "process/ProcessRunner.h"
 
+#include "process/EventLoopReactor.h"
 #include "process/ProcessExecution.h"
 #include "process/ProcessResultBox.h"
 
 #include "platform/StrictUtf8.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <csignal>
 
@@ -145,10 +148,15 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, Options optio
     if (auto error = checkLaunchable(executable, arguments))
         co_return std::unexpected(std::move(*error));
 
+    // On the main thread the child is read and completed by its event loop: no hop through the I/O
+    // thread and back.
+    ProcessReactor* reactor = nullptr;
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        reactor = EventLoopReactor::mainThread();
     auto execution = std::make_shared<ProcessExecution>(
         std::move(executable), std::move(arguments), std::move(options.standardInput),
         std::move(options.environmentOverrides), options.timeout, options.killGracePeriod, std::move(options.onLaunch),
-        options.outputLimit);
+        options.outputLimit, reactor);
     auto box = std::make_shared<ProcessResultBox>();
     // Runs at once when the stop was requested already: start() then launches nothing.
     std::stop_callback onStop(options.stop, [execution] { execution->cancel(); });

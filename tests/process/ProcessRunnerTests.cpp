@@ -1,4 +1,5 @@
 #include "ProcessTestSupport.h"
+#include "process/ProcessIOLoop.h"
 #include "process/ProcessRunner.h"
 
 #include <QElapsedTimer>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <future>
 
 extern char** environ;
 
@@ -154,6 +157,23 @@ TEST(ProcessRunnerTest, EndlessOutputStopsAtTheDefaultLimit)
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::OutputTooLarge{64 << 20}));
     EXPECT_LT(clock.elapsed(), 15000);
+}
+
+TEST(ProcessRunnerTest, AChildStartedOnTheMainThreadIsReadAndCompletedThere)
+{
+    // The shared I/O thread is kept busy meanwhile: a child started on this thread does not need it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ProcessIOLoop::shared().post([released] { released.wait_for(std::chrono::seconds(20)); });
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = runShell("head -c 3000000 /dev/zero; echo done >&2", {.standardInput = QByteArray("in")});
+    const qint64 took = clock.elapsed();
+    release.set_value();
+    ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+    EXPECT_EQ(result->stdoutData.size(), 3000000);
+    EXPECT_EQ(result->stderrData, "done\n");
+    EXPECT_LT(took, 10000);
 }
 
 TEST(ProcessRunnerTest, StandardInput)
