@@ -3,13 +3,18 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,4 +152,38 @@ TEST(FileDescriptors, RemovesATreeButNothingALinkPointsTo)
     EXPECT_EQ(readFile(dir.filePath("outside/keep.txt")), "keep");
     FileDescriptors::removeQuietly(*folder, "..");
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("outside")));
+}
+
+TEST(FileDescriptors, ACopyStopsWithinAStepOfBeingCancelled)
+{
+    // A source that never ends: a copy stops only because it is cancelled.
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    FileDescriptor source(fds[0]);
+    FileDescriptor writer(fds[1]);
+    FileDescriptor sink(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    std::atomic<bool> writing = true;
+    ::fcntl(writer.get(), F_SETFL, O_NONBLOCK); // so that the feeder always sees `writing` go false
+    std::thread feeder([&] {
+        const QByteArray block(64 * 1024, 'x');
+        while (writing) {
+            if (::write(writer.get(), block.constData(), std::size_t(block.size())) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::stop_source stop;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.request_stop();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const auto copied = FileDescriptors::copyContents(source, sink, stop.get_token());
+    const qint64 took = clock.elapsed();
+    canceller.join();
+    writing = false;
+    feeder.join();
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().code, Code::cancelled);
+    EXPECT_LT(took, 1200);
 }
