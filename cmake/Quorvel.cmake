@@ -31,6 +31,36 @@ function(quorvel_test name)
   string(REPLACE "-" "_" exe ${exe})
   add_executable(test_${exe} ${sources})
   target_link_libraries(test_${exe} PRIVATE quorvel_test_support ${ARG_LIBS})
-  gtest_discover_tests(test_${exe} DISCOVERY_TIMEOUT 60
+  # Parameterised cases are named by their own name generators, never by their values' bytes.
+  gtest_discover_tests(test_${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TRUE
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# quorvel_write_info_json(<path>)
+# The information file the program reads at launch, from the cache variables above.
+function(quorvel_write_info_json path)
+  set(entries
+    CFBundleIdentifier QUORVEL_BUNDLE_IDENTIFIER
+    CFBundleShortVersionString PROJECT_VERSION
+    CFBundleVersion QUORVEL_BUILD_NUMBER
+    QuorvelAnalyticsEndpoint QUORVEL_ANALYTICS_ENDPOINT
+    QuorvelCrashReportEndpoint QUORVEL_CRASH_REPORT_ENDPOINT
+    QuorvelUpdateFeedURL QUORVEL_UPDATE_FEED_URL
+    QuorvelUpdatePublicKey QUORVEL_UPDATE_PUBLIC_KEY
+    QuorvelWebsiteHost QUORVEL_WEBSITE_HOST
+    QuorvelSupportPageHost QUORVEL_SUPPORT_PAGE_HOST
+    QuorvelSupportPagePath QUORVEL_SUPPORT_PAGE_PATH)
+  set(json "{}")
+  list(LENGTH entries count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET entries ${i} key)
+    list(GET entries ${j} variable)
+    # A JSON string: backslashes and quotes escaped; the values are single-line texts.
+    string(REPLACE "\\" "\\\\" value "${${variable}}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    string(JSON json SET "${json}" "${key}" "\"${value}\"")
+  endforeach()
+  file(CONFIGURE OUTPUT ${path} CONTENT "${json}\n" @ONLY)
 endfunction()

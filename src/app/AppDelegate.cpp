@@ -2,6 +2,8 @@
 
 #include "panels/EdgePanelController.h"
 #include "platform/JSONFile.h"
+#include "telemetry/PrivacyLinks.h"
+#include "telemetry/StandardTelemetryFactory.h"
 #include "ui-kit/SupportPage.h"
 #include "ui-kit/TargetStatusText.h"
 
@@ -37,6 +39,8 @@ AppDelegate::Dependencies AppDelegate::Dependencies::standard()
         return std::make_shared<EdgePanelController>(environment, PanelPresentation::visible,
                                                      EdgePanelDependencies{EdgePanelViews::standard(environment)});
     };
+    dependencies.telemetry =
+        std::make_shared<StandardTelemetryFactory>(StandardTelemetryFactory::standardOptions());
     dependencies.openURL = [](const QUrl& url) {
         QDesktopServices::openUrl(url);
     };
@@ -69,23 +73,15 @@ bool AppDelegate::isRunningAsTestHost() const
     return false;
 }
 
-// The maker's host is a build setting; without it there is no privacy link to open.
+// The maker's host comes from the information file; without it there is no privacy link to open.
 const std::optional<QUrl>& AppDelegate::privacyPageURL()
 {
-    static const std::optional<QUrl> url =
-        makeValidatedURL(QStringLiteral("https"), QStringLiteral(QUORVEL_WEBSITE_HOST), QStringLiteral("/privacy/"));
-    return url;
+    return quorvel::privacyPageURL();
 }
 
 const std::optional<QUrl>& AppDelegate::crashReportsPrivacyURL()
 {
-    static const std::optional<QUrl> url = [] {
-        std::optional<QUrl> page = privacyPageURL();
-        if (page)
-            page->setFragment(QStringLiteral("crash-reports"));
-        return page;
-    }();
-    return url;
+    return quorvel::crashReportsPrivacyURL();
 }
 
 // MARK: launch and termination
@@ -144,7 +140,7 @@ void AppDelegate::applicationDidFinishLaunching()
         m_commandPaletteController->start();
 
     if (telemetry)
-        m_softwareUpdater = telemetry->makeSoftwareUpdater();
+        m_softwareUpdater = telemetry->makeSoftwareUpdater(*environment.persistence().defaults);
     if (m_softwareUpdater) {
         const QPointer<AppDelegate> self(this);
         m_softwareUpdater->setOnUpdateReminderChange([self] {

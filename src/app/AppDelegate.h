@@ -30,7 +30,7 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     // How the delegate makes what it builds. The defaults are the program's own; the palette
-    // controller and telemetry have no maker until their libraries exist.
+    // controller has no maker until its library exists.
     struct Dependencies {
         std::function<bool(const char* name)> environmentHasVariable;
         std::function<AppPersistence()> makePersistence;

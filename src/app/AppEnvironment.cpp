@@ -4,13 +4,36 @@
 
 #include "attachment/AttachmentTracker.h"
 
+#include "platform/MacPasteboardAccessing.h"
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
+#include "telemetry/AnalyticsController.h"
 #include "simulator/SimctlClient.h"
 #include "toolbar/QuickActionTools.h"
 #include "tools/apps/AppPicker.h"
+#include "tools/controls/SimulatorControlsView.h"
+#include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/apps/AppsView.h"
+#include "tools/apps/AppsViewModel.h"
+#include "tools/apps/FileManagerReveal.h"
+#include "tools/apps/GeneralPasteboard.h"
+#include "tools/capture/ScreenRecordingView.h"
+#include "tools/capture/ScreenRecordingViewModel.h"
+#include "tools/capture/ScreenshotStudioView.h"
+#include "tools/capture/ScreenshotStudioViewModel.h"
+#include "tools/data-inspector/DataInspectorView.h"
+#include "tools/data-inspector/DataInspectorViewModel.h"
+#include "tools/deep-links/DeepLinkLauncherView.h"
+#include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/push-privacy/PrivacyPermissionsView.h"
+#include "tools/push-privacy/PushSenderView.h"
+#include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/location/GPXRouteParser.h"
+#include "tools/location/LocationSimulatorView.h"
+#include "tools/location/LocationSimulatorViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -60,9 +83,13 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         options.externalURLOpener ? std::move(options.externalURLOpener) : std::make_shared<WorkspaceURLOpener>();
 
     m_analytics = std::move(options.analytics);
-    if (!m_analytics)
+    if (!m_analytics) {
         forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.Analytics.enabled"),
                              QStringLiteral("Quorvel.Analytics.installationID"));
+        // Unavailable: no endpoint, transport or version data, so it never sends; its consent is
+        // the stored one.
+        m_analytics = std::make_shared<AnalyticsController>(AnalyticsController::Parts{.store = AnalyticsSettingsStore(defaults)});
+    }
     m_crashReports = std::move(options.crashReports);
     if (!m_crashReports)
         forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.CrashReports.enabled"),
@@ -95,13 +122,78 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         : std::make_unique<TargetSelection>(*m_simulatorDiscovery, *m_simulatorAppDiscovery,
                                             SimulatorSelectionStore{m_persistence.defaults.get()});
     m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
-    m_screenshotStudio = std::move(options.screenshotStudio);
+    if (options.screenshotStudio) {
+        m_screenshotStudio = std::move(options.screenshotStudio);
+    } else {
+        auto studio = std::make_unique<ScreenshotStudioViewModel>(*m_selection, ScreenshotCaptureService(m_run),
+                                                                  ScreenshotExportService{},
+                                                                  ScreenshotDestinationStore{&defaults});
+        m_screenshotStudioModel = studio.get();
+        m_screenshotStudio = std::move(studio);
+    }
+    m_sandboxBrowser = std::make_unique<SandboxBrowserViewModel>(*m_selection, SimulatorContainerService(m_run),
+                                                                 SandboxFileSystemService{});
     m_screenshotSessions = std::move(options.screenshotSessions);
+    // The Open URL tool: its recents, then its favourites.
+    m_deepLinkLauncher = std::make_unique<DeepLinkLauncherViewModel>(
+        *m_selection, DeepLinkLauncherService(m_run), DeepLinkHistoryStore(m_persistence.defaults.get()),
+        DeepLinkFavoriteStore(m_persistence.defaults.get()), AppURLSchemeService(m_run));
+    m_deepLinkLauncher->setRecents(m_deepLinkLauncher->historyStore().load());
+    m_deepLinkLauncher->setFavorites(m_deepLinkLauncher->favoriteStore().load());
+    m_simulatorControls = std::make_unique<SimulatorControlsViewModel>(
+        *m_selection, SimulatorControlsService(m_run),
+        SimulatorControlsPersistence{.defaults = m_persistence.defaults.get(),
+                                     .key = SimulatorControlsPersistence::standardKey()});
+    m_pushSender =
+        std::make_unique<PushSenderViewModel>(*m_selection, PushSenderService(m_run), PushHistoryStore(defaults));
+    m_privacyPermissions = std::make_unique<PrivacyPermissionsViewModel>(*m_selection, SimulatorPrivacyService(m_run));
+    // The Location tool: its routes model first, held only by the point-mode model.
+    {
+        UserDefaults* locationDefaults = m_persistence.defaults.get();
+        auto routes = std::make_unique<LocationRoutesViewModel>(
+            *m_selection, LocationRouteService(m_run),
+            LocationRouteLibrary(LocationPersistence(locationDefaults, LocationRouteLibrary::key),
+                                 m_persistence.supportDirectory + QStringLiteral("/Routes")),
+            [](const QUrl& url) { return GPXRouteParser::parse(url); });
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        m_locationSimulator = std::make_unique<LocationSimulatorViewModel>(
+            *m_selection, LocationSimulatorService(m_run),
+            LocationHistoryStore(LocationPersistence(locationDefaults, LocationHistoryStore::key)),
+            LocationPresetStore(LocationPersistence(locationDefaults, LocationPresetStore::key)),
+            [pasteboard](const QString& text) { return pasteboard->writeString(text); }, std::move(routes));
+    }
     m_consoleLogs = std::move(options.consoleLogs);
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
+    if (!m_apps) {
+        // After an install or uninstall the shared app list follows. The selection outlives the model.
+        const QPointer<SharedTargetSelection> selection(m_selection.get());
+        auto apps = std::make_unique<AppsViewModel>(
+            *m_selection, SimulatorAppService(m_run), *m_mutationGate,
+            AppsViewModel::Callbacks{.onAppsChanged =
+                                         [selection] {
+                                             if (selection && selection->selectedSimulatorUDID())
+                                                 selection->refreshApps();
+                                         },
+                                     .reveal = &revealInFileManager,
+                                     .copy = &copyStringToGeneralPasteboard});
+        m_appsModel = apps.get();
+        m_apps = std::move(apps);
+    }
     m_appData = std::move(options.appData);
-    m_screenRecording = std::move(options.screenRecording);
+    if (options.screenRecording) {
+        m_screenRecording = std::move(options.screenRecording);
+    } else {
+        SimulatorRecordingService service =
+            options.recordingService ? std::move(*options.recordingService) : SimulatorRecordingService({});
+        auto recording = std::make_unique<ScreenRecordingViewModel>(
+            *m_selection, std::move(service), RecordingExportService{}, RecordingDestinationStore{&defaults},
+            *m_mutationGate, std::make_shared<SystemCapturePasteboard>());
+        m_screenRecordingModel = recording.get();
+        m_screenRecording = std::move(recording);
+    }
 
     // Wiring. Callbacks hold the environment and the selection weakly.
     const QPointer<AppEnvironment> self(this);
@@ -141,6 +233,62 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
         return new FileBridgeView(*m_files, {.makeAppPicker = appPickerFactory()}, parent);
     });
+    {
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        registerToolView(EdgeTool::openURL, [this, pasteboard](QWidget* parent) -> QWidget* {
+            return new DeepLinkLauncherView(*m_deepLinkLauncher, *pasteboard, parent);
+        });
+    }
+    registerToolView(EdgeTool::controls, [this](QWidget* parent) -> QWidget* {
+        return new SimulatorControlsView(*m_simulatorControls, parent);
+    });
+    if (m_appsModel)
+        registerToolView(EdgeTool::apps, [this](QWidget* parent) -> QWidget* {
+            return new AppsView(*m_appsModel, *m_appIcons, parent);
+        });
+    registerToolView(EdgeTool::push,
+                     [this](QWidget* parent) -> QWidget* { return new PushSenderView(*m_pushSender, parent); });
+    registerToolView(EdgeTool::privacy, [this](QWidget* parent) -> QWidget* {
+        return new PrivacyPermissionsView(*m_privacyPermissions, {.makeAppPicker = appPickerFactory()}, parent);
+    });
+    // Session mode comes with the screenshot sessions; until then the panel has Single mode only.
+    if (m_screenshotStudioModel)
+        registerToolView(EdgeTool::screenshot, [this](QWidget* parent) -> QWidget* {
+            return new ScreenshotStudioView(*m_screenshotStudioModel, {}, parent);
+        });
+    if (m_screenRecordingModel)
+        registerToolView(EdgeTool::recording, [this](QWidget* parent) -> QWidget* {
+            return new ScreenRecordingView(*m_screenRecordingModel, {}, parent);
+        });
+    registerToolView(EdgeTool::sandbox, [this](QWidget* parent) -> QWidget* {
+        return new SandboxBrowserView(*m_sandboxBrowser,
+                                      {.makeAppPicker = appPickerFactory(),
+                                       .makeInspector =
+                                           [this](const SandboxInspection& file, QWidget* sheet) -> QWidget* {
+                                               return makeDataInspectorView(file, sheet);
+                                           }},
+                                      parent);
+    });
+    registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
+        return new LocationSimulatorView(*m_locationSimulator, {}, parent);
+    });
+}
+
+QWidget* AppEnvironment::makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const
+{
+    // One model per opened file, owned by its view.
+    auto* model = new DataInspectorViewModel(SimulatorContainerService(m_run), *m_mutationGate,
+                                             {.simulatorUDID = file.simulatorUDID,
+                                              .bundleIdentifier = file.bundleIdentifier,
+                                              .relativePath = file.relativePath,
+                                              .fileName = file.fileName,
+                                              .isSimulatorBooted = file.isSimulatorBooted,
+                                              .isAppInstalled = file.isAppInstalled});
+    auto* view = new DataInspectorView(*model, file.onClose, sheet);
+    model->setParent(view);
+    return view;
 }
 
 AppEnvironment::~AppEnvironment()

@@ -21,6 +21,9 @@
 #include "tools/CaptureModelLinks.h"
 #include "tools/ConsoleModelLink.h"
 #include "tools/ScreenshotSessionsLink.h"
+#include "tools/push-privacy/PrivacyPermissionsViewModel.h"
+#include "tools/push-privacy/PushSenderViewModel.h"
+#include "tools/capture/SimulatorRecordingService.h"
 
 #include "process/ProcessRunner.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
@@ -40,7 +43,15 @@
 
 namespace quorvel {
 
+class AppsViewModel;
+class DeepLinkLauncherViewModel;
 class FileBridgeViewModel;
+struct SandboxInspection;
+class SimulatorControlsViewModel;
+class ScreenRecordingViewModel;
+class ScreenshotStudioViewModel;
+class SandboxBrowserViewModel;
+class LocationSimulatorViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -72,6 +83,8 @@ public:
         std::unique_ptr<ScreenshotStudioLink> screenshotStudio;
         std::unique_ptr<ScreenRecordingLink> screenRecording;
         std::unique_ptr<ScreenshotSessionsLink> screenshotSessions;
+        // Used unchanged when given: then no recordings folder of the environment's own is made.
+        std::optional<SimulatorRecordingService> recordingService;
     };
 
     explicit AppEnvironment(AppPersistence persistence, Options options = {}, QObject* parent = nullptr);
@@ -85,12 +98,25 @@ public:
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection& selection() const override { return *m_selection; }
     FileBridgeViewModel& files() const { return *m_files; }
+    SandboxBrowserViewModel& sandboxBrowser() const { return *m_sandboxBrowser; }
+    // The Location tool's point mode; its routes model is reached through it.
+    LocationSimulatorViewModel& locationSimulator() const { return *m_locationSimulator; }
     AppsModelLink* apps() const { return m_apps.get(); }
+    // The Apps tool's model when the environment built it; absent when a test supplied the link.
+    AppsViewModel* appsModel() const { return m_appsModel; }
     AppDataModelLink* appData() const { return m_appData.get(); }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
     ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
     ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
+    // The capture tools' models; absent when a test put fakes in their place.
+    ScreenshotStudioViewModel* screenshotStudioModel() const { return m_screenshotStudioModel; }
+    ScreenRecordingViewModel* screenRecordingModel() const { return m_screenRecordingModel; }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
+    // The Open URL tool's model, which the command palette also drives.
+    DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
+    SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
+    PushSenderViewModel& pushSender() const { return *m_pushSender; }
+    PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
@@ -181,6 +207,8 @@ private:
     void stopConsoleStream();
     void notifyPanelStateChange();
     void refreshDiscoveryInBackground();
+    // The data inspector's sheet for a file the Sandbox browser lists.
+    QWidget* makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const;
 
     AppPersistence m_persistence;
     ProcessRunClosure m_run;
@@ -190,13 +218,22 @@ private:
     std::unique_ptr<SimulatorDiscoveryService> m_simulatorDiscovery;
     std::unique_ptr<SharedTargetSelection> m_selection;
     std::unique_ptr<FileBridgeViewModel> m_files;
+    std::unique_ptr<SandboxBrowserViewModel> m_sandboxBrowser;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
+    std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
+    std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
+    std::unique_ptr<PushSenderViewModel> m_pushSender;
+    std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;
+    std::unique_ptr<LocationSimulatorViewModel> m_locationSimulator;
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
     std::unique_ptr<AppsModelLink> m_apps;
+    AppsViewModel* m_appsModel = nullptr;
     std::unique_ptr<AppDataModelLink> m_appData;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
+    ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
+    ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;
     std::shared_ptr<AnalyticsControlling> m_analytics;
     std::shared_ptr<CrashReportControlling> m_crashReports;

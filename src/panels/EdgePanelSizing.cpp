@@ -1,5 +1,7 @@
 #include "EdgePanelSizing.h"
 
+#include "toolbar/QuickActionTools.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -50,7 +52,7 @@ int dynamicIslandTier(double room)
 
 IslandPlacement dynamicIslandPlacement(double room, int pinnedCount, double toolColumnHeight, double visibleHeight)
 {
-    const int withAddCell = pinnedCount < 6 ? pinnedCount + 1 : pinnedCount;
+    const int withAddCell = pinnedCount < quickActionToolsLimit ? pinnedCount + 1 : pinnedCount;
     const int cells = std::max(1, std::min(dynamicIslandTier(room), withAddCell));
     return columnHeight(toolColumnHeight) + 20 + 2 * cell * cells > visibleHeight ? IslandPlacement::sideColumn
                                                                                   : IslandPlacement::stacked;

@@ -60,7 +60,9 @@ std::expected<void, FileError> FileHelpers::writeAtomically(const QString& path,
         file.cancelWriting();
         return std::unexpected(error);
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile loses a write error that only shows when commit() flushes,
+    // and then renames a short file into place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure();
     if (mode && ::fchmod(file.handle(), mode_t(*mode)) != 0) {
         const int number = errno;

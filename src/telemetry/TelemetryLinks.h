@@ -1,8 +1,8 @@
 #pragma once
 
 // What the shell calls of analytics, crash reports and software updates, and how the delegate
-// has them made. The telemetry library supplies all of it; until then the delegate has no
-// factory, nothing is asked, sent or prompted, and the menu has no update item.
+// has them made. StandardTelemetryFactory makes the program's; a maker that returns none leaves
+// that part out (nothing is asked, sent or prompted, and the menu has no update item).
 
 #include "toolbar/EdgeTool.h"
 
@@ -92,8 +92,8 @@ public:
     virtual ~TelemetryFactory() = default;
     virtual std::shared_ptr<AnalyticsControlling> makeAnalytics(UserDefaults& defaults) = 0;
     virtual std::shared_ptr<CrashReportControlling> makeCrashReports(const AppPersistence& persistence) = 0;
-    // None when the update feed is not configured.
-    virtual std::unique_ptr<SoftwareUpdateChecking> makeSoftwareUpdater() = 0;
+    // None when the update feed is not configured. The defaults keep the last check's time.
+    virtual std::unique_ptr<SoftwareUpdateChecking> makeSoftwareUpdater(UserDefaults& defaults) = 0;
     virtual std::unique_ptr<FirstRunWindowControlling>
     makeFirstRunWindow(std::shared_ptr<AnalyticsControlling> analytics,
                        std::shared_ptr<CrashReportControlling> crashReports, FirstRunRequest request) = 0;

@@ -64,7 +64,7 @@ void EdgeToolbarState::setQuickActions(const QList<EdgeTool>& list)
 
 void EdgeToolbarState::setQuickActionCapacity(int value)
 {
-    value = std::clamp(value, 1, maximumQuickActionCapacity);
+    value = std::clamp(value, 1, quickActionToolsLimit);
     if (m_quickActionCapacity == value)
         return;
     m_quickActionCapacity = value;

@@ -7,6 +7,7 @@
 #include "toolbar/EdgeToolbarPlacement.h"
 #include "toolbar/EdgeToolbarPresentation.h"
 #include "toolbar/QuickActionPanelTransition.h"
+#include "toolbar/QuickActionTools.h"
 #include "toolbar/ToolbarScheduler.h"
 
 #include <QList>
@@ -51,7 +52,6 @@ public:
         bool operator==(const QuickActionRemovalGhost&) const = default;
     };
 
-    static constexpr int maximumQuickActionCapacity = 6;
     static constexpr double removalThreshold = 24;
     static constexpr double removalHoldThreshold = 14;
     static constexpr double ghostDismissalDelay = 0.16;
@@ -194,7 +194,7 @@ private:
 
     EdgeToolbarPresentation m_preferredStyle;
     QList<EdgeTool> m_quickActions;
-    int m_quickActionCapacity = maximumQuickActionCapacity;
+    int m_quickActionCapacity = quickActionToolsLimit;
     DynamicIslandGeometry::Placement m_dynamicIslandPlacement = DynamicIslandGeometry::Placement::stacked;
     QList<EdgeTool> m_visibleTools;
     std::uint64_t m_toolLayoutRevision = 0;

@@ -14,8 +14,8 @@
 namespace quorvel {
 
 namespace {
-// More pinned tools than this count as full.
-constexpr qsizetype pinLimit = 5;
+// More pinned tools than this count as full: the last cell is the one being added.
+constexpr qsizetype pinLimit = quickActionToolsLimit - 1;
 } // namespace
 
 EdgeToolbarState::QuickActionDropVerdict EdgeToolbarState::dropVerdict(EdgeTool tool) const

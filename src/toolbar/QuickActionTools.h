@@ -12,7 +12,8 @@ class UserDefaults;
 // The pinned Quick Actions, stored as a property-list array of tool ids under
 // "Quorvel.Toolbar.quickActions", in the user's order, no id twice, at most six.
 inline const QString quickActionToolsKey = QStringLiteral("Quorvel.Toolbar.quickActions");
-inline constexpr qsizetype quickActionToolsLimit = 6;
+// The one limit of pinned Quick Actions, wherever it is counted, drawn or stored.
+inline constexpr int quickActionToolsLimit = 6;
 
 // Reads and cleans the stored list, writing the clean form back when it differs.
 QList<EdgeTool> loadQuickActionTools(UserDefaults& defaults);

@@ -1,6 +1,7 @@
 #include "toolbar/ToolbarCustomizationSettings.h"
 
 #include "toolbar/EdgeToolbarState.h"
+#include "toolbar/QuickActionTools.h"
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarLayoutStore.h"
 #include "toolbar/ToolbarSymbol.h"
@@ -182,15 +183,15 @@ QString ToolbarCustomizationSettings::toolsLabel(int visibleCount)
 
 QString ToolbarCustomizationSettings::countText(int pinned)
 {
-    QString text = QString::number(pinned) + QStringLiteral(" of ") + QString::number(quickActionsMaximum);
-    if (pinned >= quickActionsMaximum)
+    QString text = QString::number(pinned) + QStringLiteral(" of ") + QString::number(quickActionToolsLimit);
+    if (pinned >= quickActionToolsLimit)
         text += QStringLiteral(" (maximum)");
     return text;
 }
 
 QString ToolbarCustomizationSettings::maximumSentence()
 {
-    return QStringLiteral("Maximum of ") + QString::number(quickActionsMaximum)
+    return QStringLiteral("Maximum of ") + QString::number(quickActionToolsLimit)
         + QStringLiteral(" Quick Actions \u2014 remove one to add another.");
 }
 
@@ -390,7 +391,7 @@ void ToolbarCustomizationSettings::renderQuickActions()
 {
     EdgeToolbarState& state = m_environment.toolbarState();
     const QList<EdgeTool>& pinned = state.quickActions();
-    const bool full = pinned.size() > quickActionsMaximum - 1;
+    const bool full = pinned.size() > quickActionToolsLimit - 1;
     m_count->setText(countText(int(pinned.size())));
     m_noneYet->setVisible(pinned.isEmpty());
 
@@ -417,7 +418,7 @@ void ToolbarCustomizationSettings::restoreDefaults()
 {
     // The stored layout goes away and stays away until the next change: the state is set without
     // reporting the change to its saver.
-    (void)m_environment.toolbarLayoutStore().defaults().remove(ToolbarLayoutStore::key);
+    m_environment.toolbarLayoutStore().removeStored();
     m_environment.toolbarState().assignVisibleTools(ToolbarLayoutStore::normalized(allEdgeToolsList()));
 }
 

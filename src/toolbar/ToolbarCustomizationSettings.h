@@ -24,7 +24,6 @@ class ToolbarEnvironment;
 class ToolbarCustomizationSettings : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int quickActionsMaximum = 6;
 
     explicit ToolbarCustomizationSettings(ToolbarEnvironment& environment, QWidget* parent = nullptr);
 

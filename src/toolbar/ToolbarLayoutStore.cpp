@@ -152,4 +152,9 @@ void ToolbarLayoutStore::save(const QList<EdgeTool>& tools) const
     (void)m_defaults->setData(key, encode(document));
 }
 
+void ToolbarLayoutStore::removeStored() const
+{
+    (void)m_defaults->remove(key);
+}
+
 } // namespace quorvel

@@ -37,6 +37,8 @@ public:
     // The visible tools; may write the cleaned document back. Never fails.
     QList<EdgeTool> load() const;
     void save(const QList<EdgeTool>& tools) const;
+    // Forgets the stored layout; the next change stores one again.
+    void removeStored() const;
 
     // Later repeats dropped and Settings present.
     static QList<EdgeTool> normalized(const QList<EdgeTool>& tools);

@@ -79,7 +79,7 @@ void ToolbarStyleSettings::choose(EdgeToolbarPresentation presentation)
     if (!isAvailable(presentation))
         return;
     // Written on every choice, also of the style already shown.
-    (void)m_environment.toolbarStyleStore().defaults().setString(ToolbarStyleStore::key, rawValue(presentation));
+    m_environment.toolbarStyleStore().save(presentation);
     m_environment.toolbarState().setPreferredStyle(presentation);
     render();
 }

@@ -13,8 +13,14 @@ EdgeToolbarPresentation ToolbarStyleStore::load() const
         if (auto presentation = edgeToolbarPresentationFromRawValue(*text); presentation && isAvailable(*presentation))
             return *presentation;
     }
-    (void)m_defaults->setString(key, rawValue(fallbackEdgeToolbarPresentation));
+    save(fallbackEdgeToolbarPresentation);
     return fallbackEdgeToolbarPresentation;
+}
+
+void ToolbarStyleStore::save(EdgeToolbarPresentation presentation) const
+{
+    // A failed write is logged by the defaults; the choice still holds for this session.
+    (void)m_defaults->setString(key, rawValue(presentation));
 }
 
 } // namespace quorvel

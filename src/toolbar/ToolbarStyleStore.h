@@ -18,6 +18,7 @@ public:
 
     UserDefaults& defaults() const { return *m_defaults; }
     EdgeToolbarPresentation load() const;
+    void save(EdgeToolbarPresentation presentation) const;
 
 private:
     UserDefaults* m_defaults;

@@ -56,6 +56,8 @@ void QuorvelActionButton::applyLook()
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         if (m_role == QuorvelActionRole::primary && !isEnabled())
             break; // a disabled primary keeps the style's own disabled look
+        if (m_role == QuorvelActionRole::secondary && group == QPalette::Disabled)
+            break; // and so does a disabled secondary one
         look.setColor(group, QPalette::ButtonText, label);
     }
     setPalette(look);

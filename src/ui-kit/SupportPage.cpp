@@ -1,5 +1,7 @@
 #include "ui-kit/SupportPage.h"
 
+#include "platform/ApplicationBundle.h"
+
 namespace quorvel {
 
 std::optional<QUrl> makeValidatedURL(const QString& scheme, const QString& host, const QString& path)
@@ -19,9 +21,13 @@ std::optional<QUrl> makeValidatedURL(const QString& scheme, const QString& host,
 
 const std::optional<QUrl>& supportPageURL()
 {
-    // The address is a build setting: no page is guessed.
-    static const std::optional<QUrl> url = makeValidatedURL(
-        QStringLiteral("https"), QStringLiteral(QUORVEL_SUPPORT_PAGE_HOST), QStringLiteral(QUORVEL_SUPPORT_PAGE_PATH));
+    // The address comes from the information file: no page is guessed.
+    static const std::optional<QUrl> url = [] {
+        const ApplicationBundle& bundle = ApplicationBundle::main();
+        return makeValidatedURL(QStringLiteral("https"),
+                                bundle.string(QStringLiteral("QuorvelSupportPageHost")).value_or(QString()),
+                                bundle.string(QStringLiteral("QuorvelSupportPagePath")).value_or(QStringLiteral("/")));
+    }();
     return url;
 }
 

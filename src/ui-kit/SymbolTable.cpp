@@ -27,6 +27,8 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("exclamationmark.circle.fill"), {QStringLiteral("error"), 0xe000}},
         {QStringLiteral("xmark"), {QStringLiteral("close"), 0xe5cd}},
         {QStringLiteral("chevron.up.chevron.down"), {QStringLiteral("unfold_more"), 0xe5d7}},
+        // The data inspector's value rows.
+        {QStringLiteral("pencil"), {QStringLiteral("edit"), 0xe3c9}},
         // The toolbar's tools.
         {QStringLiteral("folder"), {QStringLiteral("folder"), 0xe2c7}},
         {QStringLiteral("shippingbox"), {QStringLiteral("inventory_2"), 0xe1a1}},
@@ -63,6 +65,33 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("arrow.clockwise"), {QStringLiteral("refresh"), 0xe5d5}},
         {QStringLiteral("gearshape.2.fill"), {QStringLiteral("miscellaneous_services"), 0xf10c}},
         {QStringLiteral("app.dashed"), {QStringLiteral("crop_din"), 0xe3c1}},
+        // The tool panels.
+        {QStringLiteral("arrow.turn.up.right"), {QStringLiteral("shortcut"), 0xf060}},
+        {QStringLiteral("camera"), {QStringLiteral("photo_camera"), 0xe412}},
+        {QStringLiteral("checkmark.circle"), {QStringLiteral("check_circle_outline"), 0xe92d}},
+        {QStringLiteral("doc"), {QStringLiteral("description"), 0xe873}},
+        {QStringLiteral("doc.on.doc"), {QStringLiteral("content_copy"), 0xe14d}},
+        {QStringLiteral("doc.text"), {QStringLiteral("description"), 0xe873}},
+        {QStringLiteral("eye"), {QStringLiteral("visibility"), 0xe8f4}},
+        {QStringLiteral("eye.circle"), {QStringLiteral("preview"), 0xf1c5}},
+        {QStringLiteral("figure.walk.motion"), {QStringLiteral("directions_walk"), 0xe536}},
+        {QStringLiteral("magnifyingglass"), {QStringLiteral("search"), 0xe8b6}},
+        {QStringLiteral("pause.fill"), {QStringLiteral("pause"), 0xe034}},
+        {QStringLiteral("play.fill"), {QStringLiteral("play_arrow"), 0xe037}},
+        {QStringLiteral("point.topleft.down.to.point.bottomright.curvepath"), {QStringLiteral("route"), 0xeacd}},
+        {QStringLiteral("square.and.arrow.down"), {QStringLiteral("save_alt"), 0xe171}},
+        {QStringLiteral("square.and.arrow.down.on.square"), {QStringLiteral("save"), 0xe161}},
+        {QStringLiteral("square.dashed"), {QStringLiteral("crop_free"), 0xe3c2}},
+        {QStringLiteral("star.fill"), {QStringLiteral("star"), 0xe838}},
+        {QStringLiteral("stop.fill"), {QStringLiteral("stop"), 0xe047}},
+        {QStringLiteral("tablecells"), {QStringLiteral("table_chart"), 0xe265}},
+        {QStringLiteral("trash"), {QStringLiteral("delete"), 0xe872}},
+        {QStringLiteral("video"), {QStringLiteral("videocam"), 0xe04b}},
+        {QStringLiteral("xmark.circle"), {QStringLiteral("highlight_off"), 0xe888}},
+        // The Open URL tool.
+        {QStringLiteral("star"), {QStringLiteral("star_border"), 0xe83a}},
+        {QStringLiteral("arrow.up.forward.circle"), {QStringLiteral("open_in_new"), 0xe89e}},
+        {QStringLiteral("ellipsis.circle"), {QStringLiteral("pending"), 0xef64}},
     };
     return glyphs;
 }

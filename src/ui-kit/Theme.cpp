@@ -82,6 +82,8 @@ QColor color(NamedColor name, const QPalette& palette)
         return QColor(0, 122, 255);
     case NamedColor::secondary:
         return color(HierarchicalStyle::secondary, palette);
+    case NamedColor::yellow:
+        return QColor(255, 204, 0);
     }
     return color(HierarchicalStyle::primary, palette);
 }

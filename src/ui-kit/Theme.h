@@ -13,7 +13,7 @@ enum class FontWeight { regular, medium, semibold, bold };
 // Foreground levels: primary for content, secondary and tertiary for supporting text, quaternary
 // for faint fills.
 enum class HierarchicalStyle { primary, secondary, tertiary, quaternary };
-enum class NamedColor { red, green, orange, blue, secondary };
+enum class NamedColor { red, green, orange, blue, secondary, yellow };
 
 namespace Theme {
 

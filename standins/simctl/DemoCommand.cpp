@@ -125,6 +125,13 @@ bool fillShopDatabase(const QString& path)
         INSERT INTO orders VALUES (1001, 1, 2, '2024-05-28T10:12:00Z', NULL),
                                   (1002, 3, 4, '2024-05-30T16:40:00Z', 'gift wrap'),
                                   (1003, 2, 1, '2024-06-01T08:05:00Z', NULL);
+        CREATE TABLE stock_movements (id INTEGER PRIMARY KEY, product_id INTEGER NOT NULL, change INTEGER NOT NULL,
+                                      moved_at TEXT NOT NULL);
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 450)
+        INSERT INTO stock_movements
+            SELECT i, (i % 5) + 1, CASE WHEN i % 3 = 0 THEN -(i % 7) - 1 ELSE (i % 11) + 1 END,
+                   strftime('%Y-%m-%dT%H:%M:00Z', '2024-05-01', '+' || (i * 97) || ' minutes')
+            FROM n;
         COMMIT;
     )sql";
     const bool ok = sqlite3_exec(db, schema, nullptr, nullptr, nullptr) == SQLITE_OK;

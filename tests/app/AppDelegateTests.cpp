@@ -62,7 +62,7 @@ public:
         log->push_back("telemetry.makeCrashReports");
         return crashReports;
     }
-    std::unique_ptr<SoftwareUpdateChecking> makeSoftwareUpdater() override
+    std::unique_ptr<SoftwareUpdateChecking> makeSoftwareUpdater(UserDefaults&) override
     {
         log->push_back("telemetry.makeSoftwareUpdater");
         if (!updateFeedConfigured)
@@ -146,8 +146,7 @@ protected:
                 return palette;
             };
         }
-        if (withTelemetry)
-            d.telemetry = telemetry;
+        d.telemetry = withTelemetry ? telemetry : nullptr;
         d.openURL = [this](const QUrl& url) {
             opened << url;
         };

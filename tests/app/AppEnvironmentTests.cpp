@@ -1,8 +1,26 @@
 #include "AppFakes.h"
 
+#include "telemetry/AnalyticsController.h"
+
 #include "app/AppEnvironment.h"
+#include "tools/controls/SimulatorControlsView.h"
+#include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/apps/AppsView.h"
+#include "tools/apps/AppsViewModel.h"
+#include "tools/capture/ScreenRecordingView.h"
+#include "tools/capture/ScreenRecordingViewModel.h"
+#include "tools/capture/ScreenshotStudioView.h"
+#include "tools/capture/ScreenshotStudioViewModel.h"
+#include "tools/deep-links/DeepLinkLauncherView.h"
+#include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
+#include "tools/push-privacy/PrivacyPermissionsView.h"
+#include "tools/push-privacy/PushSenderView.h"
+#include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/location/LocationSimulatorView.h"
+#include "tools/location/LocationSimulatorViewModel.h"
 #include "ui-kit/AppNotifier.h"
 
 #include <gtest/gtest.h>
@@ -519,6 +537,21 @@ TEST(AppEnvironmentConstructionTest, consentBoundKeysOutliveOnlyTheirConsent)
     }
 }
 
+TEST(AppEnvironmentConstructionTest, itsOwnAnalyticsControllerStartsFromTheStoredConsent)
+{
+    TestDefaults defaults;
+    defaults.defaults->setBoolean("Quorvel.Analytics.enabled", true);
+    AppEnvironment::Options options;
+    options.run = FakeRunner().closure();
+    AppEnvironment environment(defaults.persistence(), std::move(options));
+    auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
+    ASSERT_NE(analytics, nullptr);
+    EXPECT_TRUE(analytics->isEnabled());
+    EXPECT_FALSE(analytics->isAvailable());
+    analytics->setEnabled(false); // still possible without an endpoint
+    EXPECT_EQ(*defaults.defaults->boolean("Quorvel.Analytics.enabled"), std::optional<bool>(false));
+}
+
 TEST(AppEnvironmentConstructionTest, theToolbarStateComesFromTheCleanedStoresAndSavesItsChanges)
 {
     TestDefaults defaults;
@@ -553,6 +586,8 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     TestDefaults defaults;
     AppEnvironment::Options options;
     options.run = FakeRunner().closure();
+    const TempDir recordings;
+    options.recordingService = SimulatorRecordingService({.temporaryDirectory = recordings.path()});
     // The environment's own tracker reads the X server named by DISPLAY: none here, so that the
     // test never sees the desktop it runs on.
     const QByteArray display = qgetenv("DISPLAY");
@@ -568,16 +603,81 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     // The shared selection is the environment's own; nothing is stored, so nothing is chosen.
     EXPECT_EQ(&environment.files().selection(), &environment.selection());
     EXPECT_FALSE(environment.selection().selectedSimulatorUDID());
-    // The Files tool's view is registered with the content switch; a tool not built has none.
+    // The built tools' views are registered with the content switch; a tool not built has none.
     const std::unique_ptr<QWidget> filesView(environment.makeToolView(EdgeTool::files, nullptr));
     EXPECT_NE(qobject_cast<FileBridgeView*>(filesView.get()), nullptr);
-    EXPECT_EQ(environment.makeToolView(EdgeTool::push, nullptr), nullptr);
-    EXPECT_EQ(environment.analytics(), nullptr);
+    // The Controls tool binds to the one model over the shared selection, with the stored draft.
+    const std::unique_ptr<QWidget> controlsView(environment.makeToolView(EdgeTool::controls, nullptr));
+    ASSERT_NE(qobject_cast<SimulatorControlsView*>(controlsView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<SimulatorControlsView*>(controlsView.get())->model(), &environment.simulatorControls());
+    EXPECT_EQ(&environment.simulatorControls().selection(), &environment.selection());
+    EXPECT_EQ(environment.simulatorControls().persistence().key, "Quorvel.SimulatorControls.statusBarDraft");
+    // The Apps tool's model is the environment's, on the shared gate, and its view is registered.
+    ASSERT_NE(environment.appsModel(), nullptr);
+    EXPECT_EQ(environment.apps(), environment.appsModel());
+    EXPECT_EQ(&environment.appsModel()->mutationGate(), &environment.mutationGate());
+    const std::unique_ptr<QWidget> appsView(environment.makeToolView(EdgeTool::apps, nullptr));
+    EXPECT_NE(qobject_cast<AppsView*>(appsView.get()), nullptr);
+    const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
+    EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
+    // The Sandbox browser opens the data inspector's sheet.
+    EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get())->inspectButton(), nullptr);
+    EXPECT_EQ(&environment.sandboxBrowser().fileBridge(), &environment.selection());
+    const std::unique_ptr<QWidget> pushView(environment.makeToolView(EdgeTool::push, nullptr));
+    EXPECT_EQ(&qobject_cast<PushSenderView*>(pushView.get())->model(), &environment.pushSender());
+    EXPECT_EQ(&environment.pushSender().selection(), &environment.selection());
+    const std::unique_ptr<QWidget> privacyView(environment.makeToolView(EdgeTool::privacy, nullptr));
+    EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
+    EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
+    EXPECT_EQ(environment.makeToolView(EdgeTool::workspaces, nullptr), nullptr); // not built yet
+    // The capture tools' models and views are the environment's own; a given recording service is used.
+    const std::unique_ptr<QWidget> screenshotView(environment.makeToolView(EdgeTool::screenshot, nullptr));
+    EXPECT_NE(qobject_cast<ScreenshotStudioView*>(screenshotView.get()), nullptr);
+    const std::unique_ptr<QWidget> recordingView(environment.makeToolView(EdgeTool::recording, nullptr));
+    EXPECT_NE(qobject_cast<ScreenRecordingView*>(recordingView.get()), nullptr);
+    EXPECT_EQ(environment.screenRecordingModel()->service().temporaryDirectory(), recordings.path());
+    EXPECT_EQ(environment.screenshotStudio(), environment.screenshotStudioModel());
+    // The Location tool: its point mode on the shared selection, its recent routes below the support folder.
+    const std::unique_ptr<QWidget> locationView(environment.makeToolView(EdgeTool::location, nullptr));
+    EXPECT_NE(qobject_cast<LocationSimulatorView*>(locationView.get()), nullptr);
+    EXPECT_EQ(&environment.locationSimulator().selection(), &environment.selection());
+    EXPECT_EQ(environment.locationSimulator().latitudeInput(), "48.137154");
+    EXPECT_EQ(environment.locationSimulator().routes().library().directory(),
+              defaults.persistence().supportDirectory + "/Routes");
+    // The Open URL tool binds to the one model over the shared selection and the standard defaults.
+    const std::unique_ptr<QWidget> openURLView(environment.makeToolView(EdgeTool::openURL, nullptr));
+    ASSERT_NE(qobject_cast<DeepLinkLauncherView*>(openURLView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<DeepLinkLauncherView*>(openURLView.get())->model(), &environment.deepLinkLauncher());
+    EXPECT_EQ(&environment.deepLinkLauncher().sharedSelection(), &environment.selection());
+    EXPECT_EQ(environment.deepLinkLauncher().historyStore().defaults(), defaults.persistence().defaults.get());
+    // Without a controller given, an unavailable one of its own that never sends.
+    const auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
+    ASSERT_NE(analytics, nullptr);
+    EXPECT_FALSE(analytics->isAvailable());
+    EXPECT_FALSE(analytics->isEnabled());
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
     environment.toggleTool(EdgeTool::console); // no console or analytics to call
     environment.start({});
     environment.shutdown();
     EXPECT_FALSE(QFileInfo::exists(defaults.persistence().supportDirectory)); // construction writes nothing there
+}
+
+TEST(AppEnvironmentConstructionTest, theOpenURLToolStartsWithTheStoredRecentsAndFavorites)
+{
+    TestDefaults defaults;
+    DeepLinkHistoryStore(defaults.defaults.get()).record("myapp://recent");
+    ASSERT_TRUE(DeepLinkFavoriteStore(defaults.defaults.get()).add("myapp://favorite", std::nullopt));
+    AppEnvironment::Options options;
+    options.run = FakeRunner().closure();
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    AppEnvironment environment(defaults.persistence(), std::move(options));
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    ASSERT_EQ(environment.deepLinkLauncher().recents().size(), 1);
+    EXPECT_EQ(environment.deepLinkLauncher().recents().first().urlString, "myapp://recent");
+    ASSERT_EQ(environment.deepLinkLauncher().favorites().size(), 1);
+    EXPECT_EQ(environment.deepLinkLauncher().favorites().first().urlString, "myapp://favorite");
 }
 
 TEST(AppEnvironmentConstructionTest, theDefaultRunClosureEndsAHungChild)

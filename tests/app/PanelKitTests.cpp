@@ -125,6 +125,7 @@ TEST(QuorvelActionButtonTest, aDestructiveLabelDimsWhenTheEnvironmentDisablesIt)
     auto* remove = new QuorvelActionButton(
         "Uninstall", QString("xmark.octagon.fill"), QuorvelActionRole::destructive, [&] { ++pressed; }, &panel);
     auto* primary = new QuorvelActionButton("Install", std::nullopt, QuorvelActionRole::primary, {}, &panel);
+    auto* secondary = new QuorvelActionButton("Format", std::nullopt, QuorvelActionRole::secondary, {}, &panel);
 
     EXPECT_EQ(remove->labelColor().rgb(), red.rgb());
     EXPECT_FLOAT_EQ(remove->labelColor().alphaF(), 1.0f);
@@ -134,8 +135,10 @@ TEST(QuorvelActionButtonTest, aDestructiveLabelDimsWhenTheEnvironmentDisablesIt)
     panel.setEnabled(false);
     EXPECT_EQ(remove->labelColor().rgb(), red.rgb());
     EXPECT_NEAR(remove->labelColor().alphaF(), 0.4, 0.01);
-    // A disabled primary keeps the style's own disabled look.
+    // A disabled primary or secondary keeps the style's own disabled look.
     EXPECT_EQ(primary->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              panel.palette().color(QPalette::Disabled, QPalette::ButtonText));
+    EXPECT_EQ(secondary->palette().color(QPalette::Disabled, QPalette::ButtonText),
               panel.palette().color(QPalette::Disabled, QPalette::ButtonText));
     remove->click();
     EXPECT_EQ(pressed, 1);

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <sqlite3.h>
+
 namespace quorvel::test {
 namespace {
 
@@ -84,8 +86,17 @@ TEST_F(AppCommands, ContainersAreRealFoldersWithTheDemoData)
     const auto forecast = nlohmann::json::parse(
         readFile(container(kPhone, "com.example.Weather") + "/Documents/forecast.json").toStdString(), nullptr, false);
     EXPECT_EQ(forecast.value("city", ""), "Lisbon");
-    EXPECT_TRUE(readFile(container(kPhone, "com.example.Shop") + "/Library/Application Support/Shop.sqlite")
-                    .startsWith("SQLite format 3"));
+    const QString shop = container(kPhone, "com.example.Shop") + "/Library/Application Support/Shop.sqlite";
+    EXPECT_TRUE(readFile(shop).startsWith("SQLite format 3"));
+    // Enough stock movements to need more than one page of rows.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(shop).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM stock_movements;", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 450);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
     EXPECT_TRUE(container(kPhone, "com.example.Notes", "app").endsWith("/Notes.app"));
     EXPECT_TRUE(QFileInfo(container(kPhone, "com.example.Notes", "group.com.example.notes")).isDir());
     // Each device has containers of its own.

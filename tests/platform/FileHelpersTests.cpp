@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -54,6 +56,30 @@ TEST(FileHelpers, WritesAtomicallyWithTheAskedMode)
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().path, dir.filePath("missing/store.json"));
     EXPECT_FALSE(failed.error().message().isEmpty());
+}
+
+// Past the file-size limit a write fails (SIGXFSZ ignored, so it is EFBIG): the first write at
+// once, or a later one after a short write. Either way the old file must stay.
+TEST(FileHelpers, AWriteThatFailsLeavesTheOldFile)
+{
+    TempDir dir;
+    const QString path = dir.filePath("store.json");
+    ASSERT_TRUE(FileHelpers::writeAtomically(path, "old"));
+    for (const rlim_t limit : {rlim_t(0), rlim_t(8)}) {
+        SCOPED_TRACE(limit);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const auto written = FileHelpers::writeAtomically(path, QByteArray(64, 'x'));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(readFile(path), "old");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"store.json"}));
+    }
 }
 
 TEST_P(MoveTest, MovesFilesAndFolders)

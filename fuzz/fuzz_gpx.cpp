@@ -1,0 +1,40 @@
+// The GPX reader takes files that users drop or choose.
+//
+// Needs clang 16 (bash scripts/setup --fuzz installs it):
+//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
+//   cmake --build build-fuzz --target fuzz_gpx
+//   build-fuzz/fuzz/fuzz_gpx -dict=fuzz/gpx.dict -max_len=16384 corpus fuzz/corpus/gpx
+#include "tools/location/GPXRouteParser.h"
+#include "tools/location/GraphemeText.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto result = quorvel::GPXRouteParser::parse(bytes, QStringLiteral("fuzz.gpx"));
+    if (!result) {
+        if (result.error().message().isEmpty())
+            __builtin_trap();
+        return 0;
+    }
+    // A route that reads has points, every one of them a coordinate the simulator takes.
+    if (result->route.pointCount() < 1)
+        __builtin_trap();
+    for (const quorvel::LocationRouteSegment& segment : result->route.segments) {
+        if (segment.points.isEmpty())
+            __builtin_trap();
+        for (const quorvel::LocationRoutePoint& point : segment.points) {
+            if (!std::isfinite(point.latitude) || !std::isfinite(point.longitude) || std::abs(point.latitude) > 90
+                || std::abs(point.longitude) > 180)
+                __builtin_trap();
+            if (point.elevation && !std::isfinite(*point.elevation))
+                __builtin_trap();
+        }
+    }
+    if (quorvel::GraphemeText::count(result->route.name) > quorvel::GPXRouteParser::maximumNameLength)
+        __builtin_trap();
+    return 0;
+}

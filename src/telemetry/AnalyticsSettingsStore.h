@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace quorvel {
+
+class UserDefaults;
+
+// A UUID in its canonical 36-character text, digits in either case.
+bool isCanonicalUUIDText(const QString& text);
+
+// The analytics consent and the random installation ID, in the user defaults.
+class AnalyticsSettingsStore {
+public:
+    static inline const QString enabledKey = QStringLiteral("Quorvel.Analytics.enabled");
+    static inline const QString installationIDKey = QStringLiteral("Quorvel.Analytics.installationID");
+
+    explicit AnalyticsSettingsStore(UserDefaults& defaults) : m_defaults(&defaults) { }
+
+    UserDefaults& defaults() const { return *m_defaults; }
+
+    // The key holds the Boolean true.
+    bool isEnabled() const;
+    // The key holds a Boolean of either value: the user has answered.
+    bool hasStoredChoice() const;
+    // Stores true; keeps a valid stored ID as it is written, else stores a new lower-case one.
+    // Returns the ID.
+    QString enable();
+    // While enabled: a new lower-case ID replaces the stored one and is returned.
+    std::optional<QString> resetInstallationID();
+    // The stored ID, in lower case, while enabled and valid: the one events are sent with.
+    std::optional<QString> installationIDForSending() const;
+    // Stores false and removes the ID.
+    void disable();
+    // The ID goes; the consent stays.
+    void removeInstallationID();
+
+private:
+    std::optional<QString> storedValidID() const;
+    void store(const QString& id);
+
+    UserDefaults* m_defaults;
+};
+
+} // namespace quorvel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "simulator/SimulatorAppError.h"
+
+#include <variant>
+
+namespace quorvel {
+
+// Where the Apps tool's listing stands.
+struct AppsListState {
+    // The last listing failed, or there is no usable target; the error says why.
+    struct Failed {
+        SimulatorAppError error;
+        bool operator==(const Failed&) const = default;
+    };
+    // Nothing listed for the current target and no listing under way.
+    struct Idle {
+        bool operator==(const Idle&) const = default;
+    };
+    struct Loading {
+        bool operator==(const Loading&) const = default;
+    };
+    // The apps hold the listing of the listed simulator.
+    struct Loaded {
+        bool operator==(const Loaded&) const = default;
+    };
+
+    using Case = std::variant<Failed, Idle, Loading, Loaded>;
+    Case value = Idle{};
+
+    template <typename T>
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
+
+    bool operator==(const AppsListState&) const = default;
+};
+
+} // namespace quorvel

@@ -1,0 +1,7 @@
+#include "tools/apps/AppsLog.h"
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(appsLog, "quorvel.tools.apps")
+
+} // namespace quorvel

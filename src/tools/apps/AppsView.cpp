@@ -1,0 +1,931 @@
+#include "tools/apps/AppsView.h"
+
+#include "tools/apps/AppBundleChooser.h"
+#include "tools/apps/AppIconView.h"
+#include "tools/apps/AppsListRow.h"
+#include "tools/apps/AppsViewModel.h"
+
+#include "selection/TargetContext.h"
+#include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/DroppedFileURLTransfer.h"
+#include "ui-kit/EmptyStateView.h"
+#include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/StatusBanner.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QButtonGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+namespace {
+
+const QString separator = QStringLiteral(" \u00B7 ");
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+QLabel* makeText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    setTextColor(label, color);
+    return label;
+}
+
+QFrame* makeDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::quaternary, palette));
+    line->setPalette(palette);
+    return line;
+}
+
+// Small controls: the caption size.
+void makeSmall(QWidget* control)
+{
+    control->setFont(Theme::font(TextStyle::caption));
+}
+
+// Takes a widget out of view now and deletes it later: the control whose click replaced it may be
+// inside it.
+void discard(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+// The search box's background.
+class RoundedBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(shape, Theme::withOpacity(Theme::color(HierarchicalStyle::quaternary, palette()), 0.5));
+    }
+};
+
+// Drawn over the whole panel while a drag is over it.
+class DropHighlight : public QWidget {
+public:
+    explicit DropHighlight(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 8, 8);
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        painter.drawPath(shape);
+    }
+};
+
+// Starts an operation without waiting for it; its progress and outcome show through the model.
+template <typename Task>
+void start(Task task)
+{
+    [[maybe_unused]] auto running = std::move(task);
+}
+
+} // namespace
+
+AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* parent)
+    : QWidget(parent), m_model(model), m_icons(icons)
+{
+    setAcceptDrops(true);
+    // The list takes whatever height the tool panel has.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(12, 12, 12, 12);
+    m_column->setSpacing(8);
+
+    m_targetContext = new TargetContext(m_model.selection(), false, {}, this);
+    m_column->addWidget(m_targetContext);
+
+    m_body = new QWidget(this);
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(8);
+    m_controls = makeControlsRow(m_body);
+    body->addWidget(m_controls);
+    m_filter = makeFilterControl(m_body);
+    body->addWidget(m_filter);
+
+    auto* listArea = new QWidget(m_body);
+    m_listColumn = new QVBoxLayout(listArea);
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->setSpacing(6);
+    m_loadingRow = new QWidget(listArea);
+    auto* loading = new QHBoxLayout(m_loadingRow);
+    loading->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new QProgressBar(m_loadingRow);
+    spinner->setRange(0, 0); // busy
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(16, 16);
+    loading->addWidget(spinner);
+    auto* reading = makeText(QStringLiteral("Reading apps") + QChar(0x2026), Theme::font(TextStyle::caption),
+                             palette().color(QPalette::WindowText), m_loadingRow);
+    reading->setObjectName(QStringLiteral("readingApps"));
+    loading->addWidget(reading);
+    loading->addStretch(1);
+    m_listColumn->addWidget(m_loadingRow);
+    m_idleLabel = makeText(QStringLiteral("Reading apps") + QChar(0x2026), Theme::font(TextStyle::caption),
+                           Theme::color(HierarchicalStyle::secondary, palette()), listArea);
+    m_listColumn->addWidget(m_idleLabel);
+
+    m_list = new QWidget(listArea);
+    auto* list = new QVBoxLayout(m_list);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(6);
+    m_note = makeText(QString(), Theme::font(TextStyle::caption2),
+                      Theme::color(HierarchicalStyle::secondary, palette()), m_list);
+    m_note->setWordWrap(true);
+    list->addWidget(m_note);
+    m_emptyListSlot = new QVBoxLayout;
+    m_emptyListSlot->setContentsMargins(0, 0, 0, 0);
+    list->addLayout(m_emptyListSlot);
+    m_scroll = new QScrollArea(m_list);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* rows = new QWidget(m_scroll);
+    rows->setAutoFillBackground(false);
+    m_rowsColumn = new QVBoxLayout(rows);
+    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
+    m_rowsColumn->setSpacing(2);
+    m_rowsColumn->addStretch(1);
+    m_scroll->setWidget(rows);
+    list->addWidget(m_scroll, 1);
+    m_listColumn->addWidget(m_list, 1);
+    m_listColumn->addStretch(0);
+    body->addWidget(listArea, 1);
+    m_column->addWidget(m_body, 1);
+
+    m_selectedSection = makeSelectedAppSection(this);
+    m_column->addWidget(m_selectedSection);
+
+    auto* status = new QWidget(this);
+    m_statusColumn = new QVBoxLayout(status);
+    m_statusColumn->setContentsMargins(0, 0, 0, 0);
+    m_statusColumn->setSpacing(6);
+    m_runningNote =
+        makeText(QStringLiteral("Running state isn't shown: simctl doesn't report it."),
+                 Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::tertiary, palette()), status);
+    m_runningNote->setWordWrap(true);
+    m_statusColumn->addWidget(m_runningNote);
+    m_column->addWidget(status);
+    // Without the list (no target) the rest hangs from the top.
+    m_column->addStretch(0);
+
+    m_dropHighlight = new DropHighlight(this);
+
+    for (auto signal :
+         {&AppsViewModel::appsChanged, &AppsViewModel::listStateChanged, &AppsViewModel::listedUDIDChanged,
+          &AppsViewModel::listingNoteChanged, &AppsViewModel::searchTextChanged, &AppsViewModel::filterChanged,
+          &AppsViewModel::selectedBundleIdentifierChanged, &AppsViewModel::activityChanged,
+          &AppsViewModel::outcomeChanged, &AppsViewModel::outcomeSimulatorUDIDChanged})
+        connect(&m_model, signal, this, &AppsView::render);
+    connect(&m_model, &AppsViewModel::pendingUninstallChanged, this, &AppsView::renderConfirmation);
+    SharedTargetSelection& selection = m_model.selection();
+    connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, [this] {
+        render();
+        followTarget();
+    });
+    connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this, [this] {
+        render();
+        bootedDevicesChanged();
+        followTarget();
+    });
+    render();
+}
+
+AppsView::~AppsView()
+{
+    m_loading.request_stop();
+}
+
+// MARK: building
+
+QWidget* AppsView::makeControlsRow(QWidget* parent)
+{
+    auto* controls = new QWidget(parent);
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+
+    auto* searchBox = new RoundedBox(controls);
+    auto* search = new QHBoxLayout(searchBox);
+    search->setContentsMargins(6, 4, 6, 4);
+    search->setSpacing(4);
+    const QColor secondary = Theme::color(HierarchicalStyle::secondary, palette());
+    search->addWidget(SymbolTable::makeLabel(QStringLiteral("magnifyingglass"), 12, secondary, searchBox), 0,
+                      Qt::AlignVCenter);
+    m_searchField = new QLineEdit(searchBox);
+    m_searchField->setFrame(false);
+    m_searchField->setPlaceholderText(QStringLiteral("Search apps"));
+    m_searchField->setAccessibleName(QStringLiteral("Search apps"));
+    m_searchField->setFont(Theme::font(TextStyle::caption));
+    QPalette fieldPalette = m_searchField->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    m_searchField->setPalette(fieldPalette);
+    connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setSearchText(text); });
+    search->addWidget(m_searchField, 1);
+    m_clearSearch = new QToolButton(searchBox);
+    m_clearSearch->setAutoRaise(true);
+    m_clearSearch->setIconSize(QSize(12, 12));
+    m_clearSearch->setIcon(SymbolTable::icon(QStringLiteral("xmark.circle.fill"), 12, secondary));
+    m_clearSearch->setAccessibleName(QStringLiteral("Clear search"));
+    m_clearSearch->setFixedSize(16, 16);
+    connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_model.setSearchText(QString()); });
+    search->addWidget(m_clearSearch, 0, Qt::AlignVCenter);
+    row->addWidget(searchBox, 1);
+
+    m_refresh = new SecondaryIconButton(
+        QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh apps"), QuorvelActionRole::secondary,
+        [this] { start(m_model.refresh()); }, controls);
+    row->addWidget(m_refresh, 0, Qt::AlignVCenter);
+
+    m_install = new QPushButton(QStringLiteral("Install App") + QChar(0x2026), controls);
+    makeSmall(m_install);
+    m_install->setAccessibleName(m_install->text());
+    m_install->setToolTip(QStringLiteral("Install a built .app on the selected simulator (or drop one here)"));
+    connect(m_install, &QPushButton::clicked, this, &AppsView::chooseAppToInstall);
+    row->addWidget(m_install, 0, Qt::AlignVCenter);
+    return controls;
+}
+
+QWidget* AppsView::makeFilterControl(QWidget* parent)
+{
+    auto* control = new QWidget(parent);
+    control->setAccessibleName(QStringLiteral("App filter"));
+    control->setToolTip(QStringLiteral("Filter"));
+    auto* row = new QHBoxLayout(control);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_filterButtons = new QButtonGroup(control);
+    m_filterButtons->setExclusive(true);
+    for (const SimulatorAppFilter filter : SimulatorAppFilters::allCases()) {
+        auto* segment = new QPushButton(SimulatorAppFilters::rawValue(filter), control);
+        makeSmall(segment);
+        segment->setCheckable(true);
+        segment->setAccessibleName(segment->text());
+        m_filterButtons->addButton(segment, int(filter));
+        row->addWidget(segment, 1);
+    }
+    connect(m_filterButtons, &QButtonGroup::idClicked, this,
+            [this](int id) { m_model.setFilter(SimulatorAppFilter(id)); });
+    return control;
+}
+
+QWidget* AppsView::makeSelectedAppSection(QWidget* parent)
+{
+    auto* section = new QWidget(parent);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(makeDivider(section));
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    m_selectedIcon = new AppIconView(SimulatorApp{}, m_icons, 40, section);
+    header->addWidget(m_selectedIcon, 0, Qt::AlignVCenter);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(1);
+    m_selectedName = makeText(QString(), Theme::systemFont(14, FontWeight::semibold),
+                              palette().color(QPalette::WindowText), section);
+    m_selectedName->setWordWrap(true);
+    m_selectedName->setMaximumHeight(m_selectedName->fontMetrics().lineSpacing() * 2 + 2); // two lines at most
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(10);
+    m_selectedIdentifier = makeText(QString(), mono, Theme::color(HierarchicalStyle::secondary, palette()), section);
+    m_selectedIdentifier->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_selectedDetail = makeText(QString(), Theme::font(TextStyle::caption2),
+                                Theme::color(HierarchicalStyle::tertiary, palette()), section);
+    lines->addWidget(m_selectedName);
+    lines->addWidget(m_selectedIdentifier);
+    lines->addWidget(m_selectedDetail);
+    header->addLayout(lines, 1);
+    column->addLayout(header);
+
+    m_actionRow = new QWidget(section);
+    auto* actions = new QHBoxLayout(m_actionRow);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(6);
+    m_launch = new QuorvelActionButton(
+        QStringLiteral("Launch"), std::nullopt, QuorvelActionRole::primary,
+        [this] {
+            if (const auto app = m_model.selectedApp())
+                start(m_model.launch(*app));
+        },
+        m_actionRow);
+    makeSmall(m_launch);
+    actions->addWidget(m_launch);
+    m_terminate = new QuorvelActionButton(
+        QStringLiteral("Terminate"), std::nullopt, QuorvelActionRole::secondary,
+        [this] {
+            if (const auto app = m_model.selectedApp())
+                start(m_model.terminate(*app));
+        },
+        m_actionRow);
+    makeSmall(m_terminate);
+    actions->addWidget(m_terminate);
+    m_containers = new QToolButton(m_actionRow);
+    m_containers->setText(QStringLiteral("Containers"));
+    m_containers->setAccessibleName(QStringLiteral("Containers"));
+    m_containers->setAutoRaise(true); // borderless
+    m_containers->setPopupMode(QToolButton::InstantPopup);
+    m_containers->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    makeSmall(m_containers);
+    actions->addWidget(m_containers);
+    actions->addStretch(1);
+    m_copyIdentifier = new SecondaryIconButton(
+        QStringLiteral("doc.on.doc"), QStringLiteral("Copy bundle identifier"), QuorvelActionRole::secondary,
+        [this] {
+            if (const auto app = m_model.selectedApp())
+                m_model.copyBundleIdentifier(*app);
+        },
+        m_actionRow);
+    actions->addWidget(m_copyIdentifier, 0, Qt::AlignVCenter);
+    column->addWidget(m_actionRow);
+
+    m_uninstall = new QuorvelActionButton(
+        QStringLiteral("Uninstall") + QChar(0x2026), std::nullopt, QuorvelActionRole::destructive,
+        [this] {
+            if (const auto app = m_model.selectedApp())
+                requestUninstall(*app);
+        },
+        section);
+    makeSmall(m_uninstall);
+    m_uninstall->setToolTip(QStringLiteral("Remove this app and its data from the simulator"));
+    column->addWidget(m_uninstall, 0, Qt::AlignLeft);
+    return section;
+}
+
+void AppsView::rebuildContainersMenu(const SimulatorApp& app)
+{
+    // The old menu may be the one whose entry brought us here.
+    if (m_containersMenu) {
+        m_containers->setMenu(nullptr);
+        m_containersMenu->deleteLater();
+    }
+    m_containersMenu = new QMenu(m_containers);
+    m_containersMenu->setProperty("bundleIdentifier", app.bundleIdentifier);
+    const auto add = [this, app](const QString& title, auto operation) {
+        QAction* item = m_containersMenu->addAction(title);
+        connect(item, &QAction::triggered, this, [this, app, operation] { start(operation(m_model, app)); });
+    };
+    add(QStringLiteral("Reveal App Bundle in Finder"),
+        [](AppsViewModel& model, const SimulatorApp& target) { return model.revealContainer(target, false); });
+    add(QStringLiteral("Reveal Data Container in Finder"),
+        [](AppsViewModel& model, const SimulatorApp& target) { return model.revealContainer(target, true); });
+    m_containersMenu->addSeparator();
+    add(QStringLiteral("Copy App Bundle Path"),
+        [](AppsViewModel& model, const SimulatorApp& target) { return model.copyContainerPath(target, false); });
+    add(QStringLiteral("Copy Data Container Path"),
+        [](AppsViewModel& model, const SimulatorApp& target) { return model.copyContainerPath(target, true); });
+    if (app.kind == SimulatorAppKind::user && app.hasDataContainer) {
+        m_containersMenu->addSeparator();
+        add(QStringLiteral("Open Data Container in Sandbox Browser"),
+            [](AppsViewModel& model, const SimulatorApp& target) { return model.openInSandboxBrowser(target); });
+    }
+    m_containers->setMenu(m_containersMenu);
+}
+
+// MARK: accessors
+
+EmptyStateView* AppsView::unavailableView() const
+{
+    return m_unavailable && !m_unavailable->isHidden() ? m_unavailable.data() : nullptr;
+}
+
+QList<QAbstractButton*> AppsView::filterSegments() const
+{
+    return m_filterButtons->buttons();
+}
+
+EmptyStateView* AppsView::listMessage() const
+{
+    if (m_body->isHidden())
+        return nullptr;
+    if (m_listFailure && !m_listFailure->isHidden())
+        return m_listFailure;
+    if (!m_list->isHidden() && m_emptyList && !m_emptyList->isHidden())
+        return m_emptyList;
+    return nullptr;
+}
+
+QLabel* AppsView::readingLabel() const
+{
+    if (m_body->isHidden())
+        return nullptr;
+    if (!m_loadingRow->isHidden())
+        return m_loadingRow->findChild<QLabel*>(QStringLiteral("readingApps"));
+    if (!m_idleLabel->isHidden())
+        return m_idleLabel;
+    return nullptr;
+}
+
+QLabel* AppsView::listingNoteLabel() const
+{
+    return !m_body->isHidden() && !m_list->isHidden() && !m_note->isHidden() ? m_note : nullptr;
+}
+
+QList<AppsListRow*> AppsView::rows() const
+{
+    if (m_body->isHidden() || m_list->isHidden())
+        return {};
+    return m_rowOrder;
+}
+
+AppsListRow* AppsView::row(const QString& bundleIdentifier) const
+{
+    for (AppsListRow* row : rows())
+        if (row->app().bundleIdentifier == bundleIdentifier)
+            return row;
+    return nullptr;
+}
+
+QWidget* AppsView::selectedAppSection() const
+{
+    return m_selectedSection->isHidden() ? nullptr : m_selectedSection;
+}
+
+QuorvelActionButton* AppsView::uninstallButton() const
+{
+    return m_selectedSection->isHidden() || m_uninstall->isHidden() ? nullptr : m_uninstall;
+}
+
+QList<StatusBanner*> AppsView::banners() const
+{
+    QList<StatusBanner*> shown;
+    for (const QPointer<StatusBanner>& banner : m_banners)
+        if (banner)
+            shown.append(banner);
+    return shown;
+}
+
+// MARK: texts
+
+QString AppsView::confirmationTitle(const std::optional<SimulatorApp>& app)
+{
+    if (!app)
+        return QStringLiteral("Uninstall");
+    return QStringLiteral("Uninstall ") + AppsViewModel::appName(*app) + QLatin1Char('?');
+}
+
+std::optional<QString> AppsView::confirmationMessage(const SimulatorApp& app, const QString& simulatorName)
+{
+    return app.bundleIdentifier + QStringLiteral(" will be removed from ") + simulatorName
+        + QStringLiteral(", along with its data. This can't be undone.");
+}
+
+QString AppsView::detailLine(const SimulatorApp& app)
+{
+    QStringList parts;
+    if (app.kind == SimulatorAppKind::user)
+        parts << QStringLiteral("User app");
+    else if (app.kind == SimulatorAppKind::system)
+        parts << QStringLiteral("System app");
+    if (const auto version = app.versionText())
+        parts << *version;
+    return parts.join(separator);
+}
+
+// MARK: rendering
+
+void AppsView::render()
+{
+    renderTarget();
+    renderControls();
+    renderList();
+    renderSelectedApp();
+    renderStatus();
+}
+
+void AppsView::renderTarget()
+{
+    const std::optional<SimulatorAppError> error = m_model.targetError();
+    if (!error) {
+        discard(m_unavailable);
+        m_body->show();
+        return;
+    }
+    m_body->hide();
+    const QString title = error->message();
+    if (m_unavailable && m_unavailable->title() == title)
+        return;
+    discard(m_unavailable);
+    m_unavailable =
+        new EmptyStateView(EmptyStateKind::unavailable, title, std::nullopt, std::nullopt, std::nullopt, this);
+    m_column->insertWidget(m_column->indexOf(m_body), m_unavailable);
+}
+
+void AppsView::renderControls()
+{
+    if (m_searchField->text() != m_model.searchText())
+        m_searchField->setText(m_model.searchText());
+    m_clearSearch->setVisible(!m_model.searchText().isEmpty());
+    m_refresh->setEnabled(!m_model.targetError() && !m_model.listState().is<AppsListState::Loading>());
+    m_install->setEnabled(m_model.canStartOperation());
+    if (QAbstractButton* segment = m_filterButtons->button(int(m_model.filter())); segment && !segment->isChecked())
+        segment->setChecked(true);
+}
+
+void AppsView::renderList()
+{
+    const AppsListState& state = m_model.listState();
+    const bool showsList =
+        state.is<AppsListState::Loaded>() || (state.is<AppsListState::Loading>() && !m_model.apps().isEmpty());
+
+    if (const auto* failed = state.as<AppsListState::Failed>()) {
+        const QString title = failed->error.message();
+        if (!m_listFailure || m_listFailure->title() != title) {
+            discard(m_listFailure);
+            m_listFailure = new EmptyStateView(EmptyStateKind::error, title, std::nullopt, std::nullopt, std::nullopt,
+                                               m_list->parentWidget());
+            m_listColumn->insertWidget(0, m_listFailure);
+        }
+        m_listFailure->show();
+    } else {
+        discard(m_listFailure);
+    }
+    m_loadingRow->setVisible(state.is<AppsListState::Loading>() && m_model.apps().isEmpty());
+    m_idleLabel->setVisible(state.is<AppsListState::Idle>());
+    m_list->setVisible(showsList);
+    if (!showsList)
+        return;
+
+    m_note->setText(m_model.listingNote().value_or(QString()));
+    m_note->setVisible(m_model.listingNote().has_value());
+
+    const QList<SimulatorApp> visible = m_model.visibleApps();
+    std::optional<std::pair<QString, QString>> empty;
+    if (visible.isEmpty())
+        empty = m_model.apps().isEmpty()
+            ? std::pair(QStringLiteral("No apps are installed."), QStringLiteral("square.dashed"))
+            : std::pair(QStringLiteral("No apps match."), QStringLiteral("magnifyingglass"));
+    if (!empty) {
+        discard(m_emptyList);
+    } else if (!m_emptyList || m_emptyList->title() != empty->first) {
+        discard(m_emptyList);
+        m_emptyList =
+            new EmptyStateView(EmptyStateKind::empty, empty->first, std::nullopt, empty->second, std::nullopt, m_list);
+        m_emptyListSlot->addWidget(m_emptyList);
+    }
+    renderRows(visible);
+}
+
+void AppsView::renderRows(const QList<SimulatorApp>& visible)
+{
+    // Rows keep their identity (and so their icons) for as long as their app is listed.
+    QMap<QString, AppsListRow*> kept;
+    QList<AppsListRow*> order;
+    QWidget* container = m_scroll->widget();
+    for (const SimulatorApp& app : visible) {
+        AppsListRow* row = m_rows.take(app.bundleIdentifier);
+        if (!row) {
+            const QString bundleIdentifier = app.bundleIdentifier;
+            row = new AppsListRow(
+                app, m_icons,
+                [this, bundleIdentifier] {
+                    m_model.setSelectedBundleIdentifier(m_model.selectedBundleIdentifier() == bundleIdentifier
+                                                            ? std::nullopt
+                                                            : std::optional<QString>(bundleIdentifier));
+                },
+                container);
+        } else {
+            row->setApp(app);
+        }
+        row->setSelected(m_model.selectedBundleIdentifier() == app.bundleIdentifier);
+        kept.insert(app.bundleIdentifier, row);
+        order.append(row);
+    }
+    for (AppsListRow* gone : std::as_const(m_rows))
+        discard(gone);
+    m_rows = kept;
+    if (order != m_rowOrder) {
+        for (AppsListRow* row : order)
+            m_rowsColumn->removeWidget(row);
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            m_rowsColumn->insertWidget(int(i), order[i]);
+            order[i]->show();
+        }
+        m_rowOrder = order;
+    }
+}
+
+void AppsView::renderSelectedApp()
+{
+    const std::optional<SimulatorApp> app = m_model.selectedApp();
+    m_selectedSection->setVisible(app.has_value());
+    if (!app)
+        return;
+    m_selectedIcon->setApp(*app);
+    m_selectedName->setText(AppsViewModel::appName(*app));
+    m_selectedIdentifier->setText(app->bundleIdentifier);
+    m_selectedDetail->setText(detailLine(*app));
+    const bool idle = !m_model.activity().has_value();
+    m_actionRow->setEnabled(idle);
+    m_uninstall->setVisible(app->kind == SimulatorAppKind::user && app->isRemovable != false);
+    m_uninstall->setEnabled(idle);
+    if (!m_containersMenu || m_containersMenu->property("bundleIdentifier").toString() != app->bundleIdentifier
+        || m_containersMenu->property("kind").toInt() != int(app->kind)
+        || m_containersMenu->property("hasDataContainer").toBool() != app->hasDataContainer) {
+        rebuildContainersMenu(*app);
+        m_containersMenu->setProperty("kind", int(app->kind));
+        m_containersMenu->setProperty("hasDataContainer", app->hasDataContainer);
+    }
+}
+
+void AppsView::renderStatus()
+{
+    for (const QPointer<StatusBanner>& banner : std::as_const(m_banners))
+        discard(banner);
+    m_banners.clear();
+    QWidget* status = m_runningNote->parentWidget();
+    int index = 0;
+    if (const auto& activity = m_model.activity()) {
+        auto* banner = new StatusBanner(StatusBannerKind::progress,
+                                        activity->operation.title() + QStringLiteral(" on ") + activity->simulatorName,
+                                        std::nullopt, nullptr, status);
+        m_statusColumn->insertWidget(index++, banner);
+        m_banners.append(banner);
+    }
+    if (const std::optional<SimulatorAppOutcome> outcome = m_model.visibleOutcome()) {
+        const StatusBannerKind kind = outcome->is<SimulatorAppOutcome::Success>() ? StatusBannerKind::success
+            : outcome->is<SimulatorAppOutcome::Info>()                            ? StatusBannerKind::info
+                                                                                  : StatusBannerKind::failure;
+        auto* banner = new StatusBanner(kind, outcome->message(), std::nullopt, nullptr, status);
+        m_statusColumn->insertWidget(index++, banner);
+        m_banners.append(banner);
+    }
+}
+
+void AppsView::renderConfirmation()
+{
+    const std::optional<PendingAppUninstall>& pending = m_model.pendingUninstall();
+    if (!pending) {
+        // Closed from outside (the panel went, the selection moved): the dialog goes with it.
+        if (QMessageBox* box = m_confirmation) {
+            m_confirmation = nullptr;
+            box->close();
+            box->deleteLater();
+        }
+        return;
+    }
+    const QString title = confirmationTitle(pending->app);
+    const QString message = *confirmationMessage(pending->app, pending->simulatorName);
+    if (m_confirmation) {
+        m_confirmation->setWindowTitle(title);
+        m_confirmation->setText(title);
+        m_confirmation->setInformativeText(message);
+        return;
+    }
+    auto* box = new QMessageBox(this);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(title);
+    // The title shows in the dialog itself too, whatever the window manager draws.
+    box->setText(title);
+    box->setInformativeText(message);
+    QPushButton* uninstall = box->addButton(QStringLiteral("Uninstall"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPalette destructive = uninstall->palette();
+    destructive.setColor(QPalette::ButtonText, Theme::color(NamedColor::red, destructive));
+    uninstall->setPalette(destructive);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::buttonClicked, this, [this, box, uninstall](QAbstractButton* clicked) {
+        if (m_confirmation != box)
+            return;
+        if (clicked == uninstall)
+            confirmPendingUninstall();
+        else
+            cancelPendingUninstall();
+    });
+    // Dismissed in any other way (Escape, the window's close button): nothing is pending any more.
+    connect(box, &QDialog::finished, this, [this, box] {
+        box->deleteLater();
+        if (m_confirmation != box)
+            return;
+        m_confirmation = nullptr;
+        m_model.setPendingUninstall(std::nullopt);
+    });
+    m_confirmation = box;
+    box->open();
+}
+
+// MARK: actions
+
+void AppsView::chooseAppToInstall()
+{
+    if (m_chooser) {
+        m_chooser->raise();
+        m_chooser->activateWindow();
+        return;
+    }
+    auto* chooser = new AppBundleChooser(this);
+    m_chooser = chooser;
+    connect(chooser, &QDialog::finished, this, [this, chooser](int result) {
+        const QList<QUrl> chosen = chooser->selectedUrls();
+        chooser->deleteLater();
+        if (m_chooser == chooser)
+            m_chooser = nullptr;
+        if (result == QDialog::Accepted && !chosen.isEmpty())
+            start(m_model.install(chosen.first()));
+    });
+    chooser->open();
+}
+
+bool AppsView::handleDrop(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return false;
+    // The model and the app service decide whether it is an installable .app.
+    start(m_model.install(urls.first()));
+    return true;
+}
+
+void AppsView::requestUninstall(const SimulatorApp& app)
+{
+    if (m_model.activity())
+        return;
+    if (app.kind != SimulatorAppKind::user || app.isRemovable == false)
+        return;
+    const std::optional<SimulatorDevice> device = m_model.targetDevice();
+    if (!device)
+        return;
+    m_model.setPendingUninstall(PendingAppUninstall{app, device->udid, device->name});
+}
+
+void AppsView::confirmPendingUninstall()
+{
+    const std::optional<PendingAppUninstall> pending = m_model.pendingUninstall();
+    m_model.setPendingUninstall(std::nullopt);
+    if (pending)
+        start(m_model.confirmUninstall(*pending));
+}
+
+void AppsView::cancelPendingUninstall()
+{
+    m_model.setPendingUninstall(std::nullopt);
+}
+
+// MARK: following the target
+
+std::optional<QString> AppsView::loadingKey() const
+{
+    const std::optional<SimulatorDevice> device = m_model.targetDevice();
+    return device ? std::optional<QString>(device->udid) : std::nullopt;
+}
+
+void AppsView::followTarget()
+{
+    if (m_loadingActive && !m_restartingLoad && loadingKey() != m_loadingKey)
+        restartLoading();
+}
+
+void AppsView::restartLoading()
+{
+    m_loading.request_stop();
+    m_loading = std::stop_source();
+    m_loadingActive = true;
+    // Syncing may choose a simulator, which changes the key; the listing below is for the key after it.
+    m_restartingLoad = true;
+    m_model.syncWithSelection();
+    m_restartingLoad = false;
+    m_loadingKey = loadingKey();
+    start(m_model.refresh(m_loading.get_token()));
+}
+
+void AppsView::stopLoading()
+{
+    m_loadingActive = false;
+    m_loading.request_stop();
+}
+
+void AppsView::bootedDevicesChanged()
+{
+    const QList<SimulatorDevice> booted = m_model.selection().simulatorDiscovery().bootedDevices();
+    if (booted == m_lastBooted)
+        return;
+    m_lastBooted = booted;
+    if (m_loadingActive)
+        m_model.syncWithSelection();
+}
+
+// MARK: events
+
+void AppsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_loadingActive)
+        return;
+    m_lastBooted = m_model.selection().simulatorDiscovery().bootedDevices();
+    restartLoading();
+}
+
+void AppsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    stopLoading();
+    // A confirmation never outlives the panel.
+    m_model.setPendingUninstall(std::nullopt);
+}
+
+void AppsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_dropHighlight->setGeometry(rect());
+}
+
+void AppsView::setDropTargeted(bool targeted)
+{
+    if (m_isDropTargeted == targeted)
+        return;
+    m_isDropTargeted = targeted;
+    m_dropHighlight->setGeometry(rect());
+    m_dropHighlight->setVisible(targeted);
+    m_dropHighlight->raise();
+}
+
+void AppsView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!event->mimeData() || !DroppedFileURLTransfer::canImport(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDropTargeted(true);
+}
+
+void AppsView::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void AppsView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropTargeted(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void AppsView::dropEvent(QDropEvent* event)
+{
+    setDropTargeted(false);
+    QList<QUrl> urls;
+    if (event->mimeData())
+        for (const DroppedFileURLTransfer& transfer : DroppedFileURLTransfer::importing(*event->mimeData()))
+            urls.append(transfer.url);
+    if (handleDrop(urls))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+} // namespace quorvel

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QString>
+
+#include <concepts>
+#include <cstdint>
+#include <variant>
+
+namespace quorvel {
+
+// Every failure of a screen recording, with the sentence the user reads. The payloads of
+// launchFailed, unexpectedProcessExit and invalidMovie are diagnostics the message leaves out.
+class RecordingError {
+public:
+    struct LaunchFailed {
+        QString reason;
+        bool operator==(const LaunchFailed&) const = default;
+    };
+    struct UnexpectedProcessExit {
+        std::int32_t status = 0;
+        bool operator==(const UnexpectedProcessExit&) const = default;
+    };
+    struct InvalidMovie {
+        QString reason;
+        bool operator==(const InvalidMovie&) const = default;
+    };
+    struct SaveFailed {
+        QString reason;
+        bool operator==(const SaveFailed&) const = default;
+    };
+    struct NoSimulatorSelected {
+        bool operator==(const NoSimulatorSelected&) const = default;
+    };
+    struct SimulatorNotBooted {
+        bool operator==(const SimulatorNotBooted&) const = default;
+    };
+    struct RecordingAlreadyInProgress {
+        bool operator==(const RecordingAlreadyInProgress&) const = default;
+    };
+    struct TemporaryLocationUnavailable {
+        bool operator==(const TemporaryLocationUnavailable&) const = default;
+    };
+    struct SimulatorRecordingResourceBusy {
+        bool operator==(const SimulatorRecordingResourceBusy&) const = default;
+    };
+    struct StartHandshakeTimedOut {
+        bool operator==(const StartHandshakeTimedOut&) const = default;
+    };
+    struct GracefulStopTimedOut {
+        bool operator==(const GracefulStopTimedOut&) const = default;
+    };
+    struct MissingMovie {
+        bool operator==(const MissingMovie&) const = default;
+    };
+    struct StaleTarget {
+        bool operator==(const StaleTarget&) const = default;
+    };
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
+    };
+    struct ClipboardFailed {
+        bool operator==(const ClipboardFailed&) const = default;
+    };
+    struct DestinationUnavailable {
+        bool operator==(const DestinationUnavailable&) const = default;
+    };
+    struct RevealUnavailable {
+        bool operator==(const RevealUnavailable&) const = default;
+    };
+
+    using Case =
+        std::variant<LaunchFailed, UnexpectedProcessExit, InvalidMovie, SaveFailed, NoSimulatorSelected,
+                     SimulatorNotBooted, RecordingAlreadyInProgress, TemporaryLocationUnavailable,
+                     SimulatorRecordingResourceBusy, StartHandshakeTimedOut, GracefulStopTimedOut, MissingMovie,
+                     StaleTarget, Cancelled, ClipboardFailed, DestinationUnavailable, RevealUnavailable>;
+
+    template <typename T>
+    requires std::constructible_from<Case, T> RecordingError(T c) : value(std::move(c)) { }
+    template <typename T>
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
+
+    // The user message, exactly; never empty.
+    QString message() const;
+
+    bool operator==(const RecordingError&) const = default;
+
+    Case value;
+};
+
+} // namespace quorvel

@@ -1,0 +1,157 @@
+#include "tools/capture/RecordingPreviewView.h"
+
+#include "tools/capture/CapturePanelPieces.h"
+#include "tools/files/PanelPieces.h"
+
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+namespace quorvel {
+namespace {
+
+// The movies are the ones libav validated; Qt's FFmpeg backend plays them with the same library,
+// where Debian's GStreamer needs plugins that are not installed for HEVC. An explicit choice in
+// the environment is kept.
+void preferFFmpegBackend()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+} // namespace
+
+RecordingPreviewView::RecordingPreviewView(QUrl temporaryURL, QWidget* parent)
+    : QWidget(parent), m_temporaryURL(std::move(temporaryURL))
+{
+    preferFFmpegBackend(); // before the video widget, which picks the backend
+    setAccessibleName(QStringLiteral("Recording preview"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_stack = new QStackedLayout(this);
+
+    m_progress = new QWidget(this);
+    auto* centre = new QVBoxLayout(m_progress);
+    centre->setAlignment(Qt::AlignCenter);
+    centre->addWidget(new BusyIndicator(16, m_progress));
+    m_stack->addWidget(m_progress);
+
+    m_playerBox = new QWidget(this);
+    auto* column = new QVBoxLayout(m_playerBox);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_video = new QVideoWidget(m_playerBox);
+    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
+    m_video->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column->addWidget(m_video, 1);
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(6);
+    m_play = new QToolButton(m_playerBox);
+    m_play->setAutoRaise(true);
+    m_play->setIconSize(QSize(14, 14));
+    connect(m_play, &QToolButton::clicked, this, [this] {
+        if (!m_player)
+            return;
+        if (m_player->playbackState() == QMediaPlayer::PlayingState)
+            m_player->pause();
+        else
+            m_player->play();
+    });
+    controls->addWidget(m_play);
+    m_position = new QSlider(Qt::Horizontal, m_playerBox);
+    m_position->setAccessibleName(QStringLiteral("Position"));
+    connect(m_position, &QSlider::sliderMoved, this, [this](int position) {
+        if (m_player)
+            m_player->setPosition(position);
+    });
+    controls->addWidget(m_position, 1);
+    m_time = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false,
+                               m_playerBox);
+    m_time->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    controls->addWidget(m_time);
+    column->addLayout(controls);
+    m_stack->addWidget(m_playerBox);
+    m_stack->setCurrentWidget(m_progress);
+}
+
+RecordingPreviewView::~RecordingPreviewView()
+{
+    dropPlayer();
+}
+
+bool RecordingPreviewView::showsProgress() const
+{
+    return m_stack->currentWidget() == m_progress;
+}
+
+void RecordingPreviewView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Made once the preview is on screen, so the progress indicator shows first.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && !m_player)
+            makePlayer();
+    });
+}
+
+void RecordingPreviewView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    dropPlayer();
+}
+
+void RecordingPreviewView::makePlayer()
+{
+    auto* player = new QMediaPlayer(this);
+    player->setVideoOutput(m_video);
+    connect(player, &QMediaPlayer::playbackStateChanged, this, &RecordingPreviewView::renderControls);
+    connect(player, &QMediaPlayer::durationChanged, this, &RecordingPreviewView::renderControls);
+    connect(player, &QMediaPlayer::positionChanged, this, &RecordingPreviewView::renderControls);
+    // Paused at the start, the movie shows its first frame; it plays only when asked.
+    connect(player, &QMediaPlayer::mediaStatusChanged, this, [player](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::LoadedMedia && player->playbackState() == QMediaPlayer::StoppedState)
+            player->pause();
+    });
+    player->setSource(m_temporaryURL);
+    m_player = player;
+    m_stack->setCurrentWidget(m_playerBox);
+    renderControls();
+}
+
+void RecordingPreviewView::dropPlayer()
+{
+    if (!m_player)
+        return;
+    m_player->pause();
+    m_player->setVideoOutput(static_cast<QObject*>(nullptr));
+    m_player->deleteLater();
+    m_player = nullptr;
+    m_stack->setCurrentWidget(m_progress);
+}
+
+void RecordingPreviewView::renderControls()
+{
+    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    const QString title = playing ? QStringLiteral("Pause") : QStringLiteral("Play");
+    m_play->setIcon(SymbolTable::icon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), 14,
+                                      palette().color(QPalette::WindowText)));
+    m_play->setToolTip(title);
+    m_play->setAccessibleName(title);
+    const qint64 duration = m_player ? m_player->duration() : 0;
+    const qint64 position = m_player ? m_player->position() : 0;
+    m_position->setRange(0, int(duration));
+    if (!m_position->isSliderDown())
+        m_position->setValue(int(position));
+    m_time->setText(CapturePanel::elapsedText(position / 1000.0) + QStringLiteral(" / ")
+                    + CapturePanel::elapsedText(duration / 1000.0));
+}
+
+} // namespace quorvel

@@ -1,0 +1,7 @@
+#include "tools/controls/ControlsLog.h"
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(controlsLog, "quorvel.tools.controls")
+
+} // namespace quorvel

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+namespace quorvel {
+
+// Every failure of the simulator controls: the service, the building of an override and the
+// stored draft. Each case with the sentence the user reads.
+class SimulatorControlsError {
+public:
+    // A simctl run that failed: its exit status when it exited, and the diagnostic or the runner's
+    // own message.
+    struct SimctlFailed {
+        std::optional<std::int32_t> status;
+        QString reason;
+        bool operator==(const SimctlFailed&) const = default;
+    };
+    struct InvalidStatusBarValue {
+        QString message;
+        bool operator==(const InvalidStatusBarValue&) const = default;
+    };
+    struct NoSimulatorSelected {
+        bool operator==(const NoSimulatorSelected&) const = default;
+    };
+    struct SimulatorNotBooted {
+        bool operator==(const SimulatorNotBooted&) const = default;
+    };
+    struct PersistenceFailed {
+        bool operator==(const PersistenceFailed&) const = default;
+    };
+    struct EmptyStatusBarOverride {
+        bool operator==(const EmptyStatusBarOverride&) const = default;
+    };
+
+    using Case = std::variant<SimctlFailed, InvalidStatusBarValue, NoSimulatorSelected, SimulatorNotBooted,
+                              PersistenceFailed, EmptyStatusBarOverride>;
+
+    template <typename T>
+    requires std::constructible_from<Case, T> SimulatorControlsError(T c) : value(std::move(c)) { }
+    template <typename T>
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
+
+    // The user message, exactly.
+    QString message() const;
+
+    bool operator==(const SimulatorControlsError&) const = default;
+
+    Case value;
+};
+
+} // namespace quorvel

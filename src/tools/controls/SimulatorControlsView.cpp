@@ -1,0 +1,465 @@
+#include "tools/controls/SimulatorControlsView.h"
+
+#include "tools/controls/ControlsPieces.h"
+#include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/controls/StatusBarEditorView.h"
+#include "tools/controls/StatusBarPreset.h"
+
+#include "selection/SimulatorPicker.h"
+#include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/SectionHeader.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quorvel {
+namespace {
+
+using A = SimulatorControlsAction;
+using State = SimulatorControlsOperationState;
+
+enum Section { appearanceSection, contrastSection, contentSizeSection, statusBarSection };
+
+QPushButton* smallButton(const QString& title, const QString& accessibleName, std::function<void()> action,
+                         QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setAccessibleName(accessibleName);
+    button->setFont(Theme::font(TextStyle::caption2));
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    const QColor accent = parent->palette().color(QPalette::Active, QPalette::Link);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0px 2px; color: %1; }").arg(accent.name(QColor::HexArgb)));
+    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
+    return button;
+}
+
+void setCurrentLine(QLabel* label, const std::optional<QString>& value)
+{
+    label->setVisible(value.has_value());
+    if (value)
+        label->setText(QStringLiteral("Current: ") + *value);
+}
+
+} // namespace
+
+SimulatorControlsView::SimulatorControlsView(SimulatorControlsViewModel& model, QWidget* parent)
+    : QScrollArea(parent), m_model(model)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+
+    column->addWidget(new SimulatorPicker(m_model.selection(), content));
+    m_availability = ControlsPieces::text(QString(), TextStyle::caption, ControlsPieces::secondary(content), content);
+    m_availability->setObjectName(QStringLiteral("availability"));
+    column->addWidget(m_availability);
+
+    column->addWidget(ControlsPieces::divider(content));
+    column->addWidget(makeAppearanceSection(content));
+    column->addWidget(ControlsPieces::divider(content));
+    column->addWidget(makeContrastSection(content));
+    column->addWidget(ControlsPieces::divider(content));
+    column->addWidget(makeContentSizeSection(content));
+    column->addWidget(ControlsPieces::divider(content));
+    column->addWidget(makeStatusBarSection(content));
+
+    m_statusLine = new QWidget(content);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    auto* status = new QHBoxLayout(m_statusLine);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(6);
+    m_statusProgress = new QProgressBar(m_statusLine);
+    m_statusProgress->setRange(0, 0); // indeterminate
+    m_statusProgress->setTextVisible(false);
+    m_statusProgress->setFixedSize(16, 6);
+    status->addWidget(m_statusProgress, 0, Qt::AlignVCenter);
+    m_statusSuccessSymbol = SymbolTable::makeLabel(QStringLiteral("checkmark.circle.fill"), 12,
+                                                   Theme::color(NamedColor::green, palette()), m_statusLine);
+    status->addWidget(m_statusSuccessSymbol, 0, Qt::AlignTop);
+    m_statusFailureSymbol = SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle.fill"), 12,
+                                                   Theme::color(NamedColor::orange, palette()), m_statusLine);
+    status->addWidget(m_statusFailureSymbol, 0, Qt::AlignTop);
+    m_statusText =
+        ControlsPieces::text(QString(), TextStyle::caption, palette().color(QPalette::WindowText), m_statusLine);
+    m_statusText->setObjectName(QStringLiteral("statusText"));
+    status->addWidget(m_statusText, 1);
+    column->addWidget(m_statusLine);
+    column->addStretch(1);
+    setWidget(content);
+
+    for (auto signal :
+         {&SimulatorControlsViewModel::stateChanged, &SimulatorControlsViewModel::appearanceReadingChanged,
+          &SimulatorControlsViewModel::increaseContrastReadingChanged,
+          &SimulatorControlsViewModel::contentSizeReadingChanged, &SimulatorControlsViewModel::statusBarReadingChanged,
+          &SimulatorControlsViewModel::selectedContentSizeChanged})
+        connect(&m_model, signal, this, &SimulatorControlsView::render);
+    connect(&m_model, &SimulatorControlsViewModel::operationErrorChanged, this, &SimulatorControlsView::renderAlert);
+    connect(&m_model.selection(), &SharedTargetSelection::selectedSimulatorUDIDChanged, this, [this] {
+        render();
+        updateRefreshTask();
+    });
+    connect(&m_model.selection().simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
+            &SimulatorControlsView::bootedDevicesChanged);
+
+    render();
+}
+
+SimulatorControlsView::~SimulatorControlsView()
+{
+    cancelRefreshTask();
+}
+
+QWidget* SimulatorControlsView::makeSection(const QString& title, const QString& refreshName,
+                                            std::function<void()> refresh, QVBoxLayout*& layout, QWidget* parent)
+{
+    auto* section = new QWidget(parent);
+    section->setAccessibleName(refreshName);
+    layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    // Always enabled: the model refuses a read while busy, and raises the alert without a target.
+    QPushButton* refreshButton =
+        smallButton(QStringLiteral("Refresh"), QStringLiteral("Refresh ") + refreshName, std::move(refresh), section);
+    m_refreshButtons.append(refreshButton);
+    layout->addWidget(new SectionHeader(title, std::nullopt, refreshButton, section));
+    return section;
+}
+
+QLabel* SimulatorControlsView::makeCurrentLabel(QWidget* parent)
+{
+    auto* label = ControlsPieces::text(QString(), TextStyle::caption2, ControlsPieces::secondary(parent), parent);
+    label->hide();
+    return label;
+}
+
+QWidget* SimulatorControlsView::makeAppearanceSection(QWidget* parent)
+{
+    QVBoxLayout* layout = nullptr;
+    QWidget* section = makeSection(
+        QStringLiteral("APPEARANCE"), QStringLiteral("Appearance"), [this] { m_model.refreshAppearance(); }, layout,
+        parent);
+
+    auto* picker = new QWidget(section);
+    picker->setAccessibleName(QStringLiteral("Appearance"));
+    auto* segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    for (int i = 0; i < 2; ++i) {
+        const SimulatorAppearance appearance = allSimulatorAppearances[std::size_t(i)];
+        auto* segment = new QToolButton(picker);
+        segment->setText(title(appearance));
+        segment->setAccessibleName(title(appearance));
+        segment->setCheckable(true);
+        segment->setFont(Theme::font(TextStyle::body));
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(segment, &QToolButton::clicked, this, [this, appearance] {
+            m_model.setAppearance(appearance);
+            // The segment follows the reading, not the click.
+            render();
+        });
+        m_appearanceSegments[i] = segment;
+        segments->addWidget(segment);
+    }
+    layout->addWidget(picker);
+    m_appearanceCurrent = makeCurrentLabel(section);
+    m_appearanceCurrent->setObjectName(QStringLiteral("appearanceCurrent"));
+    layout->addWidget(m_appearanceCurrent);
+    return section;
+}
+
+QWidget* SimulatorControlsView::makeContrastSection(QWidget* parent)
+{
+    QVBoxLayout* layout = nullptr;
+    QWidget* section = makeSection(
+        QStringLiteral("INCREASE CONTRAST"), QStringLiteral("Increase Contrast"),
+        [this] { m_model.refreshIncreaseContrast(); }, layout, parent);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    m_enableContrast = ControlsPieces::button(
+        QStringLiteral("Enable"), [this] { m_model.setIncreaseContrast(true); }, section);
+    m_disableContrast = ControlsPieces::button(
+        QStringLiteral("Disable"), [this] { m_model.setIncreaseContrast(false); }, section);
+    row->addWidget(m_enableContrast);
+    row->addWidget(m_disableContrast);
+    row->addStretch(1);
+    m_contrastCurrent = makeCurrentLabel(section);
+    m_contrastCurrent->setObjectName(QStringLiteral("contrastCurrent"));
+    m_contrastCurrent->setWordWrap(false);
+    row->addWidget(m_contrastCurrent);
+    layout->addLayout(row);
+    return section;
+}
+
+QWidget* SimulatorControlsView::makeContentSizeSection(QWidget* parent)
+{
+    QVBoxLayout* layout = nullptr;
+    QWidget* section = makeSection(
+        QStringLiteral("CONTENT SIZE"), QStringLiteral("Content Size"), [this] { m_model.refreshContentSize(); },
+        layout, parent);
+    m_contentSizePicker = new QComboBox(section);
+    m_contentSizePicker->setAccessibleName(QStringLiteral("Content Size"));
+    for (const SimulatorContentSize size : allSimulatorContentSizes)
+        m_contentSizePicker->addItem(title(size));
+    // Choosing only records the choice; "Apply" sends it.
+    connect(m_contentSizePicker, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < int(allSimulatorContentSizes.size()))
+            m_model.setSelectedContentSize(allSimulatorContentSizes[std::size_t(index)]);
+    });
+    layout->addWidget(m_contentSizePicker);
+    m_applyContentSize = ControlsPieces::button(
+        QStringLiteral("Apply"), [this] { m_model.setContentSize(m_model.selectedContentSize()); }, section);
+    layout->addWidget(m_applyContentSize, 0, Qt::AlignLeft);
+    m_contentSizeCurrent = makeCurrentLabel(section);
+    m_contentSizeCurrent->setObjectName(QStringLiteral("contentSizeCurrent"));
+    layout->addWidget(m_contentSizeCurrent);
+    return section;
+}
+
+QWidget* SimulatorControlsView::makeStatusBarSection(QWidget* parent)
+{
+    QVBoxLayout* layout = nullptr;
+    QWidget* section = makeSection(
+        QStringLiteral("STATUS BAR"), QStringLiteral("Status Bar"), [this] { m_model.refreshStatusBar(); }, layout,
+        parent);
+    auto* explanation = ControlsPieces::text(
+        QStringLiteral("Overrides are visual only \u2014 the real battery, network, and radio state are unchanged."),
+        TextStyle::caption2, ControlsPieces::tertiary(section), section);
+    explanation->setObjectName(QStringLiteral("explanation"));
+    layout->addWidget(explanation);
+
+    for (const StatusBarPreset& preset : StatusBarPreset::all()) {
+        auto* button = new QPushButton(section);
+        button->setObjectName(preset.id);
+        button->setAccessibleName(preset.title);
+        button->setAccessibleDescription(preset.subtitle);
+        button->setAutoDefault(false);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto* texts = new QVBoxLayout(button);
+        texts->setContentsMargins(8, 4, 8, 4);
+        texts->setSpacing(1);
+        auto* titleLabel = ControlsPieces::text(preset.title, TextStyle::caption,
+                                                button->palette().color(QPalette::ButtonText), button);
+        auto* subtitleLabel =
+            ControlsPieces::text(preset.subtitle, TextStyle::caption2, ControlsPieces::secondary(button), button);
+        for (QLabel* label : {titleLabel, subtitleLabel}) {
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            texts->addWidget(label);
+        }
+        button->setMinimumHeight(texts->sizeHint().height());
+        const SimulatorControlsAction action = A::ApplyStatusBarOverride{preset.override};
+        connect(button, &QPushButton::clicked, this, [this, action] { m_model.performStatusBarAction(action); });
+        m_presetButtons.append(button);
+        layout->addWidget(button);
+    }
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    m_custom = ControlsPieces::button(
+        QStringLiteral("Custom\u2026"), [this] { showStatusBarEditor(); }, section);
+    m_clearOverrides = ControlsPieces::button(
+        QStringLiteral("Clear Overrides"), [this] { m_model.performStatusBarAction(A::ClearStatusBarOverrides{}); },
+        section);
+    row->addWidget(m_custom);
+    row->addWidget(m_clearOverrides);
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    m_overrides = ControlsPieces::text(QString(), TextStyle::caption2, ControlsPieces::secondary(section), section);
+    m_overrides->setObjectName(QStringLiteral("overrides"));
+    m_overrides->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_overrides->hide();
+    layout->addWidget(m_overrides);
+    return section;
+}
+
+void SimulatorControlsView::showStatusBarEditor()
+{
+    if (m_editor)
+        return;
+    m_editor = new StatusBarEditorView(m_model, this);
+    m_editor->setAttribute(Qt::WA_DeleteOnClose);
+    // Closed by any means, it is gone: its error text belongs to one presentation.
+    connect(m_editor, &QDialog::finished, this, [this] { m_editor.clear(); });
+    m_editor->open();
+}
+
+void SimulatorControlsView::render()
+{
+    const std::optional<SimulatorControlsError> availability = m_model.availabilityError();
+    const bool actionable = !m_model.state().isBusy() && !availability;
+
+    m_availability->setVisible(availability.has_value());
+    if (availability)
+        m_availability->setText(availability->message());
+
+    const std::optional<SimulatorAppearance> appearance = m_model.currentValue(m_model.appearanceReading());
+    for (int i = 0; i < 2; ++i) {
+        m_appearanceSegments[i]->setEnabled(actionable);
+        m_appearanceSegments[i]->setChecked(appearance == allSimulatorAppearances[std::size_t(i)]);
+    }
+    setCurrentLine(m_appearanceCurrent, appearance ? std::optional<QString>(title(*appearance)) : std::nullopt);
+
+    m_enableContrast->setEnabled(actionable);
+    m_disableContrast->setEnabled(actionable);
+    const std::optional<bool> contrast = m_model.currentValue(m_model.increaseContrastReading());
+    setCurrentLine(m_contrastCurrent,
+                   contrast ? std::optional<QString>(*contrast ? QStringLiteral("Enabled") : QStringLiteral("Disabled"))
+                            : std::nullopt);
+
+    {
+        const QSignalBlocker quiet(m_contentSizePicker);
+        const auto chosen =
+            std::find(allSimulatorContentSizes.begin(), allSimulatorContentSizes.end(), m_model.selectedContentSize());
+        m_contentSizePicker->setCurrentIndex(int(chosen - allSimulatorContentSizes.begin()));
+    }
+    m_contentSizePicker->setEnabled(actionable);
+    m_applyContentSize->setEnabled(actionable);
+    const std::optional<SimulatorContentSize> size = m_model.currentValue(m_model.contentSizeReading());
+    setCurrentLine(m_contentSizeCurrent, size ? std::optional<QString>(title(*size)) : std::nullopt);
+
+    for (QPushButton* preset : m_presetButtons)
+        preset->setEnabled(actionable);
+    m_custom->setEnabled(actionable);
+    m_clearOverrides->setEnabled(actionable);
+    const std::optional<QString> overrides = m_model.currentValue(m_model.statusBarReading());
+    m_overrides->setVisible(overrides && !overrides->isEmpty());
+    m_overrides->setText(overrides.value_or(QString()));
+
+    renderStatusLine();
+}
+
+void SimulatorControlsView::renderStatusLine()
+{
+    const SimulatorControlsOperationState& state = m_model.state();
+    const bool busy = state.isBusy();
+    const auto* success = state.as<State::Success>();
+    const auto* failure = state.as<State::Failure>();
+    m_statusLine->setVisible(!state.is<State::Idle>());
+    m_statusProgress->setVisible(busy);
+    m_statusSuccessSymbol->setVisible(success != nullptr);
+    m_statusFailureSymbol->setVisible(failure != nullptr);
+
+    QColor color = palette().color(QPalette::WindowText);
+    QString text;
+    if (state.is<State::Applying>()) {
+        text = QStringLiteral("Applying\u2026");
+    } else if (state.is<State::Clearing>()) {
+        text = QStringLiteral("Clearing\u2026");
+    } else if (success) {
+        text = QStringLiteral("Applied on ") + success->result.simulatorName;
+        color = Theme::color(NamedColor::green, palette());
+    } else if (failure) {
+        text = failure->error.message();
+        color = Theme::color(NamedColor::orange, palette());
+    }
+    m_statusText->setText(text);
+    ControlsPieces::setTextColor(m_statusText, color);
+    // A failure can be selected and copied.
+    m_statusText->setTextInteractionFlags(failure ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+    m_statusLine->setAccessibleName(text);
+}
+
+void SimulatorControlsView::renderAlert()
+{
+    const std::optional<SimulatorControlsError>& error = m_model.operationError();
+    if (!error) {
+        if (m_alert)
+            m_alert->done(QMessageBox::Ok);
+        return;
+    }
+    if (!m_alert) {
+        // An error left from before the view was on screen opens the alert when it shows.
+        if (!isVisible())
+            return;
+        m_alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Simulator Controls Error"), error->message(),
+                                  QMessageBox::Ok, this);
+        m_alert->setAttribute(Qt::WA_DeleteOnClose);
+        m_alert->setWindowModality(Qt::WindowModal);
+        // However the alert goes, the error goes with it.
+        connect(m_alert, &QMessageBox::finished, this, [this] {
+            m_alert.clear();
+            m_model.setOperationError(std::nullopt);
+        });
+        m_alert->open();
+        return;
+    }
+    m_alert->setText(error->message());
+}
+
+void SimulatorControlsView::bootedDevicesChanged()
+{
+    render();
+    const QList<SimulatorDevice> booted = m_model.selection().simulatorDiscovery().bootedDevices();
+    if (booted != m_lastBooted) {
+        m_lastBooted = booted;
+        if (isVisible())
+            m_model.selection().restoreSimulatorSelectionIfNeeded();
+    }
+    updateRefreshTask();
+}
+
+void SimulatorControlsView::updateRefreshTask()
+{
+    if (!isVisible())
+        return;
+    const std::optional<SimulatorDevice> target = m_model.targetDevice();
+    const std::optional<QString> key = target ? std::optional<QString>(target->udid) : std::nullopt;
+    if (m_refreshStarted && key == m_refreshKey)
+        return;
+    cancelRefreshTask();
+    m_refreshStarted = true;
+    m_refreshKey = key;
+    m_refreshStop = std::make_unique<std::stop_source>();
+    m_model.refreshReadings(m_refreshStop->get_token());
+}
+
+void SimulatorControlsView::cancelRefreshTask()
+{
+    m_refreshStarted = false;
+    m_refreshKey.reset();
+    // Taken out first: stopping may resume the refresh at once, and it may come back here.
+    if (const std::unique_ptr<std::stop_source> stop = std::move(m_refreshStop))
+        stop->request_stop();
+}
+
+void SimulatorControlsView::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_lastBooted = m_model.selection().simulatorDiscovery().bootedDevices();
+    // A restored choice changes the target, which starts the refresh; otherwise it starts here.
+    m_model.selection().restoreSimulatorSelectionIfNeeded();
+    updateRefreshTask();
+    render();
+    renderAlert();
+}
+
+void SimulatorControlsView::hideEvent(QHideEvent* event)
+{
+    QScrollArea::hideEvent(event);
+    if (!event->spontaneous())
+        cancelRefreshTask();
+}
+
+} // namespace quorvel

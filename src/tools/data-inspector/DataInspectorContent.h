@@ -1,0 +1,57 @@
+#pragma once
+
+#include "tools/data-inspector/SQLiteInspector.h"
+#include "tools/data-inspector/StructuredValue.h"
+
+#include <concepts>
+#include <variant>
+
+namespace quorvel {
+
+// What a successful load produced.
+class DataInspectorContent {
+public:
+    // A property list's tree, and whether it was read from the XML (or text) format; a save
+    // writes the same format back.
+    struct Plist {
+        StructuredValue value;
+        bool isXML = true;
+        bool operator==(const Plist&) const = default;
+    };
+    struct JSON {
+        StructuredValue value;
+        bool operator==(const JSON&) const = default;
+    };
+    struct SQLite {
+        SQLiteInspector::Database database;
+        bool operator==(const SQLite&) const = default;
+    };
+
+    using Case = std::variant<Plist, JSON, SQLite>;
+
+    template <typename T>
+    requires std::constructible_from<Case, T> DataInspectorContent(T c) : value(std::move(c)) { }
+    template <typename T>
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
+
+    // The tree of a property list or JSON document; null for a database.
+    const StructuredValue* tree() const;
+
+    bool operator==(const DataInspectorContent&) const = default;
+
+    Case value;
+};
+
+inline const StructuredValue* DataInspectorContent::tree() const
+{
+    if (const Plist* plist = as<Plist>())
+        return &plist->value;
+    if (const JSON* json = as<JSON>())
+        return &json->value;
+    return nullptr;
+}
+
+} // namespace quorvel

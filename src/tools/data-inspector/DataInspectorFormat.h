@@ -1,0 +1,39 @@
+#pragma once
+
+#include "tools/data-inspector/InspectedFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace quorvel {
+
+// What kind of document a file is, decided from its bytes alone.
+enum class DataInspectorFormat {
+    plistXML, // a property list in the XML or the old text format
+    plistBinary,
+    json, // any JSON text, a lone string, number or literal included
+    sqlite, // starts with the SQLite header
+    unknown, // anything else, and every file that cannot be examined
+};
+
+// Larger files are never read.
+inline constexpr std::int64_t maximumInspectedFileSize = 64 * 1024 * 1024;
+
+// The file's format: unknown for a missing or unreadable file, a folder, a link, anything that is
+// not a regular file and a file over the size limit (which is not read). Never fails.
+DataInspectorFormat detectDataInspectorFormat(const InspectedFile& file);
+
+// The content rule of detection: the SQLite header; else an XML or binary property list; else
+// JSON; else an old-style text property list. JSON is tried before the text format because text
+// that both accept (such as {} or "text") must be written back as JSON, never as a property list.
+DataInspectorFormat classifyDataInspectorFormat(const QByteArray& bytes);
+
+// The first 15 bytes are "SQLite format 3".
+bool hasSQLiteHeader(const QByteArray& bytes);
+
+// "Property List (XML)", "Property List (Binary)", "JSON", "SQLite Database", "Unknown".
+QString dataInspectorFormatTitle(DataInspectorFormat format);
+
+} // namespace quorvel

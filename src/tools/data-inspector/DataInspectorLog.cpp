@@ -1,0 +1,7 @@
+#include "tools/data-inspector/DataInspectorLog.h"
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(dataInspectorLog, "quorvel.tools.data-inspector")
+
+} // namespace quorvel

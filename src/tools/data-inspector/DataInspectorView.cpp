@@ -1,0 +1,604 @@
+#include "tools/data-inspector/DataInspectorView.h"
+
+#include "tools/data-inspector/NumberText.h"
+#include "tools/data-inspector/SQLiteTableView.h"
+#include "tools/data-inspector/ValueEditorSheet.h"
+
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+namespace {
+
+QLabel* textLabel(const QString& text, const QFont& font, HierarchicalStyle style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(style, parent->palette()));
+    label->setPalette(palette);
+    return label;
+}
+
+// An area that fills the width, at least 80 high, with its content in the middle.
+QWidget* centredArea(QWidget* parent)
+{
+    auto* area = new QWidget(parent);
+    area->setMinimumHeight(80);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return area;
+}
+
+} // namespace
+
+DataInspectorView::DataInspectorView(DataInspectorViewModel& model, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), m_model(model), m_onClose(std::move(onClose)), m_collapsed(std::make_shared<QSet<QString>>())
+{
+    setAccessibleName(QStringLiteral("Data Inspector"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    // The header.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto* titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(2);
+    m_title =
+        textLabel(m_model.fileName(), Theme::systemFont(12, FontWeight::semibold), HierarchicalStyle::primary, this);
+    m_formatLine = textLabel(QString(), Theme::font(TextStyle::caption2), HierarchicalStyle::secondary, this);
+    titleBlock->addWidget(m_title);
+    titleBlock->addWidget(m_formatLine);
+    header->addLayout(titleBlock);
+    header->addStretch(1);
+
+    m_reload = new QToolButton(this);
+    m_reload->setAutoRaise(true);
+    m_reload->setIcon(
+        SymbolTable::icon(QStringLiteral("arrow.clockwise"), 14, Theme::color(HierarchicalStyle::primary, palette())));
+    m_reload->setIconSize(QSize(14, 14));
+    m_reload->setToolTip(QStringLiteral("Reload"));
+    m_reload->setAccessibleName(QStringLiteral("Reload"));
+    connect(m_reload, &QToolButton::clicked, this, &DataInspectorView::reload);
+    header->addWidget(m_reload);
+
+    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save->setFont(Theme::systemFont(12));
+    m_save->setAutoDefault(false);
+    connect(m_save, &QPushButton::clicked, this, [this] { savePendingEdit(); });
+    header->addWidget(m_save);
+
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setFont(Theme::systemFont(12));
+    m_close->setFlat(true);
+    m_close->setAutoDefault(false);
+    connect(m_close, &QPushButton::clicked, this, &DataInspectorView::close);
+    header->addWidget(m_close);
+    column->addLayout(header);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::quaternary, palette()));
+    divider->setPalette(dividerPalette);
+    column->addWidget(divider);
+
+    m_contentLayout = new QVBoxLayout;
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_contentLayout, 1);
+
+    m_reason = textLabel(QString(), Theme::font(TextStyle::caption2), HierarchicalStyle::tertiary, this);
+    m_reason->setWordWrap(true);
+    column->addWidget(m_reason);
+
+    connect(&m_model, &DataInspectorViewModel::stateChanged, this, [this] {
+        renderContent();
+        renderHeader();
+        emit rendered();
+    });
+    connect(&m_model, &DataInspectorViewModel::isSavingChanged, this, [this] {
+        renderHeader();
+        emit rendered();
+    });
+    render();
+}
+
+DataInspectorView::~DataInspectorView() = default;
+
+void DataInspectorView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_hasAppeared)
+        return;
+    m_hasAppeared = true;
+    m_model.load();
+}
+
+// MARK: rendering
+
+void DataInspectorView::render()
+{
+    renderContent();
+    renderHeader();
+    emit rendered();
+}
+
+void DataInspectorView::renderHeader()
+{
+    const auto* loaded = m_model.state().as<DataInspectorLoadState::Loaded>();
+    m_formatLine->setVisible(loaded != nullptr);
+    if (loaded) {
+        m_formatLine->setText(dataInspectorFormatTitle(loaded->format)
+                              + (loaded->editability.isWritable ? QString() : QStringLiteral(" \u2014 Read Only")));
+    }
+    m_save->setVisible(loaded && loaded->editability.isWritable && m_pendingEdit.has_value());
+    m_save->setEnabled(!m_model.isSaving());
+    const bool showsReason = loaded && !loaded->editability.isWritable && loaded->editability.reason.has_value();
+    m_reason->setText(showsReason ? *loaded->editability.reason : QString());
+    m_reason->setVisible(showsReason);
+}
+
+void DataInspectorView::clearContent()
+{
+    if (m_content) {
+        m_content->hide();
+        m_contentLayout->removeWidget(m_content);
+        m_content->deleteLater();
+        m_content = nullptr;
+    }
+    m_treeHolder = nullptr;
+    m_rootRow = nullptr;
+    m_searchField = nullptr;
+    m_tableList = nullptr;
+    m_tableDetail = nullptr;
+    m_tableView = nullptr;
+    m_contentMessage = nullptr;
+}
+
+void DataInspectorView::renderContent()
+{
+    clearContent();
+    const DataInspectorLoadState& state = m_model.state();
+    if (const auto* failure = state.as<DataInspectorLoadState::Failure>()) {
+        m_content = makeFailure(failure->error);
+    } else if (const auto* loaded = state.as<DataInspectorLoadState::Loaded>()) {
+        if (loaded->content.as<DataInspectorContent::SQLite>())
+            m_content = makeSQLitePane();
+        else
+            m_content = makeTreeArea();
+    } else {
+        m_content = makeProgress();
+    }
+    m_contentLayout->addWidget(m_content);
+}
+
+QWidget* DataInspectorView::makeProgress()
+{
+    QWidget* area = centredArea(this);
+    auto* layout = new QVBoxLayout(area);
+    auto* indicator = new QProgressBar(area);
+    indicator->setRange(0, 0);
+    indicator->setTextVisible(false);
+    indicator->setFixedSize(80, 6);
+    indicator->setAccessibleName(QStringLiteral("Loading"));
+    layout->addWidget(indicator, 0, Qt::AlignCenter);
+    return area;
+}
+
+QWidget* DataInspectorView::makeFailure(const DataInspectorError& error)
+{
+    QWidget* area = centredArea(this);
+    auto* layout = new QVBoxLayout(area);
+    layout->addStretch(1);
+    auto* symbol = SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle"), 20,
+                                          Theme::color(HierarchicalStyle::secondary, palette()), area);
+    layout->addWidget(symbol, 0, Qt::AlignHCenter);
+    layout->addSpacing(6 - layout->spacing());
+    const QString message = error.message();
+    m_contentMessage = textLabel(message.isEmpty() ? QStringLiteral("Something went wrong.") : message,
+                                 Theme::font(TextStyle::caption), HierarchicalStyle::primary, area);
+    m_contentMessage->setAlignment(Qt::AlignHCenter);
+    m_contentMessage->setWordWrap(true);
+    layout->addWidget(m_contentMessage);
+    layout->addStretch(1);
+    return area;
+}
+
+QWidget* DataInspectorView::makeTreeArea()
+{
+    auto* area = new QWidget(this);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    m_searchField = new QLineEdit(area);
+    m_searchField->setPlaceholderText(QStringLiteral("Search keys and values"));
+    m_searchField->setAccessibleName(QStringLiteral("Search keys and values"));
+    m_searchField->setFont(Theme::font(TextStyle::caption));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setText(m_searchText);
+    connect(m_searchField, &QLineEdit::textChanged, this, &DataInspectorView::setSearchText);
+    layout->addWidget(m_searchField);
+
+    auto* scroll = new QScrollArea(area);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_treeHolder = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(m_treeHolder);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    rows->addStretch(1);
+    scroll->setWidget(m_treeHolder);
+    layout->addWidget(scroll, 1);
+    rebuildTree();
+    return area;
+}
+
+void DataInspectorView::rebuildTree()
+{
+    if (!m_treeHolder)
+        return;
+    const auto* loaded = m_model.state().as<DataInspectorLoadState::Loaded>();
+    const StructuredValue* tree = m_pendingEdit ? &*m_pendingEdit : loadedTree();
+    if (!loaded || !tree)
+        return;
+    // Never rebuilt from inside a row's own handler, so the old tree can go at once.
+    delete m_rootRow;
+    m_rootRow = new StructuredValueRow(
+        StructuredValueRow::Options{.key = QStringLiteral("(root)"),
+                                    .value = *tree,
+                                    .depth = 0,
+                                    .path = {},
+                                    .searchText = m_searchText,
+                                    .editable = loaded->editability.isWritable,
+                                    .onEdit = [this](const StructuredValue::Path& path,
+                                                     const StructuredValue& value) { beginEditing(path, value); },
+                                    .collapsed = m_collapsed},
+        m_treeHolder);
+    auto* rows = static_cast<QVBoxLayout*>(m_treeHolder->layout());
+    rows->insertWidget(0, m_rootRow);
+}
+
+QWidget* DataInspectorView::makeSQLitePane()
+{
+    auto* pane = new QWidget(this);
+    auto* row = new QHBoxLayout(pane);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+
+    auto* sidebar = new QWidget(pane);
+    sidebar->setFixedWidth(160);
+    auto* sidebarColumn = new QVBoxLayout(sidebar);
+    sidebarColumn->setContentsMargins(0, 0, 0, 0);
+    sidebarColumn->setSpacing(4);
+    m_searchField = new QLineEdit(sidebar);
+    m_searchField->setPlaceholderText(QStringLiteral("Search"));
+    m_searchField->setAccessibleName(QStringLiteral("Search"));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setText(m_searchText);
+    connect(m_searchField, &QLineEdit::textChanged, this, &DataInspectorView::setSearchText);
+    sidebarColumn->addWidget(m_searchField);
+    m_tableList = new QListWidget(sidebar);
+    m_tableList->setAccessibleName(QStringLiteral("Tables"));
+    m_tableList->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(m_tableList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { setSelectedTable(item->data(Qt::UserRole).toString()); });
+    connect(m_tableList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (item)
+            setSelectedTable(item->data(Qt::UserRole).toString());
+    });
+    sidebarColumn->addWidget(m_tableList, 1);
+    row->addWidget(sidebar, 0, Qt::AlignTop);
+
+    m_tableDetail = new QWidget(pane);
+    auto* detail = new QVBoxLayout(m_tableDetail);
+    detail->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_tableDetail, 1);
+
+    selectFirstTableIfNeeded();
+    refillTableList();
+    showSelectedTable();
+    return pane;
+}
+
+void DataInspectorView::refillTableList()
+{
+    const SQLiteInspector::Database* database = loadedDatabase();
+    if (!m_tableList || !database)
+        return;
+    const QSignalBlocker blocker(m_tableList);
+    m_tableList->clear();
+    for (const SQLiteInspector::TableInfo& table : SQLiteInspector::filterTables(database->tables, m_searchText)) {
+        auto* item = new QListWidgetItem(m_tableList);
+        item->setData(Qt::UserRole, table.name);
+        const QString detail = (table.isView ? QStringLiteral("View") : QStringLiteral("Table"))
+            + QStringLiteral(" \u00b7 ") + QString::number(table.rowCount) + QStringLiteral(" rows");
+        item->setData(Qt::AccessibleTextRole, table.name + QStringLiteral(", ") + detail);
+
+        auto* cell = new QWidget(m_tableList);
+        auto* lines = new QVBoxLayout(cell);
+        lines->setContentsMargins(4, 3, 4, 3);
+        lines->setSpacing(1);
+        auto* name = textLabel(table.name, Theme::systemFont(12, FontWeight::medium), HierarchicalStyle::primary, cell);
+        name->setObjectName(QStringLiteral("name"));
+        auto* kind = textLabel(detail, Theme::font(TextStyle::caption2), HierarchicalStyle::secondary, cell);
+        kind->setObjectName(QStringLiteral("detail"));
+        lines->addWidget(name);
+        lines->addWidget(kind);
+        item->setSizeHint(cell->sizeHint());
+        m_tableList->setItemWidget(item, cell);
+        if (m_selectedTable == table.name)
+            item->setSelected(true);
+    }
+}
+
+void DataInspectorView::showSelectedTable()
+{
+    const SQLiteInspector::Database* database = loadedDatabase();
+    if (!m_tableDetail || !database)
+        return;
+    const SQLiteInspector::TableInfo* chosen = nullptr;
+    if (m_selectedTable) {
+        for (const SQLiteInspector::TableInfo& table : database->tables)
+            if (table.name == *m_selectedTable) {
+                chosen = &table;
+                break;
+            }
+    }
+    auto* detail = static_cast<QVBoxLayout*>(m_tableDetail->layout());
+    if (chosen) {
+        if (m_contentMessage) {
+            m_contentMessage->deleteLater();
+            m_contentMessage = nullptr;
+        }
+        if (m_tableView) {
+            m_tableView->setTable(*chosen);
+        } else {
+            m_tableView = new SQLiteTableView(m_model, *chosen, m_tableDetail);
+            detail->addWidget(m_tableView);
+        }
+        return;
+    }
+    if (m_tableView) {
+        m_tableView->deleteLater();
+        m_tableView = nullptr;
+    }
+    if (!m_contentMessage) {
+        m_contentMessage = textLabel(QStringLiteral("Select a table."), Theme::font(TextStyle::caption),
+                                     HierarchicalStyle::secondary, m_tableDetail);
+        m_contentMessage->setAlignment(Qt::AlignCenter);
+        m_contentMessage->setMinimumHeight(80);
+        m_contentMessage->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        detail->addWidget(m_contentMessage);
+    }
+}
+
+// MARK: state
+
+StructuredValueRow* DataInspectorView::rootRow() const
+{
+    return m_rootRow;
+}
+QLineEdit* DataInspectorView::searchField() const
+{
+    return m_searchField;
+}
+QListWidget* DataInspectorView::tableList() const
+{
+    return m_tableList;
+}
+SQLiteTableView* DataInspectorView::tableView() const
+{
+    return m_tableView;
+}
+QLabel* DataInspectorView::contentMessage() const
+{
+    return m_contentMessage;
+}
+
+const StructuredValue* DataInspectorView::loadedTree() const
+{
+    const auto* loaded = m_model.state().as<DataInspectorLoadState::Loaded>();
+    return loaded ? loaded->content.tree() : nullptr;
+}
+
+const SQLiteInspector::Database* DataInspectorView::loadedDatabase() const
+{
+    const auto* loaded = m_model.state().as<DataInspectorLoadState::Loaded>();
+    const auto* sqlite = loaded ? loaded->content.as<DataInspectorContent::SQLite>() : nullptr;
+    return sqlite ? &sqlite->database : nullptr;
+}
+
+void DataInspectorView::setSearchText(const QString& text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    if (m_searchField && m_searchField->text() != text)
+        m_searchField->setText(text);
+    if (m_rootRow)
+        m_rootRow->setSearchText(text);
+    refillTableList();
+    emit rendered();
+}
+
+void DataInspectorView::setSelectedTable(const std::optional<QString>& name)
+{
+    if (name == m_selectedTable)
+        return;
+    m_selectedTable = name;
+    if (m_tableList) {
+        const QSignalBlocker blocker(m_tableList);
+        for (int i = 0; i < m_tableList->count(); ++i) {
+            QListWidgetItem* item = m_tableList->item(i);
+            item->setSelected(name && item->data(Qt::UserRole).toString() == *name);
+        }
+    }
+    showSelectedTable();
+    emit rendered();
+}
+
+void DataInspectorView::selectFirstTableIfNeeded()
+{
+    const SQLiteInspector::Database* database = loadedDatabase();
+    if (!m_selectedTable && database && !database->tables.isEmpty())
+        m_selectedTable = database->tables.first().name;
+}
+
+void DataInspectorView::setPendingEdit(std::optional<StructuredValue> tree)
+{
+    m_pendingEdit = std::move(tree);
+    rebuildTree();
+    renderHeader();
+    emit rendered();
+}
+
+// MARK: actions
+
+void DataInspectorView::reload()
+{
+    m_model.load();
+}
+
+QCoro::Task<void> DataInspectorView::savePendingEdit()
+{
+    if (!m_pendingEdit)
+        co_return;
+    const StructuredValue tree = *m_pendingEdit;
+    const int generation = m_pendingGeneration;
+    const QPointer<DataInspectorView> self(this);
+    auto saving = m_model.save(tree);
+    const bool saved = co_await saving;
+    if (!self)
+        co_return;
+    // A failed save keeps the edits for another try, and edits applied while it ran stay pending.
+    if (saved && m_pendingGeneration == generation)
+        setPendingEdit(std::nullopt);
+}
+
+void DataInspectorView::close()
+{
+    if (m_onClose)
+        m_onClose();
+}
+
+void DataInspectorView::setEditingPath(std::optional<StructuredValue::Path> path)
+{
+    m_editingPath = std::move(path);
+    if (!m_editingPath && m_editor && m_editor->isVisible())
+        m_editor->hide();
+}
+
+void DataInspectorView::setEditingText(const QString& text)
+{
+    m_editingText = text;
+}
+
+void DataInspectorView::beginEditing(const StructuredValue::Path& path, const StructuredValue& value)
+{
+    m_editingPath = path;
+    m_editingText = editText(value);
+    if (!m_editor) {
+        m_editor = new ValueEditorSheet(
+            ValueEditorSheet::Actions{.onTextChange = [this](const QString& text) { setEditingText(text); },
+                                      .onApply = [this] { applyEdit(); },
+                                      .onCancel =
+                                          [this] {
+                                              cancelEditing();
+                                          }},
+            this);
+    }
+    m_editor->present(m_editingText);
+}
+
+void DataInspectorView::cancelEditing()
+{
+    setEditingPath(std::nullopt);
+}
+
+void DataInspectorView::applyEdit()
+{
+    if (!m_editingPath) {
+        setEditingPath(std::nullopt);
+        return;
+    }
+    const StructuredValue* base = m_pendingEdit ? &*m_pendingEdit : loadedTree();
+    if (!base) {
+        setEditingPath(std::nullopt);
+        return;
+    }
+    const std::optional<StructuredValue> current = value(*m_editingPath, *base);
+    const std::optional<StructuredValue> typed = current ? parseEditedText(m_editingText, *current) : std::nullopt;
+    std::optional<StructuredValue> edited = typed ? base->replacing(*m_editingPath, *typed) : std::nullopt;
+    setEditingPath(std::nullopt);
+    if (!edited)
+        return;
+    ++m_pendingGeneration;
+    setPendingEdit(std::move(edited));
+}
+
+// MARK: value text
+
+QString DataInspectorView::editText(const StructuredValue& value)
+{
+    if (const QString* text = value.asString())
+        return *text;
+    if (const std::int64_t* number = value.asInteger())
+        return QString::number(*number);
+    if (const double* number = value.asReal())
+        return NumberText::doubleText(*number);
+    if (const bool* flag = value.asBoolean())
+        return *flag ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+std::optional<StructuredValue> DataInspectorView::parseEditedText(const QString& text, const StructuredValue& like)
+{
+    switch (like.kind()) {
+    case StructuredValue::Kind::string:
+        return StructuredValue::string(text);
+    case StructuredValue::Kind::integer:
+        if (const auto number = NumberText::parseInteger(text))
+            return StructuredValue::integer(*number);
+        return std::nullopt;
+    case StructuredValue::Kind::real:
+        if (const auto number = NumberText::parseDouble(text))
+            return StructuredValue::real(*number);
+        return std::nullopt;
+    case StructuredValue::Kind::boolean: {
+        const QString word = text.toLower();
+        if (word == u"true" || word == u"1" || word == u"yes")
+            return StructuredValue::boolean(true);
+        if (word == u"false" || word == u"0" || word == u"no")
+            return StructuredValue::boolean(false);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<StructuredValue> DataInspectorView::value(const StructuredValue::Path& path, const StructuredValue& tree)
+{
+    if (const StructuredValue* found = tree.valueAt(path))
+        return *found;
+    return std::nullopt;
+}
+
+} // namespace quorvel

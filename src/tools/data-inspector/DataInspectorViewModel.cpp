@@ -1,0 +1,230 @@
+#include "tools/data-inspector/DataInspectorViewModel.h"
+
+#include "tools/data-inspector/DataInspectorLog.h"
+#include "tools/data-inspector/StructuredFile.h"
+
+#include "platform/BackgroundWork.h"
+#include "platform/Observed.h"
+#include "simulator/SimctlClient.h"
+
+#include <QPointer>
+
+namespace quorvel {
+
+DataInspectorViewModel::DataInspectorViewModel(SimulatorContainerService containerService,
+                                               SimulatorMutationGate& mutationGate, Options options, QObject* parent)
+    : QObject(parent), m_id(QUuid::createUuid()), m_containerService(std::move(containerService)),
+      m_mutationGate(mutationGate), m_options(std::move(options))
+{ }
+
+DataInspectorViewModel::~DataInspectorViewModel()
+{
+    m_stop.request_stop();
+}
+
+void DataInspectorViewModel::setState(LoadState state)
+{
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+void DataInspectorViewModel::setIsSaving(bool value)
+{
+    setObserved(this, m_isSaving, value, &DataInspectorViewModel::isSavingChanged);
+}
+
+void DataInspectorViewModel::setLoadedFingerprint(std::optional<QByteArray> value)
+{
+    setObserved(this, m_loadedFingerprint, std::move(value), &DataInspectorViewModel::loadedFingerprintChanged);
+}
+
+// MARK: finding the file
+
+QCoro::Task<std::expected<InspectedFile, DataInspectorError>> DataInspectorViewModel::resolveFileURL()
+{
+    if (!m_options.isSimulatorBooted || !m_options.isSimulatorBooted())
+        co_return std::unexpected(DataInspectorError::SimulatorNotBooted{});
+    if (!m_options.isAppInstalled || !m_options.isAppInstalled())
+        co_return std::unexpected(DataInspectorError::AppNotInstalled{m_options.bundleIdentifier});
+
+    // Past the lookup only these copies are used: the model may be gone by then.
+    const QString bundleIdentifier = m_options.bundleIdentifier;
+    const QString relativePath = m_options.relativePath;
+    const ContainerFileResolver resolve = m_options.resolveFile;
+    auto lookingUp = m_containerService.simctl.run(
+        SimctlClient::containerArguments(m_options.simulatorUDID, bundleIdentifier, /*dataContainer=*/true),
+        m_stop.get_token());
+    const ProcessRunner::Result lookup = co_await lookingUp;
+
+    const std::optional<QString> container =
+        lookup && lookup->succeeded() ? SimulatorContainerService::containerURL(lookup->stdoutData) : std::nullopt;
+    if (!container)
+        co_return std::unexpected(DataInspectorError::ContainerUnavailable{bundleIdentifier});
+    auto file = resolve(*container, relativePath);
+    if (!file)
+        co_return std::unexpected(file.error());
+    // Wherever it points, even inside the container.
+    if (file->isSymbolicLink())
+        co_return std::unexpected(DataInspectorError::ExternalSymlinkBlocked{});
+    co_return std::move(*file);
+}
+
+// MARK: loading
+
+QCoro::Task<std::expected<DataInspectorViewModel::LoadedContent, DataInspectorError>>
+DataInspectorViewModel::loadContent(DataInspectorFormat format, InspectedFile file)
+{
+    switch (format) {
+    case DataInspectorFormat::plistXML:
+    case DataInspectorFormat::plistBinary: {
+        auto loaded = StructuredFile::loadPropertyList(file);
+        if (!loaded)
+            co_return std::unexpected(loaded.error());
+        co_return LoadedContent{.content =
+                                    DataInspectorContent::Plist{.value = std::move(loaded->value),
+                                                                .isXML = format == DataInspectorFormat::plistXML},
+                                .fingerprint = std::move(loaded->fingerprint)};
+    }
+    case DataInspectorFormat::json: {
+        auto loaded = StructuredFile::loadJSON(file);
+        if (!loaded)
+            co_return std::unexpected(loaded.error());
+        co_return LoadedContent{.content = DataInspectorContent::JSON{.value = std::move(loaded->value)},
+                                .fingerprint = std::move(loaded->fingerprint)};
+    }
+    case DataInspectorFormat::sqlite: {
+        const std::chrono::milliseconds limit = m_options.statementTimeLimit;
+        auto inspecting = runInBackground<std::expected<SQLiteInspector::Database, DataInspectorError>>(
+            [file, limit] { return SQLiteInspector::inspect(file, limit); });
+        auto database = co_await inspecting;
+        if (!database)
+            co_return std::unexpected(database.error());
+        co_return LoadedContent{.content = DataInspectorContent::SQLite{.database = std::move(*database)},
+                                .fingerprint = std::nullopt};
+    }
+    case DataInspectorFormat::unknown:
+        break;
+    }
+    co_return std::unexpected(DataInspectorError::UnsupportedFormat{});
+}
+
+QCoro::Task<void> DataInspectorViewModel::load()
+{
+    const int token = m_loadToken + 1;
+    setObserved(this, m_loadToken, token, &DataInspectorViewModel::loadTokenChanged);
+    setState(LoadState::Loading{});
+
+    const QPointer<DataInspectorViewModel> self(this);
+    auto resolving = resolveFileURL();
+    auto file = co_await resolving;
+    if (!self)
+        co_return;
+    if (!file) {
+        if (m_loadToken == token)
+            setState(LoadState::Failure{file.error()});
+        co_return;
+    }
+
+    const DataInspectorFormat format = detectDataInspectorFormat(*file);
+    auto reading = loadContent(format, *file);
+    auto content = co_await reading;
+    // Only the load started last shows its outcome.
+    if (!self || m_loadToken != token)
+        co_return;
+    if (!content) {
+        qCDebug(dataInspectorLog) << "Loading" << m_options.relativePath << "failed:" << content.error().message();
+        setLoadedFingerprint(std::nullopt);
+        setState(LoadState::Failure{content.error()});
+        co_return;
+    }
+    const auto* database = content->content.as<DataInspectorContent::SQLite>();
+    DataInspectorEditability editability = DataInspectorEditability::forFile(
+        format, m_options.relativePath,
+        database ? std::optional<SQLiteInspector::Database>(database->database) : std::nullopt);
+    setLoadedFingerprint(std::move(content->fingerprint));
+    setState(LoadState::Loaded{
+        .format = format, .content = std::move(content->content), .editability = std::move(editability)});
+}
+
+// MARK: saving
+
+QCoro::Task<bool> DataInspectorViewModel::save(StructuredValue root)
+{
+    const LoadState::Loaded* loaded = m_state.as<LoadState::Loaded>();
+    if (!loaded || !loaded->editability.isWritable || !m_loadedFingerprint)
+        co_return false;
+    const DataInspectorFormat format = loaded->format;
+    const QByteArray fingerprint = *m_loadedFingerprint;
+
+    // Never waited for: whoever holds the simulator, this tool included, refuses the save.
+    if (m_mutationGate.isHeld(m_options.simulatorUDID)) {
+        setState(LoadState::Failure{DataInspectorError::MutationInProgress{}});
+        co_return false;
+    }
+    m_mutationGate.acquire(m_options.simulatorUDID, QString::fromLatin1(mutationOwnerTag));
+    setIsSaving(true);
+
+    // The gate outlives the model; these let a save whose model went away still give it back.
+    SimulatorMutationGate* gate = &m_mutationGate;
+    const QString udid = m_options.simulatorUDID;
+    const auto giveBack = [gate, udid] {
+        gate->release(udid, QString::fromLatin1(mutationOwnerTag));
+    };
+    const QPointer<DataInspectorViewModel> self(this);
+
+    auto resolving = resolveFileURL();
+    auto file = co_await resolving;
+    if (!self) {
+        giveBack();
+        co_return false;
+    }
+
+    bool saved = false;
+    const bool isPropertyList = format == DataInspectorFormat::plistXML || format == DataInspectorFormat::plistBinary;
+    if (!file) {
+        setState(LoadState::Failure{file.error()});
+    } else if (isPropertyList || format == DataInspectorFormat::json) {
+        const auto written = isPropertyList
+            ? StructuredFile::savePropertyList(*file, fingerprint, format == DataInspectorFormat::plistXML, root)
+            : StructuredFile::saveJSON(*file, fingerprint, root);
+        if (!written) {
+            qCInfo(dataInspectorLog) << "Saving" << m_options.relativePath << "failed:" << written.error().message();
+            setState(LoadState::Failure{written.error()});
+        } else {
+            saved = true;
+            auto reloading = load();
+            co_await reloading;
+            if (!self) {
+                giveBack();
+                co_return true;
+            }
+        }
+    }
+    setIsSaving(false);
+    releaseGate();
+    co_return saved;
+}
+
+void DataInspectorViewModel::releaseGate()
+{
+    m_mutationGate.release(m_options.simulatorUDID, QString::fromLatin1(mutationOwnerTag));
+}
+
+// MARK: pages
+
+QCoro::Task<std::expected<DataInspectorViewModel::Page, DataInspectorError>>
+DataInspectorViewModel::loadRows(QString table, std::int64_t offset)
+{
+    const std::chrono::milliseconds limit = m_options.statementTimeLimit;
+    auto resolving = resolveFileURL();
+    auto file = co_await resolving;
+    if (!file)
+        co_return std::unexpected(file.error());
+    auto reading = runInBackground<std::expected<Page, DataInspectorError>>(
+        [file = std::move(*file), table = std::move(table), offset, limit] {
+            return SQLiteInspector::rows(file, table, offset, pageSize, limit);
+        });
+    co_return co_await reading;
+}
+
+} // namespace quorvel

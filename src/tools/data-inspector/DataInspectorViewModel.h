@@ -1,0 +1,172 @@
+#pragma once
+
+#include "tools/data-inspector/ContainerFileResolver.h"
+#include "tools/data-inspector/DataInspectorContent.h"
+#include "tools/data-inspector/DataInspectorEditability.h"
+#include "tools/data-inspector/DataInspectorError.h"
+#include "tools/data-inspector/DataInspectorFormat.h"
+#include "tools/data-inspector/SQLiteInspector.h"
+#include "tools/data-inspector/StructuredValue.h"
+
+#include "simulator/SimulatorContainerService.h"
+#include "simulator/SimulatorMutationGate.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <concepts>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <variant>
+
+namespace quorvel {
+
+// The state of the inspector sheet.
+class DataInspectorLoadState {
+public:
+    struct Loaded {
+        DataInspectorFormat format = DataInspectorFormat::unknown;
+        DataInspectorContent content;
+        DataInspectorEditability editability;
+        bool operator==(const Loaded&) const = default;
+    };
+    struct Failure {
+        DataInspectorError error;
+        bool operator==(const Failure&) const = default;
+    };
+    struct Idle {
+        bool operator==(const Idle&) const = default;
+    };
+    struct Loading {
+        bool operator==(const Loading&) const = default;
+    };
+
+    using Case = std::variant<Loaded, Failure, Idle, Loading>;
+
+    template <typename T>
+    requires std::constructible_from<Case, T> DataInspectorLoadState(T c) : value(std::move(c)) { }
+    template <typename T>
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
+
+    bool operator==(const DataInspectorLoadState&) const = default;
+
+    Case value;
+};
+
+// The model behind the Data Inspector sheet for one file of one app's data container on one
+// simulator. It finds the file again before every operation (the simulator may have shut down,
+// the app may have been reinstalled, the file may be gone), detects its format, loads it, decides
+// whether it may be edited, saves an edited tree under the simulator's mutation gate and reads
+// pages of database rows. The load started last is the only one whose outcome is shown.
+//
+// Main thread only. Database reads run on a worker thread under a time limit per statement, so a
+// view that never ends cannot freeze the program. A model that goes away while an operation runs
+// drops its outcome, and a save still gives the gate back.
+class DataInspectorViewModel : public QObject {
+    Q_OBJECT
+public:
+    using LoadState = DataInspectorLoadState;
+    using Page = SQLiteInspector::Page;
+
+    // What the presenter fixes at creation; the model never changes it.
+    struct Options {
+        QString simulatorUDID{};
+        QString bundleIdentifier{};
+        QString relativePath{}; // inside the data container, without a leading "/"
+        QString fileName{}; // for display
+        // Asked before every operation: whether the simulator is still booted, the app still
+        // installed (see DataInspectorTargetChecks).
+        std::function<bool()> isSimulatorBooted{};
+        std::function<bool()> isAppInstalled{};
+        // Finds the file inside the container.
+        ContainerFileResolver resolveFile = resolveContainerFile;
+        std::chrono::milliseconds statementTimeLimit = SQLiteInspector::defaultStatementTimeLimit;
+    };
+
+    // What a read of a detected format gives: the content, and the fingerprint of the bytes read
+    // (none for a database).
+    struct LoadedContent {
+        DataInspectorContent content;
+        std::optional<QByteArray> fingerprint;
+    };
+
+    static constexpr const char* mutationOwnerTag = "DataInspector";
+    static constexpr int pageSize = 200;
+
+    DataInspectorViewModel(SimulatorContainerService containerService, SimulatorMutationGate& mutationGate,
+                           Options options, QObject* parent = nullptr);
+    ~DataInspectorViewModel() override;
+
+    const QUuid& id() const { return m_id; }
+    const QString& simulatorUDID() const { return m_options.simulatorUDID; }
+    const QString& bundleIdentifier() const { return m_options.bundleIdentifier; }
+    const QString& relativePath() const { return m_options.relativePath; }
+    const QString& fileName() const { return m_options.fileName; }
+
+    const LoadState& state() const { return m_state; }
+    // From the moment a save takes the gate until it gives it back, its reload included.
+    bool isSaving() const { return m_isSaving; }
+    // SHA-256 of the file as last loaded; none for databases.
+    const std::optional<QByteArray>& loadedFingerprint() const { return m_loadedFingerprint; }
+    int loadToken() const { return m_loadToken; }
+
+    // Loads the file into state(): loading, then loaded or failure, unless a later load started.
+    QCoro::Task<void> load();
+    // Writes the whole edited tree to the file in the format it was loaded from and reloads it.
+    // Does nothing unless a writable file is loaded. Answers whether the file was written; a
+    // failure shows in state().
+    QCoro::Task<bool> save(StructuredValue root);
+    // At most 200 rows of a table or view from `offset` on. Leaves state() alone.
+    QCoro::Task<std::expected<Page, DataInspectorError>> loadRows(QString table, std::int64_t offset);
+
+    // Finds the file again: the simulator booted, the app installed, its container looked up,
+    // the path resolved inside it, and the item not a symbolic link.
+    QCoro::Task<std::expected<InspectedFile, DataInspectorError>> resolveFileURL();
+    // The content of a detected format; unsupportedFormat for unknown.
+    QCoro::Task<std::expected<LoadedContent, DataInspectorError>> loadContent(DataInspectorFormat format,
+                                                                              InspectedFile file);
+    // Gives the simulator back, only when this tool holds it.
+    void releaseGate();
+
+signals:
+    // On every assignment, also of an equal state.
+    void stateChanged();
+    void isSavingChanged();
+    void loadedFingerprintChanged();
+    void loadTokenChanged();
+
+private:
+    void setState(LoadState state);
+    void setIsSaving(bool value);
+    void setLoadedFingerprint(std::optional<QByteArray> value);
+
+    const QUuid m_id;
+    SimulatorContainerService m_containerService;
+    SimulatorMutationGate& m_mutationGate;
+    const Options m_options;
+
+    LoadState m_state = LoadState::Idle{};
+    bool m_isSaving = false;
+    std::optional<QByteArray> m_loadedFingerprint;
+    int m_loadToken = 0;
+    // Stops a container lookup still running when the model goes away.
+    std::stop_source m_stop;
+};
+
+} // namespace quorvel

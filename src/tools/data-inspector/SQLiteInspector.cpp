@@ -1,0 +1,293 @@
+#include "tools/data-inspector/SQLiteInspector.h"
+
+#include "tools/data-inspector/TruncatedErrorMessage.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+// Text from the library ends at its first zero byte; ill-formed UTF-8 becomes U+FFFD.
+QString libraryText(const unsigned char* text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char*>(text)) : QString();
+}
+
+QString seconds(std::chrono::milliseconds duration)
+{
+    return QString::number(double(duration.count()) / 1000.0, 'g', 6);
+}
+
+int progressHandler(void* context)
+{
+    return static_cast<const SQLiteInspector::Connection*>(context)->isPastDeadline() ? 1 : 0;
+}
+
+// SQLite runs the progress handler every this many virtual machine instructions.
+constexpr int progressInterval = 1000;
+
+} // namespace
+
+// MARK: statements
+
+class SQLiteInspector::Connection::Statement {
+public:
+    explicit Statement(sqlite3_stmt* statement) : m_statement(statement) { }
+    Statement(Statement&& other) noexcept : m_statement(std::exchange(other.m_statement, nullptr)) { }
+    Statement& operator=(Statement&&) = delete;
+    ~Statement() { sqlite3_finalize(m_statement); }
+
+    sqlite3_stmt* get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+SQLiteInspector::Connection::Connection(sqlite3* handle, std::chrono::milliseconds statementTimeLimit)
+    : m_handle(handle), m_timeLimit(statementTimeLimit),
+      m_deadline(std::chrono::steady_clock::now() + statementTimeLimit)
+{
+    sqlite3_progress_handler(m_handle, progressInterval, &progressHandler, this);
+}
+
+SQLiteInspector::Connection::~Connection()
+{
+    sqlite3_close(m_handle);
+}
+
+bool SQLiteInspector::Connection::isPastDeadline() const
+{
+    return std::chrono::steady_clock::now() >= m_deadline;
+}
+
+QString SQLiteInspector::Connection::lastMessage() const
+{
+    return truncatedErrorMessage(libraryText(reinterpret_cast<const unsigned char*>(sqlite3_errmsg(m_handle))));
+}
+
+std::expected<SQLiteInspector::Connection::Statement, DataInspectorError>
+SQLiteInspector::Connection::prepare(const QString& text)
+{
+    // The time limit counts from here for this statement, its steps included.
+    m_deadline = std::chrono::steady_clock::now() + m_timeLimit;
+    sqlite3_stmt* statement = nullptr;
+    const int code = sqlite3_prepare_v2(m_handle, text.toUtf8().constData(), -1, &statement, nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return std::unexpected(stepFailure(code));
+    }
+    return Statement(statement);
+}
+
+DataInspectorError SQLiteInspector::Connection::stepFailure(int code) const
+{
+    // Reading the schema can meet the writer's lock too, already while preparing.
+    const int primary = code & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return DataInspectorError::SQLiteBusy{};
+    if (primary == SQLITE_INTERRUPT && isPastDeadline())
+        return DataInspectorError::SQLiteQueryFailed{
+            QStringLiteral("It was stopped after running for %1 seconds.").arg(seconds(m_timeLimit))};
+    return DataInspectorError::SQLiteQueryFailed{lastMessage()};
+}
+
+std::optional<QString> SQLiteInspector::Connection::scalarText(const QString& statementText)
+{
+    auto statement = prepare(statementText);
+    if (!statement || sqlite3_step(statement->get()) != SQLITE_ROW)
+        return std::nullopt;
+    const unsigned char* text = sqlite3_column_text(statement->get(), 0);
+    if (!text)
+        return std::nullopt;
+    return libraryText(text);
+}
+
+std::expected<QList<std::pair<QString, bool>>, DataInspectorError> SQLiteInspector::Connection::listObjects()
+{
+    auto statement = prepare(QStringLiteral("SELECT name, type FROM sqlite_master WHERE type IN ('table','view') "
+                                            "AND name NOT LIKE 'sqlite_%' ORDER BY name;"));
+    if (!statement)
+        return std::unexpected(statement.error());
+    QList<std::pair<QString, bool>> objects;
+    int code = SQLITE_ROW;
+    while ((code = sqlite3_step(statement->get())) == SQLITE_ROW) {
+        const unsigned char* type = sqlite3_column_text(statement->get(), 1);
+        objects.append({libraryText(sqlite3_column_text(statement->get(), 0)), type && libraryText(type) == u"view"});
+    }
+    if (code != SQLITE_DONE)
+        return std::unexpected(stepFailure(code));
+    return objects;
+}
+
+std::expected<QList<SQLiteInspector::ColumnInfo>, DataInspectorError>
+SQLiteInspector::Connection::columns(const QString& table)
+{
+    auto statement = prepare(QStringLiteral("PRAGMA table_info(") + quotedIdentifier(table) + QStringLiteral(");"));
+    if (!statement)
+        return std::unexpected(statement.error());
+    QList<ColumnInfo> columns;
+    while (sqlite3_step(statement->get()) == SQLITE_ROW) {
+        columns.append({
+            .name = libraryText(sqlite3_column_text(statement->get(), 1)),
+            .declaredType = libraryText(sqlite3_column_text(statement->get(), 2)),
+            .isPrimaryKey = sqlite3_column_int64(statement->get(), 5) != 0,
+        });
+    }
+    return columns;
+}
+
+std::expected<std::int64_t, DataInspectorError> SQLiteInspector::Connection::rowCount(const QString& table)
+{
+    auto statement = prepare(QStringLiteral("SELECT COUNT(*) FROM ") + quotedIdentifier(table) + u';');
+    if (!statement)
+        return std::unexpected(statement.error());
+    if (sqlite3_step(statement->get()) != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int64(statement->get(), 0);
+}
+
+std::expected<SQLiteInspector::Page, DataInspectorError>
+SQLiteInspector::Connection::rows(const QString& table, std::int64_t offset, int limit)
+{
+    auto statement =
+        prepare(QStringLiteral("SELECT * FROM ") + quotedIdentifier(table) + QStringLiteral(" LIMIT ? OFFSET ?;"));
+    if (!statement)
+        return std::unexpected(statement.error());
+    sqlite3_stmt* s = statement->get();
+    sqlite3_bind_int(s, 1, std::clamp(limit, 1, maximumPageSize));
+    // Bound whole, so an offset beyond 32 bits is never cut into another page.
+    sqlite3_bind_int64(s, 2, offset);
+
+    Page page;
+    int code = SQLITE_ROW;
+    while ((code = sqlite3_step(s)) == SQLITE_ROW) {
+        const int count = sqlite3_column_count(s);
+        Row row;
+        row.reserve(count);
+        for (int column = 0; column < count; ++column) {
+            switch (sqlite3_column_type(s, column)) {
+            case SQLITE_INTEGER:
+                row.append(CellValue{std::int64_t(sqlite3_column_int64(s, column))});
+                break;
+            case SQLITE_FLOAT:
+                row.append(CellValue{sqlite3_column_double(s, column)});
+                break;
+            case SQLITE_TEXT:
+                row.append(CellValue{libraryText(sqlite3_column_text(s, column))});
+                break;
+            case SQLITE_BLOB: {
+                const void* bytes = sqlite3_column_blob(s, column);
+                const int size = sqlite3_column_bytes(s, column);
+                CellValue::Blob blob{.preview = {}, .fullSize = size};
+                if (bytes && size >= 1)
+                    blob.preview =
+                        QByteArray(static_cast<const char*>(bytes), std::min<qsizetype>(size, blobPreviewLimit));
+                row.append(CellValue{std::move(blob)});
+                break;
+            }
+            default:
+                row.append(CellValue{CellValue::Null{}});
+                break;
+            }
+        }
+        page.append(std::move(row));
+    }
+    if (code != SQLITE_DONE)
+        return std::unexpected(stepFailure(code));
+    return page;
+}
+
+// MARK: operations
+
+std::expected<std::unique_ptr<SQLiteInspector::Connection>, DataInspectorError>
+SQLiteInspector::open(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit)
+{
+    const auto path = file.currentPath();
+    if (!path)
+        return std::unexpected(
+            DataInspectorError::SQLiteOpenFailed{truncatedErrorMessage(InspectedFile::errorText(path.error()))});
+    // A plain file name, never a URI: whatever the name holds, it names only this file. The path
+    // holds no link, and SQLite refuses one that appears in it meanwhile.
+    sqlite3* handle = nullptr;
+    const int code = sqlite3_open_v2(QFile::encodeName(*path).constData(), &handle,
+                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (code != SQLITE_OK) {
+        const QString message = handle ? libraryText(reinterpret_cast<const unsigned char*>(sqlite3_errmsg(handle)))
+                                       : QStringLiteral("couldn't open");
+        sqlite3_close(handle);
+        return std::unexpected(DataInspectorError::SQLiteOpenFailed{truncatedErrorMessage(message)});
+    }
+    if (!handle)
+        return std::unexpected(DataInspectorError::SQLiteOpenFailed{QStringLiteral("couldn't open")});
+    if (sqlite3_db_readonly(handle, "main") != 1) {
+        sqlite3_close(handle);
+        return std::unexpected(DataInspectorError::SQLiteOpenFailed{QStringLiteral("connection was not read-only")});
+    }
+    sqlite3_busy_timeout(handle, busyTimeoutMilliseconds);
+    return std::make_unique<Connection>(handle, statementTimeLimit);
+}
+
+std::expected<SQLiteInspector::Database, DataInspectorError>
+SQLiteInspector::inspect(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit)
+{
+    auto connection = open(file, statementTimeLimit);
+    if (!connection)
+        return std::unexpected(connection.error());
+    Connection& db = **connection;
+
+    Database database{.tables = {},
+                      .journalMode =
+                          db.scalarText(QStringLiteral("PRAGMA journal_mode;")).value_or(QStringLiteral("unknown"))};
+    const auto objects = db.listObjects();
+    if (!objects)
+        return std::unexpected(objects.error());
+    for (const auto& [name, isView] : *objects) {
+        auto columns = db.columns(name);
+        if (!columns)
+            return std::unexpected(columns.error());
+        const auto count = db.rowCount(name);
+        database.tables.append(
+            {.name = name, .isView = isView, .columns = std::move(*columns), .rowCount = count.value_or(0)});
+    }
+    return database;
+}
+
+std::expected<SQLiteInspector::Page, DataInspectorError>
+SQLiteInspector::rows(const InspectedFile& file, const QString& table, std::int64_t offset, int limit,
+                      std::chrono::milliseconds statementTimeLimit)
+{
+    auto connection = open(file, statementTimeLimit);
+    if (!connection)
+        return std::unexpected(connection.error());
+    return (*connection)->rows(table, offset, limit);
+}
+
+QList<SQLiteInspector::TableInfo> SQLiteInspector::filterTables(const QList<TableInfo>& tables, const QString& query)
+{
+    if (query.isEmpty())
+        return tables;
+    const QString needle = query.toLower();
+    QList<TableInfo> kept;
+    for (const TableInfo& table : tables) {
+        const bool matches = table.name.toLower().contains(needle)
+            || std::any_of(table.columns.begin(), table.columns.end(),
+                           [&](const ColumnInfo& column) { return column.name.toLower().contains(needle); });
+        if (matches)
+            kept.append(table);
+    }
+    return kept;
+}
+
+QString SQLiteInspector::quotedIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace quorvel

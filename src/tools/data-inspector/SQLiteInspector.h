@@ -1,0 +1,138 @@
+#pragma once
+
+#include "tools/data-inspector/DataInspectorError.h"
+#include "tools/data-inspector/InspectedFile.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+struct sqlite3;
+
+namespace quorvel {
+
+// Reads an app's SQLite database without ever being able to change it: describes its tables and
+// views and reads one page of rows at a time. Every operation opens its own strictly read-only
+// connection and closes it before it returns; the app may be writing meanwhile, so locks are
+// waited on for a bounded time and every statement stops at a time limit, which makes a view
+// that never ends an error instead of a hang. Blocking: callers run it off the main thread.
+class SQLiteInspector {
+public:
+    SQLiteInspector() = delete;
+
+    struct ColumnInfo {
+        QString name;
+        QString declaredType; // as written in the schema; empty when none
+        bool isPrimaryKey = false;
+        bool operator==(const ColumnInfo&) const = default;
+    };
+
+    struct TableInfo {
+        QString name;
+        bool isView = false;
+        QList<ColumnInfo> columns; // in the order of the definition
+        std::int64_t rowCount = 0;
+        bool operator==(const TableInfo&) const = default;
+    };
+
+    struct Database {
+        QList<TableInfo> tables; // tables and views, by name
+        QString journalMode; // "unknown" when it cannot be read
+        bool operator==(const Database&) const = default;
+    };
+
+    // The value of one cell. A blob keeps at most the first 4096 bytes as its preview.
+    struct CellValue {
+        struct Blob {
+            QByteArray preview;
+            std::int64_t fullSize = 0;
+            bool operator==(const Blob&) const = default;
+        };
+        struct Null {
+            bool operator==(const Null&) const = default;
+        };
+        using Storage = std::variant<std::int64_t, double, QString, Blob, Null>;
+        Storage value;
+        bool operator==(const CellValue&) const = default;
+    };
+    using Row = QList<CellValue>;
+    using Page = QList<Row>;
+
+    static constexpr int maximumPageSize = 200;
+    static constexpr qsizetype blobPreviewLimit = 4096;
+    static constexpr int busyTimeoutMilliseconds = 2000;
+    // Far longer than any statement on a database small enough to inspect needs.
+    static constexpr std::chrono::milliseconds defaultStatementTimeLimit{10000};
+
+    // An open read-only connection for one operation; closed when it goes away. Each statement
+    // gets the time limit from its start.
+    class Connection {
+    public:
+        Connection(sqlite3* handle, std::chrono::milliseconds statementTimeLimit);
+        Connection(const Connection&) = delete;
+        Connection& operator=(const Connection&) = delete;
+        ~Connection();
+
+        sqlite3* handle() const { return m_handle; }
+
+        // Column 0 of the first row, or nothing, whatever went wrong.
+        std::optional<QString> scalarText(const QString& statement);
+        // The tables and views, by name, each with whether it is a view.
+        std::expected<QList<std::pair<QString, bool>>, DataInspectorError> listObjects();
+        // The columns read before the first step that gives no row; only a statement that
+        // cannot be prepared fails.
+        std::expected<QList<ColumnInfo>, DataInspectorError> columns(const QString& table);
+        // COUNT(*); 0 when no row comes. Only a statement that cannot be prepared fails.
+        std::expected<std::int64_t, DataInspectorError> rowCount(const QString& table);
+        // The page statement's rows.
+        std::expected<Page, DataInspectorError> rows(const QString& table, std::int64_t offset, int limit);
+
+        // Called by SQLite while a statement runs; true stops it.
+        bool isPastDeadline() const;
+
+    private:
+        class Statement;
+        std::expected<Statement, DataInspectorError> prepare(const QString& text);
+        DataInspectorError stepFailure(int code) const;
+        QString lastMessage() const;
+
+        sqlite3* m_handle;
+        std::chrono::milliseconds m_timeLimit;
+        std::chrono::steady_clock::time_point m_deadline;
+    };
+
+    // Opens the file strictly read only. Its path is handed to SQLite as a plain file name, never
+    // as a URI, so "?", "#" or "%" in a name cannot make it open anything else, and links are
+    // refused. sqliteOpenFailed when the library refuses or the connection would not be read-only.
+    static std::expected<std::unique_ptr<Connection>, DataInspectorError>
+    open(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit = defaultStatementTimeLimit);
+
+    // The journal mode and every table and view (names beginning with "sqlite" and one more
+    // character left out) with its columns and row count. A count that fails or runs out of time
+    // is 0; a column listing that fails fails the whole description.
+    static std::expected<Database, DataInspectorError>
+    inspect(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit = defaultStatementTimeLimit);
+
+    // At most `limit` rows (clamped to 1…200) of a table or view from `offset` on, in the order
+    // the database gives them.
+    static std::expected<Page, DataInspectorError>
+    rows(const InspectedFile& file, const QString& table, std::int64_t offset, int limit,
+         std::chrono::milliseconds statementTimeLimit = defaultStatementTimeLimit);
+
+    // The tables whose name, or one of whose column names, contains the query, compared in lower
+    // case, in the order given; all of them for an empty query.
+    static QList<TableInfo> filterTables(const QList<TableInfo>& tables, const QString& query);
+
+    // A name as a quoted SQL identifier: in double quotes, inner double quotes doubled.
+    static QString quotedIdentifier(const QString& name);
+};
+
+} // namespace quorvel

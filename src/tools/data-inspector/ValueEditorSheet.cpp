@@ -1,0 +1,71 @@
+#include "tools/data-inspector/ValueEditorSheet.h"
+
+#include "ui-kit/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+ValueEditorSheet::ValueEditorSheet(Actions actions, QWidget* parent) : QDialog(parent), m_actions(std::move(actions))
+{
+    setWindowTitle(QStringLiteral("Edit Value"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(width);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* title = new QLabel(QStringLiteral("Edit Value"), this);
+    title->setFont(Theme::font(TextStyle::headline));
+    column->addWidget(title);
+
+    m_field = new QLineEdit(this);
+    m_field->setPlaceholderText(QStringLiteral("Value"));
+    m_field->setAccessibleName(QStringLiteral("Value"));
+    m_field->setMinimumWidth(width - 32);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_actions.onTextChange)
+            m_actions.onTextChange(text);
+    });
+    column->addWidget(m_field);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setAutoDefault(false);
+    m_apply = new QPushButton(QStringLiteral("Apply"), this);
+    m_apply->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_apply);
+    column->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_apply, &QPushButton::clicked, this, [this] {
+        if (m_actions.onApply)
+            m_actions.onApply();
+    });
+}
+
+void ValueEditorSheet::present(const QString& text)
+{
+    m_field->setText(text);
+    m_field->selectAll();
+    m_field->setFocus();
+    if (!isVisible())
+        open();
+}
+
+void ValueEditorSheet::reject()
+{
+    if (m_actions.onCancel)
+        m_actions.onCancel();
+    QDialog::reject();
+}
+
+} // namespace quorvel

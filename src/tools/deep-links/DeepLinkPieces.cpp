@@ -1,0 +1,91 @@
+#include "tools/deep-links/DeepLinkPieces.h"
+
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QToolButton>
+
+namespace quorvel::DeepLinkPieces {
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+QLabel* text(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wraps)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setWordWrap(wraps);
+    setTextColor(label, color);
+    return label;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::quaternary, palette));
+    line->setPalette(palette);
+    return line;
+}
+
+QProgressBar* smallProgress(QWidget* parent)
+{
+    auto* progress = new QProgressBar(parent);
+    progress->setRange(0, 0); // busy
+    progress->setTextVisible(false);
+    progress->setFixedSize(12, 12);
+    progress->setAccessibleName(QStringLiteral("In progress"));
+    return progress;
+}
+
+QToolButton* symbolButton(const QString& symbolName, int size, const QColor& color, const QString& label,
+                          QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true); // plain
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(size, size));
+    button->setIcon(SymbolTable::icon(symbolName, size, color));
+    button->setProperty("symbolName", symbolName);
+    button->setToolTip(label);
+    button->setAccessibleName(label);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton* moreButton(QMenu* menu, QWidget* parent)
+{
+    QToolButton* button =
+        symbolButton(QStringLiteral("ellipsis.circle"), 14,
+                     Theme::color(HierarchicalStyle::secondary, parent->palette()), QStringLiteral("More"), parent);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setFixedWidth(20);
+    // The arrow Qt draws for a menu button would not fit in 20 points.
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    button->setMenu(menu);
+    return button;
+}
+
+void discard(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+} // namespace quorvel::DeepLinkPieces

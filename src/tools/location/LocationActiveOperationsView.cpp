@@ -1,0 +1,99 @@
+#include "tools/location/LocationActiveOperationsView.h"
+
+#include "tools/location/LocationFormats.h"
+#include "tools/location/LocationRoutesViewModel.h"
+#include "tools/location/LocationViewPieces.h"
+
+#include "ui-kit/SymbolTable.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quorvel {
+
+LocationActiveOperationsView::LocationActiveOperationsView(LocationRoutesViewModel& model, QWidget* parent)
+    : QWidget(parent), m_model(model)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    connect(&m_model, &LocationRoutesViewModel::activeOperationsChanged, this, &LocationActiveOperationsView::render);
+    connect(&m_model, &LocationRoutesViewModel::operationStateChanged, this,
+            &LocationActiveOperationsView::renderEnabled);
+    render();
+}
+
+void LocationActiveOperationsView::render()
+{
+    if (m_content) {
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    m_content = nullptr;
+    m_stopButtons.clear();
+    const QList<LocationActiveOperation>& operations = m_model.activeOperations();
+    setVisible(!operations.isEmpty());
+    if (operations.isEmpty())
+        return;
+
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const QColor secondary = LocationViewPieces::secondary(this);
+    column->addWidget(LocationViewPieces::heading(QStringLiteral("Started by Quorvel"), content));
+    const QPointer<LocationRoutesViewModel> weakModel(&m_model);
+    for (const LocationActiveOperation& operation : operations) {
+        auto* row = new QWidget(content);
+        row->setAccessibleName(operation.name());
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        const QString symbol = operation.isScenario()
+            ? QStringLiteral("figure.walk.motion")
+            : QStringLiteral("point.topleft.down.to.point.bottomright.curvepath");
+        auto* icon = SymbolTable::makeLabel(symbol, 14, LocationViewPieces::accent(this), row);
+        icon->setObjectName(QStringLiteral("kindSymbol"));
+        icon->setProperty("symbol", symbol);
+        layout->addWidget(icon, 0, Qt::AlignVCenter);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        texts->addWidget(LocationViewPieces::text(operation.name(), Theme::systemFont(12, FontWeight::medium),
+                                                  palette().color(QPalette::WindowText), false, row));
+        texts->addWidget(LocationViewPieces::text(QStringLiteral("on ") + operation.simulatorName
+                                                      + QStringLiteral(" \u00B7 started ")
+                                                      + LocationFormats::shortTimeText(operation.startedAt),
+                                                  Theme::font(TextStyle::caption2), secondary, false, row));
+        layout->addLayout(texts, 1);
+        auto* stop = LocationViewPieces::button(
+            QStringLiteral("Stop"), ControlSize::small,
+            [weakModel, operation] {
+                if (weakModel)
+                    weakModel->stop(operation);
+            },
+            row);
+        stop->setToolTip(QStringLiteral("Stops it on ") + operation.simulatorName
+                         + QStringLiteral(" and clears the simulated location"));
+        m_stopButtons.append(stop);
+        layout->addWidget(stop, 0, Qt::AlignVCenter);
+        column->addWidget(row);
+    }
+    column->addWidget(LocationViewPieces::text(
+        QStringLiteral("Quorvel can't observe progress or completion. After the last point the simulator holds that "
+                       "location until you Stop, Clear, or Set another. Stop clears the simulated location."),
+        Theme::font(TextStyle::caption2), secondary, true, content));
+    m_content = content;
+    m_column->addWidget(content);
+    content->show();
+    renderEnabled();
+}
+
+void LocationActiveOperationsView::renderEnabled()
+{
+    for (QPushButton* stop : m_stopButtons)
+        stop->setEnabled(!m_model.operationState().isBusy());
+}
+
+} // namespace quorvel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace quorvel {
+
+class LocationRoutesViewModel;
+
+// The routes and scenarios the program started and regards as running, one row per simulator with
+// Stop, under "STARTED BY QUORVEL". Nothing at all while there are none.
+class LocationActiveOperationsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit LocationActiveOperationsView(LocationRoutesViewModel& model, QWidget* parent = nullptr);
+
+    QList<QPushButton*> stopButtons() const { return m_stopButtons; }
+
+private:
+    void render();
+    void renderEnabled();
+
+    LocationRoutesViewModel& m_model;
+    QVBoxLayout* m_column = nullptr;
+    QPointer<QWidget> m_content;
+    QList<QPushButton*> m_stopButtons;
+};
+
+} // namespace quorvel

@@ -1,0 +1,7 @@
+#include "tools/location/LocationLog.h"
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(locationLog, "quorvel.tools.location")
+
+} // namespace quorvel

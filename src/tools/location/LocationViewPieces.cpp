@@ -1,0 +1,163 @@
+#include "tools/location/LocationViewPieces.h"
+
+#include "ui-kit/SymbolTable.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QProgressBar>
+
+namespace quorvel {
+
+SymbolTextLine::SymbolTextLine(const QString& symbol, const QString& text, const QColor& color, TextStyle style,
+                               bool selectable, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    const QFont font = Theme::font(style);
+    m_icon = SymbolTable::makeLabel(symbol, QFontMetricsF(font).height(), color, this);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    m_text = LocationViewPieces::text(text, font, color, true, this);
+    if (selectable)
+        m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    row->addWidget(m_text, 1);
+    setContent(symbol, text, color);
+}
+
+void SymbolTextLine::setContent(const QString& symbol, const QString& text, const QColor& color)
+{
+    if (symbol != m_symbol || color != m_color) {
+        m_icon->setText(SymbolTable::text(symbol));
+        SymbolTable::setLabelColor(m_icon, color);
+        QPalette palette = m_text->palette();
+        palette.setColor(QPalette::WindowText, color);
+        m_text->setPalette(palette);
+    }
+    m_symbol = symbol;
+    m_color = color;
+    m_text->setText(text);
+    setAccessibleName(text);
+}
+
+ProgressLine::ProgressLine(const QString& text, QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* spinner = new QProgressBar(this);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(16, 6);
+    spinner->setAccessibleName(QStringLiteral("In progress"));
+    row->addWidget(spinner, 0, Qt::AlignVCenter);
+    m_text = LocationViewPieces::text(text, Theme::font(TextStyle::caption), palette().color(QPalette::WindowText),
+                                      false, this);
+    row->addWidget(m_text, 1);
+    setAccessibleName(text);
+}
+
+namespace LocationViewPieces {
+
+QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setWordWrap(wraps);
+    if (!wraps)
+        label->setMinimumWidth(1); // one line at its full width where there is room, cut at the edge where not
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* heading(const QString& title, QWidget* parent)
+{
+    return text(title.toUpper(), Theme::font(TextStyle::caption2), secondary(parent), false, parent);
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::tertiary, palette));
+    line->setPalette(palette);
+    return line;
+}
+
+QPushButton* button(const QString& title, ControlSize size, std::function<void()> action, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setAccessibleName(title);
+    button->setAutoDefault(false);
+    switch (size) {
+    case ControlSize::regular:
+        button->setFont(Theme::font(TextStyle::body));
+        break;
+    case ControlSize::small:
+        button->setFont(Theme::font(TextStyle::caption));
+        break;
+    case ControlSize::mini:
+        button->setFont(Theme::font(TextStyle::caption2));
+        break;
+    }
+    if (size != ControlSize::regular) {
+        // As wide as its title: the style's minimum width is for dialog buttons.
+        const QColor border = Theme::color(HierarchicalStyle::tertiary, button->palette());
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { padding: 1px 8px; border: 1px solid %1; border-radius: 4px; }"
+                           "QPushButton:pressed { background: %1; }"
+                           "QPushButton:disabled { color: %2; }")
+                .arg(border.name(QColor::HexArgb),
+                     Theme::color(HierarchicalStyle::tertiary, button->palette()).name(QColor::HexArgb)));
+    }
+    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    return button;
+}
+
+QPushButton* borderlessButton(const QString& title, std::function<void()> action, QWidget* parent)
+{
+    QPushButton* plain = button(title, ControlSize::small, std::move(action), parent);
+    plain->setFlat(true);
+    plain->setCursor(Qt::PointingHandCursor);
+    const QColor color = accent(parent);
+    plain->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px 2px; color: %1; }"
+                                        "QPushButton:disabled { color: %2; }")
+                             .arg(color.name(QColor::HexArgb), Theme::withOpacity(color, 0.4).name(QColor::HexArgb)));
+    return plain;
+}
+
+QColor secondary(const QWidget* widget)
+{
+    return Theme::color(HierarchicalStyle::secondary, widget ? widget->palette() : QPalette());
+}
+
+QColor tertiary(const QWidget* widget)
+{
+    return Theme::color(HierarchicalStyle::tertiary, widget ? widget->palette() : QPalette());
+}
+
+QColor accent(const QWidget* widget)
+{
+    return (widget ? widget->palette() : QPalette()).color(QPalette::Active, QPalette::Link);
+}
+
+QColor orange(const QWidget* widget)
+{
+    return Theme::color(NamedColor::orange, widget ? widget->palette() : QPalette());
+}
+
+QColor green(const QWidget* widget)
+{
+    return Theme::color(NamedColor::green, widget ? widget->palette() : QPalette());
+}
+
+} // namespace LocationViewPieces
+} // namespace quorvel

@@ -1,0 +1,272 @@
+#include "tools/sandbox/SandboxListingView.h"
+
+#include "tools/sandbox/SandboxBrowserViewModel.h"
+
+#include "ui-kit/DroppedFileURLTransfer.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+namespace quorvel {
+
+// MARK: model
+
+SandboxListingModel::SandboxListingModel(SandboxBrowserViewModel& browser, QObject* parent)
+    : QAbstractListModel(parent), m_browser(browser)
+{ }
+
+void SandboxListingModel::setItems(QList<SandboxItem> items)
+{
+    beginResetModel();
+    m_items = std::move(items);
+    m_resolved.clear();
+    endResetModel();
+}
+
+std::optional<QString> SandboxListingModel::resolvedURL(int index) const
+{
+    if (index < 0 || index >= m_items.size())
+        return std::nullopt;
+    const auto cached = m_resolved.constFind(index);
+    if (cached != m_resolved.constEnd())
+        return *cached;
+    const std::optional<QString> url = m_browser.resolvedURL(m_items[index]);
+    m_resolved.insert(index, url);
+    return url;
+}
+
+SandboxItemRow SandboxListingModel::row(int index) const
+{
+    if (index < 0 || index >= m_items.size())
+        return {};
+    const SandboxItem& item = m_items[index];
+    const auto& selected = m_browser.selectedItem();
+    return SandboxItemRow{.item = item,
+                          .isSelected = selected && selected->relativePath == item.relativePath,
+                          .resolvedURL = resolvedURL(index)};
+}
+
+void SandboxListingModel::selectionDidChange()
+{
+    if (!m_items.isEmpty())
+        emit dataChanged(index(0), index(int(m_items.size()) - 1));
+}
+
+int SandboxListingModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant SandboxListingModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const SandboxItem& item = m_items[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return item.name;
+    case Qt::AccessibleDescriptionRole:
+        return SandboxItemRow{.item = item, .isSelected = false, .resolvedURL = std::nullopt}.detailText();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags SandboxListingModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled;
+    if (row(index.row()).isDraggable())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList SandboxListingModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* SandboxListingModel::mimeData(const QModelIndexList& indexes) const
+{
+    QList<QUrl> urls;
+    for (const QModelIndex& index : indexes)
+        if (const auto url = row(index.row()).dragURL())
+            urls.append(*url);
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+// MARK: delegate
+
+void SandboxItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const SandboxListingModel*>(index.model());
+    if (!model)
+        return;
+    model->row(index.row()).paint(*painter, option.rect, option.palette);
+}
+
+QSize SandboxItemRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const SandboxListingModel*>(index.model());
+    const auto* view = qobject_cast<const QListView*>(option.widget);
+    const int width = view ? std::max(0, view->viewport()->width() - 2 * view->spacing()) : option.rect.width();
+    if (!model || index.row() >= model->items().size())
+        return {width, 0};
+    // Only the item is needed for the size: nothing is resolved for rows not drawn.
+    return SandboxItemRow{.item = model->items()[index.row()], .isSelected = false, .resolvedURL = std::nullopt}
+        .sizeHint(width);
+}
+
+// MARK: view
+
+SandboxListingView::SandboxListingView(SandboxListingModel& model, QWidget* parent) : QListView(parent), m_model(model)
+{
+    setModel(&m_model);
+    setItemDelegate(new SandboxItemRowDelegate(this));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setSpacing(1); // 2 points between rows
+    setResizeMode(QListView::Adjust);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
+    setDropIndicatorShown(false);
+    setAccessibleName(QStringLiteral("Sandbox items"));
+
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (const auto item = itemAt(index))
+            emit itemClicked(*item);
+    });
+    connect(this, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const auto item = itemAt(index))
+            emit itemDoubleClicked(*item);
+    });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        if (const auto item = itemAt(indexAt(position)))
+            emit itemContextMenuRequested(*item, viewport()->mapToGlobal(position));
+    });
+}
+
+std::optional<SandboxItem> SandboxListingView::itemAt(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= m_model.items().size())
+        return std::nullopt;
+    return m_model.items()[index.row()];
+}
+
+void SandboxListingView::setAcceptsFileDrops(bool accepts)
+{
+    if (m_acceptsFileDrops == accepts)
+        return;
+    m_acceptsFileDrops = accepts;
+    viewport()->update();
+}
+
+void SandboxListingView::startDrag(Qt::DropActions)
+{
+    const QModelIndex index = currentIndex();
+    QMimeData* data = m_model.mimeData({index});
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QRect rect = visualRect(index);
+    if (rect.isValid()) {
+        drag->setPixmap(viewport()->grab(rect));
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
+    }
+    // A copy only: a receiver that offers a move still gets a copy.
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+bool SandboxListingView::takes(const QDropEvent& event) const
+{
+    // Our own rows dragged back onto the list are no import.
+    if (event.source() == this || !m_acceptsFileDrops || !event.mimeData())
+        return false;
+    return DroppedFileURLTransfer::canImport(*event.mimeData());
+}
+
+void SandboxListingView::setDropTargeted(bool targeted)
+{
+    if (m_isDropTargeted == targeted)
+        return;
+    m_isDropTargeted = targeted;
+    viewport()->update();
+}
+
+void SandboxListingView::dragEnterEvent(QDragEnterEvent* event)
+{
+    setDropTargeted(takes(*event));
+    if (!takes(*event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void SandboxListingView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!takes(*event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void SandboxListingView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDropTargeted(false);
+    event->accept();
+}
+
+void SandboxListingView::dropEvent(QDropEvent* event)
+{
+    setDropTargeted(false);
+    if (!takes(*event)) {
+        event->ignore();
+        return;
+    }
+    QStringList paths;
+    for (const DroppedFileURLTransfer& transfer : DroppedFileURLTransfer::importing(*event->mimeData()))
+        paths.append(transfer.url.toLocalFile());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit filesDropped(paths);
+}
+
+void SandboxListingView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (!showsDropOutline())
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(palette().color(QPalette::Active, QPalette::Link), 2);
+    painter.setPen(pen);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1), 8, 8);
+    painter.drawPath(outline);
+}
+
+} // namespace quorvel

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "tools/sandbox/SandboxItem.h"
+#include "tools/sandbox/SandboxItemRow.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QListView>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+namespace quorvel {
+
+class SandboxBrowserViewModel;
+
+// The listed items of the browsed folder as rows. An item's place on disk is resolved only when
+// its row is first drawn or dragged, and kept until the listing changes. Drags offer a copy of
+// the file, never a move, so a file manager cannot take an item out of the container.
+class SandboxListingModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit SandboxListingModel(SandboxBrowserViewModel& browser, QObject* parent = nullptr);
+
+    void setItems(QList<SandboxItem> items);
+    const QList<SandboxItem>& items() const { return m_items; }
+    // The row of an item as it is drawn now: selection and resolved place included.
+    SandboxItemRow row(int index) const;
+    // Redraws every row, for a change of the selection.
+    void selectionDidChange();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
+
+private:
+    std::optional<QString> resolvedURL(int index) const;
+
+    SandboxBrowserViewModel& m_browser;
+    QList<SandboxItem> m_items;
+    mutable QHash<int, std::optional<QString>> m_resolved;
+};
+
+// Draws each row with SandboxItemRow, as wide as the list.
+class SandboxItemRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The listing area: rows 2 points apart, clicks and the context menu reported per item, and the
+// drop target for files from outside, outlined while a drop would be taken.
+class SandboxListingView : public QListView {
+    Q_OBJECT
+public:
+    SandboxListingView(SandboxListingModel& model, QWidget* parent = nullptr);
+
+    SandboxListingModel& listingModel() const { return m_model; }
+    // Whether dropped files are taken (not at the container's root).
+    void setAcceptsFileDrops(bool accepts);
+    bool acceptsFileDrops() const { return m_acceptsFileDrops; }
+    bool isDropTargeted() const { return m_isDropTargeted; }
+    // The drop outline shows while a drag that would be taken hovers over the list.
+    bool showsDropOutline() const { return m_isDropTargeted && m_acceptsFileDrops; }
+
+signals:
+    void itemClicked(const quorvel::SandboxItem& item);
+    void itemDoubleClicked(const quorvel::SandboxItem& item);
+    void itemContextMenuRequested(const quorvel::SandboxItem& item, const QPoint& globalPosition);
+    // File paths dropped from outside, in the dropped order.
+    void filesDropped(const QStringList& paths);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool takes(const QDropEvent& event) const;
+    void setDropTargeted(bool targeted);
+    std::optional<SandboxItem> itemAt(const QModelIndex& index) const;
+
+    SandboxListingModel& m_model;
+    bool m_acceptsFileDrops = false;
+    bool m_isDropTargeted = false;
+};
+
+} // namespace quorvel

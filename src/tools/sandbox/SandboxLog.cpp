@@ -1,0 +1,7 @@
+#include "tools/sandbox/SandboxLog.h"
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(sandboxLog, "quorvel.tools.sandbox")
+
+} // namespace quorvel

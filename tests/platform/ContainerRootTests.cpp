@@ -1,0 +1,130 @@
+// Paths opened below a container's folder descriptor, and the moves, removals and copies that work
+// on open folders.
+#include "TestSupport.h"
+
+#include "platform/ContainerRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+void link(const QString& target, const QString& at)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+}
+
+// container: Documents/notes.txt, Documents/Inbox/, Documents/up -> .., Documents/out -> outside;
+// outside: secret.txt.
+struct Container : ::testing::Test {
+    TempDir dir;
+    QString root = dir.filePath("container");
+    QString outside = dir.filePath("outside");
+
+    Container()
+    {
+        writeFile(root + "/Documents/notes.txt", "notes");
+        QDir().mkpath(root + "/Documents/Inbox");
+        writeFile(outside + "/secret.txt", "secret");
+        link("..", root + "/Documents/up");
+        link(outside, root + "/Documents/out");
+    }
+
+    ContainerRoot open() const
+    {
+        auto opened = ContainerRoot::open(root);
+        EXPECT_TRUE(opened);
+        return std::move(*opened);
+    }
+
+    int folder(const ContainerRoot& container, const char* path) const
+    {
+        auto opened = container.openBeneath(path, O_PATH | O_DIRECTORY);
+        EXPECT_TRUE(opened) << path;
+        const int fd = ::dup(opened->get());
+        return fd;
+    }
+};
+
+TEST_F(Container, OpensOnlyWhatLiesBelowWithoutLinks)
+{
+    const ContainerRoot container = open();
+    const auto errorOf = [&](const char* path, int flags) {
+        auto opened = container.openBeneath(path, flags);
+        return opened ? 0 : opened.error();
+    };
+    EXPECT_EQ(errorOf("Documents/notes.txt", O_RDONLY), 0);
+    EXPECT_EQ(errorOf("Documents//Inbox/", O_RDONLY | O_DIRECTORY), 0);
+    EXPECT_EQ(errorOf("../outside/secret.txt", O_RDONLY), EXDEV);
+    EXPECT_EQ(errorOf("Documents/../../outside/secret.txt", O_RDONLY), EXDEV);
+    EXPECT_EQ(errorOf("/etc/passwd", O_RDONLY), EXDEV);
+    EXPECT_EQ(errorOf("Documents/out/secret.txt", O_RDONLY), ELOOP); // a link on the way
+    EXPECT_EQ(errorOf("Documents/up/Documents/notes.txt", O_RDONLY), ELOOP); // even one that stays inside
+    EXPECT_EQ(errorOf("Documents/out", O_RDONLY), ELOOP); // a link at the end
+    EXPECT_EQ(errorOf("Documents/out", O_PATH | O_NOFOLLOW), 0); // the link itself
+    EXPECT_EQ(errorOf("Documents/notes.txt/x", O_RDONLY), ENOTDIR);
+    EXPECT_EQ(errorOf("Documents/missing", O_RDONLY), ENOENT);
+
+    for (const char* name : {"", ".", "..", "a/b"})
+        EXPECT_EQ(ContainerRoot::openEntry(container.fd(), name, O_PATH).error(), EINVAL) << name;
+    EXPECT_EQ(ContainerRoot::openEntry(container.fd(), QByteArray("Documents\0x", 11), O_PATH).error(), EINVAL);
+}
+
+TEST_F(Container, MovesNeverReplaceAndRemovalsNeverFollowLinks)
+{
+    const ContainerRoot container = open();
+    const int documents = folder(container, "Documents");
+    writeFile(root + "/Documents/other.txt", "other");
+
+    const auto moved = ContainerRoot::moveEntry(documents, "notes.txt", documents, "other.txt");
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error(), EEXIST);
+    EXPECT_EQ(readFile(root + "/Documents/other.txt"), "other");
+    EXPECT_TRUE(ContainerRoot::moveEntry(documents, "notes.txt", documents, "renamed.txt"));
+    EXPECT_EQ(readFile(root + "/Documents/renamed.txt"), "notes");
+
+    EXPECT_TRUE(ContainerRoot::removeEntry(documents, "out"));
+    EXPECT_TRUE(QFile::exists(outside + "/secret.txt"));
+    writeFile(root + "/Documents/Inbox/deep/mail.txt", "mail");
+    link(outside, root + "/Documents/Inbox/deep/out");
+    EXPECT_TRUE(ContainerRoot::removeEntry(documents, "Inbox"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/Documents/Inbox"));
+    EXPECT_TRUE(QFile::exists(outside + "/secret.txt"));
+    EXPECT_EQ(ContainerRoot::removeEntry(documents, "Inbox").error(), ENOENT);
+    ::close(documents);
+}
+
+TEST_F(Container, CopiesFoldersWholeAndLinksAsLinks)
+{
+    const ContainerRoot container = open();
+    const int documents = folder(container, "Documents");
+    writeFile(root + "/Documents/Inbox/a.txt", "a");
+    ASSERT_EQ(::chmod(QFile::encodeName(root + "/Documents/Inbox/a.txt").constData(), 0640), 0);
+
+    ASSERT_TRUE(ContainerRoot::copyEntry(documents, "Inbox", documents, "Copy"));
+    EXPECT_EQ(readFile(root + "/Documents/Copy/a.txt"), "a");
+    EXPECT_EQ(modeOf(root + "/Documents/Copy/a.txt"), 0640u);
+    ASSERT_TRUE(ContainerRoot::copyEntry(documents, "out", documents, "out copy"));
+    EXPECT_EQ(QFileInfo(root + "/Documents/out copy").symLinkTarget(), outside);
+
+    const auto taken = ContainerRoot::copyEntry(documents, "notes.txt", documents, "Copy");
+    ASSERT_FALSE(taken);
+    EXPECT_TRUE(QFileInfo(root + "/Documents/Copy").isDir());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/Documents/pipe").constData(), 0600), 0);
+    EXPECT_FALSE(ContainerRoot::copyEntry(documents, "pipe", documents, "pipe copy"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/Documents/pipe copy"));
+    ::close(documents);
+}
+
+} // namespace

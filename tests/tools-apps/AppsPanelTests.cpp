@@ -1,0 +1,486 @@
+// The Apps panel, offscreen, over the real model and shared selection and a scripted simctl.
+#include "FakeAppsSimctl.h"
+
+#include "tools/apps/AppIconView.h"
+#include "tools/apps/AppsListRow.h"
+#include "tools/apps/AppsView.h"
+
+#include "simulator/SimulatorAppIconCache.h"
+#include "ui-kit/EmptyStateView.h"
+#include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/StatusBanner.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+struct PanelFixture : AppsFixture {
+    SimulatorAppIconCache icons{SimulatorAppIconCache::defaultCapacity, [](const QString&) {
+                                    return std::optional<QImage>();
+                                }};
+    std::unique_ptr<AppsView> view;
+
+    PanelFixture()
+    {
+        simctl.apps[phoneUDID] = {
+            {"com.example.notes", "Notes", "User", "2.1", "57"},
+            {"com.example.shop", "Shop", "User", std::nullopt, std::nullopt, false},
+            {"com.example.plain", std::nullopt, "User", std::nullopt, std::nullopt, std::nullopt, false},
+            {"com.apple.Preferences", "Settings", "System", "17.5"},
+        };
+    }
+
+    void show()
+    {
+        view = std::make_unique<AppsView>(*model, icons);
+        view->resize(340, 560);
+        view->show();
+        settle();
+    }
+
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (AppsListRow* row : view->rows())
+            names << row->nameText();
+        return names;
+    }
+
+    // A button is clicked as a button; anything else gets a press and a release at its centre.
+    void click(QWidget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            button->click();
+        } else {
+            const QPointF centre = QRectF(widget->rect()).center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &press);
+            QCoreApplication::sendEvent(widget, &release);
+        }
+        settle();
+    }
+
+    static void type(QWidget* widget, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(widget, &press);
+        }
+        settle();
+    }
+
+    static void pressKey(QWidget* widget, Qt::Key key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+        settle();
+    }
+
+    QStringList banners() const
+    {
+        QStringList texts;
+        for (StatusBanner* banner : view->banners())
+            texts << StatusBanner::accessibilityPrefix(banner->kind()) + ": " + banner->message();
+        return texts;
+    }
+
+    QStringList menuEntries() const
+    {
+        QStringList entries;
+        for (QAction* action : view->containersMenu()->actions())
+            entries << (action->isSeparator() ? QStringLiteral("--") : action->text());
+        return entries;
+    }
+
+    QAction* menuEntry(const QString& text) const
+    {
+        for (QAction* action : view->containersMenu()->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+};
+
+// Types a path into the chooser's name field, as a person may.
+void choose(QFileDialog* chooser, const QString& path)
+{
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    settle();
+    EXPECT_EQ(chooser->selectedFiles().value(0), path);
+}
+
+} // namespace
+
+TEST(AppsPanel, WithoutABootedTargetOnlyTheTargetErrorShows)
+{
+    PanelFixture fixture;
+    fixture.show();
+    ASSERT_NE(fixture.view->unavailableView(), nullptr);
+    EXPECT_EQ(fixture.view->unavailableView()->title(), "Choose a booted simulator.");
+    EXPECT_EQ(fixture.view->unavailableView()->kind(), EmptyStateKind::unavailable);
+    EXPECT_FALSE(fixture.view->controlsRow()->isVisibleTo(fixture.view.get()));
+    EXPECT_FALSE(fixture.view->filterControl()->isVisibleTo(fixture.view.get()));
+    EXPECT_TRUE(fixture.view->rows().isEmpty());
+    EXPECT_TRUE(fixture.view->runningStateNote()->isVisibleTo(fixture.view.get()));
+
+    fixture.selection->selectSimulator(offUDID);
+    settle();
+    ASSERT_NE(fixture.view->unavailableView(), nullptr);
+    EXPECT_EQ(fixture.view->unavailableView()->title(), "The selected simulator is not booted.");
+
+    // The simulator boots: the panel lists its apps by itself.
+    fixture.simctl.devices[2].state = "Booted";
+    fixture.simctl.apps[offUDID] = {{"com.example.se", "SE App"}};
+    fixture.refreshDevices();
+    settle();
+    EXPECT_EQ(fixture.view->unavailableView(), nullptr);
+    EXPECT_EQ(fixture.rowNames(), QStringList{"SE App"});
+}
+
+TEST(AppsPanel, ListsTheTargetsAppsWithTheirDetails)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    EXPECT_EQ(fixture.rowNames(), (QStringList{"com.example.plain", "Notes", "Shop", "Settings"}));
+    AppsListRow* notes = fixture.view->row("com.example.notes");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->bundleIdentifierText(), "com.example.notes");
+    EXPECT_EQ(notes->versionText(), "2.1 (57)");
+    EXPECT_EQ(notes->accessibleName(), "Notes, com.example.notes, 2.1 (57)");
+    EXPECT_EQ(fixture.view->row("com.example.shop")->versionText(), "");
+    EXPECT_EQ(fixture.view->listingNoteLabel(), nullptr);
+    EXPECT_TRUE(fixture.view->refreshButton()->isEnabled());
+    EXPECT_TRUE(fixture.view->installButton()->isEnabled());
+    EXPECT_EQ(fixture.view->installButton()->text(), QString::fromUtf8("Install App…"));
+    EXPECT_EQ(fixture.view->installButton()->toolTip(),
+              "Install a built .app on the selected simulator (or drop one here)");
+    EXPECT_EQ(fixture.view->selectedAppSection(), nullptr);
+
+    // Another simulator chosen while the panel shows: its list replaces this one.
+    fixture.simctl.apps[tabletUDID] = {{"com.example.tablet", "Tablet"}};
+    fixture.selection->selectSimulator(tabletUDID);
+    settle();
+    EXPECT_EQ(fixture.rowNames(), QStringList{"Tablet"});
+}
+
+TEST(AppsPanel, ListAreaFollowsTheListingState)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.simctl.deferred << "listapps";
+    fixture.show();
+    // First listing: "Reading apps…" with a progress indicator, refresh disabled.
+    ASSERT_NE(fixture.view->readingLabel(), nullptr);
+    EXPECT_EQ(fixture.view->readingLabel()->text(), QString::fromUtf8("Reading apps…"));
+    EXPECT_FALSE(fixture.view->refreshButton()->isEnabled());
+    while (fixture.simctl.completeNext("listapps")) { }
+    settle();
+    EXPECT_EQ(fixture.view->rows().size(), 4);
+
+    // A reload keeps the rows and only disables refresh.
+    fixture.click(fixture.view->refreshButton());
+    EXPECT_EQ(fixture.view->rows().size(), 4);
+    EXPECT_EQ(fixture.view->readingLabel(), nullptr);
+    EXPECT_FALSE(fixture.view->refreshButton()->isEnabled());
+    fixture.simctl.completeNext("listapps", exitWith(1, {}, "listing broke"));
+    settle();
+    ASSERT_NE(fixture.view->listMessage(), nullptr);
+    EXPECT_EQ(fixture.view->listMessage()->title(), "simctl failed (exit 1): listing broke");
+    EXPECT_EQ(fixture.view->listMessage()->kind(), EmptyStateKind::error);
+    EXPECT_TRUE(fixture.view->rows().isEmpty());
+    EXPECT_TRUE(fixture.view->controlsRow()->isVisibleTo(fixture.view.get()));
+    EXPECT_TRUE(fixture.view->filterControl()->isVisibleTo(fixture.view.get()));
+    EXPECT_TRUE(fixture.view->refreshButton()->isEnabled());
+
+    // Nothing installed, then nothing matching; the note shows above either.
+    fixture.simctl.deferred.clear();
+    fixture.simctl.answers["listapps"].push_back(exitWith(0, "{\n\"bad\" = 1;\n}\n"));
+    fixture.click(fixture.view->refreshButton());
+    ASSERT_NE(fixture.view->listMessage(), nullptr);
+    EXPECT_EQ(fixture.view->listMessage()->title(), "No apps are installed.");
+    EXPECT_EQ(fixture.view->listMessage()->shownSymbol(), "square.dashed");
+    ASSERT_NE(fixture.view->listingNoteLabel(), nullptr);
+    EXPECT_EQ(fixture.view->listingNoteLabel()->text(), "1 unreadable entry skipped");
+    QByteArray withUnreadable = FakeAppsSimctl::listing(fixture.simctl.apps[phoneUDID]);
+    withUnreadable.chop(2); // the closing brace
+    fixture.simctl.answers["listapps"].push_back(exitWith(0, withUnreadable + "\"bad\" = 1;\n}\n"));
+    fixture.click(fixture.view->refreshButton());
+    fixture.type(fixture.view->searchField(), "zzz");
+    EXPECT_EQ(fixture.model->searchText(), "zzz");
+    ASSERT_NE(fixture.view->listMessage(), nullptr);
+    EXPECT_EQ(fixture.view->listMessage()->title(), "No apps match.");
+    EXPECT_EQ(fixture.view->listMessage()->shownSymbol(), "magnifyingglass");
+    EXPECT_NE(fixture.view->listingNoteLabel(), nullptr);
+}
+
+TEST(AppsPanel, SearchAndFilterControls)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    EXPECT_FALSE(fixture.view->clearSearchButton()->isVisibleTo(fixture.view.get()));
+    EXPECT_EQ(fixture.view->searchField()->placeholderText(), "Search apps");
+    EXPECT_EQ(fixture.view->searchField()->accessibleName(), "Search apps");
+    fixture.type(fixture.view->searchField(), "no");
+    EXPECT_EQ(fixture.rowNames(), QStringList{"Notes"});
+    EXPECT_TRUE(fixture.view->clearSearchButton()->isVisibleTo(fixture.view.get()));
+    EXPECT_EQ(fixture.view->clearSearchButton()->accessibleName(), "Clear search");
+    fixture.click(fixture.view->clearSearchButton());
+    EXPECT_EQ(fixture.model->searchText(), "");
+    EXPECT_EQ(fixture.view->searchField()->text(), "");
+    EXPECT_FALSE(fixture.view->clearSearchButton()->isVisibleTo(fixture.view.get()));
+
+    EXPECT_EQ(fixture.view->filterControl()->accessibleName(), "App filter");
+    QStringList segments;
+    for (QAbstractButton* segment : fixture.view->filterSegments())
+        segments << segment->text() + (segment->isChecked() ? "*" : "");
+    EXPECT_EQ(segments, (QStringList{"All*", "User", "System"}));
+    fixture.click(fixture.view->filterSegments().at(2));
+    EXPECT_EQ(fixture.model->filter(), SimulatorAppFilter::system);
+    EXPECT_EQ(fixture.rowNames(), QStringList{"Settings"});
+    fixture.model->setFilter(SimulatorAppFilter::user); // from elsewhere: the control follows
+    EXPECT_TRUE(fixture.view->filterSegments().at(1)->isChecked());
+}
+
+TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    fixture.click(fixture.view->row("com.example.notes"));
+    EXPECT_EQ(fixture.model->selectedBundleIdentifier(), "com.example.notes");
+    EXPECT_TRUE(fixture.view->row("com.example.notes")->isSelected());
+    ASSERT_NE(fixture.view->selectedAppSection(), nullptr);
+    EXPECT_EQ(fixture.view->selectedAppNameLabel()->text(), "Notes");
+    EXPECT_EQ(fixture.view->selectedAppIdentifierLabel()->text(), "com.example.notes");
+    EXPECT_EQ(fixture.view->selectedAppDetailLabel()->text(), QString::fromUtf8("User app · 2.1 (57)"));
+    ASSERT_NE(fixture.view->uninstallButton(), nullptr) << "removable not stated counts as removable";
+    EXPECT_EQ(fixture.view->uninstallButton()->toolTip(), "Remove this app and its data from the simulator");
+    EXPECT_EQ(fixture.view->copyIdentifierButton()->accessibleName(), "Copy bundle identifier");
+    EXPECT_EQ(
+        fixture.menuEntries(),
+        (QStringList{"Reveal App Bundle in Finder", "Reveal Data Container in Finder", "--", "Copy App Bundle Path",
+                     "Copy Data Container Path", "--", "Open Data Container in Sandbox Browser"}));
+
+    // Each action reaches the model; its outcome shows as a banner.
+    fixture.click(fixture.view->launchButton());
+    EXPECT_EQ(fixture.banners(), QStringList{"Done: Launched Notes (pid 4242)"});
+    fixture.click(fixture.view->copyIdentifierButton());
+    EXPECT_EQ(fixture.copied, QStringList{"com.example.notes"});
+    EXPECT_EQ(fixture.banners(), QStringList{"Done: Copied com.example.notes"});
+    fixture.menuEntry("Copy Data Container Path")->trigger();
+    settle();
+    EXPECT_EQ(fixture.banners(), QStringList{"Done: Copied data container path"});
+    fixture.menuEntry("Reveal App Bundle in Finder")->trigger();
+    settle();
+    EXPECT_EQ(fixture.revealed.size(), 1);
+    EXPECT_TRUE(fixture.banners().isEmpty());
+    fixture.menuEntry("Open Data Container in Sandbox Browser")->trigger();
+    settle();
+    EXPECT_EQ(fixture.openedInSandbox, QStringList{"com.example.notes"});
+    fixture.simctl.answers["terminate"].push_back(exitWith(3));
+    fixture.click(fixture.view->terminateButton());
+    EXPECT_EQ(fixture.banners(), QStringList{"Note: Notes isn't running."});
+    fixture.simctl.answers["launch"].push_back(exitWith(1, {}, "boom"));
+    fixture.click(fixture.view->launchButton());
+    EXPECT_EQ(fixture.banners(), QStringList{"Failed: simctl failed (exit 1): boom"});
+
+    // A protected user app, one without a data container, a system app.
+    fixture.click(fixture.view->row("com.example.shop"));
+    EXPECT_EQ(fixture.view->uninstallButton(), nullptr);
+    fixture.click(fixture.view->row("com.example.plain"));
+    EXPECT_NE(fixture.view->uninstallButton(), nullptr);
+    EXPECT_EQ(fixture.menuEntries().last(), "Copy Data Container Path");
+    EXPECT_EQ(fixture.view->selectedAppDetailLabel()->text(), "User app");
+    fixture.click(fixture.view->row("com.apple.Preferences"));
+    EXPECT_EQ(fixture.view->selectedAppDetailLabel()->text(), QString::fromUtf8("System app · 17.5"));
+    EXPECT_EQ(fixture.view->uninstallButton(), nullptr);
+    EXPECT_TRUE(fixture.view->launchButton()->isVisibleTo(fixture.view.get()));
+    EXPECT_EQ(fixture.menuEntries().last(), "Copy Data Container Path");
+    EXPECT_EQ(fixture.view->selectedAppIcon()->shownSymbol(), "gearshape.2.fill");
+
+    // Clicking the selected row clears the selection.
+    fixture.click(fixture.view->row("com.apple.Preferences"));
+    EXPECT_EQ(fixture.model->selectedBundleIdentifier(), std::nullopt);
+    EXPECT_EQ(fixture.view->selectedAppSection(), nullptr);
+}
+
+TEST(AppsPanel, WhileAnOperationRunsTheActionsWait)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    fixture.click(fixture.view->row("com.example.notes"));
+    fixture.simctl.deferred << "launch";
+    fixture.click(fixture.view->launchButton());
+    EXPECT_EQ(fixture.banners(), QStringList{QString::fromUtf8("In progress: Launching Notes… on iPhone 15")});
+    EXPECT_FALSE(fixture.view->launchButton()->isEnabled());
+    EXPECT_FALSE(fixture.view->terminateButton()->isEnabled());
+    EXPECT_FALSE(fixture.view->containersButton()->isEnabled());
+    EXPECT_FALSE(fixture.view->uninstallButton()->isEnabled());
+    EXPECT_FALSE(fixture.view->installButton()->isEnabled());
+    EXPECT_TRUE(fixture.view->refreshButton()->isEnabled());
+
+    // A drop is still taken and handed to the model, which ignores it while busy.
+    EXPECT_TRUE(fixture.view->handleDrop({QUrl::fromLocalFile(fixture.folder.filePath("Other.app"))}));
+    settle();
+    EXPECT_EQ(fixture.simctl.count("install"), 0);
+    fixture.simctl.completeNext("launch");
+    settle();
+    EXPECT_EQ(fixture.banners(), QStringList{"Done: Launched Notes (pid 4242)"});
+    EXPECT_TRUE(fixture.view->installButton()->isEnabled());
+    EXPECT_TRUE(fixture.view->uninstallButton()->isEnabled());
+}
+
+TEST(AppsPanel, UninstallAsksFirst)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    fixture.click(fixture.view->row("com.example.notes"));
+    fixture.click(fixture.view->uninstallButton());
+    ASSERT_TRUE(fixture.model->pendingUninstall().has_value());
+    QMessageBox* box = fixture.view->uninstallConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Uninstall Notes?");
+    EXPECT_EQ(box->informativeText(),
+              "com.example.notes will be removed from iPhone 15, along with its data. This can't be undone.");
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons())
+        buttons << button->text() + (box->buttonRole(button) == QMessageBox::DestructiveRole ? " (destructive)" : "")
+                + (button == box->escapeButton() ? " (cancel)" : "");
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"Cancel (cancel)", "Uninstall (destructive)"}));
+
+    // Cancel: nothing pending, nothing run.
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Cancel")
+            button->click();
+    settle();
+    EXPECT_EQ(fixture.model->pendingUninstall(), std::nullopt);
+    EXPECT_EQ(fixture.view->uninstallConfirmation(), nullptr);
+    EXPECT_EQ(fixture.simctl.count("uninstall"), 0);
+
+    // Escape dismisses it the same way.
+    fixture.click(fixture.view->uninstallButton());
+    ASSERT_NE(fixture.view->uninstallConfirmation(), nullptr);
+    fixture.pressKey(fixture.view->uninstallConfirmation(), Qt::Key_Escape);
+    EXPECT_EQ(fixture.model->pendingUninstall(), std::nullopt);
+    EXPECT_EQ(fixture.view->uninstallConfirmation(), nullptr);
+
+    // Closing the panel while it asks drops the question; reopening shows no dialog.
+    fixture.click(fixture.view->uninstallButton());
+    ASSERT_NE(fixture.view->uninstallConfirmation(), nullptr);
+    fixture.view->hide();
+    settle();
+    EXPECT_EQ(fixture.model->pendingUninstall(), std::nullopt);
+    EXPECT_EQ(fixture.view->uninstallConfirmation(), nullptr);
+    fixture.view->show();
+    settle();
+    EXPECT_EQ(fixture.view->uninstallConfirmation(), nullptr);
+
+    // Uninstall: the app goes and the list follows.
+    fixture.click(fixture.view->uninstallButton());
+    for (QAbstractButton* button : fixture.view->uninstallConfirmation()->buttons())
+        if (button->text() == "Uninstall")
+            button->click();
+    settle();
+    EXPECT_EQ(fixture.model->pendingUninstall(), std::nullopt);
+    EXPECT_EQ(fixture.banners(), QStringList{"Done: Uninstalled Notes"});
+    EXPECT_EQ(fixture.view->row("com.example.notes"), nullptr);
+    EXPECT_EQ(fixture.view->selectedAppSection(), nullptr);
+    EXPECT_EQ(fixture.appsChangedCalls, 1);
+
+    // A protected app, or no booted target: the request ends silently.
+    fixture.view->requestUninstall(*fixture.app("com.example.shop"));
+    fixture.view->requestUninstall(*fixture.app("com.apple.Preferences"));
+    EXPECT_EQ(fixture.model->pendingUninstall(), std::nullopt);
+    fixture.view->confirmPendingUninstall(); // nothing pending: nothing happens
+    EXPECT_EQ(fixture.simctl.count("uninstall"), 1);
+}
+
+TEST(AppsPanel, InstallsFromTheChooserOrADrop)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    const QString bundle = fixture.folder.filePath("builds/Demo.app");
+    writeFile(bundle + "/Info.plist",
+              "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.example.demo</string>"
+              "</dict></plist>");
+    fixture.simctl.installedIdentifiers[bundle] = "com.example.demo";
+
+    // Cancelling the chooser changes nothing.
+    fixture.click(fixture.view->installButton());
+    AppBundleChooser* chooser = fixture.view->installChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->windowTitle(), "Choose a built .app for the simulator");
+    chooser->reject();
+    settle();
+    EXPECT_EQ(fixture.view->installChooser(), nullptr);
+    EXPECT_EQ(fixture.simctl.count("install"), 0);
+
+    // A folder that is no .app is opened, not chosen; a .app is installed.
+    fixture.click(fixture.view->installButton());
+    chooser = fixture.view->installChooser();
+    chooser->setDirectory(fixture.folder.path());
+    choose(chooser, fixture.folder.filePath("builds"));
+    chooser->accept();
+    settle();
+    ASSERT_EQ(fixture.view->installChooser(), chooser);
+    EXPECT_EQ(QDir(chooser->directory()).absolutePath(), QDir(fixture.folder.filePath("builds")).absolutePath());
+    choose(chooser, bundle);
+    chooser->accept();
+    settle();
+    EXPECT_EQ(fixture.view->installChooser(), nullptr);
+    EXPECT_EQ(fixture.simctl.count("install"), 1);
+    EXPECT_EQ(fixture.banners(), QStringList{"Done: Installed Demo on iPhone 15"});
+    EXPECT_EQ(fixture.model->selectedBundleIdentifier(), "com.example.demo");
+    ASSERT_NE(fixture.view->selectedAppSection(), nullptr);
+    EXPECT_TRUE(fixture.view->row("com.example.demo")->isSelected());
+
+    // Drops: nothing is refused; of several items only the first is installed.
+    EXPECT_FALSE(fixture.view->handleDrop({}));
+    const QString notes = fixture.folder.filePath("notes.txt");
+    writeFile(notes, "x");
+    EXPECT_TRUE(fixture.view->handleDrop({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(bundle)}));
+    settle();
+    EXPECT_EQ(fixture.banners(), QStringList{"Failed: Choose a built .app bundle (a folder ending in .app)."});
+    EXPECT_EQ(fixture.simctl.count("install"), 1);
+
+    // A drag of files lights the panel up; a drop over it installs.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(bundle)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(fixture.view.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(fixture.view->isDropTargeted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(fixture.view.get(), &drop);
+    settle();
+    EXPECT_FALSE(fixture.view->isDropTargeted());
+    EXPECT_EQ(fixture.simctl.count("install"), 2);
+    EXPECT_EQ(fixture.banners(), QStringList{"Done: Installed Demo on iPhone 15"});
+}

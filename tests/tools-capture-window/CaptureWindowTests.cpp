@@ -1,0 +1,246 @@
+// The Screenshots and Screen Recording panels as a person uses them, on their own Xvfb server with
+// openbox and a private session bus. The test starts the server, lays out the stand-in's demo set
+// and runs the scenario in a second copy of this program under `dbus-run-session`, on the server's
+// display, since this one draws off screen. There a fake file manager answers "show this file",
+// and the panels capture, record, stop, preview, save, copy and reveal through the stand-in.
+
+#include "ChildProcess.h"
+#include "SelectionTestSupport.h"
+#include "XvfbSession.h"
+
+#include "tools/capture/CapturePanelPieces.h"
+#include "tools/capture/ScreenRecordingView.h"
+#include "tools/capture/ScreenRecordingViewModel.h"
+#include "tools/capture/ScreenshotPreviewView.h"
+#include "tools/capture/ScreenshotStudioView.h"
+#include "tools/capture/ScreenshotStudioViewModel.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using test::ChildProcess;
+using test::spinUntil;
+
+constexpr int waitLimit = test::windowWaitLimit;
+const char scenarioVariable[] = "QUORVEL_CAPTURE_WINDOW_SCENARIO";
+const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+
+TEST(CaptureWindowTest, CaptureRecordStopPreviewSaveCopyAndRevealOnARealDisplay)
+{
+    if (!test::XvfbSession::isXvfbInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
+        GTEST_SKIP() << "dbus-run-session is not installed";
+#if !defined(QUORVEL_STANDIN_XCRUN)
+    FAIL() << "the stand-in is not built";
+#else
+    test::XvfbSession session;
+    session.start({
+        {"SIMCTL_STANDIN_HOME", QFile::encodeName(session.filePath("state"))},
+        {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
+    });
+    if (testing::Test::HasFatalFailure())
+        return;
+    session.environment["QT_QPA_PLATFORM"] = "xcb";
+    session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
+
+    auto environment = session.environment;
+    environment[scenarioVariable] = "1";
+    auto scenario = ChildProcess::start({"dbus-run-session", "--",
+                                         QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
+                                         "--gtest_filter=CaptureWindowScenario.*"},
+                                        environment);
+    ASSERT_TRUE(scenario) << "the scenario did not start";
+    const auto status = scenario->wait(8 * waitLimit);
+    ASSERT_TRUE(status) << "the scenario did not end in time";
+    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
+#endif
+}
+
+// MARK: the scenario, on the server's display and bus
+
+std::string stateName(const SimulatorRecordingSession::State& state)
+{
+    using S = SimulatorRecordingSession::State;
+    if (const auto* failed = state.as<S::Failed>())
+        return "failed: " + failed->error.message().toStdString();
+    return std::to_string(state.value.index());
+}
+
+// The desktop's file manager as the panels reach it: org.freedesktop.FileManager1 on the session bus.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shownItems;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shownItems << uris; }
+};
+
+class CaptureScenario : public testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        // On a connection of its own, as another program would be.
+        m_bus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-file-manager")));
+        ASSERT_TRUE(m_bus->isConnected()) << "no session bus";
+        ASSERT_TRUE(m_bus->registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &m_fileManager,
+                                          QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(m_bus->registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath("Quorvel.plist"));
+        m_defaults->setString("Quorvel.Screenshot.destinationPath", m_dir.filePath("Pictures"));
+        m_defaults->setString("Quorvel.Recording.destinationPath", m_dir.filePath("Movies"));
+        m_discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
+        m_apps = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        m_selection =
+            std::make_unique<TargetSelection>(*m_discovery, *m_apps, SimulatorSelectionStore{m_defaults.get()});
+        test::await(m_discovery->refresh());
+        m_selection->selectSimulator(phone);
+    }
+
+    void TearDown() override
+    {
+        if (m_bus) {
+            m_bus->unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+            QDBusConnection::disconnectFromBus(QStringLiteral("fake-file-manager"));
+        }
+    }
+
+protected:
+    test::TempDir m_dir;
+    FakeFileManager m_fileManager;
+    std::unique_ptr<QDBusConnection> m_bus;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<SimulatorDiscoveryService> m_discovery;
+    std::unique_ptr<SimulatorAppDiscoveryService> m_apps;
+    std::unique_ptr<TargetSelection> m_selection;
+    SimulatorMutationGate m_gate;
+};
+
+class ScreenshotsAndRecordings : public CaptureScenario {
+public:
+    void TestBody() override
+    {
+        screenshot();
+        if (HasFatalFailure())
+            return;
+        recording();
+    }
+
+    void screenshot()
+    {
+        ScreenshotStudioViewModel model(*m_selection,
+                                        ScreenshotCaptureService(makeProcessRunClosure(), m_dir.filePath("shots")),
+                                        ScreenshotExportService{}, ScreenshotDestinationStore{m_defaults.get()});
+        ScreenshotStudioView view(model, {});
+        view.resize(300, 620);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+        QTest::mouseClick(view.captureButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return view.preview() && !view.preview()->image().isNull(); }))
+            << "no picture after Capture";
+        EXPECT_EQ(view.summaryLine()->text(), "iPhone 15 Pro \u00B7 1179 \u00D7 2556");
+
+        QTest::mouseClick(view.copyButton(), Qt::LeftButton);
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(copied && copied->hasFormat("image/png"));
+        EXPECT_EQ(copied->data("image/png"),
+                  test::readFile(model.state().currentCapture()->temporaryURL.toLocalFile()));
+        EXPECT_EQ(model.operationError(), std::nullopt);
+
+        QTest::mouseClick(view.saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return model.savedURL().has_value(); }));
+        const QString saved = model.savedURL()->toLocalFile();
+        EXPECT_TRUE(QFileInfo(saved).isFile());
+        EXPECT_EQ(QFileInfo(saved).absolutePath(), m_dir.filePath("Pictures"));
+        QTest::mouseClick(view.revealButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return !m_fileManager.shownItems.isEmpty(); })) << "the file manager was not asked";
+        EXPECT_EQ(m_fileManager.shownItems, QStringList{QUrl::fromLocalFile(saved).toString(QUrl::FullyEncoded)});
+        m_fileManager.shownItems.clear();
+    }
+
+    void recording()
+    {
+        ScreenRecordingViewModel model(*m_selection,
+                                       SimulatorRecordingService({.temporaryDirectory = m_dir.filePath("recordings")}),
+                                       RecordingExportService{}, RecordingDestinationStore{m_defaults.get()}, m_gate,
+                                       std::make_shared<SystemCapturePasteboard>());
+        ScreenRecordingView view(model, {});
+        view.resize(300, 720);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        using State = SimulatorRecordingSession::State;
+        const auto state = [&] {
+            return model.session() ? model.session()->state() : State{};
+        };
+
+        QTest::mouseClick(view.recordButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return state().is<State::Recording>(); }, 60000))
+            << "not recording: " << stateName(state());
+        EXPECT_TRUE(m_gate.isHeld(phone));
+        ASSERT_TRUE(spinUntil([&] { return view.statusText() && view.statusText()->text() == "0:02"; }))
+            << "the elapsed time did not run";
+
+        QTest::mouseClick(view.stopButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return state().is<State::Ready>(); }, 60000))
+            << "not ready: " << stateName(state());
+        EXPECT_FALSE(m_gate.isHeld(phone));
+        const RecordingArtifact artifact = *model.artifact();
+        EXPECT_GE(artifact.duration, 2.0);
+        EXPECT_EQ(view.summaryLine()->text(), "iPhone 15 Pro \u00B7 1178 \u00D7 2556 \u00B7 HEVC");
+
+        // The preview plays the movie when asked.
+        ASSERT_TRUE(spinUntil([&] { return view.preview() && view.preview()->player(); }));
+        QMediaPlayer* player = view.preview()->player();
+        ASSERT_TRUE(spinUntil([&] { return player->duration() > 0; })) << "the preview did not load the movie";
+        EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+        QTest::mouseClick(view.preview()->playButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return player->position() > 0; })) << "the preview did not play";
+
+        QTest::mouseClick(view.saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return model.savedURL().has_value(); }));
+        const QString saved = model.savedURL()->toLocalFile();
+        EXPECT_EQ(QFileInfo(saved).absolutePath(), m_dir.filePath("Movies"));
+        EXPECT_EQ(QFileInfo(saved).size(), artifact.fileSize);
+        EXPECT_EQ(view.savedLine()->text(), "Saved as " + QFileInfo(saved).fileName());
+        QTest::mouseClick(view.revealButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return !m_fileManager.shownItems.isEmpty(); })) << "the file manager was not asked";
+        EXPECT_EQ(m_fileManager.shownItems, QStringList{QUrl::fromLocalFile(saved).toString(QUrl::FullyEncoded)});
+
+        QTest::mouseClick(view.copyButton(), Qt::LeftButton);
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(copied && copied->hasUrls());
+        EXPECT_EQ(copied->urls(), QList<QUrl>{artifact.temporaryURL});
+        EXPECT_EQ(model.operationError(), std::nullopt);
+    }
+};
+
+// Registered only in the copy that runs on the server, so a plain run never lists it.
+[[maybe_unused]] const bool scenarioRegistered = [] {
+    if (qEnvironmentVariableIsSet(scenarioVariable))
+        testing::RegisterTest("CaptureWindowScenario", "ScreenshotsAndRecordings", nullptr, nullptr, __FILE__, __LINE__,
+                              []() -> testing::Test* { return new ScreenshotsAndRecordings; });
+    return true;
+}();
+
+} // namespace
+} // namespace quorvel
+
+#include "CaptureWindowTests.moc"

@@ -1,0 +1,302 @@
+// The screen recording model: the gate, the timer, saving, copying and quitting, over a scripted
+// child and clock.
+#include "CaptureTestSupport.h"
+
+#include "tools/capture/ScreenRecordingViewModel.h"
+
+#include "platform/StandardFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+using State = SimulatorRecordingSession::State;
+
+class FakePasteboard : public CapturePasteboard {
+public:
+    bool refuses = false;
+    QList<QUrl> fileURLs;
+    bool writePNG(const QByteArray&) override { return !refuses; }
+    bool writeFileURL(const QUrl& file) override
+    {
+        if (refuses)
+            return false;
+        fileURLs << file;
+        return true;
+    }
+};
+
+struct RecordingModelFixture : SelectionFixture, ::testing::Test {
+    ManualClock clock;
+    ScriptedLauncher launcher;
+    SimulatorMutationGate gate;
+    std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
+    std::unique_ptr<ScreenRecordingViewModel> model;
+
+    void SetUp() override
+    {
+        boot("A", "iPhone 15");
+        boot("B", "iPad");
+        simulator.devices.append({"C", "iPhone SE", "Shutdown"});
+        launch();
+        refreshDevices();
+        defaults->setString("Quorvel.Recording.destinationPath", folder.filePath("saved"));
+        model = std::make_unique<ScreenRecordingViewModel>(*selection, service(folder.filePath("recordings")),
+                                                           RecordingExportService{},
+                                                           RecordingDestinationStore{defaults.get()}, gate, pasteboard);
+    }
+    void TearDown() override { model.reset(); }
+
+    SimulatorRecordingService service(std::optional<QString> folder)
+    {
+        return SimulatorRecordingService({.start = launcher.launcher(),
+                                          .temporaryDirectory = std::move(folder),
+                                          .now = clock.function(),
+                                          .pollInterval = std::chrono::milliseconds(2)});
+    }
+
+    std::string state() const { return model->session() ? describe(model->session()->state()) : "no session"; }
+    bool settled() const { return !model->isRecordingActive() || state() == "recording"; }
+
+    // Record, with the child confirming the start unless told otherwise.
+    void record(const QString& udid = "A", bool confirms = true)
+    {
+        selection->selectSimulator(udid);
+        launcher.onLaunch = [confirms](ScriptedChild& child) {
+            if (confirms)
+                child.standardError = "Recording started\n";
+            else
+                child.exit(1);
+        };
+        auto starting = model->startRecording();
+        ASSERT_TRUE(runEventsUntil([&] { return settled(); })) << state();
+    }
+    // Stop as the panel does: the recording's stop, then the model's side.
+    void stop(bool leavesMovie = true)
+    {
+        ScriptedChild& child = launcher.last();
+        const QString path = launcher.moviePath();
+        child.onInterrupt = [path, leavesMovie](ScriptedChild& c) {
+            if (leavesMovie)
+                QFile::copy(sampleMovie(), path);
+            c.exit(0);
+        };
+        auto session = model->session();
+        auto stopping = session->stop();
+        ASSERT_TRUE(runEventsUntil([&] { return !model->isRecordingActive(); })) << state();
+        model->finishRecordingActivity();
+    }
+    void recordReady()
+    {
+        record();
+        stop();
+        ASSERT_EQ(state(), "ready");
+    }
+};
+
+TEST_F(RecordingModelFixture, RecordHoldsTheGateUntilTheActivityEndsAndRefusesWhatItCannotRecord)
+{
+    QSignalSpy sessions(model.get(), &ScreenRecordingViewModel::sessionChanged);
+    record();
+    EXPECT_EQ(state(), "recording");
+    EXPECT_EQ(gate.holders().value("A"), "ScreenRecording");
+    EXPECT_EQ(launcher.launches.back().value(4), "--codec=hevc");
+    EXPECT_EQ(model->session()->target(), (RecordingTarget{"A", "iPhone 15"}));
+
+    auto again = model->startRecording(); // while recording: nothing, no error
+    EXPECT_EQ(launcher.launches.size(), 1u);
+    EXPECT_EQ(model->operationError(), std::nullopt);
+
+    if (!sampleMovie().isEmpty()) {
+        stop();
+        EXPECT_TRUE(gate.holders().isEmpty());
+        EXPECT_FALSE(model->isElapsedTimerRunning());
+    }
+    const auto kept = model->session();
+    const int assignments = sessions.count();
+
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        RecordingError expected;
+    } refusals[] = {
+        {"no selection", [&] { selection->selectSimulator(std::nullopt); }, RecordingError::NoSimulatorSelected{}},
+        {"not booted", [&] { selection->selectSimulator("C"); }, RecordingError::SimulatorNotBooted{}},
+        {"another tool holds the simulator",
+         [&] {
+             selection->selectSimulator("A");
+             gate.acquire("A", "Apps");
+         },
+         RecordingError::RecordingAlreadyInProgress{}},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        model->setOperationError(std::nullopt);
+        c.prepare();
+        await(model->startRecording());
+        EXPECT_EQ(model->operationError(), c.expected);
+        EXPECT_EQ(model->session(), kept) << "the old recording stays";
+    }
+    EXPECT_EQ(gate.holders().value("A"), "Apps") << "the other tool's hold is untouched";
+    EXPECT_EQ(sessions.count(), assignments);
+}
+
+TEST_F(RecordingModelFixture, AFailedStartReleasesTheGateItTookWhateverIsSelectedNow)
+{
+    record("A", false);
+    EXPECT_EQ(state(), "failed: launchFailed(simctl exited unexpectedly)");
+    EXPECT_TRUE(gate.holders().isEmpty());
+    EXPECT_FALSE(model->isElapsedTimerRunning());
+    EXPECT_EQ(model->sessionFailure(), RecordingError(RecordingError::LaunchFailed{"simctl exited unexpectedly"}));
+    EXPECT_EQ(model->operationError(), std::nullopt) << "a recording's failure is its state";
+
+    // The selection moves to B while A's start waits; B's own holder must survive A's failure.
+    selection->selectSimulator("A");
+    launcher.onLaunch = {};
+    auto starting = model->startRecording();
+    selection->selectSimulator("B");
+    gate.acquire("B", "Apps");
+    launcher.last().exit(1);
+    ASSERT_TRUE(runEventsUntil([&] { return !model->isRecordingActive(); }));
+    EXPECT_FALSE(gate.isHeld("A"));
+    EXPECT_EQ(gate.holders().value("B"), "Apps");
+}
+
+TEST_F(RecordingModelFixture, AStartThatADiscardAndANewRecordingOvertookLeavesTheNewGateAlone)
+{
+    selection->selectSimulator("A");
+    auto first = model->startRecording();
+    ScriptedChild& firstChild = launcher.last();
+    auto firstSession = model->session();
+    auto discarding = firstSession->discard();
+    model->finishRecordingActivity();
+    record("A"); // a second recording of the same simulator
+    ASSERT_EQ(state(), "recording");
+    firstChild.exit(1); // the first start's late outcome
+    runEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(gate.holders().value("A"), "ScreenRecording") << "still held for the running recording";
+    EXPECT_TRUE(model->isElapsedTimerRunning());
+}
+
+TEST_F(RecordingModelFixture, TheElapsedTimeGrowsWhileRecordingAndKeepsItsLastValueAfterTheStop)
+{
+    if (sampleMovie().isEmpty())
+        GTEST_SKIP() << "needs ffmpeg";
+    record();
+    EXPECT_TRUE(model->isElapsedTimerRunning());
+    EXPECT_EQ(model->elapsedDisplay(), 0);
+    clock.advance(0.4);
+    ASSERT_TRUE(runEventsUntil([&] { return model->elapsedDisplay() == 0.4; }, 2000));
+    clock.advance(1.2);
+    ASSERT_TRUE(runEventsUntil([&] { return model->elapsedDisplay() == 1.6; }, 2000));
+    stop();
+    clock.advance(5);
+    runEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(model->elapsedDisplay(), 1.6);
+    EXPECT_FALSE(model->isElapsedTimerRunning());
+}
+
+TEST_F(RecordingModelFixture, SavingCopyingAndRecordingAgain)
+{
+    if (sampleMovie().isEmpty())
+        GTEST_SKIP() << "needs ffmpeg";
+    EXPECT_EQ(await(model->saveRecording()), std::nullopt);
+    model->copyRecordingToClipboard();
+    EXPECT_EQ(model->operationError(), std::nullopt) << "nothing ready: no error";
+    EXPECT_TRUE(pasteboard->fileURLs.isEmpty());
+
+    recordReady();
+    const RecordingArtifact artifact = *model->artifact();
+    const auto first = await(model->saveRecording());
+    const auto second = await(model->saveRecording());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->toLocalFile(), folder.filePath("saved/iPhone 15 - 2025-03-02 14.05.09.mov"));
+    EXPECT_EQ(second->toLocalFile(), folder.filePath("saved/iPhone 15 - 2025-03-02 14.05.09 2.mov"));
+    EXPECT_EQ(model->savedURL(), second);
+
+    model->copyRecordingToClipboard();
+    EXPECT_EQ(pasteboard->fileURLs, QList<QUrl>{artifact.temporaryURL}) << "the temporary movie, even after a save";
+    pasteboard->refuses = true;
+    model->copyRecordingToClipboard();
+    EXPECT_EQ(model->operationError(), RecordingError(RecordingError::ClipboardFailed{}));
+
+    const QUrl chosen = QUrl::fromLocalFile(folder.filePath("chosen.mov"));
+    EXPECT_EQ(await(model->saveRecording(chosen)), chosen);
+    EXPECT_EQ(model->savedURL(), chosen);
+    EXPECT_EQ(await(model->saveRecording(QUrl::fromLocalFile(folder.filePath("no/such/folder.mov")))), std::nullopt);
+    EXPECT_TRUE(describe(*model->operationError()).starts_with("saveFailed("));
+
+    // Record Again: the unsaved temporary movie goes, saved copies stay, the saved URL is cleared.
+    launcher.onLaunch = [](ScriptedChild& child) {
+        child.standardError = "Recording started\n";
+    };
+    auto again = model->recordAgain();
+    ASSERT_TRUE(runEventsUntil([&] { return state() == "recording"; }));
+    EXPECT_FALSE(QFile::exists(artifact.temporaryURL.toLocalFile()));
+    EXPECT_TRUE(QFile::exists(first->toLocalFile()));
+    EXPECT_EQ(model->savedURL(), std::nullopt);
+    EXPECT_EQ(model->artifact(), std::nullopt);
+}
+
+TEST_F(RecordingModelFixture, StartingANewRecordingDeletesAReadyUnsavedMovie)
+{
+    if (sampleMovie().isEmpty())
+        GTEST_SKIP() << "needs ffmpeg";
+    recordReady();
+    const QString movie = model->artifact()->temporaryURL.toLocalFile();
+    record("B");
+    EXPECT_EQ(state(), "recording");
+    EXPECT_FALSE(QFile::exists(movie));
+}
+
+TEST_F(RecordingModelFixture, QuittingInterruptsOrCancelsAndRemovesTheFolderOnlyWhenNothingRuns)
+{
+    TempDir tmp;
+    ScopedVariable tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
+    model = std::make_unique<ScreenRecordingViewModel>(*selection, service(std::nullopt), RecordingExportService{},
+                                                       RecordingDestinationStore{defaults.get()}, gate, pasteboard);
+    const QString owned = model->service().temporaryDirectory();
+
+    // Starting: the child is cancelled and the folder stays.
+    selection->selectSimulator("A");
+    launcher.onLaunch = {};
+    auto starting = model->startRecording();
+    model->stopForTermination();
+    model->cleanUpForTermination();
+    EXPECT_EQ(launcher.last().cancels, 1);
+    EXPECT_TRUE(QFileInfo(owned).isDir());
+    ASSERT_TRUE(runEventsUntil([&] { return !model->isRecordingActive(); }));
+
+    // Recording: only SIGINT, and nobody waits; the folder stays.
+    model->finishRecordingActivity();
+    record();
+    launcher.last().onInterrupt = {};
+    model->stopForTermination();
+    model->cleanUpForTermination();
+    EXPECT_EQ(launcher.last().interrupts, 1);
+    EXPECT_EQ(launcher.last().cancels, 0);
+    EXPECT_EQ(state(), "recording");
+    EXPECT_TRUE(QFileInfo(owned).isDir());
+
+    // Ready and unsaved: the folder and the movie go.
+    if (sampleMovie().isEmpty())
+        GTEST_SKIP() << "needs ffmpeg";
+    launcher.last().exit(0);
+    model->finishRecordingActivity();
+    model = std::make_unique<ScreenRecordingViewModel>(*selection, service(std::nullopt), RecordingExportService{},
+                                                       RecordingDestinationStore{defaults.get()}, gate, pasteboard);
+    recordReady();
+    const QString movie = model->artifact()->temporaryURL.toLocalFile();
+    model->stopForTermination();
+    model->cleanUpForTermination();
+    EXPECT_FALSE(QFile::exists(movie));
+    EXPECT_FALSE(QFile::exists(model->service().temporaryDirectory()));
+}
+
+} // namespace
+} // namespace quorvel

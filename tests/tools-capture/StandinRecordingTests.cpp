@@ -1,0 +1,125 @@
+// Recordings against the simulator stand-in, run as a real child: start, stop, the busy device and
+// the stand-in's faults.
+#include "CaptureTestSupport.h"
+
+#include "tools/capture/SimulatorRecordingSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+
+#ifdef QUORVEL_STANDIN_XCRUN
+
+const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+
+class StandinRecording : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
+    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+
+    void SetUp() override
+    {
+        const auto demo = await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
+        ASSERT_TRUE(demo && demo->succeeded());
+    }
+
+    std::shared_ptr<SimulatorRecordingSession> session(double startTimeout = 30, double stopTimeout = 30)
+    {
+        return std::make_shared<SimulatorRecordingSession>(
+            RecordingTarget{phone, "iPhone 15 Pro"}, RecordingConfiguration{RecordingCodec::h264},
+            SimulatorRecordingService({.temporaryDirectory = dir.filePath("recordings"),
+                                       .startHandshakeTimeout = startTimeout,
+                                       .stopTimeout = stopTimeout}));
+    }
+
+    static bool busy(const SimulatorRecordingSession& s)
+    {
+        using S = SimulatorRecordingSession::State;
+        return s.state().is<S::Starting>() || s.state().is<S::Stopping>() || s.state().is<S::Finalizing>();
+    }
+    static void settle(const SimulatorRecordingSession& s)
+    {
+        ASSERT_TRUE(runEventsUntil([&] { return !busy(s); }, 60000)) << describe(s.state());
+    }
+    static void start(SimulatorRecordingSession& s)
+    {
+        auto starting = s.start();
+        settle(s);
+    }
+    static void stop(SimulatorRecordingSession& s)
+    {
+        auto stopping = s.stop();
+        settle(s);
+    }
+    QStringList movies() const { return QDir(dir.filePath("recordings")).entryList(QDir::Files); }
+};
+
+TEST_F(StandinRecording, RecordsStopsAndValidatesAMovieWhileASecondRecorderFindsTheDeviceBusy)
+{
+    const auto recording = session();
+    start(*recording);
+    ASSERT_EQ(describe(recording->state()), "recording");
+
+    const auto second = session();
+    start(*second);
+    EXPECT_EQ(describe(second->state()),
+              "failed: " + RecordingError(RecordingError::SimulatorRecordingResourceBusy{}).message().toStdString());
+
+    runEventsUntil([] { return false; }, 1200);
+    stop(*recording);
+    ASSERT_EQ(describe(recording->state()), "ready");
+    const auto& artifact = recording->state().as<SimulatorRecordingSession::State::Ready>()->artifact;
+    EXPECT_EQ(QSize(artifact.pixelWidth, artifact.pixelHeight), QSize(1178, 2556));
+    EXPECT_GT(artifact.duration, 0.8);
+    EXPECT_EQ(movies().size(), 1);
+}
+
+TEST_F(StandinRecording, EachFaultEndsInItsFailureAndLeavesNoMovieOrChildBehind)
+{
+    {
+        ScopedVariable fault("SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", "note-exit");
+        const auto noted = session();
+        start(*noted);
+        EXPECT_EQ(describe(noted->state()), "failed: launchFailed(Error: The device's display could not be captured.)");
+    }
+    {
+        ScopedVariable fault("SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", "never-starts");
+        const auto silent = session(1.0);
+        start(*silent);
+        EXPECT_EQ(describe(silent->state()), "failed: The simulator didn't confirm the recording started.");
+    }
+    {
+        ScopedVariable fault("SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", "ignore-sigint");
+        const auto stubborn = session(30, 1.0);
+        start(*stubborn);
+        ASSERT_EQ(describe(stubborn->state()), "recording");
+        stop(*stubborn);
+        EXPECT_EQ(describe(stubborn->state()), "failed: The simulator didn't finish stopping the recording.");
+    }
+    EXPECT_TRUE(movies().isEmpty());
+
+    // Every child above is gone (cancelled children are killed 2 s after SIGTERM): the device's
+    // recording lock is free again.
+    bool recorded = false;
+    for (int attempt = 0; attempt < 20 && !recorded; ++attempt) {
+        const auto again = session();
+        start(*again);
+        recorded = again->state().is<SimulatorRecordingSession::State::Recording>();
+        if (recorded)
+            stop(*again);
+        else
+            runEventsUntil([] { return false; }, 500);
+    }
+    EXPECT_TRUE(recorded) << "a recording could not start after the faults";
+}
+
+#endif
+
+} // namespace
+} // namespace quorvel

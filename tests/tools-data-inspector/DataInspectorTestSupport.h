@@ -1,0 +1,119 @@
+#pragma once
+
+#include "SelectionTestSupport.h"
+#include "TestSupport.h"
+
+#include "tools/data-inspector/DataInspectorViewModel.h"
+#include "tools/data-inspector/JSONText.h"
+
+#include <nlohmann/json.hpp>
+
+#include "simulator/SimulatorMutationGate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+namespace quorvel {
+
+// Readable failure output: a tree as its JSON text.
+inline void PrintTo(const StructuredValue& value, std::ostream* out)
+{
+    *out << JSONText::write(value.jsonObject()).value_or("<no JSON form>").toStdString();
+}
+
+} // namespace quorvel
+
+namespace quorvel::test {
+
+// A writable SQLite connection of the test's own.
+class SQLiteWriter {
+public:
+    explicit SQLiteWriter(const QString& path)
+    {
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+    }
+    ~SQLiteWriter() { sqlite3_close(m_db); }
+    SQLiteWriter(const SQLiteWriter&) = delete;
+    SQLiteWriter& operator=(const SQLiteWriter&) = delete;
+
+    void exec(const char* sql)
+    {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << "\n" << sql;
+        sqlite3_free(error);
+    }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// One app's data container on a scripted simulator, and the inspector models made for its files.
+struct InspectorFixture {
+    static inline const QString udid = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+    static inline const QString bundleIdentifier = QStringLiteral("com.example.Notes");
+
+    TempDir folder;
+    FakeSimulator simulator;
+    SimulatorMutationGate gate;
+    bool booted = true;
+    bool installed = true;
+
+    InspectorFixture()
+    {
+        simulator.containerRoot = folder.filePath(QStringLiteral("containers"));
+        for (const char* sub : {"Documents", "Library/Preferences", "tmp"})
+            QDir().mkpath(container() + u'/' + QString::fromLatin1(sub));
+    }
+
+    QString container() const { return simulator.containerRoot + u'/' + udid + u'/' + bundleIdentifier; }
+    QString pathOf(const QString& relativePath) const { return container() + u'/' + relativePath; }
+    void write(const QString& relativePath, const QByteArray& bytes) const { writeFile(pathOf(relativePath), bytes); }
+
+    std::unique_ptr<DataInspectorViewModel>
+    make(const QString& relativePath, std::chrono::milliseconds statementTimeLimit = std::chrono::seconds(10))
+    {
+        return std::make_unique<DataInspectorViewModel>(
+            SimulatorContainerService(simulator.closure()), gate,
+            DataInspectorViewModel::Options{.simulatorUDID = udid,
+                                            .bundleIdentifier = bundleIdentifier,
+                                            .relativePath = relativePath,
+                                            .fileName = QFileInfo(relativePath).fileName(),
+                                            .isSimulatorBooted = [this] { return booted; },
+                                            .isAppInstalled = [this] { return installed; },
+                                            .statementTimeLimit = statementTimeLimit});
+    }
+};
+
+// The state as a short text: "idle", "loading", "failure: <message>", "loaded <format title>
+// writable|read only".
+inline QString describe(const DataInspectorLoadState& state)
+{
+    if (state.is<DataInspectorLoadState::Idle>())
+        return QStringLiteral("idle");
+    if (state.is<DataInspectorLoadState::Loading>())
+        return QStringLiteral("loading");
+    if (const auto* failure = state.as<DataInspectorLoadState::Failure>())
+        return QStringLiteral("failure: ") + failure->error.message();
+    const auto* loaded = state.as<DataInspectorLoadState::Loaded>();
+    return QStringLiteral("loaded ") + dataInspectorFormatTitle(loaded->format)
+        + (loaded->editability.isWritable ? QStringLiteral(" writable") : QStringLiteral(" read only"));
+}
+
+inline const StructuredValue* loadedTree(const DataInspectorViewModel& model)
+{
+    const auto* loaded = model.state().as<DataInspectorLoadState::Loaded>();
+    return loaded ? loaded->content.tree() : nullptr;
+}
+
+} // namespace quorvel::test

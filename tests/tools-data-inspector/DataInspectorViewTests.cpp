@@ -1,0 +1,292 @@
+// The inspector sheet as a person sees it: the header, the content of each state, edits that
+// collect until Save, and the database pane.
+#include "DataInspectorTestSupport.h"
+
+#include "tools/data-inspector/DataInspectorView.h"
+#include "tools/data-inspector/ElidedTextLabel.h"
+#include "tools/data-inspector/SQLiteTableView.h"
+#include "tools/data-inspector/StructuredFile.h"
+#include "tools/data-inspector/ValueEditorSheet.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+using V = StructuredValue;
+using P = StructuredValuePathComponent;
+
+class InspectorSheet : public ::testing::Test, public InspectorFixture {
+protected:
+    // Opens the sheet for a file and waits for its first load.
+    DataInspectorView& open(const QString& relativePath)
+    {
+        model = make(relativePath);
+        view = std::make_unique<DataInspectorView>(*model, [this] { ++closes; });
+        view->resize(480, 420);
+        view->show();
+        settle();
+        return *view;
+    }
+    void settle()
+    {
+        EXPECT_TRUE(runEventsUntil([&] { return !model->state().is<DataInspectorLoadState::Loading>(); }));
+        processEvents();
+    }
+    QString header() const
+    {
+        QString text = view->titleLabel()->text();
+        if (view->formatLabel()->isVisibleTo(view.get()))
+            text += " | " + view->formatLabel()->text();
+        if (view->saveButton()->isVisibleTo(view.get()))
+            text += view->saveButton()->isEnabled() ? " [Save]" : " [Save disabled]";
+        return text;
+    }
+    QString reason() const
+    {
+        return view->reasonLabel()->isVisibleTo(view.get()) ? view->reasonLabel()->text() : QString();
+    }
+    // Edits the value at a key through its pencil and the editor sheet.
+    void edit(const QString& key, const QString& text, bool apply = true)
+    {
+        QToolButton* pencil = nullptr;
+        for (QToolButton* button : view->findChildren<QToolButton*>())
+            if (button->accessibleName() == "Edit " + key && button->isVisibleTo(view.get()))
+                pencil = button;
+        ASSERT_NE(pencil, nullptr) << key.toStdString();
+        pencil->click();
+        ValueEditorSheet* sheet = view->editorSheet();
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        sheet->field()->clear();
+        QTest::keyClicks(sheet->field(), text);
+        (apply ? sheet->applyButton() : sheet->cancelButton())->click();
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(view->editingPath(), std::nullopt);
+    }
+    QString shownValue(const QString& key) const
+    {
+        for (const StructuredValueRow* row : view->findChildren<StructuredValueRow*>())
+            if (row->key() == key)
+                return StructuredValueRow::valueText(row->value());
+        return "<none>";
+    }
+
+    std::unique_ptr<DataInspectorViewModel> model;
+    std::unique_ptr<DataInspectorView> view;
+    int closes = 0;
+};
+
+QByteArray xmlPlist(const V& tree)
+{
+    return StructuredFile::serializePropertyList(tree, true).value();
+}
+
+TEST_F(InspectorSheet, TheHeaderNamesTheFormatAndSaysWhyAFileIsReadOnly)
+{
+    write("Documents/settings.plist", xmlPlist(V::dictionary({{"name", V::string("Notes")}})));
+    open("Documents/settings.plist");
+    EXPECT_EQ(header(), "settings.plist | Property List (XML)");
+    EXPECT_EQ(reason(), "");
+
+    write("Library/Preferences/com.example.Notes.plist",
+          StructuredFile::serializePropertyList(V::dictionary({}), false).value());
+    open("Library/Preferences/com.example.Notes.plist");
+    EXPECT_EQ(header(), "com.example.Notes.plist | Property List (Binary) \u2014 Read Only");
+    EXPECT_TRUE(reason().startsWith("UserDefaults values are cached in memory"));
+    EXPECT_TRUE(view->findChildren<QToolButton*>().size() > 0);
+
+    {
+        SQLiteWriter db(pathOf("Library/store.sqlite"));
+        db.exec("CREATE TABLE t (a);");
+    }
+    open("Library/store.sqlite");
+    EXPECT_EQ(header(), "store.sqlite | SQLite Database \u2014 Read Only");
+    EXPECT_TRUE(reason().startsWith("SQLite databases are read only in Quorvel"));
+}
+
+TEST_F(InspectorSheet, FailuresShowTheirMessageAndReloadAndCloseStayUsable)
+{
+    open("Documents/missing.json");
+    ASSERT_NE(view->contentMessage(), nullptr);
+    EXPECT_EQ(view->contentMessage()->text(), "That item is no longer there.");
+    EXPECT_EQ(header(), "missing.json");
+    EXPECT_EQ(reason(), "");
+
+    write("Documents/missing.json", "[1]");
+    view->reloadButton()->click();
+    settle();
+    EXPECT_EQ(header(), "missing.json | JSON");
+    EXPECT_EQ(view->reloadButton()->toolTip(), "Reload");
+    view->closeButton()->click();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(InspectorSheet, EditsCollectUntilOneSaveWritesThemAll)
+{
+    write("Documents/settings.json", R"({"name": "Notes", "count": 3, "ratio": 0.5, "on": false, "when": null})");
+    open("Documents/settings.json");
+    EXPECT_EQ(header(), "settings.json | JSON");
+
+    edit("count", "+42");
+    edit("on", "YES");
+    edit("ratio", "oops"); // refused: nothing changes
+    edit("name", "Renamed", /*apply=*/false);
+    EXPECT_EQ(shownValue("count"), "42");
+    EXPECT_EQ(shownValue("on"), "true");
+    EXPECT_EQ(shownValue("ratio"), "0.5");
+    EXPECT_EQ(shownValue("name"), "Notes");
+    EXPECT_EQ(header(), "settings.json | JSON [Save]");
+
+    // Reload keeps the pending tree on show, and Save still offered.
+    view->reloadButton()->click();
+    settle();
+    EXPECT_EQ(shownValue("count"), "42");
+    EXPECT_EQ(header(), "settings.json | JSON [Save]");
+
+    simulator.deferred.insert("get_app_container");
+    auto saving = view->savePendingEdit();
+    EXPECT_EQ(header(), "settings.json | JSON [Save disabled]");
+    ASSERT_TRUE(simulator.completeNext("get_app_container")); // written; the reload now looks the container up
+    EXPECT_EQ(header(), "settings.json");
+    EXPECT_NE(view->pendingEdit(), std::nullopt);
+    ASSERT_TRUE(simulator.completeNext("get_app_container"));
+    simulator.deferred.clear();
+    ASSERT_TRUE(runEventsUntil([&] { return saving.isReady(); }));
+    processEvents();
+    EXPECT_EQ(view->pendingEdit(), std::nullopt);
+    EXPECT_EQ(header(), "settings.json | JSON");
+    const V written = StructuredFile::loadJSON(InspectedFile::atPath(pathOf("Documents/settings.json")).value())->value;
+    EXPECT_EQ(*written.valueAt({P::key("count")}), V::integer(42));
+    EXPECT_EQ(*written.valueAt({P::key("on")}), V::boolean(true));
+    EXPECT_EQ(*written.valueAt({P::key("name")}), V::string("Notes"));
+}
+
+TEST_F(InspectorSheet, AFailedSaveShowsWhyAndKeepsTheEdits)
+{
+    write("Documents/settings.json", R"({"count": 3})");
+    open("Documents/settings.json");
+    edit("count", "4");
+    write("Documents/settings.json", R"({"count": 100})"); // another writer
+
+    auto saving = view->savePendingEdit();
+    ASSERT_TRUE(runEventsUntil([&] { return saving.isReady(); }));
+    processEvents();
+    ASSERT_NE(view->contentMessage(), nullptr);
+    EXPECT_EQ(view->contentMessage()->text(),
+              "This file changed on disk since it was loaded \u2014 reload to see the current content.");
+    EXPECT_EQ(header(), "settings.json");
+    ASSERT_NE(view->pendingEdit(), std::nullopt);
+    EXPECT_EQ(readFile(pathOf("Documents/settings.json")), R"({"count": 100})");
+
+    view->reloadButton()->click();
+    settle();
+    EXPECT_EQ(shownValue("count"), "4");
+    EXPECT_EQ(header(), "settings.json | JSON [Save]");
+}
+
+TEST_F(InspectorSheet, TheSearchFieldFiltersTheTree)
+{
+    write("Documents/settings.json", R"({"profile": {"name": "Ada"}, "version": 2})");
+    open("Documents/settings.json");
+    ASSERT_NE(view->searchField(), nullptr);
+    EXPECT_EQ(view->searchField()->placeholderText(), "Search keys and values");
+    QTest::keyClicks(view->searchField(), "NAME");
+    EXPECT_EQ(view->searchText(), "NAME");
+    QStringList shown;
+    for (const StructuredValueRow* row : view->findChildren<StructuredValueRow*>())
+        if (row->isVisibleTo(view.get()))
+            shown << row->key();
+    EXPECT_EQ(shown, (QStringList{"(root)", "profile", "name"}));
+}
+
+// MARK: the database pane
+
+class InspectorDatabase : public InspectorSheet {
+protected:
+    void SetUp() override
+    {
+        SQLiteWriter db(pathOf("Library/store.sqlite"));
+        db.exec("CREATE TABLE products (id INTEGER PRIMARY KEY, title TEXT);"
+                "INSERT INTO products VALUES (1, 'mug');"
+                "CREATE TABLE orders (id INTEGER, product_id INTEGER);"
+                "INSERT INTO orders VALUES (1, 1), (2, 1), (3, 1);"
+                "CREATE VIEW cheap AS SELECT title FROM products;");
+    }
+
+    QStringList listed() const
+    {
+        QStringList lines;
+        for (int i = 0; i < view->tableList()->count(); ++i) {
+            QWidget* cell = view->tableList()->itemWidget(view->tableList()->item(i));
+            lines << cell->findChild<QLabel*>("name")->text() + " / " + cell->findChild<QLabel*>("detail")->text();
+        }
+        return lines;
+    }
+};
+
+TEST_F(InspectorDatabase, ListsTablesWithKindAndCountAndShowsTheFirstOne)
+{
+    open("Library/store.sqlite");
+    ASSERT_NE(view->tableList(), nullptr);
+    EXPECT_EQ(
+        listed(),
+        (QStringList{"cheap / View \u00b7 1 rows", "orders / Table \u00b7 3 rows", "products / Table \u00b7 1 rows"}));
+    EXPECT_EQ(view->selectedTable(), "cheap");
+    ASSERT_NE(view->tableView(), nullptr);
+    EXPECT_EQ(view->tableView()->table().name, "cheap");
+    EXPECT_TRUE(view->tableList()->item(0)->isSelected());
+
+    view->setSelectedTable(QStringLiteral("orders"));
+    EXPECT_EQ(view->tableView()->table().name, "orders");
+    EXPECT_FALSE(view->tableList()->item(0)->isSelected());
+    EXPECT_TRUE(view->tableList()->item(1)->isSelected());
+}
+
+TEST_F(InspectorDatabase, ASearchKeepsTablesByColumnAndTheChosenTableStaysOnShow)
+{
+    open("Library/store.sqlite");
+    view->tableList()->setCurrentRow(2);
+    EXPECT_EQ(view->selectedTable(), "products");
+    ASSERT_TRUE(runEventsUntil([&] { return view->tableView()->rows().size() == 1; }));
+
+    QTest::keyClicks(view->searchField(), "product_");
+    EXPECT_EQ(listed(), QStringList{"orders / Table \u00b7 3 rows"});
+    EXPECT_EQ(view->selectedTable(), "products");
+    EXPECT_EQ(view->tableView()->table().name, "products");
+
+    // A reload keeps the choice; a table gone since shows "Select a table.".
+    {
+        SQLiteWriter db(pathOf("Library/store.sqlite"));
+        db.exec("DROP VIEW cheap; DROP TABLE products;");
+    }
+    view->reloadButton()->click();
+    settle();
+    EXPECT_EQ(view->selectedTable(), "products");
+    EXPECT_EQ(view->tableView(), nullptr);
+    ASSERT_NE(view->contentMessage(), nullptr);
+    EXPECT_EQ(view->contentMessage()->text(), "Select a table.");
+}
+
+TEST_F(InspectorDatabase, ADatabaseWithoutTablesAsksForOne)
+{
+    {
+        SQLiteWriter db(pathOf("Library/empty.sqlite"));
+        db.exec("PRAGMA user_version = 1;");
+    }
+    open("Library/empty.sqlite");
+    EXPECT_EQ(view->tableList()->count(), 0);
+    EXPECT_EQ(view->selectedTable(), std::nullopt);
+    ASSERT_NE(view->contentMessage(), nullptr);
+    EXPECT_EQ(view->contentMessage()->text(), "Select a table.");
+}
+
+} // namespace

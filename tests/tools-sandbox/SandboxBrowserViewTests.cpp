@@ -1,0 +1,712 @@
+// The Sandbox page offscreen: what a person sees in each state, what each control and key does,
+// the dialogs and drops, and the preview window.
+#include "SandboxModelTestSupport.h"
+
+#include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/sandbox/SandboxListingView.h"
+#include "tools/sandbox/SandboxMetadataView.h"
+#include "tools/sandbox/SandboxPreviewPanel.h"
+
+#include "ui-kit/EmptyStateView.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/StatusBanner.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+QAbstractButton* buttonTitled(QWidget* root, const QString& title)
+{
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+QStringList entries(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("---")
+                                        : action->text() + (action->isEnabled() ? "" : " (disabled)"));
+    return texts;
+}
+
+struct Page : BrowserFixture, ::testing::Test {
+    std::unique_ptr<SandboxBrowserView> view;
+    QStringList revealed;
+    QStringList copied;
+    QStringList importChoice;
+    std::optional<QString> replacementChoice;
+    std::optional<QString> exportChoice;
+    QStringList alerts; // "text | informative text", in the order they ran
+    QString alertAnswer = "Cancel";
+    QList<SandboxInspection> inspections;
+    bool withInspector = true;
+
+    Page()
+    {
+        writeFile(at("Documents/a.txt"), "alpha");
+        writeFile(at("Documents/Inbox/mail.txt"), "mail");
+        makeLink("a.txt", at("Documents/link"));
+    }
+
+    SandboxBrowserView& makePage(bool show = true)
+    {
+        SandboxBrowserView::Options options;
+        options.makeAppPicker = [](QWidget* parent) {
+            return new QLabel(QStringLiteral("App picker"), parent);
+        };
+        if (withInspector)
+            options.makeInspector = [this](const SandboxInspection& inspection, QWidget* parent) {
+                inspections.append(inspection);
+                return new QLabel(QStringLiteral("Inspector"), parent);
+            };
+        options.reveal = [this](const QString& path) {
+            revealed << path;
+        };
+        options.copyText = [this](const QString& text) {
+            copied << text;
+        };
+        options.chooseImportFiles = [this](QWidget*) {
+            return importChoice;
+        };
+        options.chooseReplacement = [this](QWidget*) {
+            return replacementChoice;
+        };
+        options.chooseExportDestination = [this](QWidget*, const QString& name) {
+            copied << "suggested " + name;
+            return exportChoice;
+        };
+        options.runModalAlert = [this](QMessageBox& alert) -> QAbstractButton* {
+            alerts << alert.text() + " | " + alert.informativeText();
+            return buttonTitled(&alert, alertAnswer);
+        };
+        view = std::make_unique<SandboxBrowserView>(*model, options);
+        view->resize(340, 640);
+        if (show) {
+            view->show();
+            settle();
+        }
+        return *view;
+    }
+
+    EmptyStateView* emptyState() const { return qobject_cast<EmptyStateView*>(view->listingPlaceholder()); }
+    QString placeholderText() const
+    {
+        if (auto* state = emptyState())
+            return QStringLiteral("%1: %2").arg(int(state->kind())).arg(state->title());
+        if (auto* banner = qobject_cast<StatusBanner*>(view->listingPlaceholder()))
+            return "banner: " + banner->message();
+        return view->listingView()->isVisibleTo(view.get()) ? QStringLiteral("list") : QStringLiteral("nothing");
+    }
+    QStringList rows() const
+    {
+        QStringList names;
+        for (const SandboxItem& item : view->listingView()->listingModel().items())
+            names << item.name;
+        return names;
+    }
+    void select(const QString& name) { model->setSelectedItem(listed(name)); }
+    void openDocuments()
+    {
+        view->openItem(SandboxItem::rootItems().first());
+        settle();
+    }
+};
+
+// MARK: states of the listing
+
+TEST_F(Page, BeforeAnySessionItAsksForWhatIsMissing)
+{
+    makePage(false);
+    EXPECT_EQ(placeholderText(), "1: Select an app to browse its sandbox.");
+    EXPECT_EQ(emptyState()->shownSymbol(), "shippingbox");
+    shutDown("A");
+    shutDown("B");
+    refreshDevices();
+    EXPECT_EQ(placeholderText(), "1: No booted simulator");
+    EXPECT_FALSE(view->pathBar()->isVisibleTo(view.get()));
+}
+
+TEST_F(Page, FailuresLookUnavailableOrLikeAnErrorAndOfferRefresh)
+{
+    makePage();
+    const struct {
+        SandboxError error;
+        QString shown;
+    } cases[] = {
+        {SandboxError::NoSimulatorSelected{}, "1: Select a simulator first."},
+        {SandboxError::SimulatorNotBooted{}, "1: The selected simulator is no longer booted."},
+        {SandboxError::NoAppSelected{}, "1: Select an app to browse its sandbox."},
+        {SandboxError::AppNotInstalled{"X"}, "1: X isn't installed on this simulator."},
+        {SandboxError::StaleSession{}, "2: The simulator, app, or container changed \u2014 refresh and try again."},
+        {SandboxError::ItemNotFound{"Documents"}, "2: That item is no longer there."},
+        {SandboxError::ContainerUnavailable{"X"}, "2: Couldn't resolve a data container for X."},
+        {SandboxError::UnsupportedItem{""}, "2: Something went wrong."},
+    };
+    for (const auto& c : cases) {
+        model->resetSession(c.error);
+        EXPECT_EQ(placeholderText(), c.shown);
+        ASSERT_TRUE(emptyState()->actionButton());
+        EXPECT_EQ(emptyState()->actionButton()->text(), "Refresh");
+        EXPECT_FALSE(view->pathBar()->isVisibleTo(view.get()));
+    }
+    emptyState()->actionButton()->click();
+    settle();
+    EXPECT_EQ(placeholderText(), "list");
+    EXPECT_EQ(rows(), QStringList({"Documents", "Library", "tmp"}));
+}
+
+TEST_F(Page, ShowsLoadingThenAnEmptyFolder)
+{
+    makePage();
+    simulator.deferred = {"get_app_container"};
+    auto opening = model->openSession();
+    EXPECT_EQ(placeholderText(), "banner: Loading Sandbox…");
+    EXPECT_GE(view->listingPlaceholder()->minimumHeight(), 80);
+    simulator.completeNext("get_app_container");
+    await(std::move(opening));
+    view->openItem(SandboxItem::rootItems()[2]); // tmp
+    settle();
+    EXPECT_EQ(placeholderText(), "0: This folder is empty.");
+    EXPECT_EQ(emptyState()->shownSymbol(), "folder");
+    EXPECT_FALSE(emptyState()->actionButton());
+}
+
+// MARK: path bar and toolbar
+
+TEST_F(Page, PathBarAndToolbarFollowTheFolder)
+{
+    makePage();
+    ASSERT_TRUE(view->pathBar()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->bundleLabel()->text(), "X");
+    EXPECT_FALSE(view->backButton()->isEnabled());
+    EXPECT_FALSE(view->importButton()->isEnabled());
+    EXPECT_EQ(view->backButton()->accessibleName(), "Back");
+    EXPECT_EQ(view->importButton()->toolTip(), "Import from Mac…");
+
+    openDocuments();
+    view->openItem(*listed("Inbox"));
+    settle();
+    ASSERT_EQ(view->levelButtons().size(), 2);
+    EXPECT_EQ(view->levelButtons()[0]->text(), "Documents");
+    EXPECT_EQ(view->levelButtons()[1]->text(), "Inbox");
+    EXPECT_TRUE(view->levelButtons()[1]->font().bold() || view->levelButtons()[1]->font().weight() >= QFont::DemiBold);
+    EXPECT_LT(view->levelButtons()[0]->font().weight(), QFont::DemiBold);
+    EXPECT_TRUE(view->backButton()->isEnabled());
+    EXPECT_TRUE(view->importButton()->isEnabled());
+    // Levels built while the page is on screen are drawn, not squeezed to nothing.
+    processEvents();
+    EXPECT_FALSE(view->bundleLabel()->visibleRegion().isEmpty());
+    EXPECT_FALSE(view->levelButtons()[1]->visibleRegion().isEmpty());
+
+    view->levelButtons()[0]->click();
+    settle();
+    EXPECT_EQ(model->pathStack(), QStringList({"Documents"}));
+    EXPECT_EQ(rows(), QStringList({"Inbox", "a.txt", "link"}));
+    view->backButton()->click();
+    EXPECT_TRUE(model->pathStack().isEmpty());
+}
+
+TEST_F(Page, HiddenFilesToggleAndRefresh)
+{
+    writeFile(at("Documents/.secret"), "x");
+    makePage();
+    view->hiddenFilesToggle()->click(); // at the root: only the flag
+    EXPECT_TRUE(model->showHiddenFiles());
+    openDocuments();
+    EXPECT_EQ(rows(), QStringList({"Inbox", ".secret", "a.txt", "link"}));
+    view->hiddenFilesToggle()->click();
+    settle();
+    EXPECT_EQ(rows(), QStringList({"Inbox", "a.txt", "link"}));
+    writeFile(at("Documents/b.txt"), "b");
+    view->refreshButton()->click();
+    settle();
+    EXPECT_EQ(rows(), QStringList({"Inbox", "a.txt", "b.txt", "link"}));
+}
+
+TEST_F(Page, TheSelectionDecidesQuickLookInspectAndTheDetails)
+{
+    makePage();
+    openDocuments();
+    const auto state = [&] {
+        const auto shown = [&](QWidget* button) {
+            if (!button || !button->isVisibleTo(view.get()))
+                return QStringLiteral("hidden");
+            return button->isEnabled() ? QStringLiteral("on") : QStringLiteral("off");
+        };
+        return shown(view->quickLookButton()) + "/" + shown(view->inspectButton());
+    };
+    EXPECT_EQ(state(), "hidden/hidden");
+    EXPECT_FALSE(view->metadataView());
+    select("Inbox");
+    EXPECT_EQ(state(), "off/off");
+    select("link");
+    EXPECT_EQ(state(), "on/off");
+    select("a.txt");
+    EXPECT_EQ(state(), "on/on");
+    ASSERT_TRUE(view->metadataView());
+    EXPECT_EQ(view->metadataView()->item().relativePath, "Documents/a.txt");
+    processEvents();
+    // Every value starts at one column, right of its label.
+    const QList<QLabel*> labels = view->metadataView()->findChildren<QLabel*>("label");
+    const QList<QLabel*> values = view->metadataView()->findChildren<QLabel*>("value");
+    ASSERT_EQ(labels.size(), 4);
+    ASSERT_EQ(values.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(labels[i]->width(), 52);
+        EXPECT_EQ(values[i]->x(), values[0]->x());
+        EXPECT_GE(values[i]->x(), labels[i]->x() + 52);
+    }
+    model->setSelectedItem(std::nullopt);
+    EXPECT_EQ(state(), "hidden/hidden");
+    EXPECT_FALSE(view->metadataView());
+}
+
+TEST_F(Page, WithoutTheInspectorThereIsNoInspectAction)
+{
+    withInspector = false;
+    makePage();
+    openDocuments();
+    select("a.txt");
+    EXPECT_EQ(view->inspectButton(), nullptr);
+    std::unique_ptr<QMenu> menu(view->makeContextMenu(*listed("a.txt"), nullptr));
+    EXPECT_FALSE(entries(menu.get()).join(',').contains("Inspect"));
+}
+
+TEST_F(Page, InspectHandsTheInspectorTheFileAndLiveChecks)
+{
+    makePage();
+    openDocuments();
+    select("a.txt");
+    view->inspectButton()->click();
+    ASSERT_EQ(inspections.size(), 1);
+    const SandboxInspection& inspection = inspections.first();
+    EXPECT_EQ(inspection.simulatorUDID, "A");
+    EXPECT_EQ(inspection.bundleIdentifier, "X");
+    EXPECT_EQ(inspection.relativePath, "Documents/a.txt");
+    EXPECT_EQ(inspection.fileName, "a.txt");
+    ASSERT_TRUE(view->inspectorSheet());
+    EXPECT_EQ(view->inspectorSheet()->size(), QSize(480, 420));
+    EXPECT_TRUE(inspection.isSimulatorBooted());
+    EXPECT_TRUE(inspection.isAppInstalled());
+    shutDown("A");
+    refreshDevices();
+    EXPECT_FALSE(inspection.isSimulatorBooted()) << "asked anew at each call";
+    inspection.onClose();
+    processEvents();
+    EXPECT_FALSE(view->inspectorSheet());
+}
+
+// MARK: rows and details
+
+TEST_F(Page, RowsShowKindSizeAndDateAndOnlyFilesAndFoldersDragOut)
+{
+    makePage();
+    openDocuments();
+    const SandboxListingModel& rowsModel = view->listingView()->listingModel();
+    const auto rowOf = [&](const QString& name) {
+        return rowsModel.row(int(rowsModel.items().indexOf(*listed(name))));
+    };
+    const SandboxItemRow file = rowOf("a.txt");
+    EXPECT_EQ(file.symbolName(), "doc");
+    EXPECT_FALSE(file.showsChevron());
+    EXPECT_EQ(file.detailText(), "5 bytes \u00B7 " + SandboxItemRow::formattedDate(*listed("a.txt")->modificationDate));
+    EXPECT_EQ(file.dragURL(), QUrl::fromLocalFile(at("Documents/a.txt")));
+
+    const SandboxItemRow folder = rowOf("Inbox");
+    EXPECT_EQ(folder.symbolName(), "folder");
+    EXPECT_TRUE(folder.usesAccentColour());
+    EXPECT_TRUE(folder.showsChevron());
+    EXPECT_FALSE(folder.detailText().contains(QStringLiteral("\u00B7"))) << "a folder carries only its date";
+    EXPECT_TRUE(folder.isDraggable());
+
+    const SandboxItemRow link = rowOf("link");
+    EXPECT_EQ(link.symbolName(), "link");
+    EXPECT_TRUE(link.showsLinkMarker());
+    EXPECT_EQ(link.detailText(), "");
+    EXPECT_FALSE(link.isDraggable());
+    EXPECT_FALSE(rowsModel.flags(rowsModel.index(int(rowsModel.items().indexOf(*listed("link")))))
+                 & Qt::ItemIsDragEnabled);
+
+    const SandboxItemRow vanished{.item = {.name = "x", .kind = SandboxItemKind::other}};
+    EXPECT_EQ(vanished.symbolName(), "doc");
+    EXPECT_FALSE(vanished.showsChevron());
+    EXPECT_FALSE(
+        (SandboxItemRow{.item = *listed("a.txt"), .isSelected = false, .resolvedURL = std::nullopt}).isDraggable());
+
+    // A drag offers a copy of the file and nothing else.
+    EXPECT_EQ(rowsModel.supportedDragActions(), Qt::CopyAction);
+    std::unique_ptr<QMimeData> data(
+        rowsModel.mimeData({rowsModel.index(int(rowsModel.items().indexOf(*listed("a.txt"))))}));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->urls(), QList<QUrl>({QUrl::fromLocalFile(at("Documents/a.txt"))}));
+
+    select("a.txt");
+    EXPECT_TRUE(rowOf("a.txt").isSelected);
+    EXPECT_FALSE(rowOf("Inbox").isSelected);
+    EXPECT_NEAR(rowOf("a.txt").background(view->palette()).alphaF(), 0.18, 0.01);
+    EXPECT_EQ(rowOf("a.txt").background(view->palette()).rgb(), view->palette().color(QPalette::Link).rgb());
+    EXPECT_EQ(rowOf("Inbox").background(view->palette()).alpha(), 0);
+}
+
+TEST_F(Page, DetailsListKindSizeModifiedAndPathInOrder)
+{
+    makePage();
+    openDocuments();
+    const auto linesOf = [&](const QString& name) {
+        QStringList labels;
+        for (const auto& [label, value] : SandboxMetadataView(*listed(name)).lines())
+            labels << label + "=" + (label == "Modified" ? QStringLiteral("…") : value);
+        return labels;
+    };
+    EXPECT_EQ(linesOf("a.txt"), QStringList({"Kind=File", "Size=5 bytes", "Modified=…", "Path=Documents/a.txt"}));
+    EXPECT_EQ(linesOf("Inbox"), QStringList({"Kind=Folder", "Modified=…", "Path=Documents/Inbox"}));
+    EXPECT_EQ(linesOf("link"), QStringList({"Kind=Symbolic Link", "Path=Documents/link"}));
+    EXPECT_EQ(SandboxMetadataView(SandboxItem{.name = "gone", .relativePath = "Documents/gone"}).kindText(), "Item");
+    EXPECT_EQ(SandboxMetadataView(*listed("link")).symbolName(), "link");
+
+    // A path too long for two lines keeps its start and its end.
+    MiddleTruncatedLabel path(QStringLiteral("Library/Application Support/") + QString(200, 'x') + "/end.sqlite");
+    const QString shown = path.shownText(150);
+    const QStringList lines = shown.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("Library/"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("\u2026")));
+    EXPECT_TRUE(lines[1].endsWith("/end.sqlite"));
+    EXPECT_EQ(path.shownText(10000), path.fullText());
+}
+
+// MARK: clicks, keys and the context menu
+
+TEST_F(Page, DoubleClickEntersFoldersButNeverLinks)
+{
+    makeLink("Inbox", at("Documents/folderLink"));
+    makePage();
+    openDocuments();
+    view->openItem(*listed("folderLink"));
+    settle();
+    EXPECT_EQ(model->pathStack(), QStringList({"Documents"}));
+    EXPECT_EQ(selected(), "Documents/folderLink");
+    view->openItem(*listed("Inbox"));
+    settle();
+    EXPECT_EQ(model->pathStack(), QStringList({"Documents", "Documents/Inbox"}));
+    closeQuickLookPanelIfVisible();
+}
+
+TEST_F(Page, TheContextMenuOffersWhatSuitsTheItem)
+{
+    makePage();
+    const auto menuOf = [&](const SandboxItem& item) {
+        std::unique_ptr<QMenu> menu(view->makeContextMenu(item, nullptr));
+        return entries(menu.get());
+    };
+    EXPECT_EQ(menuOf(SandboxItem::rootItems()[1]),
+              QStringList({"Quick Look (disabled)", "Inspect Data… (disabled)", "Reveal in Finder",
+                           "Copy Relative Path", "Copy Full Path", "---", "Export… (disabled)", "Rename…",
+                           "Replace… (disabled)", "---", "Delete (disabled)"}));
+    openDocuments();
+    EXPECT_EQ(menuOf(*listed("Inbox")).last(), "Delete");
+    EXPECT_EQ(menuOf(*listed("link")),
+              QStringList({"Quick Look", "Inspect Data… (disabled)", "Reveal in Finder", "Copy Relative Path",
+                           "Copy Full Path", "---", "Export…", "Rename…", "Replace… (disabled)", "---", "Delete"}));
+    EXPECT_EQ(menuOf(*listed("a.txt")),
+              QStringList({"Quick Look", "Inspect Data…", "Reveal in Finder", "Copy Relative Path", "Copy Full Path",
+                           "---", "Export…", "Rename…", "Replace…", "---", "Delete"}));
+}
+
+TEST_F(Page, CopiesAndRevealsThePathsOfAnItem)
+{
+    makePage();
+    view->copyRelativePath(SandboxItem::rootItems().first());
+    view->copyFullPath(SandboxItem::rootItems().first());
+    view->revealInFinder(SandboxItem::rootItems()[1]);
+    view->copyFullPath(SandboxItem{.name = "gone", .relativePath = "Documents/gone"});
+    view->revealInFinder(SandboxItem{.name = "gone", .relativePath = "Documents/gone"});
+    EXPECT_EQ(copied, QStringList({"Documents", at("Documents")}));
+    EXPECT_EQ(revealed, QStringList({at("Library")}));
+}
+
+TEST_F(Page, TheDeleteKeyAsksFirstAndNeverForATopLevelFolder)
+{
+    makePage();
+    select("Library");
+    view->requestDeleteOfSelection();
+    EXPECT_FALSE(view->deleteConfirmation());
+
+    openDocuments();
+    select("a.txt");
+    view->requestDeleteOfSelection();
+    ASSERT_TRUE(view->deleteConfirmation());
+    EXPECT_EQ(view->deleteConfirmation()->text(), "Delete \"a.txt\"?");
+    buttonTitled(view->deleteConfirmation(), "Cancel")->click();
+    processEvents();
+    EXPECT_FALSE(view->deleteConfirmation());
+    EXPECT_FALSE(view->deletingItem());
+    EXPECT_TRUE(QFile::exists(at("Documents/a.txt")));
+
+    view->beginDelete(*listed("Inbox"));
+    EXPECT_EQ(view->deleteConfirmation()->text(), "Delete \"Inbox\" and everything inside it?");
+    buttonTitled(view->deleteConfirmation(), "Delete")->click();
+    settle();
+    EXPECT_FALSE(QFile::exists(at("Documents/Inbox")));
+    EXPECT_EQ(rows(), QStringList({"a.txt", "link"}));
+}
+
+TEST_F(Page, RenameAsksForTheNameAndShowsARefusalInTheErrorAlert)
+{
+    makePage();
+    openDocuments();
+    view->beginRename(*listed("a.txt"));
+    ASSERT_TRUE(view->renameAlert());
+    EXPECT_EQ(view->renameAlert()->findChild<QLabel*>("message")->text(), "Rename \"a.txt\".");
+    auto* field = view->renameAlert()->findChild<QLineEdit*>();
+    EXPECT_EQ(field->text(), "a.txt");
+    EXPECT_EQ(field->placeholderText(), "Name");
+    field->setText("b.txt");
+    buttonTitled(view->renameAlert(), "Cancel")->click();
+    processEvents();
+    EXPECT_FALSE(view->renamingItem());
+    EXPECT_EQ(view->renameText(), "b.txt") << "the text stays until the next rename";
+    EXPECT_TRUE(QFile::exists(at("Documents/a.txt")));
+
+    view->beginRename(*listed("a.txt"));
+    buttonTitled(view->renameAlert(), "Rename")->click(); // the name unchanged: the model decides
+    settle();
+    ASSERT_TRUE(view->errorAlert());
+    EXPECT_EQ(view->errorAlert()->text(), "Error");
+    EXPECT_EQ(view->errorAlert()->informativeText(), "a.txt already exists.");
+    buttonTitled(view->errorAlert(), "OK")->click();
+    processEvents();
+    EXPECT_FALSE(model->operationError());
+    EXPECT_FALSE(view->errorAlert());
+
+    view->beginRename(*listed("a.txt"));
+    view->renameAlert()->findChild<QLineEdit*>()->setText("renamed.txt");
+    buttonTitled(view->renameAlert(), "Rename")->click();
+    settle();
+    EXPECT_EQ(rows(), QStringList({"Inbox", "link", "renamed.txt"}));
+}
+
+// MARK: panels and drops
+
+TEST_F(Page, ImportReplaceAndExportGoThroughThePanels)
+{
+    makePage();
+    openDocuments();
+    writeFile(folder.filePath("mac/one.txt"), "1");
+    writeFile(folder.filePath("mac/two.txt"), "22");
+    importChoice = {folder.filePath("mac/one.txt"), folder.filePath("mac/two.txt")};
+    view->importButton()->click();
+    settle();
+    runEventsUntil([&] { return rows().contains("two.txt"); });
+    EXPECT_EQ(rows(), QStringList({"Inbox", "a.txt", "link", "one.txt", "two.txt"}));
+
+    replacementChoice = folder.filePath("mac/two.txt");
+    alertAnswer = "Cancel";
+    view->chooseReplacement(*listed("a.txt"));
+    EXPECT_EQ(alerts.last(),
+              "Replace \"a.txt\"? | The existing file will be overwritten with \"two.txt\". This can't be undone.");
+    settle();
+    EXPECT_EQ(readFile(at("Documents/a.txt")), "alpha");
+    alertAnswer = "Replace";
+    view->chooseReplacement(*listed("a.txt"));
+    runEventsUntil([&] { return readFile(at("Documents/a.txt")) == "22"; });
+    settle();
+    EXPECT_EQ(readFile(at("Documents/a.txt")), "22");
+
+    writeFile(folder.filePath("taken.txt"), "mine");
+    exportChoice = folder.filePath("taken.txt");
+    alerts.clear();
+    view->chooseExportDestination(*listed("a.txt"));
+    runEventsUntil([&] { return !alerts.isEmpty(); });
+    EXPECT_EQ(copied, QStringList({"suggested a.txt"}));
+    EXPECT_EQ(alerts, QStringList({"Export Failed | taken.txt already exists."}));
+    EXPECT_FALSE(model->operationError());
+    exportChoice = folder.filePath("out.txt");
+    view->chooseExportDestination(*listed("a.txt"));
+    runEventsUntil([&] { return QFile::exists(folder.filePath("out.txt")); });
+    EXPECT_EQ(readFile(folder.filePath("out.txt")), "22");
+    EXPECT_EQ(alerts.size(), 1);
+}
+
+TEST_F(Page, FilesDroppedInAFolderAreImportedInTheirOrderButNotAtTheRoot)
+{
+    makePage();
+    writeFile(folder.filePath("mac/one.txt"), "1");
+    writeFile(folder.filePath("mac/two.txt"), "2");
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromLocalFile(folder.filePath("mac/two.txt")), QUrl::fromLocalFile(folder.filePath("mac/one.txt"))});
+    QWidget* target = view->listingView()->viewport();
+    const auto drop = [&] {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        const bool entered = enter.isAccepted();
+        const bool outlined = view->listingView()->showsDropOutline();
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(entered ? "entered" : "refused", outlined ? "outlined" : "plain",
+                 dropped.isAccepted() ? "dropped" : "not dropped",
+                 dropped.dropAction() == Qt::CopyAction ? "copy" : "-");
+    };
+    EXPECT_TRUE(drop().startsWith("refused plain not dropped"));
+    EXPECT_EQ(entriesOf(at("Documents")), QStringList({"Inbox", "a.txt", "link"}));
+
+    openDocuments();
+    EXPECT_EQ(drop(), "entered outlined dropped copy");
+    EXPECT_FALSE(view->listingView()->showsDropOutline());
+    runEventsUntil([&] { return rows().contains("one.txt") && rows().contains("two.txt"); });
+    EXPECT_EQ(rows(), QStringList({"Inbox", "a.txt", "link", "one.txt", "two.txt"}));
+}
+
+// MARK: session restarts
+
+TEST_F(Page, AnotherAppRestartsTheSessionAtItsRoot)
+{
+    makeContainer("A", "W");
+    makePage();
+    openDocuments();
+    ASSERT_EQ(model->pathStack(), QStringList({"Documents"}));
+    selection->selectApp("W");
+    settle();
+    ASSERT_TRUE(model->session());
+    EXPECT_EQ(model->session()->bundleIdentifier, "W");
+    EXPECT_TRUE(model->pathStack().isEmpty());
+    EXPECT_EQ(view->bundleLabel()->text(), "W");
+
+    // A change of the booted devices only settles the selection.
+    const int lookups = simulator.count("get_app_container");
+    boot("C");
+    refreshDevices();
+    processEvents();
+    EXPECT_EQ(simulator.count("get_app_container"), lookups);
+}
+
+// MARK: Quick Look
+
+struct QuickLook : Page {
+    SandboxPreviewPanel& panel() { return SandboxPreviewPanel::sharedPreviewPanel(); }
+    bool panelVisible() const
+    {
+        return SandboxPreviewPanel::sharedPreviewPanelExists() && SandboxPreviewPanel::sharedPreviewPanel().isVisible();
+    }
+    void waitForContent(const QString& relativePath)
+    {
+        runEventsUntil([&] { return panel().shownItem() && panel().shownItem()->relativePath == relativePath; });
+    }
+    ~QuickLook() override { closeQuickLookPanelIfVisible(); }
+};
+
+TEST_F(QuickLook, ClosingBeforeAnyPreviewMakesNoWindow)
+{
+    if (SandboxPreviewPanel::sharedPreviewPanelExists())
+        GTEST_SKIP() << "an earlier test in this process made the window";
+    closeQuickLookPanelIfVisible();
+    EXPECT_FALSE(SandboxPreviewPanel::sharedPreviewPanelExists());
+}
+
+TEST_F(QuickLook, TheControllerArrivesOnceAfterTheHostIsMade)
+{
+    int ready = 0;
+    SandboxQuickLookHost host(std::nullopt, [&](SandboxQuickLookController*) { ++ready; });
+    EXPECT_EQ(ready, 0);
+    processEvents();
+    EXPECT_EQ(ready, 1);
+    host.setPreviewURL(std::nullopt);
+    processEvents();
+    EXPECT_EQ(ready, 1);
+    EXPECT_FALSE(host.controller()->previewItem(0));
+    EXPECT_FALSE(host.controller()->previewItem(-1));
+}
+
+TEST_F(QuickLook, OpensOnTheSelectedFileAndFollowsTheSelection)
+{
+    writeFile(at("Documents/b.txt"), "bravo");
+    makePage();
+    openDocuments();
+    processEvents();
+    ASSERT_TRUE(view->quickLookController());
+
+    select("a.txt");
+    view->quickLookButton()->click();
+    ASSERT_TRUE(panelVisible());
+    waitForContent("Documents/a.txt");
+    EXPECT_EQ(panel().content(), SandboxPreviewPanel::Content::text);
+    EXPECT_EQ(panel().textView()->toPlainText(), "alpha");
+
+    select("b.txt"); // reloads without closing
+    waitForContent("Documents/b.txt");
+    EXPECT_TRUE(panelVisible());
+    EXPECT_EQ(panel().textView()->toPlainText(), "bravo");
+    const int reloads = panel().reloadCount();
+    model->setSelectedItem(listed("b.txt")); // the same file again
+    EXPECT_EQ(panel().reloadCount(), reloads);
+
+    select("Inbox"); // a folder closes it
+    EXPECT_FALSE(panelVisible());
+    view->quickLookButton()->click(); // disabled for a folder, and nothing to show anyway
+    EXPECT_FALSE(panelVisible());
+
+    select("a.txt");
+    view->quickLookButton()->click();
+    EXPECT_TRUE(panelVisible());
+    view->quickLookButton()->click();
+    EXPECT_FALSE(panelVisible());
+}
+
+TEST_F(QuickLook, ALinkShowsOnlyItsDetailsAndPicturesAndPDFsShowThemselves)
+{
+    writeFile(folder.filePath("outside/secret.txt"), "secret");
+    makeLink(folder.filePath("outside/secret.txt"), at("Documents/outside"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(at("Documents/picture.png")));
+    {
+        QPdfWriter writer(at("Documents/paper.pdf"));
+        QPainter painter(&writer);
+        painter.drawText(100, 100, "A page");
+    }
+    makePage();
+    openDocuments();
+    processEvents();
+
+    view->quickLook(*listed("outside"));
+    waitForContent("Documents/outside");
+    EXPECT_EQ(panel().content(), SandboxPreviewPanel::Content::details);
+    ASSERT_TRUE(panel().detailsView());
+    EXPECT_EQ(panel().detailsView()->kindText(), "Symbolic Link");
+    closeQuickLookPanelIfVisible();
+
+    view->quickLook(*listed("picture.png"));
+    waitForContent("Documents/picture.png");
+    EXPECT_EQ(panel().content(), SandboxPreviewPanel::Content::image);
+    closeQuickLookPanelIfVisible();
+
+    view->quickLook(*listed("paper.pdf"));
+    waitForContent("Documents/paper.pdf");
+    EXPECT_EQ(panel().content(), SandboxPreviewPanel::Content::pdf);
+    runEventsUntil([&] { return panel().pdfDocument()->status() == QPdfDocument::Status::Ready; });
+    EXPECT_EQ(panel().pdfDocument()->pageCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// The browser against the simulator stand-in, run as a real child process: the demo set's
+// containers, and a reinstalled app whose container moved.
+#include "SandboxTestSupport.h"
+#include "SelectionTestSupport.h"
+
+#include "tools/files/FolderCopier.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+#ifdef QUORVEL_STANDIN_XCRUN
+
+namespace {
+
+const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+const QString notes = QStringLiteral("com.example.Notes");
+
+ProcessRunner::Output simctl(const QStringList& arguments)
+{
+    auto result = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
+    EXPECT_TRUE(result) << arguments.join(' ').toStdString();
+    return result ? *result : ProcessRunner::Output{};
+}
+
+class StandinSandbox : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
+    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<SimulatorDiscoveryService> discovery;
+    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
+    std::unique_ptr<TargetSelection> selection;
+    std::unique_ptr<SandboxBrowserViewModel> model;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
+        defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
+        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
+        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        selection =
+            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        model = std::make_unique<SandboxBrowserViewModel>(
+            *selection, SimulatorContainerService(makeProcessRunClosure()), SandboxFileSystemService{});
+        await(discovery->refresh());
+        selection->selectSimulator(phone);
+        ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == phone; }));
+        selection->selectApp(notes);
+    }
+
+    void TearDown() override
+    {
+        model.reset();
+        selection.reset();
+    }
+
+    QString container()
+    {
+        return QString::fromUtf8(simctl({"get_app_container", phone, notes, "data"}).stdoutData).trimmed();
+    }
+
+    QStringList listed() const
+    {
+        const auto* loaded = model->currentListing().as<SandboxLoadState::Loaded>();
+        return loaded ? names(loaded->items) : QStringList{"not loaded"};
+    }
+
+    void enter(const QString& name)
+    {
+        const auto* loaded = model->currentListing().as<SandboxLoadState::Loaded>();
+        ASSERT_TRUE(loaded);
+        for (const SandboxItem& item : loaded->items)
+            if (item.name == name)
+                model->openFolder(item);
+        ASSERT_TRUE(runEventsUntil([&] { return !model->currentListing().is<SandboxLoadState::Loading>(); }));
+    }
+};
+
+} // namespace
+
+TEST_F(StandinSandbox, BrowsesTheDemoAppsContainer)
+{
+    await(model->openSession());
+    ASSERT_TRUE(model->session()) << "no session";
+    EXPECT_EQ(model->session()->containerURL, container());
+    EXPECT_EQ(listed(), QStringList({"Documents/", "Library/", "tmp/"}));
+    enter("Documents");
+    EXPECT_EQ(listed(), QStringList({"Ideas.md", "Welcome.txt"}));
+    model->navigateUp();
+    enter("Library");
+    EXPECT_TRUE(listed().contains("Preferences/"));
+}
+
+TEST_F(StandinSandbox, AReinstalledAppSendsTheNextActionBackToTheNewContainersRoot)
+{
+    await(model->openSession());
+    enter("Documents");
+    const QString before = container();
+    const SandboxItem welcome = *std::find_if(model->currentListing().as<SandboxLoadState::Loaded>()->items.begin(),
+                                              model->currentListing().as<SandboxLoadState::Loaded>()->items.end(),
+                                              [](const SandboxItem& item) { return item.name == "Welcome.txt"; });
+
+    // Installed again from a copy of its own bundle: the data moves to a new container path.
+    const QString bundle = QString::fromUtf8(simctl({"get_app_container", phone, notes, "app"}).stdoutData).trimmed();
+    const QString copy = dir.filePath("build/" + QFileInfo(bundle).fileName());
+    makeFolder(dir.filePath("build"));
+    ASSERT_TRUE(FolderCopier::copy(bundle, copy));
+    ASSERT_EQ(simctl({"install", phone, copy}).terminationStatus, 0);
+    const QString after = container();
+    ASSERT_NE(after, before);
+
+    await(model->rename(welcome, "Hello.txt"));
+    ASSERT_TRUE(model->operationError());
+    EXPECT_EQ(model->operationError()->message(),
+              "The simulator, app, or container changed \u2014 refresh and try again.");
+    ASSERT_TRUE(model->session());
+    EXPECT_EQ(model->session()->containerURL, after);
+    EXPECT_TRUE(model->pathStack().isEmpty());
+    EXPECT_EQ(listed(), QStringList({"Documents/", "Library/", "tmp/"}));
+    EXPECT_FALSE(QFile::exists(after + "/Documents/Hello.txt"));
+    EXPECT_FALSE(QFile::exists(before + "/Documents/Hello.txt"));
+
+    // The next try goes through in the new container.
+    enter("Documents");
+    const auto moved = model->currentListing().as<SandboxLoadState::Loaded>();
+    ASSERT_TRUE(moved);
+    model->setOperationError(std::nullopt);
+    await(model->rename(moved->items.last(), "Hello.txt"));
+    EXPECT_FALSE(model->operationError());
+    EXPECT_TRUE(QFile::exists(after + "/Documents/Hello.txt"));
+}
+
+TEST_F(StandinSandbox, AFailingLookupShowsTheContainerAsUnavailable)
+{
+    ScopedVariable fault{"SIMCTL_STANDIN_FAULT_GET_APP_CONTAINER", "exit:2:not installed"};
+    await(model->openSession());
+    const auto* failure = model->currentListing().as<SandboxLoadState::Failure>();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->error.message(), "Couldn't resolve a data container for com.example.Notes.");
+}
+
+#endif
