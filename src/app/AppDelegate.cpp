@@ -375,6 +375,8 @@ void AppDelegate::startCrashReporting()
         // Deliveries come on the diagnostics thread; ingesting happens on the main thread.
         m_crashDiagnosticsReceiver = m_dependencies.telemetry->makeDiagnosticsReceiver(
             [crashReports](std::shared_ptr<const CrashDiagnosticBatch> diagnostics) {
+                if (!diagnostics) // a delivery without a batch has nothing to ingest
+                    return;
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [crashReports, diagnostics] { crashReports->ingest(*diagnostics); },
                     Qt::QueuedConnection);

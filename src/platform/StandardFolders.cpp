@@ -88,12 +88,17 @@ std::expected<QString, StandardFolderError> StandardFolders::temporaryRoot()
     auto checked = ensurePrivateFolder(standard);
     if (checked)
         return checked;
+    // Someone else holds the name (the system temporary folder is shared; a link there is never
+    // ours): this run uses a fresh folder of its own instead of failing every use of the root. A
+    // file of our own in the way is our own fault and stays an error that says so.
     const Code code = checked.error().code;
-    if (code != Code::WrongOwner && code != Code::IsSymlink && code != Code::NotADirectory)
+    const auto heldByAnotherUser = [&] {
+        struct stat info { };
+        return ::lstat(QFile::encodeName(standard).constData(), &info) == 0 && info.st_uid != ::getuid();
+    };
+    if (code != Code::WrongOwner && code != Code::IsSymlink && !(code == Code::NotADirectory && heldByAnotherUser()))
         return checked;
 
-    // Someone else holds the name (the system temporary folder is shared): this run uses a fresh
-    // folder of its own instead of failing every use of the root.
     static std::mutex lock;
     static QString fallback;
     std::lock_guard guard(lock);

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/epoll.h>
@@ -34,6 +37,44 @@ constexpr qsizetype firstGrowth = 256 * 1024;
 constexpr std::uintptr_t hugePage = 2 << 20;
 // Reads per wake-up before the loop serves other children; level-triggered epoll brings it back.
 constexpr int readBurst = 16;
+
+// Whether a process other than `leader` still belongs to the group `leader` made. Linux has no call
+// for this; /proc lists every process with its group (the fifth field of stat, after the name).
+bool groupHasOtherMembers(pid_t leader)
+{
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return true; // unknown: keep the group's id reserved until the kill
+    bool found = false;
+    while (!found) {
+        const dirent* entry = ::readdir(processes);
+        if (!entry)
+            break;
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == leader)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue; // gone meanwhile
+        char stat[512];
+        const ssize_t length = ::read(fd, stat, sizeof stat - 1);
+        ::close(fd);
+        if (length <= 0)
+            continue;
+        stat[length] = '\0';
+        const char* afterName = std::strrchr(stat, ')');
+        char state = 0;
+        int parent = 0;
+        int group = 0;
+        if (afterName && std::sscanf(afterName + 1, " %c %d %d", &state, &parent, &group) == 3 && group == leader)
+            found = true;
+    }
+    ::closedir(processes);
+    return found;
+}
 
 void pidfdSendSignal(int pidfd, int signal)
 {
@@ -643,7 +684,13 @@ void ProcessExecution::signalGroupLocked(int signal)
 
 void ProcessExecution::reapIfDoneLocked()
 {
-    if (m_finished && m_exitStatus && !m_killItem && !m_reaped)
+    if (!m_finished || !m_exitStatus || m_reaped)
+        return;
+    // After a stop the leader is kept unreaped until the kill, so that its group's id stays ours;
+    // once nothing else is left in the group there is nothing to kill and it is reaped now.
+    if (m_killItem && !groupHasOtherMembers(m_pid))
+        ProcessIOLoop::shared().cancelTimer(*std::exchange(m_killItem, std::nullopt));
+    if (!m_killItem)
         reapLocked();
 }
 

@@ -100,7 +100,6 @@ TEST_F(StandardFoldersTest, TemporaryRootLeavesWhatIsNotOursAloneAndUsesAFreshFo
         {"link to a folder", [&] { QFile::link(elsewhere, privateRoot()); }, StandardFolderError::Code::IsSymlink},
         {"dangling link", [&] { QFile::link(m_dir.filePath("nowhere"), privateRoot()); },
          StandardFolderError::Code::IsSymlink},
-        {"regular file", [&] { writeFile(privateRoot(), "x"); }, StandardFolderError::Code::NotADirectory},
     };
     QString fresh;
     for (const auto& c : cases) {
@@ -128,6 +127,28 @@ TEST_F(StandardFoldersTest, TemporaryRootLeavesWhatIsNotOursAloneAndUsesAFreshFo
     EXPECT_EQ(modeOf(elsewhere), 0755u);
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("nowhere")));
+}
+
+TEST_F(StandardFoldersTest, AFileOfOurOwnInTheWayOfTheTemporaryRootIsAnError)
+{
+    writeFile(privateRoot(), "x");
+    auto root = StandardFolders::temporaryRoot();
+    ASSERT_FALSE(root);
+    EXPECT_EQ(root.error().code, StandardFolderError::Code::NotADirectory);
+    EXPECT_EQ(root.error().message(), QString("“%1” is not a folder.").arg(privateRoot()));
+}
+
+TEST_F(StandardFoldersTest, TemporaryRootLeavesAFileOfAnotherUserAlone)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to give a file away";
+    writeFile(privateRoot(), "x");
+    ASSERT_EQ(::chown(QFile::encodeName(privateRoot()).constData(), 65534, 65534), 0);
+    auto root = StandardFolders::temporaryRoot();
+    ASSERT_TRUE(root) << root.error().message().toStdString();
+    EXPECT_NE(*root, privateRoot());
+    EXPECT_EQ(modeOf(*root), 0700u);
+    EXPECT_EQ(test::readFile(privateRoot()), "x");
 }
 
 TEST_F(StandardFoldersTest, TemporaryRootLeavesAFolderOfAnotherUserAlone)
