@@ -10,17 +10,23 @@
 #include "telemetry/AnalyticsController.h"
 #include "simulator/SimctlClient.h"
 #include "toolbar/QuickActionTools.h"
+#include "tools/app-data/AppDataFileOperations.h"
+#include "tools/app-data/AppDataResetView.h"
+#include "tools/app-data/AppDataResetViewModel.h"
 #include "tools/apps/AppPicker.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
-#include "tools/apps/FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 #include "tools/apps/GeneralPasteboard.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
+#include "tools/console/ConsoleLogsView.h"
+#include "tools/console/ConsoleLogsViewModel.h"
+#include "tools/console/SimulatorLogStreamService.h"
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
@@ -34,6 +40,8 @@
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/user-defaults/UserDefaultsViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -164,7 +172,16 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             LocationPresetStore(LocationPersistence(locationDefaults, LocationPresetStore::key)),
             [pasteboard](const QString& text) { return pasteboard->writeString(text); }, std::move(routes));
     }
+    // The Console: its stream service (a new log child per start, batches every 0.2 s), then its model.
     m_consoleLogs = std::move(options.consoleLogs);
+    if (!m_consoleLogs) {
+        m_consoleLogStream = std::make_unique<SimulatorLogStreamService>(
+            &SimulatorLogStreamService::makeLogStreamProcess, SimulatorLogStreamService::standardFlushInterval);
+        auto console =
+            std::make_unique<ConsoleLogsViewModel>(*m_selection, *m_simulatorAppDiscovery, *m_consoleLogStream);
+        m_consoleLogsModel = console.get();
+        m_consoleLogs = std::move(console);
+    }
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     m_apps = std::move(options.apps);
     if (!m_apps) {
@@ -183,6 +200,22 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_apps = std::move(apps);
     }
     m_appData = std::move(options.appData);
+    if (!m_appData) {
+        // Staging goes below the private temporary root; a run changes the apps the list shows.
+        const QPointer<SharedTargetSelection> selection(m_selection.get());
+        const AppDataFileOperations& files = AppDataFileOperations::live();
+        auto appData = std::make_unique<AppDataResetViewModel>(
+            *m_selection, AppDataResetService(SimulatorAppService(m_run), SimulatorPrivacyService(m_run), files),
+            SimulatorAppService(m_run), files, *m_mutationGate,
+            AppDataResetViewModel::Callbacks{.onAppsChanged =
+                                                 [selection] {
+                                                     if (selection && selection->selectedSimulatorUDID())
+                                                         selection->refreshApps();
+                                                 },
+                                             .reveal = &revealInFileManager});
+        m_appDataModel = appData.get();
+        m_appData = std::move(appData);
+    }
     if (options.screenRecording) {
         m_screenRecording = std::move(options.screenRecording);
     } else {
@@ -193,6 +226,18 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             *m_mutationGate, std::make_shared<SystemCapturePasteboard>());
         m_screenRecordingModel = recording.get();
         m_screenRecording = std::move(recording);
+    }
+    // The UserDefaults editor: `defaults` gets 20 s, and its changes hold the shared gate.
+    {
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        m_userDefaults = std::make_unique<UserDefaultsViewModel>(
+            *m_selection,
+            SimulatorUserDefaultsService(options.runWithInput ? std::move(*options.runWithInput)
+                                                              : makeProcessRunWithInputClosure(
+                                                                    SimulatorUserDefaultsService::runTimeout)),
+            UserDefaultsFavoritesStore(defaults), *m_mutationGate, std::move(pasteboard));
     }
 
     // Wiring. Callbacks hold the environment and the selection weakly.
@@ -248,6 +293,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         registerToolView(EdgeTool::apps, [this](QWidget* parent) -> QWidget* {
             return new AppsView(*m_appsModel, *m_appIcons, parent);
         });
+    if (m_appDataModel)
+        registerToolView(EdgeTool::appData, [this](QWidget* parent) -> QWidget* {
+            return new AppDataResetView(*m_appDataModel, {.makeAppPicker = appPickerFactory()}, parent);
+        });
     registerToolView(EdgeTool::push,
                      [this](QWidget* parent) -> QWidget* { return new PushSenderView(*m_pushSender, parent); });
     registerToolView(EdgeTool::privacy, [this](QWidget* parent) -> QWidget* {
@@ -273,6 +322,17 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     });
     registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
         return new LocationSimulatorView(*m_locationSimulator, {}, parent);
+    });
+    if (m_consoleLogsModel) {
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        if (!pasteboard)
+            pasteboard = std::make_shared<GeneralMacPasteboard>();
+        registerToolView(EdgeTool::console, [this, pasteboard](QWidget* parent) -> QWidget* {
+            return new ConsoleLogsView(*m_consoleLogsModel, {.pasteboard = pasteboard}, parent);
+        });
+    }
+    registerToolView(EdgeTool::userDefaults, [this](QWidget* parent) -> QWidget* {
+        return new UserDefaultsView(*m_userDefaults, {.makeAppPicker = appPickerFactory()}, parent);
     });
 }
 

@@ -43,7 +43,10 @@
 
 namespace quorvel {
 
+class AppDataResetViewModel;
 class AppsViewModel;
+class ConsoleLogsViewModel;
+class SimulatorLogStreamService;
 class DeepLinkLauncherViewModel;
 class FileBridgeViewModel;
 struct SandboxInspection;
@@ -52,6 +55,7 @@ class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
+class UserDefaultsViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -85,6 +89,8 @@ public:
         std::unique_ptr<ScreenshotSessionsLink> screenshotSessions;
         // Used unchanged when given: then no recordings folder of the environment's own is made.
         std::optional<SimulatorRecordingService> recordingService;
+        // The UserDefaults editor's runner, which feeds `defaults import` its property list.
+        std::optional<ProcessRunWithInputClosure> runWithInput;
     };
 
     explicit AppEnvironment(AppPersistence persistence, Options options = {}, QObject* parent = nullptr);
@@ -105,7 +111,12 @@ public:
     // The Apps tool's model when the environment built it; absent when a test supplied the link.
     AppsViewModel* appsModel() const { return m_appsModel; }
     AppDataModelLink* appData() const { return m_appData.get(); }
+    // The App Data tool's model when the environment built it; absent when a test supplied the link.
+    AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
+    // The Console tool's model and its stream service; absent when a test supplied the link.
+    ConsoleLogsViewModel* consoleLogsModel() const { return m_consoleLogsModel; }
+    SimulatorLogStreamService* consoleLogStream() const { return m_consoleLogStream.get(); }
     ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
     ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
     // The capture tools' models; absent when a test put fakes in their place.
@@ -117,6 +128,7 @@ public:
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
+    UserDefaultsViewModel& userDefaults() const { return *m_userDefaults; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
@@ -226,12 +238,16 @@ private:
     std::unique_ptr<PushSenderViewModel> m_pushSender;
     std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;
     std::unique_ptr<LocationSimulatorViewModel> m_locationSimulator;
+    std::unique_ptr<SimulatorLogStreamService> m_consoleLogStream; // outlives the console's model
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
+    ConsoleLogsViewModel* m_consoleLogsModel = nullptr; // m_consoleLogs, when it is ours
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
     std::unique_ptr<AppsModelLink> m_apps;
     AppsViewModel* m_appsModel = nullptr;
     std::unique_ptr<AppDataModelLink> m_appData;
+    AppDataResetViewModel* m_appDataModel = nullptr;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
+    std::unique_ptr<UserDefaultsViewModel> m_userDefaults; // ends before the gate and selection it holds
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
     ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;

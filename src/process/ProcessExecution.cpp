@@ -1,6 +1,6 @@
 #include "process/ProcessExecution.h"
 
-#include "process/ProcessSpawner.h"
+#include "process/SpawnedChild.h"
 
 #include <QFile>
 #include <QSet>
@@ -20,7 +20,6 @@
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,58 +74,6 @@ bool groupHasOtherMembers(pid_t leader)
     ::closedir(processes);
     return found;
 }
-
-void pidfdSendSignal(int pidfd, int signal)
-{
-    ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
-}
-
-void closeQuietly(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-void setNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
-struct Pipe {
-    int read = -1;
-    int write = -1;
-
-    // Both ends above the standard descriptors, so that the child's dup2 onto 0, 1 and 2 cannot
-    // overwrite another pipe end when the program runs with a standard descriptor closed.
-    bool open()
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        read = fds[0];
-        write = fds[1];
-        return raise(read) && raise(write);
-    }
-
-    void close()
-    {
-        closeQuietly(read);
-        closeQuietly(write);
-    }
-
-private:
-    static bool raise(int& fd)
-    {
-        if (fd > STDERR_FILENO)
-            return true;
-        const int raised = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        ::close(fd);
-        fd = raised;
-        return raised >= 0;
-    }
-};
 
 // Blocks SIGPIPE for this thread while it lives and discards the one a write raised meanwhile.
 class SigpipeGuard {
@@ -263,16 +210,6 @@ void ProcessExecution::start(Completion completion)
     }
 
     const QByteArray path = QFile::encodeName(m_executable);
-    std::vector<QByteArray> argumentBytes;
-    argumentBytes.reserve(m_arguments.size());
-    for (const QString& argument : m_arguments)
-        argumentBytes.push_back(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    argv.reserve(argumentBytes.size() + 2);
-    argv.push_back(const_cast<char*>(path.constData()));
-    for (const QByteArray& argument : argumentBytes)
-        argv.push_back(const_cast<char*>(argument.constData()));
-    argv.push_back(nullptr);
 
     // Empty overrides: the child inherits our environment untouched.
     char** environment = environ;
@@ -296,51 +233,26 @@ void ProcessExecution::start(Completion completion)
         environment = envp.data();
     }
 
-    Pipe output;
-    Pipe error;
-    Pipe input;
-    const auto failLaunch = [&](int errorNumber) {
-        output.close();
-        error.close();
-        input.close();
-        complete(launchFailed(errorNumber));
-    };
-    if (!output.open() || !error.open() || (m_standardInput && !input.open())) {
-        failLaunch(errno);
+    // SIGPIPE at its default, whatever the program has set for itself; a group of its own, so that
+    // a stop reaches everything it started.
+    auto launched = SpawnedChild::spawn(path, m_arguments,
+                                        {.pipeStandardInput = m_standardInput.has_value(),
+                                         .environment = environment,
+                                         .ownProcessGroup = true,
+                                         .defaultSignals = {SIGPIPE}});
+    if (!launched) {
+        complete(launchFailed(launched.error()));
         return;
     }
-
-    const ProcessSpawner::Request request{
-        .path = path.constData(),
-        .argv = argv.data(),
-        .envp = environment,
-        .standardInput = m_standardInput ? input.read : -1,
-        .standardOutput = output.write,
-        .standardError = error.write,
-    };
-    const auto spawned = ProcessSpawner::spawn(request);
-    if (!spawned) {
-        failLaunch(spawned.error());
-        return;
-    }
-    const pid_t pid = spawned->pid;
-    const int pidfd = spawned->pidfd;
+    const pid_t pid = launched->pid;
+    const int pidfd = launched->pidfd;
     {
         std::lock_guard lock(registryLock());
         registry().insert(this);
         m_registered = true;
     }
-
-    // Our copies of the child's ends go, so each stream ends when every holder has closed it.
-    closeQuietly(output.write);
-    closeQuietly(error.write);
-    closeQuietly(input.read);
     if (m_standardInput && m_standardInput->isEmpty())
-        closeQuietly(input.write); // immediate end of input
-    setNonBlocking(output.read);
-    setNonBlocking(error.read);
-    if (input.write >= 0)
-        setNonBlocking(input.write);
+        closeQuietly(launched->standardInput); // immediate end of input
 
     {
         std::lock_guard lock(m_lock);
@@ -349,7 +261,7 @@ void ProcessExecution::start(Completion completion)
         m_pidfd = pidfd;
     }
     // From here on the loop thread may read, see the exit and even finish.
-    const bool watched = watchChild(output.read, error.read, input.write, pidfd);
+    const bool watched = watchChild(launched->standardOutput, launched->standardError, launched->standardInput, pidfd);
     const int watchError = errno != 0 ? errno : ENOMEM;
 
     bool stoppedDuringLaunch;

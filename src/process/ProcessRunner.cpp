@@ -194,4 +194,15 @@ ProcessRunClosure makeProcessRunClosure(double timeoutSeconds)
     };
 }
 
+ProcessRunWithInputClosure makeProcessRunWithInputClosure(double timeoutSeconds)
+{
+    return [timeoutSeconds](const QString& executable, const QStringList& arguments,
+                            std::optional<QByteArray> standardInput, std::stop_token stop) {
+        return ProcessRunner::run(executable, arguments,
+                                  {.standardInput = std::move(standardInput),
+                                   .timeout = timeoutSeconds,
+                                   .stop = std::move(stop)});
+    };
+}
+
 } // namespace quorvel

@@ -156,4 +156,14 @@ inline constexpr double defaultRunTimeout = 120.0;
 // token. The environment makes every closure through this.
 ProcessRunClosure makeProcessRunClosure(double timeoutSeconds = defaultRunTimeout);
 
+// The shape for children that read standard input: the given bytes, or /dev/null when none are
+// given.
+using ProcessRunWithInputClosure = std::function<QCoro::Task<ProcessRunner::Result>(
+    const QString& executable, const QStringList& arguments, std::optional<QByteArray> standardInput,
+    std::stop_token stop)>;
+
+// The production closure of that shape: ProcessRunner::run with the bytes and a time-out, no
+// environment overrides, cancelled through the caller's stop token.
+ProcessRunWithInputClosure makeProcessRunWithInputClosure(double timeoutSeconds);
+
 } // namespace quorvel

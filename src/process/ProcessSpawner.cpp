@@ -48,7 +48,10 @@ QUORVEL_IN_CHILD int childMain(void* raw)
             continue; // reserved by the C library
         const bool handled =
             (current.sa_flags & SA_SIGINFO) != 0 || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
-        if (!handled && !(signal == SIGPIPE && current.sa_handler == SIG_IGN))
+        bool asked = signal == SIGPIPE;
+        for (int i = 0; i < request.defaultSignalCount; ++i)
+            asked = asked || request.defaultSignals[i] == signal;
+        if (!handled && !(asked && current.sa_handler == SIG_IGN))
             continue;
         struct sigaction standard { };
         standard.sa_handler = SIG_DFL;
@@ -57,7 +60,7 @@ QUORVEL_IN_CHILD int childMain(void* raw)
     }
 
     // A group of its own, so a stop reaches everything it started.
-    if (::setpgid(0, 0) != 0)
+    if (request.ownProcessGroup && ::setpgid(0, 0) != 0)
         giveUp(arguments);
     // Dies with the thread that started it; that thread lives as long as the program does.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)

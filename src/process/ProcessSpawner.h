@@ -6,9 +6,9 @@
 
 namespace quorvel {
 
-// Starts a child the way the runner needs it and posix_spawn cannot: in a process group of its own
-// and set to die with the program (PR_SET_PDEATHSIG), with its standard descriptors in place, no
-// blocked signals and SIGPIPE at its default. Like posix_spawn it shares our memory until the exec
+// Starts a child the way the runner and the log stream need it and posix_spawn cannot: set to die with the program
+// (PR_SET_PDEATHSIG), in a process group of its own unless asked otherwise, with its standard
+// descriptors in place, no blocked signals and SIGPIPE at its default. Like posix_spawn it shares our memory until the exec
 // (clone with CLONE_VM | CLONE_VFORK), so its cost does not grow with the program's size.
 class ProcessSpawner {
 public:
@@ -21,6 +21,10 @@ public:
         int standardInput = -1; // -1: /dev/null
         int standardOutput = -1;
         int standardError = -1;
+        bool ownProcessGroup = true;
+        // Set to their defaults even when this program ignores them (handled ones always are).
+        const int* defaultSignals = nullptr;
+        int defaultSignalCount = 0;
     };
 
     struct Child {

@@ -3,7 +3,7 @@
 #include "telemetry/AnalyticsController.h"
 #include "telemetry/FeedSoftwareUpdater.h"
 #include "telemetry/NetworkAnalyticsTransport.h"
-#include "tools/apps/FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 
 #include <QStandardPaths>
 

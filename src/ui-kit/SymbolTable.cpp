@@ -77,6 +77,8 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("figure.walk.motion"), {QStringLiteral("directions_walk"), 0xe536}},
         {QStringLiteral("magnifyingglass"), {QStringLiteral("search"), 0xe8b6}},
         {QStringLiteral("pause.fill"), {QStringLiteral("pause"), 0xe034}},
+        {QStringLiteral("hourglass"), {QStringLiteral("hourglass_empty"), 0xe88b}},
+        {QStringLiteral("dot.radiowaves.left.and.right"), {QStringLiteral("sensors"), 0xe51e}},
         {QStringLiteral("play.fill"), {QStringLiteral("play_arrow"), 0xe037}},
         {QStringLiteral("point.topleft.down.to.point.bottomright.curvepath"), {QStringLiteral("route"), 0xeacd}},
         {QStringLiteral("square.and.arrow.down"), {QStringLiteral("save_alt"), 0xe171}},
@@ -92,6 +94,8 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("star"), {QStringLiteral("star_border"), 0xe83a}},
         {QStringLiteral("arrow.up.forward.circle"), {QStringLiteral("open_in_new"), 0xe89e}},
         {QStringLiteral("ellipsis.circle"), {QStringLiteral("pending"), 0xef64}},
+        // The UserDefaults editor.
+        {QStringLiteral("lock.fill"), {QStringLiteral("lock"), 0xe897}},
     };
     return glyphs;
 }

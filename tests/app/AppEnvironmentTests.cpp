@@ -5,18 +5,25 @@
 #include "app/AppEnvironment.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/app-data/AppDataResetView.h"
+#include "tools/app-data/AppDataResetViewModel.h"
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
+#include "tools/console/ConsoleLogsView.h"
+#include "tools/console/ConsoleLogsViewModel.h"
+#include "tools/console/SimulatorLogStreamService.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
 #include "tools/push-privacy/PushSenderView.h"
+#include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/user-defaults/UserDefaultsViewModel.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/location/LocationSimulatorView.h"
@@ -618,6 +625,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&environment.appsModel()->mutationGate(), &environment.mutationGate());
     const std::unique_ptr<QWidget> appsView(environment.makeToolView(EdgeTool::apps, nullptr));
     EXPECT_NE(qobject_cast<AppsView*>(appsView.get()), nullptr);
+    // So is the App Data tool's, on the same gate and the shared selection.
+    ASSERT_NE(environment.appDataModel(), nullptr);
+    EXPECT_EQ(environment.appData(), environment.appDataModel());
+    EXPECT_EQ(&environment.appDataModel()->gate(), &environment.mutationGate());
+    EXPECT_EQ(&environment.appDataModel()->selection(), &environment.selection());
+    const std::unique_ptr<QWidget> appDataView(environment.makeToolView(EdgeTool::appData, nullptr));
+    EXPECT_EQ(&qobject_cast<AppDataResetView*>(appDataView.get())->model(), environment.appDataModel());
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
     // The Sandbox browser opens the data inspector's sheet.
@@ -630,6 +644,15 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
     EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
     EXPECT_EQ(environment.makeToolView(EdgeTool::workspaces, nullptr), nullptr); // not built yet
+    // The UserDefaults editor: its view binds to the one model, on the shared selection and gate,
+    // with its favourites over the standard defaults.
+    const std::unique_ptr<QWidget> userDefaultsView(environment.makeToolView(EdgeTool::userDefaults, nullptr));
+    ASSERT_NE(qobject_cast<UserDefaultsView*>(userDefaultsView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<UserDefaultsView*>(userDefaultsView.get())->model(), &environment.userDefaults());
+    EXPECT_EQ(&environment.userDefaults().selection(), &environment.selection());
+    EXPECT_EQ(&environment.userDefaults().mutationGate(), &environment.mutationGate());
+    EXPECT_EQ(&environment.userDefaults().favoritesStore().defaults(), defaults.persistence().defaults.get());
+    EXPECT_TRUE(environment.userDefaults().loadState().is<UserDefaultsLoadState::Idle>());
     // The capture tools' models and views are the environment's own; a given recording service is used.
     const std::unique_ptr<QWidget> screenshotView(environment.makeToolView(EdgeTool::screenshot, nullptr));
     EXPECT_NE(qobject_cast<ScreenshotStudioView*>(screenshotView.get()), nullptr);
@@ -656,7 +679,18 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_FALSE(analytics->isAvailable());
     EXPECT_FALSE(analytics->isEnabled());
     EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
-    environment.toggleTool(EdgeTool::console); // no console or analytics to call
+    // The Console: its model over the shared selection and a stream service batching every 0.2 s.
+    ASSERT_NE(environment.consoleLogsModel(), nullptr);
+    EXPECT_EQ(environment.consoleLogs(), environment.consoleLogsModel());
+    EXPECT_EQ(&environment.consoleLogsModel()->selection(), &environment.selection());
+    EXPECT_EQ(&environment.consoleLogsModel()->appDiscovery(), &environment.simulatorAppDiscovery());
+    EXPECT_EQ(&environment.consoleLogsModel()->streamService(), environment.consoleLogStream());
+    EXPECT_EQ(environment.consoleLogStream()->flushInterval(), std::chrono::milliseconds(200));
+    EXPECT_FALSE(environment.consoleLogs()->hasRunningStream());
+    const std::unique_ptr<QWidget> consoleView(environment.makeToolView(EdgeTool::console, nullptr));
+    ASSERT_NE(qobject_cast<ConsoleLogsView*>(consoleView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<ConsoleLogsView*>(consoleView.get())->model(), environment.consoleLogsModel());
+    environment.toggleTool(EdgeTool::console); // no stream to stop, no analytics to call
     environment.start({});
     environment.shutdown();
     EXPECT_FALSE(QFileInfo::exists(defaults.persistence().supportDirectory)); // construction writes nothing there

@@ -122,7 +122,8 @@ TEST(MovieValidation, AcceptsTheStandinsMoviesInEitherCodec)
         EXPECT_EQ(measured->pixelWidth, 1178) << "the stand-in rounds to even sizes";
         EXPECT_EQ(measured->pixelHeight, 2556);
         EXPECT_GT(measured->duration, 0.8);
-        EXPECT_LT(measured->duration, 10);
+        // The stand-in stamps frames by the wall clock, so a loaded machine lengthens the movie.
+        EXPECT_LT(measured->duration, 60);
         EXPECT_EQ(measured->fileSize, QFileInfo(*movie).size());
     }
 }

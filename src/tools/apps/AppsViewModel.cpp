@@ -1,6 +1,6 @@
 #include "tools/apps/AppsViewModel.h"
 
-#include "tools/apps/FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 #include "tools/apps/GeneralPasteboard.h"
 
 #include "platform/Observed.h"

@@ -1,7 +1,7 @@
 #include "tools/capture/ScreenRecordingView.h"
 
 #include "tools/capture/CapturePanelPieces.h"
-#include "tools/capture/FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 #include "tools/capture/RecordingPreviewView.h"
 #include "tools/files/FileBridgeView.h"
 

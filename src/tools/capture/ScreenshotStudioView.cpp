@@ -1,7 +1,7 @@
 #include "tools/capture/ScreenshotStudioView.h"
 
 #include "tools/capture/CapturePanelPieces.h"
-#include "tools/capture/FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 #include "tools/capture/ScreenshotPreviewView.h"
 #include "tools/capture/ScreenshotSessionMode.h"
 #include "tools/files/PanelPieces.h"

@@ -1,6 +1,6 @@
-#include "tools/apps/FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 
-#include "tools/apps/AppsLog.h"
+#include "platform/PlatformLog.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -18,7 +18,7 @@ void openEnclosingFolder(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        qCWarning(appsLog) << "could not open the folder" << folder;
+        qCWarning(platformLog) << "could not open the folder" << folder;
 }
 
 } // namespace
@@ -39,7 +39,7 @@ void revealInFileManager(const QString& path)
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher* finished) {
         const QDBusPendingReply<> reply = *finished;
         if (reply.isError()) {
-            qCInfo(appsLog) << "no file manager selected the item:" << reply.error().message();
+            qCInfo(platformLog) << "no file manager selected the item:" << reply.error().message();
             openEnclosingFolder(path);
         }
         finished->deleteLater();

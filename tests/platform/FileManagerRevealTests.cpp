@@ -3,7 +3,7 @@
 #include "RunEventsUntil.h"
 #include "TestSupport.h"
 
-#include "tools/apps/FileManagerReveal.h"
+#include "platform/FileManagerReveal.h"
 
 #include <gtest/gtest.h>
 

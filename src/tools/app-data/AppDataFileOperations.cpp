@@ -1,0 +1,129 @@
+#include "tools/app-data/AppDataFileOperations.h"
+
+#include "tools/app-data/AppDataLog.h"
+
+#include "platform/ContainerRoot.h"
+#include "platform/StandardFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+using Descriptor = ContainerRoot::Descriptor;
+
+QString withoutTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+std::expected<Descriptor, int> openFolder(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(errno);
+    return Descriptor(fd);
+}
+
+AppDataFileOperations::StageResult stage(const QString& root, const QUrl& source)
+{
+    const QString sourcePath = withoutTrailingSlashes(source.toLocalFile());
+    const QFileInfo sourceInfo(sourcePath);
+    const QByteArray name = QFile::encodeName(sourceInfo.fileName());
+    if (!source.isLocalFile() || name.isEmpty())
+        return std::unexpected(ContainerRoot::errorText(EINVAL));
+
+    const auto checked = StandardFolders::ensurePrivateFolder(root);
+    if (!checked)
+        return std::unexpected(checked.error().message());
+    auto rootFolder = openFolder(root);
+    if (!rootFolder)
+        return std::unexpected(ContainerRoot::errorText(rootFolder.error()));
+
+    const QString folderName =
+        AppDataFileOperations::folderPrefix() + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QByteArray encodedFolder = QFile::encodeName(folderName);
+    if (::mkdirat(rootFolder->get(), encodedFolder.constData(), 0700) != 0)
+        return std::unexpected(ContainerRoot::errorText(errno));
+
+    // Links on the way to the installed bundle are the simulator's own; the bundle itself and
+    // everything in it are copied by descriptor and never followed.
+    std::expected<void, QString> copied;
+    if (auto sourceFolder =
+            ::open(QFile::encodeName(sourceInfo.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        sourceFolder < 0) {
+        copied = std::unexpected(ContainerRoot::errorText(errno));
+    } else {
+        const Descriptor from(sourceFolder);
+        auto staging = ContainerRoot::openEntry(rootFolder->get(), encodedFolder, O_RDONLY | O_DIRECTORY);
+        copied = staging ? ContainerRoot::copyEntry(from.get(), name, staging->get(), name)
+                         : std::expected<void, QString>(std::unexpected(ContainerRoot::errorText(staging.error())));
+    }
+    if (!copied) {
+        if (auto removed = ContainerRoot::removeEntry(rootFolder->get(), encodedFolder); !removed)
+            qCWarning(appDataLog) << "Couldn't remove the staging folder" << folderName << "in" << root << ":"
+                                  << ContainerRoot::errorText(removed.error());
+        return std::unexpected(copied.error());
+    }
+    return QUrl::fromLocalFile(root + QLatin1Char('/') + folderName + QLatin1Char('/') + sourceInfo.fileName());
+}
+
+void discard(const QString& root, const QUrl& staged)
+{
+    if (!staged.isLocalFile())
+        return;
+    const QFileInfo copy(withoutTrailingSlashes(staged.toLocalFile()));
+    const QFileInfo folder(copy.absolutePath());
+    if (!folder.fileName().startsWith(AppDataFileOperations::folderPrefix()))
+        return;
+    if (QDir::cleanPath(folder.absolutePath()) != QDir::cleanPath(root))
+        return;
+    auto rootFolder = openFolder(root);
+    if (!rootFolder)
+        return;
+    const auto removed = ContainerRoot::removeEntry(rootFolder->get(), QFile::encodeName(folder.fileName()));
+    if (!removed && removed.error() != ENOENT)
+        qCWarning(appDataLog) << "Couldn't remove the staging folder" << folder.filePath() << ":"
+                              << ContainerRoot::errorText(removed.error());
+}
+
+} // namespace
+
+AppDataFileOperations AppDataFileOperations::inRoot(const QString& root)
+{
+    const QString captured = QDir::cleanPath(root);
+    return AppDataFileOperations{
+        .stageBundle = [captured](const QUrl& installedApp) { return stage(captured, installedApp); },
+        .discardStagedBundle = [captured](const QUrl& staged) { discard(captured, staged); },
+    };
+}
+
+const AppDataFileOperations& AppDataFileOperations::live()
+{
+    // The private temporary root as it is on first use; a root that cannot be made now fails every
+    // staging with its reason.
+    static const AppDataFileOperations operations = [] {
+        const auto root = StandardFolders::temporaryRoot();
+        if (root)
+            return inRoot(*root);
+        const QString reason = root.error().message();
+        return AppDataFileOperations{
+            .stageBundle = [reason](const QUrl&) -> StageResult { return std::unexpected(reason); },
+            .discardStagedBundle = [](const QUrl&) {},
+        };
+    }();
+    return operations;
+}
+
+} // namespace quorvel

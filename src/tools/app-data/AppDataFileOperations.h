@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <expected>
+#include <functional>
+
+namespace quorvel {
+
+// The two file operations of a reset from the installed build: copying the installed .app aside
+// into a new "Quorvel-Reset-<UUID>" folder of the staging root, and removing such a copy again.
+// Both are synchronous, keep no state but the root they captured, and may run on any thread.
+struct AppDataFileOperations {
+    // The copy's URL, or why there is none (nothing is left behind then, unless its removal failed).
+    using StageResult = std::expected<QUrl, QString>;
+
+    std::function<StageResult(const QUrl& installedApp)> stageBundle;
+    // Removes the staging folder holding a copy; anything else (a chosen .app, a look-alike folder
+    // elsewhere) is left alone. Never reports.
+    std::function<void(const QUrl& staged)> discardStagedBundle;
+
+    // The standard operations, made once on first use: staging below the program's private temporary
+    // root as it is at that moment.
+    static const AppDataFileOperations& live();
+    // Staging below `root`, which is created (mode 0700) when missing and checked to be our own private
+    // folder before every copy.
+    static AppDataFileOperations inRoot(const QString& root);
+
+    // "Quorvel-Reset-"
+    static QString folderPrefix() { return QStringLiteral("Quorvel-Reset-"); }
+};
+
+} // namespace quorvel

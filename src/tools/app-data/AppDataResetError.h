@@ -1,0 +1,176 @@
+#pragma once
+
+#include "tools/app-data/AppDataResetStep.h"
+
+#include <QString>
+
+#include <concepts>
+#include <variant>
+
+namespace quorvel {
+
+class SimulatorAppError;
+class SimulatorPrivacyError;
+
+// Why a chosen .app was refused. The phrase continues "That .app can't be installed: ".
+class InvalidAppBundleReason {
+public:
+    struct RequiresNewerOS {
+        QString minimum; // the bundle's MinimumOSVersion exactly as read
+        bool operator==(const RequiresNewerOS&) const = default;
+    };
+    struct NotAnAppFolder {
+        bool operator==(const NotAnAppFolder&) const = default;
+    };
+    struct NoReadableInfoPlist {
+        bool operator==(const NoReadableInfoPlist&) const = default;
+    };
+    struct NoBundleIdentifier {
+        bool operator==(const NoBundleIdentifier&) const = default;
+    };
+    struct NotASimulatorBuild {
+        bool operator==(const NotASimulatorBuild&) const = default;
+    };
+
+    using Case =
+        std::variant<RequiresNewerOS, NotAnAppFolder, NoReadableInfoPlist, NoBundleIdentifier, NotASimulatorBuild>;
+
+    template <typename T>
+    requires std::constructible_from<Case, T> InvalidAppBundleReason(T c) : value(std::move(c)) { }
+    template <typename T>
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
+
+    QString message() const;
+
+    bool operator==(const InvalidAppBundleReason&) const = default;
+
+    Case value;
+};
+
+// Every failure of the App Data tool and of its plan runner, each with its one-sentence message.
+// Messages that promise that nothing changed end with "Nothing was changed.".
+class AppDataResetError {
+public:
+    struct SystemAppUnsupported {
+        QString bundleIdentifier;
+        bool operator==(const SystemAppUnsupported&) const = default;
+    };
+    struct AppNotInstalled {
+        QString bundleIdentifier;
+        bool operator==(const AppNotInstalled&) const = default;
+    };
+    struct InvalidAppBundle {
+        InvalidAppBundleReason reason;
+        bool operator==(const InvalidAppBundle&) const = default;
+    };
+    struct BundleIdentifierMismatch {
+        QString expected;
+        QString found;
+        bool operator==(const BundleIdentifierMismatch&) const = default;
+    };
+    struct StagingFailure {
+        QString reason;
+        bool operator==(const StagingFailure&) const = default;
+    };
+    struct TerminateFailure {
+        QString reason;
+        bool operator==(const TerminateFailure&) const = default;
+    };
+    struct UninstallFailure {
+        QString reason;
+        bool operator==(const UninstallFailure&) const = default;
+    };
+    struct InstallFailure {
+        QString reason;
+        bool operator==(const InstallFailure&) const = default;
+    };
+    struct VerificationFailure {
+        AppDataResetStep step = AppDataResetStep::verifyInstalled;
+        QString reason;
+        bool operator==(const VerificationFailure&) const = default;
+    };
+    struct PermissionResetFailure {
+        QString reason;
+        bool operator==(const PermissionResetFailure&) const = default;
+    };
+    struct LaunchFailureAfterReset {
+        QString reason;
+        bool operator==(const LaunchFailureAfterReset&) const = default;
+    };
+    struct LaunchFailure {
+        QString reason;
+        bool operator==(const LaunchFailure&) const = default;
+    };
+    struct PartialReset {
+        AppDataResetStep failedStep = AppDataResetStep::validateSource;
+        bool dataRemoved = false;
+        bool operator==(const PartialReset&) const = default;
+    };
+    struct SimulatorNotSelected {
+        bool operator==(const SimulatorNotSelected&) const = default;
+    };
+    struct SimulatorNotBooted {
+        bool operator==(const SimulatorNotBooted&) const = default;
+    };
+    struct AppNotSelected {
+        bool operator==(const AppNotSelected&) const = default;
+    };
+    struct InstallSourceRequired {
+        bool operator==(const InstallSourceRequired&) const = default;
+    };
+    struct InstallSourceMissing {
+        bool operator==(const InstallSourceMissing&) const = default;
+    };
+    struct OperationCancelled {
+        bool operator==(const OperationCancelled&) const = default;
+    };
+    struct OperationInProgress {
+        bool operator==(const OperationInProgress&) const = default;
+    };
+    struct StaleTarget {
+        bool operator==(const StaleTarget&) const = default;
+    };
+
+    using Case = std::variant<SystemAppUnsupported, AppNotInstalled, InvalidAppBundle, BundleIdentifierMismatch,
+                              StagingFailure, TerminateFailure, UninstallFailure, InstallFailure, VerificationFailure,
+                              PermissionResetFailure, LaunchFailureAfterReset, LaunchFailure, PartialReset,
+                              SimulatorNotSelected, SimulatorNotBooted, AppNotSelected, InstallSourceRequired,
+                              InstallSourceMissing, OperationCancelled, OperationInProgress, StaleTarget>;
+
+    template <typename T>
+    requires std::constructible_from<Case, T> AppDataResetError(T c) : value(std::move(c)) { }
+    template <typename T>
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
+
+    QString message() const;
+
+    // The one mapping of a step's failure. An AppDataResetError stays as it is; an app-service
+    // error is mapped by its case, then by the step; anything else is taken by its description.
+    static AppDataResetError from(const AppDataResetError& error, AppDataResetStep step);
+    static AppDataResetError from(const SimulatorAppError& error, AppDataResetStep step);
+    static AppDataResetError from(const SimulatorPrivacyError& error, AppDataResetStep step);
+    // Any other error, given by its description: the step's own failure with that reason.
+    static AppDataResetError fromDescription(const QString& description, AppDataResetStep step);
+
+    bool operator==(const AppDataResetError&) const = default;
+
+    Case value;
+};
+
+} // namespace quorvel

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <variant>
+
+namespace quorvel {
+
+// What can go wrong in the Console tool; message() is what the user reads. The reasons carried by
+// some cases are for the log, not for the message.
+class ConsoleError {
+public:
+    struct ProcessLaunchFailed {
+        QString reason;
+        bool operator==(const ProcessLaunchFailed&) const = default;
+    };
+    // The log child ended by itself: its exit status, or the signal that ended it.
+    struct ProcessExited {
+        std::int32_t status = 0;
+        bool bySignal = false;
+        bool operator==(const ProcessExited&) const = default;
+    };
+    struct ExportFailed {
+        QString reason;
+        bool operator==(const ExportFailed&) const = default;
+    };
+    struct NoSimulatorSelected {
+        bool operator==(const NoSimulatorSelected&) const = default;
+    };
+    struct SimulatorNotBooted {
+        bool operator==(const SimulatorNotBooted&) const = default;
+    };
+    struct StaleAppSelection {
+        bool operator==(const StaleAppSelection&) const = default;
+    };
+    struct StreamAlreadyRunning {
+        bool operator==(const StreamAlreadyRunning&) const = default;
+    };
+    struct StreamNotRunning {
+        bool operator==(const StreamNotRunning&) const = default;
+    };
+    struct MalformedConfiguration {
+        bool operator==(const MalformedConfiguration&) const = default;
+    };
+    struct ClipboardFailed {
+        bool operator==(const ClipboardFailed&) const = default;
+    };
+
+    using Case = std::variant<ProcessLaunchFailed, ProcessExited, ExportFailed, NoSimulatorSelected, SimulatorNotBooted,
+                              StaleAppSelection, StreamAlreadyRunning, StreamNotRunning, MalformedConfiguration,
+                              ClipboardFailed>;
+
+    ConsoleError(Case c) : value(std::move(c)) { }
+    template <typename T>
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
+
+    QString message() const;
+    // The message with the reason it carries, for the log.
+    QString logText() const;
+
+    bool operator==(const ConsoleError&) const = default;
+
+    Case value;
+};
+
+} // namespace quorvel

@@ -1,0 +1,296 @@
+#include "tools/console/ConsoleLogsViewModel.h"
+
+#include "tools/console/ConsoleExportService.h"
+#include "tools/console/ConsoleLog.h"
+
+#include "platform/Observed.h"
+#include "simulator/SimulatorDiscoveryService.h"
+
+#include <QPointer>
+
+namespace quorvel {
+
+namespace {
+
+// Drops the oldest entries so that at most `limit` remain, in one removal.
+void keepNewest(QList<SimulatorLogEntry>& entries, qsizetype limit)
+{
+    if (entries.size() > limit)
+        entries.remove(0, entries.size() - limit);
+}
+
+} // namespace
+
+ConsoleLogsViewModel::ConsoleLogsViewModel(SharedTargetSelection& selection, SimulatorAppDiscoveryService& appDiscovery,
+                                           SimulatorLogStreamService& streamService, QObject* parent)
+    : QObject(parent), m_selection(selection), m_appDiscovery(appDiscovery), m_streamService(streamService)
+{
+    const QPointer<ConsoleLogsViewModel> self(this);
+    m_streamService.setOnEvent([self](const SimulatorLogStreamService::Event& event) {
+        if (self)
+            self->handleStreamEvent(event);
+    });
+}
+
+ConsoleLogsViewModel::~ConsoleLogsViewModel() = default;
+
+// MARK: observed properties
+
+void ConsoleLogsViewModel::setState(ConsoleStreamState state)
+{
+    if (m_state == state)
+        return;
+    qCDebug(consoleLog) << "console state:" << state.name();
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+void ConsoleLogsViewModel::setEntries(QList<SimulatorLogEntry> entries)
+{
+    setObserved(this, m_entries, std::move(entries), &ConsoleLogsViewModel::entriesChanged);
+}
+
+void ConsoleLogsViewModel::setRetainedAppEntries(QList<SimulatorLogEntry> entries)
+{
+    setObserved(this, m_retainedAppEntries, std::move(entries), &ConsoleLogsViewModel::retainedAppEntriesChanged);
+}
+
+void ConsoleLogsViewModel::setRetainedAppFolder(std::optional<QString> folder)
+{
+    setObserved(this, m_retainedAppFolder, std::move(folder), &ConsoleLogsViewModel::retainedAppFolderChanged);
+}
+
+void ConsoleLogsViewModel::setSearchText(QString text)
+{
+    setObserved(this, m_searchText, std::move(text), &ConsoleLogsViewModel::searchTextChanged);
+}
+
+void ConsoleLogsViewModel::setEnabledLevels(std::set<SimulatorLogLevel> levels)
+{
+    setObserved(this, m_enabledLevels, std::move(levels), &ConsoleLogsViewModel::enabledLevelsChanged);
+}
+
+void ConsoleLogsViewModel::setSelectedAppFilterBundleID(std::optional<QString> bundleIdentifier)
+{
+    setObserved(this, m_selectedAppFilterBundleID, std::move(bundleIdentifier),
+                &ConsoleLogsViewModel::selectedAppFilterBundleIDChanged);
+}
+
+void ConsoleLogsViewModel::setAutoScroll(bool value)
+{
+    setObserved(this, m_autoScroll, value, &ConsoleLogsViewModel::autoScrollChanged);
+}
+
+void ConsoleLogsViewModel::setStreamedDevice(std::optional<SimulatorDevice> device)
+{
+    setObserved(this, m_streamedDevice, std::move(device), &ConsoleLogsViewModel::streamedDeviceChanged);
+}
+
+void ConsoleLogsViewModel::setOperationError(std::optional<ConsoleError> error)
+{
+    if (error)
+        qCWarning(consoleLog) << error->logText();
+    setObserved(this, m_operationError, std::move(error), &ConsoleLogsViewModel::operationErrorChanged);
+}
+
+// MARK: derived values
+
+std::optional<SimulatorDevice> ConsoleLogsViewModel::selectedBootedDevice() const
+{
+    const std::optional<QString> udid = m_selection.selectedSimulatorUDID();
+    if (!udid)
+        return std::nullopt;
+    for (const SimulatorDevice& device : m_selection.simulatorDiscovery().bootedDevices())
+        if (device.udid == *udid)
+            return device;
+    return std::nullopt;
+}
+
+std::optional<SimulatorApp> ConsoleLogsViewModel::selectedFilterApp() const
+{
+    const std::optional<QString> udid = m_selection.selectedSimulatorUDID();
+    if (!m_selectedAppFilterBundleID || !udid || m_appDiscovery.loadedForUDID() != udid)
+        return std::nullopt;
+    for (const SimulatorApp& app : m_appDiscovery.apps())
+        if (app.bundleIdentifier == *m_selectedAppFilterBundleID)
+            return app;
+    return std::nullopt;
+}
+
+std::optional<QString> ConsoleLogsViewModel::filterAppBundleFolder() const
+{
+    const std::optional<SimulatorApp> app = selectedFilterApp();
+    if (!app || !app->bundlePath)
+        return std::nullopt;
+    QStringView path(*app->bundlePath);
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const QStringView folder = path.mid(path.lastIndexOf(u'/') + 1);
+    if (!folder.endsWith(u".app"))
+        return std::nullopt;
+    return folder.toString();
+}
+
+bool ConsoleLogsViewModel::isStreamedDeviceGone(const QList<SimulatorDevice>& devices) const
+{
+    if (!m_state.isActive() || !m_streamedDevice)
+        return false;
+    for (const SimulatorDevice& device : devices)
+        if (device.udid == m_streamedDevice->udid && device.state == SimulatorState::booted)
+            return false;
+    return true;
+}
+
+bool ConsoleLogsViewModel::liesInFolder(const SimulatorLogEntry& entry, const QString& folder)
+{
+    if (!entry.processImagePath)
+        return false;
+    const QStringView path(*entry.processImagePath);
+    // "/" + folder + "/" anywhere, without building the needle.
+    for (qsizetype at = path.indexOf(folder); at >= 0; at = path.indexOf(folder, at + 1)) {
+        const qsizetype end = at + folder.size();
+        if (at > 0 && path[at - 1] == u'/' && end < path.size() && path[end] == u'/')
+            return true;
+    }
+    return false;
+}
+
+bool ConsoleLogsViewModel::matchesSearch(const SimulatorLogEntry& entry) const
+{
+    if (m_searchText.isEmpty())
+        return true;
+    const auto has = [this](const QString& text) { return text.contains(m_searchText, Qt::CaseInsensitive); };
+    if (has(entry.message))
+        return true;
+    if (const auto name = entry.processName(); name && has(*name))
+        return true;
+    return (entry.subsystem && has(*entry.subsystem)) || (entry.category && has(*entry.category));
+}
+
+QList<SimulatorLogEntry> ConsoleLogsViewModel::visibleEntries() const
+{
+    const std::optional<QString> folder = filterAppBundleFolder();
+    const bool allLevels = m_enabledLevels.size() == allSimulatorLogLevels.size();
+    const auto passes = [&](const SimulatorLogEntry& entry) {
+        if (entry.level && !allLevels && !m_enabledLevels.contains(*entry.level))
+            return false;
+        return matchesSearch(entry);
+    };
+    const QList<SimulatorLogEntry>& source = folder && folder == m_retainedAppFolder ? m_retainedAppEntries : m_entries;
+    const bool scanFolder = folder && folder != m_retainedAppFolder;
+    if (!scanFolder && allLevels && m_searchText.isEmpty())
+        return source; // shared, not copied
+    QList<SimulatorLogEntry> visible;
+    for (const SimulatorLogEntry& entry : source)
+        if ((!scanFolder || liesInFolder(entry, *folder)) && passes(entry))
+            visible.push_back(entry);
+    return visible;
+}
+
+// MARK: actions
+
+void ConsoleLogsViewModel::start()
+{
+    if (!isStreamInactive())
+        return;
+    const std::optional<SimulatorDevice> device = selectedBootedDevice();
+    if (!device) {
+        setState(ConsoleStreamState::Failed{m_selection.selectedSimulatorUDID()
+                                                ? ConsoleError(ConsoleError::SimulatorNotBooted{})
+                                                : ConsoleError(ConsoleError::NoSimulatorSelected{})});
+        return;
+    }
+    // Only a list loaded for this simulator can tell that the filter's app has gone.
+    if (m_selectedAppFilterBundleID && m_appDiscovery.loadedForUDID() == device->udid && !selectedFilterApp()) {
+        setSelectedAppFilterBundleID(std::nullopt);
+        setState(ConsoleStreamState::Failed{ConsoleError(ConsoleError::StaleAppSelection{})});
+        return;
+    }
+    setEntries({});
+    setRetainedAppEntries({});
+    setRetainedAppFolder(std::nullopt);
+    setStreamedDevice(device);
+    setState(ConsoleStreamState::Starting{});
+    if (auto started = m_streamService.start(device->udid); !started) {
+        setState(ConsoleStreamState::Failed{started.error()});
+        return;
+    }
+    setState(ConsoleStreamState::Streaming{});
+}
+
+void ConsoleLogsViewModel::toggleLevel(SimulatorLogLevel level)
+{
+    std::set<SimulatorLogLevel> levels = m_enabledLevels;
+    if (!levels.erase(level))
+        levels.insert(level);
+    setEnabledLevels(std::move(levels));
+}
+
+void ConsoleLogsViewModel::stopStream()
+{
+    m_streamService.stop();
+    setState(ConsoleStreamState::Stopped{});
+}
+
+void ConsoleLogsViewModel::handleStreamEvent(const SimulatorLogStreamService::Event& event)
+{
+    if (const auto* batch = std::get_if<SimulatorLogStreamService::Entries>(&event)) {
+        appendBatch(batch->entries);
+        return;
+    }
+    const auto& terminated = std::get<SimulatorLogStreamService::Terminated>(event);
+    if (terminated.intentional)
+        return; // whoever stopped it has set the state
+    if (terminated.error)
+        setState(ConsoleStreamState::Failed{*terminated.error});
+    else
+        setState(ConsoleStreamState::Stopped{});
+}
+
+void ConsoleLogsViewModel::appendBatch(const QList<SimulatorLogEntry>& batch)
+{
+    if (m_state.is<ConsoleStreamState::Starting>())
+        setState(ConsoleStreamState::Streaming{});
+    else if (!m_state.is<ConsoleStreamState::Streaming>())
+        return; // paused or not streaming: dropped, not kept for later
+
+    // The retained list follows the app filter as it is now.
+    const std::optional<QString> folder = filterAppBundleFolder();
+    if (folder != m_retainedAppFolder) {
+        QList<SimulatorLogEntry> retained;
+        if (folder)
+            for (const SimulatorLogEntry& entry : m_entries)
+                if (liesInFolder(entry, *folder))
+                    retained.push_back(entry);
+        setRetainedAppFolder(folder);
+        setRetainedAppEntries(std::move(retained));
+    }
+    if (batch.isEmpty())
+        return;
+
+    m_entries.append(batch);
+    keepNewest(m_entries, entryLimit);
+    emit entriesChanged();
+
+    if (m_retainedAppFolder) {
+        qsizetype added = 0;
+        for (const SimulatorLogEntry& entry : batch)
+            if (liesInFolder(entry, *m_retainedAppFolder)) {
+                m_retainedAppEntries.push_back(entry);
+                ++added;
+            }
+        if (added > 0) {
+            keepNewest(m_retainedAppEntries, entryLimit);
+            emit retainedAppEntriesChanged();
+        }
+    }
+}
+
+std::expected<void, ConsoleError> ConsoleLogsViewModel::exportTo(const QString& path) const
+{
+    if (auto written = ConsoleExportService::write(path, ConsoleExportService::text(visibleEntries())); !written)
+        return std::unexpected(ConsoleError(ConsoleError::ExportFailed{written.error()}));
+    return {};
+}
+
+} // namespace quorvel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "tools/console/ConsoleError.h"
+
+#include <QString>
+
+#include <type_traits>
+#include <variant>
+
+namespace quorvel {
+
+// Where the Console's stream stands, as the panel shows it.
+struct ConsoleStreamState {
+    // The last start or stream failed; the panel shows the error.
+    struct Failed {
+        ConsoleError error;
+        bool operator==(const Failed&) const = default;
+    };
+    struct Idle {
+        bool operator==(const Idle&) const = default;
+    };
+    struct Starting {
+        bool operator==(const Starting&) const = default;
+    };
+    struct Streaming {
+        bool operator==(const Streaming&) const = default;
+    };
+    // The stream runs, but what arrives is dropped.
+    struct Paused {
+        bool operator==(const Paused&) const = default;
+    };
+    // Shown by the panel; nothing enters it.
+    struct Stopping {
+        bool operator==(const Stopping&) const = default;
+    };
+    struct Stopped {
+        bool operator==(const Stopped&) const = default;
+    };
+    using Case = std::variant<Failed, Idle, Starting, Streaming, Paused, Stopping, Stopped>;
+
+    ConsoleStreamState() = default;
+    template <typename T>
+        requires std::is_constructible_v<Case, T>
+    ConsoleStreamState(T c) : value(std::move(c))
+    { }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
+    template <typename T>
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
+
+    // Idle, stopped or failed: Start may run.
+    bool isInactive() const { return is<Idle>() || is<Stopped>() || is<Failed>(); }
+    // Starting, streaming or paused: Stop is offered.
+    bool isRunning() const { return is<Starting>() || is<Streaming>() || is<Paused>(); }
+    // Running or stopping: the simulator picker is locked and the streamed device is watched.
+    bool isActive() const { return isRunning() || is<Stopping>(); }
+    // For the log.
+    QString name() const;
+
+    bool operator==(const ConsoleStreamState&) const = default;
+
+    Case value = Idle{};
+};
+
+} // namespace quorvel

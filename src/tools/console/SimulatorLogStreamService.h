@@ -1,0 +1,86 @@
+#pragma once
+
+#include "tools/console/ConsoleError.h"
+#include "tools/console/LogStreamProcessProtocol.h"
+#include "tools/console/PendingLogBuffer.h"
+#include "tools/console/SimulatorLogEntry.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace quorvel {
+
+// Streams one simulator's log at a time: runs `simctl spawn <udid> log stream`, has each line of
+// its standard output parsed on the child's reader thread, and hands the entries to the main thread
+// in batches, at most one per flush interval. Each start and each stop advances a generation, so
+// whatever an old child still delivers is dropped. Main thread only; its one client sets onEvent.
+class SimulatorLogStreamService : public QObject {
+    Q_OBJECT
+public:
+    // New entries in arrival order; never empty.
+    struct Entries {
+        QList<SimulatorLogEntry> entries;
+        bool operator==(const Entries&) const = default;
+    };
+    // The current child ended and the service is idle again: intentional after a stop of the child
+    // itself, else with processExited.
+    struct Terminated {
+        bool intentional = false;
+        std::optional<ConsoleError> error;
+        bool operator==(const Terminated&) const = default;
+    };
+    using Event = std::variant<Entries, Terminated>;
+    using ProcessFactory = std::function<std::shared_ptr<LogStreamProcessProtocol>()>;
+
+    static constexpr std::chrono::milliseconds standardFlushInterval{200};
+
+    SimulatorLogStreamService(ProcessFactory makeProcess, std::chrono::milliseconds flushInterval,
+                              QObject* parent = nullptr);
+    ~SimulatorLogStreamService() override;
+
+    // The production factory: a new LogStreamProcess.
+    static std::shared_ptr<LogStreamProcessProtocol> makeLogStreamProcess();
+    // "simctl", "spawn", <udid>, "log", "stream", "--style", "ndjson", "--level", "debug".
+    static QStringList logStreamArguments(const QString& udid);
+
+    void setOnEvent(std::function<void(const Event&)> onEvent) { m_onEvent = std::move(onEvent); }
+
+    // Starts streaming the simulator's log: streamAlreadyRunning while a stream runs,
+    // processLaunchFailed when the child cannot start.
+    std::expected<void, ConsoleError> start(const QString& udid);
+    // Ends the current stream, if any, without any event; what it left pending is dropped.
+    void stop();
+
+    // A stream runs.
+    bool hasProcess() const { return m_process != nullptr; }
+    std::uint64_t generation() const { return m_generation; }
+    bool isFlushTimerRunning() const { return m_flushTimer != nullptr; }
+    std::chrono::milliseconds flushInterval() const { return m_flushInterval; }
+
+private:
+    void flush();
+    void handleTermination(const LogStreamTerminationReason& reason, std::uint64_t generation);
+    void dropFlushTimer();
+    void send(const Event& event);
+
+    ProcessFactory m_makeProcess;
+    std::chrono::milliseconds m_flushInterval;
+    std::function<void(const Event&)> m_onEvent;
+    std::uint64_t m_generation = 0;
+    std::shared_ptr<LogStreamProcessProtocol> m_process;
+    // Shared with the reader threads, which may still append after the service is gone.
+    std::shared_ptr<PendingLogBuffer> m_pendingBuffer = std::make_shared<PendingLogBuffer>();
+    QPointer<QTimer> m_flushTimer;
+};
+
+} // namespace quorvel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace quorvel {
+
+// An on/off switch: a rounded track with a sliding knob, checkable like a check box. `small` is
+// the small control size, otherwise the smallest.
+class SwitchToggle : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Size { small, mini };
+
+    explicit SwitchToggle(Size size = Size::small, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Size m_size;
+};
+
+} // namespace quorvel

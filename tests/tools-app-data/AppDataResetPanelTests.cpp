@@ -1,0 +1,328 @@
+// The App Data & Reset panel as a person sees it: the target or why there is none, the sections and
+// when they are enabled, the confirmation, progress with its bounded Cancel, the outcome and the
+// Retry Install offer.
+#include "AppDataModelTestSupport.h"
+
+#include "tools/app-data/AppDataResetView.h"
+
+#include "ui-kit/EmptyStateView.h"
+#include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/SectionHeader.h"
+#include "ui-kit/StatusBanner.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+class AppDataPanel : public ::testing::Test, protected AppDataModelFixture {
+protected:
+    std::unique_ptr<AppDataResetView> view;
+    std::optional<QUrl> nextChoice; // what the .app chooser answers; nothing is a cancel
+    int choosersOpened = 0;
+
+    void SetUp() override
+    {
+        start();
+        choose(phone, notes);
+        view = std::make_unique<AppDataResetView>(
+            *model,
+            AppDataResetView::Options{
+                .makeAppPicker = {},
+                .chooseAppBundle = [this](QWidget*, std::function<void(std::optional<QUrl>)> done) {
+                    ++choosersOpened;
+                    done(nextChoice);
+                }});
+        view->resize(380, 760);
+        view->show();
+        processEvents();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        processEvents();
+    }
+
+    QMessageBox* confirmation()
+    {
+        processEvents();
+        return view->confirmation();
+    }
+    QPushButton* confirmationButton(const QString& title)
+    {
+        for (QAbstractButton* button : confirmation()->buttons())
+            if (QString(button->text()).replace("&&", "&") == title)
+                return qobject_cast<QPushButton*>(button);
+        return nullptr;
+    }
+    QUrl builtNotes() { return QUrl::fromLocalFile(writeAppBundle(folder.filePath("Build/Notes.app"), notes)); }
+};
+
+TEST_F(AppDataPanel, ShowsWhyThereIsNoTarget)
+{
+    EXPECT_EQ(view->unavailableState(), nullptr);
+    EXPECT_TRUE(view->appSection()->isVisible());
+
+    selection->selectApp("com.example.Gone");
+    processEvents();
+    ASSERT_NE(view->unavailableState(), nullptr);
+    EXPECT_EQ(view->unavailableState()->title(), "com.example.Gone is not installed on this simulator.");
+    EXPECT_EQ(view->unavailableState()->message(), "Choose a booted Simulator and an installed app.");
+    EXPECT_EQ(view->unavailableState()->kind(), EmptyStateKind::unavailable);
+    EXPECT_FALSE(view->appSection()->isVisible());
+    EXPECT_FALSE(view->resetSection()->isVisible());
+
+    selection->selectSimulator(std::nullopt);
+    processEvents();
+    EXPECT_EQ(view->unavailableState()->title(), "Choose a booted simulator.");
+    EXPECT_EQ(view->recoverySection(), nullptr);
+}
+
+TEST_F(AppDataPanel, ASystemAppKeepsOnlyTheHarmlessActions)
+{
+    living.answers["listapps"].push_back(exitWith(
+        0,
+        "{ \"com.apple.Preferences\" = { CFBundleIdentifier = \"com.apple.Preferences\"; ApplicationType = System; "
+        "}; }\n"));
+    relist();
+    selection->selectApp("com.apple.Preferences");
+    processEvents();
+    EXPECT_EQ(view->resetHeader()->detail(), "System apps can't be reset or reinstalled.");
+    for (QWidget* control :
+         {static_cast<QWidget*>(view->sourceMenuButton()), static_cast<QWidget*>(view->resetPermissionsToggle()),
+          static_cast<QWidget*>(view->resetButton()), static_cast<QWidget*>(view->resetAndRelaunchButton()),
+          static_cast<QWidget*>(view->installOverButton())})
+        EXPECT_FALSE(control->isEnabled()) << control->accessibleName().toStdString();
+    EXPECT_TRUE(view->relaunchButton()->isEnabled());
+    EXPECT_TRUE(view->browseSandboxButton()->isEnabled());
+    EXPECT_TRUE(view->revealContainerButton()->isEnabled());
+}
+
+TEST_F(AppDataPanel, ResetAsksFirstAndTellsTheOutcome)
+{
+    EXPECT_EQ(view->resetHeader()->detail(), AppDataResetView::resetDetail());
+    EXPECT_EQ(view->resetSection()->accessibleName(), "Reset \u2014 removes app data");
+    EXPECT_EQ(view->resetAndRelaunchButton()->accessibleName(), QStringLiteral("Reset & Relaunch") + QChar(0x2026));
+    view->resetButton()->click();
+    ASSERT_NE(confirmation(), nullptr);
+    EXPECT_EQ(confirmation()->text(), "Reset App Data for com.example.Notes?");
+    EXPECT_TRUE(confirmation()->informativeText().contains("Removed:"));
+    QPushButton* confirm = confirmationButton("Reset App Data");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirmation()->buttonRole(confirm), QMessageBox::DestructiveRole);
+
+    // Cancel: nothing pending, nothing run.
+    confirmationButton("Cancel")->click();
+    processEvents();
+    EXPECT_EQ(model->pendingPlan(), std::nullopt);
+    EXPECT_EQ(view->confirmation(), nullptr);
+
+    view->resetAndRelaunchButton()->click();
+    ASSERT_NE(confirmation(), nullptr);
+    confirmationButton("Reset App Data & Relaunch")->click();
+    ASSERT_TRUE(runEventsUntil([&] { return view->statusBanner() && !model->isBusy(); }));
+    processEvents();
+    EXPECT_EQ(view->statusBanner()->kind(), StatusBannerKind::success);
+    EXPECT_EQ(view->statusBanner()->message(),
+              "Reset app data for com.example.Notes and relaunched it. Keychain items and shared App Group data were "
+              "not reset.");
+    EXPECT_EQ(view->cancelButton(), nullptr);
+}
+
+TEST_F(AppDataPanel, CancelIsOfferedUntilTheAppIsBeingReplaced)
+{
+    living.deferred = {"terminate"};
+    view->resetButton()->click();
+    confirmationButton("Reset App Data")->click();
+    ASSERT_TRUE(runEventsUntil([&] { return living.count("terminate") == 1; }));
+    processEvents();
+    ASSERT_NE(view->statusBanner(), nullptr);
+    EXPECT_EQ(view->statusBanner()->kind(), StatusBannerKind::progress);
+    EXPECT_EQ(view->statusBanner()->message(), QStringLiteral("Terminating com.example.Notes") + QChar(0x2026));
+    EXPECT_EQ(view->statusBanner()->detail(), std::nullopt);
+    ASSERT_NE(view->cancelButton(), nullptr);
+    EXPECT_TRUE(view->cancelButton()->isEnabled());
+    EXPECT_FALSE(view->resetButton()->isEnabled());
+    EXPECT_FALSE(view->relaunchButton()->isEnabled());
+    view->cancelButton()->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !model->isBusy(); }));
+    processEvents();
+    EXPECT_EQ(view->statusBanner()->kind(), StatusBannerKind::info);
+    EXPECT_EQ(view->statusBanner()->message(), "Cancelled before anything was removed.");
+
+    living.deferred = {"uninstall"};
+    view->resetButton()->click();
+    confirmationButton("Reset App Data")->click();
+    ASSERT_TRUE(runEventsUntil([&] { return living.count("uninstall") == 1; }));
+    processEvents();
+    EXPECT_EQ(view->statusBanner()->message(), QStringLiteral("Removing app data com.example.Notes") + QChar(0x2026));
+    EXPECT_EQ(view->statusBanner()->detail(), AppDataResetView::uncancellableDetail());
+    EXPECT_FALSE(view->cancelButton()->isEnabled());
+    // Closing the panel now drops nothing that runs.
+    view->hide();
+    EXPECT_TRUE(model->isBusy());
+    living.appsByUDID[phone].removeAll(notes);
+    living.completeNext("uninstall", exitWith(0));
+    ASSERT_TRUE(runEventsUntil([&] { return !model->isBusy(); }));
+}
+
+TEST_F(AppDataPanel, AFailedReinstallOffersRetryInstall)
+{
+    living.answers["install"].push_back(exitWith(1, {}, "install failed"));
+    view->resetButton()->click();
+    confirmationButton("Reset App Data")->click();
+    ASSERT_TRUE(runEventsUntil([&] { return view->recoverySection() && !model->isBusy(); }));
+    processEvents();
+    // The app is gone: the offer stands in for the empty state.
+    EXPECT_EQ(view->unavailableState(), nullptr);
+    EXPECT_EQ(view->recoveryBanner()->kind(), StatusBannerKind::failure);
+    EXPECT_EQ(view->recoveryBanner()->message(), "com.example.Notes was removed and is not installed.");
+    EXPECT_EQ(view->recoveryBanner()->detail(),
+              "Its data was removed and the reinstall did not complete. Nothing was rolled back.");
+    EXPECT_EQ(view->statusBanner()->kind(), StatusBannerKind::warning);
+    EXPECT_TRUE(view->statusBanner()->message().startsWith(
+        "App data was removed, but com.example.Notes is not installed now. Couldn't install the app: "));
+
+    living.deferred = {"install"};
+    view->retryInstallButton()->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !living.pending.empty() && model->isBusy(); }));
+    processEvents();
+    for (QPushButton* button :
+         {view->retryInstallButton(), view->chooseRetryAppButton(), view->dismissRecoveryButton()})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_EQ(view->confirmation(), nullptr); // no confirmation for a retry
+    living.appsByUDID[phone] << notes;
+    living.completeNext("install", exitWith(0));
+    ASSERT_TRUE(runEventsUntil([&] { return !model->isBusy(); }));
+    processEvents();
+    EXPECT_EQ(view->recoverySection(), nullptr);
+    EXPECT_EQ(view->statusBanner()->message(), "Installed com.example.Notes again.");
+}
+
+TEST_F(AppDataPanel, RetryFromAnotherAppAndDismiss)
+{
+    living.answers["install"].push_back(exitWith(1, {}, "install failed"));
+    view->resetButton()->click();
+    confirmationButton("Reset App Data")->click();
+    ASSERT_TRUE(runEventsUntil([&] { return view->recoverySection() && !model->isBusy(); }));
+
+    // A cancelled chooser starts nothing.
+    nextChoice.reset();
+    view->chooseRetryAppButton()->click();
+    EXPECT_EQ(choosersOpened, 1);
+    EXPECT_FALSE(model->isBusy());
+
+    const QUrl built = builtNotes();
+    nextChoice = built;
+    living.answers["install"].push_back(exitWith(1, {}, "install failed"));
+    view->chooseRetryAppButton()->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !model->isBusy() && model->recovery()->source == built; }));
+    EXPECT_EQ(model->chosenSource(), std::nullopt); // not kept as the reset's source
+
+    view->dismissRecoveryButton()->click();
+    processEvents();
+    EXPECT_EQ(view->recoverySection(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(built.toLocalFile()));
+}
+
+TEST_F(AppDataPanel, TheSourceMenuFollowsTheChosenApp)
+{
+    EXPECT_EQ(view->sourceMenuButton()->text(), "Reinstall from: installed build");
+    ASSERT_EQ(view->sourceMenu()->actions().size(), 2);
+    EXPECT_EQ(view->sourceMenu()->actions().at(1)->text(), QStringLiteral("Choose .app") + QChar(0x2026));
+
+    nextChoice.reset();
+    view->sourceMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(view->sourceMenuButton()->text(), "Reinstall from: installed build");
+
+    nextChoice = builtNotes();
+    view->sourceMenu()->actions().at(1)->trigger();
+    processEvents();
+    EXPECT_EQ(view->sourceMenuButton()->text(), "Reinstall from: Notes.app");
+    EXPECT_EQ(view->sourceMenu()->actions().at(1)->text(), "Chosen .app: Notes.app");
+    EXPECT_FALSE(view->sourceMenu()->actions().at(1)->icon().isNull());
+    EXPECT_TRUE(view->sourceMenu()->actions().at(0)->icon().isNull());
+
+    view->sourceMenu()->actions().at(0)->trigger();
+    processEvents();
+    EXPECT_EQ(view->sourceMenuButton()->text(), "Reinstall from: installed build");
+    EXPECT_EQ(model->chosenSource(), std::nullopt);
+}
+
+TEST_F(AppDataPanel, InstallOverAsksWithoutTheResetsWarning)
+{
+    const QUrl built = builtNotes();
+    nextChoice = built;
+    view->installOverButton()->click();
+    EXPECT_EQ(choosersOpened, 1);
+    ASSERT_NE(confirmation(), nullptr);
+    EXPECT_EQ(confirmation()->text(), "Install Over Existing com.example.Notes?");
+    QPushButton* confirm = confirmationButton("Install Over Existing");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_NE(confirmation()->buttonRole(confirm), QMessageBox::DestructiveRole);
+    confirmationButton("Cancel")->click();
+    processEvents();
+    EXPECT_EQ(model->chosenSource(), std::nullopt); // picked for once, not kept
+
+    // With a chosen .app the confirmation comes at once.
+    model->chooseApp(built);
+    view->installOverButton()->click();
+    EXPECT_EQ(choosersOpened, 1);
+    ASSERT_NE(confirmation(), nullptr);
+    EXPECT_EQ(model->pendingPlan()->source, AppDataInstallSource::chosenApp(built));
+}
+
+TEST_F(AppDataPanel, HidingThePanelDropsTheConfirmation)
+{
+    view->resetButton()->click();
+    ASSERT_NE(confirmation(), nullptr);
+    view->hide();
+    processEvents();
+    EXPECT_EQ(model->pendingPlan(), std::nullopt);
+    EXPECT_EQ(view->confirmation(), nullptr);
+    EXPECT_EQ(living.count("terminate"), 0);
+}
+
+TEST_F(AppDataPanel, SelectingAnotherAppDropsTheConfirmation)
+{
+    view->resetButton()->click();
+    ASSERT_NE(confirmation(), nullptr);
+    selection->selectApp(shop);
+    processEvents();
+    EXPECT_EQ(model->pendingPlan(), std::nullopt);
+    EXPECT_EQ(view->confirmation(), nullptr);
+}
+
+TEST_F(AppDataPanel, LocatingTheContainerShowsNoCancel)
+{
+    living.deferred = {"get_app_container"};
+    view->revealContainerButton()->click();
+    ASSERT_TRUE(runEventsUntil([&] { return !living.pending.empty(); }));
+    processEvents();
+    EXPECT_EQ(view->statusBanner()->message(), QStringLiteral("Locating com.example.Notes") + QChar(0x2026));
+    EXPECT_EQ(view->statusBanner()->detail(), std::nullopt);
+    EXPECT_EQ(view->cancelButton(), nullptr);
+    QDir().mkpath(living.containerRoot + "/" + phone + "/" + notes);
+    living.completeNext("get_app_container");
+    ASSERT_TRUE(runEventsUntil([&] { return !model->isBusy(); }));
+    EXPECT_EQ(revealed.size(), 1);
+}
+
+TEST_F(AppDataPanel, TheHelpUnfolds)
+{
+    EXPECT_FALSE(view->helpContent()->isVisible());
+    view->helpDisclosure()->click();
+    EXPECT_TRUE(view->helpContent()->isVisible());
+    const QList<QLabel*> texts = view->helpContent()->findChildren<QLabel*>();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts.at(1)->text(), "Reset, Reinstall and Install Over are disabled for system apps.");
+}
+
+} // namespace

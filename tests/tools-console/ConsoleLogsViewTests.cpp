@@ -1,0 +1,303 @@
+// The Console panel offscreen, over the real selection and scripted log children: what Start, Stop
+// and Pause offer in each state, the streamed device's line, the chip and the alert, the device
+// leaving the booted list, the app filter's menu, the footer's actions and the rows' texts.
+#include "ConsoleTestSupport.h"
+
+#include "tools/console/ConsoleLogListModel.h"
+#include "tools/console/ConsoleLogRow.h"
+#include "tools/console/ConsoleLogsView.h"
+
+#include "selection/SimulatorPicker.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+
+const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+const QString twin = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000B7");
+const QString notes = QStringLiteral("com.example.Notes");
+const QString shop = QStringLiteral("com.example.Shop");
+
+// The clipboard in memory; refuses every text while `refuses` is set.
+class FakePasteboard : public MacPasteboardAccessing {
+public:
+    std::optional<QString> text;
+    bool refuses = false;
+
+    bool writeString(const QString& value) override
+    {
+        text.reset();
+        if (refuses)
+            return false;
+        text = value;
+        return true;
+    }
+    std::optional<QString> readString() const override { return text; }
+    void clear() override { text.reset(); }
+};
+
+class ConsolePanel : public ::testing::Test, public SelectionFixture {
+protected:
+    ScopedVariable xcrun{"QUORVEL_XCRUN", "/opt/test/xcrun"};
+    FakeLogProcesses processes;
+    std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
+    std::optional<QString> chosenFile; // what the save panel answers
+    QStringList suggestedNames;
+    std::unique_ptr<SimulatorLogStreamService> service;
+    std::unique_ptr<ConsoleLogsViewModel> model;
+    std::unique_ptr<ConsoleLogsView> view;
+
+    void SetUp() override
+    {
+        boot(phone, "iPhone 15");
+        boot(twin, "iPhone 15");
+        simulator.answers["listapps"].push_back(appListing({
+            {notes, "Notes", "/data/Bundle/1A2B/Notes.app"},
+            {shop, "", "/data/Bundle/3C4D/Shop.app"},
+        }));
+        launch();
+        refreshDevices();
+        service = std::make_unique<SimulatorLogStreamService>(processes.factory(), std::chrono::milliseconds(20));
+        model = std::make_unique<ConsoleLogsViewModel>(*selection, *appDiscovery, *service);
+        view = std::make_unique<ConsoleLogsView>(*model,
+                                                 ConsoleLogsView::Options{
+                                                     .pasteboard = pasteboard,
+                                                     .chooseSaveFile = [this](QWidget*, const QString& name) {
+                                                         suggestedNames << name;
+                                                         return chosenFile;
+                                                     },
+                                                 });
+        view->resize(420, 640);
+        view->show();
+        selection->selectSimulator(phone);
+        ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == phone; }));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        model.reset();
+        service.reset();
+    }
+
+    QString chip() const { return view->stateChip()->isVisible() ? view->stateChipText()->text() : QString(); }
+    QString alertMessage() const { return view->alert() ? view->alert()->informativeText() : QString(); }
+    void pressAlertOK() const
+    {
+        ASSERT_TRUE(view->alert());
+        view->alert()->buttons().first()->click();
+        processEvents();
+    }
+    void deliver(const QList<SimulatorLogEntry>& entries)
+    {
+        model->handleStreamEvent(SimulatorLogStreamService::Entries{entries});
+    }
+    void startStreaming()
+    {
+        view->startButton()->click();
+        ASSERT_EQ(model->state(), ConsoleStreamState(ConsoleStreamState::Streaming{}));
+    }
+};
+
+TEST_F(ConsolePanel, startIsOfferedForABootedSelectedSimulatorWhileTheStreamIsInactive)
+{
+    EXPECT_EQ(chip(), "");
+    EXPECT_TRUE(view->startButton()->isEnabled());
+    EXPECT_FALSE(view->stopButton()->isEnabled());
+    EXPECT_FALSE(view->pauseButton()->isEnabled());
+    selection->selectSimulator(std::nullopt);
+    EXPECT_FALSE(view->startButton()->isEnabled());
+    selection->selectSimulator(phone);
+    for (const ConsoleStreamState& state :
+         {ConsoleStreamState(ConsoleStreamState::Stopped{}),
+          ConsoleStreamState(ConsoleStreamState::Failed{ConsoleError(ConsoleError::ProcessExited{1, false})})}) {
+        model->setState(state);
+        EXPECT_TRUE(view->startButton()->isEnabled()) << state.name().toStdString();
+    }
+}
+
+TEST_F(ConsolePanel, startPauseResumeAndStopAsAPersonUsesThem)
+{
+    startStreaming();
+    EXPECT_EQ(chip(), "LIVE");
+    EXPECT_FALSE(view->picker()->isEnabled());
+    EXPECT_TRUE(view->appFilterButton()->isEnabled());
+    EXPECT_TRUE(view->levelButton(SimulatorLogLevel::debug)->isEnabled());
+    EXPECT_FALSE(view->startButton()->isEnabled());
+    EXPECT_TRUE(view->stopButton()->isEnabled());
+    EXPECT_TRUE(view->streamingLabel()->isVisible());
+    // Two booted devices share the name and runtime: the streamed one is told apart.
+    EXPECT_EQ(view->streamingLabel()->text(), "Streaming from iPhone 15 \u00B7 \u202600A1 \u00B7 iOS 17.5");
+
+    view->pauseButton()->click();
+    EXPECT_EQ(view->pauseButton()->text(), "Resume");
+    EXPECT_EQ(chip(), "PAUSED");
+    deliver(makeEntries(2));
+    EXPECT_EQ(view->countLabel()->text(), "0 entries");
+    view->pauseButton()->click();
+    EXPECT_EQ(view->pauseButton()->text(), "Pause");
+    EXPECT_EQ(chip(), "LIVE");
+
+    view->stopButton()->click();
+    EXPECT_EQ(processes.last().stops, 1);
+    EXPECT_EQ(chip(), "STOPPED");
+    EXPECT_FALSE(view->stopButton()->isEnabled());
+    EXPECT_FALSE(view->pauseButton()->isEnabled());
+    EXPECT_TRUE(view->startButton()->isEnabled());
+    EXPECT_TRUE(view->picker()->isEnabled());
+    EXPECT_FALSE(view->streamingLabel()->isVisible());
+}
+
+TEST_F(ConsolePanel, theStreamedDeviceLeavingTheBootedListStopsTheStream)
+{
+    startStreaming();
+    shutDown(phone);
+    refreshDevices();
+    EXPECT_EQ(processes.last().stops, 1);
+    EXPECT_FALSE(model->hasRunningStream());
+    EXPECT_EQ(chip(), "STOPPED");
+    EXPECT_FALSE(view->alert());
+}
+
+TEST_F(ConsolePanel, aChildEndingByItselfShowsTheErrorUntilOK)
+{
+    startStreaming();
+    processes.last().end(exited(0));
+    ASSERT_TRUE(runEventsUntil([&] { return view->alert() != nullptr; }));
+    EXPECT_EQ(chip(), "ERROR");
+    EXPECT_EQ(view->alert()->windowTitle(), "Console Error");
+    EXPECT_EQ(alertMessage(), "The log stream stopped unexpectedly.");
+    // Gone from the booted list afterwards: nothing more to stop.
+    shutDown(phone);
+    refreshDevices();
+    EXPECT_EQ(processes.last().stops, 0);
+    pressAlertOK();
+    EXPECT_EQ(chip(), "STOPPED");
+    EXPECT_FALSE(view->alert());
+}
+
+TEST_F(ConsolePanel, aFailedExportOrCopyShowsTheAlertAndLeavesTheStreamRunning)
+{
+    startStreaming();
+    chosenFile = folder.filePath("missing/Quorvel-Console.txt");
+    view->exportButton()->click();
+    EXPECT_EQ(suggestedNames, QStringList{"Quorvel-Console.txt"});
+    ASSERT_TRUE(view->alert());
+    EXPECT_EQ(alertMessage(), "Export failed.");
+    EXPECT_EQ(chip(), "LIVE");
+    EXPECT_TRUE(view->stopButton()->isEnabled());
+    deliver(makeEntries(1));
+    EXPECT_EQ(model->entries().size(), 1); // still streaming
+    pressAlertOK();
+    EXPECT_EQ(chip(), "LIVE");
+
+    pasteboard->refuses = true;
+    view->copyButton()->click();
+    ASSERT_TRUE(view->alert());
+    EXPECT_EQ(alertMessage(), "Couldn't copy logs to the clipboard.");
+    pressAlertOK();
+    EXPECT_EQ(chip(), "LIVE");
+    EXPECT_TRUE(model->hasRunningStream());
+}
+
+TEST_F(ConsolePanel, copyAndExportHoldWhatIsShownAndCountTheVisibleEntries)
+{
+    startStreaming();
+    deliver({makeEntry({.message = "kept", .level = SimulatorLogLevel::error}),
+             makeEntry({.message = "hidden", .level = SimulatorLogLevel::debug})});
+    EXPECT_EQ(view->countLabel()->text(), "2 entries");
+    view->levelButton(SimulatorLogLevel::debug)->click();
+    EXPECT_EQ(view->countLabel()->text(), "1 entries");
+    EXPECT_EQ(view->listModel()->rowCount(), 1);
+
+    view->copyButton()->click();
+    EXPECT_EQ(pasteboard->text, "--:--:--.--- ERROR testd: kept");
+    chosenFile = folder.filePath("out.txt");
+    view->exportButton()->click();
+    EXPECT_EQ(readFile(*chosenFile), "--:--:--.--- ERROR testd: kept");
+
+    // Cancelled: nothing happens.
+    chosenFile.reset();
+    view->exportButton()->click();
+    EXPECT_FALSE(view->alert());
+
+    // An empty view copies and exports an empty text.
+    view->searchField()->setText("nothing");
+    emit view->searchField()->textEdited("nothing");
+    EXPECT_EQ(view->countLabel()->text(), "0 entries");
+    view->copyButton()->click();
+    EXPECT_EQ(pasteboard->text, "");
+    chosenFile = folder.filePath("out.txt");
+    view->exportButton()->click();
+    EXPECT_EQ(readFile(*chosenFile), "");
+
+    view->clearButton()->click();
+    EXPECT_TRUE(model->entries().isEmpty());
+    EXPECT_EQ(chip(), "LIVE");
+}
+
+TEST_F(ConsolePanel, theAppFilterMenuListsTheAppsAndNeverTouchesTheStream)
+{
+    EXPECT_EQ(view->appFilterLabel()->text(), "App: All Simulator Logs");
+    const auto titles = [this] {
+        QStringList texts;
+        for (QAction* action : view->appFilterMenu()->actions())
+            texts << (action->isSeparator() ? "---" : action->text() + (action->icon().isNull() ? "" : " [x]"));
+        return texts;
+    };
+    // In the order of the visible apps, by title.
+    EXPECT_EQ(titles(), (QStringList{"All Simulator Logs [x]", "---", "com.example.Shop", "Notes"}));
+    view->appFilterMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(model->selectedAppFilterBundleID(), shop);
+    EXPECT_EQ(view->appFilterLabel()->text(), "App: com.example.Shop");
+    EXPECT_EQ(titles(), (QStringList{"All Simulator Logs", "---", "com.example.Shop [x]", "Notes"}));
+    EXPECT_TRUE(processes.made.empty());
+
+    startStreaming();
+    view->appFilterMenu()->actions().at(0)->trigger();
+    EXPECT_FALSE(model->selectedAppFilterBundleID());
+    EXPECT_EQ(processes.made.size(), 1u);
+    EXPECT_EQ(processes.last().stops, 0);
+}
+
+TEST_F(ConsolePanel, autoScrollFollowsTheNewestRowOnlyWhileOn)
+{
+    startStreaming();
+    deliver(makeEntries(200));
+    processEvents();
+    QScrollBar* bar = view->logList()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
+
+    view->autoScrollBox()->click();
+    EXPECT_FALSE(model->autoScroll());
+    bar->setValue(0);
+    deliver(makeEntries(50, "more "));
+    processEvents();
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(ConsoleLogRowTexts, placeholdersForWhatAnEntryLacks)
+{
+    const SimulatorLogEntry bare = makeEntry({.message = "m", .level = std::nullopt, .path = std::nullopt});
+    EXPECT_EQ(ConsoleLogRow::timeText(bare), "--:--:--.---");
+    EXPECT_EQ(ConsoleLogRow::levelText(bare), "\u2014");
+    EXPECT_FALSE(bare.processName());
+    EXPECT_EQ(ConsoleLogRow::levelText(makeEntry({.message = "m", .level = SimulatorLogLevel::notice})), "NOTICE");
+}
+
+} // namespace
+} // namespace quorvel

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "SelectionTestSupport.h"
+
+#include "tools/console/LogStreamProcessProtocol.h"
+#include "tools/console/SimulatorLogEntry.h"
+#include "tools/console/SimulatorLogStreamService.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::test {
+
+// A log child the test drives: it writes lines and ends when told, from any thread.
+class FakeLogProcess : public LogStreamProcessProtocol {
+public:
+    LineHandler onOutputLine;
+    LineHandler onErrorLine;
+    TerminationHandler onTermination;
+    std::optional<ProcessRunnerError> startFailure;
+    QString executable;
+    QStringList arguments;
+    int stops = 0;
+
+    void setOnOutputLine(LineHandler handler) override { onOutputLine = std::move(handler); }
+    void setOnErrorLine(LineHandler handler) override { onErrorLine = std::move(handler); }
+    void setOnTermination(TerminationHandler handler) override { onTermination = std::move(handler); }
+    std::expected<void, ProcessRunnerError> start(const QString& path, const QStringList& list) override
+    {
+        executable = path;
+        arguments = list;
+        if (startFailure)
+            return std::unexpected(*startFailure);
+        return {};
+    }
+    void stop() override { ++stops; }
+
+    void write(const std::string& line) const
+    {
+        if (onOutputLine)
+            onOutputLine(line);
+    }
+    void end(LogStreamTerminationReason reason) const
+    {
+        if (onTermination)
+            onTermination(reason);
+    }
+};
+
+// The factory the service is given; keeps every process it made, newest last.
+struct FakeLogProcesses {
+    std::vector<std::shared_ptr<FakeLogProcess>> made;
+    std::optional<ProcessRunnerError> nextFailure;
+
+    SimulatorLogStreamService::ProcessFactory factory()
+    {
+        return [this] {
+            auto process = std::make_shared<FakeLogProcess>();
+            process->startFailure = std::exchange(nextFailure, std::nullopt);
+            made.push_back(process);
+            return process;
+        };
+    }
+    FakeLogProcess& last() const { return *made.back(); }
+};
+
+inline LogStreamTerminationReason exited(std::int32_t status)
+{
+    return {LogStreamTerminationReason::Exited{status, false}};
+}
+
+inline LogStreamTerminationReason cancelled()
+{
+    return {LogStreamTerminationReason::Cancelled{}};
+}
+
+// One NDJSON event line.
+inline std::string eventLine(const std::string& message, const std::string& type = "Default",
+                             const std::string& path = "/usr/libexec/testd")
+{
+    return R"({"eventMessage":")" + message + R"(","messageType":")" + type + R"(","processImagePath":")" + path
+        + R"(","processID":77,"timestamp":"2024-06-03 09:30:00.123456+0200"})";
+}
+
+// An entry as the parser makes them.
+struct EntrySpec {
+    QString message;
+    std::optional<SimulatorLogLevel> level = SimulatorLogLevel::notice;
+    std::optional<QString> path = QStringLiteral("/usr/libexec/testd");
+    std::optional<QString> subsystem = std::nullopt;
+    std::optional<QString> category = std::nullopt;
+    std::optional<LogTimestamp> timestamp = std::nullopt;
+};
+
+inline SimulatorLogEntry makeEntry(const EntrySpec& spec)
+{
+    SimulatorLogEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.message = spec.message;
+    entry.raw = spec.message;
+    entry.level = spec.level;
+    entry.processImagePath = spec.path;
+    entry.subsystem = spec.subsystem;
+    entry.category = spec.category;
+    entry.timestamp = spec.timestamp;
+    return entry;
+}
+
+inline QList<SimulatorLogEntry> makeEntries(int count, const QString& prefix = QStringLiteral("line "))
+{
+    QList<SimulatorLogEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries << makeEntry({.message = prefix + QString::number(i)});
+    return entries;
+}
+
+inline QStringList messagesOf(const QList<SimulatorLogEntry>& entries)
+{
+    QStringList messages;
+    for (const SimulatorLogEntry& entry : entries)
+        messages << entry.message;
+    return messages;
+}
+
+// Runs the event loop for a while, whatever happens.
+inline void runEventsFor(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The old-style listing of apps with display names and bundle folders, as `simctl listapps` gives.
+struct ListedApp {
+    QString bundleIdentifier;
+    QString displayName;
+    QString bundlePath;
+};
+
+inline ProcessRunner::Result appListing(const QList<ListedApp>& apps)
+{
+    QByteArray listing = "{\n";
+    for (const ListedApp& app : apps)
+        listing += "    \"" + app.bundleIdentifier.toUtf8() + "\" = {\n        CFBundleIdentifier = \""
+            + app.bundleIdentifier.toUtf8() + "\";\n        CFBundleDisplayName = \"" + app.displayName.toUtf8()
+            + "\";\n        ApplicationType = User;\n        Path = \"" + app.bundlePath.toUtf8() + "\";\n    };\n";
+    return exitWith(0, listing + "}\n");
+}
+
+} // namespace quorvel::test

@@ -1,0 +1,189 @@
+// The stream service over scripted log children: generations across start, stop and start, late
+// callbacks, one batch per tick, the last lines before the end, and how starts fail.
+#include "ConsoleTestSupport.h"
+
+#include "tools/console/SimulatorLogStreamService.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+using Event = SimulatorLogStreamService::Event;
+using Entries = SimulatorLogStreamService::Entries;
+using Terminated = SimulatorLogStreamService::Terminated;
+
+const QString udid = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+constexpr std::chrono::milliseconds tick{40};
+
+class StreamService : public ::testing::Test {
+protected:
+    ScopedVariable xcrun{"QUORVEL_XCRUN", "/opt/test/xcrun"};
+    FakeLogProcesses processes;
+    std::unique_ptr<SimulatorLogStreamService> service =
+        std::make_unique<SimulatorLogStreamService>(processes.factory(), tick);
+    std::vector<Event> events;
+
+    void SetUp() override
+    {
+        service->setOnEvent([this](const Event& event) { events.push_back(event); });
+    }
+
+    QStringList batchMessages(std::size_t index) const
+    {
+        const auto* batch = std::get_if<Entries>(&events.at(index));
+        return batch ? messagesOf(batch->entries) : QStringList{"(not a batch)"};
+    }
+};
+
+TEST_F(StreamService, startsTheLogChildOnceAndRefusesASecondStart)
+{
+    ASSERT_TRUE(service->start(udid));
+    ASSERT_EQ(processes.made.size(), 1u);
+    EXPECT_EQ(processes.last().executable, "/opt/test/xcrun");
+    EXPECT_EQ(processes.last().arguments, (QStringList{"simctl", "spawn", udid, "log", "stream", "--style", "ndjson",
+                                                       "--level", "debug"}));
+    EXPECT_TRUE(service->hasProcess());
+    EXPECT_TRUE(service->isFlushTimerRunning());
+
+    const auto second = service->start(udid);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), ConsoleError(ConsoleError::StreamAlreadyRunning{}));
+    EXPECT_EQ(second.error().message(), "A log stream is already running.");
+    EXPECT_EQ(processes.made.size(), 1u); // the first stream keeps running
+    processes.last().write(eventLine("still here"));
+    ASSERT_TRUE(runEventsUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(batchMessages(0), QStringList{"still here"});
+}
+
+TEST_F(StreamService, sendsEverythingOfOneTickAsOneBatchAndNothingOnQuietTicks)
+{
+    ASSERT_TRUE(service->start(udid));
+    for (int i = 0; i < 300; ++i)
+        processes.last().write(eventLine("line " + std::to_string(i)));
+    processes.last().write("");                                   // blank: no entry
+    processes.last().write(R"({"messageType":"Error"})");         // no eventMessage: dropped
+    processes.last().write("plain text");                         // a plain entry
+    ASSERT_TRUE(runEventsUntil([&] { return !events.empty(); }));
+    const QStringList messages = batchMessages(0);
+    ASSERT_EQ(messages.size(), 301);
+    EXPECT_EQ(messages.front(), "line 0");
+    EXPECT_EQ(messages[299], "line 299");
+    EXPECT_EQ(messages.back(), "plain text");
+    runEventsFor(int(tick.count()) * 4);
+    EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(StreamService, aBusyChildStillGetsAtMostOneBatchPerTick)
+{
+    ASSERT_TRUE(service->start(udid));
+    std::atomic<bool> writing = true;
+    const std::shared_ptr<FakeLogProcess> process = processes.made.back();
+    // Lines arrive on another thread the whole time, as from a reader thread.
+    std::thread writer([&] {
+        for (int i = 0; writing; ++i)
+            process->write(eventLine("busy " + std::to_string(i)));
+    });
+    QElapsedTimer clock;
+    clock.start();
+    runEventsFor(1000);
+    const qint64 elapsed = clock.elapsed();
+    writing = false;
+    writer.join();
+    EXPECT_GE(events.size(), 5u);
+    EXPECT_LE(qint64(events.size()), elapsed / tick.count() + 1);
+}
+
+TEST_F(StreamService, aStopDropsWhatIsPendingAndEverythingTheOldChildStillDoes)
+{
+    ASSERT_TRUE(service->start(udid));
+    const std::shared_ptr<FakeLogProcess> old = processes.made.back();
+    old->write(eventLine("pending at the stop"));
+    service->stop();
+    EXPECT_EQ(old->stops, 1);
+    EXPECT_FALSE(service->hasProcess());
+    EXPECT_FALSE(service->isFlushTimerRunning());
+    EXPECT_EQ(service->generation(), 2u);
+    old->write(eventLine("late line"));
+    old->end(cancelled());
+    runEventsFor(int(tick.count()) * 3);
+    EXPECT_TRUE(events.empty());
+
+    // The next stream ignores the old child even when it appends after the new start.
+    ASSERT_TRUE(service->start(udid));
+    EXPECT_EQ(service->generation(), 3u);
+    old->write(eventLine("old after the new start"));
+    processes.last().write(eventLine("new"));
+    old->end(exited(0));
+    ASSERT_TRUE(runEventsUntil([&] { return !events.empty(); }));
+    runEventsFor(int(tick.count()) * 2);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(batchMessages(0), QStringList{"new"});
+    EXPECT_TRUE(service->hasProcess()); // the old child's end is not this stream's
+}
+
+TEST_F(StreamService, stopWithoutAStreamDoesNothing)
+{
+    service->stop();
+    EXPECT_EQ(service->generation(), 0u);
+    runEventsFor(int(tick.count()) * 2);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(StreamService, anEndByItselfSendsTheLastLinesFirstWhateverTheStatus)
+{
+    for (const std::int32_t status : {0, 1}) {
+        events.clear();
+        ASSERT_TRUE(service->start(udid));
+        processes.last().write(eventLine("last words"));
+        processes.last().end(exited(status));
+        ASSERT_TRUE(runEventsUntil([&] { return events.size() >= 2; }));
+        EXPECT_EQ(batchMessages(0), QStringList{"last words"});
+        EXPECT_EQ(events[1], Event(Terminated{.intentional = false,
+                                              .error = ConsoleError(ConsoleError::ProcessExited{status, false})}));
+        EXPECT_FALSE(service->hasProcess());
+        EXPECT_FALSE(service->isFlushTimerRunning());
+    }
+}
+
+TEST_F(StreamService, aChildThatEndsAfterItsOwnStopIsIntentional)
+{
+    ASSERT_TRUE(service->start(udid));
+    processes.last().end(cancelled());
+    ASSERT_TRUE(runEventsUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events.front(), Event(Terminated{.intentional = true, .error = std::nullopt}));
+}
+
+TEST_F(StreamService, aFailedStartLeavesTheServiceIdleAndTheNextStartGoesAhead)
+{
+    processes.nextFailure = ProcessRunnerError(ProcessRunnerError::ExecutableNotFound{"/opt/test/xcrun"});
+    const auto failed = service->start(udid);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), ConsoleError(ConsoleError::ProcessLaunchFailed{
+                                  "Executable not found at /opt/test/xcrun."}));
+    EXPECT_EQ(failed.error().message(), "Couldn't start the log stream.");
+    EXPECT_FALSE(service->hasProcess());
+    EXPECT_FALSE(service->isFlushTimerRunning());
+    EXPECT_EQ(service->generation(), 1u);
+
+    ASSERT_TRUE(service->start(udid));
+    EXPECT_EQ(service->generation(), 2u);
+    EXPECT_TRUE(service->hasProcess());
+}
+
+TEST_F(StreamService, callbacksAfterTheServiceIsGoneDoNothing)
+{
+    ASSERT_TRUE(service->start(udid));
+    const std::shared_ptr<FakeLogProcess> process = processes.made.back();
+    service.reset();
+    process->write(eventLine("nobody listens"));
+    process->end(exited(0));
+    runEventsFor(int(tick.count()) * 2);
+    EXPECT_TRUE(events.empty());
+}
+
+} // namespace
+} // namespace quorvel

@@ -1,0 +1,541 @@
+// The UserDefaults panel and its rows, offscreen, over the real model, the shared selection and a
+// scripted `defaults`: what each state shows, when each control is enabled, the add form, inline
+// editing, expansion, the row menu and the two confirmations.
+#include "UserDefaultsTestSupport.h"
+
+#include "tools/user-defaults/ClampedTextLabel.h"
+#include "tools/user-defaults/SwitchToggle.h"
+#include "tools/user-defaults/UserDefaultsKindBadge.h"
+#include "tools/user-defaults/UserDefaultsRow.h"
+#include "tools/user-defaults/UserDefaultsView.h"
+
+#include "tools/apps/ElidedLabel.h"
+#include "ui-kit/EmptyStateView.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/StatusBanner.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+
+namespace quorvel::test {
+namespace {
+
+using O = UserDefaultsOutcome;
+using E = UserDefaultsError;
+using Content = UserDefaultsView::Content;
+using V = StructuredValue;
+
+struct PanelFixture : UserDefaultsModelFixture {
+    std::unique_ptr<QWidget> window;
+    UserDefaultsView* view = nullptr;
+
+    PanelFixture()
+    {
+        PlistDictionary& notes = defaultsTool.domain();
+        notes = sampleDomain();
+        PlistDictionary account;
+        account.insert("Plan", PlistValue(QStringLiteral("pro")));
+        notes.insert("Account", PlistValue(std::move(account)));
+        notes.insert("Since", PlistValue(PlistDate{QDateTime::fromSecsSinceEpoch(1'790'000'000, QTimeZone::utc())}));
+    }
+    ~PanelFixture() override { window.reset(); }
+
+    void show()
+    {
+        window = std::make_unique<QWidget>();
+        view = new UserDefaultsView(*model, {}, window.get());
+        view->resize(320, 900);
+        window->resize(320, 900);
+        window->show();
+        processEvents();
+    }
+    // Launched with the phone and Notes chosen, the panel shown and the preferences listed.
+    void showLoaded()
+    {
+        launchWithTarget();
+        show();
+        runEventsUntil([&] { return view->content() == Content::list; });
+    }
+
+    QStringList rowKeys() const
+    {
+        QStringList keys;
+        for (UserDefaultsRow* row : view->rows())
+            keys << row->key();
+        return keys;
+    }
+    QString banner() const { return view->outcomeBanner() ? view->outcomeBanner()->message() : QString(); }
+    QString stateTitle() const
+    {
+        const auto* state = qobject_cast<EmptyStateView*>(view->contentState());
+        return state ? state->title() : QString();
+    }
+    static QAction* menuItem(QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+    static QStringList menuTexts(QMenu* menu)
+    {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("—") : action->text() + (action->isEnabled() ? "" : " (off)"));
+        return texts;
+    }
+    static QAbstractButton* dialogButton(QMessageBox* box, const QString& text)
+    {
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    }
+    // Types into the add form's value field as a person would.
+    void typeNewValue(const QString& text)
+    {
+        QTest::keyClick(view->newValueField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view->newValueField(), Qt::Key_Backspace);
+        QTest::keyClicks(view->newValueField(), text);
+    }
+    void chooseKind(UserDefaultsEditableKind kind)
+    {
+        const int index = view->kindPicker()->findData(rawValue(kind));
+        view->kindPicker()->setCurrentIndex(index);
+        emit view->kindPicker()->activated(index);
+    }
+    void typeInEditor(UserDefaultsRow* row, const QString& text)
+    {
+        QTest::keyClick(row->editorField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(row->editorField(), Qt::Key_Backspace);
+        QTest::keyClicks(row->editorField(), text);
+    }
+};
+
+// MARK: states
+
+TEST(UserDefaultsPanelTest, withoutATargetOnlyTheCaptionAndTheHintShow)
+{
+    PanelFixture f;
+    f.launch();
+    f.refreshDevices();
+    f.choose(phoneUDID, std::nullopt);
+    f.show();
+    EXPECT_TRUE(f.view->targetContext()->isVisible());
+    EXPECT_TRUE(f.view->unavailableState()->isVisible());
+    EXPECT_EQ(f.view->unavailableState()->title(),
+              "Choose a booted Simulator and an installed app to see its preferences.");
+    EXPECT_FALSE(f.view->body()->isVisible()) << "no header, form or banner";
+    EXPECT_EQ(f.defaultsTool.calls.size(), 0u);
+
+    f.selection->selectApp(notesApp);
+    runEventsUntil([&] { return f.view->content() == Content::list; });
+    EXPECT_FALSE(f.view->unavailableState()->isVisible());
+    EXPECT_TRUE(f.view->body()->isVisible());
+}
+
+TEST(UserDefaultsPanelTest, theListShowsCountsPreviewsBadgesAndSwitches)
+{
+    PanelFixture f;
+    f.showLoaded();
+    EXPECT_EQ(f.rowKeys(), QStringList({"Account", "Cities", "Count", "Enabled", "Name", "Scale", "Since", "Token"}));
+    EXPECT_EQ(f.view->countLine()->text(), "8 keys");
+    EXPECT_FALSE(f.view->countProgress()->isVisible());
+
+    UserDefaultsRow* name = f.view->row("Name");
+    EXPECT_EQ(name->keyLabel()->text(), "Name");
+    EXPECT_EQ(name->previewLabel()->text(), "Alex");
+    EXPECT_EQ(UserDefaultsKindBadge::text(name->badge()->kind()), "String");
+    EXPECT_FALSE(name->badge()->isReadOnly());
+    EXPECT_EQ(name->badge()->accessibleName(), "String");
+    EXPECT_FALSE(name->switchToggle()->isVisible());
+    EXPECT_EQ(name->starButton()->accessibleName(), "Favorite Name");
+    EXPECT_EQ(name->starButton()->toolTip(), "Add to favorites (kept in Quorvel only)");
+
+    UserDefaultsRow* enabled = f.view->row("Enabled");
+    EXPECT_FALSE(enabled->previewLabel()->isVisible()) << "a Boolean has no preview";
+    EXPECT_TRUE(enabled->switchToggle()->isVisible());
+    EXPECT_TRUE(enabled->switchToggle()->isChecked());
+    EXPECT_TRUE(enabled->switchToggle()->isEnabled());
+
+    UserDefaultsRow* account = f.view->row("Account");
+    EXPECT_EQ(account->previewLabel()->text(), "1 key");
+    EXPECT_TRUE(account->badge()->isReadOnly());
+    EXPECT_EQ(account->badge()->accessibleName(), "Dictionary, read-only");
+    EXPECT_EQ(account->badge()->toolTip(), "Read-only in Quorvel \u2014 click the row to see its contents");
+    EXPECT_EQ(f.view->row("Token")->previewLabel()->text(), "2 bytes \u00B7 01 02");
+
+    // Searching narrows the list; nothing matching shows its own state.
+    f.view->searchField()->setText("ALEX");
+    EXPECT_EQ(f.rowKeys(), QStringList{"Name"});
+    EXPECT_EQ(f.view->countLine()->text(), "1 of 8 keys");
+    f.view->searchField()->setText("zzz");
+    EXPECT_EQ(f.view->content(), Content::noMatch);
+    EXPECT_EQ(f.stateTitle(), "No keys match \u201Czzz\u201D.");
+    EXPECT_EQ(qobject_cast<EmptyStateView*>(f.view->contentState())->shownSymbol(), "magnifyingglass");
+    EXPECT_FALSE(f.view->keyList()->isVisible());
+    f.view->searchField()->clear();
+    EXPECT_EQ(f.view->content(), Content::list);
+    EXPECT_EQ(f.rowKeys().size(), 8);
+}
+
+TEST(UserDefaultsPanelTest, readingEmptyAndFailedStates)
+{
+    PanelFixture f;
+    f.defaultsTool.deferred = {"export"};
+    f.launchWithTarget();
+    f.show();
+    EXPECT_EQ(f.view->content(), Content::reading);
+    auto* reading = qobject_cast<StatusBanner*>(f.view->contentState());
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->message(), "Reading preferences\u2026");
+    EXPECT_FALSE(f.view->refreshButton()->isEnabled());
+    f.defaultsTool.completeNext("export");
+    runEventsUntil([&] { return f.view->content() == Content::list; });
+    EXPECT_TRUE(f.view->refreshButton()->isEnabled());
+
+    // A refresh keeps the rows on screen, with the progress mark, and Refresh waits for it.
+    f.view->refreshButton()->click();
+    EXPECT_EQ(f.view->content(), Content::list);
+    EXPECT_TRUE(f.view->countProgress()->isVisible());
+    EXPECT_FALSE(f.view->refreshButton()->isEnabled());
+    f.defaultsTool.domains.clear();
+    f.defaultsTool.completeNext("export");
+    processEvents();
+    EXPECT_EQ(f.view->content(), Content::noPreferences);
+    EXPECT_EQ(f.stateTitle(), "com.example.Notes has no preferences yet.");
+
+    // A failed read shows its message and Try Again, which reads again.
+    f.defaultsTool.deferred.clear();
+    f.defaultsTool.domain() = sampleDomain();
+    f.defaultsTool.answers["export"].push_back(exitWith(149));
+    f.view->refreshButton()->click();
+    processEvents();
+    EXPECT_EQ(f.view->content(), Content::failed);
+    EXPECT_EQ(f.stateTitle(), "The Simulator isn't booted.");
+    auto* failed = qobject_cast<EmptyStateView*>(f.view->contentState());
+    ASSERT_NE(failed->actionButton(), nullptr);
+    EXPECT_EQ(failed->actionButton()->text(), "Try Again");
+    failed->actionButton()->click();
+    runEventsUntil([&] { return f.view->content() == Content::list; });
+    EXPECT_EQ(f.rowKeys().size(), 6);
+}
+
+// MARK: the add form
+
+TEST(UserDefaultsPanelTest, theAddFormValidatesAsYouTypeAndClosesOnSuccess)
+{
+    PanelFixture f;
+    f.showLoaded();
+    EXPECT_FALSE(f.view->addForm()->isVisible());
+    f.view->addKeyButton()->click();
+    ASSERT_TRUE(f.view->addForm()->isVisible());
+    EXPECT_FALSE(f.view->addButton()->isEnabled()) << "no key yet";
+    QTest::keyClicks(f.view->newKeyField(), "Volume");
+    EXPECT_TRUE(f.view->addButton()->isEnabled()) << "an empty string is a value";
+
+    f.chooseKind(UserDefaultsEditableKind::integer);
+    EXPECT_EQ(f.view->newValueField()->placeholderText(), "Whole number");
+    EXPECT_FALSE(f.view->addButton()->isEnabled());
+    EXPECT_FALSE(f.view->validationLine()->isVisible()) << "nothing typed, no message";
+    f.typeNewValue("4.5");
+    EXPECT_TRUE(f.view->validationLine()->isVisible());
+    EXPECT_EQ(f.view->validationLine()->text(), "Enter a whole number.");
+    EXPECT_FALSE(f.view->addButton()->isEnabled());
+    QTest::keyClick(f.view->newValueField(), Qt::Key_Return);
+    EXPECT_EQ(f.defaultsTool.count("import"), 0) << "Return adds only when Add is enabled";
+
+    f.chooseKind(UserDefaultsEditableKind::boolean);
+    EXPECT_FALSE(f.view->newValueField()->isVisible());
+    EXPECT_FALSE(f.view->validationLine()->isVisible());
+    EXPECT_TRUE(f.view->newBoolSwitch()->isVisible());
+    EXPECT_TRUE(f.view->addButton()->isEnabled());
+
+    f.chooseKind(UserDefaultsEditableKind::date);
+    f.typeNewValue("2026-09-28T10:00:00Z");
+    EXPECT_TRUE(f.view->addButton()->isEnabled());
+    QTest::keyClick(f.view->newValueField(), Qt::Key_Return);
+    runEventsUntil([&] { return !f.view->isAdding(); });
+    EXPECT_FALSE(f.view->addForm()->isVisible());
+    EXPECT_EQ(f.banner(), "Added Volume");
+    EXPECT_TRUE(f.rowKeys().contains("Volume"));
+    EXPECT_EQ(*f.defaultsTool.domain().find("Volume"),
+              PlistValue(PlistDate{QDateTime(QDate(2026, 9, 28), QTime(10, 0), QTimeZone::utc())}));
+
+    // The form keeps its input after Cancel; Add key starts it empty again.
+    f.view->addKeyButton()->click();
+    QTest::keyClicks(f.view->newKeyField(), "Name");
+    f.view->addButton()->click();
+    processEvents();
+    EXPECT_TRUE(f.view->isAdding()) << "a failure keeps the form";
+    EXPECT_EQ(f.banner(), "A key with that name already exists.");
+    f.view->addFormCancelButton()->click();
+    EXPECT_FALSE(f.view->addForm()->isVisible());
+    EXPECT_EQ(f.view->newKey(), "Name");
+    f.view->addKeyButton()->click();
+    EXPECT_EQ(f.view->newKeyField()->text(), "");
+    EXPECT_EQ(f.view->newValueField()->text(), "");
+    EXPECT_EQ(f.view->kindPicker()->currentText(), "String");
+    EXPECT_FALSE(f.view->newBoolSwitch()->isChecked());
+
+    // Dismiss clears the banner.
+    auto* dismiss = f.view->outcomeBanner()->findChild<SecondaryIconButton*>();
+    ASSERT_NE(dismiss, nullptr);
+    dismiss->click();
+    EXPECT_EQ(f.model->outcome(), std::nullopt);
+    EXPECT_EQ(f.view->outcomeBanner(), nullptr);
+}
+
+// MARK: rows
+
+TEST(UserDefaultsPanelTest, clickingEditsScalarsExpandsContainersAndIgnoresBooleans)
+{
+    PanelFixture f;
+    f.showLoaded();
+    UserDefaultsRow* count = f.view->row("Count");
+    QTest::mouseClick(count->topLine(), Qt::LeftButton);
+    ASSERT_EQ(f.view->editingKey(), "Count");
+    auto* field = qobject_cast<QLineEdit*>(count->editorField());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "3");
+    EXPECT_EQ(field->placeholderText(), "Whole number");
+    EXPECT_EQ(field->accessibleName(), "Count value");
+    f.typeInEditor(count, "x");
+    EXPECT_EQ(count->editorMessage()->text(), "Enter a whole number.");
+    EXPECT_FALSE(count->saveButton()->isEnabled());
+    f.typeInEditor(count, "12");
+    EXPECT_EQ(count->editorMessage()->text(), "");
+    EXPECT_TRUE(count->saveButton()->isEnabled());
+
+    // Opening another editor drops the first one's text.
+    UserDefaultsRow* name = f.view->row("Name");
+    name->clickTopLine();
+    EXPECT_EQ(f.view->editingKey(), "Name");
+    EXPECT_EQ(count->editorField(), nullptr);
+    ASSERT_NE(qobject_cast<QPlainTextEdit*>(name->editorField()), nullptr) << "a string grows over lines";
+    EXPECT_EQ(name->editorText(), "Alex");
+    count->clickTopLine();
+    EXPECT_EQ(count->editorText(), "3");
+    count->cancelButton()->click();
+    EXPECT_EQ(f.view->editingKey(), std::nullopt);
+
+    // A Boolean's click does nothing.
+    f.view->row("Enabled")->clickTopLine();
+    EXPECT_EQ(f.view->editingKey(), std::nullopt);
+    EXPECT_EQ(f.view->expandedKey(), std::nullopt);
+
+    // Read-only rows expand and collapse; another read-only row takes the expansion.
+    UserDefaultsRow* account = f.view->row("Account");
+    account->clickTopLine();
+    ASSERT_NE(account->expandedContents(), nullptr);
+    EXPECT_EQ(account->expandedContents()->text(), "Dictionary (1)\n  Plan: String pro");
+    UserDefaultsRow* cities = f.view->row("Cities");
+    cities->clickTopLine();
+    EXPECT_EQ(f.view->expandedKey(), "Cities");
+    EXPECT_EQ(account->expandedContents(), nullptr);
+    EXPECT_EQ(cities->expandedContents()->text(), "Array (2)\n  [0] String Oslo\n  [1] String Lisbon");
+    cities->clickTopLine();
+    EXPECT_EQ(f.view->expandedKey(), std::nullopt);
+    EXPECT_EQ(f.defaultsTool.count("import"), 0);
+}
+
+TEST(UserDefaultsPanelTest, saveClosesTheEditorOnSuccessAndKeepsTheTextOnFailure)
+{
+    PanelFixture f;
+    f.showLoaded();
+    UserDefaultsRow* scale = f.view->row("Scale");
+    scale->clickTopLine();
+    EXPECT_EQ(scale->editorText(), "1.5");
+    f.typeInEditor(scale, "2.75");
+    f.defaultsTool.answers["import"].push_back(exitWith(1, {}, "Operation not permitted"));
+    scale->saveButton()->click();
+    runEventsUntil([&] { return !f.model->isMutating(); });
+    EXPECT_EQ(f.view->editingKey(), "Scale");
+    EXPECT_EQ(f.view->row("Scale")->editorText(), "2.75");
+    EXPECT_EQ(f.banner(), "Operation not permitted");
+
+    QTest::keyClick(f.view->row("Scale")->editorField(), Qt::Key_Return);
+    runEventsUntil([&] { return !f.view->editingKey(); });
+    EXPECT_EQ(f.banner(), "Saved Scale");
+    EXPECT_EQ(f.view->row("Scale")->previewLabel()->text(), "2.75");
+    EXPECT_EQ(*f.defaultsTool.domain().find("Scale"), PlistValue(2.75));
+}
+
+TEST(UserDefaultsPanelTest, aRunningChangeDisablesEveryWritingControlButNotStarsOrCopies)
+{
+    PanelFixture f;
+    f.showLoaded();
+    f.defaultsTool.deferred = {"import"};
+    UserDefaultsRow* enabled = f.view->row("Enabled");
+    // The switch writes the negation of the stored value, whatever it was showing.
+    enabled->switchToggle()->click();
+    ASSERT_TRUE(f.model->isMutating());
+    EXPECT_TRUE(enabled->switchToggle()->isChecked()) << "it follows the entries, not the click";
+    EXPECT_TRUE(f.view->countProgress()->isVisible());
+    EXPECT_FALSE(enabled->switchToggle()->isEnabled());
+    EXPECT_FALSE(f.view->addKeyButton()->isEnabled());
+    EXPECT_FALSE(f.view->refreshButton()->isEnabled());
+    EXPECT_FALSE(f.view->clearAllAction()->isEnabled());
+
+    std::unique_ptr<QMenu> menu(f.view->row("Name")->makeContextMenu());
+    EXPECT_EQ(PanelFixture::menuTexts(menu.get()), QStringList({"Copy Key", "Copy Value", "Edit Value (off)",
+                                                                "Add to Favorites", "—", "Delete Key\u2026 (off)"}));
+    f.view->row("Name")->clickTopLine();
+    EXPECT_EQ(f.view->editingKey(), std::nullopt) << "no editing while a change runs";
+    PanelFixture::menuItem(menu.get(), "Copy Value")->trigger();
+    EXPECT_EQ(f.pasteboard->text, "Alex");
+    f.view->row("Name")->starButton()->click();
+    EXPECT_EQ(f.rowKeys().first(), "Name") << "a favourite sorts first";
+
+    f.defaultsTool.completeNext("import");
+    runEventsUntil([&] { return !f.model->isMutating(); });
+    EXPECT_FALSE(f.view->row("Enabled")->switchToggle()->isChecked());
+    EXPECT_EQ(*f.defaultsTool.domain().find("Enabled"), PlistValue(false));
+    EXPECT_TRUE(f.view->addKeyButton()->isEnabled());
+    EXPECT_FALSE(f.view->countProgress()->isVisible());
+}
+
+TEST(UserDefaultsPanelTest, rowMenusFavoritesAndTheEmptyKey)
+{
+    PanelFixture f;
+    f.defaultsTool.domain().insert("", PlistValue(7));
+    f.showLoaded();
+    UserDefaultsRow* empty = f.view->row("");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->keyLabel()->text(), "(empty key)");
+
+    std::unique_ptr<QMenu> boolMenu(f.view->row("Enabled")->makeContextMenu());
+    EXPECT_EQ(PanelFixture::menuTexts(boolMenu.get()),
+              QStringList({"Copy Key", "Copy Value", "Add to Favorites", "—", "Delete Key\u2026"}));
+    std::unique_ptr<QMenu> dataMenu(f.view->row("Token")->makeContextMenu());
+    EXPECT_EQ(PanelFixture::menuItem(dataMenu.get(), "Edit Value"), nullptr);
+    PanelFixture::menuItem(dataMenu.get(), "Copy Key")->trigger();
+    EXPECT_EQ(f.pasteboard->text, "Token");
+    EXPECT_EQ(f.banner(), "Copied key");
+
+    std::unique_ptr<QMenu> menu(empty->makeContextMenu());
+    PanelFixture::menuItem(menu.get(), "Add to Favorites")->trigger();
+    EXPECT_EQ(f.rowKeys().first(), "");
+    EXPECT_EQ(f.view->row("")->starButton()->accessibleName(), "Unfavorite ");
+    EXPECT_EQ(f.view->row("")->starButton()->toolTip(), "Remove from favorites");
+    EXPECT_EQ(UserDefaultsFavoritesStore(*f.defaults).favorites(notesApp), QSet<QString>{""});
+    std::unique_ptr<QMenu> again(f.view->row("")->makeContextMenu());
+    EXPECT_NE(PanelFixture::menuItem(again.get(), "Remove from Favorites"), nullptr);
+
+    PanelFixture::menuItem(again.get(), "Edit Value")->trigger();
+    EXPECT_EQ(f.view->editingKey(), "");
+    EXPECT_EQ(f.view->row("")->editorText(), "7");
+}
+
+// MARK: confirmations
+
+TEST(UserDefaultsPanelTest, deleteAsksFirstAndDeletesTheKeyItNamed)
+{
+    PanelFixture f;
+    f.showLoaded();
+    std::unique_ptr<QMenu> menu(f.view->row("Name")->makeContextMenu());
+    PanelFixture::menuItem(menu.get(), "Delete Key\u2026")->trigger();
+    EXPECT_EQ(f.view->pendingDeleteKey(), "Name");
+    QMessageBox* box = f.view->deleteConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Delete Name?");
+    EXPECT_EQ(f.defaultsTool.count("delete"), 0) << "never deletes by itself";
+    PanelFixture::dialogButton(box, "Cancel")->click();
+    processEvents();
+    EXPECT_EQ(f.view->pendingDeleteKey(), std::nullopt);
+    EXPECT_EQ(f.defaultsTool.count("delete"), 0);
+
+    std::unique_ptr<QMenu> second(f.view->row("Name")->makeContextMenu());
+    PanelFixture::menuItem(second.get(), "Delete Key\u2026")->trigger();
+    PanelFixture::dialogButton(f.view->deleteConfirmation(), "Delete Key")->click();
+    runEventsUntil([&] { return f.banner() == "Deleted Name"; });
+    EXPECT_FALSE(f.rowKeys().contains("Name"));
+    EXPECT_EQ(f.view->pendingDeleteKey(), std::nullopt);
+}
+
+TEST(UserDefaultsPanelTest, clearAllConfirmsForTheTargetItNamed)
+{
+    PanelFixture f;
+    f.showLoaded();
+    ASSERT_TRUE(f.view->clearAllAction()->isEnabled());
+    f.view->clearAllAction()->trigger();
+    QMessageBox* box = f.view->clearAllConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Clear all of com.example.Notes's preferences on iPhone 15?");
+    EXPECT_EQ(box->informativeText(),
+              "Every key is removed from the app's UserDefaults. The app may write some of them again.");
+    PanelFixture::dialogButton(box, "Cancel")->click();
+    processEvents();
+    EXPECT_EQ(f.model->pendingClearAll(), std::nullopt);
+
+    // Selecting another app withdraws the question.
+    f.view->clearAllAction()->trigger();
+    ASSERT_NE(f.view->clearAllConfirmation(), nullptr);
+    f.selection->selectApp(shopApp);
+    processEvents();
+    EXPECT_EQ(f.model->pendingClearAll(), std::nullopt);
+    EXPECT_EQ(f.view->clearAllConfirmation(), nullptr);
+    EXPECT_EQ(f.defaultsTool.count("delete"), 0);
+
+    f.selection->selectApp(notesApp);
+    runEventsUntil([&] { return f.view->content() == Content::list; });
+    f.view->clearAllAction()->trigger();
+    PanelFixture::dialogButton(f.view->clearAllConfirmation(), "Clear All Preferences")->click();
+    runEventsUntil([&] { return f.view->content() == Content::noPreferences; });
+    EXPECT_EQ(f.banner(), "Cleared all of com.example.Notes's preferences on iPhone 15");
+    EXPECT_FALSE(f.view->clearAllAction()->isEnabled()) << "nothing left to clear";
+}
+
+// MARK: target changes
+
+TEST(UserDefaultsPanelTest, anotherAppClosesTheFormEditorAndExpansionAndReloads)
+{
+    PanelFixture f;
+    f.defaultsTool.domain(phoneUDID, shopApp).insert("Currency", PlistValue(QStringLiteral("EUR")));
+    f.showLoaded();
+    f.view->addKeyButton()->click();
+    f.view->row("Count")->clickTopLine();
+    f.view->row("Account")->clickTopLine();
+    ASSERT_TRUE(f.view->isAdding());
+    ASSERT_TRUE(f.view->editingKey());
+    ASSERT_TRUE(f.view->expandedKey());
+
+    f.selection->selectApp(shopApp);
+    runEventsUntil([&] { return f.rowKeys() == QStringList{"Currency"}; });
+    EXPECT_FALSE(f.view->isAdding());
+    EXPECT_EQ(f.view->editingKey(), std::nullopt);
+    EXPECT_EQ(f.view->expandedKey(), std::nullopt);
+    EXPECT_FALSE(f.view->addForm()->isVisible());
+
+    // No app: the hint again.
+    f.selection->selectApp(std::nullopt);
+    processEvents();
+    EXPECT_TRUE(f.view->unavailableState()->isVisible());
+    EXPECT_TRUE(f.model->loadState().is<UserDefaultsLoadState::Idle>());
+}
+
+TEST(UserDefaultsPanelTest, aboutEditingStartsCollapsed)
+{
+    PanelFixture f;
+    f.showLoaded();
+    EXPECT_EQ(f.view->aboutDisclosure()->text(), "About Editing");
+    EXPECT_FALSE(f.view->aboutContent()->isVisible());
+    f.view->aboutDisclosure()->click();
+    EXPECT_TRUE(f.view->aboutContent()->isVisible());
+    EXPECT_TRUE(qobject_cast<QLabel*>(f.view->aboutContent())->text().startsWith("Changes go through"));
+}
+
+} // namespace
+} // namespace quorvel::test
