@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 
+#include "telemetry/CrashReportLocalStore.h"
+
+#include "palette/CommandPaletteWindowController.h"
 #include "panels/EdgePanelController.h"
-#include "platform/JSONFile.h"
 #include "telemetry/PrivacyLinks.h"
 #include "telemetry/StandardTelemetryFactory.h"
 #include "ui-kit/SupportPage.h"
@@ -11,8 +13,6 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
@@ -38,6 +38,11 @@ AppDelegate::Dependencies AppDelegate::Dependencies::standard()
     dependencies.makeEdgePanelController = [](AppEnvironment& environment) {
         return std::make_shared<EdgePanelController>(environment, PanelPresentation::visible,
                                                      EdgePanelDependencies{EdgePanelViews::standard(environment)});
+    };
+    dependencies.makeCommandPaletteController = [](AppEnvironment& environment) {
+        return std::make_shared<CommandPaletteWindowController>(
+            environment, environment.commandPalette(),
+            CommandPaletteWindowController::Options{.attachmentTracker = environment.attachmentTracker()});
     };
     dependencies.telemetry =
         std::make_shared<StandardTelemetryFactory>(StandardTelemetryFactory::standardOptions());
@@ -98,7 +103,7 @@ void AppDelegate::applicationDidFinishLaunching()
     std::shared_ptr<AnalyticsControlling> analytics =
         telemetry ? telemetry->makeAnalytics(*persistence.defaults) : nullptr;
     std::shared_ptr<CrashReportControlling> crashReports =
-        telemetry ? telemetry->makeCrashReports(persistence) : nullptr;
+        telemetry ? telemetry->makeCrashReports(*persistence.defaults, persistence.supportDirectory) : nullptr;
     m_environment =
         m_dependencies.makeEnvironment(std::move(persistence), std::move(analytics), std::move(crashReports));
     AppEnvironment& environment = *m_environment;
@@ -111,29 +116,17 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_dependencies.makeCommandPaletteController)
         m_commandPaletteController = m_dependencies.makeCommandPaletteController(environment);
 
-    // The closures hold the panel controller weakly and do nothing once it is gone.
-    const std::weak_ptr<EdgePanelControlling> edgePanel = m_edgePanelController;
+    // The panel controller follows the environment's panel state by itself. The closure holds it
+    // weakly and answers nothing once it is gone.
     if (m_edgePanelController) {
-        environment.setOnPanelStateChange([edgePanel] {
-            if (const auto controller = edgePanel.lock())
-                controller->update();
-        });
-        if (auto* tracker = environment.attachmentTracker()) {
-            tracker->setOnGeometryChange([edgePanel] {
-                if (const auto controller = edgePanel.lock())
-                    controller->followTargetGeometry();
-            });
-        }
+        const std::weak_ptr<EdgePanelControlling> edgePanel = m_edgePanelController;
         environment.setAttachedWindowFrames([edgePanel] {
             const auto controller = edgePanel.lock();
             return controller ? controller->attachedWindowFrames() : QList<QRectF>{};
         });
     }
 
-    environment.start([edgePanel] {
-        if (const auto controller = edgePanel.lock())
-            controller->update();
-    });
+    environment.start();
     if (m_edgePanelController)
         m_edgePanelController->update();
     if (m_commandPaletteController)
@@ -184,31 +177,7 @@ void AppDelegate::markCrashReportSessionEndedCleanly()
     const std::optional<QString> directory = crashReports->localStoreDirectory();
     if (!directory)
         return;
-    const QString path = QDir(*directory).filePath(QStringLiteral("session.json"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-
-    // The marker's four fields, or nothing is written.
-    const nlohmann::json decoded = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (!decoded.is_object())
-        return;
-    const auto has = [&](const char* key, auto predicate) {
-        const auto it = decoded.find(key);
-        return it != decoded.end() && predicate(*it);
-    };
-    if (!has("appVersion", [](const nlohmann::json& v) { return v.is_string(); })
-        || !has("appBuild", [](const nlohmann::json& v) { return v.is_string(); })
-        || !has("startedAt", [](const nlohmann::json& v) { return v.is_number(); })
-        || !has("endedCleanly", [](const nlohmann::json& v) { return v.is_boolean(); }))
-        return;
-    const nlohmann::json marker{{"appVersion", decoded["appVersion"]},
-                                {"appBuild", decoded["appBuild"]},
-                                {"startedAt", decoded["startedAt"]},
-                                {"endedCleanly", true}};
-    writeJSONFile(marker, path, *directory);
+    CrashReportLocalStore(*directory).markSessionEndedCleanly();
 }
 
 // MARK: status item

@@ -4,10 +4,16 @@
 
 #include "attachment/AttachmentTracker.h"
 
+#include "palette/CommandPaletteViewModel.h"
+
 #include "platform/MacPasteboardAccessing.h"
+#include "platform/Observed.h"
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
 #include "telemetry/AnalyticsController.h"
+#include "telemetry/CrashReportController.h"
+#include "telemetry/PrivacyLinks.h"
+#include "telemetry/TelemetrySettingsPanes.h"
 #include "simulator/SimctlClient.h"
 #include "toolbar/QuickActionTools.h"
 #include "tools/app-data/AppDataFileOperations.h"
@@ -37,9 +43,15 @@
 #include "tools/push-privacy/PushSenderView.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/screenshot-sessions/ScreenshotSessionController.h"
+#include "tools/screenshot-sessions/SimctlDisplaySource.h"
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/quick-input/QuickInputView.h"
+#include "tools/quick-input/QuickInputViewModel.h"
+#include "platform/KeychainQuickInputSecretStore.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
@@ -76,10 +88,33 @@ QWidget* AppEnvironment::makeToolView(EdgeTool tool, QWidget* parent) const
     return found == m_toolViews.end() ? nullptr : found->second(parent);
 }
 
+QWidget* AppEnvironment::makeSettingsPane(SettingsPane pane, QWidget* parent) const
+{
+    const QPointer<const AppEnvironment> self(this);
+    auto open = [self](const QUrl& url) {
+        if (self)
+            const_cast<AppEnvironment*>(self.data())->openExternalURL(url);
+    };
+    switch (pane) {
+    case SettingsPane::analytics:
+        if (auto* analytics = dynamic_cast<AnalyticsController*>(m_analytics.get()))
+            return new AnalyticsSettings(*analytics, privacyPageURL(), open, parent);
+        return nullptr;
+    case SettingsPane::crashReports:
+        if (auto* crashReports = dynamic_cast<CrashReportController*>(m_crashReports.get()))
+            return new CrashReportSettings(*crashReports, crashReportsPrivacyURL(), open, parent);
+        return nullptr;
+    }
+    return nullptr;
+}
+
 AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObject* parent)
     : QObject(parent), m_persistence(std::move(persistence))
 {
     UserDefaults& defaults = *m_persistence.defaults;
+    // Every tool that copies shares one desktop pasteboard unless the persistence brings its own.
+    if (!m_persistence.macPasteboard)
+        m_persistence.macPasteboard = std::make_shared<GeneralMacPasteboard>();
     m_run = options.run ? std::move(*options.run) : makeProcessRunClosure();
 
     m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
@@ -99,9 +134,14 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_analytics = std::make_shared<AnalyticsController>(AnalyticsController::Parts{.store = AnalyticsSettingsStore(defaults)});
     }
     m_crashReports = std::move(options.crashReports);
-    if (!m_crashReports)
+    if (!m_crashReports) {
         forgetUnconsentedKey(defaults, QStringLiteral("Quorvel.CrashReports.enabled"),
                              QStringLiteral("Quorvel.CrashReports.enabledAt"));
+        // Unavailable: no store, endpoint, transport or builder; it takes no crashes and cannot be
+        // turned on, and its consent is the stored one.
+        m_crashReports = std::make_shared<CrashReportController>(
+            CrashReportController::Parts{.settings = CrashReportSettingsStore(defaults)});
+    }
 
     // A detached tool panel comes back where it was when its display is still there.
     m_screens = options.screens ? std::move(options.screens) : &ScreenArea::current;
@@ -141,7 +181,31 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     }
     m_sandboxBrowser = std::make_unique<SandboxBrowserViewModel>(*m_selection, SimulatorContainerService(m_run),
                                                                  SandboxFileSystemService{});
-    m_screenshotSessions = std::move(options.screenshotSessions);
+    if (options.screenshotSessions) {
+        m_screenshotSessions = std::move(options.screenshotSessions);
+    } else {
+        // Screenshot sessions: the store below the support folder, the display source with the
+        // simulator commands' own time-out, then the last session on disk.
+        ProcessRunWithTimeoutClosure runWithTimeout = makeProcessRunWithTimeoutClosure();
+        if (options.run)
+            runWithTimeout = [run = m_run](const QString& executable, const QStringList& arguments, double,
+                                           std::stop_token stop) { return run(executable, arguments, std::move(stop)); };
+        SimulatorDiscoveryService* discovery = m_simulatorDiscovery.get(); // outlives the controller
+        auto sessions = std::make_unique<ScreenshotSessionController>(
+            *m_selection,
+            ScreenshotSessionController::Services{
+                .store = {.rootDirectory = m_persistence.supportDirectory + QStringLiteral("/ScreenshotSessions"),
+                          .captureLimit = 300,
+                          .capacity = &ScreenshotSessionStore::availableCapacity},
+                .source = std::make_shared<SimctlDisplaySource>(std::move(runWithTimeout)),
+                .clock = std::make_shared<ContinuousScreenshotSessionClock>(),
+                .refreshDevices = [discovery] { return discovery->refresh(); },
+                .pacing = {.activePeriod = 0.3, .quietPeriod = 1.0, .idlePeriod = 2.0, .longIdlePeriod = 3.0}},
+            defaults);
+        sessions->setSession(sessions->store().loadLatestSession(SessionDate::now()));
+        m_screenshotSessionController = sessions.get();
+        m_screenshotSessions = std::move(sessions);
+    }
     // The Open URL tool: its recents, then its favourites.
     m_deepLinkLauncher = std::make_unique<DeepLinkLauncherViewModel>(
         *m_selection, DeepLinkLauncherService(m_run), DeepLinkHistoryStore(m_persistence.defaults.get()),
@@ -164,8 +228,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
                                  m_persistence.supportDirectory + QStringLiteral("/Routes")),
             [](const QUrl& url) { return GPXRouteParser::parse(url); });
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         m_locationSimulator = std::make_unique<LocationSimulatorViewModel>(
             *m_selection, LocationSimulatorService(m_run),
             LocationHistoryStore(LocationPersistence(locationDefaults, LocationHistoryStore::key)),
@@ -216,6 +278,22 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_appDataModel = appData.get();
         m_appData = std::move(appData);
     }
+    // The command palette, with its recent commands in the standard defaults.
+    m_commandPalette = std::make_unique<CommandPaletteViewModel>(CommandRecentsStore(m_persistence.defaults.get()));
+    // Scenarios: the library file, the preflight, the executor on the default closure with the App
+    // Data tool's staging, and the model with a run gate of its own beside the shared one.
+    {
+        const QString support = m_persistence.supportDirectory;
+        ScenarioLibrary library(support + QStringLiteral("/Scenarios/scenarios.json"));
+        ScenarioPreflight preflight(
+            m_run, SimulatorAppService(m_run),
+            LocationRouteLibrary(LocationPersistence(m_persistence.defaults.get(), LocationRouteLibrary::key),
+                                 support + QStringLiteral("/Routes")));
+        ScenarioExecutor executor(m_run, AppDataFileOperations::live());
+        m_scenarioRunGate = std::make_unique<SimulatorMutationGate>();
+        m_scenarios = std::make_unique<ScenariosViewModel>(*m_selection, std::move(library), std::move(preflight),
+                                                           std::move(executor), *m_scenarioRunGate, *m_mutationGate);
+    }
     if (options.screenRecording) {
         m_screenRecording = std::move(options.screenRecording);
     } else {
@@ -227,11 +305,22 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_screenRecordingModel = recording.get();
         m_screenRecording = std::move(recording);
     }
+    // Quick Input: its secrets in the persistence's Secret Service store, its copies through simctl
+    // with a time-out of their own; then the stored profiles and the selection.
+    {
+        std::shared_ptr<QuickInputSecretStoring> secrets = m_persistence.quickInputSecrets;
+        if (!secrets)
+            secrets = std::make_shared<KeychainQuickInputSecretStore>(AppPersistence::quickInputSecretService);
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        m_quickInput = std::make_unique<QuickInputViewModel>(
+            *m_selection, QuickInputStore(m_persistence.defaults.get()), std::move(secrets),
+            SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
+            std::move(pasteboard));
+        m_quickInput->restoreStoredProfiles();
+    }
     // The UserDefaults editor: `defaults` gets 20 s, and its changes hold the shared gate.
     {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         m_userDefaults = std::make_unique<UserDefaultsViewModel>(
             *m_selection,
             SimulatorUserDefaultsService(options.runWithInput ? std::move(*options.runWithInput)
@@ -244,7 +333,7 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     const QPointer<AppEnvironment> self(this);
     {
         const QPointer<SharedTargetSelection> selection(m_selection.get());
-        m_simulatorDiscovery->setOnRefresh([selection] {
+        connect(m_simulatorDiscovery.get(), &SimulatorDiscoveryService::refreshed, this, [selection] {
             if (selection)
                 selection->reconcileSimulatorSelection();
         });
@@ -267,12 +356,22 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         connect(&AppNotifier::shared(), &AppNotifier::receivedExternalDrop, this, &AppEnvironment::refreshAttachment);
     // Every reported change of the pinned tools and of the layout is stored at once.
     const std::shared_ptr<UserDefaults> toolbarDefaults = m_persistence.defaults;
-    m_toolbarState->setOnQuickActionsChange(
-        [toolbarDefaults](const QList<EdgeTool>& tools) { saveQuickActionTools(tools, *toolbarDefaults); });
-    m_toolbarState->setOnVisibleToolsChange(
-        [store = *m_toolbarLayoutStore](const QList<EdgeTool>& tools) { store.save(tools); });
+    EdgeToolbarState* toolbarState = m_toolbarState.get();
+    connect(toolbarState, &EdgeToolbarState::quickActionsChanged, this,
+            [toolbarState, toolbarDefaults] { saveQuickActionTools(toolbarState->quickActions(), *toolbarDefaults); });
+    connect(toolbarState, &EdgeToolbarState::visibleToolsEdited, this,
+            [toolbarState, store = *m_toolbarLayoutStore] { store.save(toolbarState->visibleTools()); });
     if (m_appData)
         m_appData->setOpenInSandbox(openInSandbox);
+
+    // The panel state follows the tracker: a new state may mean a new docking window.
+    if (m_attachmentTracker) {
+        connect(m_attachmentTracker.get(), &AttachmentTracking::stateChanged, this,
+                &AppEnvironment::attachmentTargetDidChange);
+        connect(m_attachmentTracker.get(), &AttachmentTracking::liveTargetFrameChanged, this,
+                &AppEnvironment::publishEdgePanelState);
+    }
+    publishEdgePanelState();
 
     // The tools' views.
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
@@ -280,8 +379,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     });
     {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         registerToolView(EdgeTool::openURL, [this, pasteboard](QWidget* parent) -> QWidget* {
             return new DeepLinkLauncherView(*m_deepLinkLauncher, *pasteboard, parent);
         });
@@ -323,10 +420,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
         return new LocationSimulatorView(*m_locationSimulator, {}, parent);
     });
+    registerToolView(EdgeTool::quickInput,
+                     [this](QWidget* parent) -> QWidget* { return new QuickInputView(*m_quickInput, parent); });
     if (m_consoleLogsModel) {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         registerToolView(EdgeTool::console, [this, pasteboard](QWidget* parent) -> QWidget* {
             return new ConsoleLogsView(*m_consoleLogsModel, {.pasteboard = pasteboard}, parent);
         });
@@ -358,64 +455,39 @@ AppEnvironment::~AppEnvironment()
 
 // MARK: observed fields
 
-void AppEnvironment::setIsCollapsed(bool value)
-{
-    if (std::exchange(m_isCollapsed, value) != value)
-        emit isCollapsedChanged();
-}
-
 void AppEnvironment::setExpandedTool(std::optional<EdgeTool> value)
 {
-    if (std::exchange(m_expandedTool, value) != value)
-        emit expandedToolChanged();
-}
-
-void AppEnvironment::setWorkspaceDashboard(std::optional<WorkspaceDashboardPresentation> value)
-{
-    if (m_workspaceDashboard == value)
-        return;
-    m_workspaceDashboard = std::move(value);
-    emit workspaceDashboardChanged();
-}
-
-void AppEnvironment::setIsManuallyHidden(bool value)
-{
-    if (std::exchange(m_isManuallyHidden, value) != value)
-        emit isManuallyHiddenChanged();
-}
-
-void AppEnvironment::setToolPanelPlacement(ToolPanelPlacement value)
-{
-    if (m_toolPanelPlacement == value)
-        return;
-    m_toolPanelPlacement = std::move(value);
-    emit toolPanelPlacementChanged();
+    setObserved(this, m_expandedTool, value, &AppEnvironment::expandedToolChanged);
 }
 
 void AppEnvironment::setToolPanelKeepsToolbarCollapsed(bool value)
 {
-    if (std::exchange(m_toolPanelKeepsToolbarCollapsed, value) != value)
-        emit toolPanelKeepsToolbarCollapsedChanged();
+    setObserved(this, m_toolPanelKeepsToolbarCollapsed, value, &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged);
 }
 
-void AppEnvironment::setLastRefreshTarget(std::optional<AttachmentTarget> value)
+void AppEnvironment::publishEdgePanelState()
 {
-    if (m_lastRefreshTarget == value)
-        return;
-    m_lastRefreshTarget = std::move(value);
-    emit lastRefreshTargetChanged();
+    AttachmentState attachment = m_attachmentTracker ? m_attachmentTracker->state() : AttachmentState();
+    std::optional<Rect> targetFrame;
+    if (const AttachmentTarget* target = attachment.target())
+        targetFrame = m_attachmentTracker->liveTargetFrame().value_or(target->frame);
+    setObserved(this, m_edgePanelState,
+                EdgePanelState{
+                    .mode = panelMode(),
+                    .attachment = std::move(attachment),
+                    .targetFrame = targetFrame,
+                    .expandedTool = m_expandedTool,
+                    .workspaceDashboard = m_workspaceDashboard,
+                    .toolPanelPlacement = m_toolPanelPlacement,
+                    .toolPanelKeepsToolbarCollapsed = m_toolPanelKeepsToolbarCollapsed,
+                    .isManuallyHidden = m_isManuallyHidden,
+                },
+                &AppEnvironment::edgePanelStateChanged);
 }
 
-void AppEnvironment::setOnPanelStateChange(std::function<void()> onChange)
+void AppEnvironment::observeEdgePanelState(QObject* context, std::function<void()> onChange)
 {
-    m_onPanelStateChange = std::move(onChange);
-    emit onPanelStateChangeChanged();
-}
-
-void AppEnvironment::notifyPanelStateChange()
-{
-    if (const auto onChange = m_onPanelStateChange)
-        onChange();
+    connect(this, &AppEnvironment::edgePanelStateChanged, context, std::move(onChange));
 }
 
 // MARK: reading the panel state
@@ -441,16 +513,10 @@ bool AppEnvironment::isToolPresented(EdgeTool tool) const
 
 // MARK: start and shutdown
 
-void AppEnvironment::start(std::function<void()> onChange)
+void AppEnvironment::start()
 {
-    if (m_attachmentTracker) {
-        const QPointer<AppEnvironment> self(this);
-        m_attachmentTracker->setOnChange([self, onChange] {
-            if (self)
-                self->attachmentTargetDidChange(onChange);
-        });
+    if (m_attachmentTracker)
         m_attachmentTracker->start();
-    }
     m_simulatorDiscovery->startFallbackTimer();
     refreshDiscoveryInBackground();
 }
@@ -461,24 +527,23 @@ void AppEnvironment::refreshDiscoveryInBackground()
     [[maybe_unused]] auto refresh = m_simulatorDiscovery->refresh();
 }
 
-void AppEnvironment::attachmentTargetDidChange(const std::function<void()>& onChange)
+void AppEnvironment::attachmentTargetDidChange()
 {
     const AttachmentState state = m_attachmentTracker->state();
     const auto* attached = state.as<AttachmentState::Attached>();
     if (!attached) {
-        setLastRefreshTarget(std::nullopt);
+        m_lastRefreshTarget.reset();
     } else {
         const AttachmentTarget& target = attached->target;
         // A move of the same window needs no new device list; another window does.
         const bool sameWindow = m_lastRefreshTarget && m_lastRefreshTarget->kind == target.kind
             && m_lastRefreshTarget->ownerPID == target.ownerPID && m_lastRefreshTarget->windowID == target.windowID;
         if (!sameWindow) {
-            setLastRefreshTarget(target);
+            m_lastRefreshTarget = target;
             refreshDiscoveryInBackground();
         }
     }
-    if (onChange)
-        onChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::shutdown()
@@ -517,7 +582,7 @@ void AppEnvironment::toggleTool(EdgeTool tool)
     setExpandedTool(m_expandedTool == tool ? std::nullopt : std::optional<EdgeTool>(tool));
     toolSelectionDidChange(consoleWasVisible);
     refreshAttachmentAfterPanelChange();
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::showTool(EdgeTool tool)
@@ -529,7 +594,7 @@ void AppEnvironment::showTool(EdgeTool tool)
     setExpandedTool(tool);
     toolSelectionDidChange(consoleWasVisible);
     refreshAttachmentAfterPanelChange();
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::closeTool()
@@ -539,7 +604,7 @@ void AppEnvironment::closeTool()
     setExpandedTool(std::nullopt);
     toolSelectionDidChange(consoleWasVisible);
     refreshAttachmentAfterPanelChange();
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::toggleCollapsed()
@@ -547,23 +612,23 @@ void AppEnvironment::toggleCollapsed()
     if (m_isCollapsed && m_toolPanelKeepsToolbarCollapsed && m_expandedTool) {
         // The toolbar expands beside the panel that stays open.
         setToolPanelKeepsToolbarCollapsed(false);
-        setIsCollapsed(false);
-        notifyPanelStateChange();
+        m_isCollapsed = false;
+        publishEdgePanelState();
         return;
     }
     setToolPanelKeepsToolbarCollapsed(false);
     const bool consoleWasVisible = isToolPresented(EdgeTool::console);
     setExpandedTool(std::nullopt);
     toolSelectionDidChange(consoleWasVisible);
-    setIsCollapsed(!m_isCollapsed);
+    m_isCollapsed = !m_isCollapsed;
     refreshAttachmentAfterPanelChange();
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::toggleManuallyHidden()
 {
-    setIsManuallyHidden(!m_isManuallyHidden);
-    notifyPanelStateChange();
+    m_isManuallyHidden = !m_isManuallyHidden;
+    publishEdgePanelState();
 }
 
 void AppEnvironment::showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation)
@@ -571,11 +636,11 @@ void AppEnvironment::showWorkspaceDashboard(const WorkspaceDashboardPresentation
     setToolPanelKeepsToolbarCollapsed(false);
     const bool consoleWasVisible = isToolPresented(EdgeTool::console);
     setExpandedTool(EdgeTool::workspaces);
-    setWorkspaceDashboard(presentation.tools.isEmpty() ? std::nullopt
-                                                       : std::optional<WorkspaceDashboardPresentation>(presentation));
+    m_workspaceDashboard =
+        presentation.tools.isEmpty() ? std::nullopt : std::optional<WorkspaceDashboardPresentation>(presentation);
     toolSelectionDidChange(consoleWasVisible);
     refreshAttachmentAfterPanelChange();
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::closeWorkspaceDashboard()
@@ -583,15 +648,15 @@ void AppEnvironment::closeWorkspaceDashboard()
     if (!m_workspaceDashboard)
         return;
     const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setWorkspaceDashboard(std::nullopt);
+    m_workspaceDashboard.reset();
     toolSelectionDidChange(consoleWasVisible);
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::toolSelectionDidChange(bool consoleWasVisible)
 {
     if (m_expandedTool != EdgeTool::workspaces)
-        setWorkspaceDashboard(std::nullopt);
+        m_workspaceDashboard.reset();
     // Leaving the console ends its stream; moving between the console and a dashboard showing
     // it does not.
     if (consoleWasVisible && !isToolPresented(EdgeTool::console))
@@ -627,10 +692,11 @@ void AppEnvironment::detachToolPanel(const Rect& frame)
     const ToolPanelPlacement::Detached detached{Point{frame.minX(), frame.maxY()}, frame.height()};
     if (const auto* current = m_toolPanelPlacement.as<ToolPanelPlacement::Detached>(); current && *current == detached)
         return;
-    setToolPanelPlacement(detached);
+    m_toolPanelPlacement = detached;
     // Without a relative form (no screen under it) nothing is kept for the next launch.
     m_toolPanelPlacementStore->save(PersistedToolPanelPlacement::make(m_toolPanelPlacement, m_screens()));
-    // The panel has moved already: nothing to lay out.
+    // The panel has moved already: the controller lays nothing out for this change.
+    publishEdgePanelState();
 }
 
 void AppEnvironment::openExternalURL(const QUrl& url)
@@ -640,22 +706,24 @@ void AppEnvironment::openExternalURL(const QUrl& url)
 
 void AppEnvironment::observePanelState(QObject* context, std::function<void()> onChange)
 {
-    // Everything panelMode reads, the attachment by way of the docking window it reports.
-    for (auto signal :
-         {&AppEnvironment::isCollapsedChanged, &AppEnvironment::expandedToolChanged,
-          &AppEnvironment::workspaceDashboardChanged, &AppEnvironment::isManuallyHiddenChanged,
-          &AppEnvironment::toolPanelPlacementChanged, &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged,
-          &AppEnvironment::lastRefreshTargetChanged})
-        connect(this, signal, context, onChange);
+    // The views show the mode, the open tool, the dashboard and where the tool panel stands; a
+    // moving window changes none of them.
+    connect(this, &AppEnvironment::edgePanelStateChanged, context,
+            [this, onChange = std::move(onChange), seen = m_edgePanelState]() mutable {
+                if (m_edgePanelState.equalsApartFromTargetFrame(seen))
+                    return;
+                seen = m_edgePanelState;
+                onChange();
+            });
 }
 
 void AppEnvironment::reattachToolPanel()
 {
     if (!m_toolPanelPlacement.isDetached())
         return;
-    setToolPanelPlacement(ToolPanelPlacement::Attached{});
+    m_toolPanelPlacement = ToolPanelPlacement::Attached{};
     m_toolPanelPlacementStore->save(std::nullopt);
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::addDroppedFiles(const QList<QUrl>& urls)

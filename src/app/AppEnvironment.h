@@ -6,6 +6,7 @@
 #include "panels/EdgePanelEnvironment.h"
 #include "panels/ToolPanelPlacement.h"
 #include "panels/ToolPanelPlacementStore.h"
+#include "palette/CommandEnvironmentProviding.h"
 #include "platform/ExternalURLOpening.h"
 #include "selection/SharedTargetSelection.h"
 #include "telemetry/TelemetryLinks.h"
@@ -44,7 +45,9 @@
 namespace quorvel {
 
 class AppDataResetViewModel;
+class ScenariosViewModel;
 class AppsViewModel;
+class CommandPaletteViewModel;
 class ConsoleLogsViewModel;
 class SimulatorLogStreamService;
 class DeepLinkLauncherViewModel;
@@ -53,15 +56,22 @@ struct SandboxInspection;
 class SimulatorControlsViewModel;
 class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
+class ScreenshotSessionController;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
+class QuickInputViewModel;
 class UserDefaultsViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
 //
 // Subsystems whose libraries are not built yet are absent here (null), never stood in for.
-class AppEnvironment : public QObject, public ToolbarEnvironment, public EdgePanelEnvironment {
+// The command palette's commands reach the application through it: its selection, toggleTool and
+// tool-model accessors are CommandEnvironmentProviding's.
+class AppEnvironment : public QObject,
+                       public ToolbarEnvironment,
+                       public EdgePanelEnvironment,
+                       public CommandEnvironmentProviding {
     Q_OBJECT
 public:
     // What the caller may supply; each absent one is built by the environment, or stays absent
@@ -99,7 +109,7 @@ public:
     // Services and models.
     const AppPersistence& persistence() const { return m_persistence; }
     const ProcessRunClosure& defaultRun() const { return m_run; }
-    AttachmentTracking* attachmentTracker() const override { return m_attachmentTracker.get(); }
+    AttachmentTracking* attachmentTracker() const { return m_attachmentTracker.get(); }
     SimulatorDiscoveryService& simulatorDiscovery() const override { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection& selection() const override { return *m_selection; }
@@ -113,6 +123,8 @@ public:
     AppDataModelLink* appData() const { return m_appData.get(); }
     // The App Data tool's model when the environment built it; absent when a test supplied the link.
     AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
+    // The Scenarios tool's model; the palette and workspaces read its library.
+    ScenariosViewModel& scenarios() const { return *m_scenarios; }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
     // The Console tool's model and its stream service; absent when a test supplied the link.
     ConsoleLogsViewModel* consoleLogsModel() const { return m_consoleLogsModel; }
@@ -123,13 +135,19 @@ public:
     ScreenshotStudioViewModel* screenshotStudioModel() const { return m_screenshotStudioModel; }
     ScreenRecordingViewModel* screenRecordingModel() const { return m_screenRecordingModel; }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
+    // The screenshot-session controller; absent when a test put a fake in its place.
+    ScreenshotSessionController* screenshotSessionController() const { return m_screenshotSessionController; }
     // The Open URL tool's model, which the command palette also drives.
     DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
+    // The Quick Input tool's model, which the command palette also drives.
+    QuickInputViewModel& quickInput() const { return *m_quickInput; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
     UserDefaultsViewModel& userDefaults() const { return *m_userDefaults; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
+    // The command palette's state, kept for the life of the process.
+    CommandPaletteViewModel& commandPalette() const { return *m_commandPalette; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
     const std::shared_ptr<AnalyticsControlling>& analytics() const { return m_analytics; }
@@ -144,6 +162,8 @@ public:
     // Makes the Apps tool's app picker over the shared selection.
     AppPickerFactory appPickerFactory() const override;
     QWidget* makeToolView(EdgeTool tool, QWidget* parent) const override;
+    // The two telemetry panes, over the program's own controllers; none for others.
+    QWidget* makeSettingsPane(SettingsPane pane, QWidget* parent) const override;
     // A tool's view is made by the factory its library registers here.
     using ToolViewFactory = std::function<QWidget*(QWidget* parent)>;
     void registerToolView(EdgeTool tool, ToolViewFactory factory);
@@ -155,22 +175,25 @@ public:
     {
         return m_workspaceDashboard;
     }
-    bool isManuallyHidden() const override { return m_isManuallyHidden; }
-    const ToolPanelPlacement& toolPanelPlacement() const override { return m_toolPanelPlacement; }
+    bool isManuallyHidden() const { return m_isManuallyHidden; }
+    const ToolPanelPlacement& toolPanelPlacement() const { return m_toolPanelPlacement; }
     const ToolPanelPlacementStore& toolPanelPlacementStore() const { return *m_toolPanelPlacementStore; }
     bool toolPanelKeepsToolbarCollapsed() const override { return m_toolPanelKeepsToolbarCollapsed; }
     bool isToolPanelDetached() const override { return m_toolPanelPlacement.isDetached(); }
     const std::optional<AttachmentTarget>& lastRefreshTarget() const { return m_lastRefreshTarget; }
     EdgePanelMode panelMode() const override;
     bool isToolPresented(EdgeTool tool) const;
+    // The panel state with the attachment, as one value: recomputed after every panel operation
+    // and every change of the tracker's state or of the docking window's frame, and announced
+    // (edgePanelStateChanged) when it differs.
+    const EdgePanelState& edgePanelState() const override { return m_edgePanelState; }
+    void observeEdgePanelState(QObject* context, std::function<void()> onChange) override;
 
     // Installed by the application delegate.
     void setAttachedWindowFrames(std::function<QList<QRectF>()> frames) { m_attachedWindowFrames = std::move(frames); }
-    void setOnPanelStateChange(std::function<void()> onChange);
-    const std::function<void()>& onPanelStateChange() const { return m_onPanelStateChange; }
 
     // Start and stop.
-    void start(std::function<void()> onChange);
+    void start();
     void shutdown();
 
     // Panel operations.
@@ -195,29 +218,19 @@ public:
     void refreshAttachment();
 
 signals:
-    void isCollapsedChanged();
     void expandedToolChanged();
-    void workspaceDashboardChanged();
-    void isManuallyHiddenChanged();
-    void toolPanelPlacementChanged();
     void toolPanelKeepsToolbarCollapsedChanged();
-    void lastRefreshTargetChanged();
-    void onPanelStateChangeChanged();
+    void edgePanelStateChanged();
 
 private:
-    void setIsCollapsed(bool value);
     void setExpandedTool(std::optional<EdgeTool> value);
-    void setWorkspaceDashboard(std::optional<WorkspaceDashboardPresentation> value);
-    void setIsManuallyHidden(bool value);
-    void setToolPanelPlacement(ToolPanelPlacement value);
     void setToolPanelKeepsToolbarCollapsed(bool value);
-    void setLastRefreshTarget(std::optional<AttachmentTarget> value);
 
     void toolSelectionDidChange(bool consoleWasVisible);
     void refreshAttachmentAfterPanelChange();
-    void attachmentTargetDidChange(const std::function<void()>& onChange);
+    void attachmentTargetDidChange();
     void stopConsoleStream();
-    void notifyPanelStateChange();
+    void publishEdgePanelState();
     void refreshDiscoveryInBackground();
     // The data inspector's sheet for a file the Sandbox browser lists.
     QWidget* makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const;
@@ -233,6 +246,7 @@ private:
     std::unique_ptr<SandboxBrowserViewModel> m_sandboxBrowser;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
+    ScreenshotSessionController* m_screenshotSessionController = nullptr; // m_screenshotSessions, when it is ours
     std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
     std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
     std::unique_ptr<PushSenderViewModel> m_pushSender;
@@ -246,10 +260,13 @@ private:
     AppsViewModel* m_appsModel = nullptr;
     std::unique_ptr<AppDataModelLink> m_appData;
     AppDataResetViewModel* m_appDataModel = nullptr;
+    std::unique_ptr<SimulatorMutationGate> m_scenarioRunGate; // taken only by scenario runs
+    std::unique_ptr<ScenariosViewModel> m_scenarios;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
     std::unique_ptr<UserDefaultsViewModel> m_userDefaults; // ends before the gate and selection it holds
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
     ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
+    std::unique_ptr<QuickInputViewModel> m_quickInput;
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;
     std::shared_ptr<AnalyticsControlling> m_analytics;
     std::shared_ptr<CrashReportControlling> m_crashReports;
@@ -259,6 +276,7 @@ private:
     std::optional<ToolbarStyleStore> m_toolbarStyleStore;
     std::optional<ToolbarLayoutStore> m_toolbarLayoutStore;
     std::unique_ptr<EdgeToolbarState> m_toolbarState;
+    std::unique_ptr<CommandPaletteViewModel> m_commandPalette;
 
     bool m_isCollapsed = false;
     std::optional<EdgeTool> m_expandedTool;
@@ -268,7 +286,7 @@ private:
     bool m_toolPanelKeepsToolbarCollapsed = false;
     std::optional<AttachmentTarget> m_lastRefreshTarget;
     std::function<QList<QRectF>()> m_attachedWindowFrames;
-    std::function<void()> m_onPanelStateChange;
+    EdgePanelState m_edgePanelState;
     QMetaObject::Connection m_externalDropObserver;
     std::map<EdgeTool, ToolViewFactory> m_toolViews;
 };

@@ -205,4 +205,11 @@ ProcessRunWithInputClosure makeProcessRunWithInputClosure(double timeoutSeconds)
     };
 }
 
+ProcessRunWithTimeoutClosure makeProcessRunWithTimeoutClosure()
+{
+    return [](const QString& executable, const QStringList& arguments, double timeoutSeconds, std::stop_token stop) {
+        return ProcessRunner::run(executable, arguments, {.timeout = timeoutSeconds, .stop = std::move(stop)});
+    };
+}
+
 } // namespace quorvel

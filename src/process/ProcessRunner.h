@@ -165,5 +165,12 @@ using ProcessRunWithInputClosure = std::function<QCoro::Task<ProcessRunner::Resu
 // The production closure of that shape: ProcessRunner::run with the bytes and a time-out, no
 // environment overrides, cancelled through the caller's stop token.
 ProcessRunWithInputClosure makeProcessRunWithInputClosure(double timeoutSeconds);
+// The closure of services whose every call names its own time-out (in seconds).
+using ProcessRunWithTimeoutClosure = std::function<QCoro::Task<ProcessRunner::Result>(
+    const QString& executable, const QStringList& arguments, double timeoutSeconds, std::stop_token stop)>;
+
+// The production form: ProcessRunner::run with the call's time-out and the default kill grace
+// period, cancelled through the caller's stop token.
+ProcessRunWithTimeoutClosure makeProcessRunWithTimeoutClosure();
 
 } // namespace quorvel

@@ -1,11 +1,18 @@
 #include "telemetry/StandardTelemetryFactory.h"
 
 #include "telemetry/AnalyticsController.h"
+#include "telemetry/AnalyticsFirstRunWindowController.h"
+#include "telemetry/CrashDiagnosticsReceiver.h"
+#include "telemetry/CrashReportController.h"
+#include "telemetry/CrashReportPromptWindowController.h"
 #include "telemetry/FeedSoftwareUpdater.h"
 #include "telemetry/NetworkAnalyticsTransport.h"
 #include "platform/FileManagerReveal.h"
 
+#include <QDir>
 #include <QStandardPaths>
+
+#include <sys/utsname.h>
 
 namespace quorvel {
 
@@ -32,9 +39,15 @@ std::shared_ptr<AnalyticsControlling> StandardTelemetryFactory::makeAnalytics(Us
         m_options.system);
 }
 
-std::shared_ptr<CrashReportControlling> StandardTelemetryFactory::makeCrashReports(const AppPersistence&)
+std::shared_ptr<CrashReportControlling> StandardTelemetryFactory::makeCrashReports(UserDefaults& defaults,
+                                                                                   const QString& supportDirectory)
 {
-    return nullptr;
+    m_crashDiagnosticsFolder = QDir(supportDirectory).filePath(QStringLiteral("CrashDiagnostics"));
+    return CrashReportController::make(
+        defaults, supportDirectory, m_options.bundle,
+        std::make_shared<NetworkAnalyticsTransport>(NetworkAnalyticsTransport::standardTimeout,
+                                                    m_options.sslConfiguration),
+        m_options.system);
 }
 
 std::unique_ptr<SoftwareUpdateChecking> StandardTelemetryFactory::makeSoftwareUpdater(UserDefaults& defaults)
@@ -58,22 +71,50 @@ std::unique_ptr<SoftwareUpdateChecking> StandardTelemetryFactory::makeSoftwareUp
     });
 }
 
+// The windows act on the program's own controllers; anything else gets no window.
 std::unique_ptr<FirstRunWindowControlling>
-StandardTelemetryFactory::makeFirstRunWindow(std::shared_ptr<AnalyticsControlling>,
-                                             std::shared_ptr<CrashReportControlling>, FirstRunRequest)
+StandardTelemetryFactory::makeFirstRunWindow(std::shared_ptr<AnalyticsControlling> analytics,
+                                             std::shared_ptr<CrashReportControlling> crashReports,
+                                             FirstRunRequest request)
 {
-    return nullptr;
+    auto analyticsController = std::dynamic_pointer_cast<AnalyticsController>(analytics);
+    auto crashReportController = std::dynamic_pointer_cast<CrashReportController>(crashReports);
+    if (!analyticsController && request.asksAnalytics)
+        return nullptr;
+    if (!crashReportController && request.asksCrashReports)
+        return nullptr;
+    return std::make_unique<AnalyticsFirstRunWindowController>(std::move(analyticsController),
+                                                               std::move(crashReportController), std::move(request));
 }
 
 std::unique_ptr<CrashReportPromptControlling>
-StandardTelemetryFactory::makeCrashReportPrompt(std::shared_ptr<CrashReportControlling>, std::function<void()>)
+StandardTelemetryFactory::makeCrashReportPrompt(std::shared_ptr<CrashReportControlling> crashReports,
+                                                std::function<void()> openPrivacyPage)
 {
-    return nullptr;
+    auto controller = std::dynamic_pointer_cast<CrashReportController>(crashReports);
+    if (!controller)
+        return nullptr;
+    return std::make_unique<CrashReportPromptWindowController>(std::move(controller), std::move(openPrivacyPage));
 }
 
-std::unique_ptr<CrashDiagnosticsReceiving> StandardTelemetryFactory::makeDiagnosticsReceiver(CrashDiagnosticsDelivery)
+std::unique_ptr<CrashDiagnosticsReceiving> StandardTelemetryFactory::makeDiagnosticsReceiver(CrashDiagnosticsDelivery deliver)
 {
-    return nullptr;
+    if (m_crashDiagnosticsFolder.isEmpty())
+        return nullptr;
+    utsname system{};
+    const QString machine = ::uname(&system) == 0 ? QString::fromLatin1(system.machine) : QString();
+    return std::make_unique<CrashDiagnosticsReceiver>(CrashDiagnosticsReceiver::Options{
+        .folder = m_crashDiagnosticsFolder,
+        .deliver = std::move(deliver),
+        .capture =
+            CrashSignalCapture::Header{
+                .identifier = m_options.bundle.bundleIdentifier().value_or(QString()),
+                .version = m_options.bundle.string(QStringLiteral("CFBundleShortVersionString")).value_or(QString()),
+                .build = m_options.bundle.string(QStringLiteral("CFBundleVersion")).value_or(QString()),
+                .osVersion = OperatingSystemVersion::currentDescription(),
+                .architecture = machine,
+            },
+    });
 }
 
 } // namespace quorvel

@@ -34,7 +34,8 @@ public:
     const Options& options() const { return m_options; }
 
     std::shared_ptr<AnalyticsControlling> makeAnalytics(UserDefaults& defaults) override;
-    std::shared_ptr<CrashReportControlling> makeCrashReports(const AppPersistence& persistence) override;
+    std::shared_ptr<CrashReportControlling> makeCrashReports(UserDefaults& defaults,
+                                                             const QString& supportDirectory) override;
     std::unique_ptr<SoftwareUpdateChecking> makeSoftwareUpdater(UserDefaults& defaults) override;
     std::unique_ptr<FirstRunWindowControlling>
     makeFirstRunWindow(std::shared_ptr<AnalyticsControlling> analytics,
@@ -46,6 +47,8 @@ public:
 
 private:
     Options m_options;
+    // Where crash diagnostics are captured: "<support>/CrashDiagnostics".
+    QString m_crashDiagnosticsFolder;
 };
 
 } // namespace quorvel

@@ -15,7 +15,6 @@
 namespace quorvel {
 
 class UserDefaults;
-struct AppPersistence;
 struct CrashDiagnosticBatch; // what the system's crash diagnostics deliver, as telemetry reads it
 
 class AnalyticsControlling {
@@ -91,7 +90,9 @@ class TelemetryFactory {
 public:
     virtual ~TelemetryFactory() = default;
     virtual std::shared_ptr<AnalyticsControlling> makeAnalytics(UserDefaults& defaults) = 0;
-    virtual std::shared_ptr<CrashReportControlling> makeCrashReports(const AppPersistence& persistence) = 0;
+    // The defaults hold the consent; the report store lives in the support folder.
+    virtual std::shared_ptr<CrashReportControlling> makeCrashReports(UserDefaults& defaults,
+                                                                     const QString& supportDirectory) = 0;
     // None when the update feed is not configured. The defaults keep the last check's time.
     virtual std::unique_ptr<SoftwareUpdateChecking> makeSoftwareUpdater(UserDefaults& defaults) = 0;
     virtual std::unique_ptr<FirstRunWindowControlling>

@@ -1,5 +1,7 @@
 #include "ui-kit/SymbolTable.h"
 
+#include "ui-kit/Theme.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
@@ -94,6 +96,24 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("star"), {QStringLiteral("star_border"), 0xe83a}},
         {QStringLiteral("arrow.up.forward.circle"), {QStringLiteral("open_in_new"), 0xe89e}},
         {QStringLiteral("ellipsis.circle"), {QStringLiteral("pending"), 0xef64}},
+        // Quick Input.
+        {QStringLiteral("envelope"), {QStringLiteral("mail"), 0xe158}},
+        {QStringLiteral("person"), {QStringLiteral("person"), 0xe7fd}},
+        {QStringLiteral("key"), {QStringLiteral("vpn_key"), 0xe0da}},
+        {QStringLiteral("phone"), {QStringLiteral("phone"), 0xe0cd}},
+        {QStringLiteral("number"), {QStringLiteral("tag"), 0xe9ef}},
+        {QStringLiteral("text.cursor"), {QStringLiteral("short_text"), 0xe261}},
+        {QStringLiteral("person.text.rectangle"), {QStringLiteral("badge"), 0xea67}},
+        {QStringLiteral("doc.on.clipboard"), {QStringLiteral("content_paste"), 0xe14f}},
+        {QStringLiteral("lock.doc"), {QStringLiteral("lock"), 0xe897}},
+        {QStringLiteral("eye.slash"), {QStringLiteral("visibility_off"), 0xe8f5}},
+        // The command palette's rows.
+        {QStringLiteral("moon.fill"), {QStringLiteral("dark_mode"), 0xe51c}},
+        {QStringLiteral("sun.max.fill"), {QStringLiteral("light_mode"), 0xe518}},
+        {QStringLiteral("location.slash"), {QStringLiteral("location_off"), 0xe0c7}},
+        {QStringLiteral("location.fill"), {QStringLiteral("place"), 0xe55f}},
+        {QStringLiteral("stop.circle"), {QStringLiteral("stop_circle"), 0xef71}},
+        {QStringLiteral("doc.text.magnifyingglass"), {QStringLiteral("find_in_page"), 0xe880}},
         // The UserDefaults editor.
         {QStringLiteral("lock.fill"), {QStringLiteral("lock"), 0xe897}},
     };
@@ -178,8 +198,12 @@ QPixmap pixmap(const QString& symbolName, int size, const QColor& color, qreal d
 QIcon icon(const QString& symbolName, int size, const QColor& color)
 {
     QIcon result;
-    result.addPixmap(pixmap(symbolName, size, color, 1.0));
-    result.addPixmap(pixmap(symbolName, size, color, 2.0));
+    // The style's own dimming greys a light symbol on a dark panel into one that looks enabled.
+    const QColor disabled = Theme::withOpacity(color, disabledOpacity);
+    for (const qreal ratio : {1.0, 2.0}) {
+        result.addPixmap(pixmap(symbolName, size, color, ratio), QIcon::Normal);
+        result.addPixmap(pixmap(symbolName, size, disabled, ratio), QIcon::Disabled);
+    }
     return result;
 }
 

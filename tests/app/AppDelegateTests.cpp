@@ -1,6 +1,9 @@
 #include "AppFakes.h"
 
 #include "app/AppDelegate.h"
+#include "palette/CommandPalettePanel.h"
+#include "palette/CommandPaletteViewModel.h"
+#include "palette/CommandPaletteWindowController.h"
 #include "platform/JSONFile.h"
 #include "ui-kit/SupportPage.h"
 #include "ui-kit/TargetStatusText.h"
@@ -61,7 +64,7 @@ public:
         log->push_back("telemetry.makeAnalytics");
         return analytics;
     }
-    std::shared_ptr<CrashReportControlling> makeCrashReports(const AppPersistence&) override
+    std::shared_ptr<CrashReportControlling> makeCrashReports(UserDefaults&, const QString&) override
     {
         log->push_back("telemetry.makeCrashReports");
         return crashReports;
@@ -208,16 +211,17 @@ TEST_F(DelegateFixture, launchBuildsEverythingInOrder)
     EXPECT_TRUE(menuHadUpdateItemBeforeSessionStart);
 }
 
-TEST_F(DelegateFixture, launchWiresThePanelControllerWeakly)
+TEST_F(DelegateFixture, launchLeavesThePanelStateToTheController)
 {
     launch();
     AppEnvironment& environment = *delegate->environment();
     log->clear();
 
+    // The controller follows the environment's panel state by itself: the delegate relays nothing.
     environment.toggleManuallyHidden();
-    tracker->onGeometryChange();
+    tracker->follow(Rect(10, 10, 400, 800));
     tracker->report(AttachmentState::Hidden{});
-    EXPECT_EQ(*log, (std::vector<std::string>{"edgePanel.update", "edgePanel.follow", "edgePanel.update"}));
+    EXPECT_TRUE(log->empty());
 }
 
 TEST_F(DelegateFixture, withoutPanelsOrTelemetryTheShellStillStarts)
@@ -229,9 +233,17 @@ TEST_F(DelegateFixture, withoutPanelsOrTelemetryTheShellStillStarts)
     EXPECT_TRUE(tracker->started);
     ASSERT_NE(delegate->statusMenu(), nullptr);
     EXPECT_EQ(delegate->statusMenu()->command(StatusMenuCommand::checkForUpdates), nullptr);
-    delegate->perform(StatusMenuCommand::openCommandPalette); // no palette: nothing happens
+    // The program's own palette: its Ctrl+K monitor installed at launch, presented from the menu.
+    auto* palette = dynamic_cast<CommandPaletteWindowController*>(delegate->commandPaletteController());
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->isMonitoring());
+    delegate->perform(StatusMenuCommand::openCommandPalette);
+    EXPECT_TRUE(palette->panel().isVisible());
+    EXPECT_FALSE(delegate->environment()->commandPalette().latestAllEntries().isEmpty());
     delegate->applicationWillTerminate();
     EXPECT_FALSE(tracker->started);
+    EXPECT_FALSE(palette->isMonitoring());
+    EXPECT_FALSE(palette->panel().isVisible());
 }
 
 TEST_F(DelegateFixture, anyTestHostVariableStopsLaunchBeforeAnythingIsBuilt)

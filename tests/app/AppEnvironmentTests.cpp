@@ -3,6 +3,9 @@
 #include "telemetry/AnalyticsController.h"
 
 #include "app/AppEnvironment.h"
+#include "palette/CommandContext.h"
+#include "palette/CommandPaletteViewModel.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/app-data/AppDataResetView.h"
@@ -26,8 +29,12 @@
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/screenshot-sessions/ScreenshotSessionController.h"
+#include "tools/screenshot-sessions/ScreenshotSessionDocument.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/quick-input/QuickInputView.h"
+#include "tools/quick-input/QuickInputViewModel.h"
 #include "ui-kit/AppNotifier.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +173,7 @@ protected:
         options.screens = oneScreen;
         options.analytics = analytics;
         environment = std::make_unique<AppEnvironment>(defaults.persistence(), std::move(options));
-        environment->setOnPanelStateChange([this] { ++notifications; });
+        environment->observeEdgePanelState(environment.get(), [this] { ++notifications; });
         log->clear();
     }
 };
@@ -243,8 +250,8 @@ TEST_F(EnvironmentFixture, panelOperationsFollowTheTransitionTable)
         {"collapsing closes an open tool", Start::toolOpen, [](auto& e) { e.toggleCollapsed(); }, std::nullopt, true,
          false, collapsedMode, 1},
         {"close", Start::toolOpen, [](auto& e) { e.closeTool(); }, std::nullopt, false, false, expandedMode, 1},
-        {"close with nothing open still notifies", Start::expandedToolbar, [](auto& e) { e.closeTool(); }, std::nullopt,
-         false, false, expandedMode, 1},
+        {"close with nothing open changes nothing", Start::expandedToolbar, [](auto& e) { e.closeTool(); },
+         std::nullopt, false, false, expandedMode, 0},
         {"show another tool over a collapsed toolbar", Start::collapsedWithShownTool,
          [](auto& e) { e.showTool(E::apps); }, E::apps, true, true, collapsedMode, 1},
         {"toggle another tool over a collapsed toolbar", Start::collapsedWithShownTool,
@@ -271,6 +278,33 @@ TEST_F(EnvironmentFixture, panelIsHiddenWhileTheTrackerIsNotAttached)
     environment->toggleTool(EdgeTool::files);
     tracker->currentState = AttachmentState::Hidden{AttachmentHideReason::targetCovered};
     EXPECT_EQ(environment->panelMode(), hiddenMode);
+}
+
+TEST_F(EnvironmentFixture, thePublishedPanelStateFollowsTheTrackerAndTheViewsIgnoreMoves)
+{
+    int viewRenders = 0;
+    QObject context;
+    environment->observePanelState(&context, [&] { ++viewRenders; });
+    environment->toggleTool(EdgeTool::files);
+    ASSERT_EQ(notifications, 1);
+    ASSERT_EQ(viewRenders, 1);
+
+    // The docking window moves: only the target frame changes, and the views have nothing to show.
+    tracker->follow(Rect(40, 60, 400, 800));
+    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(viewRenders, 1);
+    EXPECT_EQ(environment->edgePanelState().targetFrame, Rect(40, 60, 400, 800));
+    EXPECT_EQ(environment->edgePanelState().mode, toolMode(EdgeTool::files));
+
+    // The window is covered: mode and attachment change together, in one announcement.
+    tracker->report(AttachmentState::Hidden{AttachmentHideReason::targetCovered});
+    EXPECT_EQ(notifications, 3);
+    EXPECT_EQ(viewRenders, 2);
+    const EdgePanelState& state = environment->edgePanelState();
+    EXPECT_EQ(state.mode, hiddenMode);
+    EXPECT_EQ(state.attachment, AttachmentState(AttachmentState::Hidden{AttachmentHideReason::targetCovered}));
+    EXPECT_FALSE(state.targetFrame);
+    EXPECT_EQ(state.expandedTool, EdgeTool::files);
 }
 
 TEST_F(EnvironmentFixture, observedFieldsSignalOnlyRealChanges)
@@ -378,17 +412,19 @@ TEST_F(EnvironmentFixture, detachingStoresOnceAndReattachingForgetsTheStoredPlac
     ASSERT_TRUE(defaults.defaults->setData(key, "marker"));
     environment->detachToolPanel(frame);
     EXPECT_EQ(defaults.defaults->data(key).value_or(std::nullopt), QByteArray("marker"));
-    EXPECT_EQ(notifications, 0);
+    // The new placement is announced once (the panel controller lays nothing out for it).
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(environment->edgePanelState().toolPanelPlacement, ToolPanelPlacement(expected));
 
     environment->reattachToolPanel();
     EXPECT_EQ(environment->toolPanelPlacement(), ToolPanelPlacement());
     EXPECT_FALSE(defaults.defaults->contains(key));
-    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(notifications, 2);
 
     defaults.defaults->setString(key, "left alone");
     environment->reattachToolPanel();
     EXPECT_TRUE(defaults.defaults->contains(key));
-    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(notifications, 2);
 }
 
 TEST_F(EnvironmentFixture, theStoredPlacementIsRestoredAtConstruction)
@@ -450,7 +486,8 @@ TEST_F(EnvironmentFixture, constructionReconcilesTheSelectionAndEachRefreshDoesA
 TEST_F(EnvironmentFixture, discoveryRefreshesWhenTheDockingWindowChangesButNotWhenItMoves)
 {
     int changes = 0;
-    environment->start([&] { ++changes; });
+    environment->observeEdgePanelState(environment.get(), [&] { ++changes; });
+    environment->start();
     const int afterStart = *runner.calls;
     EXPECT_EQ(afterStart, 1); // the first refresh
 
@@ -464,19 +501,21 @@ TEST_F(EnvironmentFixture, discoveryRefreshesWhenTheDockingWindowChangesButNotWh
     EXPECT_FALSE(environment->lastRefreshTarget());
     tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 2));
     EXPECT_EQ(*runner.calls, afterStart + 3);
-    EXPECT_EQ(changes, 5);
+    // Every report but the first, which repeats the state the environment was built with, changes the
+    // published panel state.
+    EXPECT_EQ(changes, 4);
 }
 
 TEST_F(EnvironmentFixture, startStartsTheTrackerAndTheFallbackTimer)
 {
-    environment->start({});
+    environment->start();
     EXPECT_TRUE(tracker->started);
     EXPECT_TRUE(environment->simulatorDiscovery().isFallbackTimerRunning());
 }
 
 TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGallery)
 {
-    environment->start({});
+    environment->start();
     console->streaming = true;
     sessions->recording = true;
     log->clear();
@@ -632,6 +671,9 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&environment.appDataModel()->selection(), &environment.selection());
     const std::unique_ptr<QWidget> appDataView(environment.makeToolView(EdgeTool::appData, nullptr));
     EXPECT_EQ(&qobject_cast<AppDataResetView*>(appDataView.get())->model(), environment.appDataModel());
+    // The Scenarios model stores its library under the support folder and starts empty.
+    EXPECT_TRUE(environment.scenarios().library().filePath().endsWith("/Scenarios/scenarios.json"));
+    EXPECT_FALSE(environment.scenarios().isRunning());
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
     // The Sandbox browser opens the data inspector's sheet.
@@ -673,6 +715,21 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&qobject_cast<DeepLinkLauncherView*>(openURLView.get())->model(), &environment.deepLinkLauncher());
     EXPECT_EQ(&environment.deepLinkLauncher().sharedSelection(), &environment.selection());
     EXPECT_EQ(environment.deepLinkLauncher().historyStore().defaults(), defaults.persistence().defaults.get());
+    // The Quick Input tool: one model over the shared selection and the standard defaults, its copies
+    // timed out on their own.
+    const std::unique_ptr<QWidget> quickInputView(environment.makeToolView(EdgeTool::quickInput, nullptr));
+    ASSERT_NE(qobject_cast<QuickInputView*>(quickInputView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<QuickInputView*>(quickInputView.get())->model(), &environment.quickInput());
+    EXPECT_EQ(&environment.quickInput().sharedSelection(), &environment.selection());
+    EXPECT_EQ(environment.quickInput().store().defaults(), defaults.persistence().defaults.get());
+    EXPECT_TRUE(environment.quickInput().profiles().isEmpty());
+    // Screenshot sessions: the environment's own controller, its store below the support folder.
+    ASSERT_NE(environment.screenshotSessionController(), nullptr);
+    EXPECT_EQ(environment.screenshotSessions(), environment.screenshotSessionController());
+    EXPECT_EQ(environment.screenshotSessionController()->store().rootDirectory,
+              defaults.persistence().supportDirectory + "/ScreenshotSessions");
+    EXPECT_EQ(environment.screenshotSessionController()->store().captureLimit, 300);
+    EXPECT_FALSE(environment.screenshotSessionController()->session());
     // Without a controller given, an unavailable one of its own that never sends.
     const auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
     ASSERT_NE(analytics, nullptr);
@@ -690,8 +747,15 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     const std::unique_ptr<QWidget> consoleView(environment.makeToolView(EdgeTool::console, nullptr));
     ASSERT_NE(qobject_cast<ConsoleLogsView*>(consoleView.get()), nullptr);
     EXPECT_EQ(&qobject_cast<ConsoleLogsView*>(consoleView.get())->model(), environment.consoleLogsModel());
+    // The command palette: its state on the standard defaults, its commands over the tools' own models.
+    const CommandEnvironmentProviding& commands = environment;
+    EXPECT_EQ(commands.appsModel(), environment.appsModel());
+    EXPECT_EQ(&commands.selection(), &environment.selection());
+    EXPECT_EQ(CommandContext::make(commands, std::nullopt).hasScreenshotTool, true);
+    environment.commandPalette().recentsStore().record("navigation.apps");
+    EXPECT_EQ(CommandRecentsStore(defaults.persistence().defaults.get()).load().size(), 1);
     environment.toggleTool(EdgeTool::console); // no stream to stop, no analytics to call
-    environment.start({});
+    environment.start();
     environment.shutdown();
     EXPECT_FALSE(QFileInfo::exists(defaults.persistence().supportDirectory)); // construction writes nothing there
 }
@@ -712,6 +776,55 @@ TEST(AppEnvironmentConstructionTest, theOpenURLToolStartsWithTheStoredRecentsAnd
     EXPECT_EQ(environment.deepLinkLauncher().recents().first().urlString, "myapp://recent");
     ASSERT_EQ(environment.deepLinkLauncher().favorites().size(), 1);
     EXPECT_EQ(environment.deepLinkLauncher().favorites().first().urlString, "myapp://favorite");
+}
+
+TEST(AppEnvironmentConstructionTest, theQuickInputToolStartsWithTheStoredProfilesAndSelection)
+{
+    const QuickInputProfile first{.id = QUuid::createUuid(), .name = "First", .fields = {}};
+    const QuickInputProfile second{.id = QUuid::createUuid(), .name = "Second", .fields = {}};
+    // The stored selection, else the first profile, else none.
+    const struct {
+        QList<QuickInputProfile> profiles;
+        std::optional<QUuid> stored;
+        std::optional<QUuid> selected;
+    } cases[] = {
+        {{first, second}, second.id, second.id},
+        {{first, second}, std::nullopt, first.id},
+        {{}, std::nullopt, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        TestDefaults defaults;
+        ASSERT_TRUE(QuickInputStore(defaults.defaults.get()).save(row.profiles, row.stored));
+        AppEnvironment::Options options;
+        options.run = FakeRunner().closure();
+        AppEnvironment environment(defaults.persistence(), std::move(options));
+        EXPECT_EQ(environment.quickInput().profiles(), row.profiles);
+        EXPECT_EQ(environment.quickInput().selectedProfileID(), row.selected);
+    }
+}
+
+TEST(AppEnvironmentConstructionTest, theScreenshotSessionsStartWithTheLastSessionOnDisk)
+{
+    TestDefaults defaults;
+    ScreenshotSession last;
+    last.id = QUuid::createUuid();
+    last.createdAt = SessionDate::now();
+    last.device = {.udid = "UDID-1", .name = "iPhone 15"};
+    const QString folder = defaults.persistence().supportDirectory + "/ScreenshotSessions/" + canonicalUUIDText(last.id);
+    writeFile(folder + "/session.json", ScreenshotSessionDocument::encode(last));
+    AppEnvironment::Options options;
+    options.run = FakeRunner().closure();
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    AppEnvironment environment(defaults.persistence(), std::move(options));
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    // Left open by a run that ended early: closed as interrupted.
+    const auto& session = environment.screenshotSessionController()->session();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->id, last.id);
+    EXPECT_TRUE(session->wasInterrupted);
+    EXPECT_EQ(session->endedAt, last.createdAt);
 }
 
 TEST(AppEnvironmentConstructionTest, theDefaultRunClosureEndsAHungChild)

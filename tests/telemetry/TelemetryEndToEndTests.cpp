@@ -6,12 +6,17 @@
 
 #include "app/AppDelegate.h"
 #include "telemetry/AnalyticsController.h"
+#include "telemetry/AnalyticsFirstRunWindowController.h"
+#include "telemetry/CrashReportController.h"
+#include "telemetry/CrashReportPromptWindowController.h"
+#include "telemetry/TelemetrySettingsPanes.h"
 #include "telemetry/FeedSoftwareUpdater.h"
 #include "telemetry/SoftwareUpdateWindow.h"
 #include "telemetry/StandardTelemetryFactory.h"
 
 #include "RunEventsUntil.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QJsonDocument>
 #include <QPushButton>
@@ -162,6 +167,78 @@ TEST_F(TelemetryEndToEndTest, aNewUserOfTheDefaultBuildSendsNothingAndHasNoUpdat
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(defaults.defaults->contains("Quorvel.Analytics.enabled"));
+    delegate->applicationWillTerminate();
+}
+
+// Consent asked once at the first launch, a crash of the program sent at the next launch after
+// consent, and a crash from before a renewed consent offered in the prompt.
+TEST_F(TelemetryEndToEndTest, aNewUserIsAskedOnceAndCrashesAreSentOrOffered)
+{
+    ASSERT_TRUE(server.isRunning());
+    const ApplicationBundle bundle = writeBundle({{"QuorvelAnalyticsEndpoint", server.url("/status/200/event").toString()},
+                                                  {"QuorvelCrashReportEndpoint", server.url("/status/200/report").toString()},
+                                                  {"QuorvelWebsiteHost", "quorvel.example"}});
+    const QString diagnostics = QDir(defaults.persistence().supportDirectory).filePath("CrashDiagnostics");
+    auto crashReportsReceived = [&] {
+        int count = 0;
+        for (const RecordedRequest& request : server.requests())
+            count += request.path.endsWith("/report") ? 1 : 0;
+        return count;
+    };
+    // Two different crashes: the same crash within one second would count as one.
+    auto crashTheProgram = [&](const char* way) {
+        EXPECT_NE(runToEnd({QByteArray(QUORVEL_CRASH_HELPER), diagnostics.toUtf8(), way}), 0);
+    };
+
+    // First launch: both questions, once.
+    launch(bundle);
+    auto* firstRun = dynamic_cast<AnalyticsFirstRunWindowController*>(delegate->analyticsFirstRunController());
+    ASSERT_NE(firstRun, nullptr);
+    EXPECT_TRUE(firstRun->choices().asksAnalytics());
+    EXPECT_TRUE(firstRun->choices().asksCrashReports());
+    firstRun->view()->notNowButton()->click();
+    firstRun->view()->sendButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate->analyticsFirstRunController(), nullptr);
+    // Quorvel dies by SIGSEGV: no clean end.
+    crashTheProgram("segv");
+    delegate.reset();
+
+    // Second launch: nothing asked; the crash is sent at once and handled.
+    launch(bundle);
+    auto* crashReports = dynamic_cast<CrashReportController*>(delegate->environment()->crashReports().get());
+    ASSERT_NE(crashReports, nullptr);
+    EXPECT_EQ(delegate->analyticsFirstRunController(), nullptr);
+    ASSERT_TRUE(runEventsUntil([&] { return crashReportsReceived() == 1 && crashReports->sendsInFlight() == 0; }, 20000));
+    EXPECT_EQ(crashReports->previousTermination(), PreviousTermination::crashed);
+    EXPECT_EQ(delegate->crashReportPromptController(), nullptr);
+
+    // Another crash, then consent renewed in Settings: that crash predates it.
+    crashTheProgram("abort");
+    std::unique_ptr<QWidget> pane(delegate->environment()->makeSettingsPane(ToolbarEnvironment::SettingsPane::crashReports, nullptr));
+    auto* settings = dynamic_cast<CrashReportSettings*>(pane.get());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->toggle()->isChecked());
+    settings->toggle()->click();
+    settings->toggle()->click();
+    EXPECT_TRUE(crashReports->isEnabled());
+    pane.reset();
+    delegate->applicationWillTerminate();
+    delegate.reset();
+
+    // Third launch: the earlier crash is offered in the prompt, once, and sent on "Send Report".
+    launch(bundle);
+    ASSERT_TRUE(runEventsUntil([&] { return delegate->crashReportPromptController() != nullptr; }, 20000));
+    auto* prompt = dynamic_cast<CrashReportPromptWindowController*>(delegate->crashReportPromptController());
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_NE(prompt->window(), nullptr);
+    EXPECT_EQ(crashReports = dynamic_cast<CrashReportController*>(delegate->environment()->crashReports().get()),
+              crashReports);
+    EXPECT_EQ(crashReports->previousTermination(), PreviousTermination::clean);
+    prompt->view()->sendButton()->click();
+    ASSERT_TRUE(runEventsUntil([&] { return crashReportsReceived() == 2 && crashReports->sendsInFlight() == 0; }, 20000));
+    EXPECT_EQ(delegate->crashReportPromptController(), nullptr);
+    EXPECT_TRUE(QDir(diagnostics).entryList({"*.json", "*.unreadable"}, QDir::Files).isEmpty());
     delegate->applicationWillTerminate();
 }
 

@@ -54,7 +54,8 @@ protected:
         service.documentDeliveryService.stagingRoot = stagingRoot();
         service.mediaImportService.stagingRoot = dir.filePath("tmp/QuorvelMedia");
         model = std::make_unique<FileBridgeViewModel>(*selection, std::move(service));
-        discovery->setOnRefresh([this] { selection->reconcileSimulatorSelection(); });
+        QObject::connect(discovery.get(), &SimulatorDiscoveryService::refreshed, selection.get(),
+                         [this] { selection->reconcileSimulatorSelection(); });
         selection->reconcileSimulatorSelection();
         await(discovery->refresh());
     }

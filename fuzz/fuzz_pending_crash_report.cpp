@@ -1,0 +1,27 @@
+// A pending crash report is read back from disk, where anything may have changed it. Decoding never
+// crashes, a decoded report encodes back to itself, and its key never names a path.
+//
+//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
+//   cmake --build build-fuzz --target fuzz_pending_crash_report
+//   build-fuzz/fuzz/fuzz_pending_crash_report -max_len=8192 corpus fuzz/corpus/pending_crash_report
+#include "telemetry/PendingCrashReport.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto report = quorvel::PendingCrashReport::decode(bytes);
+    if (!report)
+        return 0;
+    if (quorvel::isReportKey(report->key) && (report->key.contains(u'/') || report->key.contains(u'.')))
+        __builtin_trap();
+    (void)report->payload.validatedBody(4096);
+    (void)report->payload.readableJSON();
+    const auto again = quorvel::PendingCrashReport::fromJSON(report->toJSON());
+    if (!again || again->key != report->key || again->payload != report->payload
+        || again->disposition != report->disposition)
+        __builtin_trap();
+    return 0;
+}

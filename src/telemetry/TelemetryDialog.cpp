@@ -1,0 +1,119 @@
+#include "telemetry/TelemetryDialog.h"
+
+#include "ui-kit/SymbolTable.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScreen>
+
+namespace quorvel {
+
+TelemetryDialog::TelemetryDialog(const QString& title, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(title);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(false);
+}
+
+void TelemetryDialog::present()
+{
+    if (layout())
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TelemetryDialog::reject()
+{
+    // Escape; the window only leaves through its answers.
+    if (m_cancel)
+        m_cancel();
+}
+
+void TelemetryDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+QLabel* makeTelemetryLabel(const QString& text, TextStyle style, FontWeight weight, HierarchicalStyle level,
+                           QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(Theme::font(style, weight));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(level, parent->palette()));
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* makeTelemetryTitle(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(Theme::systemFont(17, FontWeight::semibold));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton* makeLinkButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
+    button->setPalette(palette);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; text-align: left; }"));
+    return button;
+}
+
+QPushButton* makeDialogButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QLabel* makeAppIconLabel(QWidget* parent)
+{
+    const QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        return nullptr;
+    auto* label = new QLabel(parent);
+    label->setPixmap(icon.pixmap(48, 48));
+    label->setFixedSize(48, 48);
+    label->setScaledContents(true);
+    label->setAccessibleName(QString());
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+QWidget* makeSymbolLabel(const QString& symbol, const QString& text, HierarchicalStyle level, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    const QColor color = Theme::color(level, parent->palette());
+    layout->addWidget(SymbolTable::makeLabel(symbol, 14, color, row));
+    QLabel* label = makeTelemetryLabel(text, TextStyle::body, FontWeight::regular, level, row);
+    label->setObjectName(QStringLiteral("symbolText"));
+    label->setAccessibleName(text);
+    layout->addWidget(label, 1);
+    return row;
+}
+
+} // namespace quorvel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui-kit/Theme.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace quorvel {
+
+// The consent and crash-prompt windows: fixed to their content's size, centred, a title bar
+// without a close button. Closing from outside is ignored; Return presses nothing; Escape calls
+// the cancel action of the moment.
+class TelemetryDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TelemetryDialog(const QString& title, QWidget* parent = nullptr);
+
+    void setCancelAction(std::function<void()> cancel) { m_cancel = std::move(cancel); }
+    // Centres the window on its screen and brings it to the front.
+    void present();
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> m_cancel;
+};
+
+// A wrapping label in a text style and foreground level.
+QLabel* makeTelemetryLabel(const QString& text, TextStyle style, FontWeight weight, HierarchicalStyle level,
+                           QWidget* parent);
+// A label in the title-2 size, semibold.
+QLabel* makeTelemetryTitle(const QString& text, QWidget* parent);
+// A flat button drawn as a link.
+QPushButton* makeLinkButton(const QString& text, QWidget* parent);
+// A push button that never becomes the default.
+QPushButton* makeDialogButton(const QString& text, QWidget* parent);
+// The application's icon at 48 × 48, hidden from accessibility; none without an icon.
+QLabel* makeAppIconLabel(QWidget* parent);
+// A symbol followed by a text, as one row.
+QWidget* makeSymbolLabel(const QString& symbol, const QString& text, HierarchicalStyle level, QWidget* parent);
+
+} // namespace quorvel

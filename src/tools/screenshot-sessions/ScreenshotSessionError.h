@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <type_traits>
+#include <variant>
+
+namespace quorvel {
+
+// The failures of screenshot sessions, each with the sentence the user reads.
+class ScreenshotSessionError {
+public:
+    struct ExportFailed {
+        std::int64_t exported = 0;
+        std::int64_t total = 0;
+        bool operator==(const ExportFailed&) const = default;
+    };
+    struct NoSimulatorSelected {
+        bool operator==(const NoSimulatorSelected&) const = default;
+    };
+    struct SimulatorNotBooted {
+        bool operator==(const SimulatorNotBooted&) const = default;
+    };
+    struct StorageUnavailable {
+        bool operator==(const StorageUnavailable&) const = default;
+    };
+    struct InsufficientDiskSpace {
+        bool operator==(const InsufficientDiskSpace&) const = default;
+    };
+    struct CaptureFailed {
+        bool operator==(const CaptureFailed&) const = default;
+    };
+    struct CaptureLimitReached {
+        bool operator==(const CaptureLimitReached&) const = default;
+    };
+    struct ExportDestinationUnavailable {
+        bool operator==(const ExportDestinationUnavailable&) const = default;
+    };
+
+    using Case = std::variant<ExportFailed, NoSimulatorSelected, SimulatorNotBooted, StorageUnavailable,
+                              InsufficientDiskSpace, CaptureFailed, CaptureLimitReached, ExportDestinationUnavailable>;
+
+    // Each case converts: `ScreenshotSessionError error = CaptureFailed{};`.
+    template <typename T>
+    requires std::is_constructible_v<Case, T> ScreenshotSessionError(T c) : value(std::move(c))
+    {
+    }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
+
+    QString message() const;
+
+    bool operator==(const ScreenshotSessionError&) const = default;
+
+    Case value;
+};
+
+} // namespace quorvel

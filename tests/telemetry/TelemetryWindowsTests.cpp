@@ -1,0 +1,360 @@
+// The consent window, the crash prompt and the two settings panes, offscreen: texts, enabled
+// states, keys and what each answer does to the controllers.
+
+#include "ScriptedTransport.h"
+
+#include "platform/UserDefaults.h"
+#include "telemetry/AnalyticsController.h"
+#include "telemetry/AnalyticsFirstRunWindowController.h"
+#include "telemetry/CrashReportController.h"
+#include "telemetry/CrashReportPromptWindowController.h"
+#include "telemetry/TelemetrySettingsPanes.h"
+
+#include "RunEventsUntil.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+const QDateTime E = QDateTime::fromSecsSinceEpoch(1765584000, Qt::UTC);
+const AnalyticsConfiguration analyticsConfiguration{QUrl("https://telemetry.example/api/event"),
+                                                    QUrl("https://telemetry.example/api/delete")};
+
+void press(QWidget* window, Qt::Key key)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(window, &event);
+}
+
+// The texts of the visible labels under a widget.
+QStringList visibleTexts(const QWidget* root)
+{
+    QStringList texts;
+    for (const QLabel* label : root->findChildren<QLabel*>())
+        if (label->isVisibleTo(root->window()) && !label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
+
+QByteArray tree(int offset)
+{
+    return QByteArray(R"({"callStacks":[{"callStackRootFrames":[{"binaryName":"Quorvel","offsetIntoBinaryTextSegment":)")
+           + QByteArray::number(offset) + "}]}]}";
+}
+
+CrashDiagnosticInput crashAt(const QDateTime& date, int offset)
+{
+    return CrashDiagnosticInput{
+        .date = date,
+        .bundleIdentifier = QStringLiteral("me.brandelmoxtrine.Quorvel"),
+        .appVersion = QStringLiteral("1.4.2"),
+        .appBuild = QStringLiteral("118"),
+        .osVersion = QStringLiteral("12.0.0"),
+        .platformArchitecture = QStringLiteral("x86_64"),
+        .exceptionType = 1,
+        .signal = 11,
+        .terminationReason = std::nullopt,
+        .exceptionName = std::nullopt,
+        .callStackTree = tree(offset),
+    };
+}
+
+class TelemetryWindowsTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    UserDefaults defaults{dir.filePath("Quorvel.plist")};
+    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+    CrashReportLocalStore store{dir.filePath("CrashReports")};
+    QList<QUrl> opened;
+    int finished = 0;
+    int privacyOpened = 0;
+
+    std::shared_ptr<AnalyticsController> analytics(bool available = true)
+    {
+        return std::make_shared<AnalyticsController>(AnalyticsController::Parts{
+            .store = AnalyticsSettingsStore(defaults),
+            .configuration = available ? std::optional(analyticsConfiguration) : std::nullopt,
+            .transport = transport,
+            .appInfo = AnalyticsAppInfo{"1.4.2", "118", 12, 0},
+            .now = [] { return E; },
+            .retryDelay = 20ms,
+        });
+    }
+
+    std::shared_ptr<CrashReportController> crashReports(bool available = true)
+    {
+        return std::make_shared<CrashReportController>(CrashReportController::Parts{
+            .settings = CrashReportSettingsStore(defaults),
+            .localStore = store,
+            .configuration = available ? std::optional(CrashReportingConfiguration{QUrl("https://crash.example/report")})
+                                       : std::nullopt,
+            .transport = transport,
+            .builder = CrashReportBuilder{.bundleIdentifier = QStringLiteral("me.brandelmoxtrine.Quorvel"),
+                                          .catalog = {.appImages = {QStringLiteral("Quorvel")}, .systemImages = {}},
+                                          .fallbackOS = {12, 0, 0}},
+            .appVersion = QStringLiteral("1.4.2"),
+            .appBuild = QStringLiteral("118"),
+            .now = [] { return E; },
+            .retryDelay = 20ms,
+            .log = {},
+        });
+    }
+
+    std::unique_ptr<AnalyticsFirstRunWindowController> firstRun(std::shared_ptr<AnalyticsController> a,
+                                                                std::shared_ptr<CrashReportController> c,
+                                                                bool asksAnalytics, bool asksCrashReports)
+    {
+        return std::make_unique<AnalyticsFirstRunWindowController>(
+            std::move(a), std::move(c),
+            FirstRunRequest{.asksAnalytics = asksAnalytics,
+                            .asksCrashReports = asksCrashReports,
+                            .openPrivacyPage = [this] { ++privacyOpened; },
+                            .onFinish = [this] { ++finished; }});
+    }
+
+    std::optional<bool> stored(const QString& key) const
+    {
+        const auto value = defaults.boolean(key);
+        return value ? *value : std::nullopt;
+    }
+};
+
+TEST_F(TelemetryWindowsTest, firstRunWithOnlyTheAnalyticsQuestion)
+{
+    auto a = analytics();
+    auto window = firstRun(a, nullptr, true, false);
+    window->show();
+    window->show();
+    TelemetryDialog* dialog = window->window();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(window->window(), dialog); // one window
+    EXPECT_EQ(dialog->windowTitle(), "Help Improve Quorvel");
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dialog->width(), 460);
+    const QStringList texts = visibleTexts(dialog);
+    EXPECT_FALSE(texts.contains("Usage Analytics"));
+    EXPECT_FALSE(texts.contains("Crash Reports"));
+    EXPECT_TRUE(texts.contains("Which Quorvel tools you open"));
+    EXPECT_TRUE(texts.contains("You can change this anytime in Settings → Usage Analytics."));
+    const QList<QFrame*> frames = dialog->findChildren<QFrame*>();
+    EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](QFrame* f) { return f->frameShape() == QFrame::HLine; }));
+    EXPECT_EQ(window->view()->dontSendButton(), nullptr);
+
+    // The title bar cannot close it and Return answers nothing.
+    dialog->close();
+    press(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(stored(AnalyticsSettingsStore::enabledKey), std::nullopt);
+
+    window->view()->privacyButton()->click();
+    EXPECT_EQ(privacyOpened, 1);
+
+    // Escape is "Not Now", and the window goes at once.
+    press(dialog, Qt::Key_Escape);
+    EXPECT_EQ(stored(AnalyticsSettingsStore::enabledKey), false);
+    EXPECT_EQ(window->window(), nullptr);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(transport->sent.empty());
+}
+
+TEST_F(TelemetryWindowsTest, firstRunWithBothQuestionsAnswersTheUpperOneFirst)
+{
+    auto a = analytics();
+    auto c = crashReports();
+    auto window = firstRun(a, c, true, true);
+    window->show();
+    TelemetryDialog* dialog = window->window();
+    const QStringList texts = visibleTexts(dialog);
+    EXPECT_TRUE(texts.contains("Usage Analytics"));
+    EXPECT_TRUE(texts.contains("Crash Reports"));
+    const QList<QFrame*> frames = dialog->findChildren<QFrame*>();
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](QFrame* f) { return f->frameShape() == QFrame::HLine; }));
+
+    press(dialog, Qt::Key_Escape);
+    EXPECT_EQ(stored(AnalyticsSettingsStore::enabledKey), false);
+    EXPECT_EQ(stored(CrashReportSettingsStore::enabledKey), std::nullopt);
+    EXPECT_TRUE(visibleTexts(dialog).contains("Usage analytics: not shared"));
+    EXPECT_FALSE(window->view()->notNowButton()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(finished, 0);
+
+    window->view()->sendButton()->click();
+    EXPECT_TRUE(c->isEnabled());
+    EXPECT_EQ(c->settings().enabledAt(), E);
+    EXPECT_EQ(window->window(), nullptr);
+    EXPECT_EQ(finished, 1);
+    // A second answer changes nothing.
+    window->chooseCrashReports(false);
+    EXPECT_TRUE(c->isEnabled());
+}
+
+TEST_F(TelemetryWindowsTest, firstRunSharingSendsOneSessionEventAndTheCrashQuestionAloneHasItsHeading)
+{
+    auto a = analytics();
+    auto both = firstRun(a, crashReports(), true, true);
+    both->show();
+    both->view()->shareButton()->click();
+    ASSERT_TRUE(runEventsUntil([&] { return a->requestsInFlight() == 0; }));
+    ASSERT_EQ(transport->sent.size(), 1u);
+    EXPECT_EQ(transport->sent[0].json()["event"], "app_session_started");
+    EXPECT_TRUE(visibleTexts(both->window()).contains("Usage analytics: shared"));
+
+    auto c = crashReports();
+    auto alone = firstRun(a, c, false, true);
+    alone->show();
+    EXPECT_TRUE(visibleTexts(alone->window()).contains("Crash Reports"));
+    EXPECT_FALSE(visibleTexts(alone->window()).contains("Usage Analytics"));
+    press(alone->window(), Qt::Key_Escape);
+    EXPECT_EQ(stored(CrashReportSettingsStore::enabledKey), false);
+    EXPECT_EQ(alone->window(), nullptr);
+}
+
+TEST_F(TelemetryWindowsTest, thePromptShowsOneReportAtATimeAndPassesTheAnswerOn)
+{
+    auto c = crashReports();
+    CrashReportPromptWindowController prompt(c, [this] { ++privacyOpened; });
+    prompt.show();
+    EXPECT_EQ(prompt.window(), nullptr);
+    EXPECT_EQ(prompt.reportKey(), std::nullopt);
+
+    c->ingest({crashAt(E.addDays(-1), 1), crashAt(E.addDays(-2), 2)});
+    const QString first = c->reportAwaitingDecision()->key;
+    prompt.show();
+    TelemetryDialog* dialog = prompt.window();
+    ASSERT_TRUE(dialog);
+    prompt.show();
+    EXPECT_EQ(prompt.window(), dialog);
+    EXPECT_EQ(c->reportAwaitingDecision()->prompts, 1); // marked once
+    EXPECT_EQ(dialog->windowTitle(), "Quorvel Quit Unexpectedly");
+    EXPECT_TRUE(prompt.view()->crashTimeLabel()->text().startsWith("Crash time: "));
+    EXPECT_TRUE(prompt.view()->crashTimeLabel()->text().endsWith(" · Quorvel 1.4.2 (118)"));
+
+    // The preview: hidden, then exactly the readable payload.
+    CrashReportPromptView* view = prompt.view();
+    EXPECT_FALSE(view->previewArea()->isVisibleTo(dialog));
+    view->showReportButton()->click();
+    EXPECT_TRUE(view->previewArea()->isVisibleTo(dialog));
+    EXPECT_EQ(view->showReportButton()->text(), "Hide Report");
+    EXPECT_EQ(view->preview()->toPlainText(), *c->reportAwaitingDecision()->payload.readableJSON());
+    view->showReportButton()->click();
+    EXPECT_EQ(view->showReportButton()->text(), "Show Report");
+    view->privacyButton()->click();
+    EXPECT_EQ(privacyOpened, 1);
+
+    dialog->close();
+    press(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(transport->sent.empty());
+
+    // Escape is "Don’t Send": the second report shows in a new window, preview hidden.
+    press(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(store.isHandled(first, E));
+    ASSERT_TRUE(prompt.window());
+    EXPECT_NE(prompt.reportKey(), first);
+    EXPECT_FALSE(prompt.view()->showsContents());
+
+    prompt.view()->sendButton()->click();
+    EXPECT_EQ(prompt.window(), nullptr);
+    EXPECT_EQ(prompt.reportKey(), std::nullopt);
+    ASSERT_TRUE(runEventsUntil([&] { return c->sendsInFlight() == 0; }));
+    EXPECT_EQ(transport->sent.size(), 1u);
+}
+
+TEST_F(TelemetryWindowsTest, analyticsPaneFollowsAvailabilityConsentAndDeletion)
+{
+    const std::optional<QUrl> page = QUrl("https://quorvel.example/privacy/");
+    auto open = [this](const QUrl& url) { opened << url; };
+
+    auto unavailable = analytics(false);
+    AnalyticsSettings off(*unavailable, page, open);
+    EXPECT_FALSE(off.toggle()->isEnabled());
+    EXPECT_FALSE(off.unavailableLabel()->isHidden());
+    EXPECT_TRUE(off.resetButton()->isHidden());
+    EXPECT_TRUE(off.deleteButton()->isHidden());
+    EXPECT_TRUE(off.deletionStatusLabel()->isHidden());
+    EXPECT_EQ(off.privacyButton()->toolTip(), "Opens quorvel.example/privacy in your default browser");
+    off.privacyButton()->click();
+    EXPECT_EQ(opened, QList<QUrl>{*page});
+
+    // Consent stored earlier, unavailable now: the switch still turns it off; no status line.
+    defaults.setBoolean(AnalyticsSettingsStore::enabledKey, true);
+    defaults.setString(AnalyticsSettingsStore::installationIDKey, "0f6c3a2e-93d1-4a57-8b2c-7d1e5f9a0b34");
+    auto stale = analytics(false);
+    AnalyticsSettings on(*stale, page, open);
+    EXPECT_TRUE(on.toggle()->isEnabled());
+    EXPECT_TRUE(on.toggle()->isChecked());
+    EXPECT_FALSE(on.resetButton()->isHidden());
+    on.deleteButton()->click();
+    EXPECT_FALSE(on.toggle()->isChecked());
+    EXPECT_TRUE(on.deleteButton()->isHidden());
+    EXPECT_TRUE(on.deletionStatusLabel()->isHidden());
+
+    // Available: turned on by the switch, the ID reset, then deletion with its status.
+    auto live = analytics(true);
+    AnalyticsSettings pane(*live, page, open);
+    pane.toggle()->click();
+    EXPECT_TRUE(live->isEnabled());
+    const QString id = *defaults.string(AnalyticsSettingsStore::installationIDKey).value();
+    pane.resetButton()->click();
+    EXPECT_NE(*defaults.string(AnalyticsSettingsStore::installationIDKey).value(), id);
+    ASSERT_TRUE(runEventsUntil([&] { return live->requestsInFlight() == 0; }));
+
+    transport->holding = true;
+    pane.deleteButton()->click();
+    EXPECT_FALSE(pane.toggle()->isChecked());
+    EXPECT_TRUE(pane.resetButton()->isHidden());
+    EXPECT_EQ(pane.deletionStatusLabel()->text(), "Analytics is off. Asking the server to delete your data…");
+    EXPECT_FALSE(pane.deletionStatusLabel()->isHidden());
+    transport->holding = false;
+    ASSERT_TRUE(runEventsUntil([&] { return live->deletionStatus() != AnalyticsController::DeletionStatus::sending; }));
+    EXPECT_EQ(pane.deletionStatusLabel()->text(), "Analytics is off and your data was deleted.");
+}
+
+TEST_F(TelemetryWindowsTest, crashReportPaneFollowsTheControllerAndTurningOffClearsPendingReports)
+{
+    const std::optional<QUrl> page = QUrl("https://quorvel.example/privacy/#crash-reports");
+    auto unavailable = crashReports(false);
+    CrashReportSettings off(*unavailable, page, [this](const QUrl& url) { opened << url; });
+    EXPECT_FALSE(off.toggle()->isEnabled());
+    EXPECT_FALSE(off.unavailableLabel()->isHidden());
+    EXPECT_EQ(off.unavailableLabel()->text(), "Not available in this build.");
+    EXPECT_EQ(off.privacyButton()->toolTip(), "Opens quorvel.example/privacy in your default browser");
+    off.privacyButton()->click();
+    EXPECT_EQ(opened, QList<QUrl>{*page});
+
+    auto c = crashReports();
+    CrashReportSettings pane(*c, page, {});
+    EXPECT_TRUE(pane.toggle()->isEnabled());
+    EXPECT_TRUE(pane.unavailableLabel()->isHidden());
+    EXPECT_FALSE(pane.toggle()->isChecked());
+    // A change made elsewhere shows at once.
+    c->setEnabled(true);
+    EXPECT_TRUE(pane.toggle()->isChecked());
+
+    c->ingest({crashAt(E.addDays(-3), 5)});
+    const QString key = c->reportAwaitingDecision()->key;
+    ASSERT_TRUE(store.hasPendingReport(key));
+    pane.toggle()->click();
+    EXPECT_FALSE(c->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("CrashReports/pending")));
+    EXPECT_TRUE(store.isHandled(key, E));
+    EXPECT_EQ(stored(CrashReportSettingsStore::enabledKey), false);
+}
+
+} // namespace
+} // namespace quorvel
