@@ -316,7 +316,7 @@ QCoro::Task<Result> runQuickInput(CommandContext context, std::optional<QuickInp
     co_return Result::openedTool(EdgeTool::quickInput);
 }
 
-// Why a copy of the kind cannot run, first reason first; none when it can.
+// Whether a copy of the kind can run; of several reasons against it, the first in this order.
 CommandAvailability copyAvailability(const CommandContext& context, QuickInputFieldKind kind)
 {
     using E = QuickInputError;
