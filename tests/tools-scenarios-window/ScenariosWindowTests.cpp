@@ -120,9 +120,12 @@ public:
                 confirm = button;
         ASSERT_NE(confirm, nullptr);
         EXPECT_FALSE(row->runButton()->isEnabled());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
         QTest::mouseClick(confirm, Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return !m_model->pendingPlan(); })) << "the confirmation did not close";
 
-        ASSERT_TRUE(spinUntil([&] { return m_model->lastResult().has_value(); }, 2 * waitLimit)) << "the run did not end";
+        ASSERT_TRUE(spinUntil([&] { return m_model->lastResult().has_value(); }, 2 * waitLimit))
+            << "the run did not end: " << runState().toStdString();
         ASSERT_TRUE(spinUntil([&] { return m_view->resultSummary() != nullptr; }));
         EXPECT_EQ(m_view->resultSummary()->headerLabel()->text(),
                   QStringLiteral("\u201CDark checkout\u201D: 2 succeeded."));
@@ -138,6 +141,19 @@ public:
     }
 
 private:
+    // Where the run stands, for a report.
+    QString runState() const
+    {
+        if (m_model->runRefusedMessage())
+            return *m_model->runRefusedMessage();
+        if (!m_model->activeRun())
+            return QStringLiteral("no run");
+        QStringList steps;
+        for (const ScenarioStepResult& step : m_model->activeRun()->stepResults)
+            steps << step.title + ": " + QString::number(int(step.outcome.kind));
+        return steps.join(", ");
+    }
+
     static QString stateFile(const QString& name)
     {
         return qEnvironmentVariable("SIMCTL_STANDIN_HOME") + "/devices/" + phone + "/services/" + name;
