@@ -283,3 +283,28 @@ TEST_F(ModelStandin, NewDraftReplacesAnOpenOneAndPreservedItemsDoNotOpen)
 } // namespace
 
 #endif
+
+// What the command palette reads and calls: the readable scenarios in stored order, whether each
+// resets app data, and a run of the one stored under an id.
+TEST_F(ScenarioPanelFixture, ThePaletteListsReadableScenariosAndRunsOneByID)
+{
+    const ScenarioDefinition reset = definitionOf("Fresh start", {K::LaunchApp{}, K::ResetAppData{false}});
+    const ScenarioDefinition link = definitionOf("Cart", {K::OpenDeepLink{"shop://cart"}});
+    store({reset, link});
+    nlohmann::ordered_json file = nlohmann::ordered_json::parse(readFile(libraryPath()).toStdString());
+    file["items"].push_back({{"id", "6F1D3A56-1111-4C2B-9E61-0000000000C2"}, {"schemaVersion", 2}});
+    writeFile(libraryPath(), QByteArray::fromStdString(file.dump()));
+    ScenarioCommandsLink& commands = makeModel();
+
+    EXPECT_EQ(commands.commandScenarios(), (QList<ScenarioCommandSummary>{{reset.id, "Fresh start", true},
+                                                                        {link.id, "Cart", false}}));
+    commands.runScenario(QUuid::createUuid()); // nothing stored under it
+    EXPECT_FALSE(model->isPreparing());
+    simulator.deferred.insert("list");
+    commands.runScenario(link.id);
+    EXPECT_EQ(model->preparingScenarioID(), link.id);
+    ASSERT_TRUE(simulator.completeNext("list"));
+    ASSERT_TRUE(runEventsUntil([&] { return !model->isPreparing(); }));
+    ASSERT_TRUE(model->pendingPlan());
+    EXPECT_EQ(model->pendingPlan()->scenarioID, link.id);
+}
