@@ -48,9 +48,18 @@ TEST(ComposerConversionsTest, IntegersAreAnOptionalSignAndDigitsWithin64Bits)
 void expectNumberGrammar()
 {
     const std::vector<std::pair<QString, std::optional<double>>> cases{
-        {"48.1", 48.1},   {"-0.5", -0.5},         {"+2", 2.0},          {"1e2", 100.0},
-        {"1E-2", 0.01},   {"", std::nullopt},     {"48,1", std::nullopt}, {" 48.1", std::nullopt},
-        {"48.1 ", std::nullopt}, {"\t1", std::nullopt}, {"5 km/h", std::nullopt}, {"1e", std::nullopt},
+        {"48.1", 48.1},
+        {"-0.5", -0.5},
+        {"+2", 2.0},
+        {"1e2", 100.0},
+        {"1E-2", 0.01},
+        {"", std::nullopt},
+        {"48,1", std::nullopt},
+        {" 48.1", std::nullopt},
+        {"48.1 ", std::nullopt},
+        {"\t1", std::nullopt},
+        {"5 km/h", std::nullopt},
+        {"1e", std::nullopt},
         {QString("1") + QChar(0) + "2", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
@@ -114,7 +123,8 @@ const QUuid route = QUuid::fromString(QStringLiteral("{6f1d3a56-1111-4c2b-9e61-0
 
 std::vector<StepCase> stepCases()
 {
-    const auto none = [](F&) {};
+    const auto none = [](F&) {
+    };
     StatusBarOverrideFields lte;
     lte.dataNetwork = StatusBarDataNetwork::lte;
     return {
@@ -127,10 +137,10 @@ std::vector<StepCase> stepCases()
          K::SetStatusBarOverride{batteryOnly(50)}, true},
         {"statusBarBattery150", [](F& f) { f.batteryLevelText = "150"; }, ComposerKind::setStatusBarOverride,
          K::SetStatusBarOverride{batteryOnly(150)}, true},
-        {"statusBarBatteryNotANumber", [](F& f) { f.batteryLevelText = "abc"; },
-         ComposerKind::setStatusBarOverride, K::SetStatusBarOverride{}, true},
-        {"statusBarPicker", [](F& f) { f.dataNetwork = StatusBarDataNetwork::lte; },
-         ComposerKind::setStatusBarOverride, K::SetStatusBarOverride{lte}, true},
+        {"statusBarBatteryNotANumber", [](F& f) { f.batteryLevelText = "abc"; }, ComposerKind::setStatusBarOverride,
+         K::SetStatusBarOverride{}, true},
+        {"statusBarPicker", [](F& f) { f.dataNetwork = StatusBarDataNetwork::lte; }, ComposerKind::setStatusBarOverride,
+         K::SetStatusBarOverride{lte}, true},
         {"clearStatusBar", none, ComposerKind::clearStatusBarOverrides, K::ClearStatusBarOverrides{}, true},
         {"locationEmpty", none, ComposerKind::setLocation, std::nullopt, false},
         {"locationGood",
@@ -196,8 +206,8 @@ std::vector<StepCase> stepCases()
         {"launch", none, ComposerKind::launchApp, K::LaunchApp{}, true},
         {"resetWithPermissions", [](F& f) { f.resetPermissions = true; }, ComposerKind::resetAppData,
          K::ResetAppData{true}, true},
-        {"deepLinkBlank", [](F& f) { f.deepLinkURL = " \n\t\n"; }, ComposerKind::openDeepLink,
-         K::OpenDeepLink{""}, false},
+        {"deepLinkBlank", [](F& f) { f.deepLinkURL = " \n\t\n"; }, ComposerKind::openDeepLink, K::OpenDeepLink{""},
+         false},
         {"deepLinkTrimmed", [](F& f) { f.deepLinkURL = "  myapp://cart\n"; }, ComposerKind::openDeepLink,
          K::OpenDeepLink{"myapp://cart"}, true},
         {"pushDefault", none, ComposerKind::sendPush, K::SendPush{F::defaultPushPayload}, true},
@@ -251,12 +261,13 @@ TEST(ComposerFieldsTest, DefaultsAndLocationMessages)
 TEST(ComposerConversionsTest, ADecimalCommaLocaleChangesNothing)
 {
     TempDir dir;
-    writeFile(dir.filePath("comma.src"), "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
-                                         "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
-                                         "END LC_NUMERIC\n");
-    auto made = await(ProcessRunner::run(QStringLiteral("/usr/bin/localedef"),
-                                         {"-c", "-i", dir.filePath("comma.src"), "-f", "ANSI_X3.4-1968",
-                                          dir.filePath("comma")}));
+    writeFile(dir.filePath("comma.src"),
+              "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+              "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\n"
+              "END LC_NUMERIC\n");
+    auto made = await(
+        ProcessRunner::run(QStringLiteral("/usr/bin/localedef"),
+                           {"-c", "-i", dir.filePath("comma.src"), "-f", "ANSI_X3.4-1968", dir.filePath("comma")}));
     if (!made || !QFile::exists(dir.filePath("comma/LC_NUMERIC")))
         GTEST_SKIP() << "localedef could not make a decimal-comma locale";
     ScopedVariable path("LOCPATH", QFile::encodeName(dir.path()));
@@ -283,7 +294,9 @@ protected:
     UserDefaults defaults{dir.filePath("Quorvel.plist")};
     LocationRouteLibrary routes{LocationPersistence(&defaults, LocationRouteLibrary::key), dir.filePath("Routes")};
     QList<ScenarioStepKind> added;
-    ScenarioStepComposerView view{routes, 1, [this](ScenarioStepKind kind) { added.append(std::move(kind)); }};
+    ScenarioStepComposerView view{routes, 1, [this](ScenarioStepKind kind) {
+                                      added.append(std::move(kind));
+                                  }};
 
     void SetUp() override { view.show(); }
 

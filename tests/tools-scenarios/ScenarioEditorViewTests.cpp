@@ -70,9 +70,10 @@ protected:
 TEST_F(EditorTest, RowsOfferMovesByPositionAndRenumberAfterARemoval)
 {
     EXPECT_EQ(editor->stepCountLabel()->text(), "3 steps");
-    EXPECT_EQ(rowControls(), QStringList({"1. | Launch App | Move step 1 down | Remove step 1",
-                                          "2. | Clear Location | Move step 2 up | Move step 2 down | Remove step 2",
-                                          "3. | Terminate App | Move step 3 up | Remove step 3"}));
+    EXPECT_EQ(rowControls(),
+              QStringList({"1. | Launch App | Move step 1 down | Remove step 1",
+                           "2. | Clear Location | Move step 2 up | Move step 2 down | Remove step 2",
+                           "3. | Terminate App | Move step 3 up | Remove step 3"}));
     EXPECT_EQ(editor->stepRows()[1]->moveUpButton()->toolTip(), "Move Step Up");
     EXPECT_EQ(editor->stepRows()[1]->moveDownButton()->toolTip(), "Move Step Down");
     EXPECT_EQ(editor->stepRows()[1]->removeButton()->toolTip(), "Remove Step");
@@ -84,8 +85,9 @@ TEST_F(EditorTest, RowsOfferMovesByPositionAndRenumberAfterARemoval)
 
     editor->stepRows()[0]->removeButton()->click();
     EXPECT_EQ(draftTitles(), QStringList({"Terminate App", "Launch App"}));
-    EXPECT_EQ(rowControls(), QStringList({"1. | Terminate App | Move step 1 down | Remove step 1",
-                                          "2. | Launch App | Move step 2 up | Remove step 2"}));
+    EXPECT_EQ(rowControls(),
+              QStringList({"1. | Terminate App | Move step 1 down | Remove step 1",
+                           "2. | Launch App | Move step 2 up | Remove step 2"}));
     editor->stepRows()[0]->removeButton()->click();
     EXPECT_EQ(editor->stepCountLabel()->text(), "1 step");
     EXPECT_EQ(rowControls(), QStringList({"1. | Launch App | Remove step 1"}));

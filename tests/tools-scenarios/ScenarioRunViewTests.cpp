@@ -49,18 +49,22 @@ const QString prefix = QStringLiteral("Running \u201CCheckout\u201D \u2014 step 
 
 INSTANTIATE_TEST_SUITE_P(
     States, RunHeaderTest,
-    testing::Values(
-        RunCase{"noSteps", {}, true, prefix + "0 of 0"},
-        RunCase{"allPending", {O::pending(), O::pending(), O::pending()}, true, prefix + "1 of 3"},
-        RunCase{"firstRunning", {O::running(), O::pending(), O::pending()}, true, prefix + "1 of 3"},
-        RunCase{"secondRunning", {O::succeeded("Done."), O::running(), O::pending()}, true, prefix + "2 of 3"},
-        RunCase{"twoFinishedThirdPending", {O::succeeded("Done."), O::failed({"No."}), O::pending()}, true,
-                prefix + "3 of 3"},
-        RunCase{"allFinishedNeverPastTheEnd", {O::succeeded(""), O::partial("Half."), O::cancelled()}, true,
-                prefix + "3 of 3"},
-        // The first running step decides, whatever the count of finished ones says.
-        RunCase{"runningAfterAGap", {O::pending(), O::notRun(), O::running()}, true, prefix + "3 of 3"},
-        RunCase{"resetRunning", {O::succeeded(""), O::running()}, false, prefix + "2 of 2"}),
+    testing::Values(RunCase{"noSteps", {}, true, prefix + "0 of 0"},
+                    RunCase{"allPending", {O::pending(), O::pending(), O::pending()}, true, prefix + "1 of 3"},
+                    RunCase{"firstRunning", {O::running(), O::pending(), O::pending()}, true, prefix + "1 of 3"},
+                    RunCase{
+                        "secondRunning", {O::succeeded("Done."), O::running(), O::pending()}, true, prefix + "2 of 3"},
+                    RunCase{"twoFinishedThirdPending",
+                            {O::succeeded("Done."), O::failed({"No."}), O::pending()},
+                            true,
+                            prefix + "3 of 3"},
+                    RunCase{"allFinishedNeverPastTheEnd",
+                            {O::succeeded(""), O::partial("Half."), O::cancelled()},
+                            true,
+                            prefix + "3 of 3"},
+                    // The first running step decides, whatever the count of finished ones says.
+                    RunCase{"runningAfterAGap", {O::pending(), O::notRun(), O::running()}, true, prefix + "3 of 3"},
+                    RunCase{"resetRunning", {O::succeeded(""), O::running()}, false, prefix + "2 of 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScenarioPanelFixture, CancelCallsTheModelEachTimeItIsPressed)
@@ -68,13 +72,13 @@ TEST_F(ScenarioPanelFixture, CancelCallsTheModelEachTimeItIsPressed)
     makeModel();
     // A run that waits in its first step, so it can be cancelled.
     simulator.deferred.insert("ui");
-    model->run(ScenarioExecutionPlan{.id = QUuid::createUuid(),
-                                     .scenarioName = "Dark",
-                                     .simulatorUDID = standinPhone,
-                                     .simulatorName = "iPhone 15 Pro",
-                                     .steps = {ScenarioPlanStep{QUuid::createUuid(),
-                                                                ScenarioStepKind::SetAppearance{SimulatorAppearance::dark},
-                                                                ScenarioResolvedStep::SetAppearance{SimulatorAppearance::dark}}}});
+    model->run(ScenarioExecutionPlan{
+        .id = QUuid::createUuid(),
+        .scenarioName = "Dark",
+        .simulatorUDID = standinPhone,
+        .simulatorName = "iPhone 15 Pro",
+        .steps = {ScenarioPlanStep{QUuid::createUuid(), ScenarioStepKind::SetAppearance{SimulatorAppearance::dark},
+                                   ScenarioResolvedStep::SetAppearance{SimulatorAppearance::dark}}}});
     ASSERT_TRUE(model->activeRun());
     ScenarioRunView view(*model, *model->activeRun());
     view.cancelButton()->click();
@@ -116,7 +120,8 @@ TEST(ScenarioResultSummaryTest, ShowsTheOverallOutcomeSummaryAndDismiss)
     };
     const std::vector<Case> cases{
         {{O::succeeded("A."), O::succeeded("B.")}, "checkmark.circle.fill", "\u201CCheckout\u201D: 2 succeeded."},
-        {{O::succeeded("A."), O::failed({"B."})}, "exclamationmark.circle.fill",
+        {{O::succeeded("A."), O::failed({"B."})},
+         "exclamationmark.circle.fill",
          "\u201CCheckout\u201D: 1 succeeded, 1 failed."},
         {{O::failed({"A."}), O::notRun()}, "xmark.circle.fill", "\u201CCheckout\u201D: 1 failed, 1 not run."},
         {{O::cancelled(), O::cancelled()}, "slash.circle.fill", "\u201CCheckout\u201D: 2 cancelled."},

@@ -149,9 +149,10 @@ TEST_F(PanelTest, AFileThatCannotBeReadIsNamedAndSavingStaysRefused)
     ASSERT_TRUE(QDir().mkpath(libraryPath())); // a folder where the file should be
     makeView();
     ASSERT_NE(view->loadProblemLabel(), nullptr);
-    EXPECT_EQ(view->loadProblemLabel()->text(), QStringLiteral("Couldn't read %1, so scenarios can't be saved until "
-                                                               "it can be read.")
-                                                    .arg(libraryPath()));
+    EXPECT_EQ(view->loadProblemLabel()->text(),
+              QStringLiteral("Couldn't read %1, so scenarios can't be saved until "
+                             "it can be read.")
+                  .arg(libraryPath()));
     view->newScenarioButton()->click();
     ASSERT_NE(view->editor(), nullptr);
     EXPECT_TRUE(view->loadProblemLabel()->isVisibleTo(view.get())) << "shown above the editor too";

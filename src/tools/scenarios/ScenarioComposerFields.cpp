@@ -5,9 +5,9 @@
 #include <QChar>
 
 #include <charconv>
-#include <cstdint>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <locale.h>
 
@@ -16,9 +16,10 @@ namespace quorvel {
 namespace {
 
 constexpr std::array<const char*, 13> composerKindNames{
-    "setAppearance", "setContentSize", "setStatusBarOverride", "clearStatusBarOverrides", "setLocation",
-    "clearLocation", "runLocationRoute", "privacyAction", "terminateApp", "launchApp", "resetAppData",
-    "openDeepLink", "sendPush"};
+    "setAppearance", "setContentSize", "setStatusBarOverride", "clearStatusBarOverrides",
+    "setLocation",   "clearLocation",  "runLocationRoute",     "privacyAction",
+    "terminateApp",  "launchApp",      "resetAppData",         "openDeepLink",
+    "sendPush"};
 
 bool isTrimmed(char16_t c, TrimSet set)
 {

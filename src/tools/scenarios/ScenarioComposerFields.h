@@ -29,10 +29,18 @@ enum class ComposerKind {
 };
 
 inline constexpr std::array allComposerKinds{
-    ComposerKind::setAppearance,     ComposerKind::setContentSize, ComposerKind::setStatusBarOverride,
-    ComposerKind::clearStatusBarOverrides, ComposerKind::setLocation, ComposerKind::clearLocation,
-    ComposerKind::runLocationRoute,  ComposerKind::privacyAction,  ComposerKind::terminateApp,
-    ComposerKind::launchApp,         ComposerKind::resetAppData,   ComposerKind::openDeepLink,
+    ComposerKind::setAppearance,
+    ComposerKind::setContentSize,
+    ComposerKind::setStatusBarOverride,
+    ComposerKind::clearStatusBarOverrides,
+    ComposerKind::setLocation,
+    ComposerKind::clearLocation,
+    ComposerKind::runLocationRoute,
+    ComposerKind::privacyAction,
+    ComposerKind::terminateApp,
+    ComposerKind::launchApp,
+    ComposerKind::resetAppData,
+    ComposerKind::openDeepLink,
     ComposerKind::sendPush,
 };
 

@@ -88,13 +88,14 @@ ScenarioEditorView::ScenarioEditorView(ScenariosViewModel& model, const Scenario
     column->addWidget(PanelPieces::divider(this));
 
     auto* buttons = new QHBoxLayout;
-    m_cancel = new PlainTextButton(QStringLiteral("Cancel"), TextStyle::caption, PanelPieces::secondary(this),
-                                   [this] { m_model.setDraft(std::nullopt); }, this);
+    m_cancel = new PlainTextButton(
+        QStringLiteral("Cancel"), TextStyle::caption, PanelPieces::secondary(this),
+        [this] { m_model.setDraft(std::nullopt); }, this);
     m_cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
-    m_save = new QuorvelActionButton(QStringLiteral("Save"), std::nullopt, QuorvelActionRole::primary,
-                                     [this] { m_model.saveDraft(); }, this);
+    m_save = new QuorvelActionButton(
+        QStringLiteral("Save"), std::nullopt, QuorvelActionRole::primary, [this] { m_model.saveDraft(); }, this);
     m_save->setObjectName(QStringLiteral("save"));
     m_save->setFont(Theme::font(TextStyle::caption));
     buttons->addWidget(m_save);
@@ -130,8 +131,8 @@ void ScenarioEditorView::renderSteps()
         PanelPieces::discard(row);
     m_rows.clear();
     if (m_draft.steps.isEmpty()) {
-        m_emptySteps = PanelPieces::text(QStringLiteral("No steps yet. Add one below."), Theme::font(TextStyle::caption2),
-                                         PanelPieces::secondary(this), true, this);
+        m_emptySteps = PanelPieces::text(QStringLiteral("No steps yet. Add one below."),
+                                         Theme::font(TextStyle::caption2), PanelPieces::secondary(this), true, this);
         m_emptySteps->setObjectName(QStringLiteral("noSteps"));
         m_stepsLayout->addWidget(m_emptySteps);
         return;

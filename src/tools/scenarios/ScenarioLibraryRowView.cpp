@@ -79,8 +79,8 @@ ScenarioLibraryRowView::ScenarioLibraryRowView(const ScenarioLibrary::Entry& ent
     m_edit = iconButton(QStringLiteral("pencil"), QStringLiteral("Edit"), [this, id] { m_model.editScenario(id); });
     m_duplicate = iconButton(QStringLiteral("plus.square.on.square"), QStringLiteral("Duplicate"),
                              [this, id] { m_model.duplicateScenario(id); });
-    m_delete = iconButton(QStringLiteral("trash"), QStringLiteral("Delete"),
-                          [this, id] { m_model.setPendingDeleteID(id); });
+    m_delete =
+        iconButton(QStringLiteral("trash"), QStringLiteral("Delete"), [this, id] { m_model.setPendingDeleteID(id); });
 
     m_preparing = new QProgressBar(this);
     m_preparing->setRange(0, 0); // indeterminate

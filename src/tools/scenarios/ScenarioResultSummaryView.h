@@ -17,8 +17,7 @@ namespace quorvel {
 class ScenarioResultSummaryView : public QWidget {
     Q_OBJECT
 public:
-    ScenarioResultSummaryView(const ScenarioResult& result, std::function<void()> onDismiss,
-                              QWidget* parent = nullptr);
+    ScenarioResultSummaryView(const ScenarioResult& result, std::function<void()> onDismiss, QWidget* parent = nullptr);
 
     static ScenarioOutcomeLook look(ScenarioOverallOutcome outcome);
     static QString headerText(const ScenarioResult& result);

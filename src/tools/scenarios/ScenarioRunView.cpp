@@ -32,8 +32,9 @@ ScenarioRunView::ScenarioRunView(ScenariosViewModel& model, const ScenarioRunAct
     m_header = PanelPieces::text({}, Theme::font(TextStyle::caption), PanelPieces::secondary(this), true, this);
     m_header->setObjectName(QStringLiteral("header"));
     header->addWidget(m_header, 1);
-    m_cancel = new PlainTextButton(QStringLiteral("Cancel"), TextStyle::caption2, PanelPieces::accent(this),
-                                   [this] { m_model.cancelRun(); }, this);
+    m_cancel = new PlainTextButton(
+        QStringLiteral("Cancel"), TextStyle::caption2, PanelPieces::accent(this), [this] { m_model.cancelRun(); },
+        this);
     m_cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(m_cancel, 0, Qt::AlignVCenter);
     column->addLayout(header);

@@ -182,40 +182,41 @@ void ScenarioStepComposerView::buildInputs()
         break;
     }
     case ComposerKind::setStatusBarOverride: {
-        form->addRow(label(QStringLiteral("Data Network")),
-                     picker<std::optional<StatusBarDataNetwork>>(
-                         QStringLiteral("Data Network"),
-                         optionalEntries<StatusBarDataNetwork>(
-                             allStatusBarDataNetworks,
-                             [](StatusBarDataNetwork value) { return rawValue(value).toUpper(); }),
-                         m_fields.dataNetwork,
-                         [this](const auto& value) { change([&](auto& f) { f.dataNetwork = value; }); }, inputs));
-        form->addRow(label(QStringLiteral("Wi-Fi")),
-                     picker<std::optional<StatusBarWifiMode>>(
-                         QStringLiteral("Wi-Fi"),
-                         optionalEntries<StatusBarWifiMode>(
-                             allStatusBarWifiModes, [](StatusBarWifiMode value) { return capitalized(rawValue(value)); }),
-                         m_fields.wifiMode,
-                         [this](const auto& value) { change([&](auto& f) { f.wifiMode = value; }); }, inputs));
+        form->addRow(
+            label(QStringLiteral("Data Network")),
+            picker<std::optional<StatusBarDataNetwork>>(
+                QStringLiteral("Data Network"),
+                optionalEntries<StatusBarDataNetwork>(
+                    allStatusBarDataNetworks, [](StatusBarDataNetwork value) { return rawValue(value).toUpper(); }),
+                m_fields.dataNetwork, [this](const auto& value) { change([&](auto& f) { f.dataNetwork = value; }); },
+                inputs));
+        form->addRow(
+            label(QStringLiteral("Wi-Fi")),
+            picker<std::optional<StatusBarWifiMode>>(
+                QStringLiteral("Wi-Fi"),
+                optionalEntries<StatusBarWifiMode>(
+                    allStatusBarWifiModes, [](StatusBarWifiMode value) { return capitalized(rawValue(value)); }),
+                m_fields.wifiMode, [this](const auto& value) { change([&](auto& f) { f.wifiMode = value; }); },
+                inputs));
         form->addRow(label(QStringLiteral("Cellular")),
                      picker<std::optional<StatusBarCellularMode>>(
                          QStringLiteral("Cellular"),
-                         optionalEntries<StatusBarCellularMode>(allStatusBarCellularModes,
-                                                                [](StatusBarCellularMode value) { return title(value); }),
+                         optionalEntries<StatusBarCellularMode>(
+                             allStatusBarCellularModes, [](StatusBarCellularMode value) { return title(value); }),
                          m_fields.cellularMode,
                          [this](const auto& value) { change([&](auto& f) { f.cellularMode = value; }); }, inputs));
-        form->addRow(textField(QStringLiteral("Battery level (0\u2013100, optional)"), m_fields.batteryLevelText,
-                               [this](const QString& text) { change([&](auto& f) { f.batteryLevelText = text; }); },
-                               inputs));
+        form->addRow(textField(
+            QStringLiteral("Battery level (0\u2013100, optional)"), m_fields.batteryLevelText,
+            [this](const QString& text) { change([&](auto& f) { f.batteryLevelText = text; }); }, inputs));
         break;
     }
     case ComposerKind::setLocation:
-        form->addRow(textField(QStringLiteral("Latitude"), m_fields.latitudeText,
-                               [this](const QString& text) { change([&](auto& f) { f.latitudeText = text; }); },
-                               inputs));
-        form->addRow(textField(QStringLiteral("Longitude"), m_fields.longitudeText,
-                               [this](const QString& text) { change([&](auto& f) { f.longitudeText = text; }); },
-                               inputs));
+        form->addRow(textField(
+            QStringLiteral("Latitude"), m_fields.latitudeText,
+            [this](const QString& text) { change([&](auto& f) { f.latitudeText = text; }); }, inputs));
+        form->addRow(textField(
+            QStringLiteral("Longitude"), m_fields.longitudeText,
+            [this](const QString& text) { change([&](auto& f) { f.longitudeText = text; }); }, inputs));
         m_locationMessage = secondaryLine({}, true);
         m_locationMessage->setObjectName(QStringLiteral("locationMessage"));
         form->addRow(m_locationMessage);
@@ -223,7 +224,8 @@ void ScenarioStepComposerView::buildInputs()
     case ComposerKind::runLocationRoute: {
         const QList<LocationRouteRecent> recents = m_routeLibrary.recents();
         if (recents.isEmpty()) {
-            form->addRow(secondaryLine(QStringLiteral("No saved routes. Import one in the Location tool first."), false));
+            form->addRow(
+                secondaryLine(QStringLiteral("No saved routes. Import one in the Location tool first."), false));
             break;
         }
         QList<std::pair<QString, std::optional<QUuid>>> entries{{QStringLiteral("Choose\u2026"), std::nullopt}};
@@ -233,8 +235,9 @@ void ScenarioStepComposerView::buildInputs()
                      picker<std::optional<QUuid>>(
                          QStringLiteral("Route"), entries, m_fields.routeID,
                          [this](const auto& value) { change([&](auto& f) { f.routeID = value; }); }, inputs));
-        form->addRow(textField(QStringLiteral("Speed (m/s)"), m_fields.speedText,
-                               [this](const QString& text) { change([&](auto& f) { f.speedText = text; }); }, inputs));
+        form->addRow(textField(
+            QStringLiteral("Speed (m/s)"), m_fields.speedText,
+            [this](const QString& text) { change([&](auto& f) { f.speedText = text; }); }, inputs));
         break;
     }
     case ComposerKind::privacyAction: {
@@ -265,13 +268,14 @@ void ScenarioStepComposerView::buildInputs()
         connect(toggle, &QCheckBox::toggled, this,
                 [this](bool on) { change([&](auto& f) { f.resetPermissions = on; }); });
         form->addRow(toggle);
-        form->addRow(secondaryLine(QStringLiteral("Removes the app's data container. Irreversible once it runs."), true));
+        form->addRow(
+            secondaryLine(QStringLiteral("Removes the app's data container. Irreversible once it runs."), true));
         break;
     }
     case ComposerKind::openDeepLink:
-        form->addRow(textField(QStringLiteral("myapp://path or https://\u2026"), m_fields.deepLinkURL,
-                               [this](const QString& text) { change([&](auto& f) { f.deepLinkURL = text; }); },
-                               inputs));
+        form->addRow(textField(
+            QStringLiteral("myapp://path or https://\u2026"), m_fields.deepLinkURL,
+            [this](const QString& text) { change([&](auto& f) { f.deepLinkURL = text; }); }, inputs));
         break;
     case ComposerKind::sendPush: {
         auto* editor = new QPlainTextEdit(m_fields.pushPayload, inputs);

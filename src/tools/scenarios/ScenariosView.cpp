@@ -58,7 +58,8 @@ ScenariosView::ScenariosView(ScenariosViewModel& model, SharedTargetSelection& s
     // Saving is refused while the library file cannot be read: one line says so, naming the file,
     // above the library and the editor alike.
     if (const std::optional<QString> problem = m_model.library().loadProblemMessage()) {
-        m_loadProblem = captionText(*problem, TextStyle::caption2, Theme::color(NamedColor::orange, palette()), content);
+        m_loadProblem =
+            captionText(*problem, TextStyle::caption2, Theme::color(NamedColor::orange, palette()), content);
         m_loadProblem->setObjectName(QStringLiteral("loadProblem"));
         m_column->addWidget(m_loadProblem);
     }
@@ -100,7 +101,8 @@ ScenariosView::ScenariosView(ScenariosViewModel& model, SharedTargetSelection& s
     syncDeleteConfirmation();
 }
 
-ScenariosView::RunConfirmationTexts ScenariosView::runConfirmationTexts(const std::optional<ScenarioExecutionPlan>& plan)
+ScenariosView::RunConfirmationTexts
+ScenariosView::runConfirmationTexts(const std::optional<ScenarioExecutionPlan>& plan)
 {
     if (!plan)
         return {QStringLiteral("Run Scenario"), QString(), QStringLiteral("Run")};
@@ -199,8 +201,8 @@ void ScenariosView::renderIssues()
     auto* box = new QFrame(widget());
     box->setObjectName(QStringLiteral("issues"));
     const QColor tint = Theme::withOpacity(Theme::color(NamedColor::red, palette()), 0.08);
-    box->setStyleSheet(QStringLiteral("QFrame#issues { background-color: %1; border-radius: 6px; }")
-                           .arg(tint.name(QColor::HexArgb)));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#issues { background-color: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb)));
     auto* lines = new QVBoxLayout(box);
     lines->setContentsMargins(8, 6, 8, 6);
     lines->setSpacing(2);
@@ -229,7 +231,8 @@ void ScenariosView::renderResult()
     drop(m_result);
     if (!shown)
         return;
-    m_result = new ScenarioResultSummaryView(*result, [this] { m_model.setLastResult(std::nullopt); }, widget());
+    m_result = new ScenarioResultSummaryView(
+        *result, [this] { m_model.setLastResult(std::nullopt); }, widget());
     const int after = m_issues ? m_column->indexOf(m_issues) : m_column->indexOf(m_mainHost);
     m_column->insertWidget(after + 1, m_result);
 }
@@ -248,8 +251,9 @@ void ScenariosView::renderRefusal()
     row->setContentsMargins(0, 0, 0, 0);
     m_refusal = captionText(*message, TextStyle::caption, PanelPieces::secondary(line), line);
     row->addWidget(m_refusal, 1);
-    m_refusalDismiss = new PlainTextButton(QStringLiteral("Dismiss"), TextStyle::caption2, PanelPieces::accent(line),
-                                           [this] { m_model.setRunRefusedMessage(std::nullopt); }, line);
+    m_refusalDismiss = new PlainTextButton(
+        QStringLiteral("Dismiss"), TextStyle::caption2, PanelPieces::accent(line),
+        [this] { m_model.setRunRefusedMessage(std::nullopt); }, line);
     m_refusalDismiss->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_refusalDismiss, 0, Qt::AlignTop);
     m_refusalLine = line;
