@@ -18,7 +18,7 @@ class ScenariosViewModel;
 class WorkspaceEnvironmentProviding : public CommandEnvironmentProviding {
 public:
     // Every discovered simulator, in every state, in list order.
-    const QList<SimulatorDevice>& simulatorDevices() const { return simulatorDiscovery().devices(); }
+    virtual QList<SimulatorDevice> simulatorDevices() const { return simulatorDiscovery().devices(); }
     virtual ScenariosViewModel& scenarios() const = 0;
     // The closure every service of the environment runs simctl through, with its time-out.
     virtual const ProcessRunClosure& defaultRun() const = 0;
