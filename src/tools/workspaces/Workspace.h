@@ -21,10 +21,10 @@ struct WorkspaceSimulatorOutcome; // WorkspaceResolution.h
 
 // How a workspace finds its simulator again: what the simulator was when the workspace was saved.
 struct WorkspaceSimulatorPreference {
-    std::optional<QString> exactUDID;
-    std::optional<QString> deviceTypeIdentifier;
-    std::optional<QString> runtimeIdentifier;
-    std::optional<QString> deviceName;
+    std::optional<QString> exactUDID{};
+    std::optional<QString> deviceTypeIdentifier{};
+    std::optional<QString> runtimeIdentifier{};
+    std::optional<QString> deviceName{};
 
     bool operator==(const WorkspaceSimulatorPreference&) const = default;
 
@@ -36,8 +36,8 @@ struct WorkspaceSimulatorPreference {
 };
 
 struct WorkspaceAppReference {
-    QString bundleIdentifier;
-    std::optional<QString> displayName;
+    QString bundleIdentifier{};
+    std::optional<QString> displayName{};
 
     bool operator==(const WorkspaceAppReference&) const = default;
 };
