@@ -2,6 +2,8 @@
 
 #include "../support/FakeRunClosure.h"
 
+#include "palette/CommandPaletteViewModel.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -135,6 +137,30 @@ TEST_F(WorkspacesModelTest, DeletingClearsOnlyItsOwnPlan)
     // A workspace that is gone opens as nothing, and changes nothing.
     EXPECT_FALSE(await(model.openWorkspace(first.id, environment)));
     EXPECT_FALSE(model.currentPlan());
+}
+
+TEST_F(WorkspacesModelTest, PinnedRunsGoThroughThePaletteAndRecordTheirOutcome)
+{
+    CommandPaletteViewModel palette{CommandRecentsStore(environment.defaults.get())};
+    CommandEntry screenshot;
+    screenshot.action.id = {"simulator.screenshot"};
+    screenshot.action.title = "Take Screenshot";
+    screenshot.run = [](CommandEnvironmentProviding&) -> QCoro::Task<CommandExecutionResult> {
+        co_return CommandExecutionResult::completed();
+    };
+    const WorkspacePinnedAction runnable{screenshot.action.id, screenshot, "Take Screenshot", std::nullopt};
+    EXPECT_EQ(await(model.runPinnedAction(runnable, palette, environment)), CommandExecutionResult::completed());
+    EXPECT_EQ(model.lastPinnedActionRun(),
+              (WorkspacePinnedActionRun{screenshot.action.id, "Take Screenshot", CommandExecutionResult::completed()}));
+
+    // Without an entry nothing is dispatched: the palette records nothing of it.
+    const WorkspacePinnedAction missing{{"future.thing"}, std::nullopt, "future.thing", std::nullopt};
+    const CommandExecutionResult refused = CommandExecutionResult::unavailable("Not available right now.");
+    EXPECT_EQ(await(model.runPinnedAction(missing, palette, environment)), refused);
+    EXPECT_EQ(model.lastPinnedActionRun(), (WorkspacePinnedActionRun{{"future.thing"}, "future.thing", refused}));
+    const QList<CommandRecentEntry> recents = palette.recentsStore().load();
+    ASSERT_EQ(recents.size(), 1);
+    EXPECT_EQ(recents.front().actionID, screenshot.action.id.raw);
 }
 
 } // namespace
