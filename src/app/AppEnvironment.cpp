@@ -54,6 +54,7 @@
 #include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
+#include "tools/workspaces/WorkspacesViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -80,6 +81,11 @@ AppPickerFactory AppEnvironment::appPickerFactory() const
 void AppEnvironment::registerToolView(EdgeTool tool, ToolViewFactory factory)
 {
     m_toolViews[tool] = std::move(factory);
+}
+
+WorkspaceCommandsLink* AppEnvironment::workspaceCommands() const
+{
+    return m_workspaces.get();
 }
 
 QWidget* AppEnvironment::makeToolView(EdgeTool tool, QWidget* parent) const
@@ -294,6 +300,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_scenarios = std::make_unique<ScenariosViewModel>(*m_selection, std::move(library), std::move(preflight),
                                                            std::move(executor), *m_scenarioRunGate, *m_mutationGate);
     }
+    // Workspaces: the store read from its file at once, then the model that owns it.
+    m_workspaces = std::make_unique<WorkspacesViewModel>(
+        WorkspaceStore::load(WorkspaceStore::filePath(m_persistence.supportDirectory)));
     if (options.screenRecording) {
         m_screenRecording = std::move(options.screenRecording);
     } else {
