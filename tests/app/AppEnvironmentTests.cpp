@@ -682,6 +682,10 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
               defaults.persistence().supportDirectory + "/ScreenshotSessions");
     EXPECT_EQ(environment.screenshotSessionController()->store().captureLimit, 300);
     EXPECT_FALSE(environment.screenshotSessionController()->session());
+    // The Screenshots tool offers Session mode on that controller.
+    const auto* studioView = qobject_cast<ScreenshotStudioView*>(screenshotView.get());
+    EXPECT_NE(studioView->modeControl(), nullptr);
+    EXPECT_FALSE(studioView->modeControl()->isHidden());
     // Without a controller given, an unavailable one of its own that never sends.
     const auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
     ASSERT_NE(analytics, nullptr);
