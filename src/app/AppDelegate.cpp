@@ -111,29 +111,17 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_dependencies.makeCommandPaletteController)
         m_commandPaletteController = m_dependencies.makeCommandPaletteController(environment);
 
-    // The closures hold the panel controller weakly and do nothing once it is gone.
-    const std::weak_ptr<EdgePanelControlling> edgePanel = m_edgePanelController;
+    // The panel controller follows the environment's panel state by itself. The closure holds it
+    // weakly and answers nothing once it is gone.
     if (m_edgePanelController) {
-        environment.setOnPanelStateChange([edgePanel] {
-            if (const auto controller = edgePanel.lock())
-                controller->update();
-        });
-        if (auto* tracker = environment.attachmentTracker()) {
-            tracker->setOnGeometryChange([edgePanel] {
-                if (const auto controller = edgePanel.lock())
-                    controller->followTargetGeometry();
-            });
-        }
+        const std::weak_ptr<EdgePanelControlling> edgePanel = m_edgePanelController;
         environment.setAttachedWindowFrames([edgePanel] {
             const auto controller = edgePanel.lock();
             return controller ? controller->attachedWindowFrames() : QList<QRectF>{};
         });
     }
 
-    environment.start([edgePanel] {
-        if (const auto controller = edgePanel.lock())
-            controller->update();
-    });
+    environment.start();
     if (m_edgePanelController)
         m_edgePanelController->update();
     if (m_commandPaletteController)

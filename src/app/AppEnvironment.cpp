@@ -5,6 +5,7 @@
 #include "attachment/AttachmentTracker.h"
 
 #include "platform/MacPasteboardAccessing.h"
+#include "platform/Observed.h"
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
 #include "telemetry/AnalyticsController.h"
@@ -302,7 +303,7 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     const QPointer<AppEnvironment> self(this);
     {
         const QPointer<SharedTargetSelection> selection(m_selection.get());
-        m_simulatorDiscovery->setOnRefresh([selection] {
+        connect(m_simulatorDiscovery.get(), &SimulatorDiscoveryService::refreshed, this, [selection] {
             if (selection)
                 selection->reconcileSimulatorSelection();
         });
@@ -325,12 +326,22 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         connect(&AppNotifier::shared(), &AppNotifier::receivedExternalDrop, this, &AppEnvironment::refreshAttachment);
     // Every reported change of the pinned tools and of the layout is stored at once.
     const std::shared_ptr<UserDefaults> toolbarDefaults = m_persistence.defaults;
-    m_toolbarState->setOnQuickActionsChange(
-        [toolbarDefaults](const QList<EdgeTool>& tools) { saveQuickActionTools(tools, *toolbarDefaults); });
-    m_toolbarState->setOnVisibleToolsChange(
-        [store = *m_toolbarLayoutStore](const QList<EdgeTool>& tools) { store.save(tools); });
+    EdgeToolbarState* toolbarState = m_toolbarState.get();
+    connect(toolbarState, &EdgeToolbarState::quickActionsChanged, this,
+            [toolbarState, toolbarDefaults] { saveQuickActionTools(toolbarState->quickActions(), *toolbarDefaults); });
+    connect(toolbarState, &EdgeToolbarState::visibleToolsEdited, this,
+            [toolbarState, store = *m_toolbarLayoutStore] { store.save(toolbarState->visibleTools()); });
     if (m_appData)
         m_appData->setOpenInSandbox(openInSandbox);
+
+    // The panel state follows the tracker: a new state may mean a new docking window.
+    if (m_attachmentTracker) {
+        connect(m_attachmentTracker.get(), &AttachmentTracking::stateChanged, this,
+                &AppEnvironment::attachmentTargetDidChange);
+        connect(m_attachmentTracker.get(), &AttachmentTracking::liveTargetFrameChanged, this,
+                &AppEnvironment::publishEdgePanelState);
+    }
+    publishEdgePanelState();
 
     // The tools' views.
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
@@ -417,64 +428,39 @@ AppEnvironment::~AppEnvironment()
 
 // MARK: observed fields
 
-void AppEnvironment::setIsCollapsed(bool value)
-{
-    if (std::exchange(m_isCollapsed, value) != value)
-        emit isCollapsedChanged();
-}
-
 void AppEnvironment::setExpandedTool(std::optional<EdgeTool> value)
 {
-    if (std::exchange(m_expandedTool, value) != value)
-        emit expandedToolChanged();
-}
-
-void AppEnvironment::setWorkspaceDashboard(std::optional<WorkspaceDashboardPresentation> value)
-{
-    if (m_workspaceDashboard == value)
-        return;
-    m_workspaceDashboard = std::move(value);
-    emit workspaceDashboardChanged();
-}
-
-void AppEnvironment::setIsManuallyHidden(bool value)
-{
-    if (std::exchange(m_isManuallyHidden, value) != value)
-        emit isManuallyHiddenChanged();
-}
-
-void AppEnvironment::setToolPanelPlacement(ToolPanelPlacement value)
-{
-    if (m_toolPanelPlacement == value)
-        return;
-    m_toolPanelPlacement = std::move(value);
-    emit toolPanelPlacementChanged();
+    setObserved(this, m_expandedTool, value, &AppEnvironment::expandedToolChanged);
 }
 
 void AppEnvironment::setToolPanelKeepsToolbarCollapsed(bool value)
 {
-    if (std::exchange(m_toolPanelKeepsToolbarCollapsed, value) != value)
-        emit toolPanelKeepsToolbarCollapsedChanged();
+    setObserved(this, m_toolPanelKeepsToolbarCollapsed, value, &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged);
 }
 
-void AppEnvironment::setLastRefreshTarget(std::optional<AttachmentTarget> value)
+void AppEnvironment::publishEdgePanelState()
 {
-    if (m_lastRefreshTarget == value)
-        return;
-    m_lastRefreshTarget = std::move(value);
-    emit lastRefreshTargetChanged();
+    AttachmentState attachment = m_attachmentTracker ? m_attachmentTracker->state() : AttachmentState();
+    std::optional<Rect> targetFrame;
+    if (const AttachmentTarget* target = attachment.target())
+        targetFrame = m_attachmentTracker->liveTargetFrame().value_or(target->frame);
+    setObserved(this, m_edgePanelState,
+                EdgePanelState{
+                    .mode = panelMode(),
+                    .attachment = std::move(attachment),
+                    .targetFrame = targetFrame,
+                    .expandedTool = m_expandedTool,
+                    .workspaceDashboard = m_workspaceDashboard,
+                    .toolPanelPlacement = m_toolPanelPlacement,
+                    .toolPanelKeepsToolbarCollapsed = m_toolPanelKeepsToolbarCollapsed,
+                    .isManuallyHidden = m_isManuallyHidden,
+                },
+                &AppEnvironment::edgePanelStateChanged);
 }
 
-void AppEnvironment::setOnPanelStateChange(std::function<void()> onChange)
+void AppEnvironment::observeEdgePanelState(QObject* context, std::function<void()> onChange)
 {
-    m_onPanelStateChange = std::move(onChange);
-    emit onPanelStateChangeChanged();
-}
-
-void AppEnvironment::notifyPanelStateChange()
-{
-    if (const auto onChange = m_onPanelStateChange)
-        onChange();
+    connect(this, &AppEnvironment::edgePanelStateChanged, context, std::move(onChange));
 }
 
 // MARK: reading the panel state
@@ -500,16 +486,10 @@ bool AppEnvironment::isToolPresented(EdgeTool tool) const
 
 // MARK: start and shutdown
 
-void AppEnvironment::start(std::function<void()> onChange)
+void AppEnvironment::start()
 {
-    if (m_attachmentTracker) {
-        const QPointer<AppEnvironment> self(this);
-        m_attachmentTracker->setOnChange([self, onChange] {
-            if (self)
-                self->attachmentTargetDidChange(onChange);
-        });
+    if (m_attachmentTracker)
         m_attachmentTracker->start();
-    }
     m_simulatorDiscovery->startFallbackTimer();
     refreshDiscoveryInBackground();
 }
@@ -520,24 +500,23 @@ void AppEnvironment::refreshDiscoveryInBackground()
     [[maybe_unused]] auto refresh = m_simulatorDiscovery->refresh();
 }
 
-void AppEnvironment::attachmentTargetDidChange(const std::function<void()>& onChange)
+void AppEnvironment::attachmentTargetDidChange()
 {
     const AttachmentState state = m_attachmentTracker->state();
     const auto* attached = state.as<AttachmentState::Attached>();
     if (!attached) {
-        setLastRefreshTarget(std::nullopt);
+        m_lastRefreshTarget.reset();
     } else {
         const AttachmentTarget& target = attached->target;
         // A move of the same window needs no new device list; another window does.
         const bool sameWindow = m_lastRefreshTarget && m_lastRefreshTarget->kind == target.kind
             && m_lastRefreshTarget->ownerPID == target.ownerPID && m_lastRefreshTarget->windowID == target.windowID;
         if (!sameWindow) {
-            setLastRefreshTarget(target);
+            m_lastRefreshTarget = target;
             refreshDiscoveryInBackground();
         }
     }
-    if (onChange)
-        onChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::shutdown()
@@ -576,7 +555,7 @@ void AppEnvironment::toggleTool(EdgeTool tool)
     setExpandedTool(m_expandedTool == tool ? std::nullopt : std::optional<EdgeTool>(tool));
     toolSelectionDidChange(consoleWasVisible);
     refreshAttachmentAfterPanelChange();
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::showTool(EdgeTool tool)
@@ -588,7 +567,7 @@ void AppEnvironment::showTool(EdgeTool tool)
     setExpandedTool(tool);
     toolSelectionDidChange(consoleWasVisible);
     refreshAttachmentAfterPanelChange();
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::closeTool()
@@ -598,7 +577,7 @@ void AppEnvironment::closeTool()
     setExpandedTool(std::nullopt);
     toolSelectionDidChange(consoleWasVisible);
     refreshAttachmentAfterPanelChange();
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::toggleCollapsed()
@@ -606,23 +585,23 @@ void AppEnvironment::toggleCollapsed()
     if (m_isCollapsed && m_toolPanelKeepsToolbarCollapsed && m_expandedTool) {
         // The toolbar expands beside the panel that stays open.
         setToolPanelKeepsToolbarCollapsed(false);
-        setIsCollapsed(false);
-        notifyPanelStateChange();
+        m_isCollapsed = false;
+        publishEdgePanelState();
         return;
     }
     setToolPanelKeepsToolbarCollapsed(false);
     const bool consoleWasVisible = isToolPresented(EdgeTool::console);
     setExpandedTool(std::nullopt);
     toolSelectionDidChange(consoleWasVisible);
-    setIsCollapsed(!m_isCollapsed);
+    m_isCollapsed = !m_isCollapsed;
     refreshAttachmentAfterPanelChange();
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::toggleManuallyHidden()
 {
-    setIsManuallyHidden(!m_isManuallyHidden);
-    notifyPanelStateChange();
+    m_isManuallyHidden = !m_isManuallyHidden;
+    publishEdgePanelState();
 }
 
 void AppEnvironment::showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation)
@@ -630,11 +609,11 @@ void AppEnvironment::showWorkspaceDashboard(const WorkspaceDashboardPresentation
     setToolPanelKeepsToolbarCollapsed(false);
     const bool consoleWasVisible = isToolPresented(EdgeTool::console);
     setExpandedTool(EdgeTool::workspaces);
-    setWorkspaceDashboard(presentation.tools.isEmpty() ? std::nullopt
-                                                       : std::optional<WorkspaceDashboardPresentation>(presentation));
+    m_workspaceDashboard =
+        presentation.tools.isEmpty() ? std::nullopt : std::optional<WorkspaceDashboardPresentation>(presentation);
     toolSelectionDidChange(consoleWasVisible);
     refreshAttachmentAfterPanelChange();
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::closeWorkspaceDashboard()
@@ -642,15 +621,15 @@ void AppEnvironment::closeWorkspaceDashboard()
     if (!m_workspaceDashboard)
         return;
     const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setWorkspaceDashboard(std::nullopt);
+    m_workspaceDashboard.reset();
     toolSelectionDidChange(consoleWasVisible);
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::toolSelectionDidChange(bool consoleWasVisible)
 {
     if (m_expandedTool != EdgeTool::workspaces)
-        setWorkspaceDashboard(std::nullopt);
+        m_workspaceDashboard.reset();
     // Leaving the console ends its stream; moving between the console and a dashboard showing
     // it does not.
     if (consoleWasVisible && !isToolPresented(EdgeTool::console))
@@ -686,10 +665,11 @@ void AppEnvironment::detachToolPanel(const Rect& frame)
     const ToolPanelPlacement::Detached detached{Point{frame.minX(), frame.maxY()}, frame.height()};
     if (const auto* current = m_toolPanelPlacement.as<ToolPanelPlacement::Detached>(); current && *current == detached)
         return;
-    setToolPanelPlacement(detached);
+    m_toolPanelPlacement = detached;
     // Without a relative form (no screen under it) nothing is kept for the next launch.
     m_toolPanelPlacementStore->save(PersistedToolPanelPlacement::make(m_toolPanelPlacement, m_screens()));
-    // The panel has moved already: nothing to lay out.
+    // The panel has moved already: the controller lays nothing out for this change.
+    publishEdgePanelState();
 }
 
 void AppEnvironment::openExternalURL(const QUrl& url)
@@ -699,22 +679,24 @@ void AppEnvironment::openExternalURL(const QUrl& url)
 
 void AppEnvironment::observePanelState(QObject* context, std::function<void()> onChange)
 {
-    // Everything panelMode reads, the attachment by way of the docking window it reports.
-    for (auto signal :
-         {&AppEnvironment::isCollapsedChanged, &AppEnvironment::expandedToolChanged,
-          &AppEnvironment::workspaceDashboardChanged, &AppEnvironment::isManuallyHiddenChanged,
-          &AppEnvironment::toolPanelPlacementChanged, &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged,
-          &AppEnvironment::lastRefreshTargetChanged})
-        connect(this, signal, context, onChange);
+    // The views show the mode, the open tool, the dashboard and where the tool panel stands; a
+    // moving window changes none of them.
+    connect(this, &AppEnvironment::edgePanelStateChanged, context,
+            [this, onChange = std::move(onChange), seen = m_edgePanelState]() mutable {
+                if (m_edgePanelState.equalsApartFromTargetFrame(seen))
+                    return;
+                seen = m_edgePanelState;
+                onChange();
+            });
 }
 
 void AppEnvironment::reattachToolPanel()
 {
     if (!m_toolPanelPlacement.isDetached())
         return;
-    setToolPanelPlacement(ToolPanelPlacement::Attached{});
+    m_toolPanelPlacement = ToolPanelPlacement::Attached{};
     m_toolPanelPlacementStore->save(std::nullopt);
-    notifyPanelStateChange();
+    publishEdgePanelState();
 }
 
 void AppEnvironment::addDroppedFiles(const QList<QUrl>& urls)

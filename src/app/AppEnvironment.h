@@ -101,7 +101,7 @@ public:
     // Services and models.
     const AppPersistence& persistence() const { return m_persistence; }
     const ProcessRunClosure& defaultRun() const { return m_run; }
-    AttachmentTracking* attachmentTracker() const override { return m_attachmentTracker.get(); }
+    AttachmentTracking* attachmentTracker() const { return m_attachmentTracker.get(); }
     SimulatorDiscoveryService& simulatorDiscovery() const override { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection& selection() const override { return *m_selection; }
@@ -161,22 +161,25 @@ public:
     {
         return m_workspaceDashboard;
     }
-    bool isManuallyHidden() const override { return m_isManuallyHidden; }
-    const ToolPanelPlacement& toolPanelPlacement() const override { return m_toolPanelPlacement; }
+    bool isManuallyHidden() const { return m_isManuallyHidden; }
+    const ToolPanelPlacement& toolPanelPlacement() const { return m_toolPanelPlacement; }
     const ToolPanelPlacementStore& toolPanelPlacementStore() const { return *m_toolPanelPlacementStore; }
     bool toolPanelKeepsToolbarCollapsed() const override { return m_toolPanelKeepsToolbarCollapsed; }
     bool isToolPanelDetached() const override { return m_toolPanelPlacement.isDetached(); }
     const std::optional<AttachmentTarget>& lastRefreshTarget() const { return m_lastRefreshTarget; }
     EdgePanelMode panelMode() const override;
     bool isToolPresented(EdgeTool tool) const;
+    // The panel state with the attachment, as one value: recomputed after every panel operation
+    // and every change of the tracker's state or of the docking window's frame, and announced
+    // (edgePanelStateChanged) when it differs.
+    const EdgePanelState& edgePanelState() const override { return m_edgePanelState; }
+    void observeEdgePanelState(QObject* context, std::function<void()> onChange) override;
 
     // Installed by the application delegate.
     void setAttachedWindowFrames(std::function<QList<QRectF>()> frames) { m_attachedWindowFrames = std::move(frames); }
-    void setOnPanelStateChange(std::function<void()> onChange);
-    const std::function<void()>& onPanelStateChange() const { return m_onPanelStateChange; }
 
     // Start and stop.
-    void start(std::function<void()> onChange);
+    void start();
     void shutdown();
 
     // Panel operations.
@@ -201,29 +204,19 @@ public:
     void refreshAttachment();
 
 signals:
-    void isCollapsedChanged();
     void expandedToolChanged();
-    void workspaceDashboardChanged();
-    void isManuallyHiddenChanged();
-    void toolPanelPlacementChanged();
     void toolPanelKeepsToolbarCollapsedChanged();
-    void lastRefreshTargetChanged();
-    void onPanelStateChangeChanged();
+    void edgePanelStateChanged();
 
 private:
-    void setIsCollapsed(bool value);
     void setExpandedTool(std::optional<EdgeTool> value);
-    void setWorkspaceDashboard(std::optional<WorkspaceDashboardPresentation> value);
-    void setIsManuallyHidden(bool value);
-    void setToolPanelPlacement(ToolPanelPlacement value);
     void setToolPanelKeepsToolbarCollapsed(bool value);
-    void setLastRefreshTarget(std::optional<AttachmentTarget> value);
 
     void toolSelectionDidChange(bool consoleWasVisible);
     void refreshAttachmentAfterPanelChange();
-    void attachmentTargetDidChange(const std::function<void()>& onChange);
+    void attachmentTargetDidChange();
     void stopConsoleStream();
-    void notifyPanelStateChange();
+    void publishEdgePanelState();
     void refreshDiscoveryInBackground();
     // The data inspector's sheet for a file the Sandbox browser lists.
     QWidget* makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const;
@@ -276,7 +269,7 @@ private:
     bool m_toolPanelKeepsToolbarCollapsed = false;
     std::optional<AttachmentTarget> m_lastRefreshTarget;
     std::function<QList<QRectF>()> m_attachedWindowFrames;
-    std::function<void()> m_onPanelStateChange;
+    EdgePanelState m_edgePanelState;
     QMetaObject::Connection m_externalDropObserver;
     std::map<EdgeTool, ToolViewFactory> m_toolViews;
 };

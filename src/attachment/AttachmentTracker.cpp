@@ -16,6 +16,9 @@ namespace {
 
 constexpr double fastPollInterval = 0.15;
 constexpr double slowPollInterval = 1.0;
+// The X server reports moves, unmaps and the destruction of the docking window, activation, the
+// client list and the stacking order: while attached, the poll only catches what slipped through.
+constexpr double attachedPollInterval = 1.0;
 constexpr double probeInterval = 0.05;
 constexpr int dragWatchRefreshEvery = 7;
 
@@ -77,7 +80,7 @@ AttachmentTracker::AttachmentTracker(QObject* parent)
 { }
 
 AttachmentTracker::AttachmentTracker(AttachmentTrackerDependencies dependencies, QObject* parent)
-    : QObject(parent), m_dependencies(std::move(dependencies))
+    : AttachmentTracking(parent), m_dependencies(std::move(dependencies))
 {
     if (m_dependencies.events)
         connect(m_dependencies.events.get(), &WindowEventSource::windowNotification, this,
@@ -112,25 +115,9 @@ std::optional<Rect> AttachmentTracker::currentTargetFrame() const
     return std::nullopt;
 }
 
-void AttachmentTracker::setIsStarted(bool started)
-{
-    if (m_isStarted == started)
-        return;
-    m_isStarted = started;
-    emit isStartedChanged();
-}
-
-void AttachmentTracker::setSkippedDragWatchPolls(int count)
-{
-    if (m_skippedDragWatchPolls == count)
-        return;
-    m_skippedDragWatchPolls = count;
-    emit skippedDragWatchPollsChanged();
-}
-
 void AttachmentTracker::start()
 {
-    setIsStarted(true);
+    m_isStarted = true;
     if (m_dependencies.events) {
         disconnect(m_workspaceConnection);
         m_workspaceConnection = connect(m_dependencies.events.get(), &WindowEventSource::workspaceNotification, this,
@@ -142,7 +129,7 @@ void AttachmentTracker::start()
 
 void AttachmentTracker::stop()
 {
-    setIsStarted(false);
+    m_isStarted = false;
     if (m_dependencies.events) {
         disconnect(m_workspaceConnection);
         m_dependencies.events->stopWorkspaceNotifications();
@@ -226,11 +213,8 @@ void AttachmentTracker::refresh()
     updatePollTimer();
     updateGeometryTicks();
 
-    if (changed) {
+    if (changed)
         emit stateChanged();
-        if (m_onChange)
-            m_onChange();
-    }
 }
 
 void AttachmentTracker::updatePollTimer()
@@ -239,19 +223,20 @@ void AttachmentTracker::updatePollTimer()
     // The drag watch: a tool panel is open while another application is in front.
     const bool dragWatch =
         hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && m_retainsTargetForOpenTool;
+    const auto* attached = m_state.as<AttachmentState::Attached>();
     double interval = fastPollInterval;
     if (!dragWatch && hidden
         && (hidden->reason == AttachmentHideReason::noTarget
             || hidden->reason == AttachmentHideReason::unrelatedAppFrontmost))
         interval = slowPollInterval;
+    // A window kept for a drag towards an open tool panel is let go soon after the button is.
+    else if (attached && attached->reason != AttachmentAttachReason::retainedForOpenTool)
+        interval = attachedPollInterval;
 
     if (m_pollTimer && interval == m_currentPollInterval)
         return;
     disposeTimer(m_pollTimer);
-    if (m_currentPollInterval != interval) {
-        m_currentPollInterval = interval;
-        emit currentPollIntervalChanged();
-    }
+    m_currentPollInterval = interval;
     m_pollTimer = new QTimer(this);
     // A coarse timer lets the system gather wake-ups, as the Mac's timer tolerance does.
     m_pollTimer->setTimerType(Qt::CoarseTimer);
@@ -266,12 +251,11 @@ void AttachmentTracker::pollTick()
     const bool dragWatch =
         hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && m_retainsTargetForOpenTool;
     if (dragWatch && !(m_dependencies.isPointerDown && m_dependencies.isPointerDown())) {
-        setSkippedDragWatchPolls(m_skippedDragWatchPolls + 1);
+        ++m_skippedDragWatchPolls;
         if (m_skippedDragWatchPolls < dragWatchRefreshEvery)
             return;
     }
-    if (m_skippedDragWatchPolls != 0)
-        setSkippedDragWatchPolls(0);
+    m_skippedDragWatchPolls = 0;
     refresh();
 }
 
@@ -282,12 +266,18 @@ void AttachmentTracker::updateGeometryTicks()
         stopGeometryTicks();
         return;
     }
-    QPointer<AttachmentTracker> self(this);
-    m_dependencies.tickDriver->startProbe(probeInterval, [self] {
-        if (self && self->m_dependencies.tickDriver && !self->m_dependencies.tickDriver->isLinkRunning())
-            self->geometryTick();
-    });
-    if (m_follower.mode == AttachmentGeometryFollower::Mode::tracking)
+    const bool tracking = m_follower.mode == AttachmentGeometryFollower::Mode::tracking;
+    // The X server reports the observed window's moves: at rest there is nothing to probe for.
+    if (tracking || !isObservingTarget()) {
+        QPointer<AttachmentTracker> self(this);
+        m_dependencies.tickDriver->startProbe(probeInterval, [self] {
+            if (self && self->m_dependencies.tickDriver && !self->m_dependencies.tickDriver->isLinkRunning())
+                self->geometryTick();
+        });
+    } else {
+        m_dependencies.tickDriver->stopProbe();
+    }
+    if (tracking)
         startDisplayLinkFollowing();
 }
 
@@ -326,9 +316,13 @@ void AttachmentTracker::geometryTick()
         applyLiveFrame(convert(apply->frame));
         startDisplayLinkFollowing();
     } else if (std::holds_alternative<AttachmentGeometryFollower::Unchanged>(outcome)) {
-        if (m_follower.mode == AttachmentGeometryFollower::Mode::idle && m_dependencies.tickDriver
-            && m_dependencies.tickDriver->isLinkRunning())
-            m_dependencies.tickDriver->stop();
+        if (m_follower.mode == AttachmentGeometryFollower::Mode::idle && m_dependencies.tickDriver) {
+            // The window has come to rest.
+            if (m_dependencies.tickDriver->isLinkRunning())
+                m_dependencies.tickDriver->stop();
+            if (isObservingTarget())
+                m_dependencies.tickDriver->stopProbe();
+        }
     } else {
         if (m_dependencies.tickDriver)
             m_dependencies.tickDriver->stop();
@@ -341,14 +335,16 @@ void AttachmentTracker::applyLiveFrame(const Rect& frame)
     if (m_state.isAttached() && currentTargetFrame() == frame)
         return;
     m_liveTargetFrame = frame;
-    if (m_onGeometryChange)
-        m_onGeometryChange();
+    emit liveTargetFrameChanged();
 }
 
 void AttachmentTracker::observeTarget(const AttachmentTarget& target)
 {
-    // One observer per application: another window of the same process keeps it.
-    if (m_observedWindowElement && m_observedPID == target.ownerPID)
+    // The X server reports only the watched window's moves: another window of the same process
+    // (the stand-in's other device, say) is watched anew. A target without a window number (the
+    // embedded Device Hub) keeps its process's observation.
+    if (m_observedWindowElement && m_observedPID == target.ownerPID
+        && (target.windowID == 0 || *m_observedWindowElement == target.windowID))
         return;
     stopObserving();
     if (!m_dependencies.deviceHubDetector || !m_dependencies.events)
@@ -382,7 +378,7 @@ void AttachmentTracker::windowNotification(quint32 element, WindowNotification n
         return;
     m_follower.mode = AttachmentGeometryFollower::Mode::tracking;
     m_follower.lastChange = now();
-    startDisplayLinkFollowing();
+    updateGeometryTicks();
     geometryTick();
 }
 

@@ -42,9 +42,10 @@ struct AttachmentTrackerDependencies {
 
 // Keeps the attachment decision current and follows the attached window while it moves: evaluates
 // on workspace notifications, on a poll timer whose rate depends on the situation and on request,
-// and while attached follows the window at display rate during a move and with a slow probe at rest.
-// Main thread only.
-class AttachmentTracker : public QObject, public AttachmentTracking {
+// and while attached follows the window at display rate during a move. The X server reports the
+// observed window's moves, so at rest nothing is probed and the poll runs once a second; a window
+// that cannot be observed is probed at rest too. Main thread only.
+class AttachmentTracker : public AttachmentTracking {
     Q_OBJECT
 public:
     // With the production dependencies.
@@ -57,12 +58,6 @@ public:
     std::optional<Rect> liveTargetFrame() const override { return m_liveTargetFrame; }
     // The live frame when there is one, else the frame of the target in the state.
     std::optional<Rect> currentTargetFrame() const;
-
-    void setOnChange(std::function<void()> onChange) override { m_onChange = std::move(onChange); }
-    void setOnGeometryChange(std::function<void()> onGeometryChange) override
-    {
-        m_onGeometryChange = std::move(onGeometryChange);
-    }
 
     void start() override;
     void stop() override;
@@ -88,17 +83,9 @@ public:
     std::optional<std::uint32_t> observedWindowElement() const { return m_observedWindowElement; }
     std::optional<std::int32_t> observedPID() const { return m_observedPID; }
 
-signals:
-    void stateChanged();
-    void isStartedChanged();
-    void currentPollIntervalChanged();
-    void skippedDragWatchPollsChanged();
-
 private:
     double now() const;
     Rect convert(const Rect& rect) const;
-    void setIsStarted(bool started);
-    void setSkippedDragWatchPolls(int count);
     void updatePollTimer();
     void updateGeometryTicks();
     void stopGeometryTicks();
@@ -112,8 +99,6 @@ private:
     AttachmentTrackerDependencies m_dependencies;
 
     AttachmentState m_state;
-    std::function<void()> m_onChange;
-    std::function<void()> m_onGeometryChange;
     int m_skippedDragWatchPolls = 0;
     AttachmentCoordinator m_coordinator;
     AttachmentGeometryFollower m_follower;

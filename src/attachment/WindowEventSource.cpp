@@ -12,6 +12,10 @@ X11WindowEvents::X11WindowEvents(std::shared_ptr<X11WindowList> windowList, QObj
         if (m_started)
             emit workspaceNotification(WorkspaceNotification::activeSpaceDidChange);
     });
+    connect(list, &X11WindowList::stackingOrderChanged, this, [this] {
+        if (m_started)
+            emit workspaceNotification(WorkspaceNotification::windowOrderDidChange);
+    });
     connect(list, &X11WindowList::windowConfigured, this,
             [this](quint32 window) { emit windowNotification(window, WindowNotification::moved); });
     const auto gone = [this](quint32 window) {

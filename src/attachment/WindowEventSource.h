@@ -19,6 +19,8 @@ enum class WorkspaceNotification {
     didHideApplication,
     didUnhideApplication,
     activeSpaceDidChange,
+    // X11 only: the windows changed their order, so one may now cover the docking window.
+    windowOrderDidChange,
 };
 
 // What an observed window reports.
@@ -46,8 +48,9 @@ signals:
 // The same events from the X server. An application here is the identity of a window's owner
 // (_NET_WM_PID and WM_CLASS): a change of the active window's owner is an activation, a process
 // appearing in or leaving the client list a launch or a termination, a change of the current
-// desktop a change of space. X11 has no hiding of whole applications; a window that is unmapped
-// (minimised) or destroyed reports destroyed, a configure notification reports moved.
+// desktop a change of space, a new stacking order a change of window order. X11 has no hiding of
+// whole applications; a window that is unmapped (minimised) or destroyed reports destroyed, a
+// configure notification reports moved.
 class X11WindowEvents : public WindowEventSource {
     Q_OBJECT
 public:

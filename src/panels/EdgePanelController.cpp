@@ -1,6 +1,5 @@
 #include "EdgePanelController.h"
 
-#include "attachment/AttachmentTracking.h"
 #include "attachment/CocoaFrame.h"
 #include "panels/EdgePanelEnvironment.h"
 #include "panels/EdgePanelSizing.h"
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace quorvel {
 
@@ -29,7 +29,8 @@ bool isOpen(const EdgePanelMode& mode)
 EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, PanelPresentation presentation,
                                          EdgePanelDependencies dependencies, QObject* parent)
     : QObject(parent), m_environment(environment), m_toolbarState(environment.toolbarEnvironment().toolbarState()),
-      m_dependencies(std::move(dependencies)), m_presentation(presentation)
+      m_followedState(environment.edgePanelState()), m_dependencies(std::move(dependencies)),
+      m_presentation(presentation)
 {
     m_toolPanelController = std::make_unique<ToolPanelController>(environment, presentation, m_dependencies);
 
@@ -49,20 +50,15 @@ EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, Pane
 
     observeScreens();
 
-    const QPointer<EdgePanelController> self(this);
-    const auto fullPass = [self] {
-        if (self)
-            self->update();
-    };
-    m_toolbarState.setOnLayoutChange(fullPass);
-    m_toolbarState.morph().setOnHostChange(fullPass);
+    connect(&m_toolbarState, &EdgeToolbarState::layoutChanged, this, &EdgePanelController::update);
+    connect(&m_toolbarState.morph(), &EdgeToolbarMorph::planEnded, this, &EdgePanelController::update);
+    m_environment.observeEdgePanelState(this, [this] { followPanelState(); });
 
     QuickActionPanelTransition& transition = m_toolbarState.quickActionTransition();
     m_quickActionPresenter = std::make_unique<QuickActionTransitionPresenter>(transition, presentation,
                                                                               m_dependencies.views.makeTransitionShell);
-    transition.setOnContentRevealChange([self](bool revealed, bool animated) {
-        if (self)
-            self->m_toolPanelController->setContentRevealed(revealed, animated);
+    connect(&transition, &QuickActionPanelTransition::contentRevealedChanged, this, [this, &transition](bool animated) {
+        m_toolPanelController->setContentRevealed(transition.contentRevealed(), animated);
     });
 
     const QPointer<QWidget> toolbarPanel(m_panel.get());
@@ -79,9 +75,10 @@ EdgePanelController::~EdgePanelController()
 {
     for (const auto& connection : m_screenObservers)
         disconnect(connection);
-    m_toolbarState.setOnLayoutChange({});
-    m_toolbarState.morph().setOnHostChange({});
-    m_toolbarState.quickActionTransition().setOnContentRevealChange({});
+    // Nothing reaches the passes while the members go.
+    disconnect(&m_toolbarState, nullptr, this, nullptr);
+    disconnect(&m_toolbarState.morph(), nullptr, this, nullptr);
+    disconnect(&m_toolbarState.quickActionTransition(), nullptr, this, nullptr);
 }
 
 void EdgePanelController::observeScreens()
@@ -109,14 +106,7 @@ Rect EdgePanelController::frame() const
 
 std::optional<Rect> EdgePanelController::targetFrame() const
 {
-    const AttachmentTracking* tracker = m_environment.attachmentTracker();
-    if (!tracker)
-        return std::nullopt;
-    const AttachmentState state = tracker->state();
-    const AttachmentTarget* target = state.target();
-    if (!target)
-        return std::nullopt;
-    return tracker->liveTargetFrame().value_or(target->frame);
+    return m_environment.edgePanelState().targetFrame;
 }
 
 Rect EdgePanelController::visibleFrameContainingMostOf(const Rect& rect) const
@@ -138,9 +128,25 @@ void EdgePanelController::setFrame(const Rect& frame)
 
 // MARK: passes
 
+void EdgePanelController::followPanelState()
+{
+    const EdgePanelState& current = m_environment.edgePanelState();
+    const EdgePanelState previous = std::exchange(m_followedState, current);
+    if (current.equalsApartFromTargetFrame(previous)) {
+        followTargetGeometry();
+        return;
+    }
+    // The user dragged the tool panel away: it stands where it should already.
+    EdgePanelState placed = previous;
+    placed.toolPanelPlacement = current.toolPanelPlacement;
+    if (current.toolPanelPlacement.isDetached() && placed == current)
+        return;
+    update();
+}
+
 void EdgePanelController::update()
 {
-    const EdgePanelMode mode = m_environment.toolbarEnvironment().panelMode();
+    const EdgePanelMode mode = m_environment.edgePanelState().mode;
     const std::optional<Size> size = measureToolbar(mode);
     if (!size) {
         hide();
@@ -164,6 +170,13 @@ void EdgePanelController::followTargetGeometry()
     const auto target = targetFrame();
     if (!target)
         return;
+    // A window that came to rest somewhere with more or less room beside it (back from the screen's
+    // edge, say) gets its Quick Actions cells measured anew.
+    if (quickActionFit(*target)
+        != QuickActionFit{m_toolbarState.dynamicIslandPlacement(), m_toolbarState.quickActionCapacity()}) {
+        update();
+        return;
+    }
     // A moving target window ends the morph at once.
     QuickActionPanelTransition& transition = m_toolbarState.quickActionTransition();
     if (transition.kind())
@@ -192,15 +205,14 @@ void EdgePanelController::layout(const Rect& targetFrame, bool tracking)
         m_panel->raise();
     }
 
-    ToolbarEnvironment& toolbarEnvironment = m_environment.toolbarEnvironment();
-    const EdgePanelMode mode = toolbarEnvironment.panelMode();
-    const std::optional<EdgeTool> tool = toolbarEnvironment.expandedTool();
-    if (mode.is<EdgePanelMode::Hidden>() || !tool) {
+    const EdgePanelState& state = m_environment.edgePanelState();
+    const std::optional<EdgeTool> tool = state.expandedTool;
+    if (state.mode.is<EdgePanelMode::Hidden>() || !tool) {
         m_toolPanelController->hide();
         return;
     }
     // A detached tool panel stays where the user put it.
-    if (tracking && m_environment.toolPanelPlacement().isDetached())
+    if (tracking && state.toolPanelPlacement.isDetached())
         return;
 
     // While a tool is open over the collapsed toolbar, the tool panel stands as high as the
@@ -226,17 +238,16 @@ void EdgePanelController::hide()
     m_toolbarState.abandonRemovalDrag();
     m_toolbarState.quickActionTransition().cancel();
 
-    const AttachmentTracking* tracker = m_environment.attachmentTracker();
-    const AttachmentState state = tracker ? tracker->state() : AttachmentState();
-    if (state.isAttached()) {
+    const EdgePanelState& state = m_environment.edgePanelState();
+    if (state.attachment.isAttached()) {
         m_toolPanelController->hide();
         return;
     }
     // A detached tool panel stays on screen while the user works in another application.
-    const auto* hidden = state.as<AttachmentState::Hidden>();
-    const std::optional<EdgeTool> tool = m_environment.toolbarEnvironment().expandedTool();
-    if (hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && !m_environment.isManuallyHidden()
-        && m_environment.toolPanelPlacement().isDetached() && tool) {
+    const auto* hidden = state.attachment.as<AttachmentState::Hidden>();
+    const std::optional<EdgeTool> tool = state.expandedTool;
+    if (hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && !state.isManuallyHidden
+        && state.toolPanelPlacement.isDetached() && tool) {
         m_toolPanelController->layout(*tool, EdgePanelPositioner::Placement::left, std::nullopt, Rect::zero(),
                                       Rect::zero());
         return;
@@ -252,7 +263,7 @@ QList<QRectF> EdgePanelController::attachedWindowFrames() const
     };
     if (m_panel->isVisible())
         add(frame());
-    if (!m_environment.toolPanelPlacement().isDetached() && m_toolPanelController->isVisible())
+    if (!m_environment.edgePanelState().toolPanelPlacement.isDetached() && m_toolPanelController->isVisible())
         add(m_toolPanelController->frame());
     return frames;
 }
@@ -261,7 +272,7 @@ QList<QRectF> EdgePanelController::attachedWindowFrames() const
 
 std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mode)
 {
-    ToolbarEnvironment& toolbarEnvironment = m_environment.toolbarEnvironment();
+    const EdgePanelState& panelState = m_environment.edgePanelState();
     EdgeToolbarState& state = m_toolbarState;
     const EdgeToolbarPresentation preferred = state.preferredStyle();
     const bool split = preferred == EdgeToolbarPresentation::splitIsland;
@@ -291,26 +302,18 @@ std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mod
                              isOpen(mode), !hidden && m_panel->isVisible(), state.reduceMotion());
 
     const double fittingHeight = m_toolbarSizer.fittingSize().height();
-    const bool toolOverCollapsed =
-        mode.is<EdgePanelMode::CollapsedToolbar>() && toolbarEnvironment.expandedTool().has_value();
+    const bool toolOverCollapsed = mode.is<EdgePanelMode::CollapsedToolbar>() && panelState.expandedTool.has_value();
     const bool showsColumn = isOpen(mode)
         || (mode.is<EdgePanelMode::CollapsedToolbar>() && (state.morph().hostExpanded() || toolOverCollapsed));
     const double expandedColumnHeight = showsColumn ? fittingHeight : 0;
 
     state.setToolColumnHeight(fittingHeight);
 
-    if (m_environment.attachmentTracker() && m_environment.attachmentTracker()->state().isAttached()) {
-        const Rect target = *targetFrame();
-        const Rect visibleFrame = visibleFrameContainingMostOf(target);
-        const double room = EdgePanelSizing::quickActionRoom(target, visibleFrame);
-        const auto placement = split
-            ? EdgePanelSizing::IslandPlacement::stacked
-            : EdgePanelSizing::dynamicIslandPlacement(room, int(state.quickActions().size()), state.toolColumnHeight(),
-                                                      visibleFrame.height());
-        state.setDynamicIslandPlacement(placement);
-        const int capacity = EdgePanelSizing::quickActionCapacity(room, preferred, state.dynamicIslandPlacement());
-        if (capacity != state.quickActionCapacity())
-            state.setQuickActionCapacity(capacity);
+    if (panelState.attachment.isAttached() && panelState.targetFrame) {
+        const QuickActionFit fit = quickActionFit(*panelState.targetFrame);
+        state.setDynamicIslandPlacement(fit.placement);
+        if (fit.capacity != state.quickActionCapacity())
+            state.setQuickActionCapacity(fit.capacity);
     }
 
     const int cells = state.displayedQuickActionCount();
@@ -329,6 +332,19 @@ std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mod
         return std::nullopt;
     return EdgePanelSizing::toolbarPanelSize({preferred, state.dynamicIslandPlacement(), state.morph().hostExpanded(),
                                               state.morph().isTransitioning(), cells, expandedColumnHeight});
+}
+
+EdgePanelController::QuickActionFit EdgePanelController::quickActionFit(const Rect& targetFrame) const
+{
+    const EdgeToolbarState& state = m_toolbarState;
+    const EdgeToolbarPresentation preferred = state.preferredStyle();
+    const Rect visibleFrame = visibleFrameContainingMostOf(targetFrame);
+    const double room = EdgePanelSizing::quickActionRoom(targetFrame, visibleFrame);
+    const auto placement = preferred == EdgeToolbarPresentation::splitIsland
+        ? EdgePanelSizing::IslandPlacement::stacked
+        : EdgePanelSizing::dynamicIslandPlacement(room, int(state.quickActions().size()), state.toolColumnHeight(),
+                                                  visibleFrame.height());
+    return {placement, EdgePanelSizing::quickActionCapacity(room, preferred, placement)};
 }
 
 // MARK: the Quick Actions panel morph
@@ -378,13 +394,13 @@ std::optional<Rect> EdgePanelController::quickActionIslandScreenFrame() const
 
 void EdgePanelController::updateQuickActionTransition()
 {
-    ToolbarEnvironment& toolbarEnvironment = m_environment.toolbarEnvironment();
+    const EdgePanelState& panelState = m_environment.edgePanelState();
     QuickActionPanelTransition& transition = m_toolbarState.quickActionTransition();
-    const EdgePanelMode mode = toolbarEnvironment.panelMode();
-    const std::optional<EdgeTool> expandedTool = toolbarEnvironment.expandedTool();
+    const EdgePanelMode& mode = panelState.mode;
+    const std::optional<EdgeTool> expandedTool = panelState.expandedTool;
     const bool hasExpanded = expandedTool.has_value() && !mode.is<EdgePanelMode::Hidden>();
     // The panel of a tool opened from a Quick Actions cell over the collapsed toolbar.
-    const bool hasQuickActionTool = hasExpanded && toolbarEnvironment.toolPanelKeepsToolbarCollapsed();
+    const bool hasQuickActionTool = hasExpanded && panelState.toolPanelKeepsToolbarCollapsed;
     const EdgeTool quickActionTool = expandedTool.value_or(EdgeTool::files);
 
     const ToolPanelController& toolPanel = *m_toolPanelController;
@@ -402,7 +418,7 @@ void EdgePanelController::updateQuickActionTransition()
     const bool fitAcceptable =
         !hasExpanded || (fit && (*fit == Fit::outward || *fit == Fit::reducedGap || *fit == Fit::constrainedWidth));
     if (m_toolbarState.preferredStyle() != EdgeToolbarPresentation::splitIsland || !m_panel->isVisible()
-        || !fitAcceptable || m_environment.toolPanelPlacement().isDetached() || m_toolbarState.reduceMotion()) {
+        || !fitAcceptable || panelState.toolPanelPlacement.isDetached() || m_toolbarState.reduceMotion()) {
         transition.cancel();
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "panels/EdgePanelControlling.h"
 #include "panels/EdgePanelPositioner.h"
+#include "panels/EdgePanelSizing.h"
+#include "panels/EdgePanelState.h"
 #include "panels/EdgeToolbarSizer.h"
 #include "panels/InteractivePanel.h"
 #include "panels/QuickActionRemovalGhostPresenter.h"
@@ -23,9 +25,9 @@ class EdgePanelEnvironment;
 class EdgeToolbarState;
 
 // Owns the toolbar panel and keeps it docked beside the attached Simulator or Device Hub window; owns
-// the tool panel's controller and the two presenters of the Quick Actions animations. Turns the
-// tracker's attachment, the environment's panel state and the toolbar state into window frames.
-// Main thread only; lives as long as the process.
+// the tool panel's controller and the two presenters of the Quick Actions animations. Follows the
+// environment's panel state (which carries the attachment) and the toolbar state, and turns them
+// into window frames. Main thread only; lives as long as the process.
 class EdgePanelController : public QObject, public EdgePanelControlling {
     Q_OBJECT
 public:
@@ -36,7 +38,7 @@ public:
     // The full pass: measure, resize, place, and decide the Quick Actions panel morph.
     void update() override;
     // The light pass while the attached window moves: the panels follow, nothing is measured.
-    void followTargetGeometry() override;
+    void followTargetGeometry();
     QList<QRectF> attachedWindowFrames() const override;
 
     // Places the toolbar panel beside the target frame and lays out or hides the tool panel.
@@ -68,7 +70,17 @@ private:
         Rect island;
         QList<Rect> cells;
     };
+    // How the Quick Actions island fits beside a docking window: where it stands and how many
+    // cells it has room for.
+    struct QuickActionFit {
+        EdgePanelSizing::IslandPlacement placement;
+        int capacity;
+        bool operator==(const QuickActionFit&) const = default;
+    };
+    QuickActionFit quickActionFit(const Rect& targetFrame) const;
 
+    // A move of the docking window alone is the light pass, anything else the full pass.
+    void followPanelState();
     void hide();
     void updateQuickActionTransition();
     std::optional<Rect> targetFrame() const;
@@ -80,6 +92,8 @@ private:
 
     EdgePanelEnvironment& m_environment;
     EdgeToolbarState& m_toolbarState;
+    // The panel state as of the last change followed.
+    EdgePanelState m_followedState;
     EdgePanelDependencies m_dependencies;
     std::unique_ptr<ToolPanelController> m_toolPanelController;
     EdgeToolbarSizer m_toolbarSizer;

@@ -10,10 +10,9 @@ class EdgePanelControlling {
 public:
     virtual ~EdgePanelControlling() = default;
 
-    // Lays the panels out again for the current panel state and attachment.
+    // Lays the panels out again for the current panel state; the controller follows the
+    // environment's changes by itself, so the delegate calls this once, at launch.
     virtual void update() = 0;
-    // Follows the docking window's live frame while attached.
-    virtual void followTargetGeometry() = 0;
     // The frames of the visible panels that stand beside the docking window, in the Mac's screen space.
     virtual QList<QRectF> attachedWindowFrames() const = 0;
 };

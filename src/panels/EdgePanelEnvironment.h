@@ -1,11 +1,14 @@
 #pragma once
 
-#include "panels/ToolPanelPlacement.h"
+#include "panels/EdgePanelState.h"
 #include "platform/Geometry.h"
+
+#include <functional>
+
+class QObject;
 
 namespace quorvel {
 
-class AttachmentTracking;
 class ToolbarEnvironment;
 
 // What the panel controllers read and call of the application's environment beyond what the
@@ -14,11 +17,12 @@ class EdgePanelEnvironment {
 public:
     virtual ~EdgePanelEnvironment() = default;
 
-    // The panel mode, the toolbar state, the open tool and the views' environment.
+    // The toolbar state and the views' environment.
     virtual ToolbarEnvironment& toolbarEnvironment() = 0;
-    virtual AttachmentTracking* attachmentTracker() const = 0;
-    virtual bool isManuallyHidden() const = 0;
-    virtual const ToolPanelPlacement& toolPanelPlacement() const = 0;
+    // The panel state the panels are laid out for.
+    virtual const EdgePanelState& edgePanelState() const = 0;
+    // Calls onChange after each change of edgePanelState, for as long as context lives.
+    virtual void observeEdgePanelState(QObject* context, std::function<void()> onChange) = 0;
     // The user moved the tool panel to this frame (Mac space): it stays there from now on.
     virtual void detachToolPanel(const Rect& frame) = 0;
 };

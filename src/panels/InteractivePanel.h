@@ -8,12 +8,29 @@
 
 namespace quorvel {
 
-// The floating panel of the toolbar and of the tool panel: it takes the keyboard when clicked, so
-// the tools' text fields take typing, but it is never a main window of its own.
+// The floating panel of the toolbar and of the tool panel, never a main window of its own. The
+// toolbar never takes the keyboard. The tool panel takes it only when clicked, so that the tools'
+// text fields take typing, and gives it up again once another window has it: the window manager
+// never hands it the focus on its own (after the docking window was minimised, say).
 class InteractivePanel : public QWidget {
     Q_OBJECT
 public:
-    explicit InteractivePanel(QWidget* parent = nullptr);
+    enum class Focus { never, whenClicked };
+
+    explicit InteractivePanel(Focus focus, QWidget* parent = nullptr);
+
+    Focus focus() const { return m_focus; }
+    // Whether the window manager may give the panel the keyboard now.
+    bool acceptsFocusNow() const;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setAcceptsFocus(bool accepts);
+
+    Focus m_focus;
 };
 
 // The toolbar panel, for a column of the given height.

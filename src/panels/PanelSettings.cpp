@@ -1,6 +1,8 @@
 #include "PanelSettings.h"
 
 #include "attachment/CocoaFrame.h"
+#include "panels/PanelMenuTheme.h"
+#include "panels/TranslucentWindowMask.h"
 
 #include <QWidget>
 
@@ -48,20 +50,26 @@ void applyPanelSettings(QWidget* panel, const PanelSettings& settings, PanelPres
     const bool invisible = presentation == PanelPresentation::invisible;
     const bool passThrough = settings.ignoresMouseEvents.value_or(false) || invisible;
 
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    // No panel takes the keyboard from the window manager: the tool panel asks for it when clicked.
+    Qt::WindowFlags flags =
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
     if (settings.level == PanelLevel::popUpMenu)
         flags |= Qt::X11BypassWindowManagerHint;
     if (!settings.hasShadow || invisible)
         flags |= Qt::NoDropShadowWindowHint;
     if (passThrough)
         flags |= Qt::WindowTransparentForInput;
-    if (settings.collectionBehavior & PanelCollectionBehavior::transient)
-        flags |= Qt::WindowDoesNotAcceptFocus;
     panel->setWindowFlags(flags);
 
-    // Non-activating and see-through where nothing is drawn.
+    // Non-activating and see-through where nothing is drawn; help texts show while another
+    // application is active, which is nearly always.
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     panel->setAttribute(Qt::WA_TranslucentBackground);
+    panel->setAttribute(Qt::WA_AlwaysShowToolTips);
+    markAsPanel(panel);
+    themeMenusOpenedFromPanels();
+    if (!invisible)
+        maskWhileNotComposited(panel);
     panel->setAttribute(Qt::WA_TransparentForMouseEvents, passThrough);
     if (settings.releasedWhenClosed)
         panel->setAttribute(Qt::WA_DeleteOnClose, *settings.releasedWhenClosed);

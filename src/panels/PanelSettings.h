@@ -47,8 +47,10 @@ struct PanelSettings {
 
 // Applies the settings and the presentation through Qt: the floating level keeps the panel above
 // other windows, the pop-up-menu level above those too, outside the window manager; a panel that
-// ignores the mouse lets clicks through; a transient one never takes the keyboard. Joining all
-// workspaces has no Qt form and is left to the window manager.
+// ignores the mouse lets clicks through. No panel takes the keyboard from the window manager, every
+// panel shows help texts while another application is active, menus opened from it take its
+// colours, and without a compositing manager it is cut to what it draws. Joining all workspaces has
+// no Qt form and is left to the window manager.
 void applyPanelSettings(QWidget* panel, const PanelSettings& settings, PanelPresentation presentation);
 
 } // namespace quorvel

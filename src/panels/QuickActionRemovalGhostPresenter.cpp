@@ -14,13 +14,13 @@ QuickActionRemovalGhostPresenter::QuickActionRemovalGhostPresenter(EdgeToolbarSt
                                                                    std::function<Point(Point)> toScreen)
     : m_review(review), m_presentation(presentation), m_toScreen(std::move(toScreen))
 {
-    // Cleared when the presenter goes, so the callback never outlives it.
-    m_review.setOnRemovalGhostChange([this] { update(); });
+    // Disconnected when the presenter goes, so the handler never outlives it.
+    m_ghostObserver = QObject::connect(&m_review, &EdgeToolbarState::removalGhostChanged, [this] { update(); });
 }
 
 QuickActionRemovalGhostPresenter::~QuickActionRemovalGhostPresenter()
 {
-    m_review.setOnRemovalGhostChange({});
+    QObject::disconnect(m_ghostObserver);
 }
 
 void QuickActionRemovalGhostPresenter::update()

@@ -4,6 +4,8 @@
 #include "panels/PassiveGhostPanel.h"
 #include "platform/Geometry.h"
 
+#include <QMetaObject>
+
 #include <functional>
 #include <memory>
 
@@ -34,6 +36,7 @@ private:
     PanelPresentation m_presentation;
     std::function<Point(Point)> m_toScreen;
     std::unique_ptr<PassiveGhostPanel> m_window;
+    QMetaObject::Connection m_ghostObserver;
 };
 
 } // namespace quorvel

@@ -12,18 +12,19 @@ QuickActionTransitionPresenter::QuickActionTransitionPresenter(QuickActionPanelT
                                                                PanelPresentation presentation, ShellMaker makeShell)
     : m_transition(transition), m_presentation(presentation), m_makeShell(std::move(makeShell))
 {
-    // Cleared when the presenter goes, so the callback never outlives it.
-    m_transition.setOnSurfaceChange([this](bool shown) {
-        if (shown)
-            show();
-        else
-            dismiss();
-    });
+    // Disconnected when the presenter goes, so the handler never outlives it.
+    m_surfaceObserver =
+        QObject::connect(&m_transition, &QuickActionPanelTransition::surfaceChanged, [this](bool shown) {
+            if (shown)
+                show();
+            else
+                dismiss();
+        });
 }
 
 QuickActionTransitionPresenter::~QuickActionTransitionPresenter()
 {
-    m_transition.setOnSurfaceChange({});
+    QObject::disconnect(m_surfaceObserver);
 }
 
 Rect QuickActionTransitionPresenter::shellFrame(const Rect& sourceFrame, const Rect& panelFrame)

@@ -4,6 +4,8 @@
 #include "panels/PassiveTransitionPanel.h"
 #include "platform/Geometry.h"
 
+#include <QMetaObject>
+
 #include <functional>
 #include <memory>
 
@@ -40,6 +42,7 @@ private:
     PanelPresentation m_presentation;
     ShellMaker m_makeShell;
     std::unique_ptr<PassiveTransitionPanel> m_window;
+    QMetaObject::Connection m_surfaceObserver;
 };
 
 } // namespace quorvel

@@ -64,7 +64,7 @@ bool ToolPanelController::isVisible() const
 void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, std::optional<Rect> targetFrame,
                                  const Rect& anchor, const Rect& visibleFrame)
 {
-    ToolbarEnvironment& toolbarEnvironment = m_environment.toolbarEnvironment();
+    const EdgePanelState& state = m_environment.edgePanelState();
     if (!m_hostedTool || *m_hostedTool != tool) {
         // The old content may be running the click that got us here: it goes once that returns.
         if (m_content) {
@@ -80,12 +80,11 @@ void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, 
         m_hostedTool = tool;
     }
 
-    const auto& dashboard = toolbarEnvironment.workspaceDashboard();
+    const auto& dashboard = state.workspaceDashboard;
     const double width =
         ToolPanelPlacementGeometry::preferredWidth(tool, dashboard ? dashboard->tools : QList<EdgeTool>{});
     Rect newFrame;
-    const ToolPanelPlacement& current = m_environment.toolPanelPlacement();
-    if (const auto* detached = current.as<ToolPanelPlacement::Detached>()) {
+    if (const auto* detached = state.toolPanelPlacement.as<ToolPanelPlacement::Detached>()) {
         std::vector<Rect> visibleFrames;
         for (const ScreenArea& screen : m_dependencies.screens())
             visibleFrames.push_back(screen.visibleFrame);

@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,6 +53,10 @@ struct X11WindowList::Private {
     QSocketNotifier* notifier = nullptr;
     bool drainScheduled = false;
     QSet<std::uint32_t> watched;
+    xcb_atom_t compositorSelection = XCB_ATOM_NONE;
+    // Where XFixes numbers its events; 0 without the extension.
+    std::uint8_t xfixesFirstEvent = 0;
+    bool compositing = false;
 
     struct Atoms {
         xcb_atom_t clientList = XCB_ATOM_NONE;
@@ -223,6 +228,49 @@ struct X11WindowList::Private {
         return entry;
     }
 
+    xcb_atom_t intern(const QByteArray& name)
+    {
+        xcb_generic_error_t* error = nullptr;
+        const auto reply = takeReply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, name.size(), name.constData()), &error),
+            error);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    bool compositorSelectionHasOwner()
+    {
+        if (compositorSelection == XCB_ATOM_NONE)
+            return false;
+        xcb_generic_error_t* error = nullptr;
+        const auto reply = takeReply(
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, compositorSelection), &error),
+            error);
+        return reply && reply->owner != XCB_WINDOW_NONE;
+    }
+
+    // Asks for a notification whenever the compositing manager's selection changes hands.
+    void followCompositor(int screenNumber)
+    {
+        compositorSelection = intern("_NET_WM_CM_S" + QByteArray::number(screenNumber));
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xfixes_id);
+        if (extension && extension->present) {
+            xcb_generic_error_t* error = nullptr;
+            const auto version = takeReply(
+                xcb_xfixes_query_version_reply(
+                    connection,
+                    xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), &error),
+                error);
+            if (version && compositorSelection != XCB_ATOM_NONE) {
+                xfixesFirstEvent = extension->first_event;
+                xcb_xfixes_select_selection_input(connection, root, compositorSelection,
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                                      | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                                      | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            }
+        }
+        compositing = compositorSelectionHasOwner();
+    }
+
     std::optional<std::vector<xcb_window_t>> clients()
     {
         auto stacking = property(root, atoms.clientListStacking, XCB_ATOM_WINDOW, 4096);
@@ -264,6 +312,7 @@ X11WindowList::X11WindowList(const QByteArray& displayName, QObject* parent)
 
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(d->connection, d->root, XCB_CW_EVENT_MASK, &mask);
+    d->followCompositor(screenNumber);
     xcb_flush(d->connection);
 
     d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->connection), QSocketNotifier::Read, this);
@@ -353,6 +402,11 @@ bool X11WindowList::isPrimaryButtonDown()
     return pointer && (pointer->mask & XCB_BUTTON_MASK_1);
 }
 
+bool X11WindowList::isCompositing() const
+{
+    return d->usable() && d->compositing;
+}
+
 bool X11WindowList::watchWindow(std::uint32_t window)
 {
     if (!d->usable() || window == XCB_WINDOW_NONE)
@@ -409,6 +463,8 @@ void X11WindowList::processEvents()
                 emit activeWindowChanged();
             else if (notify->atom == d->atoms.clientList)
                 emit clientListChanged();
+            else if (notify->atom == d->atoms.clientListStacking)
+                emit stackingOrderChanged();
             else if (notify->atom == d->atoms.currentDesktop)
                 emit currentDesktopChanged();
             break;
@@ -432,6 +488,16 @@ void X11WindowList::processEvents()
             break;
         }
         default:
+            if (d->xfixesFirstEvent != 0
+                && (event->response_type & ~0x80) == d->xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+                const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+                const bool owned = notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER
+                    && notify->owner != XCB_WINDOW_NONE;
+                if (notify->selection == d->compositorSelection && owned != d->compositing) {
+                    d->compositing = owned;
+                    emit compositingChanged();
+                }
+            }
             break;
         }
         if (!d->usable())

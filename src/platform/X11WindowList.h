@@ -33,8 +33,9 @@ struct WindowListEntry {
 };
 
 // The X server's window list through xcb and EWMH, on its own connection, plus the events that
-// matter for following a window: activation, the client list, the desktop, and configure, unmap and
-// destroy notifications of watched windows. Main thread only.
+// matter for following a window: activation, the client list and its stacking order, the desktop,
+// and configure, unmap and destroy notifications of watched windows; and whether a compositing
+// manager runs. Main thread only.
 class X11WindowList : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +59,10 @@ public:
     std::optional<WindowListEntry> activeWindow();
     // Whether the first pointer button is held down now.
     bool isPrimaryButtonDown();
+    // Whether a compositing manager runs on the connection's screen: its selection
+    // _NET_WM_CM_S<screen> has an owner. Without one, translucent windows show black where they are
+    // clear.
+    bool isCompositing() const;
 
     // Reports configure, unmap and destroy notifications of the window until unwatched;
     // false when the window cannot be watched.
@@ -67,7 +72,10 @@ public:
 signals:
     void activeWindowChanged();
     void clientListChanged();
+    // The windows changed their order front to back.
+    void stackingOrderChanged();
     void currentDesktopChanged();
+    void compositingChanged();
     void windowConfigured(quint32 window);
     void windowUnmapped(quint32 window);
     void windowDestroyed(quint32 window);

@@ -68,10 +68,7 @@ void SimulatorAppDiscoveryService::setLastError(std::optional<QString> error)
 
 void SimulatorAppDiscoveryService::setLoadedForUDID(std::optional<QString> udid)
 {
-    if (m_loadedForUDID == udid)
-        return;
-    m_loadedForUDID = std::move(udid);
-    emit loadedForUDIDChanged();
+    setObserved(this, m_loadedForUDID, std::move(udid), &SimulatorAppDiscoveryService::loadedForUDIDChanged);
 }
 
 void SimulatorAppDiscoveryService::raiseRevision()

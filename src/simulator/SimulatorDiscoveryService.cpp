@@ -1,5 +1,7 @@
 #include "simulator/SimulatorDiscoveryService.h"
 
+#include "platform/Observed.h"
+
 #include <QCoreApplication>
 
 #include <coroutine>
@@ -102,28 +104,14 @@ void SimulatorDiscoveryService::apply(std::uint64_t listing,
         return;
     m_listingApplied = listing;
     if (!result) {
-        const QString message = result.error().message();
-        if (m_lastError != message) {
-            m_lastError = message;
-            emit lastErrorChanged();
-        }
+        setObserved(this, m_lastError, std::optional<QString>(result.error().message()),
+                    &SimulatorDiscoveryService::lastErrorChanged);
         return;
     }
-    if (m_devices != *result) {
-        m_devices = *result;
-        emit devicesChanged();
-    }
-    if (m_lastError) {
-        m_lastError.reset();
-        emit lastErrorChanged();
-    }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (m_lastRefreshed != now) {
-        m_lastRefreshed = now;
-        emit lastRefreshedChanged();
-    }
-    if (m_onRefresh)
-        m_onRefresh();
+    setObserved(this, m_devices, *result, &SimulatorDiscoveryService::devicesChanged);
+    setObserved(this, m_lastError, std::optional<QString>(), &SimulatorDiscoveryService::lastErrorChanged);
+    m_lastRefreshed = QDateTime::currentDateTimeUtc();
+    emit refreshed();
 }
 
 void SimulatorDiscoveryService::startFallbackTimer()

@@ -36,9 +36,6 @@ public:
     // Takes effect at the next startFallbackTimer.
     void setFallbackInterval(std::chrono::milliseconds interval) { m_fallbackInterval = interval; }
 
-    // Called after every successful refresh.
-    void setOnRefresh(std::function<void()> callback) { m_onRefresh = std::move(callback); }
-
     // Lists the devices and records the outcome; never fails to the caller. At most one listing
     // runs at a time: a refresh asked for while one runs is served by one listing started after
     // it, and the call returns once a listing that began after the call has been applied.
@@ -52,8 +49,9 @@ public:
 signals:
     void devicesChanged();
     void lastErrorChanged();
-    void lastRefreshedChanged();
     void fallbackTimerChanged();
+    // After every successful refresh, once devices and lastError are current.
+    void refreshed();
 
 private:
     struct Waiters;
@@ -64,7 +62,6 @@ private:
     QList<SimulatorDevice> m_devices;
     std::optional<QString> m_lastError;
     std::optional<QDateTime> m_lastRefreshed;
-    std::function<void()> m_onRefresh;
     QPointer<QTimer> m_fallbackTimer;
     std::chrono::milliseconds m_fallbackInterval{std::chrono::seconds(30)};
 

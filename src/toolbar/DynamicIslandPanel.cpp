@@ -183,6 +183,24 @@ void DynamicIslandPanel::paintIsland(QPainter& painter)
     painter.drawRoundedRect(background.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25, radius - 0.25);
 }
 
+bool DynamicIslandPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_column && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        placeColumn();
+    return QuickActionDragHost::eventFilter(watched, event);
+}
+
+void DynamicIslandPanel::placeColumn()
+{
+    if (!m_column)
+        return;
+    const QRectF island = toQRectF(m_review.dynamicIslandGeometry(panelSize()).islandFrame());
+    const QSize size = m_column->sizeHint();
+    m_column->setGeometry(QRectF(island.center().x() - size.width() / 2.0, island.center().y() - size.height() / 2.0,
+                                 size.width(), size.height())
+                              .toAlignedRect());
+}
+
 void DynamicIslandPanel::render()
 {
     const bool expanded = m_review.isMorphExpanded();
@@ -202,15 +220,15 @@ void DynamicIslandPanel::render()
             m_column =
                 new EdgeToolbarColumn(m_environment, EdgeToolbarStyle::forPresentation(m_review.preferredStyle()),
                                       false, edge, {}, std::nullopt, m_canvas);
+            // The column rebuilds its tiles on its own when the visible tools change: it is placed
+            // again whenever its size follows.
+            m_column->installEventFilter(this);
             m_column->show();
         }
         if (m_column->hasToolDrag() != expanded)
             m_column->setToolDrag(expanded ? std::optional(toolDrag()) : std::nullopt);
         m_column->setAttribute(Qt::WA_TransparentForMouseEvents, !expanded);
-        const QSize size = m_column->sizeHint();
-        m_column->setGeometry(QRectF(island.center().x() - size.width() / 2.0,
-                                     island.center().y() - size.height() / 2.0, size.width(), size.height())
-                                  .toAlignedRect());
+        placeColumn();
         m_column->setDrawnOpacity(std::clamp(m_expansion->value(), 0.0, 1.0));
     } else if (m_column) {
         m_column->hide();

@@ -54,10 +54,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class DynamicIslandCanvas;
     void render();
+    // Centres the column in the island at its current size hint.
+    void placeColumn();
     void paintIsland(QPainter& painter);
 
     ToolbarEnvironment& m_environment;

@@ -1,5 +1,7 @@
 #include "toolbar/EdgeToolbarMorph.h"
 
+#include "platform/Observed.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -45,7 +47,7 @@ void EdgeToolbarMorph::transition(std::optional<Kind> kind, bool open, bool anim
         ++m_generation;
         m_pending.clear();
         m_isTransitioning = false;
-        setIsOpening(false);
+        m_isOpening = false;
         setVisual(Phase::collapsed);
         setHostExpanded(false);
         m_targetOpen.reset();
@@ -67,7 +69,7 @@ void EdgeToolbarMorph::transition(std::optional<Kind> kind, bool open, bool anim
     }
     ++m_generation;
     m_isTransitioning = true;
-    setIsOpening(open);
+    m_isOpening = open;
 
     const QList<Phase> phases = plan(*m_kind);
     m_pending.clear();
@@ -92,7 +94,7 @@ void EdgeToolbarMorph::jump(bool open)
     ++m_generation;
     m_pending.clear();
     m_isTransitioning = false;
-    setIsOpening(open);
+    m_isOpening = open;
     setVisual(open ? Phase::expanded : Phase::collapsed);
     setHostExpanded(open);
 }
@@ -110,8 +112,7 @@ void EdgeToolbarMorph::advance()
     m_isTransitioning = false;
     if (m_targetOpen == false)
         setHostExpanded(false);
-    if (m_onHostChange)
-        m_onHostChange();
+    emit planEnded();
 }
 
 void EdgeToolbarMorph::scheduleAdvance(double delay)
@@ -150,26 +151,12 @@ std::optional<ToolbarAnimation> EdgeToolbarMorph::animation(bool reduceMotion) c
 
 void EdgeToolbarMorph::setVisual(Phase value)
 {
-    if (m_visual == value)
-        return;
-    m_visual = value;
-    emit visualChanged();
+    setObserved(this, m_visual, value, &EdgeToolbarMorph::visualChanged);
 }
 
 void EdgeToolbarMorph::setHostExpanded(bool value)
 {
-    if (m_hostExpanded == value)
-        return;
-    m_hostExpanded = value;
-    emit hostExpandedChanged();
-}
-
-void EdgeToolbarMorph::setIsOpening(bool value)
-{
-    if (m_isOpening == value)
-        return;
-    m_isOpening = value;
-    emit isOpeningChanged();
+    setObserved(this, m_hostExpanded, value, &EdgeToolbarMorph::hostExpandedChanged);
 }
 
 } // namespace quorvel

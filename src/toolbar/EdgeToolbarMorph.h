@@ -7,7 +7,6 @@
 #include <QObject>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace quorvel {
@@ -34,9 +33,6 @@ public:
     std::uint64_t generation() const { return m_generation; }
     bool isTransitioning() const { return m_isTransitioning; }
 
-    // Called when a plan ends; the edge panel controller lays its panels out again.
-    void setOnHostChange(std::function<void()> onHostChange) { m_onHostChange = std::move(onHostChange); }
-
     // Starts, changes or cancels a plan towards the given end state (open: the expanded shape).
     void transition(std::optional<Kind> kind, bool open, bool animated, bool reduceMotion);
     // Ends any plan at once in the given end state.
@@ -54,12 +50,12 @@ public:
 signals:
     void visualChanged();
     void hostExpandedChanged();
-    void isOpeningChanged();
+    // A plan has run to its end; the edge panel controller lays its panels out again.
+    void planEnded();
 
 private:
     void setVisual(Phase value);
     void setHostExpanded(bool value);
-    void setIsOpening(bool value);
     void scheduleAdvance(double delay);
 
     Phase m_visual = Phase::collapsed;
@@ -71,7 +67,6 @@ private:
     std::uint64_t m_generation = 0;
     bool m_isTransitioning = false;
     Scheduler m_scheduler;
-    std::function<void()> m_onHostChange;
 };
 
 } // namespace quorvel

@@ -3,6 +3,8 @@
 #include "toolbar/QuickActionTools.h"
 #include "toolbar/ToolbarLayoutStore.h"
 
+#include "platform/Observed.h"
+
 #include <QPointer>
 #include <QThread>
 
@@ -32,101 +34,60 @@ bool EdgeToolbarState::systemReduceMotion()
     return false;
 }
 
-void EdgeToolbarState::layoutChanged()
-{
-    if (m_onLayoutChange)
-        m_onLayoutChange();
-}
-
 // Observable fields
 
 void EdgeToolbarState::setPreferredStyle(EdgeToolbarPresentation value)
 {
-    if (m_preferredStyle == value)
-        return;
-    m_preferredStyle = value;
-    emit preferredStyleChanged();
-    layoutChanged();
+    if (setObserved(this, m_preferredStyle, value, &EdgeToolbarState::preferredStyleChanged))
+        emit layoutChanged();
 }
 
 void EdgeToolbarState::setQuickActions(const QList<EdgeTool>& list)
 {
     // Direct writes keep the invariant too: no repeats, at most six.
-    const QList<EdgeTool> value = sanitizedQuickActionTools(list);
-    if (m_quickActions == value)
-        return;
-    m_quickActions = value;
-    emit quickActionsChanged();
-    if (m_onQuickActionsChange)
-        m_onQuickActionsChange(m_quickActions);
-    layoutChanged();
+    if (setObserved(this, m_quickActions, sanitizedQuickActionTools(list), &EdgeToolbarState::quickActionsChanged))
+        emit layoutChanged();
 }
 
 void EdgeToolbarState::setQuickActionCapacity(int value)
 {
-    value = std::clamp(value, 1, quickActionToolsLimit);
-    if (m_quickActionCapacity == value)
-        return;
-    m_quickActionCapacity = value;
-    emit quickActionCapacityChanged();
+    setObserved(this, m_quickActionCapacity, std::clamp(value, 1, quickActionToolsLimit),
+                &EdgeToolbarState::quickActionCapacityChanged);
 }
 
 void EdgeToolbarState::setDynamicIslandPlacement(DynamicIslandGeometry::Placement value)
 {
-    if (m_dynamicIslandPlacement == value)
-        return;
-    m_dynamicIslandPlacement = value;
-    emit dynamicIslandPlacementChanged();
+    setObserved(this, m_dynamicIslandPlacement, value, &EdgeToolbarState::dynamicIslandPlacementChanged);
 }
 
 void EdgeToolbarState::updatePlacement(EdgeToolbarPlacement placement)
 {
-    if (m_placement == placement)
-        return;
-    m_placement = placement;
-    emit placementChanged();
+    setObserved(this, m_placement, placement, &EdgeToolbarState::placementChanged);
 }
 
 void EdgeToolbarState::setDraggedTool(std::optional<EdgeTool> value)
 {
-    if (m_draggedTool == value)
-        return;
-    m_draggedTool = value;
-    emit draggedToolChanged();
+    setObserved(this, m_draggedTool, value, &EdgeToolbarState::draggedToolChanged);
 }
 
 void EdgeToolbarState::setToolDragIsOverToolbar(bool value)
 {
-    if (m_toolDragIsOverToolbar == value)
-        return;
-    m_toolDragIsOverToolbar = value;
-    emit toolDragIsOverToolbarChanged();
+    setObserved(this, m_toolDragIsOverToolbar, value, &EdgeToolbarState::toolDragIsOverToolbarChanged);
 }
 
 void EdgeToolbarState::setRemovalDrag(std::optional<QuickActionRemovalDrag> value)
 {
-    if (m_removalDrag == value)
-        return;
-    m_removalDrag = std::move(value);
-    emit removalDragChanged();
+    setObserved(this, m_removalDrag, std::move(value), &EdgeToolbarState::removalDragChanged);
 }
 
 void EdgeToolbarState::setRemovalGhost(std::optional<QuickActionRemovalGhost> value)
 {
-    if (m_removalGhost == value)
-        return;
-    m_removalGhost = value;
-    emit removalGhostChanged();
-    if (m_onRemovalGhostChange)
-        m_onRemovalGhostChange();
+    setObserved(this, m_removalGhost, std::move(value), &EdgeToolbarState::removalGhostChanged);
 }
 
 void EdgeToolbarState::setHeldQuickActionCount(std::optional<int> value)
 {
-    if (m_heldQuickActionCount == value)
-        return;
-    m_heldQuickActionCount = value;
-    emit heldQuickActionCountChanged();
+    setObserved(this, m_heldQuickActionCount, value, &EdgeToolbarState::heldQuickActionCountChanged);
 }
 
 // Visible tools
@@ -147,9 +108,10 @@ void EdgeToolbarState::assignVisibleTools(const QList<EdgeTool>& tools)
     if (m_visibleTools == normalized)
         return;
     m_visibleTools = normalized;
+    // The revision is current before anyone hears of the change.
     ++m_toolLayoutRevision;
     emit visibleToolsChanged();
-    layoutChanged();
+    emit layoutChanged();
 }
 
 void EdgeToolbarState::setVisibleTools(const QList<EdgeTool>& tools)
@@ -158,8 +120,7 @@ void EdgeToolbarState::setVisibleTools(const QList<EdgeTool>& tools)
     if (m_visibleTools == normalized)
         return;
     assignVisibleTools(normalized);
-    if (m_onVisibleToolsChange)
-        m_onVisibleToolsChange(m_visibleTools);
+    emit visibleToolsEdited();
 }
 
 void EdgeToolbarState::setTool(EdgeTool tool, bool visible)

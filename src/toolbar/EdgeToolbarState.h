@@ -28,8 +28,7 @@ class ToolPanelOpening;
 // the column, the pinned Quick Actions and how many cells fit, a tool dragged out of the column,
 // the side the toolbar stands on, and a Quick Actions cell being dragged out for removal. It owns
 // the shape morph and the Quick Actions panel transition. It never writes a store: its owner saves
-// through onQuickActionsChange and onVisibleToolsChange. Setters skip equal values: no signal, no
-// callback. Main thread only.
+// on quickActionsChanged and visibleToolsEdited. Setters skip equal values. Main thread only.
 class EdgeToolbarState : public QObject {
     Q_OBJECT
 public:
@@ -73,7 +72,7 @@ public:
     EdgeToolbarPresentation preferredStyle() const { return m_preferredStyle; }
     void setPreferredStyle(EdgeToolbarPresentation value);
     const QList<EdgeTool>& quickActions() const { return m_quickActions; }
-    // Direct assignment; the change rules apply (onQuickActionsChange, then onLayoutChange).
+    // Direct assignment; the change rules apply (quickActionsChanged, then layoutChanged).
     void setQuickActions(const QList<EdgeTool>& value);
     int quickActionCapacity() const { return m_quickActionCapacity; }
     void setQuickActionCapacity(int value);
@@ -99,21 +98,9 @@ public:
     QuickActionPanelTransition& quickActionTransition() { return m_quickActionTransition; }
     bool reduceMotion() const { return m_reduceMotion(); }
 
-    // Callbacks, installed by the owners after construction.
-    void setOnVisibleToolsChange(std::function<void(const QList<EdgeTool>&)> callback)
-    {
-        m_onVisibleToolsChange = std::move(callback);
-    }
-    void setOnQuickActionsChange(std::function<void(const QList<EdgeTool>&)> callback)
-    {
-        m_onQuickActionsChange = std::move(callback);
-    }
-    void setOnLayoutChange(std::function<void()> callback) { m_onLayoutChange = std::move(callback); }
-    void setOnRemovalGhostChange(std::function<void()> callback) { m_onRemovalGhostChange = std::move(callback); }
-
     // Visible tools.
     QList<EdgeTool> hiddenTools() const;
-    // Normalizes; when the result differs, stores it and reports it through onVisibleToolsChange.
+    // Normalizes; when the result differs, stores it and reports it as the user's edit.
     void setVisibleTools(const QList<EdgeTool>& tools);
     // Normalizes and stores without reporting (Restore Defaults leaves the stored layout absent).
     void assignVisibleTools(const QList<EdgeTool>& tools);
@@ -179,6 +166,10 @@ signals:
     void removalDragChanged();
     void removalGhostChanged();
     void heldQuickActionCountChanged();
+    // The user changed the visible tools (setVisibleTools, not assignVisibleTools): the layout is stored.
+    void visibleToolsEdited();
+    // The style, the Quick Actions or the visible tools changed: the edge panel is measured again.
+    void layoutChanged();
 
 private:
     bool dropPreviewShown() const;
@@ -190,7 +181,6 @@ private:
     void finishRemovalGhost(EdgeTool tool);
     void releaseHeldQuickActionCount(std::uint64_t generation);
     void releaseClickSuppression(EdgeTool tool);
-    void layoutChanged();
 
     EdgeToolbarPresentation m_preferredStyle;
     QList<EdgeTool> m_quickActions;
@@ -199,19 +189,15 @@ private:
     QList<EdgeTool> m_visibleTools;
     std::uint64_t m_toolLayoutRevision = 0;
     double m_toolColumnHeight = 0;
-    std::function<void(const QList<EdgeTool>&)> m_onVisibleToolsChange;
     std::uint64_t m_quickActionConfirmations = 0;
     std::optional<EdgeTool> m_draggedTool;
     bool m_toolDragIsOverToolbar = false;
     EdgeToolbarPlacement m_placement = EdgeToolbarPlacement::left;
     EdgeToolbarMorph m_morph;
     QuickActionPanelTransition m_quickActionTransition;
-    std::function<void()> m_onLayoutChange;
-    std::function<void(const QList<EdgeTool>&)> m_onQuickActionsChange;
     std::function<bool()> m_reduceMotion;
     std::optional<QuickActionRemovalDrag> m_removalDrag;
     std::optional<QuickActionRemovalGhost> m_removalGhost;
-    std::function<void()> m_onRemovalGhostChange;
     ToolbarScheduler m_removalScheduler;
     std::optional<EdgeTool> m_abandonedRemovalTool;
     std::optional<EdgeTool> m_clickSuppressedTool;

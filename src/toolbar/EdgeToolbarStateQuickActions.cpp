@@ -217,7 +217,7 @@ void EdgeToolbarState::releaseHeldQuickActionCount(std::uint64_t generation)
         return;
     }
     setHeldQuickActionCount(std::nullopt);
-    layoutChanged();
+    emit layoutChanged();
 }
 
 void EdgeToolbarState::abandonRemovalDrag()

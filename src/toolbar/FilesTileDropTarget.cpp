@@ -1,5 +1,6 @@
 #include "toolbar/FilesTileDropTarget.h"
 
+#include "platform/Observed.h"
 #include "toolbar/ToolPanelOpening.h"
 
 #include <QPointer>
@@ -30,10 +31,7 @@ void FilesTileDropTarget::setTargeted(EdgeTool tool, bool targeted)
 {
     if (tool != EdgeTool::files)
         return;
-    if (m_isDropTargeted != targeted) {
-        m_isDropTargeted = targeted;
-        emit isDropTargetedChanged();
-    }
+    setObserved(this, m_isDropTargeted, targeted, &FilesTileDropTarget::isDropTargetedChanged);
     // Any change of targeting cancels a pending open.
     const std::uint64_t generation = ++m_hoverGeneration;
     m_hoverOpenPending = targeted;

@@ -1,5 +1,6 @@
 #include "toolbar/QuickActionDragHost.h"
 
+#include "platform/Observed.h"
 #include "toolbar/NamedCoordinateSpace.h"
 #include "toolbar/ToolbarColors.h"
 #include "toolbar/ToolbarSymbol.h"
@@ -145,10 +146,7 @@ void QuickActionDragHost::renderVerdict()
     const std::optional<EdgeTool> tool = m_review.draggedTool();
     if (tool && m_dragLocation && dropArea().contains(*m_dragLocation))
         verdict = m_review.dropVerdict(*tool);
-    if (verdict == m_verdict)
-        return;
-    m_verdict = verdict;
-    emit dropVerdictChanged();
+    setObserved(this, m_verdict, verdict, &QuickActionDragHost::dropVerdictChanged);
 }
 
 void QuickActionDragHost::renderPreview()

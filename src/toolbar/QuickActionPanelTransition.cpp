@@ -1,5 +1,7 @@
 #include "toolbar/QuickActionPanelTransition.h"
 
+#include "platform/Observed.h"
+
 #include <QPointer>
 
 namespace quorvel {
@@ -44,15 +46,15 @@ void QuickActionPanelTransition::begin(Kind kind, EdgeTool tool, Rect sourceFram
 {
     const std::uint64_t generation = ++m_generation;
     const std::optional<Kind> previous = m_kind;
-    setKind(kind);
-    setSourceTool(tool);
+    m_kind = kind;
+    m_sourceTool = tool;
     setSourceFrame(sourceFrame);
     setSourceIsland(sourceIsland.value_or(sourceFrame));
     setPanelFrame(panelFrame);
     setStage(kind == Kind::closing ? Stage::settled : Stage::source);
     setShellVisible(true);
-    if (!previous && m_onSurfaceChange)
-        m_onSurfaceChange(true);
+    if (!previous)
+        emit surfaceChanged(true);
 
     switch (kind) {
     case Kind::opening:
@@ -105,11 +107,11 @@ void QuickActionPanelTransition::finish()
 {
     const bool wasRunning = m_kind.has_value();
     setContentRevealed(true, false);
-    setKind(std::nullopt);
+    m_kind.reset();
     setShellVisible(false);
     setStage(Stage::source);
-    if (wasRunning && m_onSurfaceChange)
-        m_onSurfaceChange(false);
+    if (wasRunning)
+        emit surfaceChanged(false);
 }
 
 void QuickActionPanelTransition::finishHandoff()
@@ -154,65 +156,32 @@ void QuickActionPanelTransition::setContentRevealed(bool revealed, bool animated
     if (m_contentRevealed == revealed)
         return;
     m_contentRevealed = revealed;
-    emit contentRevealedChanged();
-    if (m_onContentRevealChange)
-        m_onContentRevealChange(revealed, animated);
-}
-
-void QuickActionPanelTransition::setKind(std::optional<Kind> value)
-{
-    if (m_kind == value)
-        return;
-    m_kind = value;
-    emit kindChanged();
+    emit contentRevealedChanged(animated);
 }
 
 void QuickActionPanelTransition::setStage(Stage value)
 {
-    if (m_stage == value)
-        return;
-    m_stage = value;
-    emit stageChanged();
+    setObserved(this, m_stage, value, &QuickActionPanelTransition::stageChanged);
 }
 
 void QuickActionPanelTransition::setShellVisible(bool value)
 {
-    if (m_shellVisible == value)
-        return;
-    m_shellVisible = value;
-    emit shellVisibleChanged();
-}
-
-void QuickActionPanelTransition::setSourceTool(std::optional<EdgeTool> value)
-{
-    if (m_sourceTool == value)
-        return;
-    m_sourceTool = value;
-    emit sourceToolChanged();
+    setObserved(this, m_shellVisible, value, &QuickActionPanelTransition::shellVisibleChanged);
 }
 
 void QuickActionPanelTransition::setSourceFrame(Rect value)
 {
-    if (m_sourceFrame == value)
-        return;
-    m_sourceFrame = value;
-    emit sourceFrameChanged();
+    setObserved(this, m_sourceFrame, value, &QuickActionPanelTransition::sourceFrameChanged);
 }
 
 void QuickActionPanelTransition::setSourceIsland(Rect value)
 {
-    if (m_sourceIsland == value)
-        return;
-    m_sourceIsland = value;
-    emit sourceIslandChanged();
+    setObserved(this, m_sourceIsland, value, &QuickActionPanelTransition::sourceIslandChanged);
 }
 
 void QuickActionPanelTransition::setPanelFrame(Rect value)
 {
-    if (m_panelFrame == value)
-        return;
-    m_panelFrame = value;
-    emit panelFrameChanged();
+    setObserved(this, m_panelFrame, value, &QuickActionPanelTransition::panelFrameChanged);
 }
 
 } // namespace quorvel

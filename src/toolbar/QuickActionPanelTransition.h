@@ -9,16 +9,15 @@
 #include <QObject>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace quorvel {
 
 // The short morph that carries the tool panel out of a Quick Actions cell (opening), from one
 // pinned tool to another (handoff) or back into its cell (closing). It draws nothing: the shell
-// draws the stage, the presenter shows the shell through onSurfaceChange, and the edge panel
-// controller shows the real panel's content through onContentRevealChange. Frames are in the
-// Mac's screen space. Main thread only.
+// draws the stage, the presenter shows the shell on surfaceChanged, and the edge panel controller
+// shows the real panel's content on contentRevealedChanged. Frames are in the Mac's screen space.
+// Main thread only.
 class QuickActionPanelTransition : public QObject {
     Q_OBJECT
 public:
@@ -39,14 +38,6 @@ public:
     Rect panelFrame() const { return m_panelFrame; }
     std::uint64_t generation() const { return m_generation; }
 
-    // true when a transition starts from idle, false when it finishes or is cancelled.
-    void setOnSurfaceChange(std::function<void(bool)> callback) { m_onSurfaceChange = std::move(callback); }
-    // (revealed, animated), each time contentRevealed changes.
-    void setOnContentRevealChange(std::function<void(bool, bool)> callback)
-    {
-        m_onContentRevealChange = std::move(callback);
-    }
-
     // sourceIsland: the frame of the island holding the cell; absent means the cell's own frame.
     void beginOpening(EdgeTool tool, Rect sourceFrame, std::optional<Rect> sourceIsland, Rect panelFrame);
     void beginHandoff(EdgeTool tool, Rect sourceFrame, std::optional<Rect> sourceIsland, Rect panelFrame);
@@ -62,11 +53,12 @@ public:
     static constexpr double handoffFinishDelay = 0.08;
 
 signals:
-    void kindChanged();
+    // shown: a transition starts from idle; not shown: it finished or was cancelled.
+    void surfaceChanged(bool shown);
     void stageChanged();
     void shellVisibleChanged();
-    void contentRevealedChanged();
-    void sourceToolChanged();
+    // animated: the content fades rather than appearing or going at once.
+    void contentRevealedChanged(bool animated);
     void sourceFrameChanged();
     void sourceIslandChanged();
     void panelFrameChanged();
@@ -81,10 +73,8 @@ private:
     void finishHandoff();
     void setContentRevealed(bool revealed, bool animated);
 
-    void setKind(std::optional<Kind> value);
     void setStage(Stage value);
     void setShellVisible(bool value);
-    void setSourceTool(std::optional<EdgeTool> value);
     void setSourceFrame(Rect value);
     void setSourceIsland(Rect value);
     void setPanelFrame(Rect value);
@@ -98,8 +88,6 @@ private:
     Rect m_sourceIsland;
     Rect m_panelFrame;
     ToolbarScheduler m_scheduler;
-    std::function<void(bool)> m_onSurfaceChange;
-    std::function<void(bool, bool)> m_onContentRevealChange;
     std::uint64_t m_generation = 0;
 };
 

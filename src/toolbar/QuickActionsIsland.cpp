@@ -503,9 +503,8 @@ void QuickActionsIsland::render()
                 m_hoveredOverflow = inside;
                 render();
             };
-            m_overflowMenu = new QMenu(button);
-            button->setMenu(m_overflowMenu);
             m_overflow = button;
+            m_overflowMenuContent.reset();
             button->show();
         }
         const int m = int(m_overflowTools.size());
@@ -521,7 +520,8 @@ void QuickActionsIsland::render()
         m_overflow->hide();
         m_overflow->deleteLater();
         m_overflow.clear();
-        m_overflowMenu = nullptr;
+        m_overflowMenu.clear();
+        m_overflowMenuContent.reset();
         m_hoveredOverflow = false;
     }
     layoutRows();
@@ -530,7 +530,17 @@ void QuickActionsIsland::render()
 
 void QuickActionsIsland::buildOverflowMenu()
 {
-    m_overflowMenu->clear();
+    const QList<EdgeTool> addable =
+        m_review.showsQuickActionOverflow() ? m_review.addableQuickActionTools() : QList<EdgeTool>();
+    if (m_overflowMenuContent == std::pair(m_overflowTools, addable))
+        return;
+    m_overflowMenuContent = std::pair(m_overflowTools, addable);
+    // A new menu each time: an entry's own action may be what changed the list, and the old menu
+    // and that action must outlive it. The old menu goes once control is back in the event loop.
+    if (m_overflowMenu)
+        m_overflowMenu->deleteLater();
+    m_overflowMenu = new QMenu(m_overflow);
+    m_overflow->setMenu(m_overflowMenu);
     for (EdgeTool tool : std::as_const(m_overflowTools)) {
         m_overflowMenu->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)),
                                   labelText(title(tool)), this,
@@ -539,7 +549,7 @@ void QuickActionsIsland::buildOverflowMenu()
     if (m_review.showsQuickActionOverflow()) {
         m_overflowMenu->addSeparator();
         QMenu* add = m_overflowMenu->addMenu(QStringLiteral("Add Quick Action"));
-        for (EdgeTool tool : m_review.addableQuickActionTools()) {
+        for (EdgeTool tool : addable) {
             add->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)),
                            labelText(title(tool)), this, [this, tool] { m_review.addQuickAction(tool); });
         }

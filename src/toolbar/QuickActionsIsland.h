@@ -6,14 +6,14 @@
 #include "toolbar/EdgeToolbarState.h"
 
 #include <QAbstractButton>
+#include <QMenu>
 #include <QPainterPath>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
 #include <optional>
-
-class QMenu;
+#include <utility>
 
 namespace quorvel {
 
@@ -162,8 +162,10 @@ private:
     QWidget* m_hint = nullptr;
     QList<QPointer<QuickActionCell>> m_cells;
     QPointer<QToolButton> m_overflow;
-    QMenu* m_overflowMenu = nullptr;
+    QPointer<QMenu> m_overflowMenu;
     QList<EdgeTool> m_overflowTools;
+    // What the overflow menu was built from: the tools it lists and the ones it offers to add.
+    std::optional<std::pair<QList<EdgeTool>, QList<EdgeTool>>> m_overflowMenuContent;
     ToolbarAnimator* m_pulse = nullptr;
     ToolbarAnimator* m_appearance = nullptr;
     bool m_dismissing = false;

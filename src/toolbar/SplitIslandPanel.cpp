@@ -223,6 +223,26 @@ void SplitIslandPanel::paintIsland(QPainter& painter)
     painter.strokePath(outline, pen);
 }
 
+bool SplitIslandPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_column && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        placeColumn();
+    return QuickActionDragHost::eventFilter(watched, event);
+}
+
+void SplitIslandPanel::placeColumn()
+{
+    if (!m_column)
+        return;
+    // In the expanded bubble, 50 to 98 pt from the hub edge, centred vertically.
+    const QRectF bounds(0, 0, width(), height());
+    const QSize size = m_column->sizeHint();
+    const double box = hubEdge() == HorizontalEdge::leading ? bounds.left() + 50 : bounds.right() - 98;
+    m_column->setGeometry(
+        QRectF(box + (48 - size.width()) / 2.0, bounds.center().y() - size.height() / 2.0, size.width(), size.height())
+            .toAlignedRect());
+}
+
 void SplitIslandPanel::render()
 {
     const bool expanded = m_review.isMorphExpanded();
@@ -241,17 +261,15 @@ void SplitIslandPanel::render()
                 new EdgeToolbarColumn(m_environment, EdgeToolbarStyle::forPresentation(m_review.preferredStyle()),
                                       false, edge, {}, std::nullopt, m_canvas);
             m_column->setDrawnOpacity(std::clamp(m_reveal->value(), 0.0, 1.0));
+            // The column rebuilds its tiles on its own when the visible tools change: it is placed
+            // again whenever its size follows.
+            m_column->installEventFilter(this);
             m_column->show();
         }
         if (m_column->hasToolDrag() != expanded)
             m_column->setToolDrag(expanded ? std::optional(toolDrag()) : std::nullopt);
         m_column->setAttribute(Qt::WA_TransparentForMouseEvents, !expanded);
-        // In the expanded bubble, 50 to 98 pt from the hub edge, centred vertically.
-        const QSize size = m_column->sizeHint();
-        const double box = edge == HorizontalEdge::leading ? bounds.left() + 50 : bounds.right() - 98;
-        m_column->setGeometry(QRectF(box + (48 - size.width()) / 2.0, bounds.center().y() - size.height() / 2.0,
-                                     size.width(), size.height())
-                                  .toAlignedRect());
+        placeColumn();
     } else if (m_column) {
         m_column->hide();
         m_column->deleteLater();

@@ -67,10 +67,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class SplitIslandCanvas;
     void render();
+    // Centres the column in the expanded bubble at its current size hint.
+    void placeColumn();
     void paintIsland(QPainter& painter);
     bool hitsIsland(QPointF point) const;
 

@@ -30,11 +30,21 @@ QPalette ToolbarColors::dark(const QPalette& base)
         palette.setColor(group, QPalette::ToolTipText, text);
         palette.setColor(group, QPalette::PlaceholderText, ToolbarColors::white(0.35));
     }
+    // Every colour a style reads for a disabled control: a check box left without its base is an
+    // empty white square on the dark panel.
     palette.setColor(QPalette::Disabled, QPalette::WindowText, white(0.35));
     palette.setColor(QPalette::Disabled, QPalette::Text, white(0.35));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, white(0.35));
     palette.setColor(QPalette::Disabled, QPalette::Window, QColor(30, 30, 30));
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(34, 34, 34));
+    palette.setColor(QPalette::Disabled, QPalette::AlternateBase, QColor(40, 40, 40));
     palette.setColor(QPalette::Disabled, QPalette::Button, QColor(50, 50, 50));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(70, 70, 70));
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, white(0.35));
+    palette.setColor(QPalette::Disabled, QPalette::Link, white(0.35));
+    palette.setColor(QPalette::Disabled, QPalette::ToolTipBase, QColor(40, 40, 40));
+    palette.setColor(QPalette::Disabled, QPalette::ToolTipText, white(0.35));
+    palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, white(0.2));
     return palette;
 }
 

@@ -9,12 +9,15 @@
 #include "platform/UserDefaults.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SectionHeader.h"
+#include "ui-kit/ShortcutText.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -35,7 +38,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setObjectName(symbol);
     }
-    double drawnOpacity() const { return isEnabled() ? 1 : 0.3; }
+    double drawnOpacity() const { return isEnabled() ? 1 : SymbolTable::disabledOpacity; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -49,6 +52,50 @@ protected:
 
 private:
     QString m_symbol;
+};
+
+// A borderless button that opens its menu, its title followed by a chevron. The style's own menu
+// arrow would be drawn over the title's last letter.
+class MenuTitleButton : public QToolButton {
+public:
+    explicit MenuTitleButton(QWidget* parent) : QToolButton(parent)
+    {
+        setPopupMode(QToolButton::InstantPopup);
+        setAutoRaise(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return QSize(padding + metrics.horizontalAdvance(text()) + gap + chevron + padding,
+                     std::max(metrics.height(), chevron) + 2 * verticalPadding);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~QStyleOptionToolButton::HasMenu;
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+        const QColor color = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+        const QRect content = rect().adjusted(padding, 0, -padding, 0);
+        painter.setPen(color);
+        painter.drawText(content.adjusted(0, 0, -(gap + chevron), 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+        ToolbarSymbol::draw(painter, QRectF(content.right() + 1 - chevron, 0, chevron, height()),
+                            QStringLiteral("chevron.down"), 9, color);
+    }
+
+private:
+    static constexpr int padding = 4;
+    static constexpr int verticalPadding = 3;
+    static constexpr int gap = 3;
+    static constexpr int chevron = 10;
 };
 
 QLabel* makeLabel(const QString& text, TextStyle style, HierarchicalStyle level, QWidget* parent,
@@ -128,9 +175,9 @@ ToolbarCustomizationSettings::ToolbarCustomizationSettings(ToolbarEnvironment& e
     restoreRow->addWidget(m_restore);
     restoreRow->addStretch();
     list->addLayout(restoreRow);
-    auto* note =
-        makeLabel(QStringLiteral("Hidden tools stay available in \u2318K, as Quick Actions and in Workspaces."),
-                  TextStyle::caption2, HierarchicalStyle::tertiary, m_toolList);
+    auto* note = makeLabel(QStringLiteral("Hidden tools stay available in ") + shortcutText(commandPaletteShortcut)
+                               + QStringLiteral(", as Quick Actions and in Workspaces."),
+                           TextStyle::caption2, HierarchicalStyle::tertiary, m_toolList);
     note->setWordWrap(true);
     list->addWidget(note);
     m_toolList->hide();
@@ -148,14 +195,11 @@ ToolbarCustomizationSettings::ToolbarCustomizationSettings(ToolbarEnvironment& e
     m_quickActionRows->setContentsMargins(0, 0, 0, 0);
     m_quickActionRows->setSpacing(0);
     quickActions->addLayout(m_quickActionRows);
-    m_addButton = new QToolButton(this);
+    m_addButton = new MenuTitleButton(this);
     m_addButton->setObjectName(QStringLiteral("addQuickAction"));
     m_addButton->setText(QStringLiteral("Add Quick Action"));
     m_addButton->setAccessibleName(QStringLiteral("Add Quick Action"));
-    m_addButton->setPopupMode(QToolButton::InstantPopup);
-    m_addButton->setAutoRaise(true);
     m_addButton->setFont(Theme::font(TextStyle::caption));
-    m_addButton->setMenu(new QMenu(m_addButton));
     quickActions->addWidget(m_addButton, 0, Qt::AlignLeft);
     m_maximum = makeLabel(maximumSentence(), TextStyle::caption2, HierarchicalStyle::secondary, this);
     m_maximum->setWordWrap(true);
@@ -402,8 +446,12 @@ void ToolbarCustomizationSettings::renderQuickActions()
         m_quickActionRowWidgets << row;
     }
 
-    QMenu* menu = m_addButton->menu();
-    menu->clear();
+    // A new menu each time: the entry that added a tool is still running in the old one, which
+    // goes once control is back in the event loop.
+    if (QMenu* old = m_addButton->menu())
+        old->deleteLater();
+    auto* menu = new QMenu(m_addButton);
+    m_addButton->setMenu(menu);
     for (EdgeTool tool : state.addableQuickActionTools()) {
         menu->addAction(SymbolTable::icon(symbolName(tool), 16, palette().color(QPalette::Text)),
                         labelText(title(tool)), this,

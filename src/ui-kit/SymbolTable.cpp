@@ -1,5 +1,7 @@
 #include "ui-kit/SymbolTable.h"
 
+#include "ui-kit/Theme.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
@@ -184,8 +186,12 @@ QPixmap pixmap(const QString& symbolName, int size, const QColor& color, qreal d
 QIcon icon(const QString& symbolName, int size, const QColor& color)
 {
     QIcon result;
-    result.addPixmap(pixmap(symbolName, size, color, 1.0));
-    result.addPixmap(pixmap(symbolName, size, color, 2.0));
+    // The style's own dimming greys a light symbol on a dark panel into one that looks enabled.
+    const QColor disabled = Theme::withOpacity(color, disabledOpacity);
+    for (const qreal ratio : {1.0, 2.0}) {
+        result.addPixmap(pixmap(symbolName, size, color, ratio), QIcon::Normal);
+        result.addPixmap(pixmap(symbolName, size, disabled, ratio), QIcon::Disabled);
+    }
     return result;
 }
 

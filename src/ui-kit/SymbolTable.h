@@ -31,6 +31,9 @@ QString text(const QString& symbolName);
 
 // A symbol drawn square in one colour, at the screen's pixel ratio.
 QPixmap pixmap(const QString& symbolName, int size, const QColor& color, qreal devicePixelRatio = 1.0);
+// How much of its colour a disabled control's symbol keeps.
+inline constexpr qreal disabledOpacity = 0.3;
+// The symbol in the colour, and dimmed to disabledOpacity for a disabled control.
 QIcon icon(const QString& symbolName, int size, const QColor& color);
 // The mark of a menu's chosen entry, in the menu's own text colours (a panel's light text would
 // vanish on the menu's light background).

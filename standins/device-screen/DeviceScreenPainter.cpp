@@ -42,7 +42,8 @@ void paintDeviceScreen(QPainter& painter, const QRectF& screen, const BootedDevi
     font.setBold(true);
     painter.setFont(font);
     const QString time = device.statusBar.value(QStringLiteral("time")).value_or(QStringLiteral("9:41"));
-    const QString battery = device.statusBar.value(QStringLiteral("batteryLevel")).value_or(QStringLiteral("100")) + "%";
+    const QString battery =
+        device.statusBar.value(QStringLiteral("batteryLevel")).value_or(QStringLiteral("100")) + "%";
     const QRectF status(screen.left() + 22, screen.top() + 8, screen.width() - 44, 18 * textScale);
     painter.drawText(status, Qt::AlignLeft | Qt::AlignVCenter, time);
     painter.drawText(status, Qt::AlignRight | Qt::AlignVCenter, battery);
@@ -67,14 +68,17 @@ void paintDeviceScreen(QPainter& painter, const QRectF& screen, const BootedDevi
         painter.fillPath(iconPath, tint(name));
         painter.setPen(Qt::white);
         painter.drawText(iconRect, Qt::AlignCenter, name.left(1));
-        painter.drawText(QRectF(origin.x(), iconRect.bottom() + 2, cell, label), Qt::AlignHCenter | Qt::AlignTop, name);
+        // A name wider than its cell ends in an ellipsis, as the home screen's do.
+        const QRectF labelRect(origin.x() + 2, iconRect.bottom() + 2, cell - 4, label);
+        const QString shown = painter.fontMetrics().elidedText(name, Qt::ElideRight, int(labelRect.width()));
+        painter.drawText(labelRect, Qt::AlignHCenter | Qt::AlignTop, shown);
     }
 
     painter.setPen(QColor(255, 255, 255, 200));
-    painter.drawText(QRectF(screen.left(), screen.bottom() - 40 * textScale, screen.width(), 16 * textScale),
-                     Qt::AlignCenter,
-                     device.runningApps.isEmpty() ? device.name
-                                                  : device.name + QStringLiteral(" · ") + device.runningApps.join(", "));
+    painter.drawText(
+        QRectF(screen.left(), screen.bottom() - 40 * textScale, screen.width(), 16 * textScale), Qt::AlignCenter,
+        device.runningApps.isEmpty() ? device.name
+                                     : device.name + QStringLiteral(" · ") + device.runningApps.join(", "));
     painter.restore();
 }
 

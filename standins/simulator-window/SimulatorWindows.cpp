@@ -8,11 +8,12 @@ namespace quorvel::standin {
 SimulatorWindows::SimulatorWindows(QString stateFolder, QObject* parent)
     : QObject(parent), m_stateFolder(std::move(stateFolder))
 {
-    // Too small to be docked to (under 150 × 100 with its frame).
+    // Too low to be docked to (under 100 high with its frame), and wide enough for its title beside
+    // the window manager's buttons.
     m_controlWindow = std::make_unique<QLabel>(QStringLiteral("Simulator"));
     m_controlWindow->setAlignment(Qt::AlignCenter);
     m_controlWindow->setWindowTitle(QStringLiteral("Simulator"));
-    m_controlWindow->setFixedSize(120, 60);
+    m_controlWindow->setFixedSize(220, 60);
     m_controlWindow->move(20, 20);
     m_controlWindow->show();
 

@@ -204,16 +204,17 @@ TEST_F(DelegateFixture, launchBuildsEverythingInOrder)
     EXPECT_TRUE(menuHadUpdateItemBeforeSessionStart);
 }
 
-TEST_F(DelegateFixture, launchWiresThePanelControllerWeakly)
+TEST_F(DelegateFixture, launchLeavesThePanelStateToTheController)
 {
     launch();
     AppEnvironment& environment = *delegate->environment();
     log->clear();
 
+    // The controller follows the environment's panel state by itself: the delegate relays nothing.
     environment.toggleManuallyHidden();
-    tracker->onGeometryChange();
+    tracker->follow(Rect(10, 10, 400, 800));
     tracker->report(AttachmentState::Hidden{});
-    EXPECT_EQ(*log, (std::vector<std::string>{"edgePanel.update", "edgePanel.follow", "edgePanel.update"}));
+    EXPECT_TRUE(log->empty());
 }
 
 TEST_F(DelegateFixture, withoutPanelsOrTelemetryTheShellStillStarts)

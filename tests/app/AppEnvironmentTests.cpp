@@ -168,7 +168,7 @@ protected:
         options.screens = oneScreen;
         options.analytics = analytics;
         environment = std::make_unique<AppEnvironment>(defaults.persistence(), std::move(options));
-        environment->setOnPanelStateChange([this] { ++notifications; });
+        environment->observeEdgePanelState(environment.get(), [this] { ++notifications; });
         log->clear();
     }
 };
@@ -245,8 +245,8 @@ TEST_F(EnvironmentFixture, panelOperationsFollowTheTransitionTable)
         {"collapsing closes an open tool", Start::toolOpen, [](auto& e) { e.toggleCollapsed(); }, std::nullopt, true,
          false, collapsedMode, 1},
         {"close", Start::toolOpen, [](auto& e) { e.closeTool(); }, std::nullopt, false, false, expandedMode, 1},
-        {"close with nothing open still notifies", Start::expandedToolbar, [](auto& e) { e.closeTool(); }, std::nullopt,
-         false, false, expandedMode, 1},
+        {"close with nothing open changes nothing", Start::expandedToolbar, [](auto& e) { e.closeTool(); },
+         std::nullopt, false, false, expandedMode, 0},
         {"show another tool over a collapsed toolbar", Start::collapsedWithShownTool,
          [](auto& e) { e.showTool(E::apps); }, E::apps, true, true, collapsedMode, 1},
         {"toggle another tool over a collapsed toolbar", Start::collapsedWithShownTool,
@@ -273,6 +273,33 @@ TEST_F(EnvironmentFixture, panelIsHiddenWhileTheTrackerIsNotAttached)
     environment->toggleTool(EdgeTool::files);
     tracker->currentState = AttachmentState::Hidden{AttachmentHideReason::targetCovered};
     EXPECT_EQ(environment->panelMode(), hiddenMode);
+}
+
+TEST_F(EnvironmentFixture, thePublishedPanelStateFollowsTheTrackerAndTheViewsIgnoreMoves)
+{
+    int viewRenders = 0;
+    QObject context;
+    environment->observePanelState(&context, [&] { ++viewRenders; });
+    environment->toggleTool(EdgeTool::files);
+    ASSERT_EQ(notifications, 1);
+    ASSERT_EQ(viewRenders, 1);
+
+    // The docking window moves: only the target frame changes, and the views have nothing to show.
+    tracker->follow(Rect(40, 60, 400, 800));
+    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(viewRenders, 1);
+    EXPECT_EQ(environment->edgePanelState().targetFrame, Rect(40, 60, 400, 800));
+    EXPECT_EQ(environment->edgePanelState().mode, toolMode(EdgeTool::files));
+
+    // The window is covered: mode and attachment change together, in one announcement.
+    tracker->report(AttachmentState::Hidden{AttachmentHideReason::targetCovered});
+    EXPECT_EQ(notifications, 3);
+    EXPECT_EQ(viewRenders, 2);
+    const EdgePanelState& state = environment->edgePanelState();
+    EXPECT_EQ(state.mode, hiddenMode);
+    EXPECT_EQ(state.attachment, AttachmentState(AttachmentState::Hidden{AttachmentHideReason::targetCovered}));
+    EXPECT_FALSE(state.targetFrame);
+    EXPECT_EQ(state.expandedTool, EdgeTool::files);
 }
 
 TEST_F(EnvironmentFixture, observedFieldsSignalOnlyRealChanges)
@@ -380,17 +407,19 @@ TEST_F(EnvironmentFixture, detachingStoresOnceAndReattachingForgetsTheStoredPlac
     ASSERT_TRUE(defaults.defaults->setData(key, "marker"));
     environment->detachToolPanel(frame);
     EXPECT_EQ(defaults.defaults->data(key).value_or(std::nullopt), QByteArray("marker"));
-    EXPECT_EQ(notifications, 0);
+    // The new placement is announced once (the panel controller lays nothing out for it).
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(environment->edgePanelState().toolPanelPlacement, ToolPanelPlacement(expected));
 
     environment->reattachToolPanel();
     EXPECT_EQ(environment->toolPanelPlacement(), ToolPanelPlacement());
     EXPECT_FALSE(defaults.defaults->contains(key));
-    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(notifications, 2);
 
     defaults.defaults->setString(key, "left alone");
     environment->reattachToolPanel();
     EXPECT_TRUE(defaults.defaults->contains(key));
-    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(notifications, 2);
 }
 
 TEST_F(EnvironmentFixture, theStoredPlacementIsRestoredAtConstruction)
@@ -452,7 +481,8 @@ TEST_F(EnvironmentFixture, constructionReconcilesTheSelectionAndEachRefreshDoesA
 TEST_F(EnvironmentFixture, discoveryRefreshesWhenTheDockingWindowChangesButNotWhenItMoves)
 {
     int changes = 0;
-    environment->start([&] { ++changes; });
+    environment->observeEdgePanelState(environment.get(), [&] { ++changes; });
+    environment->start();
     const int afterStart = *runner.calls;
     EXPECT_EQ(afterStart, 1); // the first refresh
 
@@ -466,19 +496,21 @@ TEST_F(EnvironmentFixture, discoveryRefreshesWhenTheDockingWindowChangesButNotWh
     EXPECT_FALSE(environment->lastRefreshTarget());
     tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 2));
     EXPECT_EQ(*runner.calls, afterStart + 3);
-    EXPECT_EQ(changes, 5);
+    // Every report but the first, which repeats the state the environment was built with, changes the
+    // published panel state.
+    EXPECT_EQ(changes, 4);
 }
 
 TEST_F(EnvironmentFixture, startStartsTheTrackerAndTheFallbackTimer)
 {
-    environment->start({});
+    environment->start();
     EXPECT_TRUE(tracker->started);
     EXPECT_TRUE(environment->simulatorDiscovery().isFallbackTimerRunning());
 }
 
 TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGallery)
 {
-    environment->start({});
+    environment->start();
     console->streaming = true;
     sessions->recording = true;
     log->clear();

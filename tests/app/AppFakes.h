@@ -80,16 +80,12 @@ public:
     bool retainsForOpenTool = false;
     bool retainsAfterDrop = false;
     int refreshes = 0;
-    std::function<void()> onChange;
-    std::function<void()> onGeometryChange;
     std::function<void()> duringStop;
     EventLog log;
 
     AttachmentState state() const override { return currentState; }
     bool isStarted() const override { return started; }
     std::optional<Rect> liveTargetFrame() const override { return liveFrame; }
-    void setOnChange(std::function<void()> callback) override { onChange = std::move(callback); }
-    void setOnGeometryChange(std::function<void()> callback) override { onGeometryChange = std::move(callback); }
     void start() override
     {
         started = true;
@@ -112,12 +108,17 @@ public:
     bool retainsTargetAfterExternalDrop() const override { return retainsAfterDrop; }
     void setRetainsTargetAfterExternalDrop(bool value) override { retainsAfterDrop = value; }
 
-    // Reports a new state the way the real tracker does: the state, then the change handler.
+    // Reports a new state the way the real tracker does: the state, then the change signal.
     void report(AttachmentState state)
     {
         currentState = std::move(state);
-        if (onChange)
-            onChange();
+        emit stateChanged();
+    }
+    // The docking window moved to this frame.
+    void follow(const Rect& frame)
+    {
+        liveFrame = frame;
+        emit liveTargetFrameChanged();
     }
 };
 
@@ -262,7 +263,6 @@ public:
             duringUpdate();
         log->push_back("edgePanel.update");
     }
-    void followTargetGeometry() override { log->push_back("edgePanel.follow"); }
     QList<QRectF> attachedWindowFrames() const override { return {QRectF(1, 2, 3, 4)}; }
 };
 

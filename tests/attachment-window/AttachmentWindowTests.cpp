@@ -129,8 +129,8 @@ protected:
     void startTracker()
     {
         m_tracker = std::make_unique<AttachmentTracker>(AttachmentTrackerDependencies::x11(m_windowList, flip));
-        m_tracker->setOnChange([this] { ++m_changes; });
-        m_tracker->setOnGeometryChange([this] { ++m_geometryChanges; });
+        QObject::connect(m_tracker.get(), &AttachmentTracking::stateChanged, [this] { ++m_changes; });
+        QObject::connect(m_tracker.get(), &AttachmentTracking::liveTargetFrameChanged, [this] { ++m_geometryChanges; });
         m_tracker->start();
     }
 
@@ -217,6 +217,33 @@ TEST_F(AttachmentWindowTest, FollowsTheSimulatorWindowAndHidesForTheRightReasons
 #endif
 }
 
+TEST_F(AttachmentWindowTest, TheWindowListReportsANewStackingOrderAndACompositorComingAndGoing)
+{
+    startSimulatorWindows();
+    if (HasFatalFailure())
+        return;
+    int restacks = 0;
+    int compositorChanges = 0;
+    QObject::connect(m_windowList.get(), &X11WindowList::stackingOrderChanged, [&] { ++restacks; });
+    QObject::connect(m_windowList.get(), &X11WindowList::compositingChanged, [&] { ++compositorChanges; });
+
+    // Bringing the other window to the front changes the order front to back.
+    m_client->activate(m_deviceWindow);
+    spinUntil([&] { return m_client->activeWindow() == m_deviceWindow; });
+    restacks = 0;
+    m_client->activate(m_controlWindow);
+    EXPECT_TRUE(spinUntil([&] { return restacks > 0; })) << "no new stacking order reported";
+
+    // Plain openbox composites nothing; a compositing manager's selection is followed both ways.
+    EXPECT_FALSE(m_windowList->isCompositing());
+    const std::uint32_t compositor = m_client->takeCompositorSelection();
+    EXPECT_TRUE(spinUntil([&] { return m_windowList->isCompositing(); }));
+    EXPECT_EQ(compositorChanges, 1);
+    m_client->destroyWindow(compositor);
+    EXPECT_TRUE(spinUntil([&] { return !m_windowList->isCompositing(); }));
+    EXPECT_EQ(compositorChanges, 2);
+}
+
 TEST_F(AttachmentWindowTest, DocksToTheDeviceHubShownInXcode)
 {
 #ifdef QUORVEL_SIMULATOR_WINDOW
@@ -290,7 +317,7 @@ TEST_F(AttachmentWindowTest, TheStatusMenusAttachmentLineFollowsTheSimulatorWind
     };
 
     m_client->activate(m_deviceWindow);
-    environment.start({});
+    environment.start();
     EXPECT_TRUE(lineBecomes(QStringLiteral("Attached to Simulator")));
 
     const std::uint32_t other = m_client->createWindow("org.example.unrelated", "Unrelated", 700, 300, 320, 240);

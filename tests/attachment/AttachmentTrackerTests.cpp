@@ -178,8 +178,8 @@ protected:
         };
         d.ownPID = ownPID;
         tracker = std::make_unique<AttachmentTracker>(std::move(d));
-        tracker->setOnChange([this] { ++changes; });
-        tracker->setOnGeometryChange([this] { ++geometryChanges; });
+        QObject::connect(tracker.get(), &AttachmentTracking::stateChanged, [this] { ++changes; });
+        QObject::connect(tracker.get(), &AttachmentTracking::liveTargetFrameChanged, [this] { ++geometryChanges; });
     }
 
     void moveSimulatorWindow(double dx)
@@ -216,8 +216,9 @@ TEST_F(AttachmentTrackerTest, StartsAttachedToTheFrontmostSimulatorWindow)
     EXPECT_EQ(tracker->state(), attachedToSimulator(home));
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(tracker->hasPollTimer());
-    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 0.15);
-    EXPECT_EQ(driver->probeInterval, 0.05);
+    // The X server reports the observed window's moves: a slow poll, and no probe at rest.
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 1.0);
+    EXPECT_FALSE(driver->probeTick);
     EXPECT_FALSE(driver->isLinkRunning());
     EXPECT_EQ(events->observed, 11u);
     EXPECT_EQ(tracker->observedPID(), simulatorPID);
@@ -228,11 +229,11 @@ TEST_F(AttachmentTrackerTest, StartsAttachedToTheFrontmostSimulatorWindow)
     EXPECT_EQ(geometryChanges, 0);
 }
 
-TEST_F(AttachmentTrackerTest, FollowsAMoveAtDisplayRateAndSettlesOnTheProbe)
+TEST_F(AttachmentTrackerTest, FollowsAMoveAtDisplayRateAndRestsWithoutAProbe)
 {
     tracker->start();
     moveSimulatorWindow(30);
-    driver->fireProbe();
+    emit events->windowNotification(11, WindowNotification::moved);
     EXPECT_EQ(geometryChanges, 1);
     EXPECT_EQ(tracker->liveTargetFrame(), flip(home.offsetBy(30, 0)));
     EXPECT_EQ(tracker->state(), attachedToSimulator(home)); // the frame of the attach moment
@@ -248,13 +249,30 @@ TEST_F(AttachmentTrackerTest, FollowsAMoveAtDisplayRateAndSettlesOnTheProbe)
     world->clock += 0.1;
     driver->fireLink();
     EXPECT_TRUE(driver->isLinkRunning()); // still within the burst
+    EXPECT_TRUE(driver->probeTick); // a backstop while the move is followed
     world->clock += 0.25;
     driver->fireLink();
     EXPECT_FALSE(driver->isLinkRunning());
     EXPECT_EQ(tracker->follower().mode, AttachmentGeometryFollower::Mode::idle);
-    EXPECT_TRUE(driver->probeTick);
+    EXPECT_FALSE(driver->probeTick);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(geometryChanges, 2);
+}
+
+TEST_F(AttachmentTrackerTest, AWindowThatCannotBeObservedIsProbedAtRest)
+{
+    world->accessibility = false;
+    tracker->start();
+    EXPECT_FALSE(tracker->isObservingTarget());
+    EXPECT_EQ(driver->probeInterval, 0.05);
+    moveSimulatorWindow(30);
+    driver->fireProbe();
+    EXPECT_EQ(tracker->liveTargetFrame(), flip(home.offsetBy(30, 0)));
+    EXPECT_TRUE(driver->isLinkRunning());
+    world->clock += 0.5;
+    driver->fireLink();
+    EXPECT_FALSE(driver->isLinkRunning());
+    EXPECT_TRUE(driver->probeTick);
 }
 
 TEST_F(AttachmentTrackerTest, AMoveReportedByTheObserverIsFollowedAtOnce)
@@ -265,10 +283,29 @@ TEST_F(AttachmentTrackerTest, AMoveReportedByTheObserverIsFollowedAtOnce)
     EXPECT_EQ(geometryChanges, 1);
     EXPECT_EQ(tracker->liveTargetFrame(), flip(home.offsetBy(-20, 0)));
     EXPECT_TRUE(driver->isLinkRunning());
+    EXPECT_EQ(driver->probeInterval, 0.05);
     // Another window's notifications are not ours.
     moveSimulatorWindow(-20);
     emit events->windowNotification(99, WindowNotification::moved);
     EXPECT_EQ(geometryChanges, 1);
+}
+
+TEST_F(AttachmentTrackerTest, AnotherWindowOfTheSameProcessIsObservedInstead)
+{
+    tracker->start();
+    ASSERT_EQ(events->observed, 11u);
+
+    // The process's other window comes to the front: its moves are the ones to hear of.
+    const Rect other(600, 80, 400, 700);
+    world->windows.insert(world->windows.begin(), simulatorWindow(12, other));
+    tracker->refresh();
+    ASSERT_EQ(tracker->state().target()->windowID, 12u);
+    EXPECT_EQ(events->observed, 12u);
+    EXPECT_EQ(tracker->observedWindowElement(), 12u);
+
+    world->window(12)->quartzFrame = other.offsetBy(40, 0);
+    emit events->windowNotification(12, WindowNotification::moved);
+    EXPECT_EQ(tracker->liveTargetFrame(), flip(other.offsetBy(40, 0)));
 }
 
 TEST_F(AttachmentTrackerTest, ARefreshThatFindsTheWindowElsewhereFollowsWithoutPublishing)
@@ -288,7 +325,7 @@ TEST_F(AttachmentTrackerTest, QuorvelInFrontKeepsTheWindowUnderANewReason)
 {
     tracker->start();
     moveSimulatorWindow(10);
-    driver->fireProbe();
+    emit events->windowNotification(11, WindowNotification::moved);
     world->frontmost = quorvelApp;
     tracker->refresh();
     EXPECT_EQ(tracker->state(), attachedToSimulator(home.offsetBy(10, 0), Attach::retainedWhileQuorvelFrontmost));
@@ -344,6 +381,7 @@ TEST_F(AttachmentTrackerTest, APressWhileAToolIsOpenKeepsTheWindow)
     world->frontmost = finderApp;
     tracker->refresh();
     EXPECT_EQ(tracker->state(), attachedToSimulator(home, Attach::retainedForOpenTool));
+    // Let go soon after the button is.
     EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 0.15);
 }
 

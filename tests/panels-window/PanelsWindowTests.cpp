@@ -75,18 +75,28 @@ protected:
     std::optional<ChildProcess> m_standin;
 };
 
-TEST_F(PanelsWindowTest, TheToolbarDocksFollowsOpensToolsAndHidesBesideTheSimulatorWindow)
+// Runs one scenario in a copy of this program on the server; its report is part of this one's.
+void runScenario(const QMap<QByteArray, QByteArray>& sessionEnvironment, const char* name)
 {
-    // The scenario runs in a copy of this program on the server; its report is part of this one's.
-    auto environment = m_session.environment;
+    auto environment = sessionEnvironment;
     environment[scenarioVariable] = "1";
     auto scenario = ChildProcess::start({QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
-                                         "--gtest_filter=PanelsWindowScenario.*"},
+                                         QByteArray("--gtest_filter=PanelsWindowScenario.") + name},
                                         environment);
     ASSERT_TRUE(scenario) << "the scenario did not start";
     const auto status = scenario->wait(6 * waitLimit);
     ASSERT_TRUE(status) << "the scenario did not end in time";
     EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
+}
+
+TEST_F(PanelsWindowTest, TheToolbarDocksFollowsOpensToolsAndHidesBesideTheSimulatorWindow)
+{
+    runScenario(m_session.environment, "DocksFollowsOpensAndHides");
+}
+
+TEST_F(PanelsWindowTest, OnABareDesktopThePanelsAreCutToTheirIslandsAndNeverTakeTheKeyboard)
+{
+    runScenario(m_session.environment, "OnABareDesktop");
 }
 
 // MARK: the scenario, on the server's display
@@ -279,11 +289,103 @@ public:
     }
 };
 
-// Registered only in the copy that runs on the server, so a plain run never lists it.
+// Without a compositing manager: the panels are cut to what they draw, so the desktop shows around
+// the islands; a compositor coming lifts the cut and going brings it back. No panel takes the
+// keyboard from the window manager, not even when the docking window is minimised.
+class BareDesktopScenario : public PanelsWindowScenario {
+public:
+    static constexpr std::uint32_t grey = 0x808080;
+
+    // The desktop shows at the point, not the black of a window's clear parts.
+    ::testing::AssertionResult showsDesktop(int x, int y)
+    {
+        const auto pixel = m_client->screenPixel(x, y);
+        if (pixel == grey)
+            return ::testing::AssertionSuccess();
+        std::ostringstream out;
+        out << "the screen at (" << x << ", " << y << ") is " << std::hex << pixel.value_or(0xdeadbeef);
+        return ::testing::AssertionFailure() << out.str();
+    }
+
+    void TestBody() override
+    {
+        m_client->paintDesktop(grey);
+        m_client->activate(m_device);
+        launch();
+        if (HasFatalFailure())
+            return;
+        AppEnvironment& environment = *m_delegate->environment();
+        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
+        // Away from the stand-in's other window, so that only the desktop lies around the panels.
+        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto now = shownBounds(m_device);
+            return now && now->minX() == 700 && dockedBesideDevice();
+        })) << dockedBesideDevice().message();
+        QWidget* toolbar = m_controller->panel();
+
+        // Cut to the islands: the corners show the desktop, the tool column the black island.
+        ASSERT_TRUE(spinUntil([&] { return !toolbar->mask().isEmpty(); })) << "the toolbar is not masked";
+        Rect bounds = *shownBounds(toolbar);
+        EXPECT_TRUE(spinUntil([&] { return bool(showsDesktop(int(bounds.minX()) + 1, int(bounds.minY()) + 1)); }))
+            << showsDesktop(int(bounds.minX()) + 1, int(bounds.minY()) + 1).message();
+        EdgeToolTile* files = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
+        const QPoint inColumn = files->mapTo(toolbar, QPoint(2, 2));
+        const auto columnIsDark = [&] {
+            const auto pixel =
+                m_client->screenPixel(int(bounds.minX()) + inColumn.x(), int(bounds.minY()) + inColumn.y());
+            return pixel && qGray(QRgb(*pixel)) < 0x40;
+        };
+        EXPECT_TRUE(spinUntil(columnIsDark)) << "the tool column does not show";
+
+        // The tool panel's rounded corners too.
+        QTest::mouseClick(files, Qt::LeftButton);
+        ToolPanelController& toolPanel = m_controller->toolPanelController();
+        ASSERT_TRUE(spinUntil([&] { return shownBounds(toolPanel.panel()).has_value(); }))
+            << "the tool panel did not show";
+        const Rect panel = *shownBounds(toolPanel.panel());
+        EXPECT_TRUE(spinUntil([&] { return bool(showsDesktop(int(panel.minX()), int(panel.minY()))); }))
+            << showsDesktop(int(panel.minX()), int(panel.minY())).message();
+
+        // Neither panel lets the window manager hand it the keyboard.
+        EXPECT_EQ(m_client->acceptsInput(std::uint32_t(toolbar->winId())), false);
+        EXPECT_EQ(m_client->acceptsInput(std::uint32_t(toolPanel.panel()->winId())), false);
+
+        // A compositing manager arrives: the panels are whole and translucent; it goes: cut again.
+        const std::uint32_t compositor = m_client->takeCompositorSelection();
+        EXPECT_TRUE(spinUntil([&] { return toolbar->mask().isEmpty() && toolPanel.panel()->mask().isEmpty(); }))
+            << "a mask stayed with a compositor running";
+        m_client->destroyWindow(compositor);
+        EXPECT_TRUE(spinUntil([&] { return !toolbar->mask().isEmpty() && !toolPanel.panel()->mask().isEmpty(); }))
+            << "no mask after the compositor went";
+
+        // The device window minimised while it is active: the window manager gives the keyboard to
+        // some other window, never to a panel.
+        QTest::mouseClick(tile(EdgeTool::files), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return !shownBounds(toolPanel.panel()); })) << "the tool panel stayed open";
+        m_client->activate(m_device);
+        ASSERT_TRUE(spinUntil([&] { return m_client->activeWindow() == m_device; }));
+        m_client->minimise(m_device);
+        ASSERT_TRUE(spinUntil([&] { return !toolbarShown(); })) << "the toolbar stayed beside a minimised window";
+        for (int i = 0; i < 10; ++i) {
+            QTest::qWait(100);
+            const auto active = m_client->activeWindow();
+            EXPECT_NE(active, std::optional<std::uint32_t>(std::uint32_t(toolbar->winId())));
+            EXPECT_NE(active, std::optional<std::uint32_t>(std::uint32_t(toolPanel.panel()->winId())));
+        }
+        EXPECT_EQ(environment.expandedTool(), std::nullopt);
+    }
+};
+
+// Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool scenarioRegistered = [] {
-    if (qEnvironmentVariableIsSet(scenarioVariable))
+    if (qEnvironmentVariableIsSet(scenarioVariable)) {
         testing::RegisterTest("PanelsWindowScenario", "DocksFollowsOpensAndHides", nullptr, nullptr, __FILE__, __LINE__,
                               []() -> testing::Test* { return new DockingScenario; });
+        testing::RegisterTest("PanelsWindowScenario", "OnABareDesktop", nullptr, nullptr, __FILE__, __LINE__,
+                              []() -> testing::Test* { return new BareDesktopScenario; });
+    }
     return true;
 }();
 

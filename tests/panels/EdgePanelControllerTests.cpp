@@ -354,6 +354,21 @@ TEST(EdgePanelController, AMovingWindowAbandonsADragOutOfTheIsland)
     EXPECT_FALSE(ghost.window());
 }
 
+TEST(EdgePanelController, AWindowThatComesToRestWithMoreRoomGetsItsQuickActionsCellsBack)
+{
+    PanelHarness h({dynamic, {EdgeTool::files, EdgeTool::apps, EdgeTool::console}});
+    // Found at the screen's top edge (on its way back from being minimised, say): room for one cell,
+    // which lists all three.
+    h.attach(Rect(400, 0, 400, 120));
+    EXPECT_EQ(h.state().quickActionCapacity(), 1);
+    EXPECT_TRUE(h.state().displayedQuickActions().isEmpty());
+
+    // It moves to where there is room: the cells are measured anew, not kept from the edge.
+    h.moveTarget(Rect(400, 200, 400, 500));
+    EXPECT_EQ(h.state().quickActionCapacity(), 6);
+    EXPECT_EQ(h.state().displayedQuickActions().size(), 3);
+}
+
 TEST(QuickActionRemovalGhost, OneWindowFollowsTheDragAndGoesAtOnceWhenTheGhostIsCleared)
 {
     PanelHarness h({split, {EdgeTool::files, EdgeTool::apps}});

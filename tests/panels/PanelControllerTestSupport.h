@@ -4,8 +4,10 @@
 #include "app/AppEnvironment.h"
 #include "attachment/AttachmentTracking.h"
 #include "panels/EdgePanelController.h"
+#include "panels/EdgePanelViews.h"
 #include "platform/UserDefaults.h"
 #include "toolbar/QuickActionTools.h"
+#include "toolbar/ToolbarLayoutStore.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -55,8 +57,6 @@ public:
     AttachmentState state() const override { return currentState; }
     bool isStarted() const override { return false; }
     std::optional<Rect> liveTargetFrame() const override { return liveFrame; }
-    void setOnChange(std::function<void()>) override { }
-    void setOnGeometryChange(std::function<void()>) override { }
     void start() override { }
     void stop() override { }
     void refresh() override { }
@@ -85,7 +85,8 @@ inline AttachmentState attachedTo(const Rect& frame)
 }
 
 // The real environment with a scripted tracker, no child processes, scripted screens and manual
-// steps, and the edge panel controller over stand-in views, wired the way the delegate wires it.
+// steps, and the edge panel controller over stand-in views (or the toolbar's own), following the
+// environment by itself.
 class PanelHarness {
 public:
     struct Setup {
@@ -93,6 +94,10 @@ public:
         QList<EdgeTool> quickActions = {};
         double columnHeight = 300;
         PanelPresentation presentation = PanelPresentation::visible;
+        // The toolbar's own views instead of stand-ins of known sizes.
+        bool standardViews = false;
+        // The stored tool layout; every tool when empty.
+        QList<EdgeTool> visibleTools = {};
     };
 
     explicit PanelHarness(Setup setup) : m_setup(setup)
@@ -100,6 +105,8 @@ public:
         defaults = std::make_shared<UserDefaults>(temp.filePath(QStringLiteral("Quorvel.plist")));
         (void)defaults->setString(QStringLiteral("Quorvel.Toolbar.style"), rawValue(setup.style));
         saveQuickActionTools(setup.quickActions, *defaults);
+        if (!setup.visibleTools.isEmpty())
+            ToolbarLayoutStore(*defaults).save(setup.visibleTools);
 
         AppPersistence persistence;
         persistence.defaults = defaults;
@@ -138,33 +145,33 @@ public:
             return screens;
         };
         dependencies.scheduler = panelSteps.scheduler();
+        if (setup.standardViews)
+            dependencies.views = EdgePanelViews::standard(*environment);
         controller = std::make_unique<EdgePanelController>(*environment, setup.presentation, std::move(dependencies));
 
         EdgePanelController* c = controller.get();
-        environment->setOnPanelStateChange([c] { c->update(); });
         environment->setAttachedWindowFrames([c] { return c->attachedWindowFrames(); });
     }
 
     ~PanelHarness()
     {
-        environment->setOnPanelStateChange({});
         environment->setAttachedWindowFrames({});
         controller.reset();
     }
 
-    // The tracker reports a state, then the full pass runs, as the delegate wires it.
+    // The tracker reports a state; the environment publishes it and the controller runs the full pass.
     void report(AttachmentState state)
     {
         tracker->currentState = std::move(state);
         tracker->liveFrame.reset();
-        controller->update();
+        emit tracker->stateChanged();
     }
     void attach(const Rect& frame) { report(attachedTo(frame)); }
-    // The attached window moves; the light pass follows it.
+    // The attached window moves; the controller follows it with the light pass.
     void moveTarget(const Rect& frame)
     {
         tracker->liveFrame = frame;
-        controller->followTargetGeometry();
+        emit tracker->liveTargetFrameChanged();
     }
     // The window manager's time to answer our own frame changes runs out.
     void settle() { panelSteps.runAll(); }

@@ -4,7 +4,10 @@
 #include "panels/PassiveGhostPanel.h"
 #include "panels/PassiveTransitionPanel.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +28,7 @@ TEST(PanelSettings, TheFourPanelsAsTabled)
               (PanelSettings{Rect(10, 20, 300, 400), PanelLevel::floating, false, true, false, 89, std::nullopt}));
 }
 
-TEST(PanelWindows, InteractivePanelsFloatAndTakeTheKeyboardWithoutActivating)
+TEST(PanelWindows, InteractivePanelsFloatAndTakeTheKeyboardOnlyWhenTheToolPanelIsClicked)
 {
     for (const auto& panel :
          {makeToolbarPanel(200, PanelPresentation::visible), makeToolPanel(PanelPresentation::visible)}) {
@@ -33,14 +36,31 @@ TEST(PanelWindows, InteractivePanelsFloatAndTakeTheKeyboardWithoutActivating)
         EXPECT_TRUE(flags.testFlag(Qt::Tool));
         EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
         EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
-        EXPECT_FALSE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+        // Never handed the keyboard by the window manager.
+        EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
         EXPECT_FALSE(flags.testFlag(Qt::WindowTransparentForInput));
         EXPECT_FALSE(flags.testFlag(Qt::X11BypassWindowManagerHint));
         EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
         EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_TRUE(panel->testAttribute(Qt::WA_AlwaysShowToolTips));
         EXPECT_FALSE(panel->testAttribute(Qt::WA_TransparentForMouseEvents));
         EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1.0);
     }
+    EXPECT_EQ(makeToolbarPanel(200, PanelPresentation::visible)->focus(), InteractivePanel::Focus::never);
+
+    // The tool panel asks for the keyboard when clicked, and gives it back once another window has it.
+    const auto toolPanel = makeToolPanel(PanelPresentation::visible);
+    EXPECT_EQ(toolPanel->focus(), InteractivePanel::Focus::whenClicked);
+    toolPanel->show();
+    ASSERT_NE(toolPanel->windowHandle(), nullptr);
+    EXPECT_FALSE(toolPanel->acceptsFocusNow());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(toolPanel->windowHandle(), &press);
+    EXPECT_TRUE(toolPanel->acceptsFocusNow());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(toolPanel.get(), &deactivate);
+    EXPECT_FALSE(toolPanel->acceptsFocusNow());
 }
 
 TEST(PanelWindows, PassivePanelsLetEverythingThrough)
@@ -50,6 +70,7 @@ TEST(PanelWindows, PassivePanelsLetEverythingThrough)
     for (QWidget* panel : {static_cast<QWidget*>(ghost.get()), static_cast<QWidget*>(shell.get())}) {
         const Qt::WindowFlags flags = panel->windowFlags();
         EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+        EXPECT_TRUE(panel->testAttribute(Qt::WA_AlwaysShowToolTips));
         EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput));
         EXPECT_TRUE(flags.testFlag(Qt::NoDropShadowWindowHint));
         EXPECT_TRUE(panel->testAttribute(Qt::WA_TransparentForMouseEvents));

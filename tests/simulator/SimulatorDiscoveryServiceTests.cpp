@@ -34,7 +34,7 @@ protected:
 
     void SetUp() override
     {
-        service->setOnRefresh([this] { ++refreshCallbacks; });
+        QObject::connect(service.get(), &SimulatorDiscoveryService::refreshed, [this] { ++refreshCallbacks; });
     }
 };
 
@@ -111,12 +111,12 @@ TEST_F(DiscoveryTest, OverlappingRefreshesShareOneChildAndRunOnceMore)
     EXPECT_EQ(names(service->devices()), QStringList({"Newest"}));
 }
 
-TEST_F(DiscoveryTest, ARefreshAskedForFromTheCallbackRunsAfterIt)
+TEST_F(DiscoveryTest, ARefreshAskedForOnTheRefreshedSignalRunsAfterIt)
 {
     fake.deferAnswers = true;
     bool askedAgain = false;
     std::optional<QCoro::Task<void>> again;
-    service->setOnRefresh([&] {
+    QObject::connect(service.get(), &SimulatorDiscoveryService::refreshed, [&] {
         if (!std::exchange(askedAgain, true))
             again.emplace(service->refresh());
     });

@@ -158,7 +158,8 @@ struct SelectionFixture {
         selection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         didBuildSelection();
-        discovery->setOnRefresh([this] { selection->reconcileSimulatorSelection(); });
+        QObject::connect(discovery.get(), &SimulatorDiscoveryService::refreshed, selection.get(),
+                         [this] { selection->reconcileSimulatorSelection(); });
         selection->reconcileSimulatorSelection();
         return *selection;
     }

@@ -86,4 +86,77 @@ std::uint32_t XTestClient::createWindow(const QByteArray& instance, const QByteA
     return window;
 }
 
+void XTestClient::destroyWindow(std::uint32_t window)
+{
+    xcb_destroy_window(m_connection, window);
+    xcb_flush(m_connection);
+}
+
+void XTestClient::paintDesktop(std::uint32_t rgb)
+{
+    // The screen is TrueColor at 24 bits: the pixel value is the colour.
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(m_connection, 0, m_root, 0, 0, 0, 0);
+    xcb_flush(m_connection);
+}
+
+std::optional<std::uint32_t> XTestClient::screenPixel(int x, int y)
+{
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(m_connection,
+                            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, std::int16_t(x),
+                                          std::int16_t(y), 1, 1, ~std::uint32_t(0)),
+                            nullptr);
+    if (!reply)
+        return std::nullopt;
+    std::optional<std::uint32_t> pixel;
+    if (xcb_get_image_data_length(reply) >= 4) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, xcb_get_image_data(reply), 4);
+        pixel = value & 0xffffffu;
+    }
+    std::free(reply);
+    return pixel;
+}
+
+std::uint32_t XTestClient::takeCompositorSelection()
+{
+    const xcb_window_t owner = xcb_generate_id(m_connection);
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, owner, m_root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(m_connection, owner, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+    return owner;
+}
+
+std::optional<std::uint32_t> XTestClient::activeWindow()
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    std::optional<std::uint32_t> window;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+        const std::uint32_t value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        if (value != XCB_WINDOW_NONE)
+            window = value;
+    }
+    std::free(reply);
+    return window;
+}
+
+std::optional<bool> XTestClient::acceptsInput(std::uint32_t window)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+    std::optional<bool> accepts;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 8) {
+        const auto* hints = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        constexpr std::uint32_t inputHint = 1;
+        // Without the input hint a window manager gives the keyboard as it sees fit.
+        accepts = (hints[0] & inputHint) ? hints[1] != 0 : true;
+    }
+    std::free(reply);
+    return accepts;
+}
+
 } // namespace quorvel::test

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace quorvel::test {
 
@@ -23,6 +24,19 @@ public:
     // A plain window of another application (no process id), mapped at once.
     std::uint32_t createWindow(const QByteArray& instance, const QByteArray& className, int x, int y, int width,
                                int height);
+    void destroyWindow(std::uint32_t window);
+
+    // Paints the desktop (the root window's background) in one colour, 0xRRGGBB.
+    void paintDesktop(std::uint32_t rgb);
+    // The colour shown on the screen at a point (y down), 0xRRGGBB.
+    std::optional<std::uint32_t> screenPixel(int x, int y);
+    // Plays a compositing manager: a window of ours takes the screen's _NET_WM_CM_S0 selection.
+    // Destroying the returned window gives it up.
+    std::uint32_t takeCompositorSelection();
+    // The window manager's active window.
+    std::optional<std::uint32_t> activeWindow();
+    // The window's WM_HINTS input field: whether it lets the window manager give it the keyboard.
+    std::optional<bool> acceptsInput(std::uint32_t window);
 
 private:
     xcb_atom_t atom(const char* name);

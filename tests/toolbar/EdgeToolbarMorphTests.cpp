@@ -44,7 +44,7 @@ struct MorphRig {
         QObject::connect(&morph, &EdgeToolbarMorph::visualChanged, [this] { record(phaseName(morph.visual())); });
         QObject::connect(&morph, &EdgeToolbarMorph::hostExpandedChanged,
                          [this] { record(morph.hostExpanded() ? "host+" : "host-"); });
-        morph.setOnHostChange([this] {
+        QObject::connect(&morph, &EdgeToolbarMorph::planEnded, [this] {
             ++hostChanges;
             record("end");
         });

@@ -13,7 +13,7 @@ namespace {
 using enum EdgeTool;
 using Verdict = EdgeToolbarState::QuickActionDropVerdict;
 
-// A state on a manual clock with every callback and change signal logged in order.
+// A state on a manual clock with its savers' work and change signals logged in order.
 struct StateRig {
     test::ManualScheduler clock;
     bool reduce = false;
@@ -24,13 +24,13 @@ struct StateRig {
         : state(EdgeToolbarPresentation::splitIsland, quickActions, visible, clock.scheduler(),
                 [this] { return reduce; })
     {
-        state.setOnQuickActionsChange(
-            [this](const QList<EdgeTool>& tools) { log << "saveQuickActions:" + rawValues(tools).join(','); });
-        state.setOnVisibleToolsChange(
-            [this](const QList<EdgeTool>& tools) { log << "saveLayout:" + rawValues(tools).join(','); });
-        state.setOnLayoutChange([this] { log << "layout"; });
-        state.setOnRemovalGhostChange([this] { log << "ghost"; });
         QObject::connect(&state, &EdgeToolbarState::quickActionsChanged, [this] { log << "quickActionsChanged"; });
+        QObject::connect(&state, &EdgeToolbarState::quickActionsChanged,
+                         [this] { log << "saveQuickActions:" + rawValues(state.quickActions()).join(','); });
+        QObject::connect(&state, &EdgeToolbarState::visibleToolsEdited,
+                         [this] { log << "saveLayout:" + rawValues(state.visibleTools()).join(','); });
+        QObject::connect(&state, &EdgeToolbarState::layoutChanged, [this] { log << "layout"; });
+        QObject::connect(&state, &EdgeToolbarState::removalGhostChanged, [this] { log << "ghost"; });
         QObject::connect(&state, &EdgeToolbarState::visibleToolsChanged, [this] { log << "visibleToolsChanged"; });
         QObject::connect(&state, &EdgeToolbarState::preferredStyleChanged, [this] { log << "styleChanged"; });
     }

@@ -85,9 +85,10 @@ public:
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         state = std::make_unique<EdgeToolbarState>(style, quickActions, visibleTools, scheduler.scheduler(),
                                                    [this] { return reduceMotion; });
-        state->setOnQuickActionsChange(
-            [this](const QList<EdgeTool>& tools) { saveQuickActionTools(tools, *defaults); });
-        state->setOnVisibleToolsChange([this](const QList<EdgeTool>& tools) { layoutStore->save(tools); });
+        QObject::connect(state.get(), &EdgeToolbarState::quickActionsChanged,
+                         [this] { saveQuickActionTools(state->quickActions(), *defaults); });
+        QObject::connect(state.get(), &EdgeToolbarState::visibleToolsEdited,
+                         [this] { layoutStore->save(state->visibleTools()); });
     }
 
     // Lists the scripted devices and lets the selection settle.

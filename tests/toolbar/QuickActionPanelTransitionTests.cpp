@@ -33,9 +33,10 @@ struct TransitionRig {
                          [this] { record("stage" + QString::number(int(transition.stage()))); });
         QObject::connect(&transition, &QuickActionPanelTransition::shellVisibleChanged,
                          [this] { record(transition.shellVisible() ? "shell+" : "shell-"); });
-        transition.setOnSurfaceChange([this](bool on) { record(on ? "surface+" : "surface-"); });
-        transition.setOnContentRevealChange([this](bool revealed, bool animated) {
-            record(QString(revealed ? "reveal" : "hide") + (animated ? "~" : ""));
+        QObject::connect(&transition, &QuickActionPanelTransition::surfaceChanged,
+                         [this](bool on) { record(on ? "surface+" : "surface-"); });
+        QObject::connect(&transition, &QuickActionPanelTransition::contentRevealedChanged, [this](bool animated) {
+            record(QString(transition.contentRevealed() ? "reveal" : "hide") + (animated ? "~" : ""));
         });
     }
     void record(const QString& what) { events << QString::number(std::lround(clock.now() * 1000)) + ":" + what; }

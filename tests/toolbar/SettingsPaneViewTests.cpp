@@ -4,13 +4,18 @@
 
 #include "toolbar/DeviceStatusView.h"
 #include "toolbar/SupportQuorvelSettings.h"
+#include "toolbar/ToolbarColors.h"
 #include "toolbar/ToolbarCustomizationSettings.h"
 #include "toolbar/ToolbarStyleSettings.h"
 
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SupportPage.h"
 
+#include <QCheckBox>
 #include <QMenu>
+#include <QPointer>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +131,63 @@ TEST_F(ToolbarCustomizationTest, restoreDefaultsShowsEveryToolInOrderAndLeavesTh
     EXPECT_EQ(pane.listedTools(), allEdgeToolsList());
 }
 
+TEST_F(ToolbarCustomizationTest, theShortcutIsNamedInThePlatformsOwnForm)
+{
+    ToolbarCustomizationSettings pane(environment);
+    QStringList notes;
+    for (const QLabel* label : pane.findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral("stay available in")))
+            notes << label->text();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.first(),
+              QStringLiteral("Hidden tools stay available in Ctrl+K, as Quick Actions and in Workspaces."));
+}
+
+TEST_F(ToolbarCustomizationTest, controlsThatCannotActLookIt)
+{
+    // In the tool panel, which is dark whatever the desktop's appearance.
+    QWidget panel;
+    ToolbarColors::forceDark(&panel);
+    auto* pane = new ToolbarCustomizationSettings(environment, &panel);
+    pane->setShowsTools(true);
+    state().setQuickActions({EdgeTool::files, EdgeTool::apps});
+    auto* layout = new QVBoxLayout(&panel);
+    layout->addWidget(pane);
+    panel.resize(280, 1000);
+    panel.show();
+    settle();
+
+    // Settings is always shown: its box is checked and disabled, and still dark on the dark panel.
+    QCheckBox* box = pane->checkbox(EdgeTool::settings);
+    ASSERT_TRUE(box->isChecked());
+    ASSERT_FALSE(box->isEnabled());
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QImage drawn = box->grab().toImage();
+    double lightness = 0;
+    for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+        for (int x = indicator.left(); x <= indicator.right(); ++x)
+            lightness += QColor(drawn.pixel(x, y)).lightnessF();
+    EXPECT_LT(lightness / (indicator.width() * indicator.height()), 0.5) << "a white square";
+
+    // A disabled arrow draws its symbol dimmed.
+    SecondaryIconButton* firstUp = pane->quickActionButton(EdgeTool::files, QStringLiteral("chevron.up"));
+    SecondaryIconButton* secondUp = pane->quickActionButton(EdgeTool::apps, QStringLiteral("chevron.up"));
+    ASSERT_FALSE(firstUp->isEnabled());
+    ASSERT_TRUE(secondUp->isEnabled());
+    const auto brightest = [](const QPixmap& pixmap) {
+        const QImage image = pixmap.toImage();
+        int alpha = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                alpha = std::max(alpha, qAlpha(image.pixel(x, y)));
+        return alpha;
+    };
+    EXPECT_LT(brightest(firstUp->icon().pixmap(14, QIcon::Disabled)),
+              brightest(secondUp->icon().pixmap(14, QIcon::Normal)) / 2);
+}
+
 TEST_F(ToolbarCustomizationTest, quickActionsCountRowsAndTheAddMenuFollowTheList)
 {
     ToolbarCustomizationSettings pane(environment);
@@ -152,7 +214,11 @@ TEST_F(ToolbarCustomizationTest, quickActionsCountRowsAndTheAddMenuFollowTheList
     QMenu* menu = pane.addQuickActionButton()->menu();
     ASSERT_EQ(menu->actions().size(), 12);
     EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Sandbox"));
-    menu->actions().first()->trigger();
+    // The entry changes the list its own menu is built from; both live until control is back in
+    // the event loop.
+    QPointer<QAction> entry = menu->actions().first();
+    entry->trigger();
+    EXPECT_TRUE(entry) << "the entry was deleted during its own click";
     settle();
     EXPECT_EQ(pane.quickActionsCount()->text(), QStringLiteral("6 of 6 (maximum)"));
     EXPECT_FALSE(pane.addQuickActionButton()->isEnabled());

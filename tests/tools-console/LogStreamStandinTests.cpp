@@ -245,7 +245,8 @@ protected:
         appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
         selection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
-        discovery->setOnRefresh([this] { selection->reconcileSimulatorSelection(); });
+        QObject::connect(discovery.get(), &SimulatorDiscoveryService::refreshed, selection.get(),
+                         [this] { selection->reconcileSimulatorSelection(); });
         await(discovery->refresh());
         model = std::make_unique<ConsoleLogsViewModel>(*selection, *appDiscovery, service);
         view = std::make_unique<ConsoleLogsView>(*model, ConsoleLogsView::Options{});

@@ -116,7 +116,7 @@ TEST_F(ControlsPanel, OpeningSelectsTheOnlyBootedSimulatorAndShowsItsReadings)
 {
     startWithPhoneAndTablet();
     // The tablet shuts down without the selection hearing of it, so the panel makes the choice.
-    discovery->setOnRefresh({});
+    QObject::disconnect(discovery.get(), &SimulatorDiscoveryService::refreshed, nullptr, nullptr);
     shutDown(tablet);
     refreshDevices();
     ASSERT_EQ(selection->selectedSimulatorUDID(), std::nullopt);

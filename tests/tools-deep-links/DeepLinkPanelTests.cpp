@@ -7,7 +7,7 @@
 #include "tools/deep-links/DeepLinkRecentRow.h"
 #include "tools/deep-links/FavoriteEditSheet.h"
 
-#include "tools/apps/ElidedLabel.h"
+#include "ui-kit/ElidedLabel.h"
 
 #include <gtest/gtest.h>
 

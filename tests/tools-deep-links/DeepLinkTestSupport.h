@@ -171,7 +171,8 @@ struct ModelFixture {
             DeepLinkFavoriteStore(defaults.get()), AppURLSchemeService(run));
         model->setRecents(model->historyStore().load());
         model->setFavorites(model->favoriteStore().load());
-        discovery->setOnRefresh([this] { selection->reconcileSimulatorSelection(); });
+        QObject::connect(discovery.get(), &SimulatorDiscoveryService::refreshed, selection.get(),
+                         [this] { selection->reconcileSimulatorSelection(); });
         selection->reconcileSimulatorSelection();
         await(discovery->refresh());
     }

@@ -207,7 +207,7 @@ TEST(FilesTransfer, CanTransferFollowsListActionTargetAndApp)
         {"one booted, none chosen yet",
          [](FilesFixture& f) {
              f.shutDown("B");
-             f.discovery->setOnRefresh({});
+             QObject::disconnect(f.discovery.get(), &SimulatorDiscoveryService::refreshed, nullptr, nullptr);
              f.refreshDevices();
              f.selection->selectSimulator(std::nullopt);
          },

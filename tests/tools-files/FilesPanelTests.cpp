@@ -6,6 +6,7 @@
 #include "tools/files/TransferStatusView.h"
 
 #include "ui-kit/AppNotifier.h"
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/QuorvelActionButton.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -166,12 +169,25 @@ TEST(FilesPanel, DescribesItemsAndSizes)
         std::int64_t bytes;
         const char* text;
     } sizes[] = {
-        {0, "Zero KB"},      {1, "1 byte"},     {999, "999 bytes"},      {1000, "1 KB"},
-        {1499, "1 KB"},      {1500, "2 KB"},    {999499, "999 KB"},      {999500, "1 MB"},
+        // The file-style count: decimal units, bytes below a kilobyte, and only nothing is "Zero KB".
+        {0, "Zero KB"},      {1, "1 byte"},     {276, "276 bytes"},      {999, "999 bytes"}, {1000, "1 KB"},
+        {1499, "1 KB"},      {1500, "2 KB"},    {999499, "999 KB"},      {999500, "1 MB"},   {1234567, "1.2 MB"},
         {1500000, "1.5 MB"}, {2000000, "2 MB"}, {1234567890, "1.23 GB"},
     };
     for (const auto& size : sizes)
         EXPECT_EQ(FileBridgeView::formattedByteCount(size.bytes), size.text) << size.bytes;
+
+    // A folder holding one small file, read from the disk as a drop reads it.
+    test::TempDir dropped;
+    QDir(dropped.path()).mkdir(QStringLiteral("Folder"));
+    QFile small(dropped.filePath(QStringLiteral("Folder/data.bin")));
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    small.write(QByteArray(276, 'x'));
+    small.close();
+    const auto read = DroppedFile::read(QUrl::fromLocalFile(dropped.filePath(QStringLiteral("Folder"))));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(FileBridgeView::detailText(*read), QStringLiteral("Folder \u00B7 1 file \u00B7 276 bytes"));
+    EXPECT_EQ(FileBridgeView::droppedFilesSummary({*read}), QStringLiteral("276 bytes"));
 
     DroppedFile file = droppedFile("a.pdf", 2000);
     file.typeDescription = "PDF document";
@@ -352,6 +368,32 @@ TEST(FilesPanel, ShowsOneLinePerItemWithItsOutcome)
     EXPECT_FALSE(button(status, "Copy Path"));
 }
 
+TEST(FilesPanel, ALongDestinationIsElidedInTheMiddle)
+{
+    Panel p;
+    const QString path = QStringLiteral("/home/someone/.local/share/simctl-standin/devices/"
+                                        "D3A0C1E5-15F0-4C2B-9E61-0000000000A1/data/Containers/Data/Application/"
+                                        "0F0E0D0C-0B0A-0908-0706-050403020100/Documents/quarterly-report.pdf");
+    using Outcome = FileTransferResult::Outcome;
+    p.model->setTransferState(FileTransferState{FileTransferState::Success{
+        {FileBridgeAction::copyToDocuments, {{droppedFile("quarterly-report.pdf"), Outcome::success(path)}}}}});
+    processEvents();
+    const auto* label = p.view->statusView()->findChild<ElidedLabel*>(QStringLiteral("destination"));
+    ASSERT_NE(label, nullptr);
+    // The whole path is the label's text, help text and accessible name; what shows fits the card.
+    EXPECT_EQ(label->text(), path);
+    EXPECT_EQ(label->toolTip(), path);
+    EXPECT_EQ(label->accessibleName(), path);
+    const QWidget* card = p.view->statusView()->findChild<QWidget*>(QStringLiteral("resultCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_LE(label->mapTo(card, QPoint(label->width(), 0)).x(), card->width());
+    const QString shown = label->shownText();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("quarterly-report.pdf"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+}
+
 TEST(FilesPanel, ClearDuringATransferHidesItForGood)
 {
     Panel p;
@@ -377,7 +419,8 @@ TEST(FilesPanel, ReconcilesWhenShownAndWhenTheBootedDevicesChange)
     f.launch();
     f.refreshDevices();
     FileBridgeView view(*f.model, {});
-    f.discovery->setOnRefresh({}); // only the panel reconciles now
+    // Only the panel reconciles now.
+    QObject::disconnect(f.discovery.get(), &SimulatorDiscoveryService::refreshed, nullptr, nullptr);
     f.shutDown("B");
     f.refreshDevices();
     EXPECT_FALSE(f.selection->selectedSimulatorUDID()) << "a hidden panel does nothing";

@@ -53,7 +53,8 @@ protected:
         FileBridgeService service(makeProcessRunClosure());
         service.documentDeliveryService.stagingRoot = stagingRoot();
         model = std::make_unique<FileBridgeViewModel>(*selection, std::move(service));
-        discovery->setOnRefresh([this] { selection->reconcileSimulatorSelection(); });
+        QObject::connect(discovery.get(), &SimulatorDiscoveryService::refreshed, selection.get(),
+                         [this] { selection->reconcileSimulatorSelection(); });
         selection->reconcileSimulatorSelection();
         await(discovery->refresh());
     }

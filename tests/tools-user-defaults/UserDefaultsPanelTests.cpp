@@ -9,7 +9,7 @@
 #include "tools/user-defaults/UserDefaultsRow.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 
-#include "tools/apps/ElidedLabel.h"
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/EmptyStateView.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/StatusBanner.h"

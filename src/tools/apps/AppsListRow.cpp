@@ -2,7 +2,7 @@
 
 #include "tools/apps/AppIconView.h"
 #include "tools/apps/AppsViewModel.h"
-#include "tools/apps/ElidedLabel.h"
+#include "ui-kit/ElidedLabel.h"
 
 #include "ui-kit/Theme.h"
 

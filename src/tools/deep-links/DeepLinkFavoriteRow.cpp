@@ -2,7 +2,7 @@
 
 #include "tools/deep-links/DeepLinkPieces.h"
 
-#include "tools/apps/ElidedLabel.h"
+#include "ui-kit/ElidedLabel.h"
 
 #include "ui-kit/Theme.h"
 

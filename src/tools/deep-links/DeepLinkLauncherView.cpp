@@ -7,7 +7,7 @@
 #include "tools/deep-links/FavoriteEditSheet.h"
 
 #include "tools/apps/AppPicker.h"
-#include "tools/apps/ElidedLabel.h"
+#include "ui-kit/ElidedLabel.h"
 
 #include "platform/MacPasteboardAccessing.h"
 #include "platform/UserDefaults.h"

@@ -3,7 +3,7 @@
 #include "tools/deep-links/DeepLinkPieces.h"
 #include "tools/deep-links/RelativeTimeFormatter.h"
 
-#include "tools/apps/ElidedLabel.h"
+#include "ui-kit/ElidedLabel.h"
 
 #include "ui-kit/Theme.h"
 

@@ -187,6 +187,8 @@ FileActionPicker::FileActionPicker(FileBridgeViewModel& model, std::function<voi
     m_menu->setToolTipsVisible(true);
     m_menuButton->setMenu(m_menu);
     buildMenu();
+    // The menu takes the panel's colours when first shown: its checkmark is drawn again in them.
+    connect(m_menu, &QMenu::aboutToShow, this, &FileActionPicker::markSelectedEntry);
     column->addWidget(m_menuButton);
 
     m_explanation =

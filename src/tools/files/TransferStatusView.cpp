@@ -3,6 +3,7 @@
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/files/PanelPieces.h"
 
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -159,8 +160,16 @@ void TransferStatusView::render()
                     texts->addWidget(PanelPieces::text(openDocumentGuidance(), Theme::font(TextStyle::caption2),
                                                        secondary, true, card));
                 if (const auto& destination = delivered->destination) {
-                    texts->addWidget(
-                        PanelPieces::text(*destination, Theme::font(TextStyle::caption2), secondary, false, card));
+                    // A long path keeps its start and its file name.
+                    auto* pathLabel = new ElidedLabel(*destination, Qt::ElideMiddle, card);
+                    pathLabel->setObjectName(QStringLiteral("destination"));
+                    pathLabel->setToolTip(*destination);
+                    pathLabel->setAccessibleName(*destination);
+                    pathLabel->setFont(Theme::font(TextStyle::caption2));
+                    QPalette pathPalette = pathLabel->palette();
+                    pathPalette.setColor(QPalette::WindowText, secondary);
+                    pathLabel->setPalette(pathPalette);
+                    texts->addWidget(pathLabel);
                     auto* buttons = new QHBoxLayout;
                     buttons->setSpacing(8);
                     const QString path = *destination;

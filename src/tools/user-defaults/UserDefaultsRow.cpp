@@ -7,7 +7,7 @@
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
-#include "tools/apps/ElidedLabel.h"
+#include "ui-kit/ElidedLabel.h"
 #include "tools/files/PanelPieces.h"
 
 #include "ui-kit/SymbolTable.h"

@@ -1,4 +1,4 @@
-#include "tools/apps/ElidedLabel.h"
+#include "ui-kit/ElidedLabel.h"
 
 #include <QPainter>
 
@@ -8,6 +8,7 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     : QLabel(text, parent), m_mode(mode)
 {
     setTextFormat(Qt::PlainText);
+    // As wide as the layout allows.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
@@ -26,7 +27,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     painter.setFont(font());
-    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 } // namespace quorvel

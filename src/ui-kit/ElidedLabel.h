@@ -11,8 +11,9 @@ class ElidedLabel : public QLabel {
 public:
     ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
 
-    // The text as drawn at the current width.
+    // The text as drawn at the label's width now.
     QString shownText() const;
+
     QSize minimumSizeHint() const override;
 
 protected:

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "attachment/AttachmentState.h"
+#include "panels/ToolPanelPlacement.h"
+#include "platform/Geometry.h"
+#include "toolbar/EdgePanelMode.h"
+#include "toolbar/EdgeTool.h"
+#include "toolbar/WorkspaceDashboardPresentation.h"
+
+#include <optional>
+
+namespace quorvel {
+
+// Everything the panel controllers read of the environment and of the attachment, as one value.
+// The environment publishes it whenever a part of it changes; the controllers follow it.
+struct EdgePanelState {
+    EdgePanelMode mode = EdgePanelMode::Hidden{};
+    AttachmentState attachment;
+    // The docking window's frame (Mac space): its live frame while it moves, else the target's own;
+    // absent without a target.
+    std::optional<Rect> targetFrame;
+    std::optional<EdgeTool> expandedTool;
+    std::optional<WorkspaceDashboardPresentation> workspaceDashboard;
+    ToolPanelPlacement toolPanelPlacement;
+    bool toolPanelKeepsToolbarCollapsed = false;
+    bool isManuallyHidden = false;
+
+    bool operator==(const EdgePanelState&) const = default;
+
+    // Equal in everything but where the docking window stands.
+    bool equalsApartFromTargetFrame(const EdgePanelState& other) const
+    {
+        EdgePanelState moved = other;
+        moved.targetFrame = targetFrame;
+        return *this == moved;
+    }
+};
+
+} // namespace quorvel

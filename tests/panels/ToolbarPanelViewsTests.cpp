@@ -1,0 +1,184 @@
+// The toolbar's own views inside the real panels: what a person sees and reaches after Restore
+// Defaults, help texts while another window is active, and the menus the panels open.
+
+#include "PanelControllerTestSupport.h"
+#include "RunEventsUntil.h"
+
+#include "toolbar/DynamicIslandPanel.h"
+#include "toolbar/EdgeToolTile.h"
+#include "toolbar/QuickActionsIsland.h"
+#include "toolbar/SplitIslandPanel.h"
+#include "toolbar/ToolbarColors.h"
+#include "toolbar/ToolbarCustomizationSettings.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using test::PanelHarness;
+using test::runEventsUntil;
+
+const Rect target(400, 50, 400, 800);
+
+// Lets deferred layouts and deletions run.
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The tiles the toolbar panel shows, and how many of them lie wholly inside it.
+struct Reach {
+    int shown = 0;
+    int reachable = 0;
+};
+
+Reach tileReach(QWidget* panel)
+{
+    Reach reach;
+    for (EdgeToolTile* tile : panel->findChildren<EdgeToolTile*>()) {
+        if (!tile->isVisible())
+            continue;
+        ++reach.shown;
+        const QRect frame(tile->mapTo(panel, QPoint(0, 0)), tile->size());
+        if (panel->rect().contains(frame))
+            ++reach.reachable;
+    }
+    return reach;
+}
+
+class RestoreDefaultsTest : public testing::TestWithParam<EdgeToolbarPresentation> { };
+
+TEST_P(RestoreDefaultsTest, LeavesEveryTileReachable)
+{
+    PanelHarness h({.style = GetParam(),
+                    .standardViews = true,
+                    .visibleTools = {EdgeTool::files, EdgeTool::apps, EdgeTool::settings}});
+    h.attach(target);
+    h.environment->toggleTool(EdgeTool::settings);
+    settle();
+    EXPECT_EQ(tileReach(h.controller->panel()).reachable, 3);
+
+    auto* pane = h.toolPanel().panel()->findChild<ToolbarCustomizationSettings*>();
+    ASSERT_NE(pane, nullptr);
+    pane->setShowsTools(true);
+    pane->restoreDefaultsButton()->click();
+    settle();
+
+    const Reach reach = tileReach(h.controller->panel());
+    EXPECT_EQ(reach.shown, 17);
+    EXPECT_EQ(reach.reachable, 17);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, RestoreDefaultsTest,
+                         testing::Values(EdgeToolbarPresentation::splitIsland, EdgeToolbarPresentation::dynamicIsland),
+                         [](const testing::TestParamInfo<EdgeToolbarPresentation>& info) {
+                             return rawValue(info.param).toStdString();
+                         });
+
+// Hovers over the widget as the pointer would and waits for the help text.
+std::optional<QString> helpTextOnHover(QWidget* widget)
+{
+    QToolTip::hideText();
+    runEventsUntil([] { return !QToolTip::isVisible(); }, 3000);
+    // A move as the window system delivers it: only those wake the help text.
+    QTest::mouseMove(widget, widget->rect().center());
+    if (!runEventsUntil([widget] { return QToolTip::isVisible() && QToolTip::text() == widget->toolTip(); }, 3000))
+        return QToolTip::isVisible() ? std::optional(QToolTip::text()) : std::nullopt;
+    return QToolTip::text();
+}
+
+TEST(ToolbarHelpTexts, ShowWhileAnotherWindowIsActive)
+{
+    PanelHarness h(
+        {.style = EdgeToolbarPresentation::splitIsland, .quickActions = {EdgeTool::console}, .standardViews = true});
+    h.attach(target);
+    settle();
+    QWidget* panel = h.controller->panel();
+    // Another window is the active one, as the device window nearly always is.
+    QWidget device;
+    device.setWindowTitle(QStringLiteral("iPhone 15 Pro"));
+    device.show();
+    device.activateWindow();
+    ASSERT_TRUE(runEventsUntil([&] { return device.isActiveWindow(); }, 3000));
+    ASSERT_FALSE(panel->isActiveWindow());
+
+    EdgeToolTile* tile = nullptr;
+    for (EdgeToolTile* candidate : panel->findChildren<EdgeToolTile*>())
+        if (candidate->tool() == EdgeTool::apps && candidate->isVisible())
+            tile = candidate;
+    auto* island = panel->findChild<SplitIslandPanel*>();
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(island, nullptr);
+    ASSERT_NE(island->quickActionsIsland(), nullptr);
+    QuickActionCell* cell = island->quickActionsIsland()->cell(EdgeTool::console);
+    ASSERT_NE(cell, nullptr);
+
+    for (QWidget* widget :
+         {static_cast<QWidget*>(tile), static_cast<QWidget*>(cell), static_cast<QWidget*>(island->anchorControl())}) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        ASSERT_FALSE(widget->toolTip().isEmpty());
+        EXPECT_EQ(helpTextOnHover(widget), widget->toolTip());
+    }
+}
+
+TEST(PanelMenus, TakeThePanelColoursAndOutliveTheirOwnEntries)
+{
+    PanelHarness h({.style = EdgeToolbarPresentation::splitIsland,
+                    .quickActions = {EdgeTool::files, EdgeTool::apps, EdgeTool::console},
+                    .standardViews = true});
+    // A window so near the top that the island has room for two cells: the second lists the rest.
+    h.attach(Rect(400, 8, 400, 300));
+    settle();
+    EdgeToolbarState& state = h.state();
+    ASSERT_EQ(state.quickActionCapacity(), 2);
+    QuickActionsIsland* island = h.controller->panel()->findChild<QuickActionsIsland*>();
+    ASSERT_NE(island, nullptr);
+    QPointer<QMenu> menu = island->overflowMenu();
+    ASSERT_TRUE(menu);
+
+    // Dark as the panel it opens from, and so is its submenu.
+    const QColor panelWindow = ToolbarColors::dark(QPalette()).color(QPalette::Active, QPalette::Window);
+    menu->ensurePolished();
+    EXPECT_EQ(menu->palette().color(QPalette::Active, QPalette::Window), panelWindow);
+    QMenu* add = nullptr;
+    for (QAction* entry : menu->actions())
+        if (entry->menu() && entry->text() == QStringLiteral("Add Quick Action"))
+            add = entry->menu();
+    ASSERT_NE(add, nullptr);
+    add->ensurePolished();
+    EXPECT_EQ(add->palette().color(QPalette::Active, QPalette::Window), panelWindow);
+
+    // The entry that pins a tool changes the very menu it sits in: it and its menu live until
+    // control is back in the event loop, and the island shows a menu built anew.
+    QPointer<QAction> pin = add->actions().first();
+    pin->trigger();
+    EXPECT_TRUE(pin) << "the entry was deleted during its own click";
+    EXPECT_TRUE(menu);
+    EXPECT_EQ(state.quickActions().size(), 4);
+    EXPECT_NE(island->overflowMenu(), menu.data());
+    settle();
+    EXPECT_FALSE(menu);
+
+    // Opening a listed tool changes nothing the menu shows: it stays as it is.
+    menu = island->overflowMenu();
+    QPointer<QAction> open = menu->actions().first();
+    open->trigger();
+    settle();
+    EXPECT_TRUE(open);
+    EXPECT_EQ(island->overflowMenu(), menu.data());
+}
+
+} // namespace
+} // namespace quorvel
