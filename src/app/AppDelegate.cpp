@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 
+#include "telemetry/CrashReportLocalStore.h"
+
+#include "palette/CommandPaletteWindowController.h"
 #include "panels/EdgePanelController.h"
-#include "platform/JSONFile.h"
 #include "telemetry/PrivacyLinks.h"
 #include "telemetry/StandardTelemetryFactory.h"
 #include "ui-kit/SupportPage.h"
@@ -11,8 +13,6 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
@@ -38,6 +38,11 @@ AppDelegate::Dependencies AppDelegate::Dependencies::standard()
     dependencies.makeEdgePanelController = [](AppEnvironment& environment) {
         return std::make_shared<EdgePanelController>(environment, PanelPresentation::visible,
                                                      EdgePanelDependencies{EdgePanelViews::standard(environment)});
+    };
+    dependencies.makeCommandPaletteController = [](AppEnvironment& environment) {
+        return std::make_shared<CommandPaletteWindowController>(
+            environment, environment.commandPalette(),
+            CommandPaletteWindowController::Options{.attachmentTracker = environment.attachmentTracker()});
     };
     dependencies.telemetry =
         std::make_shared<StandardTelemetryFactory>(StandardTelemetryFactory::standardOptions());
@@ -166,31 +171,7 @@ void AppDelegate::markCrashReportSessionEndedCleanly()
     const std::optional<QString> directory = crashReports->localStoreDirectory();
     if (!directory)
         return;
-    const QString path = QDir(*directory).filePath(QStringLiteral("session.json"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-
-    // The marker's four fields, or nothing is written.
-    const nlohmann::json decoded = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (!decoded.is_object())
-        return;
-    const auto has = [&](const char* key, auto predicate) {
-        const auto it = decoded.find(key);
-        return it != decoded.end() && predicate(*it);
-    };
-    if (!has("appVersion", [](const nlohmann::json& v) { return v.is_string(); })
-        || !has("appBuild", [](const nlohmann::json& v) { return v.is_string(); })
-        || !has("startedAt", [](const nlohmann::json& v) { return v.is_number(); })
-        || !has("endedCleanly", [](const nlohmann::json& v) { return v.is_boolean(); }))
-        return;
-    const nlohmann::json marker{{"appVersion", decoded["appVersion"]},
-                                {"appBuild", decoded["appBuild"]},
-                                {"startedAt", decoded["startedAt"]},
-                                {"endedCleanly", true}};
-    writeJSONFile(marker, path, *directory);
+    CrashReportLocalStore(*directory).markSessionEndedCleanly();
 }
 
 // MARK: status item

@@ -29,8 +29,7 @@ namespace quorvel {
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    // How the delegate makes what it builds. The defaults are the program's own; the palette
-    // controller has no maker until its library exists.
+    // How the delegate makes what it builds. The defaults are the program's own.
     struct Dependencies {
         std::function<bool(const char* name)> environmentHasVariable;
         std::function<AppPersistence()> makePersistence;

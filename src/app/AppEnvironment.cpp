@@ -4,6 +4,8 @@
 
 #include "attachment/AttachmentTracker.h"
 
+#include "palette/CommandPaletteViewModel.h"
+
 #include "platform/MacPasteboardAccessing.h"
 #include "platform/Observed.h"
 #include "platform/UserDefaults.h"
@@ -47,6 +49,10 @@
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/quick-input/QuickInputView.h"
+#include "tools/quick-input/QuickInputViewModel.h"
+#include "platform/KeychainQuickInputSecretStore.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
@@ -107,6 +113,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     : QObject(parent), m_persistence(std::move(persistence))
 {
     UserDefaults& defaults = *m_persistence.defaults;
+    // Every tool that copies shares one desktop pasteboard unless the persistence brings its own.
+    if (!m_persistence.macPasteboard)
+        m_persistence.macPasteboard = std::make_shared<GeneralMacPasteboard>();
     m_run = options.run ? std::move(*options.run) : makeProcessRunClosure();
 
     m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
@@ -223,8 +232,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
                                  m_persistence.supportDirectory + QStringLiteral("/Routes")),
             [](const QUrl& url) { return GPXRouteParser::parse(url); });
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         m_locationSimulator = std::make_unique<LocationSimulatorViewModel>(
             *m_selection, LocationSimulatorService(m_run),
             LocationHistoryStore(LocationPersistence(locationDefaults, LocationHistoryStore::key)),
@@ -275,6 +282,22 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_appDataModel = appData.get();
         m_appData = std::move(appData);
     }
+    // The command palette, with its recent commands in the standard defaults.
+    m_commandPalette = std::make_unique<CommandPaletteViewModel>(CommandRecentsStore(m_persistence.defaults.get()));
+    // Scenarios: the library file, the preflight, the executor on the default closure with the App
+    // Data tool's staging, and the model with a run gate of its own beside the shared one.
+    {
+        const QString support = m_persistence.supportDirectory;
+        ScenarioLibrary library(support + QStringLiteral("/Scenarios/scenarios.json"));
+        ScenarioPreflight preflight(
+            m_run, SimulatorAppService(m_run),
+            LocationRouteLibrary(LocationPersistence(m_persistence.defaults.get(), LocationRouteLibrary::key),
+                                 support + QStringLiteral("/Routes")));
+        ScenarioExecutor executor(m_run, AppDataFileOperations::live());
+        m_scenarioRunGate = std::make_unique<SimulatorMutationGate>();
+        m_scenarios = std::make_unique<ScenariosViewModel>(*m_selection, std::move(library), std::move(preflight),
+                                                           std::move(executor), *m_scenarioRunGate, *m_mutationGate);
+    }
     if (options.screenRecording) {
         m_screenRecording = std::move(options.screenRecording);
     } else {
@@ -286,11 +309,22 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_screenRecordingModel = recording.get();
         m_screenRecording = std::move(recording);
     }
+    // Quick Input: its secrets in the persistence's Secret Service store, its copies through simctl
+    // with a time-out of their own; then the stored profiles and the selection.
+    {
+        std::shared_ptr<QuickInputSecretStoring> secrets = m_persistence.quickInputSecrets;
+        if (!secrets)
+            secrets = std::make_shared<KeychainQuickInputSecretStore>(AppPersistence::quickInputSecretService);
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        m_quickInput = std::make_unique<QuickInputViewModel>(
+            *m_selection, QuickInputStore(m_persistence.defaults.get()), std::move(secrets),
+            SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
+            std::move(pasteboard));
+        m_quickInput->restoreStoredProfiles();
+    }
     // The UserDefaults editor: `defaults` gets 20 s, and its changes hold the shared gate.
     {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         m_userDefaults = std::make_unique<UserDefaultsViewModel>(
             *m_selection,
             SimulatorUserDefaultsService(options.runWithInput ? std::move(*options.runWithInput)
@@ -349,8 +383,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     });
     {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         registerToolView(EdgeTool::openURL, [this, pasteboard](QWidget* parent) -> QWidget* {
             return new DeepLinkLauncherView(*m_deepLinkLauncher, *pasteboard, parent);
         });
@@ -393,10 +425,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
         return new LocationSimulatorView(*m_locationSimulator, {}, parent);
     });
+    registerToolView(EdgeTool::quickInput,
+                     [this](QWidget* parent) -> QWidget* { return new QuickInputView(*m_quickInput, parent); });
     if (m_consoleLogsModel) {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        if (!pasteboard)
-            pasteboard = std::make_shared<GeneralMacPasteboard>();
         registerToolView(EdgeTool::console, [this, pasteboard](QWidget* parent) -> QWidget* {
             return new ConsoleLogsView(*m_consoleLogsModel, {.pasteboard = pasteboard}, parent);
         });

@@ -6,6 +6,7 @@
 #include "panels/EdgePanelEnvironment.h"
 #include "panels/ToolPanelPlacement.h"
 #include "panels/ToolPanelPlacementStore.h"
+#include "palette/CommandEnvironmentProviding.h"
 #include "platform/ExternalURLOpening.h"
 #include "selection/SharedTargetSelection.h"
 #include "telemetry/TelemetryLinks.h"
@@ -44,7 +45,9 @@
 namespace quorvel {
 
 class AppDataResetViewModel;
+class ScenariosViewModel;
 class AppsViewModel;
+class CommandPaletteViewModel;
 class ConsoleLogsViewModel;
 class SimulatorLogStreamService;
 class DeepLinkLauncherViewModel;
@@ -57,13 +60,19 @@ class ScreenshotSessionController;
 class ScreenshotSessionMode;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
+class QuickInputViewModel;
 class UserDefaultsViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
 //
 // Subsystems whose libraries are not built yet are absent here (null), never stood in for.
-class AppEnvironment : public QObject, public ToolbarEnvironment, public EdgePanelEnvironment {
+// The command palette's commands reach the application through it: its selection, toggleTool and
+// tool-model accessors are CommandEnvironmentProviding's.
+class AppEnvironment : public QObject,
+                       public ToolbarEnvironment,
+                       public EdgePanelEnvironment,
+                       public CommandEnvironmentProviding {
     Q_OBJECT
 public:
     // What the caller may supply; each absent one is built by the environment, or stays absent
@@ -115,6 +124,8 @@ public:
     AppDataModelLink* appData() const { return m_appData.get(); }
     // The App Data tool's model when the environment built it; absent when a test supplied the link.
     AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
+    // The Scenarios tool's model; the palette and workspaces read its library.
+    ScenariosViewModel& scenarios() const { return *m_scenarios; }
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
     // The Console tool's model and its stream service; absent when a test supplied the link.
     ConsoleLogsViewModel* consoleLogsModel() const { return m_consoleLogsModel; }
@@ -130,10 +141,14 @@ public:
     // The Open URL tool's model, which the command palette also drives.
     DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
+    // The Quick Input tool's model, which the command palette also drives.
+    QuickInputViewModel& quickInput() const { return *m_quickInput; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
     UserDefaultsViewModel& userDefaults() const { return *m_userDefaults; }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
+    // The command palette's state, kept for the life of the process.
+    CommandPaletteViewModel& commandPalette() const { return *m_commandPalette; }
     SimulatorMutationGate& mutationGate() const { return *m_mutationGate; }
     ExternalURLOpening& externalURLOpener() const { return *m_externalURLOpener; }
     const std::shared_ptr<AnalyticsControlling>& analytics() const { return m_analytics; }
@@ -247,10 +262,13 @@ private:
     AppsViewModel* m_appsModel = nullptr;
     std::unique_ptr<AppDataModelLink> m_appData;
     AppDataResetViewModel* m_appDataModel = nullptr;
+    std::unique_ptr<SimulatorMutationGate> m_scenarioRunGate; // taken only by scenario runs
+    std::unique_ptr<ScenariosViewModel> m_scenarios;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
     std::unique_ptr<UserDefaultsViewModel> m_userDefaults; // ends before the gate and selection it holds
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
     ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
+    std::unique_ptr<QuickInputViewModel> m_quickInput;
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;
     std::shared_ptr<AnalyticsControlling> m_analytics;
     std::shared_ptr<CrashReportControlling> m_crashReports;
@@ -260,6 +278,7 @@ private:
     std::optional<ToolbarStyleStore> m_toolbarStyleStore;
     std::optional<ToolbarLayoutStore> m_toolbarLayoutStore;
     std::unique_ptr<EdgeToolbarState> m_toolbarState;
+    std::unique_ptr<CommandPaletteViewModel> m_commandPalette;
 
     bool m_isCollapsed = false;
     std::optional<EdgeTool> m_expandedTool;

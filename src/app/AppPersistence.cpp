@@ -1,5 +1,7 @@
 #include "app/AppPersistence.h"
 
+#include "platform/KeychainQuickInputSecretStore.h"
+#include "platform/MacPasteboardAccessing.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -15,6 +17,8 @@ AppPersistence AppPersistence::standard()
     if (dataRoot.isEmpty()) // no home to derive it from: the XDG default
         dataRoot = QDir::homePath() + QStringLiteral("/.local/share");
     persistence.supportDirectory = dataRoot + QStringLiteral("/Quorvel");
+    persistence.quickInputSecrets = std::make_shared<KeychainQuickInputSecretStore>(quickInputSecretService);
+    persistence.macPasteboard = std::make_shared<GeneralMacPasteboard>();
     return persistence;
 }
 

@@ -7,7 +7,6 @@
 namespace quorvel {
 
 class UserDefaults;
-// Supplied by the Quick Input tool and the platform's pasteboard; absent until they exist.
 class QuickInputSecretStoring;
 class MacPasteboardAccessing;
 
@@ -19,7 +18,11 @@ struct AppPersistence {
     std::shared_ptr<QuickInputSecretStoring> quickInputSecrets;
     std::shared_ptr<MacPasteboardAccessing> macPasteboard;
 
-    // The program's own: ~/.config/Quorvel/Quorvel.plist and the support folder.
+    // The Secret Service attribute "service" of Quick Input's secrets.
+    static inline const QString quickInputSecretService = QStringLiteral("me.brandelmoxtrine.Quorvel.quick-input");
+
+    // The program's own: ~/.config/Quorvel/Quorvel.plist, the support folder, the desktop's Secret
+    // Service and its clipboard.
     static AppPersistence standard();
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the application delegate calls of the command palette's window controller. The palette
-// library supplies it; until then the delegate has none and Ctrl+K does nothing.
+// What the application delegate calls of the command palette's window controller,
+// CommandPaletteWindowController; tests give the delegate a scripted one.
 
 namespace quorvel {
 

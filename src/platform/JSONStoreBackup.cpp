@@ -15,6 +15,15 @@ QString timeStamp(const QDateTime& time)
 
 std::optional<QString> backUpUnreadableFile(const QString& storeFilePath, const QByteArray& bytes, const QDateTime& now)
 {
+    const BackupOutcome outcome = backUpUnreadableFileReporting(storeFilePath, bytes, now);
+    if (outcome.disposition != BackupOutcome::Disposition::written)
+        return std::nullopt;
+    return outcome.path;
+}
+
+BackupOutcome backUpUnreadableFileReporting(const QString& storeFilePath, const QByteArray& bytes, const QDateTime& now)
+{
+    using Disposition = BackupOutcome::Disposition;
     const QFileInfo store(storeFilePath);
     const QDir folder = store.dir();
     const QString fileName = store.fileName();
@@ -36,7 +45,7 @@ std::optional<QString> backUpUnreadableFile(const QString& storeFilePath, const 
         if (existing.size() != bytes.size())
             continue;
         if (existing.readAll() == bytes)
-            return std::nullopt;
+            return {Disposition::alreadyBackedUp, existing.fileName()};
     }
 
     const QString stamp = timeStamp(now);
@@ -50,14 +59,14 @@ std::optional<QString> backUpUnreadableFile(const QString& storeFilePath, const 
     // NewOnly refuses a file that appeared since the check.
     QFile backup(candidate);
     if (!backup.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return std::nullopt;
+        return {Disposition::failed, std::nullopt};
     if (backup.write(bytes) != bytes.size() || !backup.flush()) {
         backup.close();
         backup.remove();
-        return std::nullopt;
+        return {Disposition::failed, std::nullopt};
     }
     backup.close();
-    return candidate;
+    return {Disposition::written, candidate};
 }
 
 } // namespace quorvel::JSONStoreBackup

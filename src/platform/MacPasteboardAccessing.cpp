@@ -18,11 +18,26 @@ QClipboard* generalClipboard()
 
 bool GeneralMacPasteboard::writeString(const QString& text)
 {
+    return put(text, false);
+}
+
+bool GeneralMacPasteboard::writeSecretString(const QString& text)
+{
+    return put(text, true);
+}
+
+bool GeneralMacPasteboard::put(const QString& text, bool isSecret)
+{
     QClipboard* clipboard = generalClipboard();
     if (!clipboard)
         return false;
     clipboard->clear();
-    clipboard->setText(text);
+    auto* data = new QMimeData;
+    data->setText(text);
+    // Clipboard managers (Klipper and the like) keep no history of what carries this mark.
+    if (isSecret)
+        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    clipboard->setMimeData(data);
     if (readString() == text)
         return true;
     clipboard->clear();

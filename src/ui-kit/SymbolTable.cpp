@@ -96,6 +96,24 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("star"), {QStringLiteral("star_border"), 0xe83a}},
         {QStringLiteral("arrow.up.forward.circle"), {QStringLiteral("open_in_new"), 0xe89e}},
         {QStringLiteral("ellipsis.circle"), {QStringLiteral("pending"), 0xef64}},
+        // Quick Input.
+        {QStringLiteral("envelope"), {QStringLiteral("mail"), 0xe158}},
+        {QStringLiteral("person"), {QStringLiteral("person"), 0xe7fd}},
+        {QStringLiteral("key"), {QStringLiteral("vpn_key"), 0xe0da}},
+        {QStringLiteral("phone"), {QStringLiteral("phone"), 0xe0cd}},
+        {QStringLiteral("number"), {QStringLiteral("tag"), 0xe9ef}},
+        {QStringLiteral("text.cursor"), {QStringLiteral("short_text"), 0xe261}},
+        {QStringLiteral("person.text.rectangle"), {QStringLiteral("badge"), 0xea67}},
+        {QStringLiteral("doc.on.clipboard"), {QStringLiteral("content_paste"), 0xe14f}},
+        {QStringLiteral("lock.doc"), {QStringLiteral("lock"), 0xe897}},
+        {QStringLiteral("eye.slash"), {QStringLiteral("visibility_off"), 0xe8f5}},
+        // The command palette's rows.
+        {QStringLiteral("moon.fill"), {QStringLiteral("dark_mode"), 0xe51c}},
+        {QStringLiteral("sun.max.fill"), {QStringLiteral("light_mode"), 0xe518}},
+        {QStringLiteral("location.slash"), {QStringLiteral("location_off"), 0xe0c7}},
+        {QStringLiteral("location.fill"), {QStringLiteral("place"), 0xe55f}},
+        {QStringLiteral("stop.circle"), {QStringLiteral("stop_circle"), 0xef71}},
+        {QStringLiteral("doc.text.magnifyingglass"), {QStringLiteral("find_in_page"), 0xe880}},
         // The UserDefaults editor.
         {QStringLiteral("lock.fill"), {QStringLiteral("lock"), 0xe897}},
         // The screenshot session panel.

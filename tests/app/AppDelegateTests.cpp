@@ -1,6 +1,9 @@
 #include "AppFakes.h"
 
 #include "app/AppDelegate.h"
+#include "palette/CommandPalettePanel.h"
+#include "palette/CommandPaletteViewModel.h"
+#include "palette/CommandPaletteWindowController.h"
 #include "platform/JSONFile.h"
 #include "ui-kit/SupportPage.h"
 #include "ui-kit/TargetStatusText.h"
@@ -226,9 +229,17 @@ TEST_F(DelegateFixture, withoutPanelsOrTelemetryTheShellStillStarts)
     EXPECT_TRUE(tracker->started);
     ASSERT_NE(delegate->statusMenu(), nullptr);
     EXPECT_EQ(delegate->statusMenu()->command(StatusMenuCommand::checkForUpdates), nullptr);
-    delegate->perform(StatusMenuCommand::openCommandPalette); // no palette: nothing happens
+    // The program's own palette: its Ctrl+K monitor installed at launch, presented from the menu.
+    auto* palette = dynamic_cast<CommandPaletteWindowController*>(delegate->commandPaletteController());
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->isMonitoring());
+    delegate->perform(StatusMenuCommand::openCommandPalette);
+    EXPECT_TRUE(palette->panel().isVisible());
+    EXPECT_FALSE(delegate->environment()->commandPalette().latestAllEntries().isEmpty());
     delegate->applicationWillTerminate();
     EXPECT_FALSE(tracker->started);
+    EXPECT_FALSE(palette->isMonitoring());
+    EXPECT_FALSE(palette->panel().isVisible());
 }
 
 TEST_F(DelegateFixture, anyTestHostVariableStopsLaunchBeforeAnythingIsBuilt)

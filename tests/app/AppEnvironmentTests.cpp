@@ -3,6 +3,9 @@
 #include "telemetry/AnalyticsController.h"
 
 #include "app/AppEnvironment.h"
+#include "palette/CommandContext.h"
+#include "palette/CommandPaletteViewModel.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/app-data/AppDataResetView.h"
@@ -30,6 +33,8 @@
 #include "tools/screenshot-sessions/ScreenshotSessionDocument.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/quick-input/QuickInputView.h"
+#include "tools/quick-input/QuickInputViewModel.h"
 #include "ui-kit/AppNotifier.h"
 
 #include <gtest/gtest.h>
@@ -666,6 +671,9 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&environment.appDataModel()->selection(), &environment.selection());
     const std::unique_ptr<QWidget> appDataView(environment.makeToolView(EdgeTool::appData, nullptr));
     EXPECT_EQ(&qobject_cast<AppDataResetView*>(appDataView.get())->model(), environment.appDataModel());
+    // The Scenarios model stores its library under the support folder and starts empty.
+    EXPECT_TRUE(environment.scenarios().library().filePath().endsWith("/Scenarios/scenarios.json"));
+    EXPECT_FALSE(environment.scenarios().isRunning());
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
     // The Sandbox browser opens the data inspector's sheet.
@@ -707,6 +715,14 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_EQ(&qobject_cast<DeepLinkLauncherView*>(openURLView.get())->model(), &environment.deepLinkLauncher());
     EXPECT_EQ(&environment.deepLinkLauncher().sharedSelection(), &environment.selection());
     EXPECT_EQ(environment.deepLinkLauncher().historyStore().defaults(), defaults.persistence().defaults.get());
+    // The Quick Input tool: one model over the shared selection and the standard defaults, its copies
+    // timed out on their own.
+    const std::unique_ptr<QWidget> quickInputView(environment.makeToolView(EdgeTool::quickInput, nullptr));
+    ASSERT_NE(qobject_cast<QuickInputView*>(quickInputView.get()), nullptr);
+    EXPECT_EQ(&qobject_cast<QuickInputView*>(quickInputView.get())->model(), &environment.quickInput());
+    EXPECT_EQ(&environment.quickInput().sharedSelection(), &environment.selection());
+    EXPECT_EQ(environment.quickInput().store().defaults(), defaults.persistence().defaults.get());
+    EXPECT_TRUE(environment.quickInput().profiles().isEmpty());
     // Screenshot sessions: the environment's own controller, its store below the support folder.
     ASSERT_NE(environment.screenshotSessionController(), nullptr);
     EXPECT_EQ(environment.screenshotSessions(), environment.screenshotSessionController());
@@ -735,8 +751,15 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     const std::unique_ptr<QWidget> consoleView(environment.makeToolView(EdgeTool::console, nullptr));
     ASSERT_NE(qobject_cast<ConsoleLogsView*>(consoleView.get()), nullptr);
     EXPECT_EQ(&qobject_cast<ConsoleLogsView*>(consoleView.get())->model(), environment.consoleLogsModel());
+    // The command palette: its state on the standard defaults, its commands over the tools' own models.
+    const CommandEnvironmentProviding& commands = environment;
+    EXPECT_EQ(commands.appsModel(), environment.appsModel());
+    EXPECT_EQ(&commands.selection(), &environment.selection());
+    EXPECT_EQ(CommandContext::make(commands, std::nullopt).hasScreenshotTool, true);
+    environment.commandPalette().recentsStore().record("navigation.apps");
+    EXPECT_EQ(CommandRecentsStore(defaults.persistence().defaults.get()).load().size(), 1);
     environment.toggleTool(EdgeTool::console); // no stream to stop, no analytics to call
-    environment.start({});
+    environment.start();
     environment.shutdown();
     EXPECT_FALSE(QFileInfo::exists(defaults.persistence().supportDirectory)); // construction writes nothing there
 }
@@ -757,6 +780,31 @@ TEST(AppEnvironmentConstructionTest, theOpenURLToolStartsWithTheStoredRecentsAnd
     EXPECT_EQ(environment.deepLinkLauncher().recents().first().urlString, "myapp://recent");
     ASSERT_EQ(environment.deepLinkLauncher().favorites().size(), 1);
     EXPECT_EQ(environment.deepLinkLauncher().favorites().first().urlString, "myapp://favorite");
+}
+
+TEST(AppEnvironmentConstructionTest, theQuickInputToolStartsWithTheStoredProfilesAndSelection)
+{
+    const QuickInputProfile first{.id = QUuid::createUuid(), .name = "First", .fields = {}};
+    const QuickInputProfile second{.id = QUuid::createUuid(), .name = "Second", .fields = {}};
+    // The stored selection, else the first profile, else none.
+    const struct {
+        QList<QuickInputProfile> profiles;
+        std::optional<QUuid> stored;
+        std::optional<QUuid> selected;
+    } cases[] = {
+        {{first, second}, second.id, second.id},
+        {{first, second}, std::nullopt, first.id},
+        {{}, std::nullopt, std::nullopt},
+    };
+    for (const auto& row : cases) {
+        TestDefaults defaults;
+        ASSERT_TRUE(QuickInputStore(defaults.defaults.get()).save(row.profiles, row.stored));
+        AppEnvironment::Options options;
+        options.run = FakeRunner().closure();
+        AppEnvironment environment(defaults.persistence(), std::move(options));
+        EXPECT_EQ(environment.quickInput().profiles(), row.profiles);
+        EXPECT_EQ(environment.quickInput().selectedProfileID(), row.selected);
+    }
 }
 
 TEST(AppEnvironmentConstructionTest, theScreenshotSessionsStartWithTheLastSessionOnDisk)

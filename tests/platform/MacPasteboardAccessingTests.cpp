@@ -27,3 +27,16 @@ TEST(GeneralMacPasteboardTest, WritesReadsBackAndClears)
     pasteboard.clear();
     EXPECT_EQ(pasteboard.readString(), std::nullopt);
 }
+
+TEST(GeneralMacPasteboardTest, ASecretCarriesThePasswordManagerHint)
+{
+    GeneralMacPasteboard pasteboard;
+    const QString hint = QStringLiteral("x-kde-passwordManagerHint");
+    ASSERT_TRUE(pasteboard.writeSecretString(QStringLiteral("s3cret")));
+    EXPECT_EQ(pasteboard.readString(), QStringLiteral("s3cret"));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(hint), QByteArray("secret"));
+
+    // An ordinary text after it carries no hint.
+    ASSERT_TRUE(pasteboard.writeString(QStringLiteral("plain")));
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat(hint));
+}

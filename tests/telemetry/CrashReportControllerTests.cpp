@@ -279,7 +279,8 @@ TEST_F(CrashReportControllerTest, retryableFailuresAreRetriedOnceAndGiveUpAtTheT
             controller->evaluatePreviousSession();
         ASSERT_TRUE(settled(*controller));
         EXPECT_EQ(transport->sent.size(), static_cast<size_t>(2 * launch));
-        EXPECT_GE(transport->sent[1].atMs - transport->sent[0].atMs, 40);
+        // The pause is a coarse timer, which may fire up to 5 % early.
+        EXPECT_GE(transport->sent[1].atMs - transport->sent[0].atMs, 38);
         const QList<PendingCrashReport> pending = store.pendingReports();
         if (launch < 3) {
             ASSERT_EQ(pending.size(), 1);

@@ -87,7 +87,7 @@ inline std::string eventLine(const std::string& message, const std::string& type
 }
 
 // An entry as the parser makes them.
-struct EntrySpec {
+struct EntryFields {
     QString message;
     std::optional<SimulatorLogLevel> level = SimulatorLogLevel::notice;
     std::optional<QString> path = QStringLiteral("/usr/libexec/testd");
@@ -96,17 +96,17 @@ struct EntrySpec {
     std::optional<LogTimestamp> timestamp = std::nullopt;
 };
 
-inline SimulatorLogEntry makeEntry(const EntrySpec& spec)
+inline SimulatorLogEntry makeEntry(const EntryFields& fields)
 {
     SimulatorLogEntry entry;
     entry.id = QUuid::createUuid();
-    entry.message = spec.message;
-    entry.raw = spec.message;
-    entry.level = spec.level;
-    entry.processImagePath = spec.path;
-    entry.subsystem = spec.subsystem;
-    entry.category = spec.category;
-    entry.timestamp = spec.timestamp;
+    entry.message = fields.message;
+    entry.raw = fields.message;
+    entry.level = fields.level;
+    entry.processImagePath = fields.path;
+    entry.subsystem = fields.subsystem;
+    entry.category = fields.category;
+    entry.timestamp = fields.timestamp;
     return entry;
 }
 

@@ -1,0 +1,35 @@
+// The scenario library reads a file the user may have edited or another version wrote.
+//
+// Needs clang 16 (bash scripts/setup --fuzz installs it):
+//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
+//   cmake --build build-fuzz --target fuzz_scenario_library
+//   build-fuzz/fuzz/fuzz_scenario_library -max_len=16384 corpus
+#include "tools/scenarios/ScenarioCoding.h"
+#include "tools/scenarios/ScenarioLibrary.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto decoded = quorvel::ScenarioLibrary::Decoded(quorvel::ScenarioLibrary::decode(bytes).value_or(
+        quorvel::ScenarioLibrary::Decoded{}));
+    for (const quorvel::ScenarioLibrary::Entry& entry : decoded.entries) {
+        if (const auto* definition = entry.scenario()) {
+            // A definition that reads writes back, and reads again to the same value.
+            const auto encoded = quorvel::ScenarioCoding::encode(*definition);
+            if (!encoded)
+                __builtin_trap();
+            const auto again = quorvel::ScenarioCoding::decodeDefinition(*encoded);
+            if (!again || !(*again == *definition))
+                __builtin_trap();
+            for (const quorvel::ScenarioStep& step : definition->steps)
+                (void)step.kind.title();
+        } else if (!decoded.preservedRawItems.contains(entry.id())) {
+            // Every preserved entry keeps its bytes.
+            __builtin_trap();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,626 @@
+#include "palette/CommandCatalog.h"
+
+#include "palette/CommandEnvironmentProviding.h"
+#include "palette/PaletteLog.h"
+#include "selection/SharedTargetSelection.h"
+#include "simulator/SimulatorAppDiscoveryService.h"
+#include "tools/app-data/AppDataResetViewModel.h"
+#include "tools/apps/AppsViewModel.h"
+#include "tools/capture/ScreenRecordingViewModel.h"
+#include "tools/capture/ScreenshotStudioViewModel.h"
+#include "tools/capture/SimulatorRecordingSession.h"
+#include "tools/controls/SimulatorAppearance.h"
+#include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/deep-links/DeepLinkLauncherViewModel.h"
+#include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/push-privacy/PushSenderViewModel.h"
+
+#include <array>
+
+namespace quorvel::CommandCatalog {
+namespace {
+
+using Result = CommandExecutionResult;
+
+QString label(const SimulatorApp& app)
+{
+    return app.displayName && !app.displayName->isEmpty() ? *app.displayName : app.bundleIdentifier;
+}
+
+CommandAvailability bootedRule(const CommandContext& context)
+{
+    return context.isSimulatorBooted ? CommandAvailability::available()
+                                     : CommandAvailability::unavailable(bootedReason());
+}
+
+CommandEntry makeEntry(CommandAction action, CommandRun run)
+{
+    return CommandEntry{.action = std::move(action), .run = std::move(run), .boundSimulatorUDID = std::nullopt};
+}
+
+// The current record of an app among the visible apps of the shared list.
+std::optional<SimulatorApp> currentApp(CommandEnvironmentProviding& environment, const QString& bundleIdentifier)
+{
+    for (const SimulatorApp& app : environment.selection().appDiscovery().visibleApps())
+        if (app.bundleIdentifier == bundleIdentifier)
+            return app;
+    return std::nullopt;
+}
+
+QString noLongerInstalled(const SimulatorApp& app)
+{
+    return label(app) + QStringLiteral(" is no longer installed.");
+}
+
+// MARK: navigation
+
+struct NavigationRow {
+    EdgeTool tool;
+    QStringList aliases;
+};
+
+const std::array<NavigationRow, 17>& navigationRows()
+{
+    static const std::array<NavigationRow, 17> rows{{
+        {EdgeTool::files, {}},
+        {EdgeTool::sandbox, {}},
+        {EdgeTool::apps, {}},
+        {EdgeTool::appData, {QStringLiteral("reset")}},
+        {EdgeTool::userDefaults,
+         {QStringLiteral("defaults"), QStringLiteral("preferences"), QStringLiteral("prefs"), QStringLiteral("plist")}},
+        {EdgeTool::screenshot, {}},
+        {EdgeTool::recording, {}},
+        {EdgeTool::openURL, {QStringLiteral("deep link"), QStringLiteral("deeplink")}},
+        {EdgeTool::push, {}},
+        {EdgeTool::location, {}},
+        {EdgeTool::privacy, {QStringLiteral("permissions")}},
+        {EdgeTool::quickInput,
+         {QStringLiteral("login"), QStringLiteral("credentials"), QStringLiteral("paste"), QStringLiteral("clipboard"),
+          QStringLiteral("otp")}},
+        {EdgeTool::scenarios, {}},
+        {EdgeTool::controls, {}},
+        {EdgeTool::console, {}},
+        {EdgeTool::settings, {}},
+        {EdgeTool::workspaces, {}},
+    }};
+    return rows;
+}
+
+QCoro::Task<Result> runNavigation(EdgeTool tool, CommandEnvironmentProviding& environment)
+{
+    environment.toggleTool(tool);
+    co_return Result::openedTool(tool);
+}
+
+// MARK: simulator
+
+QCoro::Task<Result> runScreenshot(CommandContext context, CommandEnvironmentProviding& environment)
+{
+    ScreenshotStudioViewModel* model = environment.screenshotStudioModel();
+    if (!context.isSimulatorBooted || !model)
+        co_return Result::unavailable(bootedReason());
+    auto capturing = model->capture();
+    co_await capturing;
+    environment.toggleTool(EdgeTool::screenshot);
+    if (const auto* failure = model->state().as<ScreenshotStudioState::Failure>())
+        co_return Result::failed(failure->error.message());
+    co_return Result::openedTool(EdgeTool::screenshot);
+}
+
+Result recordingResult(const ScreenRecordingViewModel& model)
+{
+    if (const auto failure = model.sessionFailure())
+        return Result::failed(failure->message());
+    return Result::openedTool(EdgeTool::recording);
+}
+
+QCoro::Task<Result> runStartRecording(CommandContext context, CommandEnvironmentProviding& environment)
+{
+    ScreenRecordingViewModel* model = environment.screenRecordingModel();
+    if (!context.isSimulatorBooted || !model)
+        co_return Result::unavailable(bootedReason());
+    auto starting = model->startRecording();
+    co_await starting;
+    environment.toggleTool(EdgeTool::recording);
+    co_return recordingResult(*model);
+}
+
+QCoro::Task<Result> runStopRecording(CommandEnvironmentProviding& environment)
+{
+    ScreenRecordingViewModel* model = environment.screenRecordingModel();
+    if (!model)
+        co_return Result::unavailable(QStringLiteral("Screen recording is not available."));
+    if (const std::shared_ptr<SimulatorRecordingSession> session = model->session()) {
+        auto stopping = session->stop();
+        co_await stopping;
+        model->finishRecordingActivity();
+    }
+    environment.toggleTool(EdgeTool::recording);
+    co_return recordingResult(*model);
+}
+
+QCoro::Task<Result> runAppearance(CommandContext context, SimulatorAppearance appearance,
+                                  CommandEnvironmentProviding& environment)
+{
+    if (!context.isSimulatorBooted)
+        co_return Result::unavailable(bootedReason());
+    SimulatorControlsViewModel& model = environment.simulatorControls();
+    auto applying = model.setAppearance(appearance);
+    co_await applying;
+    if (const auto* failure = model.state().as<SimulatorControlsOperationState::Failure>())
+        co_return Result::failed(failure->error.message());
+    co_return Result::completed();
+}
+
+Result locationResult(const LocationSimulatorViewModel& model)
+{
+    if (const auto* failure = model.state().as<LocationOperationState::Failure>())
+        return Result::failed(failure->error.message());
+    return Result::completed();
+}
+
+QCoro::Task<Result> runClearLocation(CommandContext context, CommandEnvironmentProviding& environment)
+{
+    if (!context.isSimulatorBooted)
+        co_return Result::unavailable(bootedReason());
+    LocationSimulatorViewModel& model = environment.locationSimulator();
+    auto clearing = model.clearLocation();
+    co_await clearing;
+    co_return locationResult(model);
+}
+
+QCoro::Task<Result> runPreset(CommandContext context, LocationPreset preset, CommandEnvironmentProviding& environment)
+{
+    if (!context.isSimulatorBooted)
+        co_return Result::unavailable(bootedReason());
+    LocationSimulatorViewModel& model = environment.locationSimulator();
+    // The preset as it is now: it may have been edited since the palette opened.
+    const auto current =
+        std::ranges::find_if(model.presets(), [&](const LocationPreset& p) { return p.id == preset.id; });
+    if (current == model.presets().end())
+        co_return Result::unavailable(QStringLiteral("This preset no longer exists."));
+    model.fillCoordinate(current->location.latitude(), current->location.longitude());
+    auto setting = model.setLocation();
+    co_await setting;
+    co_return locationResult(model);
+}
+
+// MARK: apps and files
+
+enum class AppCommand { launch, terminate, openSandbox };
+
+QCoro::Task<Result> runAppCommand(SimulatorApp app, AppCommand command, CommandEnvironmentProviding& environment)
+{
+    AppsViewModel* model = environment.appsModel();
+    const std::optional<SimulatorApp> current = currentApp(environment, app.bundleIdentifier);
+    if (!current || !model)
+        co_return Result::unavailable(noLongerInstalled(app));
+    switch (command) {
+    case AppCommand::launch: {
+        auto launching = model->launch(*current);
+        co_await launching;
+        break;
+    }
+    case AppCommand::terminate: {
+        auto terminating = model->terminate(*current);
+        co_await terminating;
+        break;
+    }
+    case AppCommand::openSandbox: {
+        auto opening = model->openInSandboxBrowser(*current);
+        co_await opening;
+        break;
+    }
+    }
+    if (model->outcome()) {
+        if (const auto* failure = model->outcome()->as<SimulatorAppOutcome::Failure>())
+            co_return Result::failed(failure->error.message());
+    }
+    co_return command == AppCommand::openSandbox ? Result::openedTool(EdgeTool::sandbox) : Result::completed();
+}
+
+// MARK: development
+
+QCoro::Task<Result> runDeepLink(CommandContext context, DeepLinkFavorite favorite,
+                                CommandEnvironmentProviding& environment)
+{
+    if (!context.isSimulatorBooted)
+        co_return Result::unavailable(bootedReason());
+    DeepLinkLauncherViewModel& model = environment.deepLinkLauncher();
+    const auto current =
+        std::ranges::find_if(model.favorites(), [&](const DeepLinkFavorite& f) { return f.id == favorite.id; });
+    if (current == model.favorites().end())
+        co_return Result::unavailable(QStringLiteral("This favorite no longer exists."));
+    // The favourite as it is now replaces whatever the Open URL field held.
+    const QString url = current->urlString;
+    model.setUrlInput(url);
+    auto opening = model.openCurrentURL(url);
+    co_await opening;
+    if (const auto* failure = model.state().as<DeepLinkOpenState::Failure>())
+        co_return Result::failed(failure->error.message());
+    co_return Result::completed();
+}
+
+QCoro::Task<Result> runPush(PushTemplate pushTemplate, CommandEnvironmentProviding& environment)
+{
+    if (!environment.selection().isSelectedAppInstalled())
+        co_return Result::unavailable(QStringLiteral("The selected app is no longer installed."));
+    PushSenderViewModel& model = environment.pushSender();
+    // A send that runs keeps its payload and state; this one then reports how that send ends.
+    if (!model.state().isSending()) {
+        model.setPayloadInput(payload(pushTemplate));
+        model.setState(PushSendState::Idle{});
+    }
+    auto sending = model.send();
+    co_await sending;
+    if (const auto* failure = model.state().as<PushSendState::Failure>())
+        co_return Result::failed(failure->error.message());
+    co_return Result::completed();
+}
+
+// MARK: testing
+
+QCoro::Task<Result> runScenario(ScenarioCommandSummary scenario, CommandEnvironmentProviding& environment)
+{
+    ScenarioCommandsLink* scenarios = environment.scenarioCommands();
+    const bool exists = scenarios
+        && std::ranges::any_of(scenarios->commandScenarios(), [&](const auto& s) { return s.id == scenario.id; });
+    if (!exists)
+        co_return Result::unavailable(QStringLiteral("This scenario no longer exists."));
+    environment.toggleTool(EdgeTool::scenarios);
+    // The run goes on in the scenario's own task; the Scenarios panel reports it.
+    scenarios->runScenario(scenario.id);
+    co_return Result::openedTool(EdgeTool::scenarios);
+}
+
+QCoro::Task<Result> runResetAppData(SimulatorApp app, CommandEnvironmentProviding& environment)
+{
+    AppDataResetViewModel* model = environment.appDataModel();
+    const std::optional<SimulatorApp> current = currentApp(environment, app.bundleIdentifier);
+    if (!model || !current || current->kind != SimulatorAppKind::user || current->isRemovable == false)
+        co_return Result::unavailable(noLongerInstalled(app));
+    environment.selection().selectApp(current->bundleIdentifier);
+    // Opened, never toggled closed: the confirmation this reports must be on screen.
+    if (environment.expandedTool() != EdgeTool::appData)
+        environment.toggleTool(EdgeTool::appData);
+    model->requestReset(false);
+    if (!model->pendingPlan())
+        co_return Result::failed(QStringLiteral("Couldn't prepare a reset plan."));
+    co_return Result::requiresConfirmation(EdgeTool::appData);
+}
+
+// MARK: workspaces
+
+QCoro::Task<Result> runWorkspace(WorkspaceCommandSummary workspace, CommandEnvironmentProviding& environment)
+{
+    WorkspaceCommandsLink* workspaces = environment.workspaceCommands();
+    if (!workspaces)
+        co_return Result::failed(QStringLiteral("Workspaces are unavailable in this context."));
+    const bool exists =
+        std::ranges::any_of(workspaces->commandWorkspaces(), [&](const auto& w) { return w.id == workspace.id; });
+    if (!exists)
+        co_return Result::unavailable(QStringLiteral("This Workspace no longer exists."));
+    auto opening = workspaces->openWorkspace(workspace.id, environment);
+    const std::optional<WorkspaceCommandOpenResult> result = co_await opening;
+    if (!result)
+        co_return Result::failed(QStringLiteral("Couldn't open this Workspace."));
+    if (!result->didOpen)
+        co_return Result::failed(WorkspaceBlockingReason::paletteMessage(result->blockingReason));
+    co_return Result::openedTool(result->targetTool.value_or(EdgeTool::workspaces));
+}
+
+} // namespace
+
+QString uuidKey(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString title(PushTemplate pushTemplate)
+{
+    switch (pushTemplate) {
+    case PushTemplate::basicAlert:
+        return QStringLiteral("Basic Alert");
+    case PushTemplate::badge:
+        return QStringLiteral("Badge");
+    case PushTemplate::silentBackground:
+        return QStringLiteral("Silent / Background");
+    }
+    return {};
+}
+
+QString payload(PushTemplate pushTemplate)
+{
+    switch (pushTemplate) {
+    case PushTemplate::basicAlert:
+        return QStringLiteral("{\n  \"aps\": {\n    \"alert\": {\n      \"title\": \"Quorvel\",\n"
+                              "      \"body\": \"Test notification\"\n    },\n    \"sound\": \"default\"\n  }\n}");
+    case PushTemplate::badge:
+        return QStringLiteral("{\n  \"aps\": {\n    \"badge\": 1\n  }\n}");
+    case PushTemplate::silentBackground:
+        return QStringLiteral("{\n  \"aps\": {\n    \"content-available\": 1\n  }\n}");
+    }
+    return {};
+}
+
+QList<CommandEntry> navigationEntries(const CommandContext& context)
+{
+    QList<CommandEntry> list;
+    for (const NavigationRow& row : navigationRows()) {
+        if (!isAvailable(row.tool))
+            continue;
+        std::optional<QString> subtitle;
+        if (row.tool == EdgeTool::recording && context.recording == CommandRecordingAvailability::active)
+            subtitle = QStringLiteral("Recording in progress");
+        const EdgeTool tool = row.tool;
+        list << makeEntry(
+            {.id = {QStringLiteral("navigation.") + rawValue(tool)},
+             .title = QStringLiteral("Open ") + quorvel::title(tool),
+             .subtitle = subtitle,
+             .category = CommandCategory::navigation,
+             .symbolName = symbolName(tool),
+             .aliases = row.aliases,
+             .isDestructive = false,
+             .availability = CommandAvailability::available()},
+            [tool](CommandEnvironmentProviding& environment) { return runNavigation(tool, environment); });
+    }
+    return list;
+}
+
+QList<CommandEntry> simulatorEntries(const CommandContext& context)
+{
+    QList<CommandEntry> list;
+    const auto simulatorAction = [&](QString id, QString title, QString symbol, QStringList aliases) {
+        return CommandAction{.id = {std::move(id)},
+                             .title = std::move(title),
+                             .subtitle = context.selectedSimulatorName,
+                             .category = CommandCategory::simulator,
+                             .symbolName = std::move(symbol),
+                             .aliases = std::move(aliases),
+                             .isDestructive = false,
+                             .availability = bootedRule(context)};
+    };
+    if (context.hasScreenshotTool)
+        list << makeEntry(
+            simulatorAction(QStringLiteral("simulator.screenshot"), QStringLiteral("Take Screenshot"),
+                            QStringLiteral("camera.viewfinder"), {QStringLiteral("capture"), QStringLiteral("shot")}),
+            [context](CommandEnvironmentProviding& environment) { return runScreenshot(context, environment); });
+    if (context.hasRecordingTool) {
+        if (context.recording == CommandRecordingAvailability::idle) {
+            list << makeEntry(simulatorAction(QStringLiteral("recording.start"),
+                                              QStringLiteral("Start Screen Recording"), QStringLiteral("record.circle"),
+                                              {QStringLiteral("record")}),
+                              [context](CommandEnvironmentProviding& environment) {
+                                  return runStartRecording(context, environment);
+                              });
+        } else {
+            // A recording can be stopped after the selection has moved: neither bound nor booted.
+            list << makeEntry({.id = {QStringLiteral("recording.stop")},
+                               .title = QStringLiteral("Stop Screen Recording"),
+                               .subtitle = QStringLiteral("Finalizes and validates the recording"),
+                               .category = CommandCategory::simulator,
+                               .symbolName = QStringLiteral("stop.circle"),
+                               .aliases = {QStringLiteral("record")},
+                               .isDestructive = false,
+                               .availability = CommandAvailability::available()},
+                              [](CommandEnvironmentProviding& environment) { return runStopRecording(environment); });
+        }
+    }
+    for (const auto& [appearance, name, symbol] :
+         {std::tuple{SimulatorAppearance::dark, QStringLiteral("Dark"), QStringLiteral("moon.fill")},
+          std::tuple{SimulatorAppearance::light, QStringLiteral("Light"), QStringLiteral("sun.max.fill")}}) {
+        const SimulatorAppearance captured = appearance;
+        list << makeEntry(simulatorAction(QStringLiteral("simulator.appearance.") + rawValue(appearance),
+                                          name + QStringLiteral(" Appearance"), symbol, {rawValue(appearance)}),
+                          [context, captured](CommandEnvironmentProviding& environment) {
+                              return runAppearance(context, captured, environment);
+                          });
+    }
+    list << makeEntry(
+        simulatorAction(QStringLiteral("simulator.location.clear"), QStringLiteral("Clear Location"),
+                        QStringLiteral("location.slash"), {}),
+        [context](CommandEnvironmentProviding& environment) { return runClearLocation(context, environment); });
+    for (const LocationPreset& preset : context.locationPresets)
+        list << makeEntry(simulatorAction(QStringLiteral("simulator.location.preset:") + uuidKey(preset.id),
+                                          QStringLiteral("Set Location — ") + preset.label,
+                                          QStringLiteral("location.fill"), {}),
+                          [context, preset](CommandEnvironmentProviding& environment) {
+                              return runPreset(context, preset, environment);
+                          });
+    return list;
+}
+
+QList<CommandEntry> appEntries(const CommandContext& context)
+{
+    QList<CommandEntry> list;
+    if (!context.isSimulatorBooted || !context.hasAppsTool)
+        return list;
+    for (const SimulatorApp& app : context.installedApps) {
+        for (const auto& [command, base, verb, symbol] :
+             {std::tuple{AppCommand::launch, QStringLiteral("app.launch:"), QStringLiteral("Launch "),
+                         QStringLiteral("play.fill")},
+              std::tuple{AppCommand::terminate, QStringLiteral("app.terminate:"), QStringLiteral("Terminate "),
+                         QStringLiteral("stop.fill")}}) {
+            const AppCommand captured = command;
+            list << makeEntry({.id = {base + app.bundleIdentifier},
+                               .title = verb + label(app),
+                               .subtitle = context.selectedSimulatorName,
+                               .category = CommandCategory::app,
+                               .symbolName = symbol,
+                               .aliases = {app.bundleIdentifier},
+                               .isDestructive = false,
+                               .availability = CommandAvailability::available()},
+                              [app, captured](CommandEnvironmentProviding& environment) {
+                                  return runAppCommand(app, captured, environment);
+                              });
+        }
+    }
+    return list;
+}
+
+QList<CommandEntry> fileEntries(const CommandContext& context)
+{
+    QList<CommandEntry> list;
+    if (!context.isSimulatorBooted || !context.hasAppsTool)
+        return list;
+    for (const SimulatorApp& app : context.installedApps) {
+        const auto run = [app](CommandEnvironmentProviding& environment) {
+            return runAppCommand(app, AppCommand::openSandbox, environment);
+        };
+        list << makeEntry({.id = {QStringLiteral("files.openSandbox:") + app.bundleIdentifier},
+                           .title = QStringLiteral("Open Sandbox — ") + label(app),
+                           .subtitle = context.selectedSimulatorName,
+                           .category = CommandCategory::files,
+                           .symbolName = QStringLiteral("shippingbox"),
+                           .aliases = {app.bundleIdentifier},
+                           .isDestructive = false,
+                           .availability = CommandAvailability::available()},
+                          run);
+        list << makeEntry({.id = {QStringLiteral("files.inspectData:") + app.bundleIdentifier},
+                           .title = QStringLiteral("Inspect Data — ") + label(app),
+                           .subtitle = QStringLiteral("Choose a file in Sandbox to inspect"),
+                           .category = CommandCategory::files,
+                           .symbolName = QStringLiteral("doc.text.magnifyingglass"),
+                           .aliases = {app.bundleIdentifier, QStringLiteral("sqlite"), QStringLiteral("plist"),
+                                       QStringLiteral("userdefaults")},
+                           .isDestructive = false,
+                           .availability = CommandAvailability::available()},
+                          run);
+    }
+    return list;
+}
+
+QList<CommandEntry> deepLinkEntries(const CommandContext& context)
+{
+    QList<CommandEntry> list;
+    for (const DeepLinkFavorite& favorite : context.deepLinkFavorites)
+        list << makeEntry({.id = {QStringLiteral("development.deepLink:") + uuidKey(favorite.id)},
+                           .title = QStringLiteral("Open Deep Link — ") + favorite.label.value_or(favorite.urlString),
+                           .subtitle = context.selectedSimulatorName,
+                           .category = CommandCategory::development,
+                           .symbolName = QStringLiteral("link"),
+                           .aliases = {},
+                           .isDestructive = false,
+                           .availability = bootedRule(context)},
+                          [context, favorite](CommandEnvironmentProviding& environment) {
+                              return runDeepLink(context, favorite, environment);
+                          });
+    return list;
+}
+
+QList<CommandEntry> pushEntries(const CommandContext& context)
+{
+    QList<CommandEntry> list;
+    if (!context.isSimulatorBooted || !context.pushTargetIsInstalled)
+        return list;
+    std::optional<QString> subtitle;
+    if (context.selectedApp)
+        subtitle = label(*context.selectedApp);
+    for (const PushTemplate pushTemplate :
+         {PushTemplate::basicAlert, PushTemplate::badge, PushTemplate::silentBackground})
+        list << makeEntry(
+            {.id = {QStringLiteral("development.push:") + title(pushTemplate)},
+             .title = QStringLiteral("Send Push — ") + title(pushTemplate),
+             .subtitle = subtitle,
+             .category = CommandCategory::development,
+             .symbolName = QStringLiteral("paperplane"),
+             .aliases = {},
+             .isDestructive = false,
+             .availability = CommandAvailability::available()},
+            [pushTemplate](CommandEnvironmentProviding& environment) { return runPush(pushTemplate, environment); });
+    return list;
+}
+
+QList<CommandEntry> scenarioEntries(const CommandContext& context)
+{
+    QList<CommandEntry> list;
+    if (!context.hasScenariosTool)
+        return list;
+    for (const ScenarioCommandSummary& scenario : context.scenarios)
+        list << makeEntry(
+            {.id = {QStringLiteral("testing.scenario.run:") + uuidKey(scenario.id)},
+             .title = QStringLiteral("Run Scenario — ") + scenario.name,
+             .subtitle = context.selectedSimulatorName,
+             .category = CommandCategory::testing,
+             .symbolName = QStringLiteral("list.bullet.rectangle"),
+             .aliases = {},
+             .isDestructive = scenario.resetsAppData,
+             .availability = CommandAvailability::available()},
+            [scenario](CommandEnvironmentProviding& environment) { return runScenario(scenario, environment); });
+    return list;
+}
+
+QList<CommandEntry> resetAppDataEntries(const CommandContext& context)
+{
+    QList<CommandEntry> list;
+    if (!context.isSimulatorBooted || !context.hasAppDataTool)
+        return list;
+    for (const SimulatorApp& app : context.installedApps) {
+        if (app.kind != SimulatorAppKind::user || app.isRemovable == false)
+            continue;
+        list << makeEntry(
+            {.id = {QStringLiteral("testing.resetAppData:") + app.bundleIdentifier},
+             .title = QStringLiteral("Reset App Data — ") + label(app),
+             .subtitle = context.selectedSimulatorName,
+             .category = CommandCategory::testing,
+             .symbolName = QStringLiteral("arrow.counterclockwise"),
+             .aliases = {},
+             .isDestructive = true,
+             .availability = CommandAvailability::available()},
+            [app](CommandEnvironmentProviding& environment) { return runResetAppData(app, environment); });
+    }
+    return list;
+}
+
+QList<CommandEntry> workspaceEntries(const CommandContext& context)
+{
+    QList<CommandEntry> list;
+    if (!context.hasWorkspacesTool)
+        return list;
+    for (const WorkspaceCommandSummary& workspace : context.workspaces)
+        list << makeEntry(
+            {.id = {QStringLiteral("workspace.open:") + uuidKey(workspace.id)},
+             .title = QStringLiteral("Open Workspace — ") + workspace.name,
+             .subtitle = workspace.targetSummary.isEmpty() ? std::nullopt : std::optional(workspace.targetSummary),
+             .category = CommandCategory::navigation,
+             .symbolName = QStringLiteral("square.stack.3d.up"),
+             .aliases = {QStringLiteral("ws"), QStringLiteral("workspace")},
+             .isDestructive = false,
+             .availability = CommandAvailability::available()},
+            [workspace](CommandEnvironmentProviding& environment) { return runWorkspace(workspace, environment); });
+    return list;
+}
+
+QList<CommandEntry> entries(const CommandContext& context)
+{
+    QList<CommandEntry> list;
+    list << navigationEntries(context) << simulatorEntries(context) << appEntries(context) << fileEntries(context)
+         << deepLinkEntries(context) << pushEntries(context) << scenarioEntries(context) << resetAppDataEntries(context)
+         << workspaceEntries(context);
+    // Commands about the selected simulator are refused once the selection has moved; navigation,
+    // workspaces and stopping a recording are not tied to one simulator.
+    for (CommandEntry& entry : list) {
+        if (entry.action.category == CommandCategory::navigation || entry.action.id.raw == u"recording.stop")
+            continue;
+        entry.boundSimulatorUDID = context.selectedSimulatorUDID;
+    }
+    return list;
+}
+
+} // namespace quorvel::CommandCatalog
+
+namespace quorvel {
+
+QString WorkspaceBlockingReason::paletteMessage(const std::optional<WorkspaceBlockingReason>& reason)
+{
+    if (!reason)
+        return QStringLiteral("This Workspace couldn't be opened.");
+    if (const auto* ambiguous = std::get_if<AmbiguousSimulator>(&reason->value))
+        return QString::number(ambiguous->matchCount) + QStringLiteral(" Simulators match “") + ambiguous->name
+            + QStringLiteral("”. Open the Workspace to choose one.");
+    if (const auto* conflicting = std::get_if<ConflictingOperation>(&reason->value))
+        return conflicting->reason;
+    return QStringLiteral("No matching Simulator could be found.");
+}
+
+} // namespace quorvel

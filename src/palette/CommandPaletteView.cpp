@@ -1,0 +1,309 @@
+#include "palette/CommandPaletteView.h"
+
+#include "palette/CommandEnvironmentProviding.h"
+#include "palette/CommandPaletteViewModel.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quorvel {
+namespace {
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// One command: symbol, title, one second line, category. Drawn selected with the accent colour.
+class CommandRow : public QWidget {
+public:
+    CommandRow(const CommandEntry& entry, CommandPaletteView* view, QWidget* parent)
+        : QWidget(parent), m_id(entry.action.id), m_view(view)
+    {
+        const CommandAction& action = entry.action;
+        setObjectName(QStringLiteral("commandRow:") + action.id.raw);
+        setAccessibleName(CommandPaletteView::accessibilityLabel(action));
+        setCursor(Qt::PointingHandCursor);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(10, 7, 10, 7);
+        layout->setSpacing(10);
+
+        const QColor symbolColor = action.isDestructive ? Theme::color(NamedColor::red, palette())
+                                                        : Theme::color(HierarchicalStyle::primary, palette());
+        QLabel* symbol = SymbolTable::makeLabel(action.symbolName, 16, symbolColor, this);
+        symbol->setFixedWidth(20);
+        symbol->setAlignment(Qt::AlignCenter);
+        layout->addWidget(symbol);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        const bool available = action.availability.isAvailable();
+        auto* title = new QLabel(action.title, this);
+        title->setFont(Theme::font(TextStyle::body));
+        setTextColor(title,
+                     Theme::color(available ? HierarchicalStyle::primary : HierarchicalStyle::secondary, palette()));
+        texts->addWidget(title);
+        const std::optional<QString> second = available ? action.subtitle : action.availability.reason();
+        if (second) {
+            auto* line = new QLabel(*second, this);
+            line->setFont(Theme::font(TextStyle::caption));
+            setTextColor(line, Theme::color(HierarchicalStyle::secondary, palette()));
+            line->setTextFormat(Qt::PlainText);
+            line->setWordWrap(false);
+            texts->addWidget(line);
+        }
+        layout->addLayout(texts, 1);
+
+        auto* category = new QLabel(rawValue(action.category), this);
+        category->setFont(Theme::font(TextStyle::caption2));
+        setTextColor(category, Theme::color(HierarchicalStyle::tertiary, palette()));
+        layout->addWidget(category);
+        title->setTextFormat(Qt::PlainText);
+    }
+
+    void setSelected(bool selected)
+    {
+        if (std::exchange(m_selected, selected) != selected)
+            update();
+    }
+    bool isSelected() const { return m_selected; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_selected)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(path, Theme::withOpacity(palette().color(QPalette::Highlight), 0.18));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (rect().contains(event->position().toPoint()) && m_view)
+            m_view->rowClicked(m_id);
+    }
+
+private:
+    CommandActionID m_id;
+    QPointer<CommandPaletteView> m_view;
+    bool m_selected = false;
+};
+
+// Runs the selected command and closes the palette unless it was refused as unavailable. Nobody
+// holds the task: it ends by itself on the main thread.
+QCoro::Task<void> runAndDismiss(CommandPaletteViewModel* viewModel, CommandEnvironmentProviding* environment,
+                                std::function<void()> onDismiss)
+{
+    auto running = viewModel->runSelected(*environment);
+    const std::optional<CommandExecutionResult> result = co_await running;
+    if (result && !result->is<CommandExecutionResult::Unavailable>() && onDismiss)
+        onDismiss();
+}
+
+} // namespace
+
+CommandPaletteView::CommandPaletteView(CommandEnvironmentProviding& environment, CommandPaletteViewModel& viewModel,
+                                       std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent), m_environment(environment), m_viewModel(viewModel), m_onDismiss(std::move(onDismiss))
+{
+    setObjectName(QStringLiteral("commandPaletteView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(14, 14, 14, 14);
+    searchRow->setSpacing(8);
+    searchRow->addWidget(SymbolTable::makeLabel(QStringLiteral("magnifyingglass"), 18,
+                                                Theme::color(HierarchicalStyle::secondary, palette()), this));
+    m_searchField = new QLineEdit(this);
+    m_searchField->setFrame(false);
+    m_searchField->setPlaceholderText(QStringLiteral("Type a command…"));
+    m_searchField->setAccessibleName(QStringLiteral("Command search"));
+    m_searchField->setFont(Theme::systemFont(20));
+    m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_searchField->installEventFilter(this);
+    searchRow->addWidget(m_searchField, 1);
+    layout->addLayout(searchRow);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, 80);"));
+    layout->addWidget(divider);
+
+    m_results = new QStackedWidget(this);
+    auto* empty = new QWidget(m_results);
+    empty->setObjectName(QStringLiteral("commandPaletteEmptyState"));
+    auto* emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->setContentsMargins(28, 28, 28, 28);
+    emptyLayout->setSpacing(6);
+    emptyLayout->addStretch(1);
+    m_emptyTitle = new QLabel(empty);
+    m_emptyTitle->setFont(Theme::font(TextStyle::body));
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    setTextColor(m_emptyTitle, Theme::color(HierarchicalStyle::secondary, palette()));
+    m_emptyMessage = new QLabel(empty);
+    m_emptyMessage->setFont(Theme::font(TextStyle::caption));
+    m_emptyMessage->setAlignment(Qt::AlignCenter);
+    setTextColor(m_emptyMessage, Theme::color(HierarchicalStyle::tertiary, palette()));
+    emptyLayout->addWidget(m_emptyTitle);
+    emptyLayout->addWidget(m_emptyMessage);
+    emptyLayout->addStretch(1);
+    m_results->addWidget(empty);
+
+    m_scroll = new QScrollArea(m_results);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_list = new QWidget;
+    m_list->setAutoFillBackground(false);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(6, 6, 6, 6);
+    m_listLayout->setSpacing(2);
+    m_listLayout->addStretch(1);
+    m_scroll->setWidget(m_list);
+    m_results->addWidget(m_scroll);
+    layout->addWidget(m_results, 1);
+
+    connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString& text) { m_viewModel.setQuery(text); });
+    connect(m_searchField, &QLineEdit::returnPressed, this, &CommandPaletteView::runSelected);
+    for (auto signal : {&CommandPaletteViewModel::queryChanged, &CommandPaletteViewModel::latestAllEntriesChanged,
+                        &CommandPaletteViewModel::latestContextChanged})
+        connect(&m_viewModel, signal, this, &CommandPaletteView::render);
+    connect(&m_viewModel, &CommandPaletteViewModel::selectedIDChanged, this, [this] {
+        render();
+        scrollToSelection();
+    });
+    render();
+}
+
+QString CommandPaletteView::accessibilityLabel(const CommandAction& action)
+{
+    QStringList parts{action.title, rawValue(action.category)};
+    if (action.subtitle)
+        parts << *action.subtitle;
+    if (const auto reason = action.availability.reason())
+        parts << QStringLiteral("Unavailable: ") + *reason;
+    if (action.isDestructive)
+        parts << QStringLiteral("Destructive");
+    return parts.join(QStringLiteral(", "));
+}
+
+void CommandPaletteView::render()
+{
+    if (m_searchField->text() != m_viewModel.query())
+        m_searchField->setText(m_viewModel.query());
+    const QList<CommandEntry> visible = m_viewModel.visibleEntries();
+    if (visible.isEmpty()) {
+        const bool noMatches = m_viewModel.showsNoMatches();
+        m_emptyTitle->setText(noMatches ? QStringLiteral("No commands found")
+                                        : QStringLiteral("Type to search commands"));
+        m_emptyMessage->setText(noMatches ? QStringLiteral("Try a different search term.") : QString());
+        m_emptyMessage->setVisible(noMatches);
+        m_results->setCurrentIndex(0);
+        rebuildRows({});
+        return;
+    }
+    rebuildRows(visible);
+    m_results->setCurrentIndex(1);
+    const int selected = m_viewModel.selectedIndex();
+    for (int i = 0; i < m_rows.size(); ++i)
+        static_cast<CommandRow*>(m_rows[i])->setSelected(i == selected);
+}
+
+void CommandPaletteView::rebuildRows(const QList<CommandEntry>& entries)
+{
+    QList<CommandActionID> ids;
+    for (const CommandEntry& entry : entries)
+        ids << entry.action.id;
+    // The list is rebuilt only when other commands show; a move of the selection restyles rows.
+    if (ids == m_rowIDs && m_rows.size() == entries.size())
+        return;
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    for (const CommandEntry& entry : entries) {
+        auto* row = new CommandRow(entry, this, m_list);
+        m_listLayout->insertWidget(m_listLayout->count() - 1, row);
+        m_rows << row;
+    }
+    m_rowIDs = ids;
+}
+
+void CommandPaletteView::scrollToSelection()
+{
+    if (!m_viewModel.selectedID() || m_rows.isEmpty())
+        return;
+    const int index = m_viewModel.selectedIndex();
+    if (index < 0 || index >= m_rows.size())
+        return;
+    QWidget* row = m_rows[index];
+    m_list->adjustSize();
+    const int centre = row->y() + row->height() / 2 - m_scroll->viewport()->height() / 2;
+    m_scroll->verticalScrollBar()->setValue(centre);
+}
+
+void CommandPaletteView::rowClicked(const CommandActionID& id)
+{
+    m_viewModel.select(id);
+    runSelected();
+}
+
+void CommandPaletteView::runSelected()
+{
+    if (m_viewModel.isExecuting())
+        return;
+    [[maybe_unused]] auto running = runAndDismiss(&m_viewModel, &m_environment, m_onDismiss);
+}
+
+bool CommandPaletteView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_searchField && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            m_viewModel.moveSelection(key->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CommandPaletteView::paintEvent(QPaintEvent*)
+{
+    // A translucent card with rounded corners over whatever lies behind the panel.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    painter.fillPath(path, Theme::withOpacity(palette().color(QPalette::Window), 0.97));
+    painter.setPen(QPen(Theme::withOpacity(palette().color(QPalette::WindowText), 0.15), 1));
+    painter.drawPath(path);
+}
+
+void CommandPaletteView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_searchField->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace quorvel

@@ -1,0 +1,13 @@
+#include "platform/QuickInputSecretError.h"
+
+namespace quorvel {
+
+QString QuickInputSecretError::message() const
+{
+    if (const auto* keychain = as<Keychain>())
+        return QStringLiteral("The Keychain refused the request (status ") + QString::number(keychain->status)
+            + QStringLiteral(").");
+    return QStringLiteral("The saved secret is missing from the Keychain.");
+}
+
+} // namespace quorvel

@@ -1,0 +1,55 @@
+#include "tools/quick-input/QuickInputError.h"
+
+namespace quorvel {
+namespace {
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+const QString dash = QStringLiteral(" \u2014 ");
+
+} // namespace
+
+QString QuickInputError::message() const
+{
+    using E = QuickInputError;
+    return std::visit(
+        Overloaded{
+            [](const E::FieldMissing& e) {
+                return QStringLiteral("No ") + title(e.kind).toLower() + QStringLiteral(" field in this profile");
+            },
+            [](const E::NotConfigured& e) {
+                return QStringLiteral("No ") + e.label.toLower() + QStringLiteral(" configured");
+            },
+            [](const E::SecretUnavailable& e) { return e.label + QStringLiteral(" unavailable"); },
+            [](const E::CopyFailed& e) {
+                return QStringLiteral("Couldn't copy to ") + e.simulatorName + QStringLiteral(": ") + e.reason;
+            },
+            [](const E::DeliveryUnverified& e) {
+                return QStringLiteral("Couldn't copy ") + e.label + QStringLiteral(" to ") + e.simulatorName + dash
+                    + QStringLiteral("Quorvel couldn't verify that ") + e.simulatorName
+                    + QStringLiteral("'s clipboard received it.");
+            },
+            [](const E::ClearFailed& e) {
+                return QStringLiteral("Couldn't clear ") + e.simulatorName + QStringLiteral("'s clipboard: ") + e.reason;
+            },
+            [](const E::MacClipboardWriteFailed& e) {
+                return QStringLiteral("Couldn't copy ") + e.label + QStringLiteral(" to ") + e.simulatorName + dash
+                    + QStringLiteral(
+                           "it didn't arrive directly, and Quorvel couldn't use your Mac clipboard to retry.");
+            },
+            [](const E::SaveFailed& e) { return QStringLiteral("Couldn't save the profile: ") + e.reason; },
+            [](const E::NoProfileSelected&) { return QStringLiteral("No Quick Input profile selected"); },
+            [](const E::NoSimulatorSelected&) { return QStringLiteral("No Simulator selected"); },
+            [](const E::SimulatorUnavailable&) { return QStringLiteral("Selected Simulator unavailable"); },
+            [](const E::NothingToClear&) { return QStringLiteral("Nothing Quorvel copied is waiting to be cleared"); },
+            [](const E::Busy&) { return QStringLiteral("Another Quick Input action is still running"); },
+        },
+        value);
+}
+
+} // namespace quorvel

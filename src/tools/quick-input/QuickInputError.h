@@ -1,0 +1,91 @@
+#pragma once
+
+#include "tools/quick-input/QuickInputFieldKind.h"
+
+#include <QString>
+
+#include <concepts>
+#include <variant>
+
+namespace quorvel {
+
+// Why a Quick Input action did not happen, with the message the panel and the palette show.
+class QuickInputError {
+public:
+    struct FieldMissing {
+        QuickInputFieldKind kind;
+        bool operator==(const FieldMissing&) const = default;
+    };
+    struct NotConfigured {
+        QString label;
+        bool operator==(const NotConfigured&) const = default;
+    };
+    struct SecretUnavailable {
+        QString label;
+        bool operator==(const SecretUnavailable&) const = default;
+    };
+    struct CopyFailed {
+        QString simulatorName;
+        QString reason;
+        bool operator==(const CopyFailed&) const = default;
+    };
+    struct DeliveryUnverified {
+        QString label;
+        QString simulatorName;
+        bool operator==(const DeliveryUnverified&) const = default;
+    };
+    struct ClearFailed {
+        QString simulatorName;
+        QString reason;
+        bool operator==(const ClearFailed&) const = default;
+    };
+    struct MacClipboardWriteFailed {
+        QString label;
+        QString simulatorName;
+        bool operator==(const MacClipboardWriteFailed&) const = default;
+    };
+    struct SaveFailed {
+        QString reason;
+        bool operator==(const SaveFailed&) const = default;
+    };
+    struct NoProfileSelected {
+        bool operator==(const NoProfileSelected&) const = default;
+    };
+    struct NoSimulatorSelected {
+        bool operator==(const NoSimulatorSelected&) const = default;
+    };
+    struct SimulatorUnavailable {
+        bool operator==(const SimulatorUnavailable&) const = default;
+    };
+    struct NothingToClear {
+        bool operator==(const NothingToClear&) const = default;
+    };
+    struct Busy {
+        bool operator==(const Busy&) const = default;
+    };
+    using Case = std::variant<FieldMissing, NotConfigured, SecretUnavailable, CopyFailed, DeliveryUnverified,
+                              ClearFailed, MacClipboardWriteFailed, SaveFailed, NoProfileSelected, NoSimulatorSelected,
+                              SimulatorUnavailable, NothingToClear, Busy>;
+
+    template <typename T>
+    requires std::constructible_from<Case, T> QuickInputError(T c) : value(std::move(c)) { }
+
+    template <typename T>
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
+
+    QString message() const;
+
+    bool operator==(const QuickInputError&) const = default;
+
+    Case value;
+};
+
+} // namespace quorvel

@@ -1,0 +1,24 @@
+#include "tools/quick-input/QuickInputOutcome.h"
+
+namespace quorvel {
+
+QuickInputOutcome::QuickInputOutcome() : value(Copied{}) { }
+
+QString QuickInputOutcome::message() const
+{
+    if (const auto* copied = as<Copied>()) {
+        const QString start = copied->label + QStringLiteral(" copied to ") + copied->simulatorName
+            + QStringLiteral("'s clipboard \u2014 ");
+        return start
+            + (copied->isSecret
+                   ? QStringLiteral("the Simulator clipboard now contains a secret. Paste it, then Clear.")
+                   : QStringLiteral("paste into the focused field"));
+    }
+    if (const auto* cleared = as<Cleared>())
+        return cleared->simulatorName + QStringLiteral("'s clipboard cleared");
+    if (const auto* skipped = as<ClearSkipped>())
+        return skipped->simulatorName + QStringLiteral("'s clipboard changed since Quorvel copied \u2014 left untouched");
+    return as<Failed>()->error.message();
+}
+
+} // namespace quorvel

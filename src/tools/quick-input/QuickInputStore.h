@@ -1,0 +1,56 @@
+#pragma once
+
+#include "tools/quick-input/QuickInputProfile.h"
+
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+
+#include <QList>
+#include <QUuid>
+
+#include <expected>
+#include <optional>
+
+namespace quorvel {
+
+// The Quick Input profiles and the selected one, kept across restarts as one JSON document (the
+// bytes of its text, a data value) in the user defaults. Secret values are never in it, nor the
+// values kept for the session only. A stored value that cannot be read is copied aside once and
+// the profiles start empty. Main thread only.
+class QuickInputStore {
+public:
+    static inline const QString key = QStringLiteral("Quorvel.QuickInput.profiles");
+    static inline const QString unreadableKey = QStringLiteral("Quorvel.QuickInput.profiles.unreadable");
+    static constexpr int schemaVersion = 1;
+
+    struct Loaded {
+        QList<QuickInputProfile> profiles;
+        std::optional<QUuid> selectedProfileID;
+        bool operator==(const Loaded&) const = default;
+    };
+
+    // `defaults` outlives the store.
+    explicit QuickInputStore(UserDefaults* defaults) : m_defaults(defaults) { }
+
+    UserDefaults* defaults() const { return m_defaults; }
+
+    // The stored profiles without repeated ids (the first wins), and the selection when it names
+    // one of them. Nothing stored: nothing, and nothing is written. Unreadable (not data, bad JSON,
+    // a missing or mistyped member, an unknown kind, a malformed UUID, another schema version): set
+    // aside, and nothing.
+    Loaded load() const;
+    // Replaces the stored document; fails when the defaults could not be written.
+    std::expected<void, UserDefaults::WriteError> save(const QList<QuickInputProfile>& profiles,
+                                                       const std::optional<QUuid>& selectedProfileID) const;
+    // Copies the value, unchanged, under the unreadable key unless something is there already.
+    void setAsideUnreadable(const PlistValue& stored) const;
+
+    // The document's bytes, exactly as save stores them.
+    static QByteArray encode(const QList<QuickInputProfile>& profiles, const std::optional<QUuid>& selectedProfileID);
+    static std::optional<Loaded> decode(const QByteArray& bytes);
+
+private:
+    UserDefaults* m_defaults;
+};
+
+} // namespace quorvel

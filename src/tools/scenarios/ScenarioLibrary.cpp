@@ -1,0 +1,268 @@
+#include "tools/scenarios/ScenarioLibrary.h"
+
+#include "platform/FileHelpers.h"
+#include "platform/JSONStoreBackup.h"
+#include "tools/scenarios/ScenarioCoding.h"
+#include "tools/scenarios/ScenariosLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace quorvel {
+
+namespace {
+
+using nlohmann::json;
+
+// Makes the folder and any missing one above it with mode 0700; existing folders stay as they are.
+bool makeFolders(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
+    QString current = clean.startsWith(u'/') ? QStringLiteral("/") : QString();
+    for (const QString& part : parts) {
+        current += part;
+        const QByteArray native = QFile::encodeName(current);
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        current += u'/';
+    }
+    return QFileInfo(clean).isDir();
+}
+
+std::optional<json> parse(const QByteArray& bytes)
+{
+    try {
+        return json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QString message(ScenarioLibraryError error)
+{
+    switch (error) {
+    case ScenarioLibraryError::notFound:
+        return QStringLiteral("That scenario no longer exists.");
+    case ScenarioLibraryError::encodingFailed:
+        return QStringLiteral("Couldn't save the scenario.");
+    case ScenarioLibraryError::writeFailed:
+        break;
+    }
+    return QStringLiteral("Couldn't write the scenario library to disk.");
+}
+
+QUuid ScenarioLibrary::Entry::id() const
+{
+    if (const auto* definition = scenario())
+        return definition->id;
+    return unsupported()->id;
+}
+
+ScenarioLibrary::ScenarioLibrary(QString filePath, Backup backup) : m_filePath(std::move(filePath))
+{
+    load(backup ? backup : Backup(&JSONStoreBackup::backUpUnreadableFileReporting));
+}
+
+QList<ScenarioDefinition> ScenarioLibrary::scenarios() const
+{
+    QList<ScenarioDefinition> result;
+    for (const Entry& entry : m_entries)
+        if (const auto* definition = entry.scenario())
+            result.append(*definition);
+    return result;
+}
+
+std::optional<QString> ScenarioLibrary::loadProblemMessage() const
+{
+    switch (m_loadProblem) {
+    case LoadProblem::none:
+        return std::nullopt;
+    case LoadProblem::fileUnreadable:
+        return QStringLiteral("Couldn't read %1, so scenarios can't be saved until it can be read.")
+            .arg(QDir::toNativeSeparators(m_filePath));
+    case LoadProblem::backupFailed:
+        break;
+    }
+    return QStringLiteral("%1 couldn't be read or backed up, so scenarios can't be saved until it is moved away.")
+        .arg(QDir::toNativeSeparators(m_filePath));
+}
+
+std::optional<ScenarioLibrary::Decoded> ScenarioLibrary::decode(const QByteArray& bytes)
+{
+    const std::optional<json> document = parse(bytes);
+    if (!document || !document->is_object())
+        return std::nullopt;
+    const auto items = document->find("items");
+    if (items == document->end() || !items->is_array())
+        return std::nullopt;
+    for (const json& item : *items)
+        if (!item.is_object())
+            return std::nullopt;
+
+    Decoded decoded;
+    for (const json& item : *items) {
+        const std::string compact = item.dump();
+        // The envelope first: without a readable id and version the item is dropped.
+        const auto id = item.find("id");
+        const auto version = item.find("schemaVersion");
+        if (id == item.end() || version == item.end() || !id->is_string() || !version->is_number_integer())
+            continue;
+        const auto uuid = ScenarioCoding::uuidFromText(QString::fromStdString(id->get<std::string>()));
+        if (!uuid)
+            continue;
+        if (version->is_number_unsigned()
+            && version->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            continue;
+        const auto schemaVersion = version->get<std::int64_t>();
+        if (schemaVersion == 1) {
+            auto definition = ScenarioCoding::decodeDefinition(item);
+            if (definition) {
+                decoded.entries.append(Entry{std::move(*definition)});
+                continue;
+            }
+            qCInfo(scenariosLog) << "Keeping an unreadable scenario read only:" << definition.error().codingPath
+                                 << definition.error().description;
+        }
+        decoded.entries.append(Entry{UnsupportedFormat{*uuid, schemaVersion}});
+        decoded.preservedRawItems.insert(*uuid, QByteArray::fromStdString(compact));
+    }
+    return decoded;
+}
+
+void ScenarioLibrary::load(const Backup& backUp)
+{
+    m_entries.clear();
+    m_preservedRawItems.clear();
+    m_loadProblem = LoadProblem::none;
+
+    QFile file(m_filePath);
+    if (!file.exists() && !QFileInfo(m_filePath).isSymLink())
+        return;
+    if (!file.open(QIODevice::ReadOnly) || QFileInfo(m_filePath).isDir()) {
+        m_loadProblem = LoadProblem::fileUnreadable;
+        qCWarning(scenariosLog) << "Scenario library unreadable:" << file.errorString();
+        return;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_loadProblem = LoadProblem::fileUnreadable;
+        return;
+    }
+    if (bytes.isEmpty())
+        return;
+    std::optional<Decoded> decoded = decode(bytes);
+    if (!decoded) {
+        const auto backup = backUp(m_filePath, bytes, QDateTime::currentDateTimeUtc());
+        if (backup.disposition == JSONStoreBackup::BackupOutcome::Disposition::failed)
+            m_loadProblem = LoadProblem::backupFailed;
+        qCWarning(scenariosLog) << "Scenario library did not decode; backup:" << backup.path.value_or(QString());
+        return;
+    }
+    m_entries = std::move(decoded->entries);
+    m_preservedRawItems = std::move(decoded->preservedRawItems);
+}
+
+std::expected<void, ScenarioLibraryError> ScenarioLibrary::save(QList<Entry> entries)
+{
+    if (m_loadProblem != LoadProblem::none)
+        return std::unexpected(ScenarioLibraryError::writeFailed);
+    json items = json::array();
+    for (const Entry& entry : entries) {
+        if (const auto* definition = entry.scenario()) {
+            std::optional<json> encoded = ScenarioCoding::encode(*definition);
+            if (!encoded)
+                return std::unexpected(ScenarioLibraryError::encodingFailed);
+            items.push_back(std::move(*encoded));
+            continue;
+        }
+        const auto raw = m_preservedRawItems.constFind(entry.unsupported()->id);
+        if (raw == m_preservedRawItems.cend())
+            return std::unexpected(ScenarioLibraryError::encodingFailed);
+        std::optional<json> value = parse(*raw);
+        if (!value)
+            return std::unexpected(ScenarioLibraryError::encodingFailed);
+        items.push_back(std::move(*value));
+    }
+    // nlohmann's objects keep their keys sorted, at every level.
+    const json document{{"formatVersion", 1}, {"items", std::move(items)}};
+    QByteArray bytes;
+    try {
+        bytes = QByteArray::fromStdString(document.dump(2));
+    } catch (const json::exception&) {
+        return std::unexpected(ScenarioLibraryError::encodingFailed);
+    }
+    bytes.append('\n');
+    if (!makeFolders(QFileInfo(m_filePath).path()))
+        return std::unexpected(ScenarioLibraryError::writeFailed);
+    if (!FileHelpers::writeAtomically(m_filePath, bytes))
+        return std::unexpected(ScenarioLibraryError::writeFailed);
+    m_entries = std::move(entries);
+    return {};
+}
+
+qsizetype ScenarioLibrary::firstIndex(const QUuid& id) const
+{
+    for (qsizetype index = 0; index < m_entries.size(); ++index)
+        if (m_entries[index].id() == id)
+            return index;
+    return -1;
+}
+
+std::optional<ScenarioDefinition> ScenarioLibrary::scenario(const QUuid& id) const
+{
+    const qsizetype index = firstIndex(id);
+    if (index < 0 || !m_entries[index].scenario())
+        return std::nullopt;
+    return *m_entries[index].scenario();
+}
+
+std::expected<void, ScenarioLibraryError> ScenarioLibrary::add(ScenarioDefinition definition)
+{
+    definition.schemaVersion = 1;
+    QList<Entry> entries = m_entries;
+    entries.append(Entry{std::move(definition)});
+    return save(std::move(entries));
+}
+
+std::expected<void, ScenarioLibraryError> ScenarioLibrary::update(ScenarioDefinition definition)
+{
+    const qsizetype index = firstIndex(definition.id);
+    if (index < 0 || !m_entries[index].scenario())
+        return std::unexpected(ScenarioLibraryError::notFound);
+    definition.schemaVersion = 1;
+    definition.updatedAt = QDateTime::currentDateTimeUtc();
+    QList<Entry> entries = m_entries;
+    entries[index] = Entry{std::move(definition)};
+    return save(std::move(entries));
+}
+
+std::expected<void, ScenarioLibraryError> ScenarioLibrary::remove(const QUuid& id)
+{
+    QList<Entry> entries = m_entries;
+    entries.removeIf([&](const Entry& entry) { return entry.id() == id; });
+    return save(std::move(entries));
+}
+
+std::expected<ScenarioDefinition, ScenarioLibraryError> ScenarioLibrary::duplicate(const QUuid& id)
+{
+    const qsizetype index = firstIndex(id);
+    if (index < 0 || !m_entries[index].scenario())
+        return std::unexpected(ScenarioLibraryError::notFound);
+    ScenarioDefinition copy = m_entries[index].scenario()->duplicated(QStringLiteral(" Copy"));
+    QList<Entry> entries = m_entries;
+    entries.insert(index + 1, Entry{copy});
+    if (auto saved = save(std::move(entries)); !saved)
+        return std::unexpected(saved.error());
+    return copy;
+}
+
+} // namespace quorvel

@@ -1,0 +1,175 @@
+#include "PaletteTestSupport.h"
+
+#include "palette/CommandPaletteView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+
+class CommandPaletteViewTest : public ::testing::Test {
+protected:
+    PaletteEnvironment environment;
+    std::unique_ptr<CommandPaletteViewModel> model;
+    std::unique_ptr<CommandPaletteView> view;
+    int dismissals = 0;
+    QStringList runs;
+    std::shared_ptr<PendingChild> gate;
+
+    void SetUp() override
+    {
+        environment.bootAndSelect();
+        model = std::make_unique<CommandPaletteViewModel>(CommandRecentsStore(environment.defaults.get()));
+        view = std::make_unique<CommandPaletteView>(environment, *model, [this] { ++dismissals; });
+        view->resize(640, 440);
+        view->show();
+    }
+
+    CommandEntry entry(const QString& id, const QString& title,
+                       CommandExecutionResult result = CommandExecutionResult::completed(),
+                       CommandAvailability availability = CommandAvailability::available(), bool destructive = false,
+                       std::optional<QString> subtitle = std::nullopt)
+    {
+        CommandEntry made{.action = {.id = {id},
+                                     .title = title,
+                                     .subtitle = std::move(subtitle),
+                                     .category = CommandCategory::testing,
+                                     .symbolName = "link",
+                                     .aliases = {},
+                                     .isDestructive = destructive,
+                                     .availability = std::move(availability)},
+                          .run = {},
+                          .boundSimulatorUDID = std::nullopt};
+        made.run = [this, id, result](CommandEnvironmentProviding&) {
+            return run(this, id, result);
+        };
+        return made;
+    }
+    static QCoro::Task<CommandExecutionResult> run(CommandPaletteViewTest* test, QString id,
+                                                   CommandExecutionResult result)
+    {
+        test->runs << id;
+        if (const std::shared_ptr<PendingChild> waiting = test->gate)
+            co_await *waiting;
+        co_return result;
+    }
+    void load(QList<CommandEntry> entries)
+    {
+        model->setQuery("");
+        model->select(std::nullopt);
+        model->setLatestContext(CommandContext{});
+        model->setLatestAllEntries(std::move(entries));
+        model->normalizeSelection();
+    }
+    QStringList visibleTexts() const
+    {
+        QStringList texts;
+        for (QLabel* label : view->findChildren<QLabel*>())
+            if (label->isVisibleTo(view.get()) && !label->text().isEmpty() && label->text().size() > 1)
+                texts << label->text();
+        return texts;
+    }
+    QWidget* row(const QString& id) const { return view->findChild<QWidget*>("commandRow:" + id); }
+    void type(const QString& text)
+    {
+        view->searchField()->setFocus();
+        QTest::keyClicks(view->searchField(), text);
+    }
+    void key(int code) { QTest::keyClick(view->searchField(), Qt::Key(code)); }
+};
+
+TEST_F(CommandPaletteViewTest, EmptyStatesSayWhetherTheSearchFoundNothing)
+{
+    load({});
+    EXPECT_TRUE(visibleTexts().contains("Type to search commands"));
+    load({entry("a", "Alpha")});
+    type("   ");
+    EXPECT_TRUE(visibleTexts().contains("Type to search commands")); // white space counts as empty
+    type("zz");
+    EXPECT_TRUE(visibleTexts().contains("No commands found"));
+    EXPECT_TRUE(visibleTexts().contains("Try a different search term."));
+    EXPECT_EQ(view->searchField()->placeholderText(), "Type a command…");
+    EXPECT_EQ(view->searchField()->accessibleName(), "Command search");
+}
+
+TEST_F(CommandPaletteViewTest, RowsShowTheReasonOfAnUnavailableCommandAndNameDestructiveOnes)
+{
+    load({});
+    model->setLatestAllEntries(
+        {entry("a", "Alpha", CommandExecutionResult::completed(), CommandAvailability::unavailable("Not now."), false,
+               "iPhone 15"),
+         entry("b", "Beta", CommandExecutionResult::completed(), CommandAvailability::available(), true, "iPhone 15")});
+    type("a");
+    ASSERT_TRUE(row("a") && row("b"));
+    EXPECT_EQ(row("a")->accessibleName(), "Alpha, Testing, iPhone 15, Unavailable: Not now.");
+    EXPECT_EQ(row("b")->accessibleName(), "Beta, Testing, iPhone 15, Destructive");
+    const QStringList texts = visibleTexts();
+    EXPECT_TRUE(texts.contains("Not now."));
+    EXPECT_EQ(texts.count("iPhone 15"), 1); // the unavailable row shows its reason instead
+}
+
+TEST_F(CommandPaletteViewTest, ArrowsMoveTheSelectionAroundAndReturnRunsIt)
+{
+    load({entry("simulator.screenshot", "Take Screenshot"), entry("navigation.apps", "Open Apps")});
+    key(Qt::Key_Up);
+    EXPECT_EQ(model->selectedID(), CommandActionID{"navigation.apps"});
+    key(Qt::Key_Down);
+    EXPECT_EQ(model->selectedID(), CommandActionID{"simulator.screenshot"});
+    EXPECT_EQ(view->searchField()->text(), "");
+    key(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, QStringList{"simulator.screenshot"});
+    EXPECT_EQ(dismissals, 1);
+
+    // No rows: the arrows are still taken and nothing is selected.
+    type("zz");
+    key(Qt::Key_Down);
+    EXPECT_EQ(model->selectedID(), std::nullopt);
+    key(Qt::Key_Return);
+    EXPECT_EQ(runs.size(), 1);
+}
+
+TEST_F(CommandPaletteViewTest, AnUnavailableResultKeepsThePaletteOpenAFailureClosesIt)
+{
+    load({entry("off", "Off", CommandExecutionResult::completed(), CommandAvailability::unavailable("Not now.")),
+          entry("broken", "Broken", CommandExecutionResult::failed("Broke."))});
+    type("off");
+    key(Qt::Key_Return);
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_TRUE(runs.isEmpty());
+    model->setQuery("broken");
+    key(Qt::Key_Return);
+    EXPECT_EQ(runs, QStringList{"broken"});
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(CommandPaletteViewTest, AClickSelectsItsRowButRunsNothingWhileACommandRuns)
+{
+    load({entry("simulator.screenshot", "Take Screenshot"), entry("navigation.apps", "Open Apps")});
+    gate = std::make_shared<PendingChild>();
+    const std::shared_ptr<PendingChild> waiting = gate;
+    key(Qt::Key_Return);
+    gate.reset();
+    EXPECT_TRUE(model->isExecuting());
+    QTest::mouseClick(row("navigation.apps"), Qt::LeftButton);
+    EXPECT_EQ(model->selectedID(), CommandActionID{"navigation.apps"});
+    EXPECT_EQ(runs, QStringList{"simulator.screenshot"});
+    waiting->complete(exitWith(0));
+    EXPECT_EQ(dismissals, 1);
+
+    QTest::mouseClick(row("navigation.apps"), Qt::LeftButton);
+    EXPECT_EQ(runs, (QStringList{"simulator.screenshot", "navigation.apps"}));
+}
+
+} // namespace
+} // namespace quorvel
