@@ -122,6 +122,8 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("arrow.triangle.2.circlepath"), {QStringLiteral("autorenew"), 0xe863}},
         {QStringLiteral("camera.fill"), {QStringLiteral("photo_camera"), 0xe412}},
         {QStringLiteral("square.on.square"), {QStringLiteral("filter_none"), 0xe3e0}},
+        // The screenshot session gallery.
+        {QStringLiteral("photo.on.rectangle"), {QStringLiteral("photo_library"), 0xe413}},
     };
     return glyphs;
 }
