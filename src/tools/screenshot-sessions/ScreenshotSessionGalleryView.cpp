@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -173,7 +174,7 @@ public:
             m_field->setPlaceholderText(QStringLiteral("Name"));
             m_field->setText(m_view.m_renameText);
             m_field->installEventFilter(this);
-            connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_view.m_renameText = text; });
+            connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_view.m_renameText = text; });
             m_field->show();
             m_field->setFocus();
             m_field->selectAll();
@@ -338,6 +339,14 @@ void tint(QLabel* label, const QColor& color)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+}
+
+// The locale's short time, without seconds where it has them.
+QString shortTime(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    return format;
 }
 
 QFrame* divider(QWidget* parent)
@@ -797,7 +806,7 @@ void ScreenshotSessionGalleryView::renderHeader()
         const QDateTime created = session->createdAt.toDateTime().toLocalTime();
         QString subtitle = session->device.name + QStringLiteral(" · ")
                            + locale.toString(created.date(), QLocale::ShortFormat) + QStringLiteral(" ")
-                           + locale.toString(created.time(), QLocale::ShortFormat);
+                           + locale.toString(created.time(), shortTime(locale));
         if (session->wasInterrupted)
             subtitle += QStringLiteral(" · ended early");
         m_subtitle->setText(subtitle);

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <charconv>
+#include <cmath>
 
 namespace quorvel {
 
@@ -126,7 +127,8 @@ void ScreenshotSessionGalleryWindowController::show(const std::vector<Rect>& att
         makeWindow();
     QWidget* window = m_window;
 
-    if (!window->isVisible()) {
+    const bool placing = !window->isVisible();
+    if (placing) {
         const Rect present = windowFrame();
         const bool userPlaced = m_defaults.boolean(userPlacedKey()).value_or(std::nullopt).value_or(false);
         const bool usable = isUsableWindowFrame(present, screens);
@@ -145,15 +147,17 @@ void ScreenshotSessionGalleryWindowController::show(const std::vector<Rect>& att
                     screenFrames.push_back(screen.frame);
                 if (const auto index = ScreenArea::bestMatch(present, screenFrames)) {
                     const Rect visible = screens[*index].visibleFrame;
-                    setWindowFrame(Rect(visible.midX() - present.width() / 2, visible.midY() - present.height() / 2,
-                                        present.width(), present.height()));
+                    setWindowFrame(Rect(std::round(visible.midX() - present.width() / 2),
+                                        std::round(visible.midY() - present.height() / 2), present.width(),
+                                        present.height()));
                 }
                 m_automaticFrame = windowFrame();
                 m_placedAutomatically = true;
             }
         }
+        m_intendedFrame = windowFrame();
         m_awaitingPlacement = true;
-        m_settle->start();
+        m_reapplied = false;
     }
     m_hasOwnFrame = true;
 
@@ -163,6 +167,12 @@ void ScreenshotSessionGalleryWindowController::show(const std::vector<Rect>& att
     window->raise();
     if (activate)
         window->activateWindow();
+    if (placing) {
+        // A frame set before the window had its title bar: set again now that its margins are known.
+        if (windowFrame() != *m_intendedFrame)
+            setWindowFrame(*m_intendedFrame);
+        m_settle->start();
+    }
 }
 
 bool ScreenshotSessionGalleryWindowController::eventFilter(QObject* watched, QEvent* event)
@@ -189,6 +199,13 @@ void ScreenshotSessionGalleryWindowController::settled()
     if (!m_window || !m_window->isVisible())
         return;
     if (m_awaitingPlacement) {
+        // The window manager may add its margins only once the window is mapped: the frame once more.
+        if (m_intendedFrame && windowFrame() != *m_intendedFrame && !m_reapplied) {
+            m_reapplied = true;
+            setWindowFrame(*m_intendedFrame);
+            m_settle->start();
+            return;
+        }
         // Where the window manager put the frame we gave: still ours.
         m_awaitingPlacement = false;
         if (m_placedAutomatically)

@@ -97,6 +97,8 @@ private:
     // The next settled frame answers our own placement: adopted, never the user's.
     bool m_awaitingPlacement = false;
     bool m_placedAutomatically = false;
+    std::optional<Rect> m_intendedFrame; // the frame the last placement chose
+    bool m_reapplied = false;
     QTimer* m_settle = nullptr;
 };
 
