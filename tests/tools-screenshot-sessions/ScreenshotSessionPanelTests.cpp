@@ -275,8 +275,9 @@ TEST_F(PanelFixture, aManualSessionShowsItsCountAndCapturesOnRequest)
     EXPECT_TRUE(controller->isManualCaptureRequested());
     clock->limit = std::numeric_limits<double>::infinity();
     ASSERT_TRUE(runEventsUntil([&] { return captureCount() == 1; }, 10000, 0));
-    clock->time += 61;
-    panel->refreshLive(clock->now());
+    // The loop's virtual time runs on meanwhile: count from the capture itself.
+    ASSERT_TRUE(controller->lastCaptureAt());
+    panel->refreshLive(SessionDate{controller->lastCaptureAt()->secondsSinceReferenceDate + 61});
     EXPECT_EQ(panel->capturedLine()->text(), "Captured: 1");
     EXPECT_EQ(panel->lastCaptureLine()->text(), "Last capture: 1m ago");
 
