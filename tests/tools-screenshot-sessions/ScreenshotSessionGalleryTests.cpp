@@ -406,6 +406,9 @@ TEST_F(GalleryFixture, contextMenuActsOnTheSelectionOrTheClickedCapture)
     SandboxPreviewPanel& preview = SandboxPreviewPanel::sharedPreviewPanel();
     EXPECT_TRUE(preview.isVisible());
     EXPECT_EQ(quickLook.items(), QStringList{*controller->fileURL(controller->session()->captures[2])});
+    ASSERT_TRUE(runEventsUntil([&] { return preview.content() == SandboxPreviewPanel::Content::image; }, 5000, 1))
+        << "the capture shows as a picture";
+    EXPECT_EQ(preview.shownItem()->url, quickLook.items().first());
 
     // While it is open, a click elsewhere reloads it; empty space closes it.
     const int reloads = preview.reloadCount();

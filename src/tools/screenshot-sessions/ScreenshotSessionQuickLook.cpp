@@ -3,7 +3,13 @@
 #include "tools/sandbox/SandboxPreviewPanel.h"
 #include "tools/sandbox/SandboxQuickLookController.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel {
 namespace {
@@ -20,6 +26,43 @@ QList<SandboxPreviewItem> previewItems(const QStringList& files)
     return items;
 }
 
+// A capture file, read as itself (never through a link) and only when it is a regular file.
+std::expected<SandboxFileSystemService::PreviewContent, SandboxError> readCapture(const SandboxPreviewItem& item,
+                                                                                  std::int64_t maximumBytes)
+{
+    const int fd = ::open(QFile::encodeName(item.url).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info { };
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return std::unexpected(SandboxError::ItemNotFound{item.relativePath});
+    }
+    SandboxFileSystemService::PreviewContent content{
+        .item = {.name = item.relativePath,
+                 .relativePath = item.relativePath,
+                 .kind = SandboxItemKind::file,
+                 .size = std::int64_t(info.st_size),
+                 .modificationDate = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec),
+                 .isSymbolicLink = false},
+        .bytes = std::nullopt};
+    if (info.st_size <= maximumBytes) {
+        QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+        qsizetype filled = 0;
+        while (filled < bytes.size()) {
+            const ssize_t read = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0)
+                break;
+            filled += read;
+        }
+        bytes.truncate(filled);
+        content.bytes = std::move(bytes);
+    }
+    ::close(fd);
+    return content;
+}
+
 bool previewOnScreen()
 {
     return SandboxPreviewPanel::sharedPreviewPanelExists() && SandboxPreviewPanel::sharedPreviewPanel().isVisible();
@@ -28,7 +71,9 @@ bool previewOnScreen()
 } // namespace
 
 ScreenshotSessionQuickLook::ScreenshotSessionQuickLook() : m_source(std::make_unique<SandboxQuickLookController>())
-{ }
+{
+    m_source->setPreviewReader(&readCapture);
+}
 
 ScreenshotSessionQuickLook::~ScreenshotSessionQuickLook() = default;
 
