@@ -4,6 +4,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 
 #include "tools/capture/CapturePanelPieces.h"
+#include "tools/files/PanelPieces.h"
 
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -231,20 +232,29 @@ QWidget* ScreenshotSessionPanelView::buildIdleFace()
     auto* speedColumn = new QVBoxLayout(m_speedPicker);
     speedColumn->setContentsMargins(0, 0, 0, 0);
     speedColumn->setSpacing(4);
-    auto* segments = new QWidget(m_speedPicker);
+    // A segmented picker in the panel's own colours, as the Single / Session picker above it.
+    auto* segments = new RoundedPanel(0.12, 6, m_speedPicker);
     segments->setAccessibleName(QStringLiteral("Capture Speed"));
     auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
+    segmentRow->setContentsMargins(2, 2, 2, 2);
+    segmentRow->setSpacing(2);
     auto* group = new QButtonGroup(segments);
+    const QColor segmentText = segments->palette().color(QPalette::WindowText);
     for (const Speed speed : speeds) {
-        auto* segment = new QPushButton(speedTitle(speed), segments);
+        auto* segment = new QToolButton(segments);
+        segment->setText(speedTitle(speed));
         segment->setCheckable(true);
+        segment->setAutoRaise(true);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         segment->setFont(Theme::font(TextStyle::caption));
+        segment->setStyleSheet(
+            QStringLiteral("QToolButton { border: none; border-radius: 5px; padding: 3px; color: %1; }"
+                           "QToolButton:checked { background: %2; }")
+                .arg(segmentText.name(QColor::HexArgb), Theme::withOpacity(segmentText, 0.16).name(QColor::HexArgb)));
         segment->setToolTip(QStringLiteral("Capture Speed"));
         group->addButton(segment);
         segmentRow->addWidget(segment, 1);
-        connect(segment, &QPushButton::clicked, this, [this, speed] { m_controller.setCaptureSpeed(speed); });
+        connect(segment, &QToolButton::clicked, this, [this, speed] { m_controller.setCaptureSpeed(speed); });
         m_speedSegments.append(segment);
     }
     speedColumn->addWidget(segments);
