@@ -7,6 +7,7 @@
 #include "tools/sandbox/SandboxPreviewPanel.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -212,11 +213,17 @@ TEST_F(GalleryFixture, flagsSelectAllAndAStaleAnchor)
     EXPECT_EQ(selectedPositions(), (std::set<int>{1, 3}));
     gallery->select(idAt(0), true, false);
     EXPECT_EQ(selectedPositions(), std::set<int>{0});
-    // The accessibility action toggles, whatever is held.
+    // Assistive technologies see a button per tile; its press toggles, whatever is held.
+    QAccessibleInterface* third = QAccessible::queryAccessibleInterface(gallery->tile(idAt(2)));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->role(), QAccessible::Button);
+    EXPECT_EQ(third->text(QAccessible::Name), "Screenshot 003");
+    EXPECT_FALSE(third->state().selected);
     held = Qt::ShiftModifier;
-    gallery->select(idAt(2), false, true);
+    third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(selectedPositions(), (std::set<int>{0, 2}));
     EXPECT_EQ(anchorPosition(), 2);
+    EXPECT_TRUE(third->state().selected);
 
     // Ctrl+A takes every capture and leaves the anchor.
     gallery->selectAllShortcut()->activated();

@@ -12,6 +12,7 @@
 #include "ui-kit/Theme.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -156,6 +157,8 @@ public:
     }
 
     const QUuid& id() const { return m_id; }
+    bool isSelected() const { return m_selected; }
+    void toggleForAccessibility() { m_view.select(m_id, false, true); }
     QLabel* nameLabel() const { return m_name; }
     QLineEdit* renameField() const { return m_field; }
     Thumbnail* thumbnail() const { return m_thumbnail; }
@@ -165,9 +168,14 @@ public:
     {
         m_thumbnail->setSource(std::move(url), capture.pixelWidth > capture.pixelHeight);
         m_tileName = ScreenshotSessionGalleryView::tileName(capture, position);
-        m_selected = selected;
+        if (selected != m_selected) {
+            m_selected = selected;
+            QAccessible::State changed;
+            changed.selected = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
+        }
         setAccessibleName(QStringLiteral("Screenshot ") + m_tileName);
-        setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
         if (renaming && !m_field) {
             m_field = new QLineEdit(this);
             m_field->setFont(Theme::font(TextStyle::caption));
@@ -278,6 +286,37 @@ private:
     QLineEdit* m_field = nullptr;
 };
 
+// A tile to assistive technologies: one button named after the capture, selected with it; its
+// press toggles the capture as a Ctrl-click would.
+class TileAccessible : public QAccessibleWidget {
+public:
+    explicit TileAccessible(Tile* tile) : QAccessibleWidget(tile, QAccessible::Button) { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = tile()->isSelected();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            tile()->toggleForAccessibility();
+    }
+
+private:
+    Tile* tile() const { return static_cast<Tile*>(widget()); }
+};
+
+QAccessibleInterface* tileAccessible(const QString&, QObject* object)
+{
+    if (auto* tile = dynamic_cast<Tile*>(object))
+        return new TileAccessible(tile);
+    return nullptr;
+}
+
 // The tiles in adaptive columns; a click between them clears the selection.
 class Grid : public QWidget {
 public:
@@ -370,6 +409,11 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     , m_options(std::move(options))
 {
     setMinimumSize(520, 420);
+    static const bool tilesAccessible = [] {
+        QAccessible::installFactory(&gallery::tileAccessible);
+        return true;
+    }();
+    Q_UNUSED(tilesAccessible);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

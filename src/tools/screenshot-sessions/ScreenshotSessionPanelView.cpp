@@ -186,6 +186,10 @@ ScreenshotSessionPanelView::ScreenshotSessionPanelView(ScreenshotSessionControll
     m_liveAnnouncement = new QLabel(this);
     m_liveAnnouncement->setFixedSize(1, 1);
     m_liveAnnouncement->setAccessibleName(QString());
+    // Read out, never seen: its one pixel of text would show as a speck.
+    QPalette unseen = m_liveAnnouncement->palette();
+    unseen.setColor(QPalette::WindowText, Qt::transparent);
+    m_liveAnnouncement->setPalette(unseen);
     m_column->addWidget(m_liveAnnouncement);
     m_column->addStretch(1);
     if (!m_options.announce)
