@@ -142,7 +142,7 @@ public:
     DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
     // The Quick Input tool's model, which the command palette also drives.
-    QuickInputViewModel& quickInput() const { return *m_quickInput; }
+    QuickInputViewModel& quickInput() const override { return *m_quickInput; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
     UserDefaultsViewModel& userDefaults() const { return *m_userDefaults; }

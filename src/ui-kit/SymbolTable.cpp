@@ -114,6 +114,7 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("location.fill"), {QStringLiteral("place"), 0xe55f}},
         {QStringLiteral("stop.circle"), {QStringLiteral("stop_circle"), 0xef71}},
         {QStringLiteral("doc.text.magnifyingglass"), {QStringLiteral("find_in_page"), 0xe880}},
+        {QStringLiteral("clipboard"), {QStringLiteral("assignment"), 0xe85d}},
         // The UserDefaults editor.
         {QStringLiteral("lock.fill"), {QStringLiteral("lock"), 0xe897}},
         // The screenshot session panel.
