@@ -58,6 +58,7 @@ class SimulatorControlsViewModel;
 class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
 class ScreenshotSessionController;
+class ScreenshotSessionMode;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
 class QuickInputViewModel;
@@ -252,6 +253,7 @@ private:
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
     ScreenshotSessionController* m_screenshotSessionController = nullptr; // m_screenshotSessions, when it is ours
+    std::unique_ptr<ScreenshotSessionMode> m_screenshotSessionMode; // the Screenshots tool's Session mode, on ours
     std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
     std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
     std::unique_ptr<PushSenderViewModel> m_pushSender;
