@@ -44,6 +44,7 @@
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
+#include "tools/screenshot-sessions/ScreenshotSessionPanelMode.h"
 #include "tools/screenshot-sessions/SimctlDisplaySource.h"
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorView.h"
@@ -55,6 +56,7 @@
 #include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
+#include "tools/workspaces/WorkspacesViewModel.h"
 
 namespace quorvel {
 namespace {
@@ -86,6 +88,11 @@ AppPickerFactory AppEnvironment::appPickerFactory() const
 void AppEnvironment::registerToolView(EdgeTool tool, ToolViewFactory factory)
 {
     m_toolViews[tool] = std::move(factory);
+}
+
+WorkspaceCommandsLink* AppEnvironment::workspaceCommands() const
+{
+    return m_workspaces.get();
 }
 
 QWidget* AppEnvironment::makeToolView(EdgeTool tool, QWidget* parent) const
@@ -211,6 +218,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         sessions->setSession(sessions->store().loadLatestSession(SessionDate::now()));
         m_screenshotSessionController = sessions.get();
         m_screenshotSessions = std::move(sessions);
+        m_screenshotSessionMode = std::make_unique<ScreenshotSessionPanelMode>(
+            *m_screenshotSessionController,
+            ScreenshotSessionPanelView::Options{.openGallery = [this] { showScreenshotSessionGallery(); }});
     }
     // The Open URL tool: its recents, then its favourites.
     m_deepLinkLauncher = std::make_unique<DeepLinkLauncherViewModel>(
@@ -300,6 +310,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_scenarios = std::make_unique<ScenariosViewModel>(*m_selection, std::move(library), std::move(preflight),
                                                            std::move(executor), *m_scenarioRunGate, *m_mutationGate);
     }
+    // Workspaces: the store read from its file at once, then the model that owns it.
+    m_workspaces = std::make_unique<WorkspacesViewModel>(
+        WorkspaceStore::load(WorkspaceStore::filePath(m_persistence.supportDirectory)));
     if (options.screenRecording) {
         m_screenRecording = std::move(options.screenRecording);
     } else {
@@ -405,10 +418,11 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::privacy, [this](QWidget* parent) -> QWidget* {
         return new PrivacyPermissionsView(*m_privacyPermissions, {.makeAppPicker = appPickerFactory()}, parent);
     });
-    // Session mode comes with the screenshot sessions; until then the panel has Single mode only.
+    // Session mode needs our own session controller; without it the panel has Single mode only.
     if (m_screenshotStudioModel)
         registerToolView(EdgeTool::screenshot, [this](QWidget* parent) -> QWidget* {
-            return new ScreenshotStudioView(*m_screenshotStudioModel, {}, parent);
+            return new ScreenshotStudioView(*m_screenshotStudioModel, {.sessionMode = m_screenshotSessionMode.get()},
+                                            parent);
         });
     if (m_screenRecordingModel)
         registerToolView(EdgeTool::recording, [this](QWidget* parent) -> QWidget* {

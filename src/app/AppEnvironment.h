@@ -25,6 +25,7 @@
 #include "tools/push-privacy/PrivacyPermissionsViewModel.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
 #include "tools/capture/SimulatorRecordingService.h"
+#include "tools/workspaces/WorkspaceEnvironmentProviding.h"
 
 #include "process/ProcessRunner.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
@@ -57,10 +58,12 @@ class SimulatorControlsViewModel;
 class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
 class ScreenshotSessionController;
+class ScreenshotSessionMode;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
 class QuickInputViewModel;
 class UserDefaultsViewModel;
+class WorkspacesViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
 // together and holds the panel state. Main thread only; built once at launch.
@@ -71,7 +74,7 @@ class UserDefaultsViewModel;
 class AppEnvironment : public QObject,
                        public ToolbarEnvironment,
                        public EdgePanelEnvironment,
-                       public CommandEnvironmentProviding {
+                       public WorkspaceEnvironmentProviding {
     Q_OBJECT
 public:
     // What the caller may supply; each absent one is built by the environment, or stays absent
@@ -108,7 +111,7 @@ public:
 
     // Services and models.
     const AppPersistence& persistence() const { return m_persistence; }
-    const ProcessRunClosure& defaultRun() const { return m_run; }
+    const ProcessRunClosure& defaultRun() const override { return m_run; }
     AttachmentTracking* attachmentTracker() const { return m_attachmentTracker.get(); }
     SimulatorDiscoveryService& simulatorDiscovery() const override { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
@@ -124,9 +127,12 @@ public:
     // The App Data tool's model when the environment built it; absent when a test supplied the link.
     AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
     // The Scenarios tool's model; the palette and workspaces read its library.
-    ScenariosViewModel& scenarios() const { return *m_scenarios; }
+    ScenariosViewModel& scenarios() const override { return *m_scenarios; }
     // The palette lists and runs the stored scenarios through the Scenarios tool's model.
     ScenarioCommandsLink* scenarioCommands() const override;
+    // The Workspaces tool's model, which the palette reaches as its workspace link.
+    WorkspacesViewModel& workspaces() const { return *m_workspaces; }
+    WorkspaceCommandsLink* workspaceCommands() const override;
     ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
     // The Console tool's model and its stream service; absent when a test supplied the link.
     ConsoleLogsViewModel* consoleLogsModel() const { return m_consoleLogsModel; }
@@ -204,7 +210,7 @@ public:
     void closeTool() override;
     void toggleCollapsed() override;
     void toggleManuallyHidden();
-    void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation);
+    void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation) override;
     void closeWorkspaceDashboard() override;
     // frame: the tool panel's frame in the Mac's screen space.
     void detachToolPanel(const Rect& frame) override;
@@ -249,6 +255,7 @@ private:
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
     ScreenshotSessionController* m_screenshotSessionController = nullptr; // m_screenshotSessions, when it is ours
+    std::unique_ptr<ScreenshotSessionMode> m_screenshotSessionMode; // the Screenshots tool's Session mode, on ours
     std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
     std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
     std::unique_ptr<PushSenderViewModel> m_pushSender;
@@ -264,6 +271,7 @@ private:
     AppDataResetViewModel* m_appDataModel = nullptr;
     std::unique_ptr<SimulatorMutationGate> m_scenarioRunGate; // taken only by scenario runs
     std::unique_ptr<ScenariosViewModel> m_scenarios;
+    std::unique_ptr<WorkspacesViewModel> m_workspaces;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
     std::unique_ptr<UserDefaultsViewModel> m_userDefaults; // ends before the gate and selection it holds
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours

@@ -124,6 +124,14 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("clipboard"), {QStringLiteral("assignment"), 0xe85d}},
         // The UserDefaults editor.
         {QStringLiteral("lock.fill"), {QStringLiteral("lock"), 0xe897}},
+        // The screenshot session panel.
+        {QStringLiteral("largecircle.fill.circle"), {QStringLiteral("radio_button_checked"), 0xe837}},
+        {QStringLiteral("circle"), {QStringLiteral("radio_button_unchecked"), 0xe836}},
+        {QStringLiteral("arrow.triangle.2.circlepath"), {QStringLiteral("autorenew"), 0xe863}},
+        {QStringLiteral("camera.fill"), {QStringLiteral("photo_camera"), 0xe412}},
+        {QStringLiteral("square.on.square"), {QStringLiteral("filter_none"), 0xe3e0}},
+        // The screenshot session gallery.
+        {QStringLiteral("photo.on.rectangle"), {QStringLiteral("photo_library"), 0xe413}},
     };
     return glyphs;
 }

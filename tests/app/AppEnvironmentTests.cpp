@@ -6,6 +6,7 @@
 #include "palette/CommandContext.h"
 #include "palette/CommandPaletteViewModel.h"
 #include "tools/scenarios/ScenariosView.h"
+#include "tools/workspaces/WorkspacesViewModel.h"
 #include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
@@ -32,6 +33,7 @@
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionDocument.h"
+#include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/quick-input/QuickInputView.h"
@@ -680,6 +682,12 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     ASSERT_NE(qobject_cast<ScenariosView*>(scenariosView.get()), nullptr);
     EXPECT_EQ(&qobject_cast<ScenariosView*>(scenariosView.get())->model(), &environment.scenarios());
     EXPECT_EQ(environment.scenarioCommands(), static_cast<ScenarioCommandsLink*>(&environment.scenarios()));
+    // The Workspaces model owns the store below the support folder, read at once, and is the
+    // palette's workspace link.
+    EXPECT_EQ(environment.workspaces().store().fileURL(),
+              defaults.persistence().supportDirectory + "/Workspaces/workspaces.json");
+    EXPECT_TRUE(environment.workspaces().store().workspaces().isEmpty());
+    EXPECT_EQ(environment.workspaceCommands(), &environment.workspaces());
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
     // The Sandbox browser opens the data inspector's sheet.
@@ -736,6 +744,17 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
               defaults.persistence().supportDirectory + "/ScreenshotSessions");
     EXPECT_EQ(environment.screenshotSessionController()->store().captureLimit, 300);
     EXPECT_FALSE(environment.screenshotSessionController()->session());
+    // The Screenshots tool offers Session mode on that controller.
+    const auto* studioView = qobject_cast<ScreenshotStudioView*>(screenshotView.get());
+    EXPECT_NE(studioView->modeControl(), nullptr);
+    EXPECT_FALSE(studioView->modeControl()->isHidden());
+    // Its gallery is our own window, made once and placed on the first open.
+    environment.showScreenshotSessionGallery();
+    const auto* gallery = dynamic_cast<ScreenshotSessionGalleryWindowController*>(environment.screenshotSessionGallery());
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_TRUE(gallery->window()->isVisible());
+    EXPECT_EQ(gallery->window()->windowTitle(), "Screenshot Session");
+    gallery->window()->close();
     // Without a controller given, an unavailable one of its own that never sends.
     const auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
     ASSERT_NE(analytics, nullptr);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tools/workspaces/Workspace.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace quorvel {
+
+// The JSON form of one workspace item: members named after the fields, optional ones left out
+// when absent, UUIDs upper case (either case read), dates as seconds since 2001-01-01 UTC.
+// Reading is strict about kinds (a fraction is no integer, ISO text is no date) and takes a null
+// in an optional member as absent; members it does not know are ignored.
+namespace WorkspaceCoding {
+
+nlohmann::json encode(const Workspace& workspace);
+// Nothing when the item is unreadable as a whole.
+std::optional<Workspace> decode(const nlohmann::json& item);
+
+// 8-4-4-4-12 hexadecimal digits of either case, nothing around them.
+std::optional<QUuid> uuidFromText(const QString& text);
+QString uuidText(const QUuid& id);
+double referenceSeconds(const QDateTime& time);
+// Nothing for a value no date can hold.
+std::optional<QDateTime> dateFromReferenceSeconds(double seconds);
+
+} // namespace WorkspaceCoding
+
+} // namespace quorvel

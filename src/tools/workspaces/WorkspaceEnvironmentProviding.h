@@ -1,0 +1,29 @@
+#pragma once
+
+#include "palette/CommandEnvironmentProviding.h"
+#include "process/ProcessRunner.h"
+#include "simulator/SimulatorDevice.h"
+#include "simulator/SimulatorDiscoveryService.h"
+#include "toolbar/WorkspaceDashboardPresentation.h"
+
+#include <QList>
+
+namespace quorvel {
+
+class ScenariosViewModel;
+
+// What workspace opening, resolution and restore read and call on the application, beyond what
+// commands do: the device list, the scenario library, the run closure of temporary services and
+// the dashboard. The application's environment is the one implementation. Main thread only.
+class WorkspaceEnvironmentProviding : public CommandEnvironmentProviding {
+public:
+    // Every discovered simulator, in every state, in list order.
+    virtual QList<SimulatorDevice> simulatorDevices() const { return simulatorDiscovery().devices(); }
+    virtual ScenariosViewModel& scenarios() const = 0;
+    // The closure every service of the environment runs simctl through, with its time-out.
+    virtual const ProcessRunClosure& defaultRun() const = 0;
+    // Opens the Workspaces tool on the dashboard of these tools.
+    virtual void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation) = 0;
+};
+
+} // namespace quorvel
