@@ -54,6 +54,8 @@
 #include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
+#include "tools/workspaces/WorkspaceDashboardView.h"
+#include "tools/workspaces/WorkspacesView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 
 namespace quorvel {
@@ -92,6 +94,12 @@ QWidget* AppEnvironment::makeToolView(EdgeTool tool, QWidget* parent) const
 {
     const auto found = m_toolViews.find(tool);
     return found == m_toolViews.end() ? nullptr : found->second(parent);
+}
+
+QWidget* AppEnvironment::makeWorkspaceDashboardView(const WorkspaceDashboardPresentation& presentation,
+                                                    QWidget* parent) const
+{
+    return new WorkspaceDashboardView(presentation, *const_cast<AppEnvironment*>(this), parent);
 }
 
 QWidget* AppEnvironment::makeSettingsPane(SettingsPane pane, QWidget* parent) const
@@ -439,6 +447,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     }
     registerToolView(EdgeTool::userDefaults, [this](QWidget* parent) -> QWidget* {
         return new UserDefaultsView(*m_userDefaults, {.makeAppPicker = appPickerFactory()}, parent);
+    });
+    registerToolView(EdgeTool::workspaces, [this](QWidget* parent) -> QWidget* {
+        return new WorkspacesView(*m_workspaces, *this, *m_commandPalette, parent);
     });
 }
 
