@@ -5,6 +5,7 @@
 #include "app/AppEnvironment.h"
 #include "palette/CommandContext.h"
 #include "palette/CommandPaletteViewModel.h"
+#include "tools/workspaces/WorkspacesViewModel.h"
 #include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
@@ -674,6 +675,12 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     // The Scenarios model stores its library under the support folder and starts empty.
     EXPECT_TRUE(environment.scenarios().library().filePath().endsWith("/Scenarios/scenarios.json"));
     EXPECT_FALSE(environment.scenarios().isRunning());
+    // The Workspaces model owns the store below the support folder, read at once, and is the
+    // palette's workspace link.
+    EXPECT_EQ(environment.workspaces().store().fileURL(),
+              defaults.persistence().supportDirectory + "/Workspaces/workspaces.json");
+    EXPECT_TRUE(environment.workspaces().store().workspaces().isEmpty());
+    EXPECT_EQ(environment.workspaceCommands(), &environment.workspaces());
     const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
     EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
     // The Sandbox browser opens the data inspector's sheet.

@@ -1,5 +1,6 @@
 #include "tools/workspaces/WorkspacesViewModel.h"
 
+#include "palette/CommandPaletteViewModel.h"
 #include "platform/Observed.h"
 #include "selection/SharedTargetSelection.h"
 #include "tools/workspaces/WorkspaceEnvironmentProviding.h"
@@ -135,6 +136,24 @@ WorkspacesViewModel::openWorkspace(QUuid id, CommandEnvironmentProviding& enviro
         .blockingReason = result->plan.resolution.blockingReason,
         .targetTool = result->plan.targetTool,
     };
+}
+
+QCoro::Task<CommandExecutionResult> WorkspacesViewModel::runPinnedAction(WorkspacePinnedAction pin,
+                                                                         CommandPaletteViewModel& palette,
+                                                                         CommandEnvironmentProviding& environment)
+{
+    if (!pin.entry) {
+        const CommandExecutionResult unavailable =
+            CommandExecutionResult::unavailable(pin.unavailableReason.value_or(QStringLiteral("Not available right now.")));
+        setLastPinnedActionRun(WorkspacePinnedActionRun{pin.id, pin.title, unavailable});
+        co_return unavailable;
+    }
+    const QPointer<WorkspacesViewModel> self(this);
+    auto executing = palette.execute(*pin.entry, environment);
+    const CommandExecutionResult result = co_await executing;
+    if (self)
+        setLastPinnedActionRun(WorkspacePinnedActionRun{pin.id, pin.title, result});
+    co_return result;
 }
 
 // MARK: drafts

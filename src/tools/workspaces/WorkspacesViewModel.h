@@ -16,6 +16,7 @@
 
 namespace quorvel {
 
+class CommandPaletteViewModel;
 class WorkspaceEnvironmentProviding;
 
 // The Workspaces tool's model: the one owner of the store, the only place a workspace is opened
@@ -66,6 +67,11 @@ public:
     // A failure is dropped.
     std::optional<Workspace> duplicate(const QUuid& id);
     void confirmDelete();
+
+    // Runs a pinned command through the palette's dispatcher, sharing its refusals, and records
+    // the outcome; a pin without a catalogue entry is unavailable and dispatches nothing.
+    QCoro::Task<CommandExecutionResult> runPinnedAction(WorkspacePinnedAction pin, CommandPaletteViewModel& palette,
+                                                        CommandEnvironmentProviding& environment);
 
     // WorkspaceCommandsLink
     QList<WorkspaceCommandSummary> commandWorkspaces() const override;
