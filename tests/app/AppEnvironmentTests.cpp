@@ -7,6 +7,8 @@
 #include "palette/CommandPaletteViewModel.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 #include "tools/scenarios/ScenariosViewModel.h"
+#include "tools/workspaces/WorkspaceDashboardView.h"
+#include "tools/workspaces/WorkspacesView.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/app-data/AppDataResetView.h"
@@ -692,7 +694,14 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     const std::unique_ptr<QWidget> privacyView(environment.makeToolView(EdgeTool::privacy, nullptr));
     EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
     EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
-    EXPECT_EQ(environment.makeToolView(EdgeTool::workspaces, nullptr), nullptr); // not built yet
+    EXPECT_EQ(environment.makeToolView(EdgeTool::scenarios, nullptr), nullptr); // not built yet
+    // The Workspaces list and an opened workspace's dashboard.
+    const std::unique_ptr<QWidget> workspacesView(environment.makeToolView(EdgeTool::workspaces, nullptr));
+    EXPECT_TRUE(qobject_cast<WorkspacesView*>(workspacesView.get()));
+    const std::unique_ptr<QWidget> dashboard(
+        environment.makeWorkspaceDashboardView({QUuid::createUuid(), "Checkout", {EdgeTool::console}}, nullptr));
+    ASSERT_TRUE(qobject_cast<WorkspaceDashboardView*>(dashboard.get()));
+    EXPECT_TRUE(qobject_cast<WorkspaceDashboardView*>(dashboard.get())->card(EdgeTool::console));
     // The UserDefaults editor: its view binds to the one model, on the shared selection and gate,
     // with its favourites over the standard defaults.
     const std::unique_ptr<QWidget> userDefaultsView(environment.makeToolView(EdgeTool::userDefaults, nullptr));

@@ -1,14 +1,11 @@
 #include "tools/workspaces/WorkspacePinnedActionsView.h"
 
 #include "tools/workspaces/WorkspaceViewPieces.h"
-#include "tools/workspaces/WorkspacesViewModel.h"
 
-#include "palette/CommandPaletteViewModel.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/SymbolTable.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -48,24 +45,6 @@ WorkspacePinnedRunStatus pinnedRunStatus(const QString& title, const CommandExec
             },
         },
         result.value);
-}
-
-QCoro::Task<CommandExecutionResult> runPinnedAction(WorkspacePinnedAction pin, CommandPaletteViewModel& palette,
-                                                    CommandEnvironmentProviding& environment,
-                                                    WorkspacesViewModel& viewModel)
-{
-    if (!pin.entry) {
-        const auto result =
-            CommandExecutionResult::unavailable(pin.unavailableReason.value_or(QStringLiteral("Not available right now.")));
-        viewModel.setLastPinnedActionRun(WorkspacePinnedActionRun{pin.id, pin.title, result});
-        co_return result;
-    }
-    const QPointer<WorkspacesViewModel> model(&viewModel);
-    auto executing = palette.execute(*pin.entry, environment);
-    const CommandExecutionResult result = co_await executing;
-    if (model)
-        model->setLastPinnedActionRun(WorkspacePinnedActionRun{pin.id, pin.title, result});
-    co_return result;
 }
 
 WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedAction> pins, const QString& targetLine,

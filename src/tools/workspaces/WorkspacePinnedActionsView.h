@@ -3,7 +3,6 @@
 #include "tools/workspaces/WorkspacePinnedAction.h"
 #include "ui-kit/Theme.h"
 
-#include <QCoroTask>
 #include <QList>
 #include <QPushButton>
 #include <QString>
@@ -16,10 +15,6 @@ class QLabel;
 
 namespace quorvel {
 
-class CommandEnvironmentProviding;
-class CommandPaletteViewModel;
-class WorkspacesViewModel;
-
 // How the latest pinned run is worded under the pins.
 struct WorkspacePinnedRunStatus {
     QString message;
@@ -29,13 +24,6 @@ struct WorkspacePinnedRunStatus {
 };
 
 WorkspacePinnedRunStatus pinnedRunStatus(const QString& title, const CommandExecutionResult& result);
-
-// Runs a pin through the palette's one dispatcher, so it shares the palette's refusals and its
-// running flag, and records the outcome as the model's latest pinned run. A pin without an entry
-// dispatches nothing. Never fails.
-QCoro::Task<CommandExecutionResult> runPinnedAction(WorkspacePinnedAction pin, CommandPaletteViewModel& palette,
-                                                    CommandEnvironmentProviding& environment,
-                                                    WorkspacesViewModel& viewModel);
 
 // The active workspace's pinned commands: one button each, the current target and the wording of
 // the latest run. Holds no state; the list makes it afresh.

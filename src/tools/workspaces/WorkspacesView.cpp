@@ -40,7 +40,7 @@ QCoro::Task<void> openFromList(QPointer<WorkspacesView> view, WorkspacesViewMode
 QCoro::Task<void> runPin(WorkspacePinnedAction pin, CommandPaletteViewModel* palette,
                          WorkspaceEnvironmentProviding* environment, WorkspacesViewModel* model)
 {
-    auto running = runPinnedAction(std::move(pin), *palette, *environment, *model);
+    auto running = model->runPinnedAction(std::move(pin), *palette, *environment);
     co_await running;
 }
 
