@@ -20,6 +20,7 @@
 #include "tools/workspaces/WorkspaceRowView.h"
 #include "tools/workspaces/WorkspacesView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
+#include "ui-kit/EmptyStateView.h"
 #include "ui-kit/SecondaryIconButton.h"
 
 #include <QFile>
@@ -141,16 +142,16 @@ public:
         environment->toggleTool(EdgeTool::workspaces);
         WorkspacesView* list = nullptr;
         ASSERT_TRUE(spinUntil([&] {
-            list = toolPanel.panel()->findChild<WorkspacesView*>();
+            list = shown<WorkspacesView>(toolPanel.panel());
             return list && list->isVisible() && shownBounds(toolPanel.panel());
         })) << "the Workspaces list did not show";
         WorkspaceRowView* row = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (row = list->findChild<WorkspaceRowView*>()) != nullptr; }));
+        ASSERT_TRUE(spinUntil([&] { return (row = shown<WorkspaceRowView>(list)) != nullptr; }));
         QTest::mouseClick(row->openButton(), Qt::LeftButton);
 
         WorkspaceDashboardView* dashboard = nullptr;
         ASSERT_TRUE(spinUntil([&] {
-            dashboard = toolPanel.panel()->findChild<WorkspaceDashboardView*>();
+            dashboard = shown<WorkspaceDashboardView>(toolPanel.panel());
             return dashboard && dashboard->isVisible();
         })) << "no dashboard";
         EXPECT_EQ(environment->selection().selectedSimulatorUDID(), phoneUDID);
@@ -179,7 +180,8 @@ public:
         EXPECT_GE(files->height(), WorkspaceDashboardGrid::minimumCardHeight);
         const auto* content = files->findChild<ToolContentView*>();
         ASSERT_TRUE(content);
-        EXPECT_NE(content->view()->objectName(), QString()) << "the card shows no tool view";
+        EXPECT_FALSE(qobject_cast<EmptyStateView*>(content->view())) << "the card shows no tool view";
+        EXPECT_TRUE(content->view()->isVisible());
         EXPECT_EQ(files->openAloneButton()->toolTip(), "Open Files on its own");
         QWidget* window = toolPanel.panel()->window();
         window->grab().save(QStringLiteral("/tmp/quorvel-workspace-dashboard.png"));
@@ -197,8 +199,8 @@ public:
         // Opened again, then "Back to Workspaces" returns to the list.
         environment->toggleTool(EdgeTool::workspaces);
         ASSERT_TRUE(spinUntil([&] {
-            list = toolPanel.panel()->findChild<WorkspacesView*>();
-            return list && list->isVisible() && (row = list->findChild<WorkspaceRowView*>()) != nullptr;
+            list = shown<WorkspacesView>(toolPanel.panel());
+            return list && list->isVisible() && (row = shown<WorkspaceRowView>(list)) != nullptr;
         }));
         QTest::mouseClick(row->openButton(), Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return environment->workspaceDashboard().has_value(); })) << "no dashboard again";
@@ -212,16 +214,27 @@ public:
         })) << "no back button";
         QTest::mouseClick(back, Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] {
-            list = toolPanel.panel()->findChild<WorkspacesView*>();
+            list = shown<WorkspacesView>(toolPanel.panel());
             return !environment->workspaceDashboard() && list && list->isVisible();
         })) << "the list did not return";
         EXPECT_EQ(environment->expandedTool(), EdgeTool::workspaces);
-        EXPECT_FALSE(toolPanel.panel()->findChild<WorkspaceDashboardView*>());
+        EXPECT_FALSE(shown<WorkspaceDashboardView>(toolPanel.panel()));
         m_delegate->applicationWillTerminate();
         m_delegate.reset();
     }
 
 private:
+    // Replaced views linger hidden until their deferred deletion: only a shown one counts.
+    template <typename T>
+    static T* shown(QWidget* root)
+    {
+        for (T* candidate : root->findChildren<T*>()) {
+            if (candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
+    }
+
     std::uint32_t findDeviceWindow()
     {
         for (const WindowListEntry& entry : m_windowList->allWindows().value_or(std::vector<WindowListEntry>{})) {

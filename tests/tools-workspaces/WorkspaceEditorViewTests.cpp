@@ -66,14 +66,14 @@ protected:
     {
         QStringList texts;
         for (const QAction* action : form.addToolMenuButton()->menu()->actions())
-            texts << action->text();
+            texts << QString(action->text()).replace("&&", "&");
         return texts;
     }
 
     static void chooseTool(const WorkspaceEditorView& form, EdgeTool tool)
     {
         for (QAction* action : form.addToolMenuButton()->menu()->actions()) {
-            if (action->text() == title(tool))
+            if (QString(action->text()).replace("&&", "&") == title(tool))
                 return action->trigger();
         }
         ADD_FAILURE() << "no menu item for " << title(tool).toStdString();
@@ -158,6 +158,7 @@ TEST_F(WorkspaceEditorTest, DashboardToolsAreAddedMovedAndRemoved)
     // Neither Settings nor Workspaces, nor a tool already there, can be added.
     const QStringList addable = menuItems(*form);
     EXPECT_EQ(addable.size(), 13);
+    EXPECT_TRUE(addable.contains("App Data & Reset"));
     for (const char* left : {"Settings", "Workspaces", "Console", "Apps"})
         EXPECT_FALSE(addable.contains(left)) << left;
 

@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,14 +65,10 @@ double WorkspaceDashboardGrid::contentHeight() const
 // MARK: the card
 
 WorkspaceDashboardCard::WorkspaceDashboardCard(EdgeTool tool, ToolbarEnvironment& environment, QWidget* parent)
-    : QFrame(parent), m_tool(tool)
+    : QWidget(parent), m_tool(tool)
 {
     setObjectName(QStringLiteral("dashboardCard:") + rawValue(tool));
     setAccessibleName(title(tool));
-    const QColor fill = Theme::withOpacity(palette().color(QPalette::Window), 0.35);
-    const QColor border = Theme::withOpacity(P::secondary(this), 0.35);
-    setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                      .arg(objectName(), fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -109,6 +106,16 @@ WorkspaceDashboardCard::WorkspaceDashboardCard(EdgeTool tool, ToolbarEnvironment
         m_content = view;
     }
     column->addWidget(m_content, 1);
+}
+
+void WorkspaceDashboardCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(Theme::withOpacity(P::secondary(this), 0.35), 1));
+    painter.setBrush(Theme::withOpacity(palette().color(QPalette::Window), 0.35));
+    painter.drawRoundedRect(box, 8, 8);
 }
 
 // MARK: the dashboard
@@ -149,7 +156,7 @@ WorkspaceDashboardView::WorkspaceDashboardView(WorkspaceDashboardPresentation pr
     for (EdgeTool tool : m_presentation.tools)
         m_cards.insert(tool, new WorkspaceDashboardCard(tool, environment, m_gridContent));
     m_grid->setWidget(m_gridContent);
-    m_grid->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
     column->addWidget(m_grid, 1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
@@ -164,7 +171,7 @@ WorkspaceDashboardView::WorkspaceDashboardView(WorkspaceDashboardPresentation pr
 
 bool WorkspaceDashboardView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid && event->type() == QEvent::Resize)
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
         layoutGrid();
     return QWidget::eventFilter(watched, event);
 }

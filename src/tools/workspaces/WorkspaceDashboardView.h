@@ -35,7 +35,7 @@ struct WorkspaceDashboardGrid {
 
 // One tool of the dashboard: its title, a button that opens the tool on its own, and the tool's
 // own live view.
-class WorkspaceDashboardCard : public QFrame {
+class WorkspaceDashboardCard : public QWidget {
     Q_OBJECT
 public:
     WorkspaceDashboardCard(EdgeTool tool, ToolbarEnvironment& environment, QWidget* parent = nullptr);
@@ -44,6 +44,9 @@ public:
     SecondaryIconButton* openAloneButton() const { return m_openAlone; }
     // The tool's content view; inside a scroll area of the card's own for the capture tools.
     QWidget* content() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     EdgeTool m_tool;

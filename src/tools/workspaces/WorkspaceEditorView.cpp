@@ -421,7 +421,9 @@ void WorkspaceEditorView::renderDashboard()
     QMenu* menu = m_addTool->menu();
     menu->clear();
     for (EdgeTool tool : addableDashboardTools(tools)) {
-        QAction* item = menu->addAction(SymbolTable::icon(symbolName(tool), 14, P::secondary(this)), title(tool));
+        // A title's "&" is no mnemonic.
+        QAction* item = menu->addAction(SymbolTable::icon(symbolName(tool), 14, P::secondary(this)),
+                                        QString(title(tool)).replace(u'&', QStringLiteral("&&")));
         connect(item, &QAction::triggered, this, [this, tool] { addDashboardTool(tool); });
     }
     m_addTool->setEnabled(!menu->isEmpty());
@@ -487,7 +489,7 @@ void WorkspaceEditorView::renderCandidates()
         const bool isPinned = pinned.contains(id.raw);
         const QColor color = palette().color(QPalette::WindowText);
         QPushButton* button =
-            P::plainButton(entry.action.title, color, rowFont(), [this, id, isPinned] { togglePinnedAction(id, isPinned); },
+            P::plainButton(QString(entry.action.title).replace(u'&', QStringLiteral("&&")), color, rowFont(), [this, id, isPinned] { togglePinnedAction(id, isPinned); },
                            m_candidateRows);
         button->setObjectName(QStringLiteral("candidate:") + id.raw);
         button->setIcon(SymbolTable::icon(isPinned ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),

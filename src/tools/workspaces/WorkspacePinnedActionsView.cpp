@@ -79,7 +79,6 @@ WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedActi
         button->setFlat(true);
         button->setAutoDefault(false);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
         auto* row = new QHBoxLayout(button);
         row->setContentsMargins(0, 1, 0, 1);
         row->setSpacing(6);

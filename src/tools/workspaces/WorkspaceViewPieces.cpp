@@ -2,7 +2,7 @@
 
 #include "ui-kit/SymbolTable.h"
 
-#include <QFrame>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -90,13 +90,23 @@ QPushButton* borderedButton(const QString& title, bool prominent, const QFont& f
     return button;
 }
 
+RoundedBackground::RoundedBackground(Look look, QWidget* parent) : QWidget(parent), m_look(std::move(look)) { }
+
+void RoundedBackground::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(m_look.border ? QPen(m_look.border(this), 1) : QPen(Qt::NoPen));
+    painter.setBrush(m_look.fill(this));
+    painter.drawRoundedRect(box, m_look.radius, m_look.radius);
+}
+
 QWidget* card(QWidget* parent, QBoxLayout** column)
 {
-    auto* frame = new QFrame(parent);
+    auto* frame = new RoundedBackground(
+        {.fill = [](const QWidget* widget) { return Theme::withOpacity(secondary(widget), 0.06); }}, parent);
     frame->setObjectName(QStringLiteral("workspaceCard"));
-    const QColor fill = Theme::withOpacity(secondary(parent), 0.06);
-    frame->setStyleSheet(QStringLiteral("QFrame#workspaceCard { background: %1; border-radius: 6px; }")
-                             .arg(fill.name(QColor::HexArgb)));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);

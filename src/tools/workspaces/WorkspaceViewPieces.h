@@ -25,6 +25,25 @@ QPushButton* plainButton(const QString& title, const QColor& color, const QFont&
 // A bordered button; `prominent` fills it with the accent colour.
 QPushButton* borderedButton(const QString& title, bool prominent, const QFont& font, std::function<void()> action,
                             QWidget* parent);
+// A rounded rectangle painted behind its children: a fill of the given colour at the given opacity
+// and, when `border` is set, a 1 pt line inside its edge. Painted rather than styled, so the
+// children keep the panel's own look.
+class RoundedBackground : public QWidget {
+public:
+    struct Look {
+        std::function<QColor(const QWidget*)> fill{};
+        qreal radius = 6;
+        std::function<QColor(const QWidget*)> border{}; // none when empty
+    };
+    RoundedBackground(Look look, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Look m_look;
+};
+
 // The rounded card every row stands on: the secondary colour at 6 % behind an 8 pt inset.
 QWidget* card(QWidget* parent, QBoxLayout** column);
 // The panel's accent colour.
