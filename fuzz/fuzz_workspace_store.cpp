@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ids.insert(entry.id());
         if (const auto* workspace = entry.workspace()) {
             // A workspace that reads writes back, and reads again to the same value.
-            const auto again = quorvel::WorkspaceCoding::decode(nlohmann::json::parse(
-                quorvel::WorkspaceCoding::encode(*workspace).dump(2, ' ', false, nlohmann::json::error_handler_t::replace)));
+            const auto again = quorvel::WorkspaceCoding::decode(
+                nlohmann::json::parse(quorvel::WorkspaceCoding::encode(*workspace)
+                                          .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)));
             if (!again || !(*again == *workspace))
                 __builtin_trap();
             (void)workspace->targetSummary();

@@ -89,8 +89,8 @@ TEST(WorkspacePinnedActions, MatchTheCatalogueInPinnedOrder)
         entry("recording.stop", "Stop Screen Recording", CommandAvailability::unavailable("Nothing is recording.")),
         entry("simulator.screenshot", "Second of the same id"),
     };
-    const QList<CommandActionID> ids{{"recording.stop"}, {"simulator.screenshot"}, {"app.launch:x"},
-                                     {"simulator.screenshot"}};
+    const QList<CommandActionID> ids{
+        {"recording.stop"}, {"simulator.screenshot"}, {"app.launch:x"}, {"simulator.screenshot"}};
     const QList<WorkspacePinnedAction> pins = WorkspacePinnedAction::catalog(ids, entries, CommandContext{});
     ASSERT_EQ(pins.size(), 4);
 

@@ -69,7 +69,8 @@ protected:
 
     static QString simctl(QStringList arguments)
     {
-        auto result = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
+        auto result =
+            await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
         return result ? QString::fromUtf8(result->stdoutData).trimmed() : QString();
     }
     nlohmann::json locationOf(const QString& udid) const
@@ -113,7 +114,8 @@ TEST_F(WorkspaceStandin, OpensAWorkspaceOnAnotherSimulator)
               (QList<Step>{Step::selectSimulator, Step::selectApp, Step::applyAppearance, Step::applyLocation,
                            Step::openTool}));
     EXPECT_TRUE(result->plan.resolution.warnings.isEmpty());
-    EXPECT_EQ(result->plan.appearanceChange, (WorkspaceAppearanceChange{SimulatorAppearance::dark, SimulatorAppearance::light}));
+    EXPECT_EQ(result->plan.appearanceChange,
+              (WorkspaceAppearanceChange{SimulatorAppearance::dark, SimulatorAppearance::light}));
 
     EXPECT_EQ(environment->selection().selectedSimulatorUDID(), pad);
     EXPECT_EQ(environment->selection().selectedBundleIdentifier(), QStringLiteral("com.example.Shop"));
@@ -132,18 +134,19 @@ TEST_F(WorkspaceStandin, OpensAWorkspaceOnAnotherSimulator)
 TEST_F(WorkspaceStandin, FallbackMatchOpensWithItsWarningAndADashboard)
 {
     // The phone under another UDID: found by device type and runtime, opened on its dashboard.
-    const Workspace workspace = stored({.name = "Phone",
-                                        .simulatorPreference = {.exactUDID = QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                                .deviceTypeIdentifier = "com.apple.CoreSimulator.SimDeviceType.iPhone-15-Pro",
-                                                                .runtimeIdentifier = "com.apple.CoreSimulator.SimRuntime.iOS-17-5",
-                                                                .deviceName = "iPhone 15 Pro"},
-                                        .initialTool = EdgeTool::location,
-                                        .dashboardTools = {EdgeTool::console, EdgeTool::apps}});
+    const Workspace workspace =
+        stored({.name = "Phone",
+                .simulatorPreference = {.exactUDID = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                        .deviceTypeIdentifier = "com.apple.CoreSimulator.SimDeviceType.iPhone-15-Pro",
+                                        .runtimeIdentifier = "com.apple.CoreSimulator.SimRuntime.iOS-17-5",
+                                        .deviceName = "iPhone 15 Pro"},
+                .initialTool = EdgeTool::location,
+                .dashboardTools = {EdgeTool::console, EdgeTool::apps}});
     const auto result = await(model->openWorkspace(workspace.id, *environment));
     ASSERT_TRUE(result && result->didOpen);
     EXPECT_EQ(result->plan.resolution.warnings,
-              QList<WorkspaceWarning>{
-                  {WorkspaceWarning::SimulatorResolvedByFallback{WorkspaceSimulatorResolutionTier::deviceTypeAndRuntime}}});
+              QList<WorkspaceWarning>{{WorkspaceWarning::SimulatorResolvedByFallback{
+                  WorkspaceSimulatorResolutionTier::deviceTypeAndRuntime}}});
     // Nothing optional saved: only the selection and the tool.
     EXPECT_EQ(steps(*result), (QList<Step>{Step::selectSimulator, Step::openTool}));
     EXPECT_EQ(environment->dashboard,
@@ -160,7 +163,8 @@ TEST_F(WorkspaceStandin, BlockedPlanRunsNothing)
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->didOpen);
     EXPECT_TRUE(result->stepOutcomes.isEmpty());
-    EXPECT_EQ(result->plan.resolution.blockingReason, WorkspaceBlockingReason{WorkspaceBlockingReason::MissingSimulator{}});
+    EXPECT_EQ(result->plan.resolution.blockingReason,
+              WorkspaceBlockingReason{WorkspaceBlockingReason::MissingSimulator{}});
     EXPECT_EQ(model->currentPlan(), result->plan);
     EXPECT_EQ(model->lastRestoreResult(), result);
     EXPECT_FALSE(model->store().activeWorkspaceID());
@@ -187,7 +191,8 @@ TEST_F(WorkspaceStandin, ShutDownSimulatorIsSelectedAndItsLocationStepFails)
     ASSERT_EQ(steps(*result), (QList<Step>{Step::selectSimulator, Step::applyLocation, Step::openTool}));
     const auto* failure = environment->location->state().as<LocationOperationState::Failure>();
     ASSERT_TRUE(failure);
-    EXPECT_EQ(result->stepOutcomes[1], (WorkspaceRestoreStepOutcome{Step::applyLocation, false, failure->error.message()}));
+    EXPECT_EQ(result->stepOutcomes[1],
+              (WorkspaceRestoreStepOutcome{Step::applyLocation, false, failure->error.message()}));
     EXPECT_EQ(environment->expanded, EdgeTool::workspaces);
     EXPECT_TRUE(model->restoreGate().holders().isEmpty());
 }
@@ -195,11 +200,13 @@ TEST_F(WorkspaceStandin, ShutDownSimulatorIsSelectedAndItsLocationStepFails)
 TEST_F(WorkspaceStandin, AppearanceIsReadFirstAndLeftAloneWhenItMatches)
 {
     simctl({"ui", phone, "appearance", "dark"});
-    const Workspace workspace = stored(
-        {.name = "Dark", .simulatorPreference = {.exactUDID = phone}, .appearancePreference = SimulatorAppearance::dark});
+    const Workspace workspace = stored({.name = "Dark",
+                                        .simulatorPreference = {.exactUDID = phone},
+                                        .appearancePreference = SimulatorAppearance::dark});
     const auto result = await(model->openWorkspace(workspace.id, *environment));
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->plan.appearanceChange, (WorkspaceAppearanceChange{SimulatorAppearance::dark, SimulatorAppearance::dark}));
+    EXPECT_EQ(result->plan.appearanceChange,
+              (WorkspaceAppearanceChange{SimulatorAppearance::dark, SimulatorAppearance::dark}));
     EXPECT_FALSE(steps(*result).contains(Step::applyAppearance));
 
     // An appearance that cannot be read is applied anyway.

@@ -43,22 +43,27 @@ protected:
     QString path = WorkspaceStore::filePath(dir.filePath("support"));
     QDateTime now = QDateTime::fromMSecsSinceEpoch(1750000000000, QTimeZone::utc());
     int backups = 0;
-    JSONStoreBackup::BackupOutcome::Disposition backupDisposition = JSONStoreBackup::BackupOutcome::Disposition::written;
+    JSONStoreBackup::BackupOutcome::Disposition backupDisposition =
+        JSONStoreBackup::BackupOutcome::Disposition::written;
 
     void write(const json& document) { writeFile(path, QByteArray::fromStdString(document.dump())); }
     json readBack() const { return json::parse(readFile(path).toStdString()); }
 
     WorkspaceStore load()
     {
-        return WorkspaceStore::load(
-            path, {.backup =
-                       [this](const QString& file, const QByteArray& bytes, const QDateTime& time) {
-                           ++backups;
-                           if (backupDisposition != JSONStoreBackup::BackupOutcome::Disposition::written)
-                               return JSONStoreBackup::BackupOutcome{backupDisposition, std::nullopt};
-                           return JSONStoreBackup::backUpUnreadableFileReporting(file, bytes, time);
-                       },
-                   .now = [this] { return now; }});
+        return WorkspaceStore::load(path,
+                                    {.backup =
+                                         [this](const QString& file, const QByteArray& bytes, const QDateTime& time) {
+                                             ++backups;
+                                             if (backupDisposition
+                                                 != JSONStoreBackup::BackupOutcome::Disposition::written)
+                                                 return JSONStoreBackup::BackupOutcome{backupDisposition, std::nullopt};
+                                             return JSONStoreBackup::backUpUnreadableFileReporting(file, bytes, time);
+                                         },
+                                     .now =
+                                         [this] {
+                                             return now;
+                                         }});
     }
     Workspace named(const QString& name) const { return Workspace::make({.name = name}); }
 };
@@ -105,11 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, WorkspaceStoreShapes,
     ::testing::Values(
         ShapeCase{"zeroBytes", "", false},
-        ShapeCase{"emptyListWithActiveID",
-                  "{\"schemaVersion\":1,\"workspaces\":[],\"activeWorkspaceID\":\"AAAAAAAA-0000-4000-8000-000000000001\"}",
-                  false},
-        ShapeCase{"topLevelArray", "[]", true},
-        ShapeCase{"withoutWorkspaces", "{\"schemaVersion\":1}", true},
+        ShapeCase{
+            "emptyListWithActiveID",
+            "{\"schemaVersion\":1,\"workspaces\":[],\"activeWorkspaceID\":\"AAAAAAAA-0000-4000-8000-000000000001\"}",
+            false},
+        ShapeCase{"topLevelArray", "[]", true}, ShapeCase{"withoutWorkspaces", "{\"schemaVersion\":1}", true},
         ShapeCase{"numberAmongItems", "{\"workspaces\":[{\"id\":\"x\"},3]}", true},
         // The scenario file's envelope is not this file's.
         ShapeCase{"scenarioEnvelope", "{\"formatVersion\":1,\"items\":[]}", true},

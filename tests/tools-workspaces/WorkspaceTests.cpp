@@ -37,8 +37,9 @@ TEST(Workspace, NewDraftEncodesWithExactlyTheRequiredMembers)
     std::vector<std::string> keys;
     for (const auto& [key, value] : item.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"createdAt", "id", "name", "quickActionRawValues", "schemaVersion",
-                                              "simulatorPreference", "updatedAt"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"createdAt", "id", "name", "quickActionRawValues", "schemaVersion",
+                                        "simulatorPreference", "updatedAt"}));
     EXPECT_EQ(item["schemaVersion"], 1);
     EXPECT_EQ(item["name"], "");
     EXPECT_EQ(item["simulatorPreference"], json::object());
@@ -102,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"fractionalSchemaVersion", [](json& item) { item["schemaVersion"] = 1.5; }, false},
         ItemCase{"idNotAUUID", [](json& item) { item["id"] = "not-a-uuid"; }, false},
         ItemCase{"lowerCaseID", [](json& item) { item["id"] = someID.toLower().toStdString(); }, true},
-        ItemCase{"numberAmongQuickActions", [](json& item) { item["quickActionRawValues"] = json{"a", 2}; }, false},
+        ItemCase{"numberAmongQuickActions",
+                 [](json& item) {
+                     item["quickActionRawValues"] = json{"a", 2};
+                 },
+                 false},
         ItemCase{"preferenceNotAnObject", [](json& item) { item["simulatorPreference"] = json::array(); }, false},
         ItemCase{"nullOptionals",
                  [](json& item) {
@@ -111,7 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                      item["appReference"] = nullptr;
                  },
                  true},
-        ItemCase{"appWithoutBundleIdentifier", [](json& item) { item["appReference"] = json{{"displayName", "Shop"}}; },
+        ItemCase{"appWithoutBundleIdentifier",
+                 [](json& item) {
+                     item["appReference"] = json{{"displayName", "Shop"}};
+                 },
                  false},
         ItemCase{"scenarioIDNotAUUID", [](json& item) { item["scenarioID"] = "nope"; }, false},
         ItemCase{"unknownRawValues",
@@ -154,7 +162,8 @@ TEST(Workspace, DashboardToolsNormaliseAndKeepUnknownIdsAfterTheKnownOnes)
     EXPECT_FALSE(workspace.dashboardToolRawValues);
 
     // The constructor takes typed tools only, and leaves an empty list out.
-    EXPECT_FALSE(Workspace::make({.dashboardTools = {EdgeTool::settings, EdgeTool::workspaces}}).dashboardToolRawValues);
+    EXPECT_FALSE(
+        Workspace::make({.dashboardTools = {EdgeTool::settings, EdgeTool::workspaces}}).dashboardToolRawValues);
 }
 
 TEST(Workspace, QuickActionsAreCutToSixteen)

@@ -63,9 +63,9 @@ public:
             DeepLinkFavoriteStore(defaults.get()), AppURLSchemeService(run));
         push = std::make_unique<PushSenderViewModel>(*targetSelection, PushSenderService(run),
                                                      PushHistoryStore(*defaults));
-        auto routes = std::make_unique<LocationRoutesViewModel>(
-            *targetSelection, LocationRouteService(run), routeLibrary(),
-            [](const QUrl& url) { return GPXRouteParser::parse(url); });
+        auto routes =
+            std::make_unique<LocationRoutesViewModel>(*targetSelection, LocationRouteService(run), routeLibrary(),
+                                                      [](const QUrl& url) { return GPXRouteParser::parse(url); });
         location = std::make_unique<LocationSimulatorViewModel>(
             *targetSelection, LocationSimulatorService(run),
             LocationHistoryStore(LocationPersistence(defaults.get(), LocationHistoryStore::key)),
@@ -73,14 +73,14 @@ public:
             [](const QString&) { return true; }, std::move(routes));
         controls = std::make_unique<SimulatorControlsViewModel>(
             *targetSelection, SimulatorControlsService(run),
-            SimulatorControlsPersistence{.defaults = defaults.get(), .key = SimulatorControlsPersistence::standardKey()});
+            SimulatorControlsPersistence{.defaults = defaults.get(),
+                                         .key = SimulatorControlsPersistence::standardKey()});
         ScenarioLibrary library(folder.filePath("support/Scenarios/scenarios.json"));
         const ScenarioDefinition scenario = ScenarioDefinition::makeNew();
         scenarioID = scenario.id;
         EXPECT_TRUE(library.add(scenario));
         scenarioModel = std::make_unique<ScenariosViewModel>(
-            *targetSelection, std::move(library),
-            ScenarioPreflight(run, SimulatorAppService(run), routeLibrary()),
+            *targetSelection, std::move(library), ScenarioPreflight(run, SimulatorAppService(run), routeLibrary()),
             ScenarioExecutor(run, AppDataFileOperations::inRoot(folder.filePath("staging"))), scenarioRunGate,
             sharedGate);
     }

@@ -20,8 +20,9 @@ protected:
     std::optional<ProcessRunner::Result> scriptedAnswer(const QStringList& arguments) override
     {
         if (arguments.value(1) == QLatin1String("listapps"))
-            return exitWith(0, "{ \"com.example.Shop\" = { CFBundleIdentifier = \"com.example.Shop\"; "
-                               "CFBundleDisplayName = \"\"; ApplicationType = User; }; }\n");
+            return exitWith(0,
+                            "{ \"com.example.Shop\" = { CFBundleIdentifier = \"com.example.Shop\"; "
+                            "CFBundleDisplayName = \"\"; ApplicationType = User; }; }\n");
         return exitWith(0);
     }
 };

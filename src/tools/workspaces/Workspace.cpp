@@ -91,8 +91,7 @@ void Workspace::setInitialTool(std::optional<EdgeTool> tool)
 
 std::optional<SimulatorAppearance> Workspace::appearancePreference() const
 {
-    return appearancePreferenceRawValue ? simulatorAppearanceFromRawValue(*appearancePreferenceRawValue)
-                                        : std::nullopt;
+    return appearancePreferenceRawValue ? simulatorAppearanceFromRawValue(*appearancePreferenceRawValue) : std::nullopt;
 }
 
 void Workspace::setAppearancePreference(std::optional<SimulatorAppearance> appearance)

@@ -25,8 +25,7 @@ std::optional<WorkspaceSimulatorOutcome> countTier(const QList<SimulatorDevice>&
         return WorkspaceSimulatorOutcome{WorkspaceSimulatorOutcome::Resolved{{candidates.front(), tier}}};
     if (narrowed.size() == 1)
         return WorkspaceSimulatorOutcome{WorkspaceSimulatorOutcome::Resolved{{narrowed.front(), tier}}};
-    return WorkspaceSimulatorOutcome{
-        WorkspaceSimulatorOutcome::Ambiguous{narrowed.isEmpty() ? candidates : narrowed}};
+    return WorkspaceSimulatorOutcome{WorkspaceSimulatorOutcome::Ambiguous{narrowed.isEmpty() ? candidates : narrowed}};
 }
 
 } // namespace
@@ -54,8 +53,9 @@ std::optional<WorkspaceSimulatorResolutionTier> workspaceSimulatorResolutionTier
     return std::nullopt;
 }
 
-WorkspaceSimulatorOutcome WorkspaceSimulatorPreference::resolve(const QList<SimulatorDevice>& devices,
-                                                                const std::optional<QString>& selectedSimulatorUDID) const
+WorkspaceSimulatorOutcome
+WorkspaceSimulatorPreference::resolve(const QList<SimulatorDevice>& devices,
+                                      const std::optional<QString>& selectedSimulatorUDID) const
 {
     using Outcome = WorkspaceSimulatorOutcome;
     if (exactUDID) {
@@ -108,16 +108,14 @@ QCoro::Task<WorkspaceResolution::Built> WorkspaceResolution::build(Workspace wor
     bool presetExists = true;
     if (workspace.locationPresetID) {
         const QList<LocationPreset>& presets = environment.locationSimulator().presets();
-        presetExists = std::ranges::any_of(presets, [&](const LocationPreset& preset) {
-            return preset.id == *workspace.locationPresetID;
-        });
+        presetExists = std::ranges::any_of(
+            presets, [&](const LocationPreset& preset) { return preset.id == *workspace.locationPresetID; });
     }
     bool scenarioExists = true;
     if (workspace.scenarioID) {
         const QList<ScenarioDefinition> scenarios = environment.scenarios().library().scenarios();
-        scenarioExists = std::ranges::any_of(scenarios, [&](const ScenarioDefinition& scenario) {
-            return scenario.id == *workspace.scenarioID;
-        });
+        scenarioExists = std::ranges::any_of(
+            scenarios, [&](const ScenarioDefinition& scenario) { return scenario.id == *workspace.scenarioID; });
     }
 
     QList<SimulatorApp> apps;
@@ -144,7 +142,8 @@ QCoro::Task<WorkspaceResolution::Built> WorkspaceResolution::build(Workspace wor
     if (const WorkspaceSimulatorResolution* chosen = outcome.resolved())
         resolution.simulator = *chosen;
     if (conflictReason) {
-        resolution.blockingReason = WorkspaceBlockingReason{WorkspaceBlockingReason::ConflictingOperation{*conflictReason}};
+        resolution.blockingReason =
+            WorkspaceBlockingReason{WorkspaceBlockingReason::ConflictingOperation{*conflictReason}};
     } else if (const auto* ambiguous = outcome.ambiguous()) {
         resolution.blockingReason = WorkspaceBlockingReason{WorkspaceBlockingReason::AmbiguousSimulator{
             ambiguous->candidates.front().name, int(ambiguous->candidates.size())}};
@@ -152,7 +151,8 @@ QCoro::Task<WorkspaceResolution::Built> WorkspaceResolution::build(Workspace wor
         resolution.blockingReason = WorkspaceBlockingReason{WorkspaceBlockingReason::MissingSimulator{}};
     } else {
         if (resolution.simulator->tier != Tier::exactUDID)
-            resolution.warnings << WorkspaceWarning{WorkspaceWarning::SimulatorResolvedByFallback{resolution.simulator->tier}};
+            resolution.warnings << WorkspaceWarning{
+                WorkspaceWarning::SimulatorResolvedByFallback{resolution.simulator->tier}};
         if (resolution.simulator->device.state != SimulatorState::booted)
             resolution.warnings << WorkspaceWarning{WorkspaceWarning::SimulatorShutdown{resolution.simulator->device}};
         built.mayContinue = true;

@@ -45,7 +45,8 @@ QString rawValue(WorkspaceRestoreStep step)
 
 std::optional<WorkspaceRestoreStep> workspaceRestoreStepFromRawValue(const QString& text)
 {
-    for (Step step : {Step::selectSimulator, Step::selectApp, Step::applyAppearance, Step::applyLocation, Step::openTool})
+    for (Step step :
+         {Step::selectSimulator, Step::selectApp, Step::applyAppearance, Step::applyLocation, Step::openTool})
         if (rawValue(step) == text)
             return step;
     return std::nullopt;
@@ -113,7 +114,9 @@ QCoro::Task<WorkspaceRestoreResult> WorkspaceRestore::run(WorkspaceRestorePlan p
     const QPointer<SharedTargetSelection> selection(&environment.selection());
     const QPointer<SimulatorControlsViewModel> controls(&environment.simulatorControls());
     const QPointer<LocationSimulatorViewModel> location(&environment.locationSimulator());
-    auto environmentAlive = [&] { return selection && controls && location; };
+    auto environmentAlive = [&] {
+        return selection && controls && location;
+    };
 
     selection->selectSimulator(*plan.targetSimulatorUDID);
     result.stepOutcomes << succeeded(Step::selectSimulator);

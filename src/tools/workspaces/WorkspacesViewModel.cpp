@@ -12,8 +12,7 @@ namespace quorvel {
 
 WorkspacesViewModel::WorkspacesViewModel(WorkspaceStore store, QObject* parent)
     : QObject(parent), m_store(std::move(store))
-{
-}
+{ }
 
 WorkspacesViewModel::~WorkspacesViewModel() = default;
 
@@ -143,8 +142,8 @@ QCoro::Task<CommandExecutionResult> WorkspacesViewModel::runPinnedAction(Workspa
                                                                          CommandEnvironmentProviding& environment)
 {
     if (!pin.entry) {
-        const CommandExecutionResult unavailable =
-            CommandExecutionResult::unavailable(pin.unavailableReason.value_or(QStringLiteral("Not available right now.")));
+        const CommandExecutionResult unavailable = CommandExecutionResult::unavailable(
+            pin.unavailableReason.value_or(QStringLiteral("Not available right now.")));
         setLastPinnedActionRun(WorkspacePinnedActionRun{pin.id, pin.title, unavailable});
         co_return unavailable;
     }
@@ -199,8 +198,8 @@ bool WorkspacesViewModel::saveDraft()
     Workspace copy = *m_draft;
     copy.name = copy.name.trimmed();
     const bool isNew = !m_store.workspace(copy.id);
-    const auto saved = changeStore(
-        [&](WorkspaceStore& store) { return isNew ? store.create(copy) : store.update(copy); });
+    const auto saved =
+        changeStore([&](WorkspaceStore& store) { return isNew ? store.create(copy) : store.update(copy); });
     if (!saved) {
         setOperationError(saved.error());
         return false;

@@ -75,8 +75,8 @@ public:
 
     // WorkspaceCommandsLink
     QList<WorkspaceCommandSummary> commandWorkspaces() const override;
-    QCoro::Task<std::optional<WorkspaceCommandOpenResult>> openWorkspace(QUuid id,
-                                                                         CommandEnvironmentProviding& environment) override;
+    QCoro::Task<std::optional<WorkspaceCommandOpenResult>>
+    openWorkspace(QUuid id, CommandEnvironmentProviding& environment) override;
 
 signals:
     // Every change of the store, equal or not.
