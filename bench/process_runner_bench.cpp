@@ -1,5 +1,6 @@
 // The process runner against bare posix_spawn: the cost per child, and the rate at which a child's
-// standard output is drained.
+// standard output is drained, against a bare pipe reader that keeps the bytes as the runner does
+// (the real ceiling; `cat > /dev/null` never copies the bytes to user space and is no baseline).
 //
 // This machine is shared and its timings drift by a factor of two from one second to the next, so
 // besides the plain benchmarks the Paired ones run the bare form and the runner alternately in each
@@ -53,17 +54,6 @@ bool runnerTrue()
     return result && result->terminationStatus == 0;
 }
 
-// cat file > /dev/null.
-bool bareCatToDevNull()
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const bool ok = bareSpawnAndWait("/bin/cat", drainFile.constData(), &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    return ok;
-}
-
 // cat into a pipe read by this thread alone, the bytes kept in a growing buffer the way the runner
 // keeps them: the ceiling of any reader that hands the bytes back.
 bool bareCatIntoPipe()
@@ -96,8 +86,8 @@ bool bareCatIntoPipe()
 
 bool runnerCat()
 {
-    const auto result =
-        QCoro::waitFor(quorvel::ProcessRunner::run(QStringLiteral("/bin/cat"), {QFile::decodeName(drainFile)}));
+    const auto result = QCoro::waitFor(quorvel::ProcessRunner::run(
+        QStringLiteral("/bin/cat"), {QFile::decodeName(drainFile)}, {.outputLimit = 2 * drainSize}));
     return result && result->stdoutData.size() == drainSize;
 }
 
@@ -112,7 +102,6 @@ void plain(benchmark::State& state, bool (*step)(), bool drains)
 
 BENCHMARK_CAPTURE(plain, BareSpawnTrue, bareTrue, false)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(plain, RunnerTrue, runnerTrue, false)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(plain, BareCatToDevNull, bareCatToDevNull, true)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(plain, BareCatIntoPipe, bareCatIntoPipe, true)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(plain, RunnerDrainCat, runnerCat, true)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -155,7 +144,6 @@ void paired(benchmark::State& state, bool (*bare)(), bool (*runner)())
 }
 
 BENCHMARK_CAPTURE(paired, SpawnTrue, bareTrue, runnerTrue)->Iterations(400)->UseRealTime();
-BENCHMARK_CAPTURE(paired, DrainVsCatToDevNull, bareCatToDevNull, runnerCat)->Iterations(40)->UseRealTime();
 BENCHMARK_CAPTURE(paired, DrainVsBarePipe, bareCatIntoPipe, runnerCat)->Iterations(40)->UseRealTime();
 
 } // namespace

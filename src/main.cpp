@@ -1,5 +1,8 @@
 #include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
 #include "app/TerminationSignalNotifier.h"
+#include "platform/UserDefaults.h"
+#include "process/ProcessRunner.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -15,7 +18,16 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // One copy per settings file: a second one asks the first to show itself and ends.
+    quorvel::SingleInstance instance(quorvel::SingleInstance::keyFor(quorvel::UserDefaults::defaultFilePath()));
+    if (!instance.claim()) {
+        instance.askRunningCopyToShow();
+        return 0;
+    }
+
     quorvel::AppDelegate delegate;
+    QObject::connect(&instance, &quorvel::SingleInstance::showRequested, &delegate,
+                     &quorvel::AppDelegate::showRequestedByAnotherCopy);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      &quorvel::AppDelegate::applicationWillTerminate);
     quorvel::TerminationSignalNotifier terminationSignals;
@@ -24,5 +36,8 @@ int main(int argc, char** argv)
 
     // Launching finishes once the event loop runs.
     QTimer::singleShot(0, &delegate, &quorvel::AppDelegate::applicationDidFinishLaunching);
-    return application.exec();
+    const int status = application.exec();
+    // The termination sequence has asked every child to stop; what still runs goes now.
+    quorvel::ProcessRunner::killAllChildren();
+    return status;
 }

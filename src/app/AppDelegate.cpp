@@ -163,6 +163,12 @@ void AppDelegate::applicationWillTerminate()
         m_commandPaletteController->tearDown();
 }
 
+void AppDelegate::showRequestedByAnotherCopy()
+{
+    if (m_environment && m_environment->isManuallyHidden())
+        m_environment->toggleManuallyHidden();
+}
+
 void AppDelegate::markCrashReportSessionEndedCleanly()
 {
     const auto& crashReports = m_environment->crashReports();
@@ -338,6 +344,8 @@ void AppDelegate::startCrashReporting()
         // Deliveries come on the diagnostics thread; ingesting happens on the main thread.
         m_crashDiagnosticsReceiver = m_dependencies.telemetry->makeDiagnosticsReceiver(
             [crashReports](std::shared_ptr<const CrashDiagnosticBatch> diagnostics) {
+                if (!diagnostics) // a delivery without a batch has nothing to ingest
+                    return;
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(), [crashReports, diagnostics] { crashReports->ingest(*diagnostics); },
                     Qt::QueuedConnection);

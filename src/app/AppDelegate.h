@@ -55,6 +55,8 @@ public:
     void applicationDidFinishLaunching();
     // Runs once, however often it is called.
     void applicationWillTerminate();
+    // Another copy of the program was started: this one shows itself (a hidden toolbar comes back).
+    void showRequestedByAnotherCopy();
 
     // The status item.
     void installStatusItem();

@@ -44,6 +44,7 @@
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
+#include "tools/screenshot-sessions/ScreenshotSessionPanelMode.h"
 #include "tools/screenshot-sessions/SimctlDisplaySource.h"
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorView.h"
@@ -219,6 +220,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         sessions->setSession(sessions->store().loadLatestSession(SessionDate::now()));
         m_screenshotSessionController = sessions.get();
         m_screenshotSessions = std::move(sessions);
+        m_screenshotSessionMode = std::make_unique<ScreenshotSessionPanelMode>(
+            *m_screenshotSessionController,
+            ScreenshotSessionPanelView::Options{.openGallery = [this] { showScreenshotSessionGallery(); }});
     }
     // The Open URL tool: its recents, then its favourites.
     m_deepLinkLauncher = std::make_unique<DeepLinkLauncherViewModel>(
@@ -416,10 +420,11 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     registerToolView(EdgeTool::privacy, [this](QWidget* parent) -> QWidget* {
         return new PrivacyPermissionsView(*m_privacyPermissions, {.makeAppPicker = appPickerFactory()}, parent);
     });
-    // Session mode comes with the screenshot sessions; until then the panel has Single mode only.
+    // Session mode needs our own session controller; without it the panel has Single mode only.
     if (m_screenshotStudioModel)
         registerToolView(EdgeTool::screenshot, [this](QWidget* parent) -> QWidget* {
-            return new ScreenshotStudioView(*m_screenshotStudioModel, {}, parent);
+            return new ScreenshotStudioView(*m_screenshotStudioModel, {.sessionMode = m_screenshotSessionMode.get()},
+                                            parent);
         });
     if (m_screenRecordingModel)
         registerToolView(EdgeTool::recording, [this](QWidget* parent) -> QWidget* {

@@ -58,6 +58,7 @@ class SimulatorControlsViewModel;
 class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
 class ScreenshotSessionController;
+class ScreenshotSessionMode;
 class SandboxBrowserViewModel;
 class LocationSimulatorViewModel;
 class QuickInputViewModel;
@@ -146,7 +147,7 @@ public:
     DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
     SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
     // The Quick Input tool's model, which the command palette also drives.
-    QuickInputViewModel& quickInput() const { return *m_quickInput; }
+    QuickInputViewModel& quickInput() const override { return *m_quickInput; }
     PushSenderViewModel& pushSender() const { return *m_pushSender; }
     PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
     UserDefaultsViewModel& userDefaults() const { return *m_userDefaults; }
@@ -255,6 +256,7 @@ private:
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
     ScreenshotSessionController* m_screenshotSessionController = nullptr; // m_screenshotSessions, when it is ours
+    std::unique_ptr<ScreenshotSessionMode> m_screenshotSessionMode; // the Screenshots tool's Session mode, on ours
     std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
     std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
     std::unique_ptr<PushSenderViewModel> m_pushSender;

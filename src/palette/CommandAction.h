@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/CommandAvailability.h"
+
 #include <QHashFunctions>
 #include <QString>
 #include <QStringList>
@@ -7,7 +9,6 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
-#include <variant>
 
 namespace quorvel {
 
@@ -38,30 +39,6 @@ QString rawValue(CommandCategory category);
 std::optional<CommandCategory> commandCategoryFromRawValue(const QString& raw);
 void to_json(nlohmann::json& json, CommandCategory category);
 void from_json(const nlohmann::json& json, CommandCategory& category);
-
-// Whether a command can run now; the reason is a sentence for the user.
-struct CommandAvailability {
-    struct Available {
-        bool operator==(const Available&) const = default;
-    };
-    struct Unavailable {
-        QString reason;
-        bool operator==(const Unavailable&) const = default;
-    };
-    std::variant<Available, Unavailable> value = Available{};
-
-    static CommandAvailability available() { return {Available{}}; }
-    static CommandAvailability unavailable(QString reason) { return {Unavailable{std::move(reason)}}; }
-    bool isAvailable() const { return std::holds_alternative<Available>(value); }
-    // The reason when unavailable.
-    std::optional<QString> reason() const
-    {
-        if (const auto* unavailable = std::get_if<Unavailable>(&value))
-            return unavailable->reason;
-        return std::nullopt;
-    }
-    bool operator==(const CommandAvailability&) const = default;
-};
 
 // What the palette shows and searches of one command.
 struct CommandAction {

@@ -14,6 +14,7 @@
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
+#include "tools/quick-input/QuickInputViewModel.h"
 
 #include <array>
 
@@ -287,6 +288,48 @@ QCoro::Task<Result> runResetAppData(SimulatorApp app, CommandEnvironmentProvidin
     if (!model->pendingPlan())
         co_return Result::failed(QStringLiteral("Couldn't prepare a reset plan."));
     co_return Result::requiresConfirmation(EdgeTool::appData);
+}
+
+// MARK: quick input
+
+// The copy of one field kind, or the clear when there is no kind.
+QCoro::Task<Result> runQuickInput(CommandContext context, std::optional<QuickInputFieldKind> kind,
+                                  CommandEnvironmentProviding& environment)
+{
+    QuickInputViewModel& model = environment.quickInput();
+    QuickInputOutcome outcome;
+    if (kind) {
+        auto copying = model.copyField(*kind);
+        outcome = co_await copying;
+    } else {
+        auto clearing = model.clearSimulatorClipboard();
+        outcome = co_await clearing;
+    }
+    if (const QuickInputError* error = outcome.error())
+        co_return Result::failed(error->message());
+    // The open panel already shows the outcome; otherwise it is opened to show it, and never
+    // toggled shut when it was opened while the copy ran.
+    if (context.activeTool == EdgeTool::quickInput)
+        co_return Result::completed();
+    if (environment.expandedTool() != EdgeTool::quickInput)
+        environment.toggleTool(EdgeTool::quickInput);
+    co_return Result::openedTool(EdgeTool::quickInput);
+}
+
+// Whether a copy of the kind can run; of several reasons against it, the first in this order.
+CommandAvailability copyAvailability(const CommandContext& context, QuickInputFieldKind kind)
+{
+    using E = QuickInputError;
+    if (!context.selectedSimulatorUDID)
+        return CommandAvailability::unavailable(QuickInputError(E::NoSimulatorSelected{}).message());
+    if (!context.isSimulatorBooted)
+        return CommandAvailability::unavailable(QuickInputError(E::SimulatorUnavailable{}).message());
+    if (!context.quickInput.profileName)
+        return CommandAvailability::unavailable(QuickInputError(E::NoProfileSelected{}).message());
+    if (const auto found = context.quickInput.availability.constFind(kind);
+        found != context.quickInput.availability.constEnd())
+        return *found;
+    return CommandAvailability::unavailable(QuickInputError(E::FieldMissing{kind}).message());
 }
 
 // MARK: workspaces
@@ -572,6 +615,50 @@ QList<CommandEntry> resetAppDataEntries(const CommandContext& context)
     return list;
 }
 
+QList<CommandEntry> quickInputEntries(const CommandContext& context)
+{
+    QList<CommandEntry> list;
+    QStringList subtitleParts;
+    if (context.quickInput.profileName)
+        subtitleParts << *context.quickInput.profileName;
+    if (context.selectedSimulatorName)
+        subtitleParts << *context.selectedSimulatorName;
+    const std::optional<QString> subtitle =
+        subtitleParts.isEmpty() ? std::nullopt : std::optional(subtitleParts.join(QStringLiteral(" \u00B7 ")));
+    using Kind = QuickInputFieldKind;
+    for (const Kind kind : {Kind::email, Kind::username, Kind::password, Kind::phone, Kind::otp}) {
+        QStringList aliases{QStringLiteral("quick input"), QStringLiteral("paste"), QStringLiteral("clipboard")};
+        if (kind == Kind::otp)
+            aliases << QStringLiteral("code") << QStringLiteral("one-time");
+        list << makeEntry({.id = {QStringLiteral("quickInput.copy.") + rawValue(kind)},
+                           .title = QStringLiteral("Copy ") + quorvel::title(kind),
+                           .subtitle = subtitle,
+                           .category = CommandCategory::testing,
+                           .symbolName = symbolName(kind),
+                           .aliases = aliases,
+                           .isDestructive = false,
+                           .availability = copyAvailability(context, kind)},
+                          [context, kind](CommandEnvironmentProviding& environment) {
+                              return runQuickInput(context, kind, environment);
+                          });
+    }
+    list << makeEntry(
+        {.id = {QStringLiteral("quickInput.clearClipboard")},
+         .title = QStringLiteral("Clear Simulator Clipboard"),
+         .subtitle = std::nullopt,
+         .category = CommandCategory::testing,
+         .symbolName = QStringLiteral("clipboard"),
+         .aliases = {QStringLiteral("quick input"), QStringLiteral("pasteboard")},
+         .isDestructive = false,
+         .availability = context.quickInput.canClear
+             ? CommandAvailability::available()
+             : CommandAvailability::unavailable(QuickInputError(QuickInputError::NothingToClear{}).message())},
+        [context](CommandEnvironmentProviding& environment) {
+            return runQuickInput(context, std::nullopt, environment);
+        });
+    return list;
+}
+
 QList<CommandEntry> workspaceEntries(const CommandContext& context)
 {
     QList<CommandEntry> list;
@@ -596,11 +683,13 @@ QList<CommandEntry> entries(const CommandContext& context)
     QList<CommandEntry> list;
     list << navigationEntries(context) << simulatorEntries(context) << appEntries(context) << fileEntries(context)
          << deepLinkEntries(context) << pushEntries(context) << scenarioEntries(context) << resetAppDataEntries(context)
-         << workspaceEntries(context);
+         << quickInputEntries(context) << workspaceEntries(context);
     // Commands about the selected simulator are refused once the selection has moved; navigation,
-    // workspaces and stopping a recording are not tied to one simulator.
+    // workspaces, stopping a recording and clearing what was copied (to whichever simulator) are
+    // not tied to one simulator.
     for (CommandEntry& entry : list) {
-        if (entry.action.category == CommandCategory::navigation || entry.action.id.raw == u"recording.stop")
+        if (entry.action.category == CommandCategory::navigation || entry.action.id.raw == u"recording.stop"
+            || entry.action.id.raw == u"quickInput.clearClipboard")
             continue;
         entry.boundSimulatorUDID = context.selectedSimulatorUDID;
     }

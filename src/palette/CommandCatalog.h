@@ -24,6 +24,7 @@ QList<CommandEntry> deepLinkEntries(const CommandContext& context);
 QList<CommandEntry> pushEntries(const CommandContext& context);
 QList<CommandEntry> scenarioEntries(const CommandContext& context);
 QList<CommandEntry> resetAppDataEntries(const CommandContext& context);
+QList<CommandEntry> quickInputEntries(const CommandContext& context);
 QList<CommandEntry> workspaceEntries(const CommandContext& context);
 
 // The fixed test notifications of the push commands.

@@ -7,6 +7,7 @@
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/quick-input/QuickInputViewModel.h"
 
 namespace quorvel {
 
@@ -61,6 +62,7 @@ CommandContext CommandContext::make(const CommandEnvironmentProviding& environme
         context.hasWorkspacesTool = true;
         context.workspaces = workspaces->commandWorkspaces();
     }
+    context.quickInput = environment.quickInput().commandSnapshot();
     context.hasAppsTool = environment.appsModel() != nullptr;
     context.hasAppDataTool = environment.appDataModel() != nullptr;
     context.hasScreenshotTool = environment.screenshotStudioModel() != nullptr;

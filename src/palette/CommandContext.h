@@ -7,6 +7,7 @@
 #include "tools/ScenarioCommandsLink.h"
 #include "tools/deep-links/DeepLinkFavoriteStore.h"
 #include "tools/location/LocationPresetStore.h"
+#include "tools/quick-input/QuickInputCommandSnapshot.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,7 @@ struct CommandContext {
     QList<DeepLinkFavorite> deepLinkFavorites;
     QList<ScenarioCommandSummary> scenarios;
     QList<WorkspaceCommandSummary> workspaces;
+    QuickInputCommandSnapshot quickInput;
     // Whether the tools behind the optional sections exist; without them those sections are left
     // out rather than offering commands that cannot run.
     bool hasAppsTool = false;

@@ -13,6 +13,7 @@ class AppsViewModel;
 class DeepLinkLauncherViewModel;
 class LocationSimulatorViewModel;
 class PushSenderViewModel;
+class QuickInputViewModel;
 class ScenarioCommandsLink;
 class ScreenRecordingViewModel;
 class ScreenshotStudioViewModel;
@@ -44,6 +45,7 @@ public:
     virtual PushSenderViewModel& pushSender() const = 0;
     virtual LocationSimulatorViewModel& locationSimulator() const = 0;
     virtual SimulatorControlsViewModel& simulatorControls() const = 0;
+    virtual QuickInputViewModel& quickInput() const = 0;
     virtual ScenarioCommandsLink* scenarioCommands() const { return nullptr; }
     virtual WorkspaceCommandsLink* workspaceCommands() const { return nullptr; }
 

@@ -359,14 +359,21 @@ std::expected<std::int64_t, PlistError> integerOf(plist_t node)
     return std::int64_t(raw);
 }
 
-QDateTime dateOf(plist_t node)
+std::expected<QDateTime, PlistError> dateOf(plist_t node)
 {
     std::int32_t seconds = 0;
     std::int32_t microseconds = 0;
     plist_get_date_val(node, &seconds, &microseconds);
+    // libplist 2.2 keeps a date as a double and converts it to 32-bit seconds without a check: a
+    // date out of that range (or not a number) comes out as the smallest or largest value. Those
+    // are refused rather than read as some other date; the writer cannot encode them either.
+    constexpr auto lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr auto highest = std::numeric_limits<std::int32_t>::max();
+    if (seconds == lowest || seconds == highest || microseconds == lowest)
+        return std::unexpected(error(QStringLiteral("The property list holds a date outside the range it can hold.")));
     // libplist 2.2 hands out the fraction of a date before 2001 without its sign.
-    std::int64_t milliseconds = std::int64_t(seconds) * 1000;
-    milliseconds += (seconds < 0 ? -1 : 1) * std::int64_t(std::abs(microseconds) / 1000);
+    const std::int64_t fraction = std::int64_t(microseconds < 0 ? -std::int64_t(microseconds) : microseconds) / 1000;
+    const std::int64_t milliseconds = std::int64_t(seconds) * 1000 + (seconds < 0 ? -fraction : fraction);
     return referenceDate().addMSecs(milliseconds);
 }
 
@@ -397,8 +404,12 @@ std::expected<PlistValue, PlistError> fromNode(plist_t node, int depth)
         const char* text = plist_get_string_ptr(node, &length);
         return PlistValue(QString::fromUtf8(text, qsizetype(length)));
     }
-    case PLIST_DATE:
-        return PlistValue(PlistDate{dateOf(node)});
+    case PLIST_DATE: {
+        auto date = dateOf(node);
+        if (!date)
+            return std::unexpected(date.error());
+        return PlistValue(PlistDate{*date});
+    }
     case PLIST_DATA: {
         std::uint64_t length = 0;
         const char* bytes = plist_get_data_ptr(node, &length);

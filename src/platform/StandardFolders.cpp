@@ -1,5 +1,7 @@
 #include "StandardFolders.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,7 +83,37 @@ QString StandardFolders::movies()
 
 std::expected<QString, StandardFolderError> StandardFolders::temporaryRoot()
 {
-    return ensurePrivateFolder(QDir::tempPath() + QStringLiteral("/quorvel-%1").arg(::getuid()));
+    using Code = StandardFolderError::Code;
+    const QString standard = QDir::tempPath() + QStringLiteral("/quorvel-%1").arg(::getuid());
+    auto checked = ensurePrivateFolder(standard);
+    if (checked)
+        return checked;
+    // Someone else holds the name (the system temporary folder is shared; a link there is never
+    // ours): this run uses a fresh folder of its own instead of failing every use of the root. A
+    // file of our own in the way is our own fault and stays an error that says so.
+    const Code code = checked.error().code;
+    const auto heldByAnotherUser = [&] {
+        struct stat info { };
+        return ::lstat(QFile::encodeName(standard).constData(), &info) == 0 && info.st_uid != ::getuid();
+    };
+    if (code != Code::WrongOwner && code != Code::IsSymlink && !(code == Code::NotADirectory && heldByAnotherUser()))
+        return checked;
+
+    static std::mutex lock;
+    static QString fallback;
+    std::lock_guard guard(lock);
+    if (!fallback.isEmpty() && fallback.startsWith(QDir::tempPath() + u'/')) {
+        if (auto again = ensurePrivateFolder(fallback))
+            return again;
+    }
+    QByteArray pattern = QFile::encodeName(standard) + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return std::unexpected(folderError(Code::CouldNotCreate, QFile::decodeName(pattern), errno));
+    fallback = QFile::decodeName(pattern);
+    qCWarning(platformLog).noquote() << QStringLiteral(
+                                            "The temporary folder %1 is not ours (%2); this run uses %3 instead.")
+                                            .arg(standard, checked.error().message(), fallback);
+    return ensurePrivateFolder(fallback);
 }
 
 std::expected<QString, StandardFolderError> StandardFolders::makeTemporaryFolder(const QString& prefix)

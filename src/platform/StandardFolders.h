@@ -39,6 +39,8 @@ public:
 
     // QDir::tempPath() + "/quorvel-<uid>": the private root of every temporary path, because the
     // system's temporary folder is shared on Linux. Checked on each call, see ensurePrivateFolder.
+    // When something that is not ours holds that name (another user's folder or file, a link), the
+    // run goes on with a fresh "quorvel-<uid>-XXXXXX" folder (mkdtemp), the same one for every call.
     static std::expected<QString, StandardFolderError> temporaryRoot();
 
     // A new, empty folder "<prefix>XXXXXX" (mode 0700) below temporaryRoot(). `prefix` is a plain

@@ -6,9 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel {
 
@@ -19,6 +25,27 @@ QString withArticle(PlistValue::Kind kind)
     const QString name = plistKindName(kind);
     const bool vowel = kind == PlistValue::Kind::Integer || kind == PlistValue::Kind::Array;
     return (vowel ? QStringLiteral("an ") : QStringLiteral("a ")) + name;
+}
+
+QString systemText(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+// The whole file behind a descriptor, or the errno of the failed read.
+std::expected<QByteArray, int> readAll(int fd)
+{
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count > 0)
+            bytes.append(chunk, count);
+        else if (count == 0)
+            return bytes;
+        else if (errno != EINTR)
+            return std::unexpected(errno);
+    }
 }
 
 } // namespace
@@ -41,26 +68,95 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(p
 
 void UserDefaults::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    removeLeftoverTemporaryFiles();
+    const QByteArray name = QFile::encodeName(m_filePath);
+    // Non-blocking, so that a named pipe in the file's place cannot hang the launch.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return; // no settings yet
+        leaveUnreadable(QStringLiteral("could not be read: ") + systemText(errno));
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        return; // unreadable, not damaged: leave it for the user to fix
-    const QByteArray bytes = file.readAll();
-    file.close();
-    auto parsed = parseXmlOrBinaryPropertyList(bytes);
+    }
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        setAside(QStringLiteral("is not a regular file"));
+        return;
+    }
+    const auto bytes = readAll(fd);
+    ::close(fd);
+    if (!bytes) {
+        leaveUnreadable(QStringLiteral("could not be read: ") + systemText(bytes.error()));
+        return;
+    }
+    auto parsed = parseXmlOrBinaryPropertyList(*bytes);
     if (parsed && parsed->dictionary()) {
         m_values = std::move(*parsed->dictionary());
         return;
     }
-    // Keep the damaged file for inspection; the next write starts a fresh one.
-    const QByteArray from = QFile::encodeName(m_filePath);
-    const QByteArray to = QFile::encodeName(m_filePath + QStringLiteral(".corrupt"));
-    std::rename(from.constData(), to.constData());
+    setAside(parsed ? QStringLiteral("does not hold a dictionary")
+                    : QStringLiteral("is damaged (%1)").arg(parsed.error().message));
+}
+
+void UserDefaults::leaveUnreadable(QString what)
+{
+    if (what.endsWith(u'.'))
+        what.chop(1);
+    m_unreadable = true;
+    qCWarning(platformLog).noquote()
+        << QStringLiteral("The settings file %1 %2. It is left as it is, and changed settings are not saved.")
+               .arg(m_filePath, what);
+}
+
+void UserDefaults::setAside(const QString& why)
+{
+    // Kept for inspection under the first free name: an earlier copy is never replaced. The next
+    // write starts a fresh file.
+    for (int n = 1; n < 10000; ++n) {
+        const QString target =
+            m_filePath + QStringLiteral(".corrupt") + (n == 1 ? QString() : QStringLiteral("-") + QString::number(n));
+        const auto moved = FileHelpers::moveWithoutReplacing(m_filePath, target);
+        if (moved) {
+            qCWarning(platformLog).noquote()
+                << QStringLiteral("The settings file %1 %2; it was set aside as %3, and the settings start empty.")
+                       .arg(m_filePath, why, target);
+            return;
+        }
+        if (moved.error().code != FileError::Code::AlreadyExists) {
+            leaveUnreadable(why + QStringLiteral(" and could not be set aside: ") + moved.error().message());
+            return;
+        }
+    }
+    leaveUnreadable(why + QStringLiteral(" and every name to set it aside is taken"));
+}
+
+void UserDefaults::removeLeftoverTemporaryFiles()
+{
+    // A save that was killed mid-write leaves its temporary file ("Quorvel.plist.AbC123") beside
+    // the settings.
+    const QFileInfo file(m_filePath);
+    const QDir folder = file.absoluteDir();
+    const QRegularExpression leftover(QRegularExpression::anchoredPattern(QRegularExpression::escape(file.fileName())
+                                                                          + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!leftover.match(entry).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder.filePath(entry));
+        struct stat info { };
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid())
+            ::unlink(path.constData());
+    }
 }
 
 UserDefaults::Written UserDefaults::save()
 {
+    if (m_unreadable) {
+        m_unsaved = true;
+        return std::unexpected(WriteError{QStringLiteral("The settings file %1 could not be read when the program "
+                                                         "started, so it is not replaced.")
+                                              .arg(m_filePath)});
+    }
     auto bytes = writeXmlPropertyList(PlistValue(m_values));
     if (!bytes) {
         m_unsaved = true;

@@ -25,9 +25,12 @@ namespace quorvel {
 // numbers or booleans.
 //
 // The file is read once, in the constructor: XML or binary. A file that cannot be read as a
-// dictionary is renamed to "<name>.corrupt" and the store starts empty. Every write saves the
-// whole file at once (XML, atomically, mode 0600); when saving fails the new value is kept in
-// memory, the error is returned, and the next write saves again. A value that a property list
+// dictionary, or anything else than a regular file in its place (a pipe, a folder), is set aside
+// as "<name>.corrupt" (or "<name>.corrupt-2", -3, …: an earlier copy is never replaced) and the
+// store starts empty. A file that is there but cannot be read is left alone and never replaced:
+// every write then fails. Temporary files of a save that was killed are removed. Every write
+// saves the whole file at once (XML, atomically, mode 0600); when saving fails the new value is
+// kept in memory, the error is returned, and the next write saves again. A value that a property list
 // cannot hold (a string with U+0000, a date outside 1933-2069) is refused and nothing changes.
 //
 // Main thread only.
@@ -92,11 +95,15 @@ private:
     template <typename T, typename Extract>
     Read<T> read(const QString& key, PlistValue::Kind expected, Extract extract) const;
     void load();
+    void setAside(const QString& why);
+    void leaveUnreadable(QString what); // `what` completes "The settings file <path> …"
+    void removeLeftoverTemporaryFiles();
     Written save();
 
     QString m_filePath;
     PlistDictionary m_values;
     bool m_unsaved = false; // the last save failed
+    bool m_unreadable = false; // the file is there but could not be read: it is never replaced
 };
 
 } // namespace quorvel

@@ -8,11 +8,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,26 +31,153 @@ namespace {
 
 // A pipe holds 64 KiB by default, so one read never returns more.
 constexpr qsizetype readChunk = 64 * 1024;
+// Output buffers start at this size once they grow at all, and then double.
+constexpr qsizetype firstGrowth = 256 * 1024;
+constexpr std::uintptr_t hugePage = 2 << 20;
 // Reads per wake-up before the loop serves other children; level-triggered epoll brings it back.
 constexpr int readBurst = 16;
+
+// Whether a process other than `leader` still belongs to the group `leader` made. Linux has no call
+// for this; /proc lists every process with its group (the fifth field of stat, after the name).
+bool groupHasOtherMembers(pid_t leader)
+{
+    DIR* processes = ::opendir("/proc");
+    if (!processes)
+        return true; // unknown: keep the group's id reserved until the kill
+    bool found = false;
+    while (!found) {
+        const dirent* entry = ::readdir(processes);
+        if (!entry)
+            break;
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == leader)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue; // gone meanwhile
+        char stat[512];
+        const ssize_t length = ::read(fd, stat, sizeof stat - 1);
+        ::close(fd);
+        if (length <= 0)
+            continue;
+        stat[length] = '\0';
+        const char* afterName = std::strrchr(stat, ')');
+        char state = 0;
+        int parent = 0;
+        int group = 0;
+        if (afterName && std::sscanf(afterName + 1, " %c %d %d", &state, &parent, &group) == 3 && group == leader)
+            found = true;
+    }
+    ::closedir(processes);
+    return found;
+}
+
+// Blocks SIGPIPE for this thread while it lives and discards the one a write raised meanwhile.
+class SigpipeGuard {
+public:
+    explicit SigpipeGuard(bool active) : m_active(active)
+    {
+        if (!m_active)
+            return;
+        sigset_t pending;
+        sigemptyset(&pending);
+        ::sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe, &m_previous);
+    }
+    ~SigpipeGuard()
+    {
+        if (!m_active)
+            return;
+        if (!m_wasPending) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec none{0, 0};
+            while (::sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) { }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+private:
+    bool m_active;
+    bool m_wasPending = false;
+    sigset_t m_previous;
+};
 
 ProcessRunner::Result launchFailed(int error)
 {
     return std::unexpected(ProcessRunnerError(ProcessRunnerError::LaunchFailed{qt_error_string(error)}));
 }
 
+// Room for `room` more bytes. The buffer grows in large steps, so that the bytes read so far are
+// rarely moved. Past 2 MiB the new memory is asked to come in huge pages before anything touches
+// it: a large output then costs a few faults of 2 MiB instead of one per 4 KiB page, which is most
+// of the cost of draining it. The kernel may decline; nothing depends on it.
+void makeRoom(QByteArray& buffer, qsizetype room)
+{
+    const qsizetype needed = buffer.size() + room;
+    const bool fits = buffer.capacity() >= needed;
+    if (fits && buffer.isDetached())
+        return;
+    // A buffer shared with a snapshot of standard error is copied at the size it has.
+    QByteArray grown(fits ? buffer.capacity() : std::max({needed, buffer.capacity() * 2, firstGrowth}),
+                     Qt::Uninitialized);
+    const auto begin = reinterpret_cast<std::uintptr_t>(grown.data());
+    const std::uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = (begin + std::uintptr_t(grown.size())) & ~(hugePage - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    std::memcpy(grown.data(), buffer.constData(), std::size_t(buffer.size()));
+    grown.resize(buffer.size());
+    buffer = std::move(grown);
+}
+
+// Every execution with a child, so that quitting can end them all.
+std::mutex& registryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_set<ProcessExecution*>& registry()
+{
+    static auto* executions = new std::unordered_set<ProcessExecution*>;
+    return *executions;
+}
+
 } // namespace
 
 ProcessExecution::ProcessExecution(QString executable, QStringList arguments, std::optional<QByteArray> standardInput,
                                    QMap<QString, QString> environmentOverrides, std::optional<double> timeout,
-                                   double killGracePeriod, std::function<void(std::int32_t)> onLaunch)
+                                   double killGracePeriod, std::function<void(std::int32_t)> onLaunch,
+                                   std::int64_t outputLimit, ProcessReactor* reactor)
     : m_executable(std::move(executable)), m_arguments(std::move(arguments)), m_standardInput(std::move(standardInput)),
       m_environmentOverrides(std::move(environmentOverrides)), m_timeout(timeout), m_killGracePeriod(killGracePeriod),
-      m_onLaunch(std::move(onLaunch))
+      m_onLaunch(std::move(onLaunch)), m_outputLimit(outputLimit),
+      m_reactor(reactor ? *reactor : static_cast<ProcessReactor&>(ProcessIOLoop::shared()))
 { }
 
 ProcessExecution::~ProcessExecution()
 {
+    if (m_registered) {
+        std::lock_guard lock(registryLock());
+        registry().erase(this);
+    }
+    {
+        // Nothing will signal the child any more: a zombie left behind goes now.
+        std::lock_guard lock(m_lock);
+        if (m_exitStatus && !m_reaped)
+            reapLocked();
+    }
     closeQuietly(m_pidfd);
     for (auto& channel : m_channels)
         closeQuietly(channel.fd);
@@ -99,11 +233,12 @@ void ProcessExecution::start(Completion completion)
         environment = envp.data();
     }
 
-    // SIGPIPE at its default, whatever the program has set for itself.
+    // SIGPIPE at its default, whatever the program has set for itself; a group of its own, so that
+    // a stop reaches everything it started.
     auto launched = SpawnedChild::spawn(path, m_arguments,
                                         {.pipeStandardInput = m_standardInput.has_value(),
                                          .environment = environment,
-                                         .ownProcessGroup = false,
+                                         .ownProcessGroup = true,
                                          .defaultSignals = {SIGPIPE}});
     if (!launched) {
         complete(launchFailed(launched.error()));
@@ -111,6 +246,11 @@ void ProcessExecution::start(Completion completion)
     }
     const pid_t pid = launched->pid;
     const int pidfd = launched->pidfd;
+    {
+        std::lock_guard lock(registryLock());
+        registry().insert(this);
+        m_registered = true;
+    }
     if (m_standardInput && m_standardInput->isEmpty())
         closeQuietly(launched->standardInput); // immediate end of input
 
@@ -139,7 +279,7 @@ void ProcessExecution::start(Completion completion)
         stoppedDuringLaunch = m_stopReason.has_value();
     }
     if (!watched)
-        ProcessIOLoop::shared().post([self = shared_from_this(), watchError] { self->abandonChild(watchError); });
+        m_reactor.post([self = shared_from_this(), watchError] { self->abandonChild(watchError); });
 
     if (m_onLaunch)
         m_onLaunch(pid);
@@ -149,7 +289,7 @@ void ProcessExecution::start(Completion completion)
 
 bool ProcessExecution::watchChild(int stdoutFd, int stderrFd, int stdinFd, int pidfd)
 {
-    auto& loop = ProcessIOLoop::shared();
+    auto& loop = m_reactor;
     auto self = shared_from_this();
     // Every descriptor and id is stored before the first watch starts: the handlers read them.
     m_channels[standardOutput] = {stdoutFd, loop.newWatchId()};
@@ -174,13 +314,13 @@ void ProcessExecution::abandonChild(int error)
     closeStandardInput();
     endStream(standardOutput, error);
     endStream(standardError, error);
-    ProcessIOLoop::shared().unwatch(m_pidfdWatch);
+    m_reactor.unwatch(m_pidfdWatch);
     {
         std::lock_guard lock(m_lock);
         if (!m_exitStatus) {
-            pidfdSendSignal(m_pidfd, SIGKILL);
+            signalGroupLocked(SIGKILL);
             siginfo_t info{};
-            while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED) != 0
+            while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED | WNOWAIT) != 0
                    && errno == EINTR) { }
             m_exitStatus = SIGKILL;
             m_exitedBySignal = true;
@@ -195,11 +335,13 @@ void ProcessExecution::handleRead(Stream stream)
     for (int burst = 0; burst < readBurst; ++burst) {
         ssize_t count;
         int readError = 0;
+        bool tooLarge = false;
         {
             // Read straight into the buffer: no second copy of a large output.
             std::lock_guard lock(m_lock);
             QByteArray& buffer = stream == standardOutput ? m_stdoutBuffer : m_stderrBuffer;
             const qsizetype before = buffer.size();
+            makeRoom(buffer, readChunk);
             buffer.resize(before + readChunk);
             do {
                 count = ::read(fd, buffer.data() + before, readChunk);
@@ -207,6 +349,18 @@ void ProcessExecution::handleRead(Stream stream)
             if (count < 0)
                 readError = errno;
             buffer.resize(before + std::max<ssize_t>(count, 0));
+            if (buffer.size() > m_outputLimit) {
+                // Past the limit the bytes are worth nothing: the result is an error either way.
+                tooLarge = true;
+                buffer = QByteArray();
+                if (!m_stopReason && !m_finished)
+                    m_stopReason = OutputTooLarge{m_outputLimit};
+            }
+        }
+        if (tooLarge) {
+            endStream(stream, ECANCELED);
+            stop();
+            return;
         }
         if (count > 0)
             continue;
@@ -223,7 +377,7 @@ void ProcessExecution::endStream(Stream stream, int error)
     Channel& channel = m_channels[stream];
     if (channel.fd < 0)
         return;
-    ProcessIOLoop::shared().unwatch(channel.watch);
+    m_reactor.unwatch(channel.watch);
     closeQuietly(channel.fd);
     std::lock_guard lock(m_lock);
     // ECANCELED is a channel closed by a stop, not a failure.
@@ -243,30 +397,30 @@ void ProcessExecution::handleTermination()
 {
     bool stopped;
     {
-        // Reaped under the lock: while the exit is unseen the pid cannot be recycled, which is what
-        // makes the process-group signals safe.
+        // The exit is read but the child is left unreaped (WNOWAIT): as long as it is a zombie, its
+        // pid and the id of the group it leads cannot be reused, so a later signal to the group is
+        // safe. It is reaped once nothing more will be sent (reapIfDoneLocked).
         std::lock_guard lock(m_lock);
         siginfo_t info{};
-        if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED | WNOHANG) != 0) {
+        if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED | WNOHANG | WNOWAIT)
+            != 0) {
             if (errno == EINTR)
                 return; // still readable: the loop calls again
-            // Someone else reaped our child: the status is lost.
+            // Someone else reaped our child: the status is lost, and so is the safety of its ids.
             if (!m_ioError)
                 m_ioError = QStringLiteral("wait failed (errno %1)").arg(errno);
             m_exitStatus = -1;
+            m_reaped = true;
         } else if (info.si_pid == 0) {
             return; // not exited after all
         } else {
             m_exitedBySignal = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
             m_exitStatus = info.si_status;
         }
-        if (m_killItem) {
-            ProcessIOLoop::shared().cancelTimer(*m_killItem);
-            m_killItem.reset();
-        }
+        // A pending kill stays: the group may outlive its leader.
         stopped = m_stopReason.has_value();
     }
-    ProcessIOLoop::shared().unwatch(m_pidfdWatch);
+    m_reactor.unwatch(m_pidfdWatch);
     if (stopped)
         closeChannelsStopped(); // other holders of the pipes must not keep a stopped result waiting
     finish();
@@ -274,6 +428,10 @@ void ProcessExecution::handleTermination()
 
 void ProcessExecution::feedStandardInput()
 {
+    // A child that stopped reading makes the write fail with EPIPE and raise SIGPIPE. The I/O thread
+    // blocks every signal; any other thread blocks SIGPIPE while it writes and takes back a SIGPIPE
+    // its write raised, so the program never sees one, whatever it does with SIGPIPE itself.
+    const SigpipeGuard guard(!ProcessIOLoop::shared().isLoopThread());
     const QByteArray& bytes = *m_standardInput;
     while (m_stdinWritten < bytes.size()) {
         const ssize_t count =
@@ -295,7 +453,7 @@ void ProcessExecution::closeStandardInput()
 {
     if (m_stdinFd < 0)
         return;
-    ProcessIOLoop::shared().unwatch(m_stdinWatch);
+    m_reactor.unwatch(m_stdinWatch);
     closeQuietly(m_stdinFd);
 }
 
@@ -307,14 +465,14 @@ void ProcessExecution::finish()
         if (m_finished || !m_exitStatus || !m_stdoutFinished || !m_stderrFinished)
             return;
         m_finished = true;
-        auto& loop = ProcessIOLoop::shared();
+        // A pending kill stays armed: it ends what is left of the group after a stop.
         if (m_timeoutItem)
-            loop.cancelTimer(*std::exchange(m_timeoutItem, std::nullopt));
-        if (m_killItem)
-            loop.cancelTimer(*std::exchange(m_killItem, std::nullopt));
+            ProcessIOLoop::shared().cancelTimer(*std::exchange(m_timeoutItem, std::nullopt));
 
         if (const auto* timedOut = m_stopReason ? std::get_if<TimedOut>(&*m_stopReason) : nullptr)
             result = std::unexpected(ProcessRunnerError(ProcessRunnerError::TimedOut{timedOut->seconds}));
+        else if (const auto* tooLarge = m_stopReason ? std::get_if<OutputTooLarge>(&*m_stopReason) : nullptr)
+            result = std::unexpected(ProcessRunnerError(ProcessRunnerError::OutputTooLarge{tooLarge->limit}));
         else if (m_stopReason)
             result = std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{}));
         else if (m_ioError)
@@ -327,9 +485,10 @@ void ProcessExecution::finish()
         m_process = false;
         m_stdoutBuffer = QByteArray();
         m_stderrBuffer = QByteArray();
+        reapIfDoneLocked();
     }
     // A grandchild may still hold the read end of standard input.
-    ProcessIOLoop::shared().runOrPost([self = shared_from_this()] { self->closeStandardInput(); });
+    m_reactor.runOrPost([self = shared_from_this()] { self->closeStandardInput(); });
     complete(std::move(result));
 }
 
@@ -384,32 +543,34 @@ void ProcessExecution::stop()
             return;
         if (m_timeoutItem)
             ProcessIOLoop::shared().cancelTimer(*std::exchange(m_timeoutItem, std::nullopt));
-        if (m_exitStatus) {
-            closeChannels = true; // gone, but another process still holds its pipes
-        } else if (m_process && !m_killItem) {
-            pidfdSendSignal(m_pidfd, SIGTERM);
+        // The polite request goes to the whole group, even when the child itself is gone: what it
+        // started may still run, holding the pipes. The kill follows after the grace period.
+        if (m_process && !m_killItem && !m_reaped) {
+            signalGroupLocked(SIGTERM);
             armKill();
         }
+        closeChannels = m_exitStatus.has_value(); // gone, but another process may still hold its pipes
     }
     if (closeChannels)
-        ProcessIOLoop::shared().runOrPost([self = shared_from_this()] { self->closeChannelsStopped(); });
+        m_reactor.runOrPost([self = shared_from_this()] { self->closeChannelsStopped(); });
     finish();
 }
 
 void ProcessExecution::armKill()
 {
-    m_killItem = ProcessIOLoop::shared().schedule(m_killGracePeriod, [weak = weak_from_this()] {
-        if (auto self = weak.lock())
-            self->killFired();
-    });
+    // Holds the execution: the kill must reach the group even after the result was delivered.
+    m_killItem =
+        ProcessIOLoop::shared().schedule(m_killGracePeriod, [self = shared_from_this()] { self->killFired(); });
 }
 
 void ProcessExecution::killFired()
 {
     std::lock_guard lock(m_lock);
     m_killItem.reset();
-    if (!m_finished && !m_exitStatus && m_process)
-        signalByGroupRule(SIGKILL);
+    if (m_reaped)
+        return;
+    signalGroupLocked(SIGKILL);
+    reapIfDoneLocked();
 }
 
 void ProcessExecution::sendSignal(int signal)
@@ -418,19 +579,48 @@ void ProcessExecution::sendSignal(int signal)
     std::lock_guard lock(m_lock);
     if (m_finished || m_exitStatus || !m_process)
         return;
-    signalByGroupRule(signal);
+    signalGroupLocked(signal);
 }
 
-void ProcessExecution::signalByGroupRule(int signal)
+void ProcessExecution::signalGroupLocked(int signal)
 {
-    // A child that leads a group of its own is signalled with its whole group. killpg has no pidfd
-    // form; it is safe here because the caller holds the lock and the exit is unseen, so the child
-    // is not reaped and its pid (hence its group id) cannot have been reused.
-    const pid_t group = ::getpgid(m_pid);
-    if (group == m_pid && group != ::getpgrp())
-        ::killpg(m_pid, signal);
-    else
+    // The child made a group of its own at launch, whose id is its pid. killpg has no pidfd form; it is
+    // safe because the child is not reaped yet, so neither its pid nor its group id can be reused.
+    if (m_reaped || m_pid <= 0)
+        return;
+    ::killpg(m_pid, signal);
+    // A child that has left its group since is signalled on its own too.
+    if (!m_exitStatus && ::getpgid(m_pid) != m_pid)
         pidfdSendSignal(m_pidfd, signal);
+}
+
+void ProcessExecution::reapIfDoneLocked()
+{
+    if (!m_finished || !m_exitStatus || m_reaped)
+        return;
+    // After a stop the leader is kept unreaped until the kill, so that its group's id stays ours;
+    // once nothing else is left in the group there is nothing to kill and it is reaped now.
+    if (m_killItem && !groupHasOtherMembers(m_pid))
+        ProcessIOLoop::shared().cancelTimer(*std::exchange(m_killItem, std::nullopt));
+    if (!m_killItem)
+        reapLocked();
+}
+
+void ProcessExecution::reapLocked()
+{
+    siginfo_t info{};
+    while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED | WNOHANG) != 0
+           && errno == EINTR) { }
+    m_reaped = true;
+}
+
+void ProcessExecution::killEveryGroup()
+{
+    std::lock_guard registered(registryLock());
+    for (ProcessExecution* execution : registry()) {
+        std::lock_guard lock(execution->m_lock);
+        execution->signalGroupLocked(SIGKILL);
+    }
 }
 
 } // namespace quorvel

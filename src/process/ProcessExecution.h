@@ -1,6 +1,7 @@
 #pragma once
 
 #include "process/ProcessIOLoop.h"
+#include "process/ProcessReactor.h"
 #include "process/ProcessRunner.h"
 
 #include <QByteArray>
@@ -18,10 +19,11 @@
 
 namespace quorvel {
 
-// One child process from launch to its one result. The child is watched through a pidfd and its
-// pipes are drained on the shared I/O loop; every mutable field is guarded by m_lock, except the
-// pipe descriptors and watch ids, which start() sets before watching and then only the loop thread
-// touches.
+// One child process from launch to its one result. The child leads a process group of its own and
+// dies with the program; it is watched through a pidfd and its pipes are drained by its reactor
+// (the shared I/O loop, or the event loop of the main thread); every mutable field is guarded by
+// m_lock, except the pipe descriptors and watch ids, which start() sets before watching and then
+// only the reactor's thread touches.
 class ProcessExecution : public std::enable_shared_from_this<ProcessExecution> {
 public:
     struct TimedOut {
@@ -31,12 +33,19 @@ public:
     struct Cancelled {
         bool operator==(const Cancelled&) const = default;
     };
-    using StopReason = std::variant<TimedOut, Cancelled>;
+    // A stream went past the output limit.
+    struct OutputTooLarge {
+        std::int64_t limit = 0;
+        bool operator==(const OutputTooLarge&) const = default;
+    };
+    using StopReason = std::variant<TimedOut, Cancelled, OutputTooLarge>;
     using Completion = std::function<void(ProcessRunner::Result)>;
 
     ProcessExecution(QString executable, QStringList arguments, std::optional<QByteArray> standardInput,
                      QMap<QString, QString> environmentOverrides, std::optional<double> timeout, double killGracePeriod,
-                     std::function<void(std::int32_t pid)> onLaunch);
+                     std::function<void(std::int32_t pid)> onLaunch,
+                     std::int64_t outputLimit = ProcessRunner::defaultOutputLimit,
+                     ProcessReactor* reactor = nullptr); // the I/O thread when none is given
     ~ProcessExecution();
     ProcessExecution(const ProcessExecution&) = delete;
     ProcessExecution& operator=(const ProcessExecution&) = delete;
@@ -56,19 +65,24 @@ public:
     std::int32_t pid() const;
     QByteArray currentStandardError() const;
 
+    // SIGKILL to the group of every child not reaped yet: what quitting does last.
+    static void killEveryGroup();
+
 private:
     enum Stream { standardOutput = 0, standardError = 1 };
     struct Channel {
         int fd = -1;
-        ProcessIOLoop::Id watch = 0;
+        ProcessReactor::Id watch = 0;
     };
 
     // Under m_lock.
     void armKill();
-    void signalByGroupRule(int signal);
+    void signalGroupLocked(int signal);
+    void reapIfDoneLocked();
+    void reapLocked();
     // start() only.
     bool watchChild(int stdoutFd, int stderrFd, int stdinFd, int pidfd);
-    // Loop thread.
+    // The reactor's thread.
     void abandonChild(int error);
     void handleRead(Stream stream);
     void endStream(Stream stream, int error);
@@ -85,6 +99,10 @@ private:
     const std::optional<double> m_timeout;
     const double m_killGracePeriod;
     const std::function<void(std::int32_t)> m_onLaunch;
+    const std::int64_t m_outputLimit; // per stream
+    // Watches the pipes and the pidfd; the timers are always the I/O thread's.
+    ProcessReactor& m_reactor;
+    bool m_registered = false; // in the list that quitting kills
 
     mutable std::mutex m_lock;
     Completion m_completion;
@@ -94,21 +112,23 @@ private:
     int m_pidfd = -1;
     std::optional<StopReason> m_stopReason;
     std::optional<std::int32_t> m_exitStatus;
+    // Left a zombie after its exit until no signal will follow, so its ids stay ours.
+    bool m_reaped = false;
     bool m_exitedBySignal = false;
     QByteArray m_stdoutBuffer;
     QByteArray m_stderrBuffer;
     bool m_stdoutFinished = false;
     bool m_stderrFinished = false;
     std::optional<QString> m_ioError;
-    std::optional<ProcessIOLoop::Id> m_timeoutItem;
-    std::optional<ProcessIOLoop::Id> m_killItem;
+    std::optional<ProcessReactor::Id> m_timeoutItem;
+    std::optional<ProcessReactor::Id> m_killItem;
     bool m_finished = false;
 
-    // Set by start(), then loop thread only.
+    // Set by start(), then the reactor's thread only.
     std::array<Channel, 2> m_channels;
-    ProcessIOLoop::Id m_pidfdWatch = 0;
+    ProcessReactor::Id m_pidfdWatch = 0;
     int m_stdinFd = -1;
-    ProcessIOLoop::Id m_stdinWatch = 0;
+    ProcessReactor::Id m_stdinWatch = 0;
     qsizetype m_stdinWritten = 0;
 };
 

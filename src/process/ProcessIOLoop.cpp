@@ -73,14 +73,6 @@ void ProcessIOLoop::post(std::function<void()> task)
     wake();
 }
 
-void ProcessIOLoop::runOrPost(std::function<void()> task)
-{
-    if (isLoopThread())
-        task();
-    else
-        post(std::move(task));
-}
-
 ProcessIOLoop::Id ProcessIOLoop::schedule(double seconds, std::function<void()> task)
 {
     // Clamp so that a huge delay cannot overflow the clock.

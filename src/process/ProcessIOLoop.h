@@ -1,5 +1,7 @@
 #pragma once
 
+#include "process/ProcessReactor.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,35 +16,30 @@
 
 namespace quorvel {
 
-// The one I/O thread shared by every child process: an epoll loop over output pipes, standard-input
-// pipes and pidfds, plus the time-out and kill timers. Created on first use, never torn down, so a
-// child still running at exit never finds its reader gone.
-class ProcessIOLoop {
+// The one I/O thread shared by children whose starter has no event loop of its own (and by every
+// long-running child): an epoll loop over output pipes, standard-input pipes and pidfds, plus the
+// time-out and kill timers of every child. Created on first use, never torn down, so a child still
+// running at exit never finds its reader gone.
+class ProcessIOLoop final : public ProcessReactor {
 public:
-    using Id = std::uint64_t;
-    using Handler = std::function<void(std::uint32_t events)>;
-
     static ProcessIOLoop& shared();
 
     ProcessIOLoop(const ProcessIOLoop&) = delete;
     ProcessIOLoop& operator=(const ProcessIOLoop&) = delete;
 
     // Any thread. Posted tasks run in order, before the timers that fall due in the same turn.
-    void post(std::function<void()> task);
-    // Runs at once when called on the loop thread, else posts.
-    void runOrPost(std::function<void()> task);
+    void post(std::function<void()> task) override;
+    bool isReactorThread() const override { return isLoopThread(); }
     bool isLoopThread() const { return std::this_thread::get_id() == m_threadId; }
 
     // Any thread. A negative delay counts as 0. Cancelling a timer that already ran does nothing.
     Id schedule(double seconds, std::function<void()> task);
     void cancelTimer(Id id);
 
-    // Any thread. Level-triggered; handlers run on the loop thread and may unwatch themselves. The id
-    // comes first so that its holder can store it before the handler can run; false (errno set) when
-    // the kernel refuses the watch. Unwatching an unknown id does nothing.
-    Id newWatchId() { return m_nextWatchId.fetch_add(1); }
-    bool watch(Id id, int fd, std::uint32_t events, Handler handler);
-    void unwatch(Id id);
+    // Any thread; see ProcessReactor.
+    Id newWatchId() override { return m_nextWatchId.fetch_add(1); }
+    bool watch(Id id, int fd, std::uint32_t events, Handler handler) override;
+    void unwatch(Id id) override;
 
 private:
     using Clock = std::chrono::steady_clock;

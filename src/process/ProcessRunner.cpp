@@ -1,11 +1,14 @@
 #include "process/ProcessRunner.h"
 
+#include "process/EventLoopReactor.h"
 #include "process/ProcessExecution.h"
 #include "process/ProcessResultBox.h"
 
 #include "platform/StrictUtf8.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <csignal>
 
@@ -47,6 +50,14 @@ QString ProcessRunnerError::message() const
             return QStringLiteral("Failed to read process output: ") + e.reason;
         }
         QString operator()(const Cancelled&) const { return QStringLiteral("The command was cancelled."); }
+        QString operator()(const OutputTooLarge& e) const
+        {
+            const bool wholeMebibytes = e.limit > 0 && e.limit % (1 << 20) == 0;
+            const QString size = wholeMebibytes ? QString::number(e.limit >> 20) + QStringLiteral(" MiB")
+                                                : QString::number(e.limit) + QStringLiteral(" bytes");
+            return QStringLiteral("Output too large: the command wrote more than ") + size
+                + QStringLiteral(" to one stream and was stopped.");
+        }
     };
     return std::visit(Texts{}, value);
 }
@@ -137,9 +148,15 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, Options optio
     if (auto error = checkLaunchable(executable, arguments))
         co_return std::unexpected(std::move(*error));
 
+    // On the main thread the child is read and completed by its event loop: no hop through the I/O
+    // thread and back.
+    ProcessReactor* reactor = nullptr;
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        reactor = EventLoopReactor::mainThread();
     auto execution = std::make_shared<ProcessExecution>(
         std::move(executable), std::move(arguments), std::move(options.standardInput),
-        std::move(options.environmentOverrides), options.timeout, options.killGracePeriod, std::move(options.onLaunch));
+        std::move(options.environmentOverrides), options.timeout, options.killGracePeriod, std::move(options.onLaunch),
+        options.outputLimit, reactor);
     auto box = std::make_shared<ProcessResultBox>();
     // Runs at once when the stop was requested already: start() then launches nothing.
     std::stop_callback onStop(options.stop, [execution] { execution->cancel(); });
@@ -161,6 +178,11 @@ std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError> startLong
     execution->start([resultBox](Result result) { resultBox->complete(std::move(result)); });
     // onLaunch has run inside start(); 0 when the launch failed.
     return std::make_shared<LongRunningExecution>(std::move(execution), std::move(resultBox), *pidBox);
+}
+
+void killAllChildren()
+{
+    ProcessExecution::killEveryGroup();
 }
 
 } // namespace ProcessRunner

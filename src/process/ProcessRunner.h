@@ -50,9 +50,14 @@ public:
     struct Cancelled {
         bool operator==(const Cancelled&) const = default;
     };
+    // A stream of the child went past the caller's limit; the child was stopped.
+    struct OutputTooLarge {
+        std::int64_t limit = 0; // bytes per stream
+        bool operator==(const OutputTooLarge&) const = default;
+    };
 
-    using Case =
-        std::variant<ExecutableNotFound, LaunchFailed, NonZeroExit, DecodingFailed, TimedOut, IoFailure, Cancelled>;
+    using Case = std::variant<ExecutableNotFound, LaunchFailed, NonZeroExit, DecodingFailed, TimedOut, IoFailure,
+                              Cancelled, OutputTooLarge>;
 
     ProcessRunnerError(Case c) : value(std::move(c)) { }
     template <typename T>
@@ -78,6 +83,9 @@ namespace ProcessRunner {
 
 inline constexpr int maximumArgumentCount = 4096;
 inline constexpr double defaultKillGracePeriod = 2.0;
+// What one stream of a child may write before the child is stopped: far above anything simctl
+// prints, far below what would hurt.
+inline constexpr std::int64_t defaultOutputLimit = std::int64_t(64) << 20;
 
 struct Output {
     QByteArray stdoutData;
@@ -108,10 +116,13 @@ struct Options {
     double killGracePeriod = defaultKillGracePeriod;
     std::function<void(std::int32_t pid)> onLaunch{};
     std::stop_token stop{}; // a stop request cancels the child
+    std::int64_t outputLimit = defaultOutputLimit; // bytes per stream; past it: OutputTooLarge
 };
 
 // Runs a child to completion; resumes on the caller's thread once the child has
 // exited and both of its output streams have ended. A non-zero exit is a normal Output.
+// Each child leads a process group of its own: a stop sends SIGTERM to the group and, after the
+// grace period, SIGKILL, so nothing it started outlives it. It dies with the program too.
 QCoro::Task<Result> run(QString executable, QStringList arguments, Options options = {});
 
 // A child that keeps running while its starter works (screen recording).
@@ -127,6 +138,9 @@ public:
 
 std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError> startLongRunning(QString executable,
                                                                                         QStringList arguments);
+
+// SIGKILL to every child still running and to its group. The last step of quitting.
+void killAllChildren();
 
 } // namespace ProcessRunner
 

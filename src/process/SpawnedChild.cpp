@@ -1,5 +1,7 @@
 #include "process/SpawnedChild.h"
 
+#include "process/ProcessSpawner.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -7,9 +9,7 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -17,11 +17,6 @@ extern char** environ;
 namespace quorvel {
 
 namespace {
-
-int pidfdOpen(pid_t pid)
-{
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
 
 void setNonBlocking(int fd)
 {
@@ -103,48 +98,22 @@ std::expected<SpawnedChild, int> SpawnedChild::spawn(const QByteArray& path, con
     if (!output.open() || !error.open() || (options.pipeStandardInput && !input.open()))
         return fail(errno);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (options.pipeStandardInput)
-        posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, error.write, STDERR_FILENO);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal : options.defaultSignals)
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (options.ownProcessGroup) {
-        posix_spawnattr_setpgroup(&attributes, 0);
-        flags |= POSIX_SPAWN_SETPGROUP;
-    }
-    posix_spawnattr_setflags(&attributes, flags);
-
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(),
-                                      options.environment ? options.environment : environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0)
-        return fail(spawned);
-
-    const int pidfd = pidfdOpen(pid);
-    if (pidfd < 0) {
-        // Without a pidfd the child cannot be watched or signalled safely: end it at once.
-        const int openError = errno;
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
-        return fail(openError);
-    }
+    const ProcessSpawner::Request request{
+        .path = path.constData(),
+        .argv = argv.data(),
+        .envp = options.environment ? options.environment : environ,
+        .standardInput = options.pipeStandardInput ? input.read : -1,
+        .standardOutput = output.write,
+        .standardError = error.write,
+        .ownProcessGroup = options.ownProcessGroup,
+        .defaultSignals = options.defaultSignals.data(),
+        .defaultSignalCount = static_cast<int>(options.defaultSignals.size()),
+    };
+    const auto spawned = ProcessSpawner::spawn(request);
+    if (!spawned)
+        return fail(spawned.error());
+    const pid_t pid = spawned->pid;
+    const int pidfd = spawned->pidfd;
 
     // Our copies of the child's ends go, so each stream ends when every holder has closed it.
     closeQuietly(output.write);

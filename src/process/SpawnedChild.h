@@ -11,7 +11,7 @@
 
 namespace quorvel {
 
-// A child launched with posix_spawn and held through a pidfd, with its standard output and error
+// A child launched through ProcessSpawner (it dies with the program) and held through a pidfd, with its standard output and error
 // (and, when asked for, its standard input) on pipes of ours. Its standard input is /dev/null
 // otherwise. It starts with no blocked signal and the listed signals at their defaults, whatever
 // this program has set for itself. The caller owns the descriptors.

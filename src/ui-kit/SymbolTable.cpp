@@ -118,8 +118,17 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("location.fill"), {QStringLiteral("place"), 0xe55f}},
         {QStringLiteral("stop.circle"), {QStringLiteral("stop_circle"), 0xef71}},
         {QStringLiteral("doc.text.magnifyingglass"), {QStringLiteral("find_in_page"), 0xe880}},
+        {QStringLiteral("clipboard"), {QStringLiteral("assignment"), 0xe85d}},
         // The UserDefaults editor.
         {QStringLiteral("lock.fill"), {QStringLiteral("lock"), 0xe897}},
+        // The screenshot session panel.
+        {QStringLiteral("largecircle.fill.circle"), {QStringLiteral("radio_button_checked"), 0xe837}},
+        {QStringLiteral("circle"), {QStringLiteral("radio_button_unchecked"), 0xe836}},
+        {QStringLiteral("arrow.triangle.2.circlepath"), {QStringLiteral("autorenew"), 0xe863}},
+        {QStringLiteral("camera.fill"), {QStringLiteral("photo_camera"), 0xe412}},
+        {QStringLiteral("square.on.square"), {QStringLiteral("filter_none"), 0xe3e0}},
+        // The screenshot session gallery.
+        {QStringLiteral("photo.on.rectangle"), {QStringLiteral("photo_library"), 0xe413}},
     };
     return glyphs;
 }

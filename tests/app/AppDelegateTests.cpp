@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 namespace quorvel {
+
+// Telemetry only names the batch it hands over; these tests' own empty one stands in for it.
+struct CrashDiagnosticBatch { };
+
 namespace {
 
 using namespace test;
@@ -450,7 +454,11 @@ TEST_F(DelegateFixture, crashDiagnosticsAreIngestedOnTheMainThread)
     telemetry->crashReports->available = true;
     launch();
     ASSERT_TRUE(telemetry->deliver);
-    std::thread diagnostics([&] { telemetry->deliver(nullptr); });
+    // A delivery without a batch is dropped; the batch is ingested once, on the main thread.
+    std::thread diagnostics([&] {
+        telemetry->deliver(nullptr);
+        telemetry->deliver(std::make_shared<const CrashDiagnosticBatch>());
+    });
     diagnostics.join();
     EXPECT_EQ(countOf(*log, "crash.ingest"), 0);
     QCoreApplication::processEvents();

@@ -34,6 +34,7 @@
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionDocument.h"
+#include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/quick-input/QuickInputView.h"
@@ -746,6 +747,17 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
               defaults.persistence().supportDirectory + "/ScreenshotSessions");
     EXPECT_EQ(environment.screenshotSessionController()->store().captureLimit, 300);
     EXPECT_FALSE(environment.screenshotSessionController()->session());
+    // The Screenshots tool offers Session mode on that controller.
+    const auto* studioView = qobject_cast<ScreenshotStudioView*>(screenshotView.get());
+    EXPECT_NE(studioView->modeControl(), nullptr);
+    EXPECT_FALSE(studioView->modeControl()->isHidden());
+    // Its gallery is our own window, made once and placed on the first open.
+    environment.showScreenshotSessionGallery();
+    const auto* gallery = dynamic_cast<ScreenshotSessionGalleryWindowController*>(environment.screenshotSessionGallery());
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_TRUE(gallery->window()->isVisible());
+    EXPECT_EQ(gallery->window()->windowTitle(), "Screenshot Session");
+    gallery->window()->close();
     // Without a controller given, an unavailable one of its own that never sends.
     const auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
     ASSERT_NE(analytics, nullptr);

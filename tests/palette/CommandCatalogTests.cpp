@@ -1,5 +1,7 @@
 #include "PaletteTestSupport.h"
 
+#include "ui-kit/SymbolTable.h"
+
 #include <gtest/gtest.h>
 
 namespace quorvel {
@@ -13,6 +15,8 @@ const QStringList navigationIds{"navigation.files",     "navigation.sandbox",   
                                 "navigation.location",  "navigation.privacy",      "navigation.quickInput",
                                 "navigation.scenarios", "navigation.controls",     "navigation.console",
                                 "navigation.settings",  "navigation.workspaces"};
+const QStringList quickInputIds{"quickInput.copy.email", "quickInput.copy.username", "quickInput.copy.password",
+                                "quickInput.copy.phone", "quickInput.copy.otp",      "quickInput.clearClipboard"};
 
 const CommandEntry* find(const QList<CommandEntry>& entries, const QString& id)
 {
@@ -48,19 +52,21 @@ LocationPreset preset(const char* label, double latitude, double longitude)
     return LocationPreset{QUuid::createUuid(), label, *SimulatedLocation::make(latitude, longitude)};
 }
 
-TEST(CommandCatalogTest, AnEmptySnapshotGivesNavigationThenUnavailableSimulatorCommandsUnbound)
+TEST(CommandCatalogTest, AnEmptySnapshotGivesNavigationSimulatorAndQuickInputCommandsUnbound)
 {
     CommandContext context;
     context.hasScreenshotTool = context.hasRecordingTool = true;
     const QList<CommandEntry> entries = CommandCatalog::entries(context);
     const QStringList simulatorIds{"simulator.screenshot", "recording.start", "simulator.appearance.dark",
                                    "simulator.appearance.light", "simulator.location.clear"};
-    EXPECT_EQ(idsOf(entries), navigationIds + simulatorIds);
+    EXPECT_EQ(idsOf(entries), navigationIds + simulatorIds + quickInputIds);
     for (const CommandEntry& entry : entries) {
         EXPECT_EQ(entry.boundSimulatorUDID, std::nullopt) << entry.action.id.raw.toStdString();
         if (entry.action.category == CommandCategory::simulator) {
             EXPECT_EQ(entry.action.availability, CommandAvailability::unavailable("No booted simulator selected."));
         }
+        // Every row can draw its symbol.
+        EXPECT_TRUE(SymbolTable::glyph(entry.action.symbolName)) << entry.action.symbolName.toStdString();
     }
     EXPECT_EQ(find(entries, "navigation.openURL")->action.title, "Open Open URL");
     EXPECT_EQ(find(entries, "navigation.userDefaults")->action.aliases,
@@ -87,8 +93,8 @@ TEST(CommandCatalogTest, BindsEverythingButNavigationWorkspacesAndStoppingARecor
     const QList<CommandEntry> entries = CommandCatalog::entries(context);
     int bound = 0;
     for (const CommandEntry& entry : entries) {
-        const bool unbound =
-            entry.action.category == CommandCategory::navigation || entry.action.id.raw == "recording.stop";
+        const bool unbound = entry.action.category == CommandCategory::navigation
+            || entry.action.id.raw == "recording.stop" || entry.action.id.raw == "quickInput.clearClipboard";
         EXPECT_EQ(entry.boundSimulatorUDID, unbound ? std::nullopt : std::optional(udidA))
             << entry.action.id.raw.toStdString();
         bound += !unbound;
@@ -196,6 +202,89 @@ TEST(CommandCatalogTest, ScenarioEntriesAreDestructiveWhenAStepResetsAppData)
     EXPECT_EQ(entries[1].action.availability, CommandAvailability::available());
     context.hasScenariosTool = false;
     EXPECT_TRUE(CommandCatalog::scenarioEntries(context).isEmpty());
+}
+
+TEST(CommandCatalogTest, QuickInputCopiesThenClearWithTheirWordsAndAliases)
+{
+    CommandContext context = bootedContext();
+    context.quickInput.profileName = "Work";
+    const QList<CommandEntry> entries = CommandCatalog::quickInputEntries(context);
+    EXPECT_EQ(idsOf(entries), quickInputIds);
+    QStringList titles;
+    for (const CommandEntry& entry : entries) {
+        titles << entry.action.title;
+        EXPECT_EQ(entry.action.category, CommandCategory::testing);
+        EXPECT_FALSE(entry.action.isDestructive);
+    }
+    EXPECT_EQ(titles,
+              (QStringList{"Copy Email", "Copy Username", "Copy Password", "Copy Phone", "Copy OTP",
+                           "Clear Simulator Clipboard"}));
+    EXPECT_EQ(entries[0].action.aliases, (QStringList{"quick input", "paste", "clipboard"}));
+    EXPECT_EQ(entries[4].action.aliases, (QStringList{"quick input", "paste", "clipboard", "code", "one-time"}));
+    EXPECT_EQ(entries[5].action.aliases, (QStringList{"quick input", "pasteboard"}));
+    EXPECT_EQ(entries[2].action.symbolName, "key");
+
+    // The profile and the simulator, whichever are known; the clear entry names neither.
+    EXPECT_EQ(entries[0].action.subtitle, "Work \u00B7 iPhone 15");
+    EXPECT_EQ(entries[5].action.subtitle, std::nullopt);
+    context.selectedSimulatorName.reset();
+    EXPECT_EQ(CommandCatalog::quickInputEntries(context)[0].action.subtitle, "Work");
+    context.quickInput.profileName.reset();
+    EXPECT_EQ(CommandCatalog::quickInputEntries(context)[0].action.subtitle, std::nullopt);
+
+    // The clear entry follows whether something copied waits, whatever is selected.
+    CommandContext empty;
+    EXPECT_EQ(CommandCatalog::quickInputEntries(empty)[5].action.availability,
+              CommandAvailability::unavailable("Nothing Quorvel copied is waiting to be cleared"));
+    empty.quickInput.canClear = true;
+    EXPECT_EQ(CommandCatalog::quickInputEntries(empty)[5].action.availability, CommandAvailability::available());
+}
+
+TEST(CommandCatalogTest, ACopyIsRefusedForTheFirstReasonThatApplies)
+{
+    using Kind = QuickInputFieldKind;
+    struct Row {
+        const char* name;
+        std::function<void(CommandContext&)> arrange;
+        Kind kind;
+        CommandAvailability expected;
+    };
+    // Each row starts from simulator A booted and the profile "Work", whose snapshot knows email
+    // (available) and phone (not configured).
+    const std::vector<Row> rows{
+        {"no simulator, profile or not",
+         [](CommandContext& c) {
+             c = CommandContext{};
+             c.quickInput.profileName = "Work";
+         },
+         Kind::email, CommandAvailability::unavailable("No Simulator selected")},
+        {"simulator not booted",
+         [](CommandContext& c) {
+             c.isSimulatorBooted = false;
+             c.selectedSimulatorName.reset();
+         },
+         Kind::email, CommandAvailability::unavailable("Selected Simulator unavailable")},
+        {"no profile", [](CommandContext& c) { c.quickInput.profileName.reset(); }, Kind::email,
+         CommandAvailability::unavailable("No Quick Input profile selected")},
+        {"the tool's own answer", [](CommandContext&) {}, Kind::phone,
+         CommandAvailability::unavailable("No phone configured")},
+        {"available", [](CommandContext&) {}, Kind::email, CommandAvailability::available()},
+        {"a kind the snapshot leaves out", [](CommandContext&) {}, Kind::otp,
+         CommandAvailability::unavailable("No otp field in this profile")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CommandContext context = bootedContext();
+        context.quickInput.profileName = "Work";
+        context.quickInput.availability = {{Kind::email, CommandAvailability::available()},
+                                           {Kind::phone, CommandAvailability::unavailable("No phone configured")}};
+        row.arrange(context);
+        const QString id = "quickInput.copy." + rawValue(row.kind);
+        const QList<CommandEntry> entries = CommandCatalog::quickInputEntries(context);
+        const CommandEntry* entry = find(entries, id);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->action.availability, row.expected);
+    }
 }
 
 TEST(CommandCatalogTest, WorkspaceRefusalsAreWordedForTheUser)

@@ -25,6 +25,10 @@ TEST(CommandContextTest, TakesTheSelectedBootedSimulatorAndItsApps)
     EXPECT_EQ(context.recording, CommandRecordingAvailability::idle);
     EXPECT_TRUE(context.hasAppsTool && context.hasAppDataTool && context.hasScreenshotTool && context.hasRecordingTool);
     EXPECT_FALSE(context.hasScenariosTool || context.hasWorkspacesTool);
+    EXPECT_EQ(context.quickInput, QuickInputCommandSnapshot::empty());
+    environment.quickInputModel->createProfile();
+    EXPECT_EQ(environment.context().quickInput, environment.quickInputModel->commandSnapshot());
+    EXPECT_TRUE(environment.context().quickInput.profileName);
 
     // Not the first booted device: the selected one.
     environment.SelectionFixture::selection->selectSimulator(udidB);

@@ -170,6 +170,111 @@ TEST_F(CommandRunTest, StopRecordingWithoutASessionStillOpensTheRecordingTool)
     EXPECT_EQ(environment.toggles, std::vector<EdgeTool>{EdgeTool::recording});
 }
 
+// One run of each kind of quick-input command, each over a fresh environment: simulator A
+// selected and the profile "Work" with an email value and a phone field without one.
+TEST(QuickInputCommandRunTable, OneRowPerCase)
+{
+    struct Row {
+        const char* name;
+        const char* id;
+        std::function<void(PaletteEnvironment&)> arrange; // after listing
+        std::optional<EdgeTool> activeTool; // when the palette opened
+        CommandExecutionResult expected;
+        std::vector<EdgeTool> toggles;
+        QByteArray clipboardOfA;
+    };
+    const auto copyEmail = [](PaletteEnvironment& e) {
+        ASSERT_TRUE(await(e.quickInputModel->copyField(QuickInputFieldKind::email)).is<QuickInputOutcome::Copied>());
+    };
+    const std::vector<Row> rows{
+        {"copy from another tool opens Quick Input",
+         "quickInput.copy.email",
+         {},
+         EdgeTool::apps,
+         CommandExecutionResult::openedTool(EdgeTool::quickInput),
+         {EdgeTool::quickInput},
+         "dev@example.com"},
+        {"copy while Quick Input is open leaves it open",
+         "quickInput.copy.email",
+         [](PaletteEnvironment& e) { e.expanded = EdgeTool::quickInput; },
+         EdgeTool::quickInput,
+         CommandExecutionResult::completed(),
+         {},
+         "dev@example.com"},
+        {"copy never toggles shut a panel opened meanwhile",
+         "quickInput.copy.email",
+         [](PaletteEnvironment& e) { e.expanded = EdgeTool::quickInput; },
+         std::nullopt,
+         CommandExecutionResult::openedTool(EdgeTool::quickInput),
+         {},
+         "dev@example.com"},
+        {"copy of a field without a value",
+         "quickInput.copy.phone",
+         {},
+         std::nullopt,
+         CommandExecutionResult::failed("No phone configured"),
+         {},
+         {}},
+        {"copy after the profile was unselected",
+         "quickInput.copy.email",
+         [](PaletteEnvironment& e) { e.quickInputModel->selectProfile(std::nullopt); },
+         std::nullopt,
+         CommandExecutionResult::failed("No Quick Input profile selected"),
+         {},
+         {}},
+        {"copy that simctl refuses",
+         "quickInput.copy.email",
+         [](PaletteEnvironment& e) { e.clipboards.failing.insert("pbcopy"); },
+         std::nullopt,
+         CommandExecutionResult::failed("Couldn't copy to iPhone 15: boom"),
+         {},
+         {}},
+        {"clear of a copied value",
+         "quickInput.clearClipboard",
+         copyEmail,
+         std::nullopt,
+         CommandExecutionResult::openedTool(EdgeTool::quickInput),
+         {EdgeTool::quickInput},
+         ""},
+        {"clear with nothing copied",
+         "quickInput.clearClipboard",
+         {},
+         std::nullopt,
+         CommandExecutionResult::failed("Nothing Quorvel copied is waiting to be cleared"),
+         {},
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PaletteEnvironment environment;
+        environment.bootAndSelect();
+        const QuickInputProfile work{
+            QUuid::createUuid(),
+            "Work",
+            {QuickInputField({.id = QUuid::createUuid(),
+                              .kind = QuickInputFieldKind::email,
+                              .label = "Email",
+                              .plainValue = QStringLiteral("dev@example.com")}),
+             QuickInputField({.id = QUuid::createUuid(), .kind = QuickInputFieldKind::phone, .label = "Phone"})}};
+        environment.quickInputModel->setProfiles({work});
+        environment.quickInputModel->selectProfile(work.id);
+        const QList<CommandEntry> listed = CommandCatalog::entries(environment.context(row.activeTool));
+        if (row.arrange)
+            row.arrange(environment);
+        const auto entry =
+            std::ranges::find_if(listed, [&](const CommandEntry& e) { return e.action.id.raw == row.id; });
+        ASSERT_NE(entry, listed.end());
+        EXPECT_EQ(await(entry->run(environment)), row.expected);
+        EXPECT_EQ(environment.toggles, row.toggles);
+        EXPECT_EQ(environment.clipboards.byUDID.value(udidA), row.clipboardOfA);
+        // The panel shows what the command did.
+        if (const auto* failed = row.expected.as<CommandExecutionResult::Failed>()) {
+            ASSERT_TRUE(environment.quickInputModel->outcome());
+            EXPECT_EQ(environment.quickInputModel->outcome()->message(), failed->reason);
+        }
+    }
+}
+
 class FakeScenarios : public ScenarioCommandsLink {
 public:
     QList<ScenarioCommandSummary> scenarios;

@@ -19,6 +19,10 @@
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
+#include "tools/quick-input/QuickInputViewModel.h"
+
+#include "platform/MacPasteboardAccessing.h"
+#include "platform/QuickInputSecretStoring.h"
 
 #include <memory>
 #include <vector>
@@ -27,6 +31,51 @@ namespace quorvel::test {
 
 inline const QString udidA = QStringLiteral("11111111-1111-4111-8111-111111111111");
 inline const QString udidB = QStringLiteral("22222222-2222-4222-8222-222222222222");
+
+// simctl's pbcopy and pbpaste over one in-memory clipboard per simulator; every call is recorded
+// as "<verb> <udid>", and a verb in `failing` exits 1 with "boom".
+struct FakeClipboards {
+    QHash<QString, QByteArray> byUDID;
+    QStringList calls;
+    QSet<QString> failing;
+
+    ProcessRunWithEnvironmentClosure closure()
+    {
+        return [this](const QString&, const QStringList& arguments, std::optional<QByteArray> input,
+                      QMap<QString, QString>, std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
+            const QString verb = arguments.value(1);
+            const QString udid = arguments.value(2);
+            calls << verb + u' ' + udid;
+            if (failing.contains(verb))
+                co_return exitWith(1, {}, "boom\n");
+            if (verb == u"pbcopy")
+                byUDID[udid] = input.value_or(QByteArray());
+            co_return exitWith(0, verb == u"pbpaste" ? byUDID.value(udid) : QByteArray());
+        };
+    }
+};
+
+class NoSecrets final : public QuickInputSecretStoring {
+public:
+    std::expected<void, QuickInputSecretError> save(const QString&, const QString&) const override { return {}; }
+    std::expected<QString, QuickInputSecretError> secret(const QString&) const override
+    {
+        return std::unexpected(QuickInputSecretError(QuickInputSecretError::NotFound{}));
+    }
+    std::expected<void, QuickInputSecretError> deleteSecret(const QString&) const override { return {}; }
+};
+
+class MemoryPasteboard final : public MacPasteboardAccessing {
+public:
+    std::optional<QString> text;
+    bool writeString(const QString& value) override
+    {
+        text = value;
+        return true;
+    }
+    std::optional<QString> readString() const override { return text; }
+    void clear() override { text.reset(); }
+};
 
 // The palette's environment over the real tool models, a scripted simctl and a defaults file of
 // its own. toggleTool keeps the expanded tool as the application's environment does.
@@ -41,6 +90,8 @@ public:
     std::unique_ptr<PushSenderViewModel> push;
     std::unique_ptr<LocationSimulatorViewModel> location;
     std::unique_ptr<SimulatorControlsViewModel> controls;
+    FakeClipboards clipboards;
+    std::unique_ptr<QuickInputViewModel> quickInputModel;
     std::optional<EdgeTool> expanded;
     std::vector<EdgeTool> toggles;
     ScenarioCommandsLink* scenarios = nullptr;
@@ -90,9 +141,18 @@ public:
             *SelectionFixture::selection, SimulatorControlsService(run),
             SimulatorControlsPersistence{.defaults = defaults.get(),
                                          .key = SimulatorControlsPersistence::standardKey()});
+        quickInputModel = std::make_unique<QuickInputViewModel>(
+            *SelectionFixture::selection, QuickInputStore(defaults.get()), std::make_shared<NoSecrets>(),
+            SimulatorPasteboardService(
+                clipboards.closure(),
+                [](double, std::stop_token) -> QCoro::Task<std::expected<void, TaskCancellation>> {
+                    co_return std::expected<void, TaskCancellation>{};
+                }),
+            std::make_shared<MemoryPasteboard>());
     }
     void willQuit() override
     {
+        quickInputModel.reset();
         controls.reset();
         location.reset();
         push.reset();
@@ -121,6 +181,7 @@ public:
     PushSenderViewModel& pushSender() const override { return *push; }
     LocationSimulatorViewModel& locationSimulator() const override { return *location; }
     SimulatorControlsViewModel& simulatorControls() const override { return *controls; }
+    QuickInputViewModel& quickInput() const override { return *quickInputModel; }
     ScenarioCommandsLink* scenarioCommands() const override { return scenarios; }
     WorkspaceCommandsLink* workspaceCommands() const override { return workspaces; }
 
@@ -154,6 +215,11 @@ inline QStringList idsOf(const QList<CommandEntry>& entries)
 inline void PrintTo(const CommandActionID& id, std::ostream* out)
 {
     *out << id.raw.toStdString();
+}
+
+inline void PrintTo(const CommandAvailability& availability, std::ostream* out)
+{
+    *out << (availability.reason() ? "unavailable(" + availability.reason()->toStdString() + ")" : "available");
 }
 
 inline void PrintTo(const CommandExecutionResult& result, std::ostream* out)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 using namespace quorvel;
@@ -178,6 +179,46 @@ TEST(PropertyListBinary, KeepsDateFractionsOnBothSidesOfTheReferenceDate)
         auto back = parsePropertyList(*bin);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->date()->value, date) << date.toString(Qt::ISODateWithMs).toStdString();
+    }
+}
+
+TEST(PropertyListDates, RefusesDatesOutsideTheRangeTheWriterCanEncode)
+{
+    // A date that cannot be written back is refused on read, never turned into another date.
+    const auto binaryDate = [](double secondsSince2001) {
+        QByteArray object(1, char(0x33));
+        quint64 raw = 0;
+        std::memcpy(&raw, &secondsSince2001, sizeof raw);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            object += char((raw >> shift) & 0xFF);
+        return binary({object});
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool readable;
+    } cases[] = {
+        {"XML, 2024", xml("<date>2024-05-06T07:08:09Z</date>"), true},
+        {"XML, 1934", xml("<date>1934-01-01T00:00:00Z</date>"), true},
+        {"XML, 2200", xml("<date>2200-01-01T00:00:00Z</date>"), false},
+        {"XML, 1900", xml("<date>1900-01-01T00:00:00Z</date>"), false},
+        {"binary, 2024", binaryDate(736'758'489.0), true},
+        {"binary, far future", binaryDate(5e9), false},
+        {"binary, far past", binaryDate(-5e9), false},
+        {"binary, not a number", binaryDate(std::numeric_limits<double>::quiet_NaN()), false},
+        {"binary, infinity", binaryDate(-std::numeric_limits<double>::infinity()), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = parsePropertyList(c.bytes);
+        EXPECT_EQ(parsed.has_value(), c.readable);
+        if (parsed) {
+            ASSERT_TRUE(parsed->date());
+            // What was read can be written again.
+            EXPECT_TRUE(writeBinaryPropertyList(*parsed).has_value());
+        } else {
+            EXPECT_EQ(parsed.error().message.contains("date"), true) << parsed.error().message.toStdString();
+        }
     }
 }
 

@@ -86,7 +86,7 @@ TEST_F(StandardFoldersTest, TemporaryRootIsCreatedWithMode0700AndRepaired)
     EXPECT_EQ(modeOf(*root), 0700u);
 }
 
-TEST_F(StandardFoldersTest, TemporaryRootRefusesWhatIsNotOurPrivateFolder)
+TEST_F(StandardFoldersTest, TemporaryRootLeavesWhatIsNotOursAloneAndUsesAFreshFolder)
 {
     const QString elsewhere = m_dir.filePath("elsewhere");
     QDir().mkpath(elsewhere);
@@ -100,33 +100,75 @@ TEST_F(StandardFoldersTest, TemporaryRootRefusesWhatIsNotOurPrivateFolder)
         {"link to a folder", [&] { QFile::link(elsewhere, privateRoot()); }, StandardFolderError::Code::IsSymlink},
         {"dangling link", [&] { QFile::link(m_dir.filePath("nowhere"), privateRoot()); },
          StandardFolderError::Code::IsSymlink},
-        {"regular file", [&] { writeFile(privateRoot(), "x"); }, StandardFolderError::Code::NotADirectory},
     };
+    QString fresh;
     for (const auto& c : cases) {
         QFile::remove(privateRoot());
         c.arrange();
+        // The name itself is still refused…
+        auto refused = StandardFolders::ensurePrivateFolder(privateRoot());
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().code, c.code) << c.name;
+        // …and the run goes on in a private folder of its own, the same one every time.
         auto root = StandardFolders::temporaryRoot();
-        ASSERT_FALSE(root) << c.name;
-        EXPECT_EQ(root.error().code, c.code) << c.name;
-        EXPECT_FALSE(StandardFolders::makeTemporaryFolder("Quorvel-Push-")) << c.name;
+        ASSERT_TRUE(root) << c.name;
+        EXPECT_NE(*root, privateRoot()) << c.name;
+        EXPECT_TRUE(QFileInfo(*root).fileName().startsWith(QFileInfo(privateRoot()).fileName() + "-")) << c.name;
+        EXPECT_EQ(QFileInfo(*root).absolutePath(), m_dir.filePath("tmp")) << c.name;
+        EXPECT_EQ(modeOf(*root), 0700u) << c.name;
+        if (fresh.isEmpty())
+            fresh = *root;
+        EXPECT_EQ(*root, fresh) << c.name;
+        auto folder = StandardFolders::makeTemporaryFolder("Quorvel-Push-");
+        ASSERT_TRUE(folder) << c.name;
+        EXPECT_EQ(QFileInfo(*folder).absolutePath(), fresh) << c.name;
     }
     // The link's target was not touched.
     EXPECT_EQ(modeOf(elsewhere), 0755u);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("nowhere")));
 }
 
-TEST_F(StandardFoldersTest, TemporaryRootRefusesAFolderOfAnotherUser)
+TEST_F(StandardFoldersTest, AFileOfOurOwnInTheWayOfTheTemporaryRootIsAnError)
+{
+    writeFile(privateRoot(), "x");
+    auto root = StandardFolders::temporaryRoot();
+    ASSERT_FALSE(root);
+    EXPECT_EQ(root.error().code, StandardFolderError::Code::NotADirectory);
+    EXPECT_EQ(root.error().message(), QString("“%1” is not a folder.").arg(privateRoot()));
+}
+
+TEST_F(StandardFoldersTest, TemporaryRootLeavesAFileOfAnotherUserAlone)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to give a file away";
+    writeFile(privateRoot(), "x");
+    ASSERT_EQ(::chown(QFile::encodeName(privateRoot()).constData(), 65534, 65534), 0);
+    auto root = StandardFolders::temporaryRoot();
+    ASSERT_TRUE(root) << root.error().message().toStdString();
+    EXPECT_NE(*root, privateRoot());
+    EXPECT_EQ(modeOf(*root), 0700u);
+    EXPECT_EQ(test::readFile(privateRoot()), "x");
+}
+
+TEST_F(StandardFoldersTest, TemporaryRootLeavesAFolderOfAnotherUserAlone)
 {
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root to give a folder away";
     QDir().mkpath(privateRoot());
     ASSERT_EQ(::chown(QFile::encodeName(privateRoot()).constData(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(privateRoot()).constData(), 0777), 0);
+    auto refused = StandardFolders::ensurePrivateFolder(privateRoot());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, StandardFolderError::Code::WrongOwner);
+    EXPECT_EQ(refused.error().message(), QString("The folder “%1” belongs to another user.").arg(privateRoot()));
+
     auto root = StandardFolders::temporaryRoot();
-    ASSERT_FALSE(root);
-    EXPECT_EQ(root.error().code, StandardFolderError::Code::WrongOwner);
-    EXPECT_EQ(root.error().message(), QString("The folder “%1” belongs to another user.").arg(privateRoot()));
+    ASSERT_TRUE(root);
+    EXPECT_NE(*root, privateRoot());
+    EXPECT_EQ(modeOf(*root), 0700u);
     EXPECT_EQ(modeOf(privateRoot()), 0777u); // not ours to repair
+    EXPECT_TRUE(QDir(privateRoot()).isEmpty());
 }
 
 TEST_F(StandardFoldersTest, MakesUniquePrivateFoldersBelowTheRoot)

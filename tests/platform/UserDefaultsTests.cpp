@@ -2,11 +2,16 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvel;
 using quorvel::test::readFile;
@@ -232,4 +237,95 @@ TEST_F(UserDefaultsTest, KeepsTheValueWhenSavingFailsAndSavesOnTheNextWrite)
     // Setting the same value again still saves, since the file is behind.
     ASSERT_TRUE(defaults.setString("a", "1"));
     EXPECT_EQ(UserDefaults(file).string("a").value(), "1");
+}
+
+TEST_F(UserDefaultsTest, WhatStandsAtTheSettingsPath)
+{
+    // Whatever is found there, the launch goes on at once; only a readable regular file is read.
+    enum class Expect { setAside, leftAlone };
+    // `make` lays the item out, or says false where it cannot show anything (root reads every file).
+    const struct {
+        const char* name;
+        std::function<bool(const QString& file)> make;
+        Expect expect;
+    } cases[] = {
+        {"a named pipe", [](const QString& file) { return ::mkfifo(QFile::encodeName(file), 0600) == 0; },
+         Expect::setAside},
+        {"a folder", [](const QString& file) { return QDir().mkpath(file + "/inside"); }, Expect::setAside},
+        {"a link that loops",
+         [](const QString& file) { return ::symlink("Quorvel.plist", QFile::encodeName(file)) == 0; },
+         Expect::leftAlone},
+        {"a file this user may not read",
+         [](const QString& file) {
+             writeFile(file, "<plist><dict/></plist>");
+             return ::geteuid() != 0 && ::chmod(QFile::encodeName(file), 0) == 0;
+         },
+         Expect::leftAlone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString file = dir.filePath("Quorvel.plist");
+        if (!c.make(file))
+            continue;
+        struct stat before { };
+        ASSERT_EQ(::lstat(QFile::encodeName(file), &before), 0);
+
+        UserDefaults defaults(file);
+        auto written = defaults.setString("a", "b");
+        EXPECT_EQ(defaults.string("a").value(), "b"); // kept in memory either way
+        struct stat after { };
+        if (c.expect == Expect::setAside) {
+            // Moved out of the way, kind and all, and a fresh file saved in its place.
+            ASSERT_EQ(::lstat(QFile::encodeName(file + ".corrupt"), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_TRUE(written.has_value());
+            EXPECT_EQ(UserDefaults(file).string("a").value(), "b");
+        } else {
+            // Never replaced: the same item stays and every save says why it failed.
+            ASSERT_FALSE(written.has_value());
+            EXPECT_TRUE(written.error().message().contains("could not be read"))
+                << written.error().message().toStdString();
+            ASSERT_EQ(::lstat(QFile::encodeName(file), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_FALSE(QFile::exists(file + ".corrupt"));
+        }
+    }
+}
+
+TEST_F(UserDefaultsTest, ASetAsideCopyIsNeverReplaced)
+{
+    TempDir dir;
+    const QString file = dir.filePath("Quorvel.plist");
+    const QByteArray damaged[] = {"first damage", "second damage", "third damage"};
+    for (const QByteArray& bytes : damaged) {
+        writeFile(file, bytes);
+        UserDefaults defaults(file);
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    EXPECT_EQ(readFile(file + ".corrupt"), "first damage");
+    EXPECT_EQ(readFile(file + ".corrupt-2"), "second damage");
+    EXPECT_EQ(readFile(file + ".corrupt-3"), "third damage");
+}
+
+TEST_F(UserDefaultsTest, RemovesTheTemporaryFilesOfAKilledSave)
+{
+    TempDir dir;
+    const QString file = dir.filePath("Quorvel.plist");
+    writeFile(file, "<plist><dict><key>kept</key><true/></dict></plist>");
+    const QStringList leftovers{"Quorvel.plist.AbC123", "Quorvel.plist.zzzzzz"};
+    // Not ours to remove: other names, set-aside copies, and anything that is not a plain file.
+    const QStringList others{"Quorvel.plist.corrupt", "Quorvel.plist.corrupt-2", "Quorvel.plist.AbC12",
+                             "Quorvel.plist.AbC1234", "Other.plist.AbC123"};
+    for (const QString& name : leftovers + others)
+        writeFile(dir.filePath(name), "partial");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Quorvel.plist.folder")));
+
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.boolean("kept").value(), true);
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    for (const QString& name : others)
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("Quorvel.plist.folder")).isDir());
 }

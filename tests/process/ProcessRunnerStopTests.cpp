@@ -58,12 +58,14 @@ TEST(ProcessRunnerStopTest, ChildThatEndsBeforeItsTimeOutGivesItsOutput)
 TEST(ProcessRunnerStopTest, InputClosureFeedsTheChildAndStopsIt)
 {
     const ProcessRunWithInputClosure run = makeProcessRunWithInputClosure(0.3);
+    // The feeding runs get time enough for a shell pipeline on a loaded machine.
+    const ProcessRunWithInputClosure feed = makeProcessRunWithInputClosure(30);
     const QStringList echoInput{QStringLiteral("-c"), QStringLiteral("readlink /proc/$$/fd/0 | cut -c1-5; cat")};
-    auto fed = test::await(run(QStringLiteral("/bin/sh"), echoInput, QByteArray("<plist/>"), {}));
-    ASSERT_TRUE(fed.has_value());
+    auto fed = test::await(feed(QStringLiteral("/bin/sh"), echoInput, QByteArray("<plist/>"), {}));
+    ASSERT_TRUE(fed.has_value()) << fed.error().message().toStdString();
     EXPECT_EQ(fed->stdoutData, "pipe:\n<plist/>");
-    auto none = test::await(run(QStringLiteral("/bin/sh"), echoInput, std::nullopt, {}));
-    ASSERT_TRUE(none.has_value());
+    auto none = test::await(feed(QStringLiteral("/bin/sh"), echoInput, std::nullopt, {}));
+    ASSERT_TRUE(none.has_value()) << none.error().message().toStdString();
     EXPECT_EQ(none->stdoutData, "/dev/\n");
 
     QElapsedTimer clock;
@@ -253,10 +255,10 @@ TEST(ProcessRunnerStopTest, ForcedKillReachesTheGroupTheChildLeads)
     });
     poll.start(20);
 
-    // setsid makes the child lead a new group; the grandchild joins it and ignores SIGTERM too.
-    const auto result = runShell(
-        R"(exec /usr/bin/setsid /bin/sh -c 'trap "" TERM; sleep 30 & echo $! > "$1.tmp"; mv "$1.tmp" "$1"; wait' sh "$1")",
-        options, {pidFile});
+    // The child leads a group of its own; the grandchild is in it and ignores SIGTERM too.
+    const auto result =
+        runShell(R"(exec /bin/sh -c 'trap "" TERM; sleep 30 & echo $! > "$1.tmp"; mv "$1.tmp" "$1"; wait' sh "$1")",
+                 options, {pidFile});
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
     const pid_t grandchild = readPid(pidFile);

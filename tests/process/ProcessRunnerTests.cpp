@@ -1,6 +1,8 @@
 #include "ProcessTestSupport.h"
+#include "process/ProcessIOLoop.h"
 #include "process/ProcessRunner.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -8,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <future>
 
 extern char** environ;
 
@@ -64,6 +68,10 @@ TEST(ProcessRunnerErrorTest, MessagesOfEveryCase)
         {Error(Error::TimedOut{2.25}), "The command timed out after 2.25 s."},
         {Error(Error::IoFailure{"read failed (errno 5)"}), "Failed to read process output: read failed (errno 5)"},
         {Error(Error::Cancelled{}), "The command was cancelled."},
+        {Error(Error::OutputTooLarge{64 << 20}),
+         "Output too large: the command wrote more than 64 MiB to one stream and was stopped."},
+        {Error(Error::OutputTooLarge{1000}),
+         "Output too large: the command wrote more than 1000 bytes to one stream and was stopped."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.error.message(), c.message);
@@ -106,6 +114,66 @@ TEST(ProcessRunnerTest, MegabytesOnBothStreamsArriveWholeAndInOrder)
     EXPECT_EQ(result->terminationStatus, 0);
     EXPECT_TRUE(result->stdoutData == out);
     EXPECT_TRUE(result->stderrData == err);
+}
+
+TEST(ProcessRunnerTest, OutputLimit)
+{
+    // The limit holds per stream: up to it the output is whole, one byte past it stops the child.
+    const struct {
+        const char* name;
+        const char* script;
+        std::int64_t limit;
+        bool tooLarge;
+    } cases[] = {
+        {"standard output at the limit", "head -c 1000 /dev/zero", 1000, false},
+        {"standard output one byte past it", "head -c 1001 /dev/zero", 1000, true},
+        {"standard error one byte past it", "head -c 1001 /dev/zero >&2", 1000, true},
+        {"both streams at the limit", "head -c 1000 /dev/zero; head -c 1000 /dev/zero >&2", 1000, false},
+        {"a child that never stops writing", "exec cat /dev/zero", 1 << 20, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessRunner::Options options;
+        options.outputLimit = c.limit;
+        const auto result = runShell(c.script, options);
+        if (c.tooLarge) {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error(), Error(Error::OutputTooLarge{c.limit}));
+        } else {
+            ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+            EXPECT_EQ(result->stdoutData.size() + result->stderrData.size(),
+                      std::string_view(c.script).find(">&2") == std::string_view::npos ? 1000 : 2000);
+        }
+    }
+}
+
+TEST(ProcessRunnerTest, EndlessOutputStopsAtTheDefaultLimit)
+{
+    // A child that writes without end fills no more than 64 MiB and is stopped, even one that
+    // ignores SIGTERM and keeps writing to a pipe nobody reads.
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = runShell("trap '' TERM PIPE; while :; do cat /dev/zero; done");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), Error(Error::OutputTooLarge{64 << 20}));
+    EXPECT_LT(clock.elapsed(), 15000);
+}
+
+TEST(ProcessRunnerTest, AChildStartedOnTheMainThreadIsReadAndCompletedThere)
+{
+    // The shared I/O thread is kept busy meanwhile: a child started on this thread does not need it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ProcessIOLoop::shared().post([released] { released.wait_for(std::chrono::seconds(20)); });
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = runShell("head -c 3000000 /dev/zero; echo done >&2", {.standardInput = QByteArray("in")});
+    const qint64 took = clock.elapsed();
+    release.set_value();
+    ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+    EXPECT_EQ(result->stdoutData.size(), 3000000);
+    EXPECT_EQ(result->stderrData, "done\n");
+    EXPECT_LT(took, 10000);
 }
 
 TEST(ProcessRunnerTest, StandardInput)

@@ -3,6 +3,8 @@
 #include "process/ProcessRunner.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
@@ -101,7 +103,12 @@ private:
         self->pending.push_back(child);
         std::stop_callback onStop(stop, [self, child] {
             ++self->stopsSeen;
-            child->complete(std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})));
+            // Answered from the event loop, as the real runner answers: resuming the caller inside
+            // the stop request could end the very task whose stop source is still running it.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [child] { child->complete(std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{}))); },
+                Qt::QueuedConnection);
         });
         co_return co_await *child;
     }

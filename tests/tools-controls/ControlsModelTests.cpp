@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 using namespace quorvel;
@@ -261,6 +262,7 @@ TEST_F(ControlsModel, TheFullRefreshReadsAllFourKindsOfOneSimulatorEvenWhenStopp
     selection->selectSimulator(tablet);
     ASSERT_TRUE(simulator.completeNext("ui", exitWith(0, "disabled\n")));
     stop.request_stop(); // the content-size query ends as cancelled, the last one is never started
+    QCoreApplication::processEvents(); // where the cancelled child's answer arrives
     ASSERT_TRUE(refreshing.isReady());
     EXPECT_EQ(actions(), QStringList({"ui appearance", "ui increase_contrast", "ui content_size"}));
     EXPECT_EQ(model->appearanceReading(),

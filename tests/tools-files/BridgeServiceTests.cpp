@@ -40,6 +40,7 @@ Transfer run(FakeSimulator& simulator, const QString& stagingRoot, FileBridgeAct
 {
     FileBridgeService service(simulator.closure());
     service.documentDeliveryService.stagingRoot = stagingRoot;
+    service.mediaImportService.stagingRoot = stagingRoot + QStringLiteral("-media");
     Transfer transfer;
     const FileTransferRequest request{QStringLiteral("A"), bundle, files, action};
     const FileTransferResult result = await(service.transfer(
@@ -149,7 +150,12 @@ TEST(FileBridgeService, ReportsProgressAndOneOutcomePerItem)
     EXPECT_EQ(photos.outcomes,
               QStringList({"photo.jpg: ok", "doc.pdf: doc.pdf isn't a supported photo or video type."}));
     EXPECT_EQ(simulator.count("addmedia"), 1);
-    EXPECT_EQ(simulator.calls.back().arguments, QStringList({"simctl", "addmedia", "A", photo.path()}));
+    // simctl gets a staged copy of the photo, not the dropped path.
+    const QStringList addmedia = simulator.calls.back().arguments;
+    ASSERT_EQ(addmedia.size(), 4);
+    EXPECT_EQ(addmedia.mid(0, 3), QStringList({"simctl", "addmedia", "A"}));
+    EXPECT_NE(addmedia[3], photo.path());
+    EXPECT_EQ(QFileInfo(addmedia[3]).fileName(), "photo.jpg");
 
     const Transfer pdfs = run(simulator, staging, FileBridgeAction::importToPhotos, {pdf, pdf});
     EXPECT_TRUE(pdfs.progress.isEmpty());

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -231,11 +232,51 @@ TEST(MediaImport, TellsATypeRefusalFromOtherFailures)
         {"cancelled", std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})),
          "simctl failed: " + ProcessRunnerError(ProcessRunnerError::Cancelled{}).message()},
     };
+    TempDir dir;
+    writeFile(dir.filePath("drop/b.svg"), "<svg/>");
+    const DroppedFile dropped = *DroppedFile::read(QUrl::fromLocalFile(dir.filePath("drop/b.svg")));
     for (const auto& c : cases) {
         FakeSimulator simulator;
         simulator.answers["addmedia"].push_back(c.outcome);
         MediaImportService service{simulator.closure()};
-        EXPECT_EQ(errorText(await(service.importMedia("/drop/b.svg", "A"))), c.expected) << c.name;
-        EXPECT_EQ(simulator.calls.back().arguments, QStringList({"simctl", "addmedia", "A", "/drop/b.svg"}));
+        service.stagingRoot = dir.filePath("tmp/QuorvelMedia");
+        EXPECT_EQ(errorText(await(service.importMedia(dropped, "A"))), c.expected) << c.name;
+        // simctl is handed a copy staged in a session folder of its own, never the dropped path.
+        const QStringList arguments = simulator.calls.back().arguments;
+        ASSERT_EQ(arguments.size(), 4) << c.name;
+        EXPECT_EQ(arguments.mid(0, 3), QStringList({"simctl", "addmedia", "A"})) << c.name;
+        EXPECT_EQ(QFileInfo(QFileInfo(arguments[3]).absolutePath()).absolutePath(), service.stagingRoot) << c.name;
+        EXPECT_EQ(QFileInfo(arguments[3]).fileName(), "b.svg") << c.name;
+        EXPECT_TRUE(sessions(service.stagingRoot).isEmpty()) << c.name << ": the staged copy goes once simctl is done";
     }
+}
+
+TEST(MediaImport, HandsSimctlOnlyTheFileThatWasDropped)
+{
+    // A file swapped after the drop (for a link, another file or a pipe) never reaches simctl.
+    TempDir dir;
+    writeFile(dir.filePath("secret.png"), "secret");
+    const QStringList names{"link.png", "other.png", "pipe.png", "grown.png"};
+    QList<DroppedFile> dropped;
+    for (const QString& name : names) {
+        writeFile(dir.filePath("drop/" + name), "photo");
+        dropped.append(*DroppedFile::read(QUrl::fromLocalFile(dir.filePath("drop/" + name))));
+    }
+    QFile::remove(dir.filePath("drop/link.png"));
+    QFile::link(dir.filePath("secret.png"), dir.filePath("drop/link.png"));
+    QFile::remove(dir.filePath("drop/other.png"));
+    writeFile(dir.filePath("drop/other.png"), "other");
+    QFile::remove(dir.filePath("drop/pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("drop/pipe.png")).constData(), 0600), 0);
+    writeFile(dir.filePath("drop/grown.png"), "photo and more");
+
+    for (const DroppedFile& file : dropped) {
+        FakeSimulator simulator;
+        MediaImportService service{simulator.closure()};
+        service.stagingRoot = dir.filePath("tmp/QuorvelMedia");
+        EXPECT_EQ(errorText(await(service.importMedia(file, "A"))), "The source file is no longer available.")
+            << file.filename.toStdString();
+        EXPECT_TRUE(simulator.calls.empty()) << file.filename.toStdString();
+    }
+    EXPECT_TRUE(sessions(dir.filePath("tmp/QuorvelMedia")).isEmpty());
 }

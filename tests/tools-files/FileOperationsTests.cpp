@@ -191,9 +191,11 @@ TEST(FileBridgeCopies, TakeTheFirstFreeNameAndNeverReplace)
         {"Shots.bundle", true, "ok:Shots 2.bundle"},
     };
     for (const auto& c : cases) {
-        const QString source = dir.filePath(QStringLiteral("drop/") + c.name);
-        const auto outcome = c.folder ? FileBridgeService::copyFolder(source, documents, c.name, {}, container)
-                                      : FileBridgeService::copyFile(source, documents, c.name, sizes, container);
+        const auto file = DroppedFile::read(QUrl::fromLocalFile(dir.filePath(QStringLiteral("drop/") + c.name)));
+        ASSERT_TRUE(file) << c.name;
+        EXPECT_EQ(file->isFolder(), c.folder) << c.name;
+        const auto outcome = c.folder ? FileBridgeService::copyFolder(*file, container, "Documents")
+                                      : FileBridgeService::copyFile(*file, container, "Documents", sizes);
         EXPECT_EQ(describe(outcome), c.expected) << c.name;
     }
     EXPECT_EQ(FileBridgeService::freeName(documents, "a.txt"), "a 4.txt");
@@ -212,35 +214,48 @@ TEST(FileBridgeCopies, ReportEachFailureOfOneFile)
     const QString container = dir.filePath("container");
     writeFile(dir.filePath("drop/empty.txt"), "");
     writeFile(dir.filePath("drop/data.bin"), "1234");
+    writeFile(dir.filePath("drop/gone.txt"), "gone");
+    writeFile(dir.filePath("drop/swapped.txt"), "mine");
     writeFile(dir.filePath("elsewhere/secret.txt"), "secret");
-    makeLink(dir.filePath("elsewhere/secret.txt"), dir.filePath("drop/swapped.txt"));
     writeFile(container + "/tmp", "a file where tmp should be");
+    const auto record = [&](const QString& name) {
+        return *DroppedFile::read(QUrl::fromLocalFile(dir.filePath("drop/" + name)));
+    };
+    const DroppedFile empty = record("empty.txt");
+    const DroppedFile data = record("data.bin");
+    const DroppedFile gone = record("gone.txt");
+    const DroppedFile swapped = record("swapped.txt");
+    QFile::remove(gone.path());
+    QFile::remove(swapped.path());
+    makeLink(dir.filePath("elsewhere/secret.txt"), swapped.path());
+
     const auto sizes = FileBridgeService::SizeReader(&FileBridgeService::fileSizeOnDisk);
-    const auto noSource = [](const QString& path) -> std::optional<std::int64_t> {
-        return path.contains("/drop/") ? std::nullopt : FileBridgeService::fileSizeOnDisk(path);
+    // No size for the dropped file itself, whatever its copy measures.
+    const auto dataInode = data.identity->inode;
+    const FileBridgeService::SizeReader noSource =
+        [dataInode](const FileDescriptor& fd) -> std::optional<std::int64_t> {
+        const auto identity = FileDescriptors::identityOf(fd);
+        return identity && identity->inode == dataInode ? std::nullopt : FileBridgeService::fileSizeOnDisk(fd);
     };
 
     const struct {
         const char* name;
-        QString source;
+        DroppedFile file;
         QString folder;
         FileBridgeService::SizeReader sizeReader;
         QString expected;
     } cases[] = {
-        {"an empty file copies and verifies", dir.filePath("drop/empty.txt"), container + "/Documents/Inbox", sizes,
-         "ok:empty.txt"},
-        {"no size for the source", dir.filePath("drop/data.bin"), container + "/Documents", noSource,
+        {"an empty file copies and verifies", empty, "Documents/Inbox", sizes, "ok:empty.txt"},
+        {"no size for the source", data, "Documents", noSource,
          "error:The copy didn't match the original file and was discarded."},
-        {"the source is gone", dir.filePath("drop/gone.txt"), container + "/Documents", sizes,
+        {"the source is gone", gone, "Documents", sizes, "error:The source file is no longer available."},
+        {"a link swapped in for the source", swapped, "Documents", sizes,
          "error:The source file is no longer available."},
-        {"a link swapped in for the source", dir.filePath("drop/swapped.txt"), container + "/Documents", sizes,
-         "error:The source file is no longer available."},
-        {"a file where tmp should be", dir.filePath("drop/data.bin"), container + "/tmp", sizes,
+        {"a file where tmp should be", data, "tmp", sizes,
          "error:The destination folder couldn't be created or accessed."},
     };
     for (const auto& c : cases) {
-        const auto outcome =
-            FileBridgeService::copyFile(c.source, c.folder, QFileInfo(c.source).fileName(), c.sizeReader, container);
+        const auto outcome = FileBridgeService::copyFile(c.file, container, c.folder, c.sizeReader);
         EXPECT_EQ(describe(outcome), c.expected) << c.name;
     }
     EXPECT_EQ(entryNames(container + "/Documents"), QStringList({"Inbox"})) << "nothing left of the failed copies";

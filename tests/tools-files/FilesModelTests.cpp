@@ -35,11 +35,14 @@ const auto start = [](FilesFixture& f) {
     f.model->startTransfer();
 };
 const auto importDone = [](FilesFixture& f) {
-    ASSERT_TRUE(f.simulator.completeNext(QStringLiteral("addmedia")));
+    // The import runs simctl once its copy of the photo is staged on a worker thread.
+    ASSERT_TRUE(runEventsUntil([&] { return f.simulator.completeNext(QStringLiteral("addmedia")); }));
 };
 const auto cancel = [](FilesFixture& f) {
     ASSERT_TRUE(f.model->activeTransfer());
     f.model->activeTransfer()->cancel();
+    // A copy being staged on a worker thread ends at its next step.
+    ASSERT_TRUE(runEventsUntil([&] { return !f.model->activeTransfer(); }));
 };
 const auto dismiss = [](FilesFixture& f) {
     f.model->setTransferState(FileTransferState{FileTransferState::Idle{}});
@@ -153,7 +156,8 @@ TEST(FilesTransfer, KeepsTheRequestItStartedWith)
     // More drops and another action reach the list, not the running transfer.
     f.model->setDroppedFiles(QList<DroppedFile>{droppedFile("new.jpg")} + f.model->droppedFiles());
     f.model->setSelectedAction(FileBridgeAction::openDocument);
-    ASSERT_TRUE(f.simulator.completeNext(QStringLiteral("addmedia")));
+    importDone(f);
+    processEvents();
     const auto* success = f.model->transferState().as<FileTransferState::Success>();
     ASSERT_TRUE(success);
     EXPECT_EQ(success->result.action, FileBridgeAction::importToPhotos);

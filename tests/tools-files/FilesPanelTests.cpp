@@ -281,6 +281,8 @@ TEST(FilesPanel, ShowsWhereTheTransferStands)
     EXPECT_EQ(labels(status), QStringList({"Processing 1 of 2: a.png"}));
     ASSERT_TRUE(button(status, "Cancel"));
     button(status, "Cancel")->click();
+    // The copy being staged for the import stops at its next step.
+    ASSERT_TRUE(runEventsUntil([&] { return !p.model->activeTransfer(); }));
     processEvents();
     EXPECT_EQ(labels(status).mid(0, 1), QStringList({"All 2 files failed"}));
     EXPECT_EQ(symbols(status).first(), "xmark.circle.fill");
@@ -405,7 +407,8 @@ TEST(FilesPanel, ClearDuringATransferHidesItForGood)
     button(p.root(), "Clear")->click();
     processEvents();
     EXPECT_FALSE(p.view->statusView()->isVisibleTo(p.root()));
-    ASSERT_TRUE(p.simulator.completeNext(QStringLiteral("addmedia")));
+    // The import runs simctl once its copy of the photo is staged on a worker thread.
+    ASSERT_TRUE(runEventsUntil([&] { return p.simulator.completeNext(QStringLiteral("addmedia")); }));
     processEvents();
     EXPECT_FALSE(p.view->statusView()->isVisibleTo(p.root()));
     EXPECT_TRUE(p.model->transferState().is<FileTransferState::Idle>());

@@ -13,16 +13,19 @@
 
 namespace quorvel::test {
 
+// A record of a real file, as a drop reads it, with the given name and size and the plain kind
+// text "File". Each call makes a file of its own, so records never share one.
 inline DroppedFile droppedFile(const QString& name, std::int64_t size = 10)
 {
-    DroppedFile file;
-    file.id = QUuid::createUuid();
-    file.url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/") + name);
-    file.filename = name;
-    file.fileExtension = QFileInfo(name).suffix();
-    file.typeDescription = QStringLiteral("File");
-    file.byteSize = size;
-    return file;
+    static TempDir folder;
+    static int made = 0;
+    const QString path = folder.filePath(QStringLiteral("%1/%2").arg(++made).arg(name));
+    writeFile(path, QByteArray(qsizetype(size), 'x'));
+    auto file = DroppedFile::read(QUrl::fromLocalFile(path));
+    if (!file)
+        return DroppedFile{};
+    file->typeDescription = QStringLiteral("File");
+    return *file;
 }
 
 // The Files tool's model over the shared selection, rebuilt with it.
@@ -33,6 +36,7 @@ struct FilesModelFixture : SelectionFixture {
     {
         FileBridgeService service(simulator.closure());
         service.documentDeliveryService.stagingRoot = folder.filePath(QStringLiteral("tmp/QuorvelDelivery"));
+        service.mediaImportService.stagingRoot = folder.filePath(QStringLiteral("tmp/QuorvelMedia"));
         model = std::make_unique<FileBridgeViewModel>(*selection, std::move(service));
     }
     void willQuit() override { model.reset(); }

@@ -52,6 +52,7 @@ protected:
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         FileBridgeService service(makeProcessRunClosure());
         service.documentDeliveryService.stagingRoot = stagingRoot();
+        service.mediaImportService.stagingRoot = dir.filePath("tmp/QuorvelMedia");
         model = std::make_unique<FileBridgeViewModel>(*selection, std::move(service));
         QObject::connect(discovery.get(), &SimulatorDiscoveryService::refreshed, selection.get(),
                          [this] { selection->reconcileSimulatorSelection(); });
@@ -189,7 +190,8 @@ TEST_F(StandinDelivery, ImportsPhotosAndSaysWhyOneWasNot)
     }
     // A device that is not booted: simctl's own words, not a type complaint.
     MediaImportService service(makeProcessRunClosure());
-    const auto imported = await(service.importMedia(photo.toLocalFile(), shutDownPhone));
+    service.stagingRoot = dir.filePath("tmp/QuorvelMedia");
+    const auto imported = await(service.importMedia(*DroppedFile::read(photo), shutDownPhone));
     ASSERT_FALSE(imported);
     EXPECT_EQ(imported.error().message(), "simctl failed: Unable to lookup in current state: Shutdown");
 }

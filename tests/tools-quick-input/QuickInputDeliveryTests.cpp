@@ -357,17 +357,17 @@ TEST_F(QuickInputDeliveryTest, AClearWaitsForARunningCopyAndActsOnTheLastSimulat
 
 TEST_F(QuickInputDeliveryTest, ThePaletteSnapshot)
 {
-    using Availability = QHash<Kind, ToolCommandAvailability>;
+    using Availability = QHash<Kind, CommandAvailability>;
     // The usual profile: no username, no phone; OTP without a session value.
     QuickInputCommandSnapshot snapshot = model->commandSnapshot();
     EXPECT_EQ(snapshot.profileName, QStringLiteral("Work"));
     EXPECT_FALSE(snapshot.canClear);
     EXPECT_EQ(snapshot.availability,
-              (Availability{{Kind::email, ToolCommandAvailability::available()},
-                            {Kind::username, ToolCommandAvailability::unavailable("No username field in this profile")},
-                            {Kind::password, ToolCommandAvailability::available()},
-                            {Kind::phone, ToolCommandAvailability::unavailable("No phone field in this profile")},
-                            {Kind::otp, ToolCommandAvailability::unavailable("No otp configured")}}));
+              (Availability{{Kind::email, CommandAvailability::available()},
+                            {Kind::username, CommandAvailability::unavailable("No username field in this profile")},
+                            {Kind::password, CommandAvailability::available()},
+                            {Kind::phone, CommandAvailability::unavailable("No phone field in this profile")},
+                            {Kind::otp, CommandAvailability::unavailable("No otp configured")}}));
 
     // Neither a busy model nor the simulator enters it; a pending copy does.
     model->setSessionValue(QStringLiteral("123456"), field(Kind::otp).id());
@@ -375,7 +375,8 @@ TEST_F(QuickInputDeliveryTest, ThePaletteSnapshot)
     selection->selectSimulator(std::nullopt);
     snapshot = model->commandSnapshot();
     EXPECT_TRUE(snapshot.canClear);
-    EXPECT_EQ(snapshot.availability.value(Kind::otp), ToolCommandAvailability::available());
+    EXPECT_EQ(snapshot.availability.value(Kind::otp, CommandAvailability::unavailable("not listed")),
+              CommandAvailability::available());
     EXPECT_FALSE(snapshot.availability.contains(Kind::custom));
 
     model->selectProfile(std::nullopt);

@@ -4,6 +4,8 @@
 #include "tools/workspaces/WorkspaceRestore.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 
+#include "platform/MacPasteboardAccessing.h"
+#include "platform/QuickInputSecretStoring.h"
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
@@ -15,6 +17,7 @@
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
+#include "tools/quick-input/QuickInputViewModel.h"
 #include "tools/scenarios/ScenariosViewModel.h"
 
 #include "../support/TestSupport.h"
@@ -26,6 +29,29 @@
 #include <vector>
 
 namespace quorvel::test {
+
+// Quick Input's outside world, unused by the workspace tests: no secrets, a clipboard in memory.
+class NoQuickInputSecrets final : public QuickInputSecretStoring {
+public:
+    std::expected<void, QuickInputSecretError> save(const QString&, const QString&) const override { return {}; }
+    std::expected<QString, QuickInputSecretError> secret(const QString&) const override
+    {
+        return std::unexpected(QuickInputSecretError(QuickInputSecretError::NotFound{}));
+    }
+    std::expected<void, QuickInputSecretError> deleteSecret(const QString&) const override { return {}; }
+};
+
+class MemoryPasteboard final : public MacPasteboardAccessing {
+public:
+    std::optional<QString> text;
+    bool writeString(const QString& value) override
+    {
+        text = value;
+        return true;
+    }
+    std::optional<QString> readString() const override { return text; }
+    void clear() override { text.reset(); }
+};
 
 // The workspace environment over the real tool models, a run closure of the test's choosing and
 // files of its own. A device list given in `devices` stands in for discovery's. toggleTool and
@@ -42,6 +68,7 @@ public:
     std::unique_ptr<PushSenderViewModel> push;
     std::unique_ptr<LocationSimulatorViewModel> location;
     std::unique_ptr<SimulatorControlsViewModel> controls;
+    std::unique_ptr<QuickInputViewModel> quickInputModel;
     SimulatorMutationGate scenarioRunGate;
     SimulatorMutationGate sharedGate;
     std::unique_ptr<ScenariosViewModel> scenarioModel;
@@ -75,6 +102,10 @@ public:
             *targetSelection, SimulatorControlsService(run),
             SimulatorControlsPersistence{.defaults = defaults.get(),
                                          .key = SimulatorControlsPersistence::standardKey()});
+        quickInputModel = std::make_unique<QuickInputViewModel>(
+            *targetSelection, QuickInputStore(defaults.get()), std::make_shared<NoQuickInputSecrets>(),
+            SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
+            std::make_shared<MemoryPasteboard>());
         ScenarioLibrary library(folder.filePath("support/Scenarios/scenarios.json"));
         const ScenarioDefinition scenario = ScenarioDefinition::makeNew();
         scenarioID = scenario.id;
@@ -87,6 +118,7 @@ public:
     ~WorkspaceEnvironment() override
     {
         scenarioModel.reset();
+        quickInputModel.reset();
         controls.reset();
         location.reset();
         push.reset();
@@ -126,6 +158,7 @@ public:
     PushSenderViewModel& pushSender() const override { return *push; }
     LocationSimulatorViewModel& locationSimulator() const override { return *location; }
     SimulatorControlsViewModel& simulatorControls() const override { return *controls; }
+    QuickInputViewModel& quickInput() const override { return *quickInputModel; }
     QList<SimulatorDevice> simulatorDevices() const override
     {
         return devices ? *devices : WorkspaceEnvironmentProviding::simulatorDevices();

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quorvel {
@@ -114,52 +115,74 @@ DocumentDeliveryService::openDocument(QString stagedPath, QString simulatorUDID,
 std::expected<StagedDocument, FileBridgeError> DocumentDeliveryService::stageNow(const DroppedFile& file,
                                                                                  std::stop_token cancel) const
 {
-    using E = FileBridgeError;
     QString root = stagingRoot;
     if (root.isEmpty()) {
         const auto temporary = StandardFolders::temporaryRoot();
         if (temporary)
             root = *temporary + QStringLiteral("/QuorvelDelivery");
     }
+    return stageIn(root, file, sizeOf, std::move(cancel));
+}
+
+std::expected<StagedDocument, FileBridgeError> DocumentDeliveryService::stageIn(const QString& root,
+                                                                                const DroppedFile& file,
+                                                                                const SizeReader& sizeOf,
+                                                                                std::stop_token cancel)
+{
+    using E = FileBridgeError;
     const bool rootIsPrivate = stagingRootIsPrivate(root);
     if (rootIsPrivate)
         removeStaleSessions(root, QDateTime::currentDateTimeUtc());
 
-    // The item must still be what was dropped: a folder exactly when the record says so.
-    const QString source = file.path();
-    const auto kind = fileType(source);
-    if (kind != (file.isFolder() ? FileKind::Directory : FileKind::Regular))
-        return std::unexpected(E(E::SourceFileUnavailable{source}));
+    // The item must still be what was dropped: the same file or folder, reached without a link.
+    const auto source = file.open();
+    if (!source)
+        return std::unexpected(E(E::SourceFileUnavailable{file.path()}));
 
-    const QString session = root + QLatin1Char('/') + newUUIDText();
-    if (!rootIsPrivate || ::mkdir(QFile::encodeName(session).constData(), 0700) != 0)
+    DescriptorResult<FileDescriptor> rootFolder = std::unexpected(DescriptorError{});
+    if (rootIsPrivate)
+        rootFolder = FileDescriptors::openFolder(root);
+    const QByteArray sessionName = newUUIDText().toLatin1();
+    if (!rootFolder || ::mkdirat(rootFolder->get(), sessionName.constData(), 0700) != 0)
         return std::unexpected(E(E::DestinationUnavailable{QString()}));
-    const QString staged = session + QLatin1Char('/') + file.filename;
-    const auto fail = [&session](FileBridgeError error) {
-        removeItemQuietly(session);
+    const auto fail = [&](FileBridgeError error) {
+        FileDescriptors::removeQuietly(*rootFolder, sessionName);
         return std::unexpected(std::move(error));
     };
+    const auto session = FileDescriptors::openFolderAt(*rootFolder, sessionName);
+    if (!session)
+        return fail(E::DestinationUnavailable{QString()});
+    const QString sessionPath = root + QLatin1Char('/') + QLatin1String(sessionName);
+    const QString staged = sessionPath + QLatin1Char('/') + file.filename;
+    const QByteArray stagedName = QFile::encodeName(file.filename);
 
     if (!file.isFolder()) {
-        const auto sourceSize = sizeOf(source);
+        const auto sourceSize = sizeOf ? sizeOf(*source) : std::nullopt;
         if (!sourceSize)
-            return fail(E::SourceFileUnavailable{source});
-        const QString partial = session + QStringLiteral("/.partial-") + newUUIDText();
-        if (!copyRegularFile(source, partial) || !FileHelpers::moveWithoutReplacing(partial, staged))
-            return fail(E::CopyFailed{QStringLiteral("the file couldn't be staged")});
-        const auto stagedSize = sizeOf(staged);
+            return fail(E::SourceFileUnavailable{file.path()});
+        const E notStaged = E::CopyFailed{QStringLiteral("the file couldn't be staged")};
+        auto partial = FileDescriptors::createTemporaryFile(*session, ".partial-");
+        if (!partial)
+            return fail(notStaged);
+        const auto copied = FileDescriptors::copyContents(*source, partial->fd, cancel);
+        if (!copied)
+            return fail(copied.error().code == DescriptorError::Code::cancelled ? E(E::OperationCancelled{})
+                                                                                : notStaged);
+        if (!FileDescriptors::renameWithoutReplacing(*session, partial->name, stagedName))
+            return fail(notStaged);
+        const auto stagedSize = sizeOf(partial->fd);
         if (!stagedSize || *stagedSize != *sourceSize)
             return fail(E::VerificationFailed{});
-        return StagedDocument{staged, session, *sourceSize};
+        return StagedDocument{staged, sessionPath, *sourceSize};
     }
 
-    const auto copied = FolderCopier::copy(source, staged, cancel);
+    const auto copied = FolderCopier::copy(*source, *session, stagedName, cancel);
     if (!copied)
         return fail(folderFailure(copied.error()));
     std::int64_t total = 0;
     for (const auto& entry : *copied)
         total += entry.byteSize;
-    return StagedDocument{staged, session, total};
+    return StagedDocument{staged, sessionPath, total};
 }
 
 void DocumentDeliveryService::removeStaleSessions(const QString& root, const QDateTime& now)
@@ -214,12 +237,12 @@ std::optional<std::pair<QString, std::int64_t>> DocumentDeliveryService::parseEr
     return std::pair{pieces[0].mid(domainKey.size()), std::int64_t(code)};
 }
 
-std::optional<std::int64_t> DocumentDeliveryService::fileSize(const QString& path)
+std::optional<std::int64_t> DocumentDeliveryService::fileSize(const FileDescriptor& file)
 {
-    struct stat info { };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    const auto identity = FileDescriptors::identityOf(file);
+    if (!identity || identity->kind != FileIdentity::Kind::regular)
         return std::nullopt;
-    return std::int64_t(info.st_size);
+    return identity->size;
 }
 
 } // namespace quorvel

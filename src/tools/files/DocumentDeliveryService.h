@@ -33,7 +33,8 @@ struct StagedDocument {
 // (`simctl openurl <udid> file://…`). The item itself is never handed over: a copy is staged in a
 // session folder of its own, which outlives a successful open and is cleared by age later.
 struct DocumentDeliveryService {
-    using SizeReader = std::function<std::optional<std::int64_t>(const QString& path)>;
+    // The size of an open file.
+    using SizeReader = std::function<std::optional<std::int64_t>(const FileDescriptor& file)>;
 
     explicit DocumentDeliveryService(ProcessRunClosure run) : simctl(std::move(run)) { }
 
@@ -53,6 +54,11 @@ struct DocumentDeliveryService {
 
     // The blocking part of stage, for the worker thread.
     std::expected<StagedDocument, FileBridgeError> stageNow(const DroppedFile& file, std::stop_token cancel) const;
+    // Stages a verified copy of `file` in a new session folder under `root`, which must be a private
+    // folder of ours. The dropped item is read by descriptor and must still be what was dropped.
+    // Old sessions under `root` are cleared first.
+    static std::expected<StagedDocument, FileBridgeError> stageIn(const QString& root, const DroppedFile& file,
+                                                                  const SizeReader& sizeOf, std::stop_token cancel);
 
     // Removes the session folders created more than 24 hours before `now`; hidden entries stay.
     static void removeStaleSessions(const QString& root, const QDateTime& now);
@@ -60,8 +66,8 @@ struct DocumentDeliveryService {
     static QString fileURLString(const QString& path);
     // The "(domain=…, code=…)" of simctl's error text.
     static std::optional<std::pair<QString, std::int64_t>> parseErrorDomainAndCode(const QString& text);
-    // The size attribute of the item itself (a link is not followed).
-    static std::optional<std::int64_t> fileSize(const QString& path);
+    // The size of an open file (fstat).
+    static std::optional<std::int64_t> fileSize(const FileDescriptor& file);
 };
 
 } // namespace quorvel

@@ -53,13 +53,15 @@ DroppedFile record(const QUrl& url)
     return file;
 }
 
-std::expected<DroppedFile, DroppedFile::ReadFailure> readFolder(const QUrl& url)
+std::expected<DroppedFile, DroppedFile::ReadFailure> readFolder(const QUrl& url, const FileIdentity& identity)
 {
-    const QString path = url.toLocalFile();
-    if (fileType(path) != FileKind::Directory)
+    // The folder that was looked at, opened without following a link and walked from there.
+    const auto root = FileDescriptors::openFolder(url.toLocalFile(), identity);
+    if (!root)
         return std::unexpected(DroppedFile::ReadError::notARegularFile);
-    const auto entries = FolderCopier::inventory(path);
+    const auto entries = FolderCopier::inventory(*root);
     DroppedFile folder = record(url);
+    folder.identity = identity;
     if (!entries) {
         folder.typeDescription = QStringLiteral("Folder with links or special items");
         folder.byteSize = 0;
@@ -80,6 +82,13 @@ std::expected<DroppedFile, DroppedFile::ReadFailure> readFolder(const QUrl& url)
 }
 
 } // namespace
+
+DescriptorResult<FileDescriptor> DroppedFile::open() const
+{
+    if (!identity)
+        return std::unexpected(DescriptorError{DescriptorError::Code::changed, 0});
+    return isFolder() ? FileDescriptors::openFolder(path(), identity) : FileDescriptors::openFile(path(), identity);
+}
 
 std::optional<QString> DroppedFile::typeIdentifier(const QString& fileName, bool isFolder)
 {
@@ -116,17 +125,19 @@ QString DroppedFile::typeDescriptionFor(const QString& extension, const std::opt
 std::expected<DroppedFile, DroppedFile::ReadFailure> DroppedFile::read(const QUrl& url)
 {
     const QString path = url.toLocalFile();
-    struct stat info { };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return std::unexpected(FileError{FileError::Code::Other, errno, path, {}});
-    if (S_ISREG(info.st_mode)) {
+    // The item itself (a link is not followed), and what it is kept as until it is delivered.
+    const auto identity = FileDescriptors::identityOf(path);
+    if (!identity)
+        return std::unexpected(FileError{FileError::Code::Other, identity.error().errorNumber, path, {}});
+    if (identity->kind == FileIdentity::Kind::regular) {
         DroppedFile file = record(url);
-        file.byteSize = std::int64_t(info.st_size);
+        file.identity = *identity;
+        file.byteSize = identity->size;
         file.typeDescription = typeDescriptionFor(file.fileExtension, typeIdentifier(file.filename, false));
         return file;
     }
-    if (S_ISDIR(info.st_mode))
-        return readFolder(url);
+    if (identity->kind == FileIdentity::Kind::directory)
+        return readFolder(url, *identity);
     return std::unexpected(ReadError::notARegularFile);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileDescriptors.h"
 #include "platform/FileHelpers.h"
 
 #include <QList>
@@ -30,11 +31,20 @@ struct DroppedFile {
     QString typeDescription; // the kind shown for it
     std::int64_t byteSize = 0; // a folder: the sum over its regular files
     std::optional<int> folderFileCount; // present exactly for a folder: its regular files
+    // What the item was when it was dropped (lstat): delivery opens it by descriptor and refuses
+    // anything else. Absent for a record that was not read from disk: such a record is never
+    // delivered.
+    std::optional<FileIdentity> identity;
 
     QString path() const { return url.toLocalFile(); }
     bool isFolder() const { return folderFileCount.has_value(); }
 
-    // Reads one file URL from the file system; blocking. A link is never followed.
+    // The dropped item itself, opened by descriptor without following a link or blocking, and only
+    // when it is still what was dropped: the same regular file (size included) or folder.
+    DescriptorResult<FileDescriptor> open() const;
+
+    // Reads one file URL from the file system; blocking. A link is never followed. A folder is
+    // inventoried by descriptors.
     static std::expected<DroppedFile, ReadFailure> read(const QUrl& url);
 
     // The kind text: the description of a known type, else "<EXT> File", else "File".

@@ -8,10 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <cerrno>
 #include <memory>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quorvel {
@@ -36,31 +39,42 @@ bool isTaken(const QString& path)
     return !kind || *kind != FileKind::Missing; // unreadable counts as taken
 }
 
-QString temporarySibling(const QString& folder)
+constexpr char temporaryPrefix[] = ".quorvel-tmp-";
+
+QByteArray temporaryName()
 {
-    return folder + QStringLiteral("/.quorvel-tmp-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return QByteArray(temporaryPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
 }
 
-// Moves the finished copy to the first free name. The move itself refuses to replace, so an item
-// that appears after the name was chosen only moves the copy on to the next number.
-std::expected<QString, FileError> moveToFreeName(const QString& temporary, const QString& folder, const QString& name)
+// Moves the finished copy to the first free name in the same folder. The move itself refuses to
+// replace, so an item that appears meanwhile only moves the copy on to the next number.
+DescriptorResult<QString> moveToFreeName(const FileDescriptor& folder, const QByteArray& temporary, const QString& name)
 {
     for (int n = 1; n < 100000; ++n) {
-        const QString candidate = folder + QLatin1Char('/') + candidateName(name, n);
-        if (isTaken(candidate))
-            continue;
-        const auto moved = FileHelpers::moveWithoutReplacing(temporary, candidate);
+        const QString candidate = candidateName(name, n);
+        const auto moved = FileDescriptors::renameWithoutReplacing(folder, temporary, QFile::encodeName(candidate));
         if (moved)
             return candidate;
-        if (moved.error().code != FileError::Code::AlreadyExists)
+        if (moved.error().code != DescriptorError::Code::exists)
             return std::unexpected(moved.error());
     }
-    return std::unexpected(FileError{FileError::Code::AlreadyExists, EEXIST, folder + QLatin1Char('/') + name, {}});
+    return std::unexpected(DescriptorError{DescriptorError::Code::exists, EEXIST});
 }
 
-QString reason(const FileError& error)
+QString folderPath(const QString& container, const QString& relativeFolder)
 {
-    return error.message();
+    return container + QLatin1Char('/') + relativeFolder;
+}
+
+// Undoes a delivery, reaching the copy the same way it was made: from the container, through
+// folders that are not links.
+void removeDelivered(const QString& container, const QString& relativeFolder, const QString& name)
+{
+    const auto root = FileDescriptors::openFolder(container);
+    if (!root)
+        return;
+    if (const auto folder = FileDescriptors::openFolderBelow(*root, relativeFolder))
+        FileDescriptors::removeQuietly(*folder, QFile::encodeName(name));
 }
 
 QCoro::Task<Outcome> deliver(FileBridgeService service, DroppedFile file, FileBridgeAction action,
@@ -72,25 +86,20 @@ QCoro::Task<Outcome> deliver(FileBridgeService service, DroppedFile file, FileBr
     case FileBridgeAction::copyToTemporary: {
         if (!container)
             co_return Outcome::failure(E::DestinationUnavailable{QString()});
-        const QString folder = *container + QLatin1Char('/') + FileBridgeActions::sandboxFolder(action);
-        Outcome outcome = Outcome::success();
-        if (!file.isFolder()) {
-            // A single file's copy is short and always runs to its end; a cancellation undoes it below.
-            auto copying = runInBackground<Outcome>([file, folder, sizeReader = service.fileSize, base = *container] {
-                return FileBridgeService::copyFile(file.path(), folder, file.filename, sizeReader, base);
+        const QString folder = FileBridgeActions::sandboxFolder(action);
+        // The copy runs off the main thread and stops when the transfer is cancelled, a single
+        // file's too: nothing may keep a cancelled transfer, or quitting, waiting.
+        auto copyStop = std::make_shared<std::stop_source>();
+        std::stop_callback forward(cancel, [copyStop] { copyStop->request_stop(); });
+        auto copying = runInBackground<Outcome>(
+            [file, folder, sizeReader = service.fileSize, base = *container, token = copyStop->get_token()] {
+                return file.isFolder() ? FileBridgeService::copyFolder(file, base, folder, token)
+                                       : FileBridgeService::copyFile(file, base, folder, sizeReader, token);
             });
-            outcome = co_await copying;
-        } else {
-            auto copyStop = std::make_shared<std::stop_source>();
-            std::stop_callback forward(cancel, [copyStop] { copyStop->request_stop(); });
-            auto copying = runInBackground<Outcome>([file, folder, token = copyStop->get_token(), base = *container] {
-                return FileBridgeService::copyFolder(file.path(), folder, file.filename, token, base);
-            });
-            outcome = co_await copying;
-        }
+        Outcome outcome = co_await copying;
         if (cancel.stop_requested() && outcome.isSuccess()) {
             if (const auto& destination = outcome.succeeded()->destination)
-                removeItemQuietly(*destination);
+                removeDelivered(*container, folder, QFileInfo(*destination).fileName());
             co_return Outcome::failure(E::OperationCancelled{});
         }
         co_return outcome;
@@ -98,7 +107,7 @@ QCoro::Task<Outcome> deliver(FileBridgeService service, DroppedFile file, FileBr
     case FileBridgeAction::importToPhotos: {
         if (!MediaImportService::canImport(file))
             co_return Outcome::failure(E::MediaTypeUnsupported{file.filename});
-        auto importing = service.mediaImportService.importMedia(file.path(), simulatorUDID, cancel);
+        auto importing = service.mediaImportService.importMedia(file, simulatorUDID, cancel);
         const auto imported = co_await importing;
         if (!imported)
             co_return Outcome::failure(imported.error());
@@ -240,41 +249,39 @@ QCoro::Task<FileTransferResult> FileBridgeService::transfer(FileTransferRequest 
                         std::move(progress), std::move(cancel));
 }
 
-std::expected<void, FileBridgeService::DirectoryError> FileBridgeService::ensureDirectory(const QString& path,
-                                                                                          const QString& base)
+std::expected<FileDescriptor, FileBridgeService::DirectoryError>
+FileBridgeService::ensureDirectory(const QString& container, const QString& relativeFolder)
 {
-    // The folders to check, outermost first: below `base` each one, else only `path` itself.
-    QStringList folders{path};
-    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
-    if (!base.isEmpty() && path.startsWith(prefix)) {
-        folders.clear();
-        QString current = base;
-        for (const QString& part : path.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            current += QLatin1Char('/') + part;
-            folders.append(current);
-        }
+    const auto refusal = [](const DescriptorError& error, const QString& path) -> DirectoryError {
+        if (error.code == DescriptorError::Code::link || error.code == DescriptorError::Code::wrongKind)
+            return E::DestinationUnavailable{path};
+        return FileError{FileError::Code::Other, error.errorNumber, path, error.message()};
+    };
+    auto current = FileDescriptors::openFolder(container);
+    if (!current && current.error().code == DescriptorError::Code::missing && QDir().mkpath(container))
+        current = FileDescriptors::openFolder(container);
+    if (!current)
+        return std::unexpected(refusal(current.error(), container));
+    QString path = container;
+    for (const QString& part : relativeFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(part);
+        if (::mkdirat(current->get(), name.constData(), 0777) != 0 && errno != EEXIST)
+            return std::unexpected(FileError{FileError::Code::Other, errno, path, {}});
+        auto next = FileDescriptors::openFolderAt(*current, name);
+        if (!next)
+            return std::unexpected(refusal(next.error(), path));
+        current = std::move(next);
     }
-    for (const QString& folder : folders) {
-        const auto kind = FileHelpers::fileKind(folder);
-        if (!kind)
-            return std::unexpected(kind.error());
-        if (*kind == FileKind::Directory)
-            continue;
-        if (*kind != FileKind::Missing)
-            return std::unexpected(E::DestinationUnavailable{folder});
-        if (!QDir().mkpath(folder))
-            return std::unexpected(
-                FileError{FileError::Code::Other, 0, folder, QStringLiteral("the folder could not be created")});
-        // mkpath follows links; make sure what now stands there is a real folder.
-        if (FileHelpers::fileKind(folder) != FileKind::Directory)
-            return std::unexpected(E::DestinationUnavailable{folder});
-    }
-    return {};
+    return std::move(*current);
 }
 
-std::optional<std::int64_t> FileBridgeService::fileSizeOnDisk(const QString& path)
+std::optional<std::int64_t> FileBridgeService::fileSizeOnDisk(const FileDescriptor& file)
 {
-    return DocumentDeliveryService::fileSize(path);
+    const auto identity = FileDescriptors::identityOf(file);
+    if (!identity)
+        return std::nullopt;
+    return identity->size;
 }
 
 QString FileBridgeService::freeName(const QString& folder, const QString& name, int from)
@@ -286,43 +293,60 @@ QString FileBridgeService::freeName(const QString& folder, const QString& name, 
     }
 }
 
-FileTransferResult::Outcome FileBridgeService::copyFile(const QString& source, const QString& folder,
-                                                        const QString& name, const SizeReader& fileSize,
-                                                        const QString& base)
+FileTransferResult::Outcome FileBridgeService::copyFile(const DroppedFile& file, const QString& container,
+                                                        const QString& relativeFolder, const SizeReader& fileSize,
+                                                        std::stop_token cancel)
 {
-    if (FileHelpers::fileKind(source) != FileKind::Regular)
-        return Outcome::failure(E::SourceFileUnavailable{source});
-    if (!ensureDirectory(folder, base))
+    const QString folder = folderPath(container, relativeFolder);
+    const auto source = file.open();
+    if (!source)
+        return Outcome::failure(E::SourceFileUnavailable{file.path()});
+    const auto destination = ensureDirectory(container, relativeFolder);
+    if (!destination)
         return Outcome::failure(E::DestinationUnavailable{folder});
-    const QString temporary = temporarySibling(folder);
-    const auto sourceSize = fileSize ? fileSize(source) : std::nullopt;
-    if (const auto copied = copyRegularFile(source, temporary); !copied) {
-        removeItemQuietly(temporary);
-        return Outcome::failure(E::CopyFailed{copied.error()});
+    const auto sourceSize = fileSize ? fileSize(*source) : std::nullopt;
+
+    struct stat info { };
+    const unsigned mode = ::fstat(source->get(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0600u;
+    auto temporary = FileDescriptors::createTemporaryFile(*destination, temporaryPrefix, mode);
+    if (!temporary)
+        return Outcome::failure(E::CopyFailed{temporary.error().message()});
+    const auto discard = [&](Outcome outcome) {
+        FileDescriptors::removeQuietly(*destination, temporary->name);
+        return outcome;
+    };
+    if (const auto copied = FileDescriptors::copyContents(*source, temporary->fd, cancel); !copied) {
+        if (copied.error().code == DescriptorError::Code::cancelled)
+            return discard(Outcome::failure(E::OperationCancelled{}));
+        return discard(Outcome::failure(E::CopyFailed{copied.error().message()}));
     }
-    const auto moved = moveToFreeName(temporary, folder, name);
-    if (!moved) {
-        removeItemQuietly(temporary);
-        return Outcome::failure(E::CopyFailed{reason(moved.error())});
-    }
-    const auto copySize = fileSize ? fileSize(*moved) : std::nullopt;
+    const auto moved = moveToFreeName(*destination, temporary->name, file.filename);
+    if (!moved)
+        return discard(Outcome::failure(E::CopyFailed{moved.error().message()}));
+    const auto copySize = fileSize ? fileSize(temporary->fd) : std::nullopt;
     if (!sourceSize || !copySize || *sourceSize != *copySize) {
-        removeItemQuietly(*moved);
+        FileDescriptors::removeQuietly(*destination, QFile::encodeName(*moved));
         return Outcome::failure(E::VerificationFailed{});
     }
-    return Outcome::success(*moved);
+    if (cancel.stop_requested()) {
+        FileDescriptors::removeQuietly(*destination, QFile::encodeName(*moved));
+        return Outcome::failure(E::OperationCancelled{});
+    }
+    return Outcome::success(folder + QLatin1Char('/') + *moved);
 }
 
-FileTransferResult::Outcome FileBridgeService::copyFolder(const QString& source, const QString& folder,
-                                                          const QString& name, std::stop_token cancel,
-                                                          const QString& base)
+FileTransferResult::Outcome FileBridgeService::copyFolder(const DroppedFile& file, const QString& container,
+                                                          const QString& relativeFolder, std::stop_token cancel)
 {
-    if (fileType(source) != FileKind::Directory)
-        return Outcome::failure(E::SourceFileUnavailable{source});
-    if (!ensureDirectory(folder, base))
+    const QString folder = folderPath(container, relativeFolder);
+    const auto source = file.open();
+    if (!source)
+        return Outcome::failure(E::SourceFileUnavailable{file.path()});
+    const auto destination = ensureDirectory(container, relativeFolder);
+    if (!destination)
         return Outcome::failure(E::DestinationUnavailable{folder});
-    const QString temporary = temporarySibling(folder);
-    const auto copied = FolderCopier::copy(source, temporary, cancel);
+    const QByteArray temporary = temporaryName();
+    const auto copied = FolderCopier::copy(*source, *destination, temporary, cancel);
     if (!copied) {
         using Kind = FolderCopier::Failure::Kind;
         switch (copied.error().kind) {
@@ -338,12 +362,16 @@ FileTransferResult::Outcome FileBridgeService::copyFolder(const QString& source,
             return Outcome::failure(E::OperationCancelled{});
         }
     }
-    const auto moved = moveToFreeName(temporary, folder, name);
+    const auto moved = moveToFreeName(*destination, temporary, file.filename);
     if (!moved) {
-        removeItemQuietly(temporary);
+        FileDescriptors::removeQuietly(*destination, temporary);
         return Outcome::failure(E::CopyFailed{QStringLiteral("the folder couldn't be copied")});
     }
-    return Outcome::success(*moved);
+    if (cancel.stop_requested()) {
+        FileDescriptors::removeQuietly(*destination, QFile::encodeName(*moved));
+        return Outcome::failure(E::OperationCancelled{});
+    }
+    return Outcome::success(folder + QLatin1Char('/') + *moved);
 }
 
 } // namespace quorvel

@@ -7,6 +7,7 @@
 #include "tools/files/FileTransferResult.h"
 #include "tools/files/MediaImportService.h"
 
+#include "platform/FileDescriptors.h"
 #include "platform/FileHelpers.h"
 #include "simulator/SimulatorApp.h"
 #include "simulator/SimulatorContainerService.h"
@@ -40,7 +41,8 @@ struct FileTransferRequest {
 // and returns one outcome per item. Copies land in a hidden sibling first and are moved to a free
 // name; an existing item is never replaced.
 struct FileBridgeService {
-    using SizeReader = std::function<std::optional<std::int64_t>(const QString& path)>;
+    // The size of an open file, used to verify a copy against its source.
+    using SizeReader = std::function<std::optional<std::int64_t>(const FileDescriptor& file)>;
     using ProgressHandler = std::function<void(const FileTransferProgress& progress)>;
     // A folder that is in the way (its FileBridgeError), or the file system's refusal to make one.
     using DirectoryError = std::variant<FileBridgeError, FileError>;
@@ -64,25 +66,30 @@ struct FileBridgeService {
                                                    const QList<SimulatorApp>& installedApps);
 
     // Never fails: one outcome per requested file, in request order. Progress is reported on the
-    // calling thread. Cancelling stops before the next file; a folder copy stops at its next step.
+    // calling thread. Cancelling stops before the next file, and stops the copy under way.
     QCoro::Task<FileTransferResult> transfer(FileTransferRequest request, QStringList bootedSimulatorUDIDs,
                                              QList<SimulatorApp> installedApps, ProgressHandler progress,
                                              std::stop_token cancel = {}) const;
 
-    // Accepts an existing folder, makes a missing one with its parents. With a `base`, every
-    // folder between it and `path` must be a real folder: a link there is refused as well.
-    static std::expected<void, DirectoryError> ensureDirectory(const QString& path, const QString& base = {});
-    static std::optional<std::int64_t> fileSizeOnDisk(const QString& path);
+    // The folder `relativeFolder` ("Documents/Inbox") of an app's container, opened as a descriptor
+    // after making what is missing. The container and every folder below it must be real folders,
+    // not links; a file or link in the way is a FileBridgeError naming its path.
+    static std::expected<FileDescriptor, DirectoryError> ensureDirectory(const QString& container,
+                                                                         const QString& relativeFolder);
+    static std::optional<std::int64_t> fileSizeOnDisk(const FileDescriptor& file);
 
     // The dropped name when nothing is there, else "stem N.ext" (or "stem N") for N = 2, 3, …;
     // `from` is the first N worth trying (1 stands for the dropped name itself).
     static QString freeName(const QString& folder, const QString& name, int from = 1);
 
-    // The blocking copies, for worker threads. `base`: the app's container.
-    static FileTransferResult::Outcome copyFile(const QString& source, const QString& folder, const QString& name,
-                                                const SizeReader& fileSize, const QString& base = {});
-    static FileTransferResult::Outcome copyFolder(const QString& source, const QString& folder, const QString& name,
-                                                  std::stop_token cancel, const QString& base = {});
+    // The blocking copies, for worker threads, into `relativeFolder` of the app's `container`. The
+    // dropped item is read by descriptor and must still be what was dropped; the copy is made in a
+    // temporary sibling inside the destination folder's descriptor and moved to a free name there.
+    static FileTransferResult::Outcome copyFile(const DroppedFile& file, const QString& container,
+                                                const QString& relativeFolder, const SizeReader& fileSize,
+                                                std::stop_token cancel = {});
+    static FileTransferResult::Outcome copyFolder(const DroppedFile& file, const QString& container,
+                                                  const QString& relativeFolder, std::stop_token cancel = {});
 };
 
 } // namespace quorvel

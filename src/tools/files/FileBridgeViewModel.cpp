@@ -214,7 +214,8 @@ QCoro::Task<std::optional<QString>> FileBridgeViewModel::revealDestination()
         co_return std::nullopt;
     }
     const QString folder = *container + QLatin1Char('/') + FileBridgeActions::sandboxFolder(action);
-    if (const auto made = FileBridgeService::ensureDirectory(folder, *container); !made) {
+    if (const auto made = FileBridgeService::ensureDirectory(*container, FileBridgeActions::sandboxFolder(action));
+        !made) {
         if (const auto* error = std::get_if<FileBridgeError>(&made.error()))
             fail(*error);
         else

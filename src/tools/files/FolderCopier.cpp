@@ -1,67 +1,95 @@
 #include "tools/files/FolderCopier.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
+
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel {
 
 namespace {
+
+using Failure = FolderCopier::Failure;
+using Entry = FolderCopier::Entry;
+using Code = DescriptorError::Code;
 
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
-QString errorText(int number)
-{
-    return QString::fromLocal8Bit(std::strerror(number));
-}
-
-int removeVisited(const char* path, const struct stat*, int, struct FTW*)
-{
-    ::remove(path);
-    return 0; // go on whatever happened
-}
-
-bool byPathBytes(const FolderCopier::Entry& a, const FolderCopier::Entry& b)
+bool byPathBytes(const Entry& a, const Entry& b)
 {
     return native(a.relativePath) < native(b.relativePath);
 }
 
-// The names in a folder opened without following a link, sorted by their bytes.
-std::optional<QList<QByteArray>> listNames(const QByteArray& folder)
+Failure failure(Failure::Kind kind, QString relativePath = {})
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    DIR* directory = ::fdopendir(fd);
-    if (!directory) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QList<QByteArray> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(directory)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-        errno = 0;
-    }
-    const bool failed = errno != 0;
-    ::closedir(directory);
-    if (failed)
-        return std::nullopt;
-    std::sort(names.begin(), names.end());
-    return names;
+    return Failure{kind, std::move(relativePath)};
 }
+
+// The parent folder's relative path and the item's own name.
+std::pair<QByteArray, QByteArray> splitRelative(const QByteArray& relative)
+{
+    const qsizetype slash = relative.lastIndexOf('/');
+    if (slash < 0)
+        return {QByteArray(), relative};
+    return {relative.left(slash), relative.mid(slash + 1)};
+}
+
+// Walks down from `root` one folder at a time, none of them a link; the last one must be the
+// folder the inventory saw. A link or another kind of item on the way is an unsupported item at
+// that place; anything else that changed makes the source unavailable.
+std::expected<FileDescriptor, Failure> openBelow(const FileDescriptor& root, const QByteArray& relative,
+                                                 const std::optional<FileIdentity>& expected = std::nullopt)
+{
+    FileDescriptor current(::fcntl(root.get(), F_DUPFD_CLOEXEC, 0));
+    if (!current)
+        return std::unexpected(failure(Failure::Kind::sourceUnavailable));
+    if (relative.isEmpty())
+        return current;
+    const QList<QByteArray> parts = relative.split('/');
+    QByteArray walked;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        walked += (walked.isEmpty() ? "" : "/") + parts[i];
+        const bool last = i == parts.size() - 1;
+        auto next = FileDescriptors::openFolderAt(current, parts[i], last ? expected : std::nullopt);
+        if (!next) {
+            const Code code = next.error().code;
+            if (code == Code::link || code == Code::wrongKind)
+                return std::unexpected(failure(Failure::Kind::unsupportedItem, QFile::decodeName(walked)));
+            return std::unexpected(failure(Failure::Kind::sourceUnavailable));
+        }
+        current = std::move(*next);
+    }
+    return current;
+}
+
+// Keeps the folder of the last entry open: entries in path order mostly share it.
+class FolderCache {
+public:
+    explicit FolderCache(const FileDescriptor& root) : m_root(root) { }
+    std::expected<const FileDescriptor*, Failure> folder(const QByteArray& relative,
+                                                         const std::optional<FileIdentity>& expected = std::nullopt)
+    {
+        if (!m_fd || m_relative != relative) {
+            auto opened = openBelow(m_root, relative, expected);
+            if (!opened)
+                return std::unexpected(opened.error());
+            m_fd = std::move(*opened);
+            m_relative = relative;
+        }
+        return &m_fd;
+    }
+
+private:
+    const FileDescriptor& m_root;
+    FileDescriptor m_fd;
+    QByteArray m_relative;
+};
 
 } // namespace
 
@@ -75,109 +103,57 @@ std::optional<FileKind> fileType(const QString& path)
 
 void removeItemQuietly(const QString& path)
 {
-    const QByteArray name = native(path);
-    struct stat info { };
-    if (::lstat(name.constData(), &info) != 0)
+    const QFileInfo item(path);
+    if (item.fileName().isEmpty())
         return;
-    if (S_ISDIR(info.st_mode))
-        ::nftw(name.constData(), removeVisited, 16, FTW_DEPTH | FTW_PHYS);
-    else
-        ::unlink(name.constData());
-}
-
-std::expected<void, QString> copyRegularFile(const QString& from, const QString& to)
-{
-    const int source = ::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (source < 0)
-        return std::unexpected(errno == ELOOP ? QStringLiteral("the source is a symbolic link") : errorText(errno));
-    struct stat info { };
-    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(source);
-        return std::unexpected(QStringLiteral("the source is not a regular file"));
-    }
-    const QByteArray target = native(to);
-    const int destination =
-        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777);
-    if (destination < 0) {
-        const int number = errno;
-        ::close(source);
-        return std::unexpected(errorText(number));
-    }
-
-    int failure = 0;
-    bool useCopyRange = true;
-    char buffer[64 * 1024];
-    for (;;) {
-        ssize_t copied = -1;
-        if (useCopyRange) {
-            copied = ::copy_file_range(source, nullptr, destination, nullptr, 1 << 30, 0);
-            if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                useCopyRange = false; // this pair of file systems cannot; stream the bytes instead
-                continue;
-            }
-        } else {
-            const ssize_t read = ::read(source, buffer, sizeof buffer);
-            copied = read;
-            for (ssize_t written = 0; read > 0 && written < read;) {
-                const ssize_t step = ::write(destination, buffer + written, size_t(read - written));
-                if (step < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    copied = -1;
-                    break;
-                }
-                written += step;
-            }
-        }
-        if (copied == 0)
-            break;
-        if (copied < 0) {
-            if (errno == EINTR)
-                continue;
-            failure = errno;
-            break;
-        }
-    }
-    ::close(source);
-    if (::close(destination) != 0 && failure == 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(target.constData());
-        return std::unexpected(errorText(failure));
-    }
-    return {};
+    if (const auto parent = FileDescriptors::openFolder(item.absolutePath()))
+        FileDescriptors::removeQuietly(*parent, native(item.fileName()));
 }
 
 namespace FolderCopier {
 
 std::expected<QList<Entry>, Failure> inventory(const QString& root, std::stop_token cancel)
 {
-    if (fileType(root) != FileKind::Directory)
-        return std::unexpected(Failure{Failure::Kind::sourceUnavailable, {}});
-    const QByteArray rootPath = native(root);
+    const auto fd = FileDescriptors::openFolder(root);
+    if (!fd)
+        return std::unexpected(failure(Failure::Kind::sourceUnavailable));
+    return inventory(*fd, std::move(cancel));
+}
 
-    QList<QByteArray> stack{QByteArray()};
+std::expected<QList<Entry>, Failure> inventory(const FileDescriptor& root, std::stop_token cancel)
+{
+    struct Pending {
+        QByteArray relative;
+        std::optional<FileIdentity> identity;
+    };
+    QList<Pending> stack{Pending{QByteArray(), std::nullopt}};
     QList<Entry> entries;
     while (!stack.isEmpty()) {
-        const QByteArray folder = stack.takeLast();
+        const Pending folder = stack.takeLast();
         if (cancel.stop_requested())
-            return std::unexpected(Failure{Failure::Kind::cancelled, {}});
-        const auto names = listNames(folder.isEmpty() ? rootPath : rootPath + '/' + folder);
+            return std::unexpected(failure(Failure::Kind::cancelled));
+        const auto fd = openBelow(root, folder.relative, folder.identity);
+        if (!fd)
+            return std::unexpected(fd.error());
+        const auto names = FileDescriptors::list(*fd);
         if (!names)
-            return std::unexpected(Failure{Failure::Kind::sourceUnavailable, {}});
+            return std::unexpected(failure(Failure::Kind::sourceUnavailable));
         for (const QByteArray& name : *names) {
-            const QByteArray relative = folder.isEmpty() ? name : folder + '/' + name;
-            struct stat info { };
-            if (::lstat((rootPath + '/' + relative).constData(), &info) != 0)
-                return std::unexpected(Failure{Failure::Kind::sourceUnavailable, {}});
+            const QByteArray relative = folder.relative.isEmpty() ? name : folder.relative + '/' + name;
+            const auto identity = FileDescriptors::identityAt(*fd, name);
+            if (!identity)
+                return std::unexpected(failure(Failure::Kind::sourceUnavailable));
             const QString relativePath = QFile::decodeName(relative);
-            if (S_ISDIR(info.st_mode)) {
-                entries.append(Entry{relativePath, Entry::Kind::directory, 0});
-                stack.append(relative);
-            } else if (S_ISREG(info.st_mode)) {
-                entries.append(Entry{relativePath, Entry::Kind::file, std::int64_t(info.st_size)});
-            } else {
-                return std::unexpected(Failure{Failure::Kind::unsupportedItem, relativePath});
+            switch (identity->kind) {
+            case FileIdentity::Kind::directory:
+                entries.append(Entry{relativePath, Entry::Kind::directory, 0, *identity});
+                stack.append(Pending{relative, *identity});
+                break;
+            case FileIdentity::Kind::regular:
+                entries.append(Entry{relativePath, Entry::Kind::file, identity->size, *identity});
+                break;
+            case FileIdentity::Kind::other:
+                return std::unexpected(failure(Failure::Kind::unsupportedItem, relativePath));
             }
         }
     }
@@ -187,34 +163,83 @@ std::expected<QList<Entry>, Failure> inventory(const QString& root, std::stop_to
 
 std::expected<QList<Entry>, Failure> copy(const QString& from, const QString& to, std::stop_token cancel)
 {
+    const auto source = FileDescriptors::openFolder(from);
+    if (!source)
+        return std::unexpected(failure(Failure::Kind::sourceUnavailable));
+    const QFileInfo target(to);
+    const auto parent = FileDescriptors::openFolder(target.absolutePath());
+    if (!parent) {
+        // Checked first, as the copy itself would: a source that cannot be read is the failure.
+        const auto entries = inventory(*source, cancel);
+        if (!entries)
+            return entries;
+        return std::unexpected(failure(Failure::Kind::copyFailed));
+    }
+    return copy(*source, *parent, native(target.fileName()), std::move(cancel));
+}
+
+std::expected<QList<Entry>, Failure> copy(const FileDescriptor& from, const FileDescriptor& toParent,
+                                          const QByteArray& name, std::stop_token cancel)
+{
     const auto source = inventory(from, cancel);
     if (!source)
         return source;
-    if (::mkdir(native(to).constData(), 0777) != 0)
-        return std::unexpected(Failure{Failure::Kind::copyFailed, {}});
-    const auto fail = [&to](Failure failure) {
-        removeItemQuietly(to);
-        return std::unexpected(std::move(failure));
+    if (name.isEmpty() || name.contains('/') || ::mkdirat(toParent.get(), name.constData(), 0777) != 0)
+        return std::unexpected(failure(Failure::Kind::copyFailed));
+    const auto fail = [&toParent, &name](Failure why) {
+        FileDescriptors::removeQuietly(toParent, name);
+        return std::unexpected(std::move(why));
     };
+    auto destination = FileDescriptors::openFolderAt(toParent, name);
+    if (!destination)
+        return fail(failure(Failure::Kind::copyFailed));
 
+    FolderCache sourceFolders(from);
+    FolderCache destinationFolders(*destination);
     for (const Entry& entry : *source) {
         if (cancel.stop_requested())
-            return fail(Failure{Failure::Kind::cancelled, {}});
-        const QString sourceItem = from + QLatin1Char('/') + entry.relativePath;
-        const QString destinationItem = to + QLatin1Char('/') + entry.relativePath;
-        if (entry.kind == Entry::Kind::file) {
-            if (fileType(sourceItem) != FileKind::Regular)
-                return fail(Failure{Failure::Kind::unsupportedItem, entry.relativePath});
-            if (!copyRegularFile(sourceItem, destinationItem))
-                return fail(Failure{Failure::Kind::copyFailed, {}});
-        } else if (::mkdir(native(destinationItem).constData(), 0777) != 0) {
-            return fail(Failure{Failure::Kind::copyFailed, {}});
+            return fail(failure(Failure::Kind::cancelled));
+        const auto [parent, itemName] = splitRelative(native(entry.relativePath));
+        const auto destinationFolder = destinationFolders.folder(parent);
+        if (!destinationFolder)
+            return fail(failure(Failure::Kind::copyFailed));
+        if (entry.kind == Entry::Kind::directory) {
+            if (::mkdirat((*destinationFolder)->get(), itemName.constData(), 0777) != 0)
+                return fail(failure(Failure::Kind::copyFailed));
+            continue;
         }
+        const auto sourceFolder = sourceFolders.folder(parent);
+        if (!sourceFolder)
+            return fail(sourceFolder.error());
+        // Still the file the inventory saw: not a link, not another kind, not another file. A change
+        // of size shows in the verification.
+        const auto input = FileDescriptors::openFileAt(**sourceFolder, itemName);
+        if (!input) {
+            const Code code = input.error().code;
+            return fail(code == Code::link || code == Code::wrongKind
+                            ? failure(Failure::Kind::unsupportedItem, entry.relativePath)
+                            : failure(Failure::Kind::sourceUnavailable));
+        }
+        const auto found = FileDescriptors::identityOf(*input);
+        FileIdentity seen = entry.identity;
+        if (found)
+            seen.size = found->size;
+        if (!found || !seen.isSameItem(*found))
+            return fail(failure(Failure::Kind::sourceUnavailable));
+        struct stat info { };
+        const unsigned mode = ::fstat(input->get(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0600u;
+        const auto output = FileDescriptors::createFile(**destinationFolder, itemName, mode);
+        if (!output)
+            return fail(failure(Failure::Kind::copyFailed));
+        const auto copied = FileDescriptors::copyContents(*input, *output, cancel);
+        if (!copied)
+            return fail(
+                failure(copied.error().code == Code::cancelled ? Failure::Kind::cancelled : Failure::Kind::copyFailed));
     }
 
-    const auto copied = inventory(to);
+    const auto copied = inventory(*destination);
     if (!copied || *copied != *source)
-        return fail(Failure{Failure::Kind::verificationFailed, {}});
+        return fail(failure(Failure::Kind::verificationFailed));
     return source;
 }
 

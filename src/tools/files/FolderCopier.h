@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileDescriptors.h"
 #include "platform/FileHelpers.h"
 
 #include <QList>
@@ -19,14 +20,10 @@ std::optional<FileKind> fileType(const QString& path);
 // Removes a file or a whole folder tree without following links; failures are ignored.
 void removeItemQuietly(const QString& path);
 
-// Copies one regular file to a new file `to` (never an existing one). The source is opened
-// without following a link and must be a regular file at that moment, so a link swapped in after
-// it was checked is refused rather than followed. The bytes stream through; nothing is held in
-// memory. On failure nothing is left at `to`; the text says why.
-std::expected<void, QString> copyRegularFile(const QString& from, const QString& to);
-
 // Copies a folder tree file by file, never following a link and refusing anything that is
-// neither a folder nor a regular file, then proves the copy complete. Blocking: run it off the
+// neither a folder nor a regular file, then proves the copy complete. The tree is walked by
+// descriptors from its root (openat, fdopendir), never by path, so a folder swapped for a link
+// during the walk is refused and nothing outside the tree is reached. Blocking: run it off the
 // main thread.
 namespace FolderCopier {
 
@@ -35,7 +32,13 @@ struct Entry {
     QString relativePath; // below the root, "/"-separated, no leading or trailing "/"
     Kind kind = Kind::file;
     std::int64_t byteSize = 0; // 0 for a directory
-    bool operator==(const Entry&) const = default;
+    // Where the item was found on disk, to tell it from anything swapped in later. Not part of what
+    // the item is: a copy equals its source.
+    FileIdentity identity;
+    bool operator==(const Entry& other) const
+    {
+        return relativePath == other.relativePath && kind == other.kind && byteSize == other.byteSize;
+    }
 };
 
 struct Failure {
@@ -54,11 +57,15 @@ struct Failure {
 // Every item below `root`, sorted by relative path in byte order, so a folder comes before its
 // contents. The token, when it can stop, is checked before each folder is listed.
 std::expected<QList<Entry>, Failure> inventory(const QString& root, std::stop_token cancel = {});
+std::expected<QList<Entry>, Failure> inventory(const FileDescriptor& root, std::stop_token cancel = {});
 
 // Copies `from` to `to`, which must not exist (its parent must). The token is checked before each
-// entry. Returns the source inventory; on failure nothing is left at `to`, unless `to` itself
-// could not be made.
+// entry and between the steps of a large file. Returns the source inventory; on failure nothing
+// is left at `to`, unless `to` itself could not be made.
 std::expected<QList<Entry>, Failure> copy(const QString& from, const QString& to, std::stop_token cancel = {});
+// The same from an open folder to a new folder `name` inside an open folder.
+std::expected<QList<Entry>, Failure> copy(const FileDescriptor& from, const FileDescriptor& toParent,
+                                          const QByteArray& name, std::stop_token cancel = {});
 
 } // namespace FolderCopier
 } // namespace quorvel

@@ -1,22 +1,47 @@
 #include "tools/files/MediaImportService.h"
 
 #include "tools/files/DocumentDeliveryService.h"
+#include "tools/files/FolderCopier.h"
+
+#include "platform/BackgroundWork.h"
 
 #include "simulator/SimulatorAppError.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <memory>
+
 namespace quorvel {
 
 namespace {
 
-QCoro::Task<std::expected<void, FileBridgeError>> importTask(SimctlClient simctl, QString path, QString simulatorUDID,
-                                                             std::stop_token cancel)
+QCoro::Task<std::expected<void, FileBridgeError>> importTask(SimctlClient simctl, QString stagingRoot, DroppedFile file,
+                                                             QString simulatorUDID, std::stop_token cancel)
 {
     using E = FileBridgeError;
+    // The copy is made on a worker, which the caller's cancellation reaches.
+    auto workStop = std::make_shared<std::stop_source>();
+    std::stop_callback forward(cancel, [workStop] { workStop->request_stop(); });
+    auto staging = runInBackground<std::expected<StagedDocument, FileBridgeError>>(
+        [stagingRoot, file, token = workStop->get_token()]() -> std::expected<StagedDocument, FileBridgeError> {
+            QString root = stagingRoot;
+            if (root.isEmpty()) {
+                const auto temporary = StandardFolders::temporaryRoot();
+                if (!temporary)
+                    return std::unexpected(FileBridgeError(FileBridgeError::DestinationUnavailable{QString()}));
+                root = *temporary + QStringLiteral("/QuorvelMedia");
+            }
+            return DocumentDeliveryService::stageIn(root, file, &DocumentDeliveryService::fileSize, token);
+        });
+    const auto staged = co_await staging;
+    if (!staged)
+        co_return std::unexpected(staged.error());
+    const QString path = staged->url;
     auto running = simctl.run({QStringLiteral("addmedia"), simulatorUDID, path}, cancel);
     const ProcessRunner::Result output = co_await running;
+    // simctl has copied it into the library, or failed: the staged copy has done its work.
+    removeItemQuietly(staged->sessionDirectory);
     if (!output)
         co_return std::unexpected(E(E::SimctlFailed{output.error().message()}));
     if (output->succeeded())
@@ -48,10 +73,10 @@ bool MediaImportService::canImport(const DroppedFile& file)
     return type.name().startsWith(QLatin1String("image/")) || type.name().startsWith(QLatin1String("video/"));
 }
 
-QCoro::Task<std::expected<void, FileBridgeError>> MediaImportService::importMedia(QString path, QString simulatorUDID,
-                                                                                  std::stop_token cancel) const
+QCoro::Task<std::expected<void, FileBridgeError>>
+MediaImportService::importMedia(DroppedFile file, QString simulatorUDID, std::stop_token cancel) const
 {
-    return importTask(simctl, std::move(path), std::move(simulatorUDID), std::move(cancel));
+    return importTask(simctl, stagingRoot, std::move(file), std::move(simulatorUDID), std::move(cancel));
 }
 
 } // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include "tools/quick-input/QuickInputFieldKind.h"
 
-#include "tools/ToolCommandAvailability.h"
+#include "tools/CommandAvailability.h"
 
 #include <QHash>
 #include <QString>
@@ -15,7 +15,7 @@ namespace quorvel {
 // whether a copy of each kind can run (and why not), and whether a clear can act.
 struct QuickInputCommandSnapshot {
     std::optional<QString> profileName;
-    QHash<QuickInputFieldKind, ToolCommandAvailability> availability;
+    QHash<QuickInputFieldKind, CommandAvailability> availability;
     bool canClear = false;
 
     // What the palette holds before it has asked.

@@ -171,12 +171,13 @@ QuickInputCommandSnapshot QuickInputViewModel::commandSnapshot() const
             continue;
         const QuickInputField* field = selected->fieldOfKind(kind);
         if (!field)
-            snapshot.availability.insert(kind, ToolCommandAvailability::unavailable(QuickInputError(E::FieldMissing{kind}).message()));
+            snapshot.availability.insert(
+                kind, CommandAvailability::unavailable(QuickInputError(E::FieldMissing{kind}).message()));
         else if (hasValue(*field))
-            snapshot.availability.insert(kind, ToolCommandAvailability::available());
+            snapshot.availability.insert(kind, CommandAvailability::available());
         else
             snapshot.availability.insert(
-                kind, ToolCommandAvailability::unavailable(QuickInputError(E::NotConfigured{field->label()}).message()));
+                kind, CommandAvailability::unavailable(QuickInputError(E::NotConfigured{field->label()}).message()));
     }
     return snapshot;
 }

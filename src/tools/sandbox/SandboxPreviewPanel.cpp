@@ -128,15 +128,20 @@ void SandboxPreviewPanel::reloadData()
         return;
     }
     // Runs on by itself; a newer reload makes its answer stale.
-    [[maybe_unused]] auto loading = load(*item, generation);
+    [[maybe_unused]] auto loading = load(*item, m_dataSource->previewReader(), generation);
 }
 
-QCoro::Task<void> SandboxPreviewPanel::load(SandboxPreviewItem item, int generation)
+QCoro::Task<void> SandboxPreviewPanel::load(SandboxPreviewItem item, SandboxQuickLookController::PreviewReader reader,
+                                             int generation)
 {
     const QPointer<SandboxPreviewPanel> self(this);
-    auto reading = runInBackground<std::expected<SandboxFileSystemService::PreviewContent, SandboxError>>([item] {
-        return SandboxFileSystemService{}.readForPreview(item.relativePath, item.containerURL, maximumPreviewBytes);
-    });
+    auto reading = runInBackground<std::expected<SandboxFileSystemService::PreviewContent, SandboxError>>(
+        [item, reader = std::move(reader)] {
+            if (reader)
+                return reader(item, maximumPreviewBytes);
+            return SandboxFileSystemService{}.readForPreview(item.relativePath, item.containerURL,
+                                                             maximumPreviewBytes);
+        });
     const auto read = co_await reading;
     if (!self || generation != m_generation)
         co_return;

@@ -65,7 +65,7 @@ protected:
 
 private:
     explicit SandboxPreviewPanel(QWidget* parent = nullptr);
-    QCoro::Task<void> load(SandboxPreviewItem item, int generation);
+    QCoro::Task<void> load(SandboxPreviewItem item, SandboxQuickLookController::PreviewReader reader, int generation);
     void showContent(const SandboxPreviewItem& item,
                      const std::expected<SandboxFileSystemService::PreviewContent, SandboxError>& read);
     void showDetails(const SandboxItem& item);

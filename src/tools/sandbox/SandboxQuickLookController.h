@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/sandbox/SandboxFileSystemService.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -44,8 +46,15 @@ public:
     // Opens the window on the items, or closes it when it is open or there is nothing to show.
     void togglePreviewPanel();
 
+    // How the window reads an item, on a worker thread; beneath its container when not set.
+    using PreviewReader = std::function<std::expected<SandboxFileSystemService::PreviewContent, SandboxError>(
+        const SandboxPreviewItem& item, std::int64_t maximumBytes)>;
+    const PreviewReader& previewReader() const { return m_previewReader; }
+    void setPreviewReader(PreviewReader reader) { m_previewReader = std::move(reader); }
+
 private:
     QList<SandboxPreviewItem> m_previewItems;
+    PreviewReader m_previewReader;
 };
 
 // The browser page's holder of the controller: an invisible widget that makes the controller,

@@ -1,6 +1,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 
 #include "tools/screenshot-sessions/SanitizedScreenshotName.h"
+#include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionsLog.h"
 #include "tools/screenshot-sessions/SimctlDisplaySource.h"
 
@@ -337,9 +338,10 @@ void ScreenshotSessionController::removeStaleObservationDirectories(const QDateT
     SimctlDisplaySource::removeStaleObservationDirectories(now);
 }
 
-std::unique_ptr<ScreenshotSessionGalleryLink> ScreenshotSessionController::makeGallery(UserDefaults&, const QString&)
+std::unique_ptr<ScreenshotSessionGalleryLink> ScreenshotSessionController::makeGallery(UserDefaults& defaults,
+                                                                                      const QString& autosaveName)
 {
-    return nullptr;
+    return std::make_unique<ScreenshotSessionGalleryWindowController>(*this, defaults, autosaveName);
 }
 
 // MARK: the observation loop

@@ -124,7 +124,7 @@ public:
     void setOnSessionEnded(std::function<void()> onSessionEnded) override { m_onSessionEnded = std::move(onSessionEnded); }
     void removeObservationDirectory() override;
     void removeStaleObservationDirectories(const QDateTime& now) override;
-    // The gallery window comes later; until then there is none.
+    // The gallery's window on this controller.
     std::unique_ptr<ScreenshotSessionGalleryLink> makeGallery(UserDefaults& defaults,
                                                               const QString& autosaveName) override;
 

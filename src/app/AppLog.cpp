@@ -1,0 +1,7 @@
+#include "app/AppLog.h"
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(appLog, "quorvel.app")
+
+} // namespace quorvel

@@ -1,0 +1,248 @@
+#include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
+
+#include "tools/screenshot-sessions/ScreenshotSessionGalleryView.h"
+#include "tools/screenshot-sessions/ScreenshotSessionsLog.h"
+
+#include "tools/sandbox/SandboxQuickLookController.h"
+
+#include "attachment/CocoaFrame.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <charconv>
+#include <cmath>
+
+namespace quorvel {
+
+ScreenshotSessionGalleryWindowController::ScreenshotSessionGalleryWindowController(
+    ScreenshotSessionController& controller, UserDefaults& defaults, std::optional<QString> autosaveName,
+    Options options, QObject* parent)
+    : QObject(parent)
+    , m_controller(controller)
+    , m_defaults(defaults)
+    , m_autosaveName(std::move(autosaveName))
+    , m_options(options)
+{
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(m_options.settleMilliseconds);
+    connect(m_settle, &QTimer::timeout, this, &ScreenshotSessionGalleryWindowController::settled);
+}
+
+ScreenshotSessionGalleryWindowController::~ScreenshotSessionGalleryWindowController()
+{
+    // The view holds on to the cache and the preview source.
+    delete m_window.data();
+}
+
+bool ScreenshotSessionGalleryWindowController::isSettling() const
+{
+    return m_settle->isActive();
+}
+
+QString ScreenshotSessionGalleryWindowController::frameText(const Rect& frame)
+{
+    QStringList parts;
+    for (const double value : {frame.minX(), frame.minY(), frame.width(), frame.height()})
+        parts << QString::number(value, 'g', 17);
+    return parts.join(u' ');
+}
+
+std::optional<Rect> ScreenshotSessionGalleryWindowController::frameFromText(const QString& text)
+{
+    const QStringList parts = text.split(u' ', Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return std::nullopt;
+    double values[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray bytes = parts[i].toLatin1();
+        const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), values[i]);
+        if (error != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(values[i]))
+            return std::nullopt;
+    }
+    if (!(values[2] > 0 && values[3] > 0))
+        return std::nullopt;
+    return Rect(values[0], values[1], values[2], values[3]);
+}
+
+Rect ScreenshotSessionGalleryWindowController::windowFrame() const
+{
+    if (!m_window)
+        return Rect::zero();
+    return cocoaFrame(QRectF(m_window->frameGeometry()));
+}
+
+void ScreenshotSessionGalleryWindowController::setWindowFrame(const Rect& frame)
+{
+    // The frame includes the title bar: the window manager's margins, once the window has had them.
+    const QRect outer = qtGlobalRect(frame).toAlignedRect();
+    const QRect inner = m_window->geometry();
+    const QRect framed = m_window->frameGeometry();
+    const QMargins margins(inner.left() - framed.left(), inner.top() - framed.top(),
+                           framed.right() - inner.right(), framed.bottom() - inner.bottom());
+    m_window->resize(std::max(1, outer.width() - margins.left() - margins.right()),
+                     std::max(1, outer.height() - margins.top() - margins.bottom()));
+    m_window->move(outer.topLeft());
+}
+
+void ScreenshotSessionGalleryWindowController::makeWindow()
+{
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setWindowTitle(QStringLiteral("Screenshot Session"));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new ScreenshotSessionGalleryView(m_controller, m_thumbnails, m_quickLook, {}, window);
+    layout->addWidget(m_view);
+    window->resize(int(width), int(contentHeight));
+    m_window = window;
+
+    if (m_autosaveName) {
+        const auto saved = m_defaults.string(frameKey(*m_autosaveName));
+        const std::optional<Rect> frame = saved && *saved ? frameFromText(**saved) : std::nullopt;
+        if (frame)
+            setWindowFrame(*frame);
+        m_hasOwnFrame = frame.has_value();
+    }
+    window->installEventFilter(this);
+}
+
+void ScreenshotSessionGalleryWindowController::show(const QList<QRectF>& attachedFrames, bool activate)
+{
+    std::vector<Rect> frames;
+    for (const QRectF& frame : attachedFrames)
+        frames.push_back(Rect(frame.x(), frame.y(), frame.width(), frame.height()));
+    show(frames, ScreenArea::current(), activate);
+}
+
+void ScreenshotSessionGalleryWindowController::show(const std::vector<Rect>& attachedFrames,
+                                                    const std::vector<ScreenArea>& screens, bool activate)
+{
+    if (!m_window)
+        makeWindow();
+    QWidget* window = m_window;
+
+    const bool placing = !window->isVisible();
+    if (placing) {
+        const Rect present = windowFrame();
+        const bool userPlaced = m_defaults.boolean(userPlacedKey()).value_or(std::nullopt).value_or(false);
+        const bool usable = isUsableWindowFrame(present, screens);
+        m_placedAutomatically = false;
+        if (!(m_hasOwnFrame && userPlaced && usable)) {
+            const auto beside =
+                frameBesideAttachedWindows(width, frameHeight, minimumWidth, margin, attachedFrames, screens);
+            if (beside) {
+                m_automaticFrame = beside->frame;
+                setWindowFrame(beside->frame);
+                m_automaticFrame = windowFrame();
+                m_placedAutomatically = true;
+            } else if (!(usable && m_hasOwnFrame)) {
+                std::vector<Rect> screenFrames;
+                for (const ScreenArea& screen : screens)
+                    screenFrames.push_back(screen.frame);
+                if (const auto index = ScreenArea::bestMatch(present, screenFrames)) {
+                    const Rect visible = screens[*index].visibleFrame;
+                    setWindowFrame(Rect(std::round(visible.midX() - present.width() / 2),
+                                        std::round(visible.midY() - present.height() / 2), present.width(),
+                                        present.height()));
+                }
+                m_automaticFrame = windowFrame();
+                m_placedAutomatically = true;
+            }
+        }
+        m_intendedFrame = windowFrame();
+        m_awaitingPlacement = true;
+        m_reapplied = false;
+    }
+    m_hasOwnFrame = true;
+
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    if (activate)
+        window->activateWindow();
+    if (placing) {
+        // A frame set before the window had its title bar: set again now that its margins are known.
+        if (windowFrame() != *m_intendedFrame)
+            setWindowFrame(*m_intendedFrame);
+        m_settle->start();
+    }
+}
+
+bool ScreenshotSessionGalleryWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_window->isVisible())
+                m_settle->start();
+            break;
+        case QEvent::Close:
+            windowWillClose();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ScreenshotSessionGalleryWindowController::settled()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    if (m_awaitingPlacement) {
+        // The window manager may add its margins only once the window is mapped: the frame once more.
+        if (m_intendedFrame && windowFrame() != *m_intendedFrame && !m_reapplied) {
+            m_reapplied = true;
+            setWindowFrame(*m_intendedFrame);
+            m_settle->start();
+            return;
+        }
+        // Where the window manager put the frame we gave: still ours.
+        m_awaitingPlacement = false;
+        if (m_placedAutomatically)
+            m_automaticFrame = windowFrame();
+    } else {
+        noteUserPlacement();
+    }
+    saveFrame();
+}
+
+void ScreenshotSessionGalleryWindowController::noteUserPlacement()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    if (m_automaticFrame && *m_automaticFrame == windowFrame())
+        return;
+    if (const auto written = m_defaults.setBoolean(userPlacedKey(), true); !written)
+        qCWarning(screenshotSessionsLog) << written.error().message();
+}
+
+void ScreenshotSessionGalleryWindowController::saveFrame()
+{
+    if (!m_autosaveName)
+        return;
+    if (const auto written = m_defaults.setString(frameKey(*m_autosaveName), frameText(windowFrame())); !written)
+        qCWarning(screenshotSessionsLog) << written.error().message();
+}
+
+void ScreenshotSessionGalleryWindowController::windowWillClose()
+{
+    // A move that had not settled yet still counts.
+    if (m_settle->isActive()) {
+        m_settle->stop();
+        settled();
+    }
+    closeQuickLookPanelIfVisible();
+    m_thumbnails.clear();
+}
+
+} // namespace quorvel

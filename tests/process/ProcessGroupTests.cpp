@@ -1,0 +1,161 @@
+#include "ProcessTestSupport.h"
+#include "process/ProcessRunner.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include <unistd.h>
+
+namespace quorvel {
+namespace {
+
+using test::runShell;
+using Error = ProcessRunnerError;
+
+pid_t readPid(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+}
+
+bool waitForFile(const QString& path)
+{
+    return test::eventually([&] { return readPid(path) > 0; });
+}
+
+// Ends a stray process so that a failing test leaves nothing behind.
+struct KillOnExit {
+    pid_t pid = 0;
+    ~KillOnExit()
+    {
+        if (pid > 0)
+            ::kill(pid, SIGKILL);
+    }
+};
+
+TEST(ProcessGroupTest, EveryChildLeadsAGroupOfItsOwn)
+{
+    const auto result = runShell("echo $$ $(cut -d ' ' -f 5 /proc/$$/stat)");
+    ASSERT_TRUE(result.has_value());
+    const QList<QByteArray> ids = result->stdoutData.simplified().split(' ');
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_NE(ids[1].toInt(), ::getpgrp());
+}
+
+TEST(ProcessGroupTest, AStopEndsTheGrandchildOfAWrapperThatIgnoresTerm)
+{
+    // The wrapper ends on SIGTERM; its grandchild ignores it (and keeps the wrapper's output open).
+    // Both a time-out and a cancellation must leave nothing running once the grace period is over.
+    for (const bool byTimeOut : {true, false}) {
+        SCOPED_TRACE(byTimeOut ? "time-out" : "cancellation");
+        test::TempDir dir;
+        const QString pidFile = dir.filePath("grandchild");
+        std::stop_source stop;
+        ProcessRunner::Options options;
+        options.killGracePeriod = 0.3;
+        options.stop = stop.get_token();
+        if (byTimeOut)
+            options.timeout = 0.5;
+        else
+            QTimer::singleShot(500, [&] { stop.request_stop(); });
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = runShell(R"(/bin/sh -c 'trap "" TERM; echo $$ > "$1"; exec sleep 30' sh "$1"; echo after)",
+                                     options, {pidFile});
+        KillOnExit grandchild{readPid(pidFile)};
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), byTimeOut ? Error(Error::TimedOut{0.5}) : Error(Error::Cancelled{}));
+        EXPECT_LT(clock.elapsed(), 10000);
+        ASSERT_GT(grandchild.pid, 0);
+        EXPECT_TRUE(test::eventually([&] { return test::processEnded(grandchild.pid); }, 5000));
+    }
+}
+
+TEST(ProcessGroupTest, AStopAfterTheChildExitedEndsWhatItLeftBehind)
+{
+    // The child is gone at once; its background job holds the pipes and ignores SIGTERM.
+    test::TempDir dir;
+    const QString pidFile = dir.filePath("background");
+    ProcessRunner::Options options;
+    options.timeout = 0.5;
+    options.killGracePeriod = 0.3;
+    const auto result = runShell(R"((trap "" TERM; exec sleep 30) & echo $! > "$1"; echo early)", options, {pidFile});
+    KillOnExit background{readPid(pidFile)};
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), Error(Error::TimedOut{0.5}));
+    ASSERT_GT(background.pid, 0);
+    EXPECT_TRUE(test::eventually([&] { return test::processEnded(background.pid); }, 5000));
+}
+
+TEST(ProcessGroupTest, AChildDiesWithTheProgram)
+{
+    // A program of our own starts a child through the runner and is then killed outright.
+    auto host = ProcessRunner::startLongRunning(QStringLiteral(QUORVEL_PROCESS_TEST_HOST),
+                                                {QStringLiteral("/bin/sleep"), QStringLiteral("30")});
+    ASSERT_TRUE(host.has_value());
+    ASSERT_TRUE(test::eventually([&] { return (*host)->currentStandardError().endsWith('\n'); }));
+    KillOnExit child{(*host)->currentStandardError().trimmed().toInt()};
+    ASSERT_GT(child.pid, 0);
+    EXPECT_FALSE(test::processEnded(child.pid));
+
+    ::kill((*host)->pid(), SIGKILL);
+    EXPECT_TRUE(test::eventually([&] { return test::processEnded(child.pid); }, 5000));
+    const auto ended = test::await((*host)->wait());
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_TRUE(ended->terminatedBySignal);
+}
+
+TEST(ProcessGroupTest, AChildStartedOnAPassingThreadOutlivesThatThread)
+{
+    // The death signal follows the thread that started the child; a worker thread that ends must
+    // not take its children with it.
+    std::shared_ptr<ProcessRunner::LongRunningProcess> process;
+    std::thread worker([&] {
+        auto started = ProcessRunner::startLongRunning(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+        if (started)
+            process = *started;
+    });
+    worker.join();
+    ASSERT_TRUE(process);
+    KillOnExit child{process->pid()};
+    ASSERT_GT(child.pid, 0);
+    QThread::msleep(300);
+    EXPECT_FALSE(test::processEnded(child.pid));
+    process->cancel();
+    const auto result = test::await(process->wait());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
+}
+
+TEST(ProcessGroupTest, QuittingKillsEveryRunningGroup)
+{
+    test::TempDir dir;
+    const QString pidFile = dir.filePath("grandchild");
+    auto started = ProcessRunner::startLongRunning(QStringLiteral("/bin/sh"),
+                                                   {QStringLiteral("-c"),
+                                                    QStringLiteral(R"(trap "" TERM; sleep 30 & echo $! > "$1"; wait)"),
+                                                    QStringLiteral("sh"), pidFile});
+    ASSERT_TRUE(started.has_value());
+    const auto process = *started;
+    KillOnExit child{process->pid()};
+    ASSERT_TRUE(waitForFile(pidFile));
+    KillOnExit grandchild{readPid(pidFile)};
+
+    ProcessRunner::killAllChildren();
+    const auto result = test::await(process->wait());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->terminatedBySignal);
+    EXPECT_EQ(result->terminationStatus, SIGKILL);
+    EXPECT_TRUE(test::eventually([&] { return test::processEnded(grandchild.pid); }, 5000));
+}
+
+} // namespace
+} // namespace quorvel
