@@ -140,8 +140,9 @@ TEST(WorkspacePinnedCard, EachPinShowsWhetherAndWhyItCanRun)
     };
     EXPECT_EQ(symbolColor(buttons[1]), Theme::color(NamedColor::red, palette));
     EXPECT_EQ(symbolColor(buttons[0]), Theme::color(HierarchicalStyle::secondary, palette));
-    EXPECT_EQ(buttons[1]->findChild<QLabel*>("pinTitle")->palette().color(QPalette::WindowText),
-              palette.color(QPalette::Active, QPalette::Link));
+    // Drawn in its own colour, not the button's text colour.
+    const QLabel* accentTitle = buttons[1]->findChild<QLabel*>("pinTitle");
+    EXPECT_EQ(accentTitle->palette().color(accentTitle->foregroundRole()), palette.color(QPalette::Active, QPalette::Link));
     EXPECT_EQ(buttons[3]->findChild<QLabel*>("pinTitle")->palette().color(QPalette::WindowText),
               Theme::color(HierarchicalStyle::secondary, palette));
 

@@ -106,8 +106,11 @@ WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedActi
             texts->addWidget(reason);
         }
         row->addLayout(texts, 1);
-        for (QLabel* label : button->findChildren<QLabel*>())
+        // Inside a button a label would take the button's text colour.
+        for (QLabel* label : button->findChildren<QLabel*>()) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            label->setForegroundRole(QPalette::WindowText);
+        }
         button->setMinimumHeight(row->sizeHint().height());
 
         button->setEnabled(runnable && !isRunning);
