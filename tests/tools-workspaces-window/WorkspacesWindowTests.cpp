@@ -159,7 +159,8 @@ public:
         ASSERT_TRUE(spinUntil([&] {
             const auto panel = shownBounds(toolPanel.panel());
             return panel && panel->width() == width;
-        })) << "the panel is " << describe(shownBounds(toolPanel.panel())) << ", not " << width << " wide";
+        })) << "the panel is "
+            << describe(shownBounds(toolPanel.panel())) << ", not " << width << " wide";
         const Rect toolbar = *shownBounds(controller->panel());
         const Rect panel = *shownBounds(toolPanel.panel());
         EXPECT_EQ(panel.maxX() + 8, toolbar.minX()) << describe(panel) << " beside " << describe(toolbar);
@@ -238,8 +239,8 @@ private:
     std::uint32_t findDeviceWindow()
     {
         for (const WindowListEntry& entry : m_windowList->allWindows().value_or(std::vector<WindowListEntry>{})) {
-            if (entry.ownerBundleID == simulatorBundleID && entry.isOnScreen.value_or(false) && entry.bounds &&
-                entry.bounds->width() >= 150 && entry.bounds->height() >= 100)
+            if (entry.ownerBundleID == simulatorBundleID && entry.isOnScreen.value_or(false) && entry.bounds
+                && entry.bounds->width() >= 150 && entry.bounds->height() >= 100)
                 return entry.windowNumber.value_or(0);
         }
         return 0;

@@ -42,7 +42,8 @@ const SimulatorDevice twin = deviceOf("11111111-1111-4111-8111-111111111111", "i
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanSentences,
     ::testing::Values(
-        SentenceCase{"ambiguousTwo", WorkspaceBlockingReason{{WorkspaceBlockingReason::AmbiguousSimulator{"iPhone 15", 2}}},
+        SentenceCase{"ambiguousTwo",
+                     WorkspaceBlockingReason{{WorkspaceBlockingReason::AmbiguousSimulator{"iPhone 15", 2}}},
                      "2 Simulators match \u201CiPhone 15\u201D and nothing saved tells them apart. Edit the Workspace "
                      "to choose one."},
         SentenceCase{"ambiguousThousands",
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Using your currently selected Simulator."},
         SentenceCase{"exactIsNoFallback", W{W::SimulatorResolvedByFallback{Tier::exactUDID}}, ""},
         SentenceCase{"appNamed", W{W::AppNotInstalled{"com.example.Shop", "Shop"}}, "Shop isn't installed."},
-        SentenceCase{"appNameless", W{W::AppNotInstalled{"com.example.Shop", std::nullopt}}, "The app isn't installed."},
+        SentenceCase{"appNameless", W{W::AppNotInstalled{"com.example.Shop", std::nullopt}},
+                     "The app isn't installed."},
         SentenceCase{"appNameEmpty", W{W::AppNotInstalled{"com.example.Shop", ""}}, " isn't installed."},
         SentenceCase{"quickAction", W{W::MissingQuickAction{{"app.launch:com.example.Shop"}}},
                      "A saved Quick Action is no longer available."},
@@ -85,9 +87,9 @@ TEST(PlanWarningsView, TheBlockingReasonInRedComesFirstThenEachWarningInOrange)
         planWith({missing, W{W::MissingLocationPreset{}}, missing},
                  WorkspaceBlockingReason{{WorkspaceBlockingReason::MissingSimulator{}}}));
     // Equal warnings stay two lines.
-    EXPECT_EQ(view.lines(), (QStringList{"No matching Simulator found.", "The related Scenario no longer exists.",
-                                         "The saved location preset no longer exists.",
-                                         "The related Scenario no longer exists."}));
+    EXPECT_EQ(view.lines(),
+              (QStringList{"No matching Simulator found.", "The related Scenario no longer exists.",
+                           "The saved location preset no longer exists.", "The related Scenario no longer exists."}));
     const QList<QWidget*> lines = view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0]->findChild<QLabel*>("symbol:exclamationmark.triangle.fill"));

@@ -42,9 +42,13 @@ TEST(WorkspaceRow, ShowsNameTargetDashboardAndOnlyItsOwnPlanWarnings)
                                {.onOpen = [&] { pressed << "open"; },
                                 .onEdit = [&] { pressed << "edit"; },
                                 .onDuplicate = [&] { pressed << "duplicate"; },
-                                .onDelete = [&] { pressed << "delete"; }});
-    EXPECT_EQ(labelTexts(row), (QStringList{"Checkout", "iPhone 15 \u00B7 Shop", "App Data & Reset \u00B7 Console",
-                                            "The related Scenario no longer exists."}));
+                                .onDelete =
+                                    [&] {
+                                        pressed << "delete";
+                                    }});
+    EXPECT_EQ(labelTexts(row),
+              (QStringList{"Checkout", "iPhone 15 \u00B7 Shop", "App Data & Reset \u00B7 Console",
+                           "The related Scenario no longer exists."}));
     const auto dots = row.findChildren<QWidget*>();
     EXPECT_TRUE(std::ranges::any_of(dots, [](const QWidget* w) { return w->accessibleName() == "Active"; }));
     EXPECT_TRUE(row.openButton()->isEnabled());
@@ -71,8 +75,8 @@ TEST(WorkspaceRow, WhileOpeningOnlyOpenIsDisabledAndAProgressIndicatorShows)
     blocked.resolution.blockingReason = WorkspaceBlockingReason{{WorkspaceBlockingReason::MissingSimulator{}}};
     const WorkspaceRowView opening(Workspace::make({.name = "A"}), false, true, blocked, {});
     EXPECT_FALSE(opening.openButton()->isEnabled());
-    EXPECT_TRUE(opening.editButton()->isEnabled() && opening.duplicateButton()->isEnabled() &&
-                opening.deleteButton()->isEnabled());
+    EXPECT_TRUE(opening.editButton()->isEnabled() && opening.duplicateButton()->isEnabled()
+                && opening.deleteButton()->isEnabled());
     ASSERT_TRUE(opening.progress());
     // A blocked plan leaves Open enabled: pressing it again opens again.
     const WorkspaceRowView after(Workspace::make({.name = "A"}), false, false, blocked, {});
@@ -89,7 +93,9 @@ CommandEntry entry(const QString& id, const QString& title, bool destructive = f
     made.action.title = title;
     made.action.symbolName = "camera";
     made.action.isDestructive = destructive;
-    made.run = [](CommandEnvironmentProviding&) -> QCoro::Task<R> { co_return R::completed(); };
+    made.run = [](CommandEnvironmentProviding&) -> QCoro::Task<R> {
+        co_return R::completed();
+    };
     return made;
 }
 
@@ -97,7 +103,9 @@ TEST(WorkspacePinnedCard, EachPinShowsWhetherAndWhyItCanRun)
 {
     const QList<WorkspacePinnedAction> pins{
         {{"simulator.screenshot"}, entry("simulator.screenshot", "Take Screenshot"), "Take Screenshot", std::nullopt},
-        {{"testing.resetAppData:x"}, entry("testing.resetAppData:x", "Reset App Data", true), "Reset App Data",
+        {{"testing.resetAppData:x"},
+         entry("testing.resetAppData:x", "Reset App Data", true),
+         "Reset App Data",
          std::nullopt},
         {{"app.launch:x"}, std::nullopt, "Launch x", "Select a booted Simulator."},
         {{"future.thing"}, std::nullopt, "future.thing", std::nullopt},
@@ -142,7 +150,8 @@ TEST(WorkspacePinnedCard, EachPinShowsWhetherAndWhyItCanRun)
     EXPECT_EQ(symbolColor(buttons[0]), Theme::color(HierarchicalStyle::secondary, palette));
     // Drawn in its own colour, not the button's text colour.
     const QLabel* accentTitle = buttons[1]->findChild<QLabel*>("pinTitle");
-    EXPECT_EQ(accentTitle->palette().color(accentTitle->foregroundRole()), palette.color(QPalette::Active, QPalette::Link));
+    EXPECT_EQ(accentTitle->palette().color(accentTitle->foregroundRole()),
+              palette.color(QPalette::Active, QPalette::Link));
     EXPECT_EQ(buttons[3]->findChild<QLabel*>("pinTitle")->palette().color(QPalette::WindowText),
               Theme::color(HierarchicalStyle::secondary, palette));
 
@@ -172,8 +181,8 @@ TEST_P(PinnedRunStatus, WordsTheOutcomeUnderThePins)
     const StatusCase& c = GetParam();
     EXPECT_EQ(pinnedRunStatus("Take Screenshot", c.result), c.status);
 
-    const WorkspacePinnedActionsView card({}, "", WorkspacePinnedActionRun{{"simulator.screenshot"}, "Take Screenshot", c.result},
-                                          false, {});
+    const WorkspacePinnedActionsView card(
+        {}, "", WorkspacePinnedActionRun{{"simulator.screenshot"}, "Take Screenshot", c.result}, false, {});
     ASSERT_TRUE(card.statusLabel());
     EXPECT_EQ(card.statusLabel()->text(), c.status.message);
     EXPECT_EQ(card.statusLabel()->palette().color(QPalette::WindowText), Theme::color(c.status.color, card.palette()));
@@ -186,13 +195,17 @@ INSTANTIATE_TEST_SUITE_P(
     Results, PinnedRunStatus,
     ::testing::Values(
         StatusCase{"openedTool", R::openedTool(EdgeTool::location), {"Opened Location.", done, NamedColor::secondary}},
-        StatusCase{"requiresConfirmation", R::requiresConfirmation(EdgeTool::appData),
+        StatusCase{"requiresConfirmation",
+                   R::requiresConfirmation(EdgeTool::appData),
                    {"Confirm in App Data & Reset.", notice, NamedColor::orange}},
-        StatusCase{"unavailable", R::unavailable("A command is already running."),
+        StatusCase{"unavailable",
+                   R::unavailable("A command is already running."),
                    {"A command is already running.", notice, NamedColor::orange}},
-        StatusCase{"failed", R::failed("simctl failed"),
+        StatusCase{"failed",
+                   R::failed("simctl failed"),
                    {"Take Screenshot failed: simctl failed", "exclamationmark.triangle.fill", NamedColor::red}},
-        StatusCase{"failedWithoutReason", R::failed(""),
+        StatusCase{"failedWithoutReason",
+                   R::failed(""),
                    {"Take Screenshot failed: ", "exclamationmark.triangle.fill", NamedColor::red}},
         StatusCase{"completed", R::completed(), {"Take Screenshot \u2014 done.", done, NamedColor::secondary}}),
     [](const auto& info) { return std::string(info.param.name); });

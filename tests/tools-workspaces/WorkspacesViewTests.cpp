@@ -86,8 +86,9 @@ TEST_F(WorkspacesListTest, AnEmptyStoreShowsTheHeaderAndTheEmptyState)
     QStringList texts;
     for (const QLabel* label : view->list()->findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_EQ(texts, (QStringList{"Workspaces", "No Workspaces Yet",
-                                  "Save a Simulator, app, and tool setup so you can return to it quickly."}));
+    EXPECT_EQ(texts,
+              (QStringList{"Workspaces", "No Workspaces Yet",
+                           "Save a Simulator, app, and tool setup so you can return to it quickly."}));
     EXPECT_FALSE(view->list()->findChild<QWidget*>("loadProblem"));
 
     // New gives way to the editor, with neither header nor rows; Cancel brings the list back.
@@ -115,7 +116,8 @@ TEST_F(WorkspacesListTest, RowsFollowTheStoreAndThePinnedCardStandsUnderTheActiv
     auto* card = view->list()->findChild<WorkspacePinnedActionsView*>();
     ASSERT_EQ(card->buttons().size(), 1);
     EXPECT_EQ(card->buttons()[0]->accessibleName(), "Run Open Console");
-    EXPECT_EQ(card->findChild<QLabel*>("targetLine")->text(), "No Simulator booted \u2014 boot one to use Quorvel's tools");
+    EXPECT_EQ(card->findChild<QLabel*>("targetLine")->text(),
+              "No Simulator booted \u2014 boot one to use Quorvel's tools");
 
     // A pin runs through the palette; its outcome shows under the pins.
     card->buttons()[0]->click();
@@ -153,8 +155,9 @@ TEST_F(WorkspacesListTest, DeletingAsksFirstAndActsOnTheWorkspaceItWasAskedFor)
     QMessageBox* dialog = view->deleteDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->text(), "Delete this Workspace?");
-    EXPECT_EQ(dialog->informativeText(), "This only removes the saved Workspace configuration \u2014 the Simulator, "
-                                         "app, and any referenced Scenario or preset are untouched.");
+    EXPECT_EQ(dialog->informativeText(),
+              "This only removes the saved Workspace configuration \u2014 the Simulator, "
+              "app, and any referenced Scenario or preset are untouched.");
     QStringList titles;
     for (const QAbstractButton* choice : dialog->buttons())
         titles << choice->text();
@@ -201,8 +204,9 @@ TEST_F(WorkspacesListTest, AStoreThatCannotBeReadSaysSoAndAFailedSaveIsReported)
     makeModel();
     const QWidget* problem = view->list()->findChild<QWidget*>("loadProblem");
     ASSERT_TRUE(problem);
-    EXPECT_EQ(problem->accessibleName(), "Couldn't read " + QDir::toNativeSeparators(storePath()) +
-                                             ", so Workspaces can't be saved until it can be read.");
+    EXPECT_EQ(problem->accessibleName(),
+              "Couldn't read " + QDir::toNativeSeparators(storePath())
+                  + ", so Workspaces can't be saved until it can be read.");
 
     button("New")->click();
     WorkspaceEditorView* editor = view->editor();
@@ -264,8 +268,8 @@ TEST_F(WorkspacesListTest, AnOpenShowsItsPlanInItsRowAndASecondOpenIsRefusedAtOn
     EXPECT_EQ(model->currentPlan()->workspaceID, first.id);
     QStringList warnings;
     for (const QLabel* label : rows()[1]->findChildren<QLabel*>()) {
-        if (!label->objectName().startsWith("symbol:") && label->parentWidget()->parentWidget()->objectName() ==
-                                                               "workspacePlanWarnings")
+        if (!label->objectName().startsWith("symbol:")
+            && label->parentWidget()->parentWidget()->objectName() == "workspacePlanWarnings")
             warnings << label->text();
     }
     EXPECT_EQ(warnings, QStringList{"Shop isn't installed."});

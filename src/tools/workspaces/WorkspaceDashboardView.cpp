@@ -83,10 +83,9 @@ WorkspaceDashboardCard::WorkspaceDashboardCard(EdgeTool tool, ToolbarEnvironment
     header->addWidget(name);
     header->addStretch(1);
     const QString label = QStringLiteral("Open ") + title(tool) + QStringLiteral(" on its own");
-    m_openAlone = new SecondaryIconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"), label,
-                                          QuorvelActionRole::secondary, [&environment, tool] {
-                                              environment.toggleTool(tool);
-                                          }, this);
+    m_openAlone = new SecondaryIconButton(
+        QStringLiteral("arrow.up.left.and.arrow.down.right"), label, QuorvelActionRole::secondary,
+        [&environment, tool] { environment.toggleTool(tool); }, this);
     header->addWidget(m_openAlone);
     column->addLayout(header);
     column->addWidget(divider(this));
@@ -161,7 +160,9 @@ WorkspaceDashboardView::WorkspaceDashboardView(WorkspaceDashboardPresentation pr
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
     SharedTargetSelection& selection = environment.selection();
-    const auto follow = [this] { renderTarget(); };
+    const auto follow = [this] {
+        renderTarget();
+    };
     connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, follow);
     connect(&selection, &SharedTargetSelection::targetStatusChanged, this, follow);
     connect(&environment.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this, follow);
@@ -180,8 +181,8 @@ void WorkspaceDashboardView::renderTarget()
 {
     const SimulatorDiscoveryService& discovery = m_environment.simulatorDiscovery();
     const QList<SimulatorDevice> booted = discovery.bootedDevices();
-    const SimulatorTargetStatus status = SimulatorTargetStatus::resolve(m_environment.selection().selectedSimulatorUDID(),
-                                                                        booted, discovery.devices());
+    const SimulatorTargetStatus status =
+        SimulatorTargetStatus::resolve(m_environment.selection().selectedSimulatorUDID(), booted, discovery.devices());
     const bool warns = status.is<SimulatorTargetStatus::NeedsChoice>() || status.is<SimulatorTargetStatus::Lost>();
     m_targetSymbol = warns ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("iphone");
     const QColor color = warns ? P::named(NamedColor::orange, this) : P::secondary(this);

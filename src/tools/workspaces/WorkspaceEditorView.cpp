@@ -101,9 +101,8 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
     m_name = new QLineEdit(this);
     m_name->setPlaceholderText(QStringLiteral("Name"));
     m_name->setAccessibleName(QStringLiteral("Name"));
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
-        change([&](Workspace& workspace) { workspace.name = text; });
-    });
+    connect(m_name, &QLineEdit::textEdited, this,
+            [this](const QString& text) { change([&](Workspace& workspace) { workspace.name = text; }); });
     top->addWidget(m_name);
 
     // 3. Target.
@@ -114,14 +113,17 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
         label = new ElidedLabel(QString(), Qt::ElideRight, this);
         label->setFont(small);
         row->addWidget(label, 1);
-        QPushButton* button = P::plainButton(QStringLiteral("Use Current"), P::accent(this), small, std::move(action), this);
+        QPushButton* button =
+            P::plainButton(QStringLiteral("Use Current"), P::accent(this), small, std::move(action), this);
         button->setAccessibleName(spoken);
         row->addWidget(button);
         target->addLayout(row);
     };
-    useCurrentRow(m_simulator, [this] { useCurrentSimulator(); }, QStringLiteral("Use Current Simulator"));
+    useCurrentRow(
+        m_simulator, [this] { useCurrentSimulator(); }, QStringLiteral("Use Current Simulator"));
     m_simulator->setObjectName(QStringLiteral("simulatorPreference"));
-    useCurrentRow(m_app, [this] { useCurrentApp(); }, QStringLiteral("Use Current App"));
+    useCurrentRow(
+        m_app, [this] { useCurrentApp(); }, QStringLiteral("Use Current App"));
     m_app->setObjectName(QStringLiteral("appReference"));
     m_initialTool = picker(QStringLiteral("Initial Tool"), this);
     m_initialTool->addItem(QStringLiteral("None"), QString());
@@ -153,9 +155,9 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
     m_addTool->setMenu(new QMenu(m_addTool));
     dashboardHeading->addWidget(m_addTool);
     dashboard->addLayout(dashboardHeading);
-    m_emptyDashboardNote =
-        note(QStringLiteral("None \u2014 opening the Workspace shows its Initial Tool. Add tools to open them together."),
-             this);
+    m_emptyDashboardNote = note(
+        QStringLiteral("None \u2014 opening the Workspace shows its Initial Tool. Add tools to open them together."),
+        this);
     dashboard->addWidget(m_emptyDashboardNote);
     m_dashboardSlot = new QVBoxLayout;
     dashboard->addLayout(m_dashboardSlot);
@@ -206,8 +208,8 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
     m_counter->setObjectName(QStringLiteral("pinCounter"));
     actionsHeading->addWidget(m_counter);
     actions->addLayout(actionsHeading);
-    actions->addWidget(
-        note(QStringLiteral("Pinned for one-click use \u2014 never run automatically when the Workspace opens."), this));
+    actions->addWidget(note(
+        QStringLiteral("Pinned for one-click use \u2014 never run automatically when the Workspace opens."), this));
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("Search commands\u2026"));
     m_search->setAccessibleName(QStringLiteral("Search commands"));
@@ -233,16 +235,18 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
 
     // 9. Buttons.
     auto* buttons = new QHBoxLayout;
-    m_cancel = P::borderedButton(QStringLiteral("Cancel"), false, Theme::font(TextStyle::caption),
-                                 [this] { cancelEditing(); }, this);
+    m_cancel = P::borderedButton(
+        QStringLiteral("Cancel"), false, Theme::font(TextStyle::caption), [this] { cancelEditing(); }, this);
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
-    m_save = P::borderedButton(QStringLiteral("Save"), true, Theme::font(TextStyle::caption),
-                               [this] { m_model.saveDraft(); }, this);
+    m_save = P::borderedButton(
+        QStringLiteral("Save"), true, Theme::font(TextStyle::caption), [this] { m_model.saveDraft(); }, this);
     buttons->addWidget(m_save);
     form->addLayout(buttons);
 
-    const auto follow = [this] { render(); };
+    const auto follow = [this] {
+        render();
+    };
     connect(&m_model, &WorkspacesViewModel::draftChanged, this, follow);
     connect(&m_model, &WorkspacesViewModel::storeChanged, this, follow);
     SharedTargetSelection& selection = m_environment.selection();
@@ -297,7 +301,8 @@ void WorkspaceEditorView::useCurrentApp()
         return;
     const bool named = app->displayName && !app->displayName->isEmpty();
     change([&](Workspace& workspace) {
-        workspace.appReference = WorkspaceAppReference{app->bundleIdentifier, named ? *app->displayName : app->bundleIdentifier};
+        workspace.appReference =
+            WorkspaceAppReference{app->bundleIdentifier, named ? *app->displayName : app->bundleIdentifier};
     });
 }
 
@@ -392,7 +397,9 @@ void WorkspaceEditorView::render()
 
     const std::optional<SimulatorAppearance> appearance = workspace.appearancePreference();
     m_appearance->setCurrentIndex(appearance ? indexOfData(m_appearance, rawValue(*appearance), 0) : 0);
-    const auto idText = [](const std::optional<QUuid>& id) { return id ? id->toString(QUuid::WithoutBraces) : QString(); };
+    const auto idText = [](const std::optional<QUuid>& id) {
+        return id ? id->toString(QUuid::WithoutBraces) : QString();
+    };
     m_location->clear();
     m_location->addItem(QStringLiteral("No preference"), QString());
     for (const LocationPreset& preset : m_environment.locationSimulator().presets())
@@ -405,8 +412,8 @@ void WorkspaceEditorView::render()
         m_scenario->addItem(scenario.name, scenario.id.toString(QUuid::WithoutBraces));
     m_scenario->setCurrentIndex(indexOfData(m_scenario, idText(workspace.scenarioID), -1));
 
-    m_counter->setText(QString::number(m_copy.quickActionRawValues.size()) + u'/' +
-                       QString::number(Workspace::quickActionLimit));
+    m_counter->setText(QString::number(m_copy.quickActionRawValues.size()) + u'/'
+                       + QString::number(Workspace::quickActionLimit));
     renderCandidates();
 
     const QString notes = workspace.notes.value_or(QString());
@@ -450,8 +457,9 @@ void WorkspaceEditorView::renderDashboard()
         symbol->setAlignment(Qt::AlignCenter);
         line->addWidget(symbol);
         line->addWidget(P::text(title(tool), rowFont(), palette().color(QPalette::WindowText), row), 1);
-        auto* up = new SecondaryIconButton(QStringLiteral("chevron.up"), QStringLiteral("Move ") + title(tool) + QStringLiteral(" up"),
-                                           QuorvelActionRole::secondary, [this, tool] { moveDashboardToolUp(tool); }, row);
+        auto* up = new SecondaryIconButton(
+            QStringLiteral("chevron.up"), QStringLiteral("Move ") + title(tool) + QStringLiteral(" up"),
+            QuorvelActionRole::secondary, [this, tool] { moveDashboardToolUp(tool); }, row);
         up->setEnabled(i > 0);
         line->addWidget(up);
         auto* down = new SecondaryIconButton(
@@ -459,9 +467,9 @@ void WorkspaceEditorView::renderDashboard()
             QuorvelActionRole::secondary, [this, tool] { moveDashboardToolDown(tool); }, row);
         down->setEnabled(i + 1 < tools.size());
         line->addWidget(down);
-        line->addWidget(new SecondaryIconButton(QStringLiteral("minus.circle"), QStringLiteral("Remove ") + title(tool),
-                                                QuorvelActionRole::secondary,
-                                                [this, tool] { removeDashboardTool(tool); }, row));
+        line->addWidget(new SecondaryIconButton(
+            QStringLiteral("minus.circle"), QStringLiteral("Remove ") + title(tool), QuorvelActionRole::secondary,
+            [this, tool] { removeDashboardTool(tool); }, row));
         column->addWidget(row);
     }
     m_dashboardSlot->addWidget(m_dashboardRows);
@@ -488,9 +496,9 @@ void WorkspaceEditorView::renderCandidates()
         const CommandActionID id = entry.id();
         const bool isPinned = pinned.contains(id.raw);
         const QColor color = palette().color(QPalette::WindowText);
-        QPushButton* button =
-            P::plainButton(QString(entry.action.title).replace(u'&', QStringLiteral("&&")), color, rowFont(), [this, id, isPinned] { togglePinnedAction(id, isPinned); },
-                           m_candidateRows);
+        QPushButton* button = P::plainButton(
+            QString(entry.action.title).replace(u'&', QStringLiteral("&&")), color, rowFont(),
+            [this, id, isPinned] { togglePinnedAction(id, isPinned); }, m_candidateRows);
         button->setObjectName(QStringLiteral("candidate:") + id.raw);
         button->setIcon(SymbolTable::icon(isPinned ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
                                           14, isPinned ? P::accent(this) : P::secondary(this)));

@@ -84,8 +84,8 @@ WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedActi
         row->setSpacing(6);
         const bool destructive = pin.entry && pin.entry->action.isDestructive;
         const QString symbol = pin.entry ? pin.entry->action.symbolName : QStringLiteral("pin.slash");
-        QLabel* icon = SymbolTable::makeLabel(symbol, 13, destructive ? P::named(NamedColor::red, this) : P::secondary(this),
-                                              button);
+        QLabel* icon = SymbolTable::makeLabel(
+            symbol, 13, destructive ? P::named(NamedColor::red, this) : P::secondary(this), button);
         icon->setObjectName(QStringLiteral("symbol:") + symbol);
         icon->setFixedWidth(14);
         icon->setAlignment(Qt::AlignCenter);
@@ -100,8 +100,8 @@ WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedActi
         title->setPalette(titlePalette);
         texts->addWidget(title);
         if (pin.unavailableReason) {
-            QLabel* reason =
-                P::text(QStringLiteral("Unavailable \u2014 ") + *pin.unavailableReason, font, P::secondary(this), button);
+            QLabel* reason = P::text(QStringLiteral("Unavailable \u2014 ") + *pin.unavailableReason, font,
+                                     P::secondary(this), button);
             reason->setObjectName(QStringLiteral("pinReason"));
             texts->addWidget(reason);
         }
@@ -126,7 +126,8 @@ WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedActi
 
     if (lastRun) {
         const WorkspacePinnedRunStatus status = pinnedRunStatus(lastRun->title, lastRun->result);
-        QWidget* line = P::symbolLine(status.symbolName, status.message, font, P::named(status.color, this), true, card);
+        QWidget* line =
+            P::symbolLine(status.symbolName, status.message, font, P::named(status.color, this), true, card);
         line->setObjectName(QStringLiteral("pinnedRunStatus"));
         // The text, not the symbol: the symbol label comes first.
         const QList<QLabel*> labels = line->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);

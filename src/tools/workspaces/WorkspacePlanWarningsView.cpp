@@ -19,9 +19,9 @@ QString blockingReasonMessage(const WorkspaceBlockingReason& reason)
     return std::visit(
         Overloaded{
             [](const WorkspaceBlockingReason::AmbiguousSimulator& ambiguous) {
-                return QString::number(ambiguous.matchCount) + QStringLiteral(" Simulators match \u201C") +
-                    ambiguous.name +
-                    QStringLiteral("\u201D and nothing saved tells them apart. Edit the Workspace to choose one.");
+                return QString::number(ambiguous.matchCount) + QStringLiteral(" Simulators match \u201C")
+                    + ambiguous.name
+                    + QStringLiteral("\u201D and nothing saved tells them apart. Edit the Workspace to choose one.");
             },
             [](const WorkspaceBlockingReason::ConflictingOperation& conflict) { return conflict.reason; },
             [](const WorkspaceBlockingReason::MissingSimulator&) {
@@ -56,9 +56,7 @@ QString warningMessage(const WorkspaceWarning& warning)
             [](const W::AppNotInstalled& app) {
                 return app.displayName.value_or(QStringLiteral("The app")) + QStringLiteral(" isn't installed.");
             },
-            [](const W::MissingQuickAction&) {
-                return QStringLiteral("A saved Quick Action is no longer available.");
-            },
+            [](const W::MissingQuickAction&) { return QStringLiteral("A saved Quick Action is no longer available."); },
             [](const W::MissingLocationPreset&) {
                 return QStringLiteral("The saved location preset no longer exists.");
             },

@@ -80,8 +80,8 @@ WorkspaceRowView::WorkspaceRowView(const Workspace& workspace, bool isActive, bo
         spoken << summary;
     }
     if (const QList<EdgeTool> tools = workspace.dashboardTools(); !tools.isEmpty()) {
-        QWidget* line =
-            P::symbolLine(QStringLiteral("square.grid.2x2"), dashboardLine(tools), small, P::secondary(this), false, card);
+        QWidget* line = P::symbolLine(QStringLiteral("square.grid.2x2"), dashboardLine(tools), small,
+                                      P::secondary(this), false, card);
         line->setObjectName(QStringLiteral("dashboardTools"));
         column->addWidget(line);
         spoken << dashboardLine(tools);

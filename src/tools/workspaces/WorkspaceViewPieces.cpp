@@ -2,8 +2,8 @@
 
 #include "ui-kit/SymbolTable.h"
 
-#include <QPainter>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace quorvel::WorkspaceViewPieces {
@@ -90,7 +90,8 @@ QPushButton* borderedButton(const QString& title, bool prominent, const QFont& f
     return button;
 }
 
-RoundedBackground::RoundedBackground(Look look, QWidget* parent) : QWidget(parent), m_look(std::move(look)) { }
+RoundedBackground::RoundedBackground(Look look, QWidget* parent) : QWidget(parent), m_look(std::move(look))
+{ }
 
 void RoundedBackground::paintEvent(QPaintEvent*)
 {
@@ -104,8 +105,11 @@ void RoundedBackground::paintEvent(QPaintEvent*)
 
 QWidget* card(QWidget* parent, QBoxLayout** column)
 {
-    auto* frame = new RoundedBackground(
-        {.fill = [](const QWidget* widget) { return Theme::withOpacity(secondary(widget), 0.06); }}, parent);
+    auto* frame = new RoundedBackground({.fill =
+                                             [](const QWidget* widget) {
+                                                 return Theme::withOpacity(secondary(widget), 0.06);
+                                             }},
+                                        parent);
     frame->setObjectName(QStringLiteral("workspaceCard"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(8, 8, 8, 8);

@@ -93,7 +93,9 @@ WorkspacesView::WorkspacesView(WorkspacesViewModel& model, WorkspaceEnvironmentP
     m_column->addStretch(1);
     setWidget(content);
 
-    const auto follow = [this] { render(); };
+    const auto follow = [this] {
+        render();
+    };
     connect(&m_model, &WorkspacesViewModel::draftChanged, this, follow);
     connect(&m_model, &WorkspacesViewModel::storeChanged, this, follow);
     connect(&m_model, &WorkspacesViewModel::currentPlanChanged, this, follow);
@@ -162,13 +164,15 @@ void WorkspacesView::renderList()
     column->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(P::text(QStringLiteral("Workspaces"), Theme::font(TextStyle::caption), P::secondary(this), m_list));
+    header->addWidget(
+        P::text(QStringLiteral("Workspaces"), Theme::font(TextStyle::caption), P::secondary(this), m_list));
     header->addStretch(1);
     const QFont small = Theme::font(TextStyle::caption2);
-    header->addWidget(P::borderedButton(QStringLiteral("New"), false, small, [this] { m_model.startNewDraft(); }, m_list));
-    header->addWidget(P::borderedButton(QStringLiteral("From Current"), false, small, [this] {
-        m_model.startDraftFromCurrent(m_environment, m_environment.expandedTool());
-    }, m_list));
+    header->addWidget(P::borderedButton(
+        QStringLiteral("New"), false, small, [this] { m_model.startNewDraft(); }, m_list));
+    header->addWidget(P::borderedButton(
+        QStringLiteral("From Current"), false, small,
+        [this] { m_model.startDraftFromCurrent(m_environment, m_environment.expandedTool()); }, m_list));
     column->addLayout(header);
 
     if (const std::optional<QString> problem = loadProblemMessage(m_model)) {
