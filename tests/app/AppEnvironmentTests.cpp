@@ -9,6 +9,8 @@
 #include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/workspaces/WorkspaceDashboardView.h"
 #include "tools/workspaces/WorkspacesView.h"
+#include "toolbar/ToolContentView.h"
+#include "ui-kit/SecondaryIconButton.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/app-data/AppDataResetView.h"
@@ -336,6 +338,26 @@ TEST_F(EnvironmentFixture, leavingTheConsoleStopsItsStreamBeforeTheNewToolIsReco
     environment->toggleTool(EdgeTool::apps);
 
     EXPECT_EQ(*log, (std::vector<std::string>{"console.stop", "analytics.tool:apps"}));
+}
+
+TEST_F(EnvironmentFixture, aDashboardCardHoldsItsToolAndItsButtonOpensThatToolAlone)
+{
+    const WorkspaceDashboardPresentation presentation{
+        QUuid::createUuid(), "Checkout", {EdgeTool::screenshot, EdgeTool::console}};
+    environment->showWorkspaceDashboard(presentation);
+    const std::unique_ptr<QWidget> view(environment->makeWorkspaceDashboardView(presentation, nullptr));
+    auto* dashboard = qobject_cast<WorkspaceDashboardView*>(view.get());
+    ASSERT_TRUE(dashboard);
+    // Only the capture tools scroll inside their card.
+    EXPECT_EQ(dashboard->card(EdgeTool::screenshot)->content()->objectName(), "cardScroll");
+    EXPECT_TRUE(qobject_cast<ToolContentView*>(dashboard->card(EdgeTool::console)->content()));
+    SecondaryIconButton* openAlone = dashboard->card(EdgeTool::console)->openAloneButton();
+    EXPECT_EQ(openAlone->toolTip(), "Open Console on its own");
+    EXPECT_EQ(openAlone->accessibleName(), "Open Console on its own");
+
+    openAlone->click();
+    EXPECT_EQ(environment->expandedTool(), EdgeTool::console);
+    EXPECT_FALSE(environment->workspaceDashboard());
 }
 
 TEST_F(EnvironmentFixture, movingBetweenADashboardShowingTheConsoleAndTheConsoleKeepsTheStream)
