@@ -56,6 +56,8 @@
 #include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
+#include "tools/workspaces/WorkspaceDashboardView.h"
+#include "tools/workspaces/WorkspacesView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 
 namespace quorvel {
@@ -99,6 +101,12 @@ QWidget* AppEnvironment::makeToolView(EdgeTool tool, QWidget* parent) const
 {
     const auto found = m_toolViews.find(tool);
     return found == m_toolViews.end() ? nullptr : found->second(parent);
+}
+
+QWidget* AppEnvironment::makeWorkspaceDashboardView(const WorkspaceDashboardPresentation& presentation,
+                                                    QWidget* parent) const
+{
+    return new WorkspaceDashboardView(presentation, *const_cast<AppEnvironment*>(this), parent);
 }
 
 QWidget* AppEnvironment::makeSettingsPane(SettingsPane pane, QWidget* parent) const
@@ -453,6 +461,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     });
     registerToolView(EdgeTool::scenarios, [this](QWidget* parent) -> QWidget* {
         return new ScenariosView(*m_scenarios, *m_selection, parent);
+    });
+    registerToolView(EdgeTool::workspaces, [this](QWidget* parent) -> QWidget* {
+        return new WorkspacesView(*m_workspaces, *this, *m_commandPalette, parent);
     });
 }
 

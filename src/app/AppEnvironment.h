@@ -170,6 +170,9 @@ public:
     // Makes the Apps tool's app picker over the shared selection.
     AppPickerFactory appPickerFactory() const override;
     QWidget* makeToolView(EdgeTool tool, QWidget* parent) const override;
+    // An opened workspace's dashboard of live tool views.
+    QWidget* makeWorkspaceDashboardView(const WorkspaceDashboardPresentation& presentation,
+                                        QWidget* parent) const override;
     // The two telemetry panes, over the program's own controllers; none for others.
     QWidget* makeSettingsPane(SettingsPane pane, QWidget* parent) const override;
     // A tool's view is made by the factory its library registers here.

@@ -8,6 +8,10 @@
 #include "tools/scenarios/ScenariosView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 #include "tools/scenarios/ScenariosViewModel.h"
+#include "tools/workspaces/WorkspaceDashboardView.h"
+#include "tools/workspaces/WorkspacesView.h"
+#include "toolbar/ToolContentView.h"
+#include "ui-kit/SecondaryIconButton.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/app-data/AppDataResetView.h"
@@ -337,6 +341,26 @@ TEST_F(EnvironmentFixture, leavingTheConsoleStopsItsStreamBeforeTheNewToolIsReco
     EXPECT_EQ(*log, (std::vector<std::string>{"console.stop", "analytics.tool:apps"}));
 }
 
+TEST_F(EnvironmentFixture, aDashboardCardHoldsItsToolAndItsButtonOpensThatToolAlone)
+{
+    const WorkspaceDashboardPresentation presentation{
+        QUuid::createUuid(), "Checkout", {EdgeTool::screenshot, EdgeTool::console}};
+    environment->showWorkspaceDashboard(presentation);
+    const std::unique_ptr<QWidget> view(environment->makeWorkspaceDashboardView(presentation, nullptr));
+    auto* dashboard = qobject_cast<WorkspaceDashboardView*>(view.get());
+    ASSERT_TRUE(dashboard);
+    // Only the capture tools scroll inside their card.
+    EXPECT_EQ(dashboard->card(EdgeTool::screenshot)->content()->objectName(), "cardScroll");
+    EXPECT_TRUE(qobject_cast<ToolContentView*>(dashboard->card(EdgeTool::console)->content()));
+    SecondaryIconButton* openAlone = dashboard->card(EdgeTool::console)->openAloneButton();
+    EXPECT_EQ(openAlone->toolTip(), "Open Console on its own");
+    EXPECT_EQ(openAlone->accessibleName(), "Open Console on its own");
+
+    openAlone->click();
+    EXPECT_EQ(environment->expandedTool(), EdgeTool::console);
+    EXPECT_FALSE(environment->workspaceDashboard());
+}
+
 TEST_F(EnvironmentFixture, movingBetweenADashboardShowingTheConsoleAndTheConsoleKeepsTheStream)
 {
     environment->showWorkspaceDashboard({QUuid::createUuid(), "Checkout", {EdgeTool::console, EdgeTool::apps}});
@@ -652,7 +676,7 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     // The shared selection is the environment's own; nothing is stored, so nothing is chosen.
     EXPECT_EQ(&environment.files().selection(), &environment.selection());
     EXPECT_FALSE(environment.selection().selectedSimulatorUDID());
-    // The built tools' views are registered with the content switch; a tool not built has none.
+    // The tools' views are registered with the content switch.
     const std::unique_ptr<QWidget> filesView(environment.makeToolView(EdgeTool::files, nullptr));
     EXPECT_NE(qobject_cast<FileBridgeView*>(filesView.get()), nullptr);
     // The Controls tool binds to the one model over the shared selection, with the stored draft.
@@ -699,7 +723,18 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     const std::unique_ptr<QWidget> privacyView(environment.makeToolView(EdgeTool::privacy, nullptr));
     EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
     EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
-    EXPECT_EQ(environment.makeToolView(EdgeTool::workspaces, nullptr), nullptr); // not built yet
+    // Every tool on the toolbar has its view.
+    for (const EdgeTool tool : allEdgeTools) {
+        const std::unique_ptr<QWidget> view(environment.makeToolView(tool, nullptr));
+        EXPECT_NE(view, nullptr) << rawValue(tool).toStdString();
+    }
+    // The Workspaces list and an opened workspace's dashboard.
+    const std::unique_ptr<QWidget> workspacesView(environment.makeToolView(EdgeTool::workspaces, nullptr));
+    EXPECT_TRUE(qobject_cast<WorkspacesView*>(workspacesView.get()));
+    const std::unique_ptr<QWidget> dashboard(
+        environment.makeWorkspaceDashboardView({QUuid::createUuid(), "Checkout", {EdgeTool::console}}, nullptr));
+    ASSERT_TRUE(qobject_cast<WorkspaceDashboardView*>(dashboard.get()));
+    EXPECT_TRUE(qobject_cast<WorkspaceDashboardView*>(dashboard.get())->card(EdgeTool::console));
     // The UserDefaults editor: its view binds to the one model, on the shared selection and gate,
     // with its favourites over the standard defaults.
     const std::unique_ptr<QWidget> userDefaultsView(environment.makeToolView(EdgeTool::userDefaults, nullptr));

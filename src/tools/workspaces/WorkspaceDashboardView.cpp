@@ -1,0 +1,224 @@
+#include "tools/workspaces/WorkspaceDashboardView.h"
+
+#include "tools/workspaces/Workspace.h"
+#include "tools/workspaces/WorkspaceViewPieces.h"
+
+#include "selection/SharedTargetSelection.h"
+#include "simulator/SimulatorDiscoveryService.h"
+#include "simulator/SimulatorTargetStatus.h"
+#include "toolbar/ToolContentView.h"
+#include "toolbar/ToolbarEnvironment.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/TargetStatusText.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvel {
+namespace {
+
+namespace P = WorkspaceViewPieces;
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                            .arg(Theme::withOpacity(P::secondary(parent), 0.35).name(QColor::HexArgb)));
+    return line;
+}
+
+} // namespace
+
+// MARK: the grid
+
+WorkspaceDashboardGrid WorkspaceDashboardGrid::layout(const QList<EdgeTool>& tools, double width, double height)
+{
+    WorkspaceDashboardGrid grid;
+    const double usable = std::max(width - 2 * inset, 0.0);
+    grid.columns = usable >= 568 && tools.size() > 1 ? 2 : 1;
+    grid.rows = chunked(tools, grid.columns);
+    const auto rowCount = double(grid.rows.size());
+    if (rowCount > 0) {
+        const double fitted = (std::max(height - 2 * inset, 0.0) - spacing * (rowCount - 1)) / rowCount;
+        grid.cardHeight = std::max(fitted, minimumCardHeight);
+    }
+    return grid;
+}
+
+double WorkspaceDashboardGrid::contentHeight() const
+{
+    const auto rowCount = double(rows.size());
+    if (rowCount == 0)
+        return 2 * inset;
+    return 2 * inset + rowCount * cardHeight + spacing * (rowCount - 1);
+}
+
+// MARK: the card
+
+WorkspaceDashboardCard::WorkspaceDashboardCard(EdgeTool tool, ToolbarEnvironment& environment, QWidget* parent)
+    : QWidget(parent), m_tool(tool)
+{
+    setObjectName(QStringLiteral("dashboardCard:") + rawValue(tool));
+    setAccessibleName(title(tool));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(10, 6, 10, 6);
+    header->setSpacing(6);
+    header->addWidget(SymbolTable::makeLabel(symbolName(tool), 13, P::secondary(this), this));
+    QLabel* name = P::text(title(tool), Theme::font(TextStyle::subheadline, FontWeight::semibold),
+                           palette().color(QPalette::WindowText), this);
+    name->setObjectName(QStringLiteral("cardTitle"));
+    header->addWidget(name);
+    header->addStretch(1);
+    const QString label = QStringLiteral("Open ") + title(tool) + QStringLiteral(" on its own");
+    m_openAlone = new SecondaryIconButton(
+        QStringLiteral("arrow.up.left.and.arrow.down.right"), label, QuorvelActionRole::secondary,
+        [&environment, tool] { environment.toggleTool(tool); }, this);
+    header->addWidget(m_openAlone);
+    column->addLayout(header);
+    column->addWidget(divider(this));
+
+    auto* view = new ToolContentView(tool, environment, this);
+    if (dashboardCardScrolls(tool)) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("cardScroll"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidget(view);
+        m_content = scroll;
+    } else {
+        m_content = view;
+    }
+    column->addWidget(m_content, 1);
+}
+
+void WorkspaceDashboardCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(Theme::withOpacity(P::secondary(this), 0.35), 1));
+    painter.setBrush(Theme::withOpacity(palette().color(QPalette::Window), 0.35));
+    painter.drawRoundedRect(box, 8, 8);
+}
+
+// MARK: the dashboard
+
+WorkspaceDashboardView::WorkspaceDashboardView(WorkspaceDashboardPresentation presentation,
+                                               ToolbarEnvironment& environment, QWidget* parent)
+    : QWidget(parent), m_presentation(std::move(presentation)), m_environment(environment)
+{
+    setObjectName(QStringLiteral("workspaceDashboard"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* targetRow = new QWidget(this);
+    targetRow->setObjectName(QStringLiteral("dashboardTarget"));
+    auto* row = new QHBoxLayout(targetRow);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(6);
+    m_targetIcon = new QLabel(targetRow);
+    row->addWidget(m_targetIcon, 0, Qt::AlignTop);
+    m_target = P::text(QString(), Theme::font(TextStyle::caption), P::secondary(this), targetRow);
+    m_target->setObjectName(QStringLiteral("dashboardTargetLine"));
+    m_target->setWordWrap(true);
+    m_target->setMaximumHeight(QFontMetrics(m_target->font()).lineSpacing() * 2 + 2);
+    row->addWidget(m_target, 1);
+    column->addWidget(targetRow);
+    column->addWidget(divider(this));
+
+    m_grid = new QScrollArea(this);
+    m_grid->setObjectName(QStringLiteral("dashboardGrid"));
+    m_grid->setFrameShape(QFrame::NoFrame);
+    m_grid->setWidgetResizable(false);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_grid->viewport()->setAutoFillBackground(false);
+    m_gridContent = new QWidget;
+    m_gridContent->setAutoFillBackground(false);
+    for (EdgeTool tool : m_presentation.tools)
+        m_cards.insert(tool, new WorkspaceDashboardCard(tool, environment, m_gridContent));
+    m_grid->setWidget(m_gridContent);
+    m_grid->viewport()->installEventFilter(this);
+    column->addWidget(m_grid, 1);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+
+    SharedTargetSelection& selection = environment.selection();
+    const auto follow = [this] {
+        renderTarget();
+    };
+    connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, follow);
+    connect(&selection, &SharedTargetSelection::targetStatusChanged, this, follow);
+    connect(&environment.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this, follow);
+    renderTarget();
+    layoutGrid();
+}
+
+bool WorkspaceDashboardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+        layoutGrid();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WorkspaceDashboardView::renderTarget()
+{
+    const SimulatorDiscoveryService& discovery = m_environment.simulatorDiscovery();
+    const QList<SimulatorDevice> booted = discovery.bootedDevices();
+    const SimulatorTargetStatus status =
+        SimulatorTargetStatus::resolve(m_environment.selection().selectedSimulatorUDID(), booted, discovery.devices());
+    const bool warns = status.is<SimulatorTargetStatus::NeedsChoice>() || status.is<SimulatorTargetStatus::Lost>();
+    m_targetSymbol = warns ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("iphone");
+    const QColor color = warns ? P::named(NamedColor::orange, this) : P::secondary(this);
+    m_targetIcon->setPixmap(SymbolTable::pixmap(m_targetSymbol, 12, color, devicePixelRatioF()));
+    const QString text = targetStatusText(status, [&booted](const SimulatorDevice& device) {
+        QList<SimulatorDevice> among = booted;
+        among.append(device);
+        return device.disambiguatedName(among);
+    });
+    m_target->setText(text);
+    m_target->parentWidget()->setAccessibleName(text);
+}
+
+void WorkspaceDashboardView::layoutGrid()
+{
+    m_layout = WorkspaceDashboardGrid::layout(m_presentation.tools, m_grid->width(), m_grid->height());
+    const int width = m_grid->viewport()->width();
+    const double inset = WorkspaceDashboardGrid::inset;
+    const double spacing = WorkspaceDashboardGrid::spacing;
+    const int height = int(std::ceil(m_layout.contentHeight()));
+    m_gridContent->resize(width, height);
+    double y = inset;
+    for (const QList<EdgeTool>& line : m_layout.rows) {
+        const double rowWidth = std::max(width - 2 * inset, 0.0);
+        const auto count = double(line.size());
+        const double cardWidth = (rowWidth - spacing * (count - 1)) / count;
+        double x = inset;
+        for (EdgeTool tool : line) {
+            if (WorkspaceDashboardCard* card = m_cards.value(tool)) {
+                card->setGeometry(QRectF(x, y, cardWidth, m_layout.cardHeight).toRect());
+                card->show();
+            }
+            x += cardWidth + spacing;
+        }
+        y += m_layout.cardHeight + spacing;
+    }
+}
+
+} // namespace quorvel
