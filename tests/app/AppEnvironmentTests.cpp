@@ -723,8 +723,10 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     const std::unique_ptr<QWidget> privacyView(environment.makeToolView(EdgeTool::privacy, nullptr));
     EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
     EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
-    // Every tool on the toolbar has its view.
+    // Every tool has its view; the settings stack is the content switch's own.
     for (const EdgeTool tool : allEdgeTools) {
+        if (tool == EdgeTool::settings)
+            continue;
         const std::unique_ptr<QWidget> view(environment.makeToolView(tool, nullptr));
         EXPECT_NE(view, nullptr) << rawValue(tool).toStdString();
     }
