@@ -1,6 +1,8 @@
 #include "FileHelpers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -150,6 +152,19 @@ std::expected<QDateTime, FileError> FileHelpers::creationDate(const QString& pat
     if (::lstat(name.constData(), &fallback) != 0)
         return std::unexpected(fileError(errno, path));
     return fromTimestamp(fallback.st_mtim.tv_sec, std::uint32_t(fallback.st_mtim.tv_nsec));
+}
+
+bool FileHelpers::makeFolders(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    QString current = clean.startsWith(u'/') ? QStringLiteral("/") : QString();
+    for (const QString& part : clean.split(u'/', Qt::SkipEmptyParts)) {
+        current += part;
+        if (::mkdir(QFile::encodeName(current).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        current += u'/';
+    }
+    return QFileInfo(clean).isDir();
 }
 
 } // namespace quorvel

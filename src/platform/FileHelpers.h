@@ -53,6 +53,10 @@ public:
     // with an exclusive create (an empty file or folder) and renames over that placeholder.
     // Public for tests.
     static std::expected<void, FileError> moveByClaimingName(const QString& from, const QString& to);
+
+    // Makes the folder and any missing one above it with mode 0700; existing folders stay as they
+    // are. True when the path is a folder afterwards.
+    static bool makeFolders(const QString& path);
 };
 
 } // namespace quorvel

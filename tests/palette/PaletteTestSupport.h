@@ -21,8 +21,8 @@
 #include "tools/push-privacy/PushSenderViewModel.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 
-#include "platform/MacPasteboardAccessing.h"
-#include "platform/QuickInputSecretStoring.h"
+#include "MemoryPasteboard.h"
+#include "NoQuickInputSecrets.h"
 
 #include <memory>
 #include <vector>
@@ -53,28 +53,6 @@ struct FakeClipboards {
             co_return exitWith(0, verb == u"pbpaste" ? byUDID.value(udid) : QByteArray());
         };
     }
-};
-
-class NoSecrets final : public QuickInputSecretStoring {
-public:
-    std::expected<void, QuickInputSecretError> save(const QString&, const QString&) const override { return {}; }
-    std::expected<QString, QuickInputSecretError> secret(const QString&) const override
-    {
-        return std::unexpected(QuickInputSecretError(QuickInputSecretError::NotFound{}));
-    }
-    std::expected<void, QuickInputSecretError> deleteSecret(const QString&) const override { return {}; }
-};
-
-class MemoryPasteboard final : public MacPasteboardAccessing {
-public:
-    std::optional<QString> text;
-    bool writeString(const QString& value) override
-    {
-        text = value;
-        return true;
-    }
-    std::optional<QString> readString() const override { return text; }
-    void clear() override { text.reset(); }
 };
 
 // The palette's environment over the real tool models, a scripted simctl and a defaults file of
@@ -142,7 +120,7 @@ public:
             SimulatorControlsPersistence{.defaults = defaults.get(),
                                          .key = SimulatorControlsPersistence::standardKey()});
         quickInputModel = std::make_unique<QuickInputViewModel>(
-            *SelectionFixture::selection, QuickInputStore(defaults.get()), std::make_shared<NoSecrets>(),
+            *SelectionFixture::selection, QuickInputStore(defaults.get()), std::make_shared<NoQuickInputSecrets>(),
             SimulatorPasteboardService(
                 clipboards.closure(),
                 [](double, std::stop_token) -> QCoro::Task<std::expected<void, TaskCancellation>> {

@@ -4,8 +4,8 @@
 #include "tools/workspaces/WorkspaceRestore.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 
-#include "platform/MacPasteboardAccessing.h"
-#include "platform/QuickInputSecretStoring.h"
+#include "MemoryPasteboard.h"
+#include "NoQuickInputSecrets.h"
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
@@ -29,29 +29,6 @@
 #include <vector>
 
 namespace quorvel::test {
-
-// Quick Input's outside world, unused by the workspace tests: no secrets, a clipboard in memory.
-class NoQuickInputSecrets final : public QuickInputSecretStoring {
-public:
-    std::expected<void, QuickInputSecretError> save(const QString&, const QString&) const override { return {}; }
-    std::expected<QString, QuickInputSecretError> secret(const QString&) const override
-    {
-        return std::unexpected(QuickInputSecretError(QuickInputSecretError::NotFound{}));
-    }
-    std::expected<void, QuickInputSecretError> deleteSecret(const QString&) const override { return {}; }
-};
-
-class MemoryPasteboard final : public MacPasteboardAccessing {
-public:
-    std::optional<QString> text;
-    bool writeString(const QString& value) override
-    {
-        text = value;
-        return true;
-    }
-    std::optional<QString> readString() const override { return text; }
-    void clear() override { text.reset(); }
-};
 
 // The workspace environment over the real tool models, a run closure of the test's choosing and
 // files of its own. A device list given in `devices` stands in for discovery's. toggleTool and

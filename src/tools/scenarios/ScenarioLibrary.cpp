@@ -20,22 +20,6 @@ namespace {
 
 using nlohmann::json;
 
-// Makes the folder and any missing one above it with mode 0700; existing folders stay as they are.
-bool makeFolders(const QString& path)
-{
-    const QString clean = QDir::cleanPath(path);
-    const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
-    QString current = clean.startsWith(u'/') ? QStringLiteral("/") : QString();
-    for (const QString& part : parts) {
-        current += part;
-        const QByteArray native = QFile::encodeName(current);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        current += u'/';
-    }
-    return QFileInfo(clean).isDir();
-}
-
 std::optional<json> parse(const QByteArray& bytes)
 {
     try {
@@ -201,7 +185,7 @@ std::expected<void, ScenarioLibraryError> ScenarioLibrary::save(QList<Entry> ent
         return std::unexpected(ScenarioLibraryError::encodingFailed);
     }
     bytes.append('\n');
-    if (!makeFolders(QFileInfo(m_filePath).path()))
+    if (!FileHelpers::makeFolders(QFileInfo(m_filePath).path()))
         return std::unexpected(ScenarioLibraryError::writeFailed);
     if (!FileHelpers::writeAtomically(m_filePath, bytes))
         return std::unexpected(ScenarioLibraryError::writeFailed);

@@ -21,21 +21,6 @@ namespace {
 
 using nlohmann::json;
 
-// Makes the folder and any missing one above it with mode 0700; existing folders stay as they are.
-bool makeFolders(const QString& path)
-{
-    const QString clean = QDir::cleanPath(path);
-    QString current = clean.startsWith(u'/') ? QStringLiteral("/") : QString();
-    for (const QString& part : clean.split(u'/', Qt::SkipEmptyParts)) {
-        current += part;
-        const QByteArray native = QFile::encodeName(current);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        current += u'/';
-    }
-    return QFileInfo(clean).isDir();
-}
-
 std::optional<json> parse(const QByteArray& bytes)
 {
     try {
@@ -303,7 +288,7 @@ std::expected<void, WorkspaceStoreError> WorkspaceStore::save(QList<WorkspaceSto
         return std::unexpected(WorkspaceStoreError::encodingFailed);
     }
     bytes.append('\n');
-    if (!makeFolders(QFileInfo(m_filePath).path())) {
+    if (!FileHelpers::makeFolders(QFileInfo(m_filePath).path())) {
         qCWarning(workspacesLog) << "Couldn't make the Workspace store's folder for" << m_filePath;
         return std::unexpected(WorkspaceStoreError::writeFailed);
     }
