@@ -23,6 +23,23 @@ struct SimulatorDiscoveryService::Waiters {
     }
 };
 
+namespace {
+
+// Handles resumed once: by the queued call, or when the last holder lets go of them unresumed.
+struct PendingResume {
+    std::vector<std::coroutine_handle<>> handles;
+
+    void resumeAll()
+    {
+        auto taken = std::exchange(handles, {});
+        for (auto handle : taken)
+            handle.resume();
+    }
+    ~PendingResume() { resumeAll(); }
+};
+
+} // namespace
+
 SimulatorDiscoveryService::SimulatorDiscoveryService(SimctlClient client, QObject* parent)
     : QObject(parent), m_client(std::move(client)), m_waiters(std::make_shared<Waiters>())
 { }
@@ -32,17 +49,14 @@ SimulatorDiscoveryService::~SimulatorDiscoveryService()
     m_waiters->closed = true;
     // Stops a listing that is still running; its coroutine sees the closed flag and leaves.
     m_stop.request_stop();
-    // Waiting callers resume later, outside this destructor, and return at once.
-    auto taken = std::exchange(m_waiters->handles, {});
-    if (!taken.empty()) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [taken] {
-                for (auto handle : taken)
-                    handle.resume();
-            },
-            Qt::QueuedConnection);
-    }
+    // Waiting callers resume later, outside this destructor, and return at once. If the event
+    // loop never comes back (the program is ending), they resume when the queued call is dropped,
+    // so their frames are not left behind.
+    auto pending = std::make_shared<PendingResume>();
+    pending->handles = std::exchange(m_waiters->handles, {});
+    if (!pending->handles.empty() && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [pending] { pending->resumeAll(); },
+                                  Qt::QueuedConnection);
 }
 
 QList<SimulatorDevice> SimulatorDiscoveryService::bootedDevices() const
