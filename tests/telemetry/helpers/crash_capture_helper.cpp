@@ -9,7 +9,8 @@
 
 namespace {
 
-[[gnu::noinline]] void crash(const char* way)
+// The null store is the point: the sanitizer build must let it fault.
+[[gnu::noinline, gnu::no_sanitize("null")]] void crash(const char* way)
 {
     if (std::strcmp(way, "segv") == 0) {
         volatile int* nowhere = nullptr;
