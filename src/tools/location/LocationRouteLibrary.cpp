@@ -16,7 +16,6 @@
 #include <string_view>
 #include <system_error>
 
-#include <sys/stat.h>
 
 namespace quorvel {
 
@@ -27,17 +26,7 @@ using Code = LocationSimulationError::Code;
 // Makes every missing folder of the path with mode 0700, then checks the last one is ours.
 bool makePrivateFolder(const QString& path)
 {
-    QStringList missing;
-    for (QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-         !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink(); folder = QFileInfo(folder).path()) {
-        if (folder == QFileInfo(folder).path())
-            break;
-        missing.prepend(folder);
-    }
-    for (const QString& folder : missing)
-        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    return StandardFolders::ensurePrivateFolder(path).has_value();
+    return FileHelpers::makeFolders(path) && StandardFolders::ensurePrivateFolder(path).has_value();
 }
 
 nlohmann::json optionalNumber(const std::optional<double>& value)

@@ -11,8 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace quorvel {
 

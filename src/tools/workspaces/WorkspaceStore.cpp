@@ -11,9 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <limits>
-#include <sys/stat.h>
 
 namespace quorvel {
 
