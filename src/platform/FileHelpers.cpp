@@ -167,4 +167,41 @@ bool FileHelpers::makeFolders(const QString& path)
     return QFileInfo(clean).isDir();
 }
 
+std::expected<std::optional<QByteArray>, FileError> FileHelpers::readStoreFile(const QString& path)
+{
+    const QByteArray name = native(path);
+    struct stat item { };
+    if (::lstat(name.constData(), &item) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        return std::unexpected(fileError(errno, path));
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(fileError(errno, path));
+    struct stat opened { };
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        const int number = S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return std::unexpected(fileError(number, path));
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            const int number = errno;
+            ::close(fd);
+            return std::unexpected(fileError(number, path));
+        }
+        bytes.append(buffer, count);
+    }
+    ::close(fd);
+    return bytes;
+}
+
 } // namespace quorvel

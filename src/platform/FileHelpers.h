@@ -57,6 +57,10 @@ public:
     // Makes the folder and any missing one above it with mode 0700; existing folders stay as they
     // are. True when the path is a folder afterwards.
     static bool makeFolders(const QString& path);
+
+    // Reads a stored file without blocking: nothing when no item is there (a dangling link counts
+    // as an item); an error when the item is not a readable regular file (a pipe never blocks).
+    static std::expected<std::optional<QByteArray>, FileError> readStoreFile(const QString& path);
 };
 
 } // namespace quorvel

@@ -172,6 +172,31 @@ TEST(FileHelpers, FileKindComesFromLstat)
     }
 }
 
+TEST(FileHelpers, AStoreFileIsReadOnlyWhenItIsARegularFileAndNeverBlocks)
+{
+    TempDir dir;
+    writeFile(dir.filePath("file"), "{}");
+    writeFile(dir.filePath("empty"), "");
+    QDir().mkpath(dir.filePath("folder"));
+    QFile::link(dir.filePath("file"), dir.filePath("link-to-file"));
+    QFile::link(dir.filePath("nowhere"), dir.filePath("dangling"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+
+    // The read's outcome: "absent", "error" or the bytes.
+    const struct {
+        const char* name;
+        const char* outcome;
+    } cases[] = {
+        {"file", "{}"},       {"empty", ""},          {"link-to-file", "{}"}, {"missing", "absent"},
+        {"file/below", "absent"}, {"folder", "error"}, {"dangling", "error"}, {"fifo", "error"},
+    };
+    for (const auto& c : cases) {
+        const auto read = FileHelpers::readStoreFile(dir.filePath(c.name));
+        const QByteArray outcome = !read ? QByteArray("error") : !*read ? QByteArray("absent") : **read;
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+    }
+}
+
 TEST(FileHelpers, CreationDateIsTheBirthTimeOrTheModificationTime)
 {
     TempDir dir;

@@ -6,7 +6,6 @@
 #include "tools/scenarios/ScenariosLog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <nlohmann/json.hpp>
@@ -126,19 +125,15 @@ void ScenarioLibrary::load(const Backup& backUp)
     m_preservedRawItems.clear();
     m_loadProblem = LoadProblem::none;
 
-    QFile file(m_filePath);
-    if (!file.exists() && !QFileInfo(m_filePath).isSymLink())
-        return;
-    if (!file.open(QIODevice::ReadOnly) || QFileInfo(m_filePath).isDir()) {
+    const auto read = FileHelpers::readStoreFile(m_filePath);
+    if (!read) {
         m_loadProblem = LoadProblem::fileUnreadable;
-        qCWarning(scenariosLog) << "Scenario library unreadable:" << file.errorString();
+        qCWarning(scenariosLog) << "Scenario library unreadable:" << read.error().message();
         return;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_loadProblem = LoadProblem::fileUnreadable;
+    if (!*read)
         return;
-    }
+    const QByteArray& bytes = **read;
     if (bytes.isEmpty())
         return;
     std::optional<Decoded> decoded = decode(bytes);

@@ -5,7 +5,6 @@
 #include "tools/workspaces/WorkspacesLog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -120,21 +119,15 @@ std::optional<WorkspaceStore::Decoded> WorkspaceStore::decode(const QByteArray& 
 
 void WorkspaceStore::read(const Backup& backup)
 {
-    const QFileInfo info(m_filePath);
-    if (!info.exists() && !info.isSymLink())
-        return;
-    QFile file(m_filePath);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    const auto read = FileHelpers::readStoreFile(m_filePath);
+    if (!read) {
         m_loadProblem = LoadProblem::fileUnreadable;
-        qCWarning(workspacesLog) << "Workspace store unreadable:" << m_filePath << file.errorString();
+        qCWarning(workspacesLog) << "Workspace store unreadable:" << read.error().message();
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_loadProblem = LoadProblem::fileUnreadable;
-        qCWarning(workspacesLog) << "Workspace store unreadable:" << m_filePath << file.errorString();
+    if (!*read)
         return;
-    }
+    const QByteArray& bytes = **read;
     if (bytes.isEmpty())
         return;
     std::optional<Decoded> decoded = decode(bytes);
