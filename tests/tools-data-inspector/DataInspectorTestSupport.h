@@ -10,9 +10,12 @@
 
 #include "simulator/SimulatorMutationGate.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -32,6 +35,21 @@ inline void PrintTo(const StructuredValue& value, std::ostream* out)
 } // namespace quorvel
 
 namespace quorvel::test {
+
+// Work handed to runInBackground comes back through a queued call on the application object:
+// waits for the worker threads and runs those calls, again while the resumed coroutines start
+// more, so that no coroutine still waits on one when the test's objects go.
+inline bool finishBackgroundWork(int timeoutMs = 10000)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (!pool->waitForDone(int(deadline.remainingTime())))
+            return false;
+        QCoreApplication::processEvents();
+    } while (pool->activeThreadCount() > 0);
+    return true;
+}
 
 // A writable SQLite connection of the test's own.
 class SQLiteWriter {
@@ -75,6 +93,10 @@ struct InspectorFixture {
         for (const char* sub : {"Documents", "Library/Preferences", "tmp"})
             QDir().mkpath(container() + u'/' + QString::fromLatin1(sub));
     }
+
+    // Database reads still on a worker thread resume while the scripted simulator is there; the
+    // views and models of the test have gone already, as when the sheet closes in the middle of a load.
+    ~InspectorFixture() { EXPECT_TRUE(finishBackgroundWork()); }
 
     QString container() const { return simulator.containerRoot + u'/' + udid + u'/' + bundleIdentifier; }
     QString pathOf(const QString& relativePath) const { return container() + u'/' + relativePath; }

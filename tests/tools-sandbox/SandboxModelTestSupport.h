@@ -5,11 +5,30 @@
 
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace quorvel::test {
+
+// Work handed to runInBackground comes back through a queued call on the application object:
+// waits for the worker threads and runs those calls, again while the resumed coroutines start
+// more, so that no coroutine still waits on one when the test's objects go.
+inline bool finishBackgroundWork(int timeoutMs = 10000)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (!pool->waitForDone(int(deadline.remainingTime())))
+            return false;
+        QCoreApplication::processEvents();
+    } while (pool->activeThreadCount() > 0);
+    return true;
+}
 
 // The browser model over the shared selection of a scripted simulator: A and B booted, A chosen
 // with its app X, whose container (Documents, Library/Preferences, tmp) exists on disk.
@@ -22,7 +41,13 @@ struct BrowserFixture : SelectionFixture {
                                                           SandboxFileSystemService{});
     }
     void willQuit() override { model.reset(); }
-    ~BrowserFixture() override { model.reset(); }
+    ~BrowserFixture() override
+    {
+        // Reads, imports and exports still on a worker thread resume before the model goes; a
+        // page over it has gone already, as when the window closes in the middle of a load.
+        EXPECT_TRUE(finishBackgroundWork());
+        model.reset();
+    }
 
     BrowserFixture()
     {

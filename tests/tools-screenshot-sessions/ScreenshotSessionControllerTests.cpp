@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        processEvents();
+        EXPECT_TRUE(finishSessionWork(*clock, source.get()));
     }
 
     QString root() const { return folder.filePath(QStringLiteral("Support/ScreenshotSessions")); }

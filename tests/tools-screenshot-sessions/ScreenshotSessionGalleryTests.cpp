@@ -69,7 +69,7 @@ protected:
             controller->endSession(ScreenshotSessionEndReason::stopped, false);
         gallery.reset();
         controller.reset();
-        processEvents();
+        EXPECT_TRUE(finishSessionWork(*clock, source.get()));
     }
 
     // A kept session of `count` captures, saved with their picture files.

@@ -82,7 +82,7 @@ protected:
     {
         panel.reset();
         controller.reset();
-        processEvents();
+        EXPECT_TRUE(finishSessionWork(*clock, source.get()));
     }
 
     Panel& makePanel()

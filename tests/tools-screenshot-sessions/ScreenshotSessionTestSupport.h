@@ -6,8 +6,11 @@
 
 #include "SelectionTestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QThreadPool>
 
 #include <qcoro/qcorotimer.h>
 
@@ -16,6 +19,33 @@
 #include <limits>
 
 namespace quorvel::test {
+
+// Work handed to runInBackground comes back through a queued call on the application object:
+// waits for the worker threads and runs those calls, again while the resumed coroutines start
+// more, so that no coroutine still waits on one when the test's objects go.
+inline bool finishBackgroundWork(int timeoutMs = 10000)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (!pool->waitForDone(int(deadline.remainingTime())))
+            return false;
+        QCoreApplication::processEvents();
+    } while (pool->activeThreadCount() > 0);
+    return true;
+}
+
+// Counts a coroutine of the fakes below from its start to its end.
+class RunningMark {
+public:
+    explicit RunningMark(int& count) : m_count(count) { ++m_count; }
+    ~RunningMark() { --m_count; }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+
+private:
+    int& m_count;
+};
 
 // Virtual time: every sleep moves the uptime on at once and then yields to the event loop, so
 // a test runs minutes of a session in milliseconds.
@@ -26,11 +56,13 @@ public:
     double limit = std::numeric_limits<double>::infinity();
     bool blocked = false; // a sleep waits for the limit
     std::vector<double> sleeps;
+    int running = 0; // sleeps, observations and captures of the fakes not yet returned
 
     double uptime() const override { return time; }
     SessionDate now() const override { return {700000000 + time}; }
     QCoro::Task<void> sleep(double seconds, std::stop_token stop) override
     {
+        const RunningMark mark(running);
         sleeps.push_back(seconds);
         auto passing = pass(seconds, stop);
         co_await passing;
@@ -72,6 +104,7 @@ public:
 
     QCoro::Task<Observation> observeFrame(QString, std::stop_token stop) override
     {
+        const RunningMark mark(m_clock.running);
         const int n = int(observationStarts.size());
         observationStarts.push_back(m_clock.time);
         auto observing = m_clock.pass(observationCost, stop);
@@ -87,6 +120,7 @@ public:
     QCoro::Task<std::expected<void, DisplaySourceError>> captureScreenshot(QString, QString file,
                                                                            std::stop_token) override
     {
+        const RunningMark mark(m_clock.running);
         ++captureCalls;
         m_captured = m_lastObserved.value_or(screen);
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -102,6 +136,7 @@ public:
 
     QCoro::Task<std::optional<VisualFrame>> comparisonFrame(QString, QString, std::stop_token) override
     {
+        const RunningMark mark(m_clock.running);
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         co_return compare ? compare() : std::optional(m_captured);
     }
@@ -113,6 +148,17 @@ private:
     VisualFrame m_captured;
     std::optional<VisualFrame> m_lastObserved;
 };
+
+// Runs the event loop until every sleep, observation and capture of the fakes has returned, and
+// the background work too. Call it once the controller has gone or its session has ended: its
+// loop then ends at its next step. A held capture is let go first.
+inline bool finishSessionWork(FakeSessionClock& clock, FakeDisplaySource* source = nullptr)
+{
+    if (source)
+        source->holdCaptures = false;
+    const bool returned = runEventsUntil([&] { return clock.running == 0; }, 10000, 0);
+    return finishBackgroundWork() && returned;
+}
 
 inline VisualFrame uniformFrame(std::uint8_t level, int width = 80, int height = 160)
 {
