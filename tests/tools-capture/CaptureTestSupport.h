@@ -190,11 +190,51 @@ struct ScriptedLauncher {
     QString moviePath() const { return launches.back().value(5); }
 };
 
+// The system's clock, whose copies are counted as ManualClock's are.
+struct CountedSystemClock {
+    std::function<QDateTime()> function()
+    {
+        return [token = m_token] {
+            return QDateTime::currentDateTime();
+        };
+    }
+    bool isInUse() const { return m_token.use_count() > 1; }
+
+private:
+    std::shared_ptr<const int> m_token = std::make_shared<const int>(0);
+};
+
+// The production launcher, keeping every child it starts so the test can tell when no task holds one.
+struct RecordedLauncher {
+    std::vector<std::shared_ptr<LongRunningProcessHandle>> children;
+
+    RecordingLauncher launcher()
+    {
+        return [this](const QString& executable, const QStringList& arguments) {
+            auto started = ProcessRunner::startLongRunning(executable, arguments);
+            if (started)
+                children.push_back(*started);
+            return started;
+        };
+    }
+    // Cancels every child; one that has ended is left as it is.
+    void endAll()
+    {
+        for (const auto& child : children)
+            child->cancel();
+    }
+    bool childrenInUse() const
+    {
+        return std::ranges::any_of(children, [](const auto& child) { return child.use_count() > 1; });
+    }
+};
+
 // Lets every recording task end while the test's objects still live: a task left waiting at the end
 // of a test is never resumed, and its frame is lost. The children still running end as cancelled,
 // then the event loop runs until no task holds a child or the clock. Whoever owns a model or
 // session drops it first.
-inline bool finishRecordingTasks(ScriptedLauncher& launcher, const ManualClock& clock)
+template <typename Launcher, typename Clock>
+bool finishRecordingTasks(Launcher& launcher, const Clock& clock)
 {
     launcher.endAll();
     return runEventsUntil([&] { return !launcher.childrenInUse() && !clock.isInUse(); });
