@@ -198,8 +198,11 @@ bool CrashSignalCapture::install(const QString& folder, const Header& header)
     g_fd = fd;
     g_recordPath = path;
 
-    g_alternateStackSize = std::max<size_t>(65536, static_cast<size_t>(SIGSTKSZ));
-    g_alternateStack = std::malloc(g_alternateStackSize);
+    // One alternate stack for the process: an uninstall leaves it registered, so a new install reuses it.
+    if (!g_alternateStack) {
+        g_alternateStackSize = std::max<size_t>(65536, static_cast<size_t>(SIGSTKSZ));
+        g_alternateStack = std::malloc(g_alternateStackSize);
+    }
     stack_t stack{};
     stack.ss_sp = g_alternateStack;
     stack.ss_size = g_alternateStackSize;
@@ -227,7 +230,7 @@ void CrashSignalCapture::uninstall()
         if (QFileInfo(g_recordPath).size() == 0)
             QFile::remove(g_recordPath);
     }
-    // The alternate stack stays registered for this thread; it is never freed.
+    // The alternate stack stays registered for this thread and is kept for the next install.
     std::free(g_header);
     g_header = nullptr;
     g_headerSize = 0;

@@ -88,6 +88,23 @@ public:
 
     QStringList lastArguments() const { return calls.empty() ? QStringList() : calls.back().arguments; }
 
+    // Answers every child still waiting as cancelled, and whatever their callers start next, so that
+    // no task is left suspended when the test ends. Call it while the callers are still alive.
+    void finishWaiting()
+    {
+        for (int round = 0; round < 100; ++round) {
+            QCoreApplication::sendPostedEvents();
+            std::vector<std::shared_ptr<PendingChild>> waiting;
+            for (const auto& child : pending)
+                if (!child->isCompleted())
+                    waiting.push_back(child);
+            if (waiting.empty())
+                return;
+            for (const auto& child : waiting)
+                child->complete(std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})));
+        }
+    }
+
 protected:
     // The answer to a command line, or nothing to make it wait for the test.
     virtual std::optional<ProcessRunner::Result> scriptedAnswer(const QStringList& arguments) = 0;

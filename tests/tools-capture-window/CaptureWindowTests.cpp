@@ -33,6 +33,16 @@ namespace {
 using test::ChildProcess;
 using test::spinUntil;
 
+#if defined(__SANITIZE_ADDRESS__)
+// This binary unwinds fully under AddressSanitizer (SlowUnwindUnderAddressSanitizer.cpp). llvmpipe
+// registers the unwind tables of the code its JIT makes, and libgcc's unwinder allocates while it
+// sorts them under its lock: the full unwind of that allocation waits on the same lock for ever.
+// Mesa's softpipe, without LLVM, draws the same GL.
+const QMap<QByteArray, QByteArray> unwindSafeDriver = {{"GALLIUM_DRIVER", "softpipe"}, {"DRAW_USE_LLVM", "0"}};
+#else
+const QMap<QByteArray, QByteArray> unwindSafeDriver;
+#endif
+
 constexpr int waitLimit = test::windowWaitLimit;
 const char scenarioVariable[] = "QUORVEL_CAPTURE_WINDOW_SCENARIO";
 const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
@@ -54,6 +64,7 @@ TEST(CaptureWindowTest, CaptureRecordStopPreviewSaveCopyAndRevealOnARealDisplay)
     if (testing::Test::HasFatalFailure())
         return;
     session.environment["QT_QPA_PLATFORM"] = "xcb";
+    session.environment.insert(unwindSafeDriver);
     session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
 
     auto environment = session.environment;

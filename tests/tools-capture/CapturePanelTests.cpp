@@ -366,6 +366,7 @@ struct RecordingPanelFixture : SelectionFixture, ::testing::Test {
     {
         view.reset();
         model.reset();
+        EXPECT_TRUE(finishRecordingTasks(launcher, clock)) << "a recording task still waits";
     }
 
     std::string state() const { return model->session() ? describe(model->session()->state()) : "no session"; }

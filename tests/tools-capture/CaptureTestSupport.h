@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -67,16 +68,21 @@ protected:
     }
 };
 
-// A clock the test moves by hand.
+// A clock the test moves by hand. Every copy of function() holds a token, so the test can tell when
+// no service, session or watcher that reads this clock is left.
 struct ManualClock {
     QDateTime now = QDateTime(QDate(2025, 3, 2), QTime(14, 5, 9));
     void advance(double seconds) { now = now.addMSecs(qint64(seconds * 1000)); }
     std::function<QDateTime()> function()
     {
-        return [this] {
+        return [this, token = m_token] {
             return now;
         };
     }
+    bool isInUse() const { return m_token.use_count() > 1; }
+
+private:
+    std::shared_ptr<const int> m_token = std::make_shared<const int>(0);
 };
 
 // A recording child the test scripts: what it has written to standard error, when it ends and how,
@@ -169,9 +175,70 @@ struct ScriptedLauncher {
         };
     }
     ScriptedChild& last() { return *children.back(); }
+    // Ends every child still running, as cancelled.
+    void endAll()
+    {
+        for (const auto& child : children)
+            child->end(std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{})));
+    }
+    // Whether anything besides this launcher still holds one of its children.
+    bool childrenInUse() const
+    {
+        return std::ranges::any_of(children, [](const auto& child) { return child.use_count() > 1; });
+    }
     // The movie path the last launch was given.
     QString moviePath() const { return launches.back().value(5); }
 };
+
+// The system's clock, whose copies are counted as ManualClock's are.
+struct CountedSystemClock {
+    std::function<QDateTime()> function()
+    {
+        return [token = m_token] {
+            return QDateTime::currentDateTime();
+        };
+    }
+    bool isInUse() const { return m_token.use_count() > 1; }
+
+private:
+    std::shared_ptr<const int> m_token = std::make_shared<const int>(0);
+};
+
+// The production launcher, keeping every child it starts so the test can tell when no task holds one.
+struct RecordedLauncher {
+    std::vector<std::shared_ptr<LongRunningProcessHandle>> children;
+
+    RecordingLauncher launcher()
+    {
+        return [this](const QString& executable, const QStringList& arguments) {
+            auto started = ProcessRunner::startLongRunning(executable, arguments);
+            if (started)
+                children.push_back(*started);
+            return started;
+        };
+    }
+    // Cancels every child; one that has ended is left as it is.
+    void endAll()
+    {
+        for (const auto& child : children)
+            child->cancel();
+    }
+    bool childrenInUse() const
+    {
+        return std::ranges::any_of(children, [](const auto& child) { return child.use_count() > 1; });
+    }
+};
+
+// Lets every recording task end while the test's objects still live: a task left waiting at the end
+// of a test is never resumed, and its frame is lost. The children still running end as cancelled,
+// then the event loop runs until no task holds a child or the clock. Whoever owns a model or
+// session drops it first.
+template <typename Launcher, typename Clock>
+bool finishRecordingTasks(Launcher& launcher, const Clock& clock)
+{
+    launcher.endAll();
+    return runEventsUntil([&] { return !launcher.childrenInUse() && !clock.isInUse(); });
+}
 
 } // namespace quorvel::test
 

@@ -50,7 +50,11 @@ struct RecordingModelFixture : SelectionFixture, ::testing::Test {
                                                            RecordingExportService{},
                                                            RecordingDestinationStore{defaults.get()}, gate, pasteboard);
     }
-    void TearDown() override { model.reset(); }
+    void TearDown() override
+    {
+        model.reset();
+        EXPECT_TRUE(finishRecordingTasks(launcher, clock)) << "a recording task still waits";
+    }
 
     SimulatorRecordingService service(std::optional<QString> folder)
     {

@@ -54,6 +54,11 @@ protected:
         session = std::make_shared<SimulatorRecordingSession>(RecordingTarget{"UDID-1", "iPhone 15"},
                                                               RecordingConfiguration{RecordingCodec::hevc}, service());
     }
+    void TearDown() override
+    {
+        session.reset();
+        EXPECT_TRUE(finishRecordingTasks(launcher, clock)) << "a recording task still waits";
+    }
 
     bool settled() const
     {

@@ -22,20 +22,28 @@ protected:
     TempDir dir;
     ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
     ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+    RecordedLauncher launcher;
+    CountedSystemClock clock;
 
     void SetUp() override
     {
         const auto demo = await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
         ASSERT_TRUE(demo && demo->succeeded());
     }
+    void TearDown() override
+    {
+        EXPECT_TRUE(finishRecordingTasks(launcher, clock)) << "a recording task still waits";
+    }
 
     std::shared_ptr<SimulatorRecordingSession> session(double startTimeout = 30, double stopTimeout = 30)
     {
         return std::make_shared<SimulatorRecordingSession>(
             RecordingTarget{phone, "iPhone 15 Pro"}, RecordingConfiguration{RecordingCodec::h264},
-            SimulatorRecordingService({.temporaryDirectory = dir.filePath("recordings"),
+            SimulatorRecordingService({.start = launcher.launcher(),
+                                       .temporaryDirectory = dir.filePath("recordings"),
                                        .startHandshakeTimeout = startTimeout,
-                                       .stopTimeout = stopTimeout}));
+                                       .stopTimeout = stopTimeout,
+                                       .now = clock.function()}));
     }
 
     static bool busy(const SimulatorRecordingSession& s)

@@ -35,6 +35,7 @@ QString describe(const State& state)
 }
 
 struct ControlsModel : ::testing::Test, ControlsFixture {
+    void TearDown() override { simulator.finishWaiting(); }
     QString state() const { return describe(model->state()); }
     std::optional<QString> alert() const
     {
@@ -137,7 +138,8 @@ TEST_F(ControlsModel, ClearingAndApplyingStates)
     selection->selectSimulator(phone);
     simulator.deferred.insert("status_bar");
     QStringList seen;
-    QObject::connect(model.get(), &SimulatorControlsViewModel::stateChanged, [&] { seen << state(); });
+    const QObject listener; // ends the connection with `seen`
+    QObject::connect(model.get(), &SimulatorControlsViewModel::stateChanged, &listener, [&] { seen << state(); });
     auto clearing = model->performStatusBarAction(A::ClearStatusBarOverrides{});
     ASSERT_TRUE(simulator.completeNext("status_bar")); // the clear; the re-read now waits
     auto preset = model->performStatusBarAction(A::ApplyStatusBarOverride{StatusBarPreset::lowBattery().override});

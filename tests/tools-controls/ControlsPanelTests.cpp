@@ -28,6 +28,7 @@ struct ControlsPanel : ::testing::Test, ControlsFixture {
     std::unique_ptr<SimulatorControlsView> view;
 
     ~ControlsPanel() override { view.reset(); }
+    void TearDown() override { simulator.finishWaiting(); }
 
     void open()
     {

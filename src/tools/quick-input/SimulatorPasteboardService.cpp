@@ -4,7 +4,7 @@
 
 #include "simulator/Simctl.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QTimer>
 
 #include <memory>
@@ -67,8 +67,8 @@ SimulatorPasteboardService::SleepClosure SimulatorPasteboardService::liveSleep()
             QMetaObject::invokeMethod(target, [target] { target->start(0); }, Qt::QueuedConnection);
         });
         timer->start(std::chrono::milliseconds(qint64(seconds * 1000.0)));
-        auto timeout = qCoro(timer.get(), &QTimer::timeout);
-        co_await timeout;
+        // QCoro's own timer awaiter: its signal awaiter would bind QTimer's private tag to a null reference.
+        co_await timer.get();
         if (stop.stop_requested())
             co_return std::unexpected(TaskCancellation{});
         co_return std::expected<void, TaskCancellation>{};
