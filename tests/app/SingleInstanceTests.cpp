@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QMap>
 #include <QProcess>
 #include <QThread>
 
@@ -110,9 +111,11 @@ namespace {
 // The program itself against the simulator stand-in, in a home of its own.
 class ProgramRun {
 public:
-    explicit ProgramRun(const QString& home)
+    explicit ProgramRun(const QString& home, const QMap<QString, QString>& extraEnvironment = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
+            environment.insert(it.key(), it.value());
         environment.insert("HOME", home);
         environment.insert("XDG_CONFIG_HOME", home + "/config");
         environment.insert("XDG_DATA_HOME", home + "/data");
@@ -177,9 +180,14 @@ TEST(SingleInstanceProgram, QuitsWithin300MillisecondsWhenNothingRuns)
 {
     // The fastest of three quits, so that a busy test machine does not decide the result.
     qint64 fastest = std::numeric_limits<qint64>::max();
+    QMap<QString, QString> environment;
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer's scan at exit is not part of quitting; the other runs of the program keep it.
+    environment.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
+#endif
     for (int run = 0; run < 3; ++run) {
         TempDir home;
-        ProgramRun program(home.path());
+        ProgramRun program(home.path(), environment);
         ASSERT_TRUE(program.process().waitForStarted());
         ASSERT_TRUE(isUp(home.path()));
         // Let the launch settle: the first device list has been read.
