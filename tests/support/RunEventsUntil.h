@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QThreadPool>
 
 namespace quorvel::test {
 
@@ -17,6 +18,21 @@ bool runEventsUntil(Condition condition, int timeoutMs = 10000, int pauseMs = 1)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(pauseMs);
     }
+    return true;
+}
+
+// Work handed to runInBackground comes back through a queued call on the application object:
+// waits for the worker threads and runs those calls, again while the resumed coroutines start
+// more, so that no coroutine still waits on one when the test's objects go.
+inline bool finishBackgroundWork(int timeoutMs = 10000)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (!pool->waitForDone(int(deadline.remainingTime())))
+            return false;
+        QCoreApplication::processEvents();
+    } while (pool->activeThreadCount() > 0);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunEventsUntil.h"
+
 #include "SelectionTestSupport.h"
 #include "TestSupport.h"
 
@@ -35,21 +37,6 @@ inline void PrintTo(const StructuredValue& value, std::ostream* out)
 } // namespace quorvel
 
 namespace quorvel::test {
-
-// Work handed to runInBackground comes back through a queued call on the application object:
-// waits for the worker threads and runs those calls, again while the resumed coroutines start
-// more, so that no coroutine still waits on one when the test's objects go.
-inline bool finishBackgroundWork(int timeoutMs = 10000)
-{
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (!pool->waitForDone(int(deadline.remainingTime())))
-            return false;
-        QCoreApplication::processEvents();
-    } while (pool->activeThreadCount() > 0);
-    return true;
-}
 
 // A writable SQLite connection of the test's own.
 class SQLiteWriter {

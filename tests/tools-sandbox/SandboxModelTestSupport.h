@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunEventsUntil.h"
+
 #include "SandboxTestSupport.h"
 #include "SelectionTestSupport.h"
 
@@ -14,21 +16,6 @@
 #include <memory>
 
 namespace quorvel::test {
-
-// Work handed to runInBackground comes back through a queued call on the application object:
-// waits for the worker threads and runs those calls, again while the resumed coroutines start
-// more, so that no coroutine still waits on one when the test's objects go.
-inline bool finishBackgroundWork(int timeoutMs = 10000)
-{
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (!pool->waitForDone(int(deadline.remainingTime())))
-            return false;
-        QCoreApplication::processEvents();
-    } while (pool->activeThreadCount() > 0);
-    return true;
-}
 
 // The browser model over the shared selection of a scripted simulator: A and B booted, A chosen
 // with its app X, whose container (Documents, Library/Preferences, tmp) exists on disk.

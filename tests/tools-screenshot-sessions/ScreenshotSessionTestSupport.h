@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunEventsUntil.h"
+
 #include "tools/screenshot-sessions/ScreenshotSessionClock.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/SimulatorDisplaySource.h"
@@ -19,21 +21,6 @@
 #include <limits>
 
 namespace quorvel::test {
-
-// Work handed to runInBackground comes back through a queued call on the application object:
-// waits for the worker threads and runs those calls, again while the resumed coroutines start
-// more, so that no coroutine still waits on one when the test's objects go.
-inline bool finishBackgroundWork(int timeoutMs = 10000)
-{
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (!pool->waitForDone(int(deadline.remainingTime())))
-            return false;
-        QCoreApplication::processEvents();
-    } while (pool->activeThreadCount() > 0);
-    return true;
-}
 
 // Counts a coroutine of the fakes below from its start to its end.
 class RunningMark {
