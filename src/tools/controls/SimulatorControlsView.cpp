@@ -10,6 +10,7 @@
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/ToolPanelColumn.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -59,15 +60,9 @@ void setCurrentLine(QLabel* label, const std::optional<QString>& value)
 SimulatorControlsView::SimulatorControlsView(SimulatorControlsViewModel& model, QWidget* parent)
     : QScrollArea(parent), m_model(model)
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(10);
+    const ToolPanelColumn page = ToolPanelColumn::make(*this);
+    QWidget* content = page.content;
+    QVBoxLayout* column = page.column;
 
     column->addWidget(new SimulatorPicker(m_model.selection(), content));
     m_availability = ControlsPieces::text(QString(), TextStyle::caption, ControlsPieces::secondary(content), content);

@@ -11,6 +11,7 @@
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/ToolPanelColumn.h"
 
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -260,15 +261,9 @@ FileBridgeView::FileBridgeView(FileBridgeViewModel& model, Options options, QWid
 {
     if (!m_options.openFolder)
         m_options.openFolder = &openFolderOnDesktop;
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* content = new QWidget(this);
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(12, 12, 12, 12);
-    m_column->setSpacing(10);
+    const ToolPanelColumn page = ToolPanelColumn::make(*this);
+    QWidget* content = page.content;
+    m_column = page.column;
 
     m_column->addWidget(new SimulatorPicker(m_model.selection(), content));
     m_column->addWidget(PanelPieces::divider(content));

@@ -8,6 +8,8 @@
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
+#include "ui-kit/ToolPanelColumn.h"
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,14 +23,9 @@ namespace quorvel {
 LocationSimulatorView::LocationSimulatorView(LocationSimulatorViewModel& model, Options options, QWidget* parent)
     : QScrollArea(parent), m_model(model), m_options(std::move(options))
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(this);
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(12, 12, 12, 12);
-    m_column->setSpacing(10);
+    const ToolPanelColumn page = ToolPanelColumn::make(*this);
+    QWidget* content = page.content;
+    m_column = page.column;
 
     m_picker = new SimulatorPicker(m_model.selection(), content);
     m_column->addWidget(m_picker);

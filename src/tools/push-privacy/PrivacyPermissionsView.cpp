@@ -10,6 +10,7 @@
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/ToolPanelColumn.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -135,15 +136,9 @@ std::optional<QString> PrivacyServiceRow::note(SimulatorPrivacyServiceType servi
 PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& model, Options options, QWidget* parent)
     : QScrollArea(parent), m_model(model), m_options(std::move(options))
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* content = new QWidget(this);
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(12, 12, 12, 12);
-    m_column->setSpacing(10);
+    const ToolPanelColumn page = ToolPanelColumn::make(*this);
+    QWidget* content = page.content;
+    m_column = page.column;
 
     m_targetContext = new TargetContext(m_model.selection(), true, m_options.makeAppPicker, content);
     m_column->addWidget(m_targetContext);

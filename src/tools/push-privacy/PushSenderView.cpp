@@ -11,6 +11,7 @@
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/ToolPanelColumn.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -73,15 +74,9 @@ QPushButton* presetButton(PushPreset preset, QWidget* parent)
 
 PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QScrollArea(parent), m_model(model)
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* content = new QWidget(this);
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(12, 12, 12, 12);
-    m_column->setSpacing(10);
+    const ToolPanelColumn page = ToolPanelColumn::make(*this);
+    QWidget* content = page.content;
+    m_column = page.column;
 
     // Payload.
     m_column->addWidget(PanelPieces::divider(content));

@@ -11,6 +11,7 @@
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/ToolPanelColumn.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -41,15 +42,9 @@ ScenariosView::ScenariosView(ScenariosViewModel& model, SharedTargetSelection& s
     : QScrollArea(parent), m_model(model), m_selection(selection)
 {
     setObjectName(QStringLiteral("scenariosView"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* content = new QWidget(this);
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(12, 12, 12, 12);
-    m_column->setSpacing(10);
+    const ToolPanelColumn page = ToolPanelColumn::make(*this);
+    QWidget* content = page.content;
+    m_column = page.column;
     m_simulatorPicker = new SimulatorPicker(selection, content);
     m_column->addWidget(m_simulatorPicker);
     m_appPicker = new AppPicker(selection, content);

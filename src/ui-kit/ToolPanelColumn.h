@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace quorvel {
+
+// A tool panel's page: one column of sections that scrolls vertically, its bar always shown so
+// that the width never jumps. The caller fills the column and hands `content` to the area.
+struct ToolPanelColumn {
+    QWidget* content;
+    QVBoxLayout* column;
+
+    static ToolPanelColumn make(QScrollArea& area);
+};
+
+} // namespace quorvel
