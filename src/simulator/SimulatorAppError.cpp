@@ -1,5 +1,7 @@
 #include "simulator/SimulatorAppError.h"
 
+#include "platform/Overloaded.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -7,13 +9,6 @@
 namespace quorvel {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 bool isLineBreak(char32_t c)
 {

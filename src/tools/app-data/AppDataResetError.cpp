@@ -1,5 +1,7 @@
 #include "tools/app-data/AppDataResetError.h"
 
+#include "platform/Overloaded.h"
+
 #include "tools/push-privacy/SimulatorPrivacyError.h"
 
 #include "simulator/SimulatorAppError.h"
@@ -7,13 +9,6 @@
 namespace quorvel {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 using E = AppDataResetError;
 

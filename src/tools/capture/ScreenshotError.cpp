@@ -1,14 +1,8 @@
 #include "tools/capture/ScreenshotError.h"
 
+#include "platform/Overloaded.h"
+
 namespace quorvel {
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-
-} // namespace
 
 QString ScreenshotError::message() const
 {

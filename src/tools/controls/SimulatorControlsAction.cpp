@@ -1,14 +1,8 @@
 #include "tools/controls/SimulatorControlsAction.h"
 
+#include "platform/Overloaded.h"
+
 namespace quorvel {
-namespace {
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-
-} // namespace
 
 QStringList SimulatorControlsAction::arguments(const QString& simulatorUDID) const
 {

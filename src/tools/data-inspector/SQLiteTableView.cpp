@@ -1,5 +1,7 @@
 #include "tools/data-inspector/SQLiteTableView.h"
 
+#include "platform/Overloaded.h"
+
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "tools/data-inspector/NumberText.h"
 
@@ -16,11 +18,6 @@
 namespace quorvel {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 constexpr int columnSpacing = 12;
 constexpr int rowSpacing = 3;

@@ -1,5 +1,7 @@
 #include "tools/data-inspector/StructuredValue.h"
 
+#include "platform/Overloaded.h"
+
 #include "simulator/CodePointOrder.h"
 
 #include <nlohmann/json.hpp>
@@ -10,11 +12,6 @@
 namespace quorvel {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 void sortByKey(StructuredValue::Dictionary& pairs)
 {

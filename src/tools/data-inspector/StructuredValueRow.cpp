@@ -1,5 +1,7 @@
 #include "tools/data-inspector/StructuredValueRow.h"
 
+#include "platform/Overloaded.h"
+
 #include "tools/data-inspector/ElidedTextLabel.h"
 #include "tools/data-inspector/NumberText.h"
 
@@ -16,11 +18,6 @@
 namespace quorvel {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {

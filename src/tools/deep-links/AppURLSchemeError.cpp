@@ -1,14 +1,8 @@
 #include "tools/deep-links/AppURLSchemeError.h"
 
+#include "platform/Overloaded.h"
+
 namespace quorvel {
-namespace {
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-
-} // namespace
 
 QString AppURLSchemeError::message() const
 {

@@ -1,14 +1,8 @@
 #include "tools/deep-links/DeepLinkError.h"
 
+#include "platform/Overloaded.h"
+
 namespace quorvel {
-namespace {
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-
-} // namespace
 
 QString DeepLinkError::message() const
 {

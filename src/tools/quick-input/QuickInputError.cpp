@@ -1,14 +1,10 @@
 #include "tools/quick-input/QuickInputError.h"
 
-namespace quorvel {
-namespace {
+#include "platform/Overloaded.h"
 
-template <typename... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <typename... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+namespace quorvel {
+
+namespace {
 
 const QString dash = QStringLiteral(" \u2014 ");
 

@@ -1,15 +1,8 @@
 #include "tools/sandbox/SandboxError.h"
 
+#include "platform/Overloaded.h"
+
 namespace quorvel {
-
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-
-} // namespace
 
 QString SandboxError::message() const
 {

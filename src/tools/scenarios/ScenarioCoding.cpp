@@ -1,5 +1,7 @@
 #include "tools/scenarios/ScenarioCoding.h"
 
+#include "platform/Overloaded.h"
+
 #include <QTimeZone>
 
 #include <cmath>
@@ -12,11 +14,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::int64_t referenceEpochMSecs = 978307200000; // 2001-01-01 00:00:00 UTC
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 std::string text(const QString& value)
 {

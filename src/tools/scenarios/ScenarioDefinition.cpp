@@ -1,17 +1,10 @@
 #include "tools/scenarios/ScenarioDefinition.h"
 
+#include "platform/Overloaded.h"
+
 #include "tools/push-privacy/SimulatorPrivacyServiceType.h"
 
 namespace quorvel {
-
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-
-} // namespace
 
 std::expected<StatusBarOverride, SimulatorControlsError> StatusBarOverrideFields::makeOverride() const
 {

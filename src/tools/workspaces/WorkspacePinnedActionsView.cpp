@@ -1,5 +1,7 @@
 #include "tools/workspaces/WorkspacePinnedActionsView.h"
 
+#include "platform/Overloaded.h"
+
 #include "tools/workspaces/WorkspaceViewPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
@@ -9,14 +11,6 @@
 #include <QVBoxLayout>
 
 namespace quorvel {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
-} // namespace
 
 WorkspacePinnedRunStatus pinnedRunStatus(const QString& title, const CommandExecutionResult& result)
 {

@@ -1,18 +1,12 @@
 #include "tools/workspaces/WorkspacePlanWarningsView.h"
 
+#include "platform/Overloaded.h"
+
 #include "tools/workspaces/WorkspaceViewPieces.h"
 
 #include <QVBoxLayout>
 
 namespace quorvel {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-
-} // namespace
 
 QString blockingReasonMessage(const WorkspaceBlockingReason& reason)
 {
