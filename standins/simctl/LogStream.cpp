@@ -131,7 +131,14 @@ QByteArray LogStream::generatedLine(qint64 index)
         .subsystem = QStringLiteral("com.example.burst"),
         .category = QStringLiteral("generated"),
     };
-    return event.ndjsonLine();
+    // The random fields vary in width by a few bytes; the message gives way to keep the bound.
+    constexpr qsizetype longestLine = 1000;
+    QByteArray line = event.ndjsonLine();
+    while (line.size() > longestLine) {
+        event.message.chop(line.size() - longestLine);
+        line = event.ndjsonLine();
+    }
+    return line;
 }
 
 bool LogStream::put(const QByteArray& line)
