@@ -1,6 +1,7 @@
 # quorvel_library(<folder> [DEPS <targets>...])
-# A static library quorvel_<folder> from the .cpp/.h files of src/<folder> (not its sub-folders,
-# which are libraries of their own).
+# A shared library quorvel_<folder> from the .cpp/.h files of src/<folder> (not its sub-folders,
+# which are libraries of their own). Shared, so that the test programs, most of which link a large
+# part of the program, do not each carry a copy of it.
 function(quorvel_library folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -10,7 +11,7 @@ function(quorvel_library folder)
   set(compiled ${sources})
   list(FILTER compiled INCLUDE REGEX "\\.cpp$")
   if(compiled)
-    add_library(quorvel_${name} STATIC ${sources})
+    add_library(quorvel_${name} SHARED ${sources})
     target_include_directories(quorvel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(quorvel_${name} PUBLIC ${ARG_DEPS})
   else()
@@ -31,6 +32,12 @@ function(quorvel_test name)
   string(REPLACE "-" "_" exe ${exe})
   add_executable(test_${exe} ${sources})
   target_link_libraries(test_${exe} PRIVATE quorvel_test_support ${ARG_LIBS})
+  # The test files of one folder share their headers and fakes; compiled in batches they are parsed
+  # and instantiated once per batch instead of once per file.
+  set_target_properties(test_${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  # In a batch every file is an included one, and g++ then warns of each fixture in an anonymous
+  # namespace that a test derives from.
+  target_compile_options(test_${exe} PRIVATE -Wno-subobject-linkage)
   # Parameterised cases are named by their own name generators, never by their values' bytes.
   gtest_discover_tests(test_${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TRUE
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -13,8 +13,8 @@ namespace {
 using EdgePanelPositioner::Placement;
 using Fit = ToolPanelPlacementGeometry::OutwardFit;
 using IslandPlacement = EdgePanelSizing::IslandPlacement;
-constexpr auto split = EdgeToolbarPresentation::splitIsland;
-constexpr auto dynamic = EdgeToolbarPresentation::dynamicIsland;
+constexpr auto splitIsland = EdgeToolbarPresentation::splitIsland;
+constexpr auto dynamicIsland = EdgeToolbarPresentation::dynamicIsland;
 
 const Rect screen(0, 0, 1440, 900);
 
@@ -323,9 +323,9 @@ TEST(EdgePanelSizing, CapacityTiers)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.room);
-        EXPECT_EQ(EdgePanelSizing::quickActionCapacity(c.room, split, IslandPlacement::stacked), c.splitCells);
-        EXPECT_EQ(EdgePanelSizing::quickActionCapacity(c.room, dynamic, IslandPlacement::stacked), c.stackedCells);
-        EXPECT_EQ(EdgePanelSizing::quickActionCapacity(c.room, dynamic, IslandPlacement::sideColumn),
+        EXPECT_EQ(EdgePanelSizing::quickActionCapacity(c.room, splitIsland, IslandPlacement::stacked), c.splitCells);
+        EXPECT_EQ(EdgePanelSizing::quickActionCapacity(c.room, dynamicIsland, IslandPlacement::stacked), c.stackedCells);
+        EXPECT_EQ(EdgePanelSizing::quickActionCapacity(c.room, dynamicIsland, IslandPlacement::sideColumn),
                   c.sideColumnCells);
     }
 }
@@ -362,24 +362,24 @@ TEST(EdgePanelSizing, ToolbarPanelSizes)
         Shape shape;
         Size expected;
     } cases[] = {
-        {"split, collapsed, nothing pinned", {split, IslandPlacement::stacked, false, false, 0, 0}, {46, 60}},
-        {"split, collapsed, three cells", {split, IslandPlacement::stacked, false, false, 3, 0}, {46, 336}},
-        {"split, expanded", {split, IslandPlacement::stacked, true, false, 0, 200.2}, {104, 209}},
-        {"split, expanded, three cells", {split, IslandPlacement::stacked, true, false, 3, 100}, {104, 336}},
-        {"split, expanding from collapsed", {split, IslandPlacement::stacked, true, true, 0, 30}, {104, 60}},
+        {"split, collapsed, nothing pinned", {splitIsland, IslandPlacement::stacked, false, false, 0, 0}, {46, 60}},
+        {"split, collapsed, three cells", {splitIsland, IslandPlacement::stacked, false, false, 3, 0}, {46, 336}},
+        {"split, expanded", {splitIsland, IslandPlacement::stacked, true, false, 0, 200.2}, {104, 209}},
+        {"split, expanded, three cells", {splitIsland, IslandPlacement::stacked, true, false, 3, 100}, {104, 336}},
+        {"split, expanding from collapsed", {splitIsland, IslandPlacement::stacked, true, true, 0, 30}, {104, 60}},
         {"dynamic, collapsed, stacked, nothing pinned",
-         {dynamic, IslandPlacement::stacked, false, false, 0, 0},
+         {dynamicIsland, IslandPlacement::stacked, false, false, 0, 0},
          {48, 32}},
-        {"dynamic, collapsed, stacked, two cells", {dynamic, IslandPlacement::stacked, false, false, 2, 0}, {48, 212}},
-        {"dynamic, collapsed, side column", {dynamic, IslandPlacement::sideColumn, false, false, 0, 0}, {98, 32}},
+        {"dynamic, collapsed, stacked, two cells", {dynamicIsland, IslandPlacement::stacked, false, false, 2, 0}, {48, 212}},
+        {"dynamic, collapsed, side column", {dynamicIsland, IslandPlacement::sideColumn, false, false, 0, 0}, {98, 32}},
         {"dynamic, collapsed, side column, three cells",
-         {dynamic, IslandPlacement::sideColumn, false, false, 3, 0},
+         {dynamicIsland, IslandPlacement::sideColumn, false, false, 3, 0},
          {98, 120}},
-        {"dynamic, expanded, stacked", {dynamic, IslandPlacement::stacked, true, false, 0, 300.5}, {48, 401}},
-        {"dynamic, expanded, stacked, two cells", {dynamic, IslandPlacement::stacked, true, false, 2, 300}, {48, 480}},
-        {"dynamic, expanded, side column", {dynamic, IslandPlacement::sideColumn, true, false, 6, 200}, {98, 240}},
+        {"dynamic, expanded, stacked", {dynamicIsland, IslandPlacement::stacked, true, false, 0, 300.5}, {48, 401}},
+        {"dynamic, expanded, stacked, two cells", {dynamicIsland, IslandPlacement::stacked, true, false, 2, 300}, {48, 480}},
+        {"dynamic, expanded, side column", {dynamicIsland, IslandPlacement::sideColumn, true, false, 6, 200}, {98, 240}},
         {"dynamic, expanded, side column, short column",
-         {dynamic, IslandPlacement::sideColumn, true, false, 1, 10},
+         {dynamicIsland, IslandPlacement::sideColumn, true, false, 1, 10},
          {98, 40}},
     };
     for (const auto& c : cases) {
@@ -399,18 +399,18 @@ TEST(EdgePanelSizing, AnchorInsetsLeaveOutTheQuickActionsCells)
         bool expanded;
         double inset;
     } cases[] = {
-        {"split, collapsed", split, IslandPlacement::stacked, 3, 300, false, 0},
-        {"split, no column measured", split, IslandPlacement::stacked, 3, 0, true, 0},
-        {"split, expanded, the column decides", split, IslandPlacement::stacked, 0, 300, true, 0},
-        {"split, expanded, the cells decide", split, IslandPlacement::stacked, 3, 100, true, 114}, // (336 - 108) / 2
-        {"split, a short column counts as 48", split, IslandPlacement::stacked, 1, 20, true, 60}, // (176 - 56) / 2
-        {"dynamic stacked, collapsed, nothing pinned", dynamic, IslandPlacement::stacked, 0, 300, false, 0},
-        {"dynamic stacked, collapsed, two cells", dynamic, IslandPlacement::stacked, 2, 300, false, 90},
-        {"dynamic stacked, expanded, nothing pinned keeps one cell", dynamic, IslandPlacement::stacked, 0, 300, true,
+        {"split, collapsed", splitIsland, IslandPlacement::stacked, 3, 300, false, 0},
+        {"split, no column measured", splitIsland, IslandPlacement::stacked, 3, 0, true, 0},
+        {"split, expanded, the column decides", splitIsland, IslandPlacement::stacked, 0, 300, true, 0},
+        {"split, expanded, the cells decide", splitIsland, IslandPlacement::stacked, 3, 100, true, 114}, // (336 - 108) / 2
+        {"split, a short column counts as 48", splitIsland, IslandPlacement::stacked, 1, 20, true, 60}, // (176 - 56) / 2
+        {"dynamic stacked, collapsed, nothing pinned", dynamicIsland, IslandPlacement::stacked, 0, 300, false, 0},
+        {"dynamic stacked, collapsed, two cells", dynamicIsland, IslandPlacement::stacked, 2, 300, false, 90},
+        {"dynamic stacked, expanded, nothing pinned keeps one cell", dynamicIsland, IslandPlacement::stacked, 0, 300, true,
          50},
-        {"dynamic side column, collapsed", dynamic, IslandPlacement::sideColumn, 6, 100, false, 0},
-        {"dynamic side column, expanded, cells taller", dynamic, IslandPlacement::sideColumn, 6, 100, true, 70},
-        {"dynamic side column, expanded, column taller", dynamic, IslandPlacement::sideColumn, 2, 300, true, 0},
+        {"dynamic side column, collapsed", dynamicIsland, IslandPlacement::sideColumn, 6, 100, false, 0},
+        {"dynamic side column, expanded, cells taller", dynamicIsland, IslandPlacement::sideColumn, 6, 100, true, 70},
+        {"dynamic side column, expanded, column taller", dynamicIsland, IslandPlacement::sideColumn, 2, 300, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

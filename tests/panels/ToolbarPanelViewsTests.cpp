@@ -27,7 +27,7 @@ namespace {
 using test::PanelHarness;
 using test::runEventsUntil;
 
-const Rect target(400, 50, 400, 800);
+const Rect windowFrame(400, 50, 400, 800);
 
 // Lets deferred layouts and deletions run.
 void settle()
@@ -65,7 +65,7 @@ TEST_P(RestoreDefaultsTest, LeavesEveryTileReachable)
     PanelHarness h({.style = GetParam(),
                     .standardViews = true,
                     .visibleTools = {EdgeTool::files, EdgeTool::apps, EdgeTool::settings}});
-    h.attach(target);
+    h.attach(windowFrame);
     h.environment->toggleTool(EdgeTool::settings);
     settle();
     EXPECT_EQ(tileReach(h.controller->panel()).reachable, 3);
@@ -103,7 +103,7 @@ TEST(ToolbarHelpTexts, ShowWhileAnotherWindowIsActive)
 {
     PanelHarness h(
         {.style = EdgeToolbarPresentation::splitIsland, .quickActions = {EdgeTool::console}, .standardViews = true});
-    h.attach(target);
+    h.attach(windowFrame);
     settle();
     QWidget* panel = h.controller->panel();
     // Another window is the active one, as the device window nearly always is.

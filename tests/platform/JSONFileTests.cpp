@@ -24,13 +24,6 @@ ino_t inodeOf(const QString& path)
     return info.st_ino;
 }
 
-mode_t modeOf(const QString& path)
-{
-    struct stat info { };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
-}
 
 struct SessionMarker {
     QString appVersion;
@@ -55,9 +48,9 @@ TEST(WriteJSONFileTest, writesCompactSortedJsonWithOwnerOnlyPermissions)
     writeJSONFile(marker, file, store);
 
     EXPECT_EQ(readFile(file), R"({"appVersion":"1.2","endedCleanly":true,"startedAt":1700000000.25})");
-    EXPECT_EQ(modeOf(file), 0600u);
-    EXPECT_EQ(modeOf(store), 0700u);
-    EXPECT_EQ(modeOf(dir.filePath("Support")), 0700u); // intermediate folders too
+    EXPECT_EQ(test::modeOf(file), 0600u);
+    EXPECT_EQ(test::modeOf(store), 0700u);
+    EXPECT_EQ(test::modeOf(dir.filePath("Support")), 0700u); // intermediate folders too
 }
 
 TEST(WriteJSONFileTest, sortsKeysOfNestedObjects)
@@ -81,8 +74,8 @@ TEST(WriteJSONFileTest, tightensAStoreFolderAndAFileThatExistedOpen)
     writeJSONFile(nlohmann::json{{"k", "v"}}, file, store);
 
     EXPECT_EQ(readFile(file), R"({"k":"v"})");
-    EXPECT_EQ(modeOf(file), 0600u);
-    EXPECT_EQ(modeOf(store), 0700u);
+    EXPECT_EQ(test::modeOf(file), 0600u);
+    EXPECT_EQ(test::modeOf(store), 0700u);
 }
 
 TEST(WriteJSONFileTest, anUnencodableValueLeavesTheFileAsItWas)

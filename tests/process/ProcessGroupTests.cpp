@@ -19,15 +19,9 @@ namespace {
 using test::runShell;
 using Error = ProcessRunnerError;
 
-pid_t readPid(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
-}
-
 bool waitForFile(const QString& path)
 {
-    return test::eventually([&] { return readPid(path) > 0; });
+    return test::eventually([&] { return test::readPid(path) > 0; });
 }
 
 // Ends a stray process so that a failing test leaves nothing behind.
@@ -70,7 +64,7 @@ TEST(ProcessGroupTest, AStopEndsTheGrandchildOfAWrapperThatIgnoresTerm)
         clock.start();
         const auto result = runShell(R"(/bin/sh -c 'trap "" TERM; echo $$ > "$1"; exec sleep 30' sh "$1"; echo after)",
                                      options, {pidFile});
-        KillOnExit grandchild{readPid(pidFile)};
+        KillOnExit grandchild{test::readPid(pidFile)};
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), byTimeOut ? Error(Error::TimedOut{0.5}) : Error(Error::Cancelled{}));
         EXPECT_LT(clock.elapsed(), 10000);
@@ -88,7 +82,7 @@ TEST(ProcessGroupTest, AStopAfterTheChildExitedEndsWhatItLeftBehind)
     options.timeout = 0.5;
     options.killGracePeriod = 0.3;
     const auto result = runShell(R"((trap "" TERM; exec sleep 30) & echo $! > "$1"; echo early)", options, {pidFile});
-    KillOnExit background{readPid(pidFile)};
+    KillOnExit background{test::readPid(pidFile)};
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::TimedOut{0.5}));
     ASSERT_GT(background.pid, 0);
@@ -147,7 +141,7 @@ TEST(ProcessGroupTest, QuittingKillsEveryRunningGroup)
     const auto process = *started;
     KillOnExit child{process->pid()};
     ASSERT_TRUE(waitForFile(pidFile));
-    KillOnExit grandchild{readPid(pidFile)};
+    KillOnExit grandchild{test::readPid(pidFile)};
 
     ProcessRunner::killAllChildren();
     const auto result = test::await(process->wait());

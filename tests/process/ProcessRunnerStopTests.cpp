@@ -21,12 +21,6 @@ constexpr qint64 promptly = 15000;
 // A child that shrugs off SIGTERM and so needs the forced kill.
 constexpr auto ignoresTerm = "trap '' TERM; while :; do sleep 0.05; done";
 
-pid_t readPid(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
-}
-
 TEST(ProcessRunnerStopTest, TimeOut)
 {
     const double timeouts[] = {0.3, 0, -1};
@@ -234,7 +228,7 @@ TEST(ProcessRunnerStopTest, StopClosesPipesHeldByAGrandchild)
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), c.byTimeOut ? Error(Error::TimedOut{0.5}) : Error(Error::Cancelled{}));
         EXPECT_LT(clock.elapsed(), promptly);
-        if (const pid_t grandchild = readPid(pidFile))
+        if (const pid_t grandchild = test::readPid(pidFile))
             ::kill(grandchild, SIGKILL);
     }
 }
@@ -250,7 +244,7 @@ TEST(ProcessRunnerStopTest, ForcedKillReachesTheGroupTheChildLeads)
     // Cancel once the grandchild is known.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QFile::exists(pidFile) && readPid(pidFile) > 0)
+        if (QFile::exists(pidFile) && test::readPid(pidFile) > 0)
             stop.request_stop();
     });
     poll.start(20);
@@ -261,7 +255,7 @@ TEST(ProcessRunnerStopTest, ForcedKillReachesTheGroupTheChildLeads)
                  options, {pidFile});
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
-    const pid_t grandchild = readPid(pidFile);
+    const pid_t grandchild = test::readPid(pidFile);
     ASSERT_GT(grandchild, 0);
     EXPECT_TRUE(test::eventually([&] { return test::processEnded(grandchild); }));
     ::kill(grandchild, SIGKILL);

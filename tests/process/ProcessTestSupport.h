@@ -45,6 +45,13 @@ inline bool eventually(const std::function<bool()>& condition, int timeoutMs = 1
     return true;
 }
 
+// The process id a child wrote to a file; 0 while the file is absent or empty.
+inline pid_t readPid(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+}
+
 // Gone or a zombie: either way it runs no more.
 inline bool processEnded(pid_t pid)
 {

@@ -27,7 +27,7 @@ using quorvel::test::names;
 
 namespace {
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1"); // booted
+using quorvel::test::demo::phone; // booted
 const QString ipad = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2"); // booted
 const QString shutDown = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3"); // shut down
 const QString unknown = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000FF");

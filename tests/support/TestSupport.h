@@ -21,6 +21,14 @@ inline void PrintTo(const QStringList& list, std::ostream* out)
 
 namespace quorvel::test {
 
+// The simulator stand-in's demo set: its booted iPhone and iPad, two of its apps.
+namespace demo {
+inline const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+inline const QString pad = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
+inline const QString notes = QStringLiteral("com.example.Notes");
+inline const QString shop = QStringLiteral("com.example.Shop");
+} // namespace demo
+
 // Runs a coroutine to completion on the test's event loop.
 template <typename T>
 auto await(QCoro::Task<T>&& task)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FakeRunClosure.h"
+
 #include "RunEventsUntil.h"
 #include "TestSupport.h"
 
@@ -25,11 +27,6 @@
 #include <vector>
 
 namespace quorvel::test {
-
-inline ProcessRunner::Output exitWith(int status, QByteArray out = {}, QByteArray err = {})
-{
-    return ProcessRunner::Output{std::move(out), std::move(err), status, false};
-}
 
 // One entry of a scripted `simctl listapps`.
 struct ListedApp {

@@ -45,7 +45,7 @@ const QMap<QByteArray, QByteArray> unwindSafeDriver;
 
 constexpr int waitLimit = test::windowWaitLimit;
 const char scenarioVariable[] = "QUORVEL_CAPTURE_WINDOW_SCENARIO";
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+using quorvel::test::demo::phone;
 
 TEST(CaptureWindowTest, CaptureRecordStopPreviewSaveCopyAndRevealOnARealDisplay)
 {

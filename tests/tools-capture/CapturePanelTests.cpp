@@ -24,25 +24,6 @@ namespace {
 
 using namespace test;
 
-class FakePasteboard : public CapturePasteboard {
-public:
-    bool refuses = false;
-    QByteArray png;
-    QList<QUrl> fileURLs;
-    bool writePNG(const QByteArray& bytes) override
-    {
-        if (!refuses)
-            png = bytes;
-        return !refuses;
-    }
-    bool writeFileURL(const QUrl& file) override
-    {
-        if (!refuses)
-            fileURLs << file;
-        return !refuses;
-    }
-};
-
 class FakeSessionMode : public ScreenshotSessionMode {
 public:
     bool recording = false;

@@ -2,13 +2,16 @@
 
 #include "SelectionTestSupport.h"
 
+#include "tools/capture/CapturePasteboard.h"
 #include "tools/capture/SimulatorRecordingService.h"
 
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
+#include <QList>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
 #include <coroutine>
@@ -17,6 +20,26 @@
 #include <vector>
 
 namespace quorvel::test {
+
+// A pasteboard that keeps what it is given, or refuses everything.
+class FakePasteboard : public CapturePasteboard {
+public:
+    bool refuses = false;
+    QByteArray png;
+    QList<QUrl> fileURLs;
+    bool writePNG(const QByteArray& bytes) override
+    {
+        if (!refuses)
+            png = bytes;
+        return !refuses;
+    }
+    bool writeFileURL(const QUrl& file) override
+    {
+        if (!refuses)
+            fileURLs << file;
+        return !refuses;
+    }
+};
 
 inline void writePNG(const QString& path, int width = 30, int height = 60)
 {

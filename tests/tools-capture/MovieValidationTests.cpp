@@ -89,7 +89,7 @@ TEST(TruncatedErrorMessage, CutsAfter200UserPerceivedCharacters)
 
 #ifdef QUORVEL_STANDIN_XCRUN
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+using quorvel::test::demo::phone;
 
 // A movie of the iPhone's screen, recorded by the stand-in for about a second.
 std::optional<QString> recordWithStandin(const QString& path, RecordingCodec codec)

@@ -17,20 +17,6 @@ namespace {
 using namespace test;
 using State = SimulatorRecordingSession::State;
 
-class FakePasteboard : public CapturePasteboard {
-public:
-    bool refuses = false;
-    QList<QUrl> fileURLs;
-    bool writePNG(const QByteArray&) override { return !refuses; }
-    bool writeFileURL(const QUrl& file) override
-    {
-        if (refuses)
-            return false;
-        fileURLs << file;
-        return true;
-    }
-};
-
 struct RecordingModelFixture : SelectionFixture, ::testing::Test {
     ManualClock clock;
     ScriptedLauncher launcher;

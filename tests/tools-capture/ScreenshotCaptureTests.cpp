@@ -172,7 +172,7 @@ TEST(ScreenshotImageSize, ReadsThePixelSizeFromTheFile)
 
 #ifdef QUORVEL_STANDIN_XCRUN
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+using quorvel::test::demo::phone;
 
 class StandinScreenshot : public ::testing::Test {
 protected:

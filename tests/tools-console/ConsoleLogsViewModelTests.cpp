@@ -18,10 +18,10 @@ using namespace test;
 using Entries = SimulatorLogStreamService::Entries;
 using Terminated = SimulatorLogStreamService::Terminated;
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+using quorvel::test::demo::phone;
 const QString tablet = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
-const QString notes = QStringLiteral("com.example.Notes");
-const QString shop = QStringLiteral("com.example.Shop");
+using quorvel::test::demo::notes;
+using quorvel::test::demo::shop;
 const QString notesFolder = QStringLiteral("Notes.app");
 const QString notesBinary = QStringLiteral("/data/Containers/Bundle/Application/1A2B/Notes.app/Notes");
 

@@ -27,10 +27,10 @@ namespace {
 
 using namespace test;
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+using quorvel::test::demo::phone;
 const QString twin = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000B7");
-const QString notes = QStringLiteral("com.example.Notes");
-const QString shop = QStringLiteral("com.example.Shop");
+using quorvel::test::demo::notes;
+using quorvel::test::demo::shop;
 
 // The clipboard in memory; refuses every text while `refuses` is set.
 class FakePasteboard : public MacPasteboardAccessing {

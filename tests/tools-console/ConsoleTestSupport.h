@@ -8,12 +8,20 @@
 
 #include <QElapsedTimer>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quorvel::test {
+
+// The process no longer exists (reaped, not merely a zombie).
+inline bool isGone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
 
 // A log child the test drives: it writes lines and ends when told, from any thread.
 class FakeLogProcess : public LogStreamProcessProtocol {

@@ -49,11 +49,6 @@ struct Reports {
     }
 };
 
-bool isGone(pid_t pid)
-{
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 TEST(LogStreamProcessTest, deliversBothPipesAndFlushesTheLastPartialLinesBeforeTheEnd)
 {
     const auto process = LogStreamProcess::make();

@@ -30,13 +30,8 @@ using Event = SimulatorLogStreamService::Event;
 using Entries = SimulatorLogStreamService::Entries;
 using Terminated = SimulatorLogStreamService::Terminated;
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+using quorvel::test::demo::phone;
 const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
-
-bool isGone(pid_t pid)
-{
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
-}
 
 class StandinLogStream : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 // What the inspector makes of a file: its format from the bytes, and whether it may be edited.
+#include "DataInspectorTestSupport.h"
 #include "TestSupport.h"
 
 #include "tools/data-inspector/DataInspectorEditability.h"
@@ -64,13 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassifyCase{"brokenJSON", R"({"a": })", F::unknown},
                       ClassifyCase{"brokenXML", "<?xml version=\"1.0\"?><plist><dict><key>a</key>", F::unknown}),
     [](const auto& info) { return std::string(info.param.name); });
-
-InspectedFile fileAt(const QString& path)
-{
-    auto file = InspectedFile::atPath(path);
-    EXPECT_TRUE(file.has_value()) << path.toStdString();
-    return std::move(file.value());
-}
 
 // A sparse file: the header, then zeros up to the size.
 void writeSparse(const QString& path, const QByteArray& header, qint64 size)

@@ -6,6 +6,8 @@
 #include "TestSupport.h"
 
 #include "tools/data-inspector/DataInspectorViewModel.h"
+#include "tools/data-inspector/InspectedFile.h"
+#include "tools/data-inspector/StructuredValue.h"
 #include "tools/data-inspector/JSONText.h"
 
 #include <nlohmann/json.hpp>
@@ -23,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <ostream>
 
 namespace quorvel {
@@ -37,6 +41,23 @@ inline void PrintTo(const StructuredValue& value, std::ostream* out)
 } // namespace quorvel
 
 namespace quorvel::test {
+
+// The item at a path, as the inspector takes it; fails the test when it can't be taken.
+inline InspectedFile fileAt(const QString& path)
+{
+    auto file = InspectedFile::atPath(path);
+    EXPECT_TRUE(file.has_value()) << path.toStdString();
+    return std::move(file.value());
+}
+
+// A dictionary value from key and value pairs, in their order.
+inline StructuredValue pairs(std::initializer_list<std::pair<const char*, StructuredValue>> entries)
+{
+    StructuredValue::Dictionary dictionary;
+    for (const auto& [key, value] : entries)
+        dictionary.push_back({QString::fromUtf8(key), value});
+    return StructuredValue::dictionary(std::move(dictionary));
+}
 
 // A writable SQLite connection of the test's own.
 class SQLiteWriter {

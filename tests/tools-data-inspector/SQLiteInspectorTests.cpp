@@ -1,4 +1,5 @@
 // The read-only database reader against small databases built here.
+#include "DataInspectorTestSupport.h"
 #include "TestSupport.h"
 
 #include "tools/data-inspector/SQLiteInspector.h"
@@ -55,13 +56,6 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
-
-InspectedFile fileAt(const QString& path)
-{
-    auto file = InspectedFile::atPath(path);
-    EXPECT_TRUE(file.has_value()) << path.toStdString();
-    return std::move(file.value());
-}
 
 const SQLiteInspector::TableInfo* table(const SQLiteInspector::Database& database, const QString& name)
 {

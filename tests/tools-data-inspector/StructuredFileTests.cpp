@@ -1,5 +1,6 @@
 // Loading property-list and JSON files with a fingerprint, and saving them through a verified
 // temporary file that never stays behind.
+#include "DataInspectorTestSupport.h"
 #include "TestSupport.h"
 
 #include "tools/data-inspector/StructuredFile.h"
@@ -22,13 +23,6 @@ namespace {
 using V = StructuredValue;
 using E = DataInspectorError;
 
-InspectedFile fileAt(const QString& path)
-{
-    auto file = InspectedFile::atPath(path);
-    EXPECT_TRUE(file.has_value()) << path.toStdString();
-    return std::move(file.value());
-}
-
 QStringList leftovers(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".quorvel-inspector-*")}, QDir::Files | QDir::Hidden | QDir::System);
@@ -39,14 +33,6 @@ ino_t inodeOf(const QString& path)
     struct stat status { };
     ::lstat(QFile::encodeName(path).constData(), &status);
     return status.st_ino;
-}
-
-V pairs(std::initializer_list<std::pair<const char*, V>> entries)
-{
-    V::Dictionary dictionary;
-    for (const auto& [key, value] : entries)
-        dictionary.push_back({QString::fromUtf8(key), value});
-    return V::dictionary(std::move(dictionary));
 }
 
 const QByteArray xmlPlist = R"(<?xml version="1.0" encoding="UTF-8"?>

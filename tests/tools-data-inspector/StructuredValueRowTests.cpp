@@ -19,14 +19,6 @@ using V = StructuredValue;
 using P = StructuredValuePathComponent;
 using Row = StructuredValueRow;
 
-V pairs(std::initializer_list<std::pair<const char*, V>> entries)
-{
-    V::Dictionary dictionary;
-    for (const auto& [key, value] : entries)
-        dictionary.push_back({QString::fromUtf8(key), value});
-    return V::dictionary(std::move(dictionary));
-}
-
 struct Edit {
     StructuredValue::Path path;
     V value;

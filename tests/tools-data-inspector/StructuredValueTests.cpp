@@ -12,6 +12,7 @@
 #include <limits>
 
 using namespace quorvel;
+using quorvel::test::pairs;
 
 namespace {
 
@@ -25,14 +26,6 @@ V json(const char* text)
     auto value = V::fromJSON(parsed.value_or(nlohmann::json()));
     EXPECT_TRUE(value.has_value());
     return value.value_or(V::null());
-}
-
-V pairs(std::initializer_list<std::pair<const char*, V>> entries)
-{
-    V::Dictionary dictionary;
-    for (const auto& [key, value] : entries)
-        dictionary.push_back({QString::fromUtf8(key), value});
-    return V::dictionary(std::move(dictionary));
 }
 
 QStringList keys(const V& value)

@@ -16,9 +16,9 @@ using namespace quorvel::test;
 
 namespace {
 
-using E = AppURLSchemeError;
+using SchemeError = AppURLSchemeError;
 
-QString describe(const AppURLSchemeService::Result& result)
+QString schemesText(const AppURLSchemeService::Result& result)
 {
     if (!result)
         return QStringLiteral("error: ") + result.error().message();
@@ -81,7 +81,7 @@ TEST(ParseURLTypes, ASchemeIsListedOnceInDeclarationOrderWithItsFirstNameAndRole
                              "Other|second|Viewer";
     for (const bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "XML");
-        EXPECT_EQ(describe(AppURLSchemeService::parseURLTypes(rootWithTypes(types, binary))), expected);
+        EXPECT_EQ(schemesText(AppURLSchemeService::parseURLTypes(rootWithTypes(types, binary))), expected);
     }
 }
 
@@ -104,7 +104,7 @@ TEST(ParseURLTypes, OnlyBytesThatAreNoDictionaryFail)
     };
     for (const auto& [name, row] : rows) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(describe(AppURLSchemeService::parseURLTypes(row.first)), row.second);
+        EXPECT_EQ(schemesText(AppURLSchemeService::parseURLTypes(row.first)), row.second);
     }
 }
 
@@ -128,8 +128,8 @@ TEST_F(InfoPlistFile, ARegularFileIsReadWhole)
 
 TEST_F(InfoPlistFile, NoSuchFileOrFolderIsMissing)
 {
-    EXPECT_EQ(AppURLSchemeService::readInfoPlist(bundle).error(), E::InfoPlistMissing{});
-    EXPECT_EQ(AppURLSchemeService::readInfoPlist(dir.filePath("Gone.app")).error(), E::InfoPlistMissing{});
+    EXPECT_EQ(AppURLSchemeService::readInfoPlist(bundle).error(), SchemeError::InfoPlistMissing{});
+    EXPECT_EQ(AppURLSchemeService::readInfoPlist(dir.filePath("Gone.app")).error(), SchemeError::InfoPlistMissing{});
 }
 
 TEST_F(InfoPlistFile, AnythingButARegularFileIsUnreadable)
@@ -165,19 +165,11 @@ TEST_F(InfoPlistFile, AnythingButARegularFileIsUnreadable)
         QFile::remove(info);
         QDir(info).removeRecursively();
         row.make();
-        EXPECT_EQ(AppURLSchemeService::readInfoPlist(bundle).error(), E::InfoPlistUnreadable{});
+        EXPECT_EQ(AppURLSchemeService::readInfoPlist(bundle).error(), SchemeError::InfoPlistUnreadable{});
     }
 }
 
 // MARK: declaredSchemes
-
-class ScriptedRun : public FakeRunClosure {
-public:
-    ProcessRunner::Result next = exitWith(0);
-
-protected:
-    std::optional<ProcessRunner::Result> scriptedAnswer(const QStringList&) override { return next; }
-};
 
 TEST(DeclaredSchemes, ReadsTheBundleThatSimctlNamesAndEachExitAsItsFailure)
 {
@@ -201,7 +193,7 @@ TEST(DeclaredSchemes, ReadsTheBundleThatSimctlNamesAndEachExitAsItsFailure)
         ScriptedRun run;
         run.next = row.first;
         const AppURLSchemeService service(run.closure());
-        EXPECT_EQ(describe(await(service.declaredSchemes("UDID-1", "com.example.shop"))), row.second);
+        EXPECT_EQ(schemesText(await(service.declaredSchemes("UDID-1", "com.example.shop"))), row.second);
         ASSERT_EQ(run.calls.size(), 1u);
         EXPECT_EQ(run.calls[0].arguments,
                   (QStringList{"simctl", "get_app_container", "UDID-1", "com.example.shop", "app"}));
@@ -226,7 +218,7 @@ TEST(DeclaredSchemes, SimctlFailuresCarryTheirReason)
         run.next = row.first;
         const auto result = await(AppURLSchemeService(run.closure()).declaredSchemes("UDID-1", "com.example.shop"));
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), E::SimctlFailed{row.second});
+        EXPECT_EQ(result.error(), SchemeError::SimctlFailed{row.second});
         EXPECT_EQ(result.error().message(), "Couldn't locate the app on the simulator.");
     }
 }

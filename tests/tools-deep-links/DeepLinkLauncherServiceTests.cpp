@@ -158,15 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // MARK: open
 
-// Answers every command line with the one result the test set.
-class ScriptedRun : public FakeRunClosure {
-public:
-    ProcessRunner::Result next = exitWith(0);
-
-protected:
-    std::optional<ProcessRunner::Result> scriptedAnswer(const QStringList&) override { return next; }
-};
-
 const QString queryURL = QStringLiteral("myapp://item?id=42&token=secret#top");
 
 struct OpenCase {

@@ -11,10 +11,6 @@ namespace {
 
 using E = DeepLinkError;
 
-const QString notes = QStringLiteral("com.example.notes");
-const QString shop = QStringLiteral("com.example.shop");
-const QString plain = QStringLiteral("com.example.plain");
-
 struct Model : ModelFixture, ::testing::Test {
     void SetUp() override
     {

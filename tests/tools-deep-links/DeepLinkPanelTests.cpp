@@ -27,10 +27,6 @@ using namespace quorvel::test;
 
 namespace {
 
-const QString notes = QStringLiteral("com.example.notes");
-const QString shop = QStringLiteral("com.example.shop");
-const QString plain = QStringLiteral("com.example.plain");
-
 void settle()
 {
     for (int i = 0; i < 10; ++i)

@@ -16,7 +16,7 @@ using namespace quorvel::test;
 
 namespace {
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+using quorvel::test::demo::phone;
 const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
 
 class DeepLinkStandin : public ::testing::Test {

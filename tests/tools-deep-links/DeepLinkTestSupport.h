@@ -19,6 +19,20 @@
 
 namespace quorvel::test {
 
+// Apps of the scripted simulators: one with a scheme, one with two and the web's, one with none.
+inline const QString notes = QStringLiteral("com.example.notes");
+inline const QString shop = QStringLiteral("com.example.shop");
+inline const QString plain = QStringLiteral("com.example.plain");
+
+// Answers every command line with the one result the test set.
+class ScriptedRun : public FakeRunClosure {
+public:
+    ProcessRunner::Result next = exitWith(0);
+
+protected:
+    std::optional<ProcessRunner::Result> scriptedAnswer(const QStringList&) override { return next; }
+};
+
 // A parameterised case's name: its label with everything but letters and digits turned into "_".
 inline std::string caseName(const char* label)
 {

@@ -104,7 +104,7 @@ bool endsWithin(std::chrono::milliseconds limit, std::function<void()> work)
     return done.wait_for(limit) == std::future_status::ready;
 }
 
-QString describe(const FileTransferResult::Outcome& outcome)
+QString outcomeText(const FileTransferResult::Outcome& outcome)
 {
     return outcome.isSuccess() ? QStringLiteral("ok") : outcome.error()->message();
 }
@@ -123,7 +123,7 @@ TEST(DeliveryRaces, AParentFolderSwappedForALinkNeverDeliversTheOtherFolder)
     {
         FolderSwapper swapper(dir.filePath("drop/parent"), dir.filePath("elsewhere"));
         for (int i = 0; i < attempts; ++i)
-            ++outcomes[describe(
+            ++outcomes[outcomeText(
                 FileBridgeService::copyFile(dropped, container, "Documents", &FileBridgeService::fileSizeOnDisk))];
     }
     for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
@@ -149,7 +149,7 @@ TEST(DeliveryRaces, ASubFolderSwappedForALinkDuringAFolderCopyNeverBringsItsFile
     {
         FolderSwapper swapper(dir.filePath("drop/tree/sub"), dir.filePath("elsewhere"));
         for (int i = 0; i < attempts / 3; ++i)
-            ++outcomes[describe(FileBridgeService::copyFolder(dropped, container, "Documents"))];
+            ++outcomes[outcomeText(FileBridgeService::copyFolder(dropped, container, "Documents"))];
     }
     const QStringList allowed{"ok",
                               "The folder contains a symbolic link or special file (sub). Links are never "
@@ -211,10 +211,10 @@ TEST(DeliveryRaces, ADestinationSwappedForALinkReceivesNothingOutsideTheContaine
     {
         FolderSwapper swapper(container + "/Documents", dir.filePath("outside"));
         for (int i = 0; i < attempts; ++i) {
-            ++outcomes[describe(
+            ++outcomes[outcomeText(
                 FileBridgeService::copyFile(file, container, "Documents", &FileBridgeService::fileSizeOnDisk))];
             if (i % 3 == 0)
-                ++outcomes[describe(FileBridgeService::copyFolder(folder, container, "Documents"))];
+                ++outcomes[outcomeText(FileBridgeService::copyFolder(folder, container, "Documents"))];
         }
     }
     // Refused, or failed because the folder it was writing into was replaced meanwhile.
@@ -247,8 +247,8 @@ TEST(DeliveryRaces, APipeInPlaceOfADroppedFileNeverBlocks)
     DocumentDeliveryService delivery(makeProcessRunClosure());
     const bool ended = endsWithin(std::chrono::seconds(10), [&] {
         fileOutcome =
-            describe(FileBridgeService::copyFile(file, container, "Documents", &FileBridgeService::fileSizeOnDisk));
-        folderOutcome = describe(FileBridgeService::copyFolder(folder, container, "Documents"));
+            outcomeText(FileBridgeService::copyFile(file, container, "Documents", &FileBridgeService::fileSizeOnDisk));
+        folderOutcome = outcomeText(FileBridgeService::copyFolder(folder, container, "Documents"));
         const auto staged = DocumentDeliveryService::stageIn(dir.filePath("tmp/QuorvelDelivery"), file,
                                                              &DocumentDeliveryService::fileSize, {});
         stagedOutcome = staged ? QStringLiteral("ok") : staged.error().message();
@@ -288,10 +288,10 @@ TEST(DeliveryRaces, ACancelledCopyStopsAtOnceAndLeavesNothing)
 
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(describe(FileBridgeService::copyFile(file, container, "Documents", &FileBridgeService::fileSizeOnDisk,
+    EXPECT_EQ(outcomeText(FileBridgeService::copyFile(file, container, "Documents", &FileBridgeService::fileSizeOnDisk,
                                                    stop.get_token())),
               "Cancelled.");
-    EXPECT_EQ(describe(FileBridgeService::copyFolder(folder, container, "Documents", stop.get_token())), "Cancelled.");
+    EXPECT_EQ(outcomeText(FileBridgeService::copyFolder(folder, container, "Documents", stop.get_token())), "Cancelled.");
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_TRUE(
         QDir(container + "/Documents").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());

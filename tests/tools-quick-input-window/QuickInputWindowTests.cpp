@@ -43,7 +43,7 @@ using Outcome = QuickInputOutcome;
 
 constexpr int waitLimit = test::windowWaitLimit;
 const char scenarioVariable[] = "QUORVEL_QUICK_INPUT_WINDOW_SCENARIO";
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+using quorvel::test::demo::phone;
 
 TEST(QuickInputWindowTest, AProfileIsMadeCopiedClearedAndDeletedOnARealDisplay)
 {

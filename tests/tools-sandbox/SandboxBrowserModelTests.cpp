@@ -66,12 +66,12 @@ TEST_F(BrowserSession, ASuccessfulSessionStartsAtTheRootOfTheContainer)
 TEST_F(BrowserSession, AnInstalledSystemAppCanBeBrowsed)
 {
     // Only developer apps are "visible" while there are any; a system app is still installed.
-    simulator.answers["listapps"] = {exitWith(0,
-                                              "{\n"
-                                              "    \"X\" = { CFBundleIdentifier = \"X\"; ApplicationType = User; };\n"
-                                              "    \"com.apple.Preferences\" = { CFBundleIdentifier = "
-                                              "\"com.apple.Preferences\"; ApplicationType = System; };\n"
-                                              "}\n")};
+    simulator.answers["listapps"].push_back(
+        exitWith(0, "{\n"
+                    "    \"X\" = { CFBundleIdentifier = \"X\"; ApplicationType = User; };\n"
+                    "    \"com.apple.Preferences\" = { CFBundleIdentifier = "
+                    "\"com.apple.Preferences\"; ApplicationType = System; };\n"
+                    "}\n"));
     selection->refreshApps();
     runEventsUntil([&] { return appDiscovery->apps().size() == 2; });
     ASSERT_EQ(appDiscovery->visibleApps().size(), 1);
@@ -125,7 +125,7 @@ struct ContainerLookup : BrowserFixture, ::testing::TestWithParam<ContainerAnswe
 
 TEST_P(ContainerLookup, NeedsOneAbsoluteFolderPath)
 {
-    simulator.answers["get_app_container"] = {exitWith(GetParam().status, GetParam().standardOutput)};
+    simulator.answers["get_app_container"].push_back(exitWith(GetParam().status, GetParam().standardOutput));
     openSession();
     EXPECT_EQ(listing(), GetParam().opens ? "loaded: Documents/, Library/, tmp/" : "failure: containerUnavailable(X)");
     EXPECT_EQ(model->session().has_value(), GetParam().opens);
@@ -169,7 +169,7 @@ TEST_F(BrowserSession, AFailedLookupEndsTheSessionButKeepsThePath)
 {
     openSession();
     enter({"Documents"});
-    simulator.answers["get_app_container"] = {exitWith(1, "", "boom")};
+    simulator.answers["get_app_container"].push_back(exitWith(1, "", "boom"));
     openSession();
     EXPECT_EQ(listing(), "failure: containerUnavailable(X)");
     EXPECT_FALSE(model->session());

@@ -55,7 +55,7 @@ TEST_F(FileActions, WithoutASessionEveryActionIsStale)
     openSession();
     enter({"Documents"});
     const SandboxItem a = item("a.txt");
-    simulator.answers["get_app_container"] = {exitWith(1)};
+    simulator.answers["get_app_container"].push_back(exitWith(1));
     openSession(); // fails: no session, the path stays
     ASSERT_EQ(listing(), "failure: containerUnavailable(X)");
     EXPECT_EQ(everyActionOn(a), QStringList(5, "staleSession"));
@@ -123,7 +123,7 @@ TEST_F(FileActions, EveryActionLooksTheContainerUpAgain)
     await(model->rename(item("a.txt"), "c.txt"));
     await(model->deleteItem(item("b.txt")));
     EXPECT_EQ(simulator.count("get_app_container"), lookups + 2);
-    simulator.answers["get_app_container"] = {exitWith(0, "(null)\n")};
+    simulator.answers["get_app_container"].push_back(exitWith(0, "(null)\n"));
     await(model->deleteItem(item("c.txt")));
     EXPECT_EQ(operationError(), "containerUnavailable(X)");
 }

@@ -15,8 +15,8 @@ using namespace quorvel::test;
 
 namespace {
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
-const QString notes = QStringLiteral("com.example.Notes");
+using quorvel::test::demo::phone;
+using quorvel::test::demo::notes;
 
 ProcessRunner::Output simctl(const QStringList& arguments)
 {

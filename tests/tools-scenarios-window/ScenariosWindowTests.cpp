@@ -33,7 +33,7 @@ using test::spinUntil;
 
 constexpr int waitLimit = test::windowWaitLimit;
 const char scenarioVariable[] = "QUORVEL_SCENARIOS_WINDOW_SCENARIO";
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+using quorvel::test::demo::phone;
 
 TEST(ScenariosWindowTest, AScenarioRunsFromTheListThroughItsConfirmationToItsResult)
 {

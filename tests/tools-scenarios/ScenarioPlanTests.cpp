@@ -95,19 +95,19 @@ TEST_P(ResultSummary, SentenceAndOverallOutcome)
     EXPECT_EQ(result.overallOutcome(), GetParam().overall);
 }
 
-using O = ScenarioStepOutcome::Kind;
+using Kind = ScenarioStepOutcome::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Table, ResultSummary,
     ::testing::Values(SummaryCase{"empty", {}, "No steps ran.", ScenarioOverallOutcome::succeeded},
-                      SummaryCase{"allSucceeded", {O::succeeded, O::succeeded, O::succeeded}, "3 succeeded.", ScenarioOverallOutcome::succeeded},
-                      SummaryCase{"failedAfterProgress", {O::succeeded, O::failed, O::notRun, O::notRun}, "1 succeeded, 1 failed, 2 not run.", ScenarioOverallOutcome::partial},
-                      SummaryCase{"failedFirst", {O::failed, O::notRun, O::notRun}, "1 failed, 2 not run.", ScenarioOverallOutcome::failed},
-                      SummaryCase{"cancelledFirst", {O::cancelled, O::notRun, O::notRun}, "1 cancelled, 2 not run.", ScenarioOverallOutcome::cancelled},
-                      SummaryCase{"cancelledAfterProgress", {O::succeeded, O::cancelled, O::notRun}, "1 succeeded, 1 cancelled, 1 not run.", ScenarioOverallOutcome::partial},
-                      SummaryCase{"partialAlone", {O::partial}, "1 partially completed.", ScenarioOverallOutcome::partial},
-                      SummaryCase{"allKinds", {O::succeeded, O::succeeded, O::partial, O::cancelled, O::notRun}, "2 succeeded, 1 partially completed, 1 cancelled, 1 not run.", ScenarioOverallOutcome::partial},
-                      SummaryCase{"onlyNotRun", {O::notRun, O::notRun}, "2 not run.", ScenarioOverallOutcome::succeeded},
-                      SummaryCase{"twelve", std::vector<O>(12, O::succeeded), "12 succeeded.", ScenarioOverallOutcome::succeeded}),
+                      SummaryCase{"allSucceeded", {Kind::succeeded, Kind::succeeded, Kind::succeeded}, "3 succeeded.", ScenarioOverallOutcome::succeeded},
+                      SummaryCase{"failedAfterProgress", {Kind::succeeded, Kind::failed, Kind::notRun, Kind::notRun}, "1 succeeded, 1 failed, 2 not run.", ScenarioOverallOutcome::partial},
+                      SummaryCase{"failedFirst", {Kind::failed, Kind::notRun, Kind::notRun}, "1 failed, 2 not run.", ScenarioOverallOutcome::failed},
+                      SummaryCase{"cancelledFirst", {Kind::cancelled, Kind::notRun, Kind::notRun}, "1 cancelled, 2 not run.", ScenarioOverallOutcome::cancelled},
+                      SummaryCase{"cancelledAfterProgress", {Kind::succeeded, Kind::cancelled, Kind::notRun}, "1 succeeded, 1 cancelled, 1 not run.", ScenarioOverallOutcome::partial},
+                      SummaryCase{"partialAlone", {Kind::partial}, "1 partially completed.", ScenarioOverallOutcome::partial},
+                      SummaryCase{"allKinds", {Kind::succeeded, Kind::succeeded, Kind::partial, Kind::cancelled, Kind::notRun}, "2 succeeded, 1 partially completed, 1 cancelled, 1 not run.", ScenarioOverallOutcome::partial},
+                      SummaryCase{"onlyNotRun", {Kind::notRun, Kind::notRun}, "2 not run.", ScenarioOverallOutcome::succeeded},
+                      SummaryCase{"twelve", std::vector<Kind>(12, Kind::succeeded), "12 succeeded.", ScenarioOverallOutcome::succeeded}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioStepResult, EqualityComparesEveryField)

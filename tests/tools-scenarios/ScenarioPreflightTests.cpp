@@ -21,7 +21,7 @@ using I = ScenarioPreflightIssue::Kind;
 
 namespace {
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+using quorvel::test::demo::phone;
 const QUuid stepA = QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-00000000000A"));
 const QUuid stepB = QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-00000000000B"));
 const QUuid stepC = QUuid::fromString(QStringLiteral("00000000-0000-0000-0000-00000000000C"));

@@ -17,7 +17,6 @@ using namespace quorvel::test;
 using Phase = ScreenshotSessionController::Phase;
 using EndReason = ScreenshotSessionEndReason;
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000B1");
 
 class SessionFixture : public ::testing::Test, public SelectionFixture {
 protected:
@@ -36,10 +35,10 @@ protected:
 
     void SetUp() override
     {
-        boot(phone, QStringLiteral("iPhone 15"));
+        boot(scriptedPhone, QStringLiteral("iPhone 15"));
         launch();
         refreshDevices();
-        ASSERT_EQ(selection->selectedSimulatorUDID(), phone);
+        ASSERT_EQ(selection->selectedSimulatorUDID(), scriptedPhone);
         source->screen = uniformFrame(100);
     }
     void TearDown() override
@@ -152,7 +151,7 @@ TEST_F(SessionFixture, startNeedsABootedTargetAndKeepsThePreviousSessionOtherwis
     controller->endSession(EndReason::stopped, false);
     const ScreenshotSession previous = *controller->session();
 
-    shutDown(phone);
+    shutDown(scriptedPhone);
     refreshDevices();
     controller->start();
     EXPECT_EQ(controller->error(), ScreenshotSessionError(ScreenshotSessionError::SimulatorNotBooted{}));
@@ -174,7 +173,7 @@ TEST_F(SessionFixture, startWritesTheSessionBeforeThePreviousOneGoes)
     controller->start();
     const ScreenshotSession first = *controller->session();
     EXPECT_EQ(first.captureSpeed, ScreenshotSessionCaptureSpeed::careful);
-    EXPECT_EQ(first.device, (ScreenshotSessionDevice{.udid = phone, .name = "iPhone 15"}));
+    EXPECT_EQ(first.device, (ScreenshotSessionDevice{.udid = scriptedPhone, .name = "iPhone 15"}));
     EXPECT_TRUE(first.isOpen());
     EXPECT_EQ(onDisk(), first);
     EXPECT_EQ(controller->detector().configuration().settleDuration, 1.2);
@@ -357,7 +356,7 @@ TEST_F(SessionFixture, aSimulatorThatWentAwayEndsTheSessionWithoutAnError)
     make();
     controller->start();
     runTo(1001);
-    shutDown(phone);
+    shutDown(scriptedPhone);
     source->observe = [](int) { return FakeDisplaySource::Observation(std::unexpected(DisplaySourceError::CaptureFailed{})); };
     ASSERT_TRUE(runUntil([&] { return controller->phase() == Phase::idle; }));
     EXPECT_EQ(controller->lastEndReason(), EndReason::deviceUnavailable);

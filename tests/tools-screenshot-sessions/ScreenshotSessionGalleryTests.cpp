@@ -29,7 +29,7 @@ using namespace quorvel::test;
 using Phase = ScreenshotSessionController::Phase;
 using Gallery = ScreenshotSessionGalleryView;
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000C1");
+const QString galleryPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000C1");
 
 class GalleryFixture : public ::testing::Test, public SelectionFixture {
 protected:
@@ -46,7 +46,7 @@ protected:
 
     void SetUp() override
     {
-        boot(phone, QStringLiteral("iPhone 15"));
+        boot(galleryPhone, QStringLiteral("iPhone 15"));
         launch();
         refreshDevices();
         source->screen = uniformFrame(100);
@@ -78,7 +78,7 @@ protected:
         ScreenshotSession session{.id = QUuid::createUuid(),
                                   .createdAt = {700000000},
                                   .endedAt = SessionDate{700000100},
-                                  .device = {.udid = phone, .name = QStringLiteral("iPhone 15")},
+                                  .device = {.udid = galleryPhone, .name = QStringLiteral("iPhone 15")},
                                   .captureMode = ScreenshotSessionCaptureMode::automatic,
                                   .captureSpeed = ScreenshotSessionCaptureSpeed::balanced,
                                   .captures = {},

@@ -27,14 +27,13 @@ using Mode = ScreenshotSessionCaptureMode;
 using Speed = ScreenshotSessionCaptureSpeed;
 using Panel = ScreenshotSessionPanelView;
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000B1");
 
 ScreenshotSession keptSession(int captures, bool interrupted = false)
 {
     ScreenshotSession session{.id = QUuid::createUuid(),
                               .createdAt = {700000000},
                               .endedAt = SessionDate{700000100},
-                              .device = {.udid = phone, .name = QStringLiteral("iPhone 15")},
+                              .device = {.udid = scriptedPhone, .name = QStringLiteral("iPhone 15")},
                               .captureMode = Mode::automatic,
                               .captureSpeed = Speed::balanced,
                               .captures = {},
@@ -60,10 +59,10 @@ protected:
 
     void SetUp() override
     {
-        boot(phone, QStringLiteral("iPhone 15"));
+        boot(scriptedPhone, QStringLiteral("iPhone 15"));
         launch();
         refreshDevices();
-        ASSERT_EQ(selection->selectedSimulatorUDID(), phone);
+        ASSERT_EQ(selection->selectedSimulatorUDID(), scriptedPhone);
         source->screen = uniformFrame(100);
         controller = std::make_unique<ScreenshotSessionController>(
             *selection,
@@ -191,7 +190,7 @@ TEST_F(PanelFixture, startSessionNeedsABootedTarget)
 {
     makePanel();
     EXPECT_TRUE(panel->startButton()->isEnabled());
-    shutDown(phone);
+    shutDown(scriptedPhone);
     refreshDevices();
     EXPECT_FALSE(panel->startButton()->isEnabled());
     panel->startButton()->click();

@@ -25,7 +25,7 @@ using EndReason = ScreenshotSessionEndReason;
 
 #ifdef QUORVEL_STANDIN_XCRUN
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1"); // iPhone 15 Pro, booted
+using quorvel::test::demo::phone; // iPhone 15 Pro, booted
 
 ProcessRunner::Output simctl(const QStringList& arguments)
 {

@@ -22,6 +22,9 @@
 
 namespace quorvel::test {
 
+// The simulator the scripted selection boots.
+inline const QString scriptedPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000B1");
+
 // Counts a coroutine of the fakes below from its start to its end.
 class RunningMark {
 public:

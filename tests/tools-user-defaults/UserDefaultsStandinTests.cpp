@@ -17,7 +17,7 @@ using E = UserDefaultsError;
 using LS = UserDefaultsLoadState;
 using V = StructuredValue;
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+using quorvel::test::demo::phone;
 const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
 const QString weatherApp = QStringLiteral("com.example.Weather");
 

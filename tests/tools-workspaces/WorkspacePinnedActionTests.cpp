@@ -34,21 +34,21 @@ TEST_P(PinnedIDs, TitleAndReasonFromTheIdAlone)
 }
 
 const QString selectBooted = QStringLiteral("Select a booted Simulator.");
-const QString notInstalled = QStringLiteral("Not installed on iPhone 15.");
+const QString notInstalledNote = QStringLiteral("Not installed on iPhone 15.");
 const QString gone = QStringLiteral("No longer exists.");
 const QString general = QStringLiteral("Not available right now.");
 
 INSTANTIATE_TEST_SUITE_P(
     Ids, PinnedIDs,
     ::testing::Values(
-        PinCase{"launch", "app.launch:com.example.Shop", "Launch com.example.Shop", selectBooted, notInstalled},
+        PinCase{"launch", "app.launch:com.example.Shop", "Launch com.example.Shop", selectBooted, notInstalledNote},
         PinCase{"terminate", "app.terminate:com.example.Shop", "Terminate com.example.Shop", selectBooted,
-                notInstalled},
+                notInstalledNote},
         PinCase{"sandbox", "files.openSandbox:com.example.Shop", "Open Sandbox \u2014 com.example.Shop", selectBooted,
-                notInstalled},
-        PinCase{"inspect", "files.inspectData:a:b", "Inspect Data \u2014 a:b", selectBooted, notInstalled},
+                notInstalledNote},
+        PinCase{"inspect", "files.inspectData:a:b", "Inspect Data \u2014 a:b", selectBooted, notInstalledNote},
         PinCase{"reset", "testing.resetAppData:com.example.Shop", "Reset App Data \u2014 com.example.Shop",
-                selectBooted, notInstalled},
+                selectBooted, notInstalledNote},
         PinCase{"push", "development.push:basicAlert", "Send Push \u2014 basicAlert", selectBooted,
                 "The push target app isn't installed."},
         PinCase{"deepLink", "development.deepLink:ABC", "Open Deep Link \u2014 deleted favorite", gone, gone},
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         PinCase{"scenario", "testing.scenario.run:ABC", "Run Scenario \u2014 deleted scenario", gone, gone},
         PinCase{"workspace", "workspace.open:ABC", "Open Workspace \u2014 deleted Workspace", gone, gone},
         PinCase{"otherWithEntity", "future.thing:x", "future.thing:x", general, general},
-        PinCase{"launchWithoutEntity", "app.launch:", "app.launch:", selectBooted, notInstalled},
+        PinCase{"launchWithoutEntity", "app.launch:", "app.launch:", selectBooted, notInstalledNote},
         PinCase{"screenshot", "simulator.screenshot", "Take Screenshot", general, general},
         PinCase{"recordingStart", "recording.start", "Start Screen Recording", general, general},
         PinCase{"recordingStop", "recording.stop", "Stop Screen Recording", general, general},

@@ -16,7 +16,7 @@ using Warning = WorkspaceWarning;
 const QString phone = QStringLiteral("11111111-1111-4111-8111-111111111111");
 const QString pad = QStringLiteral("22222222-2222-4222-8222-222222222222");
 const QString spare = QStringLiteral("33333333-3333-4333-8333-333333333333");
-const QString shop = QStringLiteral("com.example.Shop");
+using quorvel::test::demo::shop;
 const QString safari = QStringLiteral("com.apple.mobilesafari");
 
 // simctl listapps per simulator: user apps, and system apps written "system:<id>"; a simulator in

@@ -18,8 +18,7 @@ namespace {
 
 using Step = WorkspaceRestoreStep;
 
-const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1"); // iPhone 15 Pro, booted
-const QString pad = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2"); // iPad Air, booted
+// demo::phone, an iPhone 15 Pro, and demo::pad, an iPad Air, are booted.
 const QString se = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3"); // iPhone SE, shut down
 
 // The environment whose palette link is the model under test.
@@ -47,8 +46,8 @@ protected:
         environment = std::make_unique<LinkedEnvironment>(makeProcessRunClosure());
         await(environment->discovery->refresh());
         ASSERT_EQ(environment->discovery->devices().size(), 3);
-        environment->selection().selectSimulator(phone);
-        await(environment->selection().refreshApps(phone));
+        environment->selection().selectSimulator(demo::phone);
+        await(environment->selection().refreshApps(demo::phone));
         model = std::make_unique<WorkspacesViewModel>(
             WorkspaceStore::load(WorkspaceStore::filePath(dir.filePath("support"))));
         environment->link = model.get();
@@ -91,7 +90,7 @@ TEST_F(WorkspaceStandin, OpensAWorkspaceOnAnotherSimulator)
 {
     const QUuid preset = environment->addPreset("Office", "52.52", "13.405");
     const Workspace workspace = stored({.name = "Shop on the iPad",
-                                        .simulatorPreference = {.exactUDID = pad},
+                                        .simulatorPreference = {.exactUDID = demo::pad},
                                         .appReference = WorkspaceAppReference{"com.example.Shop", "Shop"},
                                         .initialTool = EdgeTool::console,
                                         .appearancePreference = SimulatorAppearance::dark,
@@ -99,7 +98,7 @@ TEST_F(WorkspaceStandin, OpensAWorkspaceOnAnotherSimulator)
     // The plan is published before anything is restored.
     bool selectedWhenPlanned = true;
     QObject::connect(model.get(), &WorkspacesViewModel::currentPlanChanged, [&] {
-        selectedWhenPlanned = environment->selection().selectedSimulatorUDID() == pad;
+        selectedWhenPlanned = environment->selection().selectedSimulatorUDID() == demo::pad;
         EXPECT_TRUE(model->isRestoring());
         EXPECT_FALSE(model->lastRestoreResult());
     });
@@ -117,11 +116,11 @@ TEST_F(WorkspaceStandin, OpensAWorkspaceOnAnotherSimulator)
     EXPECT_EQ(result->plan.appearanceChange,
               (WorkspaceAppearanceChange{SimulatorAppearance::dark, SimulatorAppearance::light}));
 
-    EXPECT_EQ(environment->selection().selectedSimulatorUDID(), pad);
+    EXPECT_EQ(environment->selection().selectedSimulatorUDID(), demo::pad);
     EXPECT_EQ(environment->selection().selectedBundleIdentifier(), QStringLiteral("com.example.Shop"));
-    EXPECT_EQ(simctl({"ui", pad, "appearance"}), QStringLiteral("dark"));
-    EXPECT_EQ(simctl({"ui", phone, "appearance"}), QStringLiteral("light"));
-    EXPECT_EQ(locationOf(pad)["latitude"], 52.52);
+    EXPECT_EQ(simctl({"ui", demo::pad, "appearance"}), QStringLiteral("dark"));
+    EXPECT_EQ(simctl({"ui", demo::phone, "appearance"}), QStringLiteral("light"));
+    EXPECT_EQ(locationOf(demo::pad)["latitude"], 52.52);
     EXPECT_EQ(environment->expanded, EdgeTool::console);
 
     EXPECT_EQ(model->lastRestoreResult(), result);
@@ -199,9 +198,9 @@ TEST_F(WorkspaceStandin, ShutDownSimulatorIsSelectedAndItsLocationStepFails)
 
 TEST_F(WorkspaceStandin, AppearanceIsReadFirstAndLeftAloneWhenItMatches)
 {
-    simctl({"ui", phone, "appearance", "dark"});
+    simctl({"ui", demo::phone, "appearance", "dark"});
     const Workspace workspace = stored({.name = "Dark",
-                                        .simulatorPreference = {.exactUDID = phone},
+                                        .simulatorPreference = {.exactUDID = demo::phone},
                                         .appearancePreference = SimulatorAppearance::dark});
     const auto result = await(model->openWorkspace(workspace.id, *environment));
     ASSERT_TRUE(result);
@@ -210,7 +209,7 @@ TEST_F(WorkspaceStandin, AppearanceIsReadFirstAndLeftAloneWhenItMatches)
     EXPECT_FALSE(steps(*result).contains(Step::applyAppearance));
 
     // An appearance that cannot be read is applied anyway.
-    simctl({"ui", phone, "appearance", "light"});
+    simctl({"ui", demo::phone, "appearance", "light"});
     {
         ScopedVariable fault{"SIMCTL_STANDIN_FAULT_UI", "exit:1:no"};
         const WorkspaceRestorePlan plan = await(WorkspaceRestorePlan::make(workspace, *environment, std::nullopt));
@@ -223,7 +222,7 @@ TEST_F(WorkspaceStandin, AppearanceIsReadFirstAndLeftAloneWhenItMatches)
     const WorkspaceRestorePlan plan = await(WorkspaceRestorePlan::make(workspace, *environment, std::nullopt));
     const WorkspaceRestoreResult run = await(WorkspaceRestore::run(plan, *environment));
     EXPECT_EQ(run.stepOutcomes[1], (WorkspaceRestoreStepOutcome{Step::applyAppearance, true, std::nullopt}));
-    EXPECT_EQ(simctl({"ui", phone, "appearance"}), QStringLiteral("dark"));
+    EXPECT_EQ(simctl({"ui", demo::phone, "appearance"}), QStringLiteral("dark"));
 }
 
 // The user picks another simulator while the appearance is being set; a second open is refused
@@ -232,17 +231,17 @@ TEST_F(WorkspaceStandin, LocationIsCheckedAgainAfterTheWaits)
 {
     const QUuid preset = environment->addPreset("Office", "52.52", "13.405");
     const Workspace workspace = stored({.name = "Phone",
-                                        .simulatorPreference = {.exactUDID = phone},
+                                        .simulatorPreference = {.exactUDID = demo::phone},
                                         .initialTool = EdgeTool::apps,
                                         .appearancePreference = SimulatorAppearance::dark,
                                         .locationPresetID = preset});
     ScopedVariable slow{"SIMCTL_STANDIN_FAULT_UI", "delay:0.4"};
     auto opening = model->openWorkspace(workspace.id, *environment);
     ASSERT_TRUE(model->isRestoring());
-    EXPECT_EQ(model->restoreGate().holders().value(phone), WorkspacesViewModel::restoreOwnerTag);
+    EXPECT_EQ(model->restoreGate().holders().value(demo::phone), WorkspacesViewModel::restoreOwnerTag);
     EXPECT_FALSE(await(model->openWorkspace(workspace.id, *environment)));
     EXPECT_TRUE(runEventsUntil([&] { return environment->controls->state().isBusy(); }));
-    environment->selection().selectSimulator(pad);
+    environment->selection().selectSimulator(demo::pad);
 
     const auto result = await(std::move(opening));
     ASSERT_TRUE(result && result->didOpen);
@@ -250,7 +249,7 @@ TEST_F(WorkspaceStandin, LocationIsCheckedAgainAfterTheWaits)
               (QList<Step>{Step::selectSimulator, Step::applyAppearance, Step::applyLocation, Step::openTool}));
     EXPECT_EQ(result->stepOutcomes[2],
               (WorkspaceRestoreStepOutcome{Step::applyLocation, false, WorkspaceRestore::simulatorChangedMessage}));
-    EXPECT_TRUE(locationOf(phone).is_null() || locationOf(phone)["mode"] != "point");
+    EXPECT_TRUE(locationOf(demo::phone).is_null() || locationOf(demo::phone)["mode"] != "point");
     EXPECT_EQ(environment->expanded, EdgeTool::apps);
     EXPECT_TRUE(model->restoreGate().holders().isEmpty());
 }
@@ -258,7 +257,7 @@ TEST_F(WorkspaceStandin, LocationIsCheckedAgainAfterTheWaits)
 TEST_F(WorkspaceStandin, PaletteOpensThroughTheModel)
 {
     const Workspace opens = stored({.name = "Phone",
-                                    .simulatorPreference = {.exactUDID = phone, .deviceName = "iPhone 15 Pro"},
+                                    .simulatorPreference = {.exactUDID = demo::phone, .deviceName = "iPhone 15 Pro"},
                                     .initialTool = EdgeTool::console});
     const Workspace missing = stored({.name = "Gone", .simulatorPreference = {.exactUDID = "nowhere"}});
     EXPECT_EQ(model->commandWorkspaces(),
