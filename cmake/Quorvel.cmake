@@ -1,3 +1,14 @@
+# quorvel_compile_in_batches(<target> <files per batch>)
+# Compiles the target's files a few at a time as one unit, so that the headers they share are parsed
+# and their templates instantiated once per batch instead of once per file: most of a unit's cost.
+# Names at file scope must then differ between the files of one target.
+function(quorvel_compile_in_batches target size)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  # In a batch every file is an included one, and g++ then warns of each type of an anonymous
+  # namespace that a fixture or a coroutine frame holds.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # quorvel_library(<folder> [DEPS <targets>...])
 # A shared library quorvel_<folder> from the .cpp/.h files of src/<folder> (not its sub-folders,
 # which are libraries of their own). Shared, so that the test programs, most of which link a large
@@ -12,6 +23,8 @@ function(quorvel_library folder)
   list(FILTER compiled INCLUDE REGEX "\\.cpp$")
   if(compiled)
     add_library(quorvel_${name} SHARED ${sources})
+    # Small batches: a change to one file still rebuilds only a few.
+    quorvel_compile_in_batches(quorvel_${name} 4)
     target_include_directories(quorvel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(quorvel_${name} PUBLIC ${ARG_DEPS})
   else()
@@ -32,12 +45,8 @@ function(quorvel_test name)
   string(REPLACE "-" "_" exe ${exe})
   add_executable(test_${exe} ${sources})
   target_link_libraries(test_${exe} PRIVATE quorvel_test_support ${ARG_LIBS})
-  # The test files of one folder share their headers and fakes; compiled in batches they are parsed
-  # and instantiated once per batch instead of once per file.
-  set_target_properties(test_${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
-  # In a batch every file is an included one, and g++ then warns of each fixture in an anonymous
-  # namespace that a test derives from.
-  target_compile_options(test_${exe} PRIVATE -Wno-subobject-linkage)
+  # The test files of one folder share their headers and fakes.
+  quorvel_compile_in_batches(test_${exe} 6)
   # Parameterised cases are named by their own name generators, never by their values' bytes.
   gtest_discover_tests(test_${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TRUE
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

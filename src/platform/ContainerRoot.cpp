@@ -31,7 +31,7 @@ int openat2Call(int folder, const char* path, int flags, mode_t mode)
     return int(::syscall(SYS_openat2, folder, path, &how, sizeof how));
 }
 
-bool isPlainName(const QByteArray& name)
+bool isPlainComponent(const QByteArray& name)
 {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
 }
@@ -130,7 +130,7 @@ std::expected<ContainerRoot, int> ContainerRoot::open(const QString& path)
 std::expected<ContainerRoot::Descriptor, int> ContainerRoot::openEntry(int folder, const QByteArray& name, int flags,
                                                                        mode_t mode)
 {
-    if (!isPlainName(name))
+    if (!isPlainComponent(name))
         return std::unexpected(EINVAL);
     return openComponent(folder, name, flags, mode);
 }
@@ -179,7 +179,7 @@ std::expected<ContainerRoot::Descriptor, int> ContainerRoot::openBeneath(const Q
 std::expected<void, int> ContainerRoot::moveEntry(int fromFolder, const QByteArray& from, int toFolder,
                                                   const QByteArray& to)
 {
-    if (!isPlainName(from) || !isPlainName(to))
+    if (!isPlainComponent(from) || !isPlainComponent(to))
         return std::unexpected(EINVAL);
     if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
         return {};
@@ -211,7 +211,7 @@ std::expected<void, int> ContainerRoot::moveEntry(int fromFolder, const QByteArr
 
 std::expected<void, int> ContainerRoot::removeEntry(int folder, const QByteArray& name)
 {
-    if (!isPlainName(name))
+    if (!isPlainComponent(name))
         return std::unexpected(EINVAL);
     struct stat info { };
     if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -238,7 +238,7 @@ std::expected<void, int> ContainerRoot::removeEntry(int folder, const QByteArray
 std::expected<void, QString> ContainerRoot::copyEntry(int fromFolder, const QByteArray& name, int toFolder,
                                                       const QByteArray& to)
 {
-    if (!isPlainName(name) || !isPlainName(to))
+    if (!isPlainComponent(name) || !isPlainComponent(to))
         return std::unexpected(errorText(EINVAL));
     struct stat info { };
     if (::fstatat(fromFolder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)

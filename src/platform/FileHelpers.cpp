@@ -118,6 +118,11 @@ std::expected<void, FileError> FileHelpers::moveByClaimingName(const QString& fr
     return {};
 }
 
+bool FileHelpers::exists(const QString& path)
+{
+    return fileKind(path).value_or(FileKind::Missing) != FileKind::Missing;
+}
+
 std::expected<FileKind, FileError> FileHelpers::fileKind(const QString& path)
 {
     struct stat info { };

@@ -44,6 +44,8 @@ public:
     // From lstat, so a link is a Symlink whatever it points to. Missing also when a folder on
     // the way does not exist.
     static std::expected<FileKind, FileError> fileKind(const QString& path);
+    // Something, a link included, stands at the path; false too when it can't be told.
+    static bool exists(const QString& path);
 
     // The birth time from statx where the file system records one, else the modification time.
     // Of the item itself, not of what a link points to.

@@ -14,7 +14,7 @@ namespace {
 using Json = nlohmann::json;
 
 // Every record must decode, or the list does not.
-std::optional<QList<DeepLinkFavorite>> decode(const UserDefaults& defaults)
+std::optional<QList<DeepLinkFavorite>> decodeFavorites(const UserDefaults& defaults)
 {
     const std::optional<Json> array = StoredURLList::readArray(defaults, DeepLinkFavoriteStore::key());
     if (!array)
@@ -52,7 +52,7 @@ bool hasURL(const QList<DeepLinkFavorite>& favorites, const QString& urlString)
 
 QList<DeepLinkFavorite> DeepLinkFavoriteStore::load() const
 {
-    return decode(*m_defaults).value_or(QList<DeepLinkFavorite>());
+    return decodeFavorites(*m_defaults).value_or(QList<DeepLinkFavorite>());
 }
 
 void DeepLinkFavoriteStore::save(const QList<DeepLinkFavorite>& favorites) const
@@ -74,7 +74,7 @@ void DeepLinkFavoriteStore::save(const QList<DeepLinkFavorite>& favorites) const
 void DeepLinkFavoriteStore::keepUnreadableValue() const
 {
     const std::optional<PlistValue> stored = m_defaults->object(key());
-    if (!stored || decode(*m_defaults) || m_defaults->contains(unreadableKey()))
+    if (!stored || decodeFavorites(*m_defaults) || m_defaults->contains(unreadableKey()))
         return;
     if (const auto written = m_defaults->setObject(unreadableKey(), *stored); !written)
         qCWarning(deepLinksLog).noquote() << unreadableKey() << written.error().message();

@@ -13,7 +13,7 @@ namespace {
 using Json = nlohmann::json;
 
 // Every record must decode, or the list does not.
-std::optional<QList<DeepLinkHistoryEntry>> decode(const UserDefaults& defaults)
+std::optional<QList<DeepLinkHistoryEntry>> decodeHistory(const UserDefaults& defaults)
 {
     const std::optional<Json> array = StoredURLList::readArray(defaults, DeepLinkHistoryStore::key());
     if (!array)
@@ -46,7 +46,7 @@ DeepLinkHistoryStore::DeepLinkHistoryStore(UserDefaults* defaults, Clock now)
 
 QList<DeepLinkHistoryEntry> DeepLinkHistoryStore::load() const
 {
-    return decode(*m_defaults).value_or(QList<DeepLinkHistoryEntry>());
+    return decodeHistory(*m_defaults).value_or(QList<DeepLinkHistoryEntry>());
 }
 
 void DeepLinkHistoryStore::save(const QList<DeepLinkHistoryEntry>& entries) const

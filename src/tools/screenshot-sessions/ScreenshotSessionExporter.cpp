@@ -15,11 +15,6 @@ namespace quorvel {
 
 namespace {
 
-bool exists(const QString& path)
-{
-    return FileHelpers::fileKind(path).value_or(FileKind::Missing) != FileKind::Missing;
-}
-
 std::optional<qint64> sizeOf(const QString& path)
 {
     struct stat info { };
@@ -32,7 +27,7 @@ std::optional<qint64> sizeOf(const QString& path)
 QString freeFolderName(const QString& folder, const QString& name)
 {
     QString candidate = name;
-    for (int number = 2; exists(folder + u'/' + candidate); ++number)
+    for (int number = 2; FileHelpers::exists(folder + u'/' + candidate); ++number)
         candidate = name + u' ' + QString::number(number);
     return candidate;
 }
@@ -40,14 +35,14 @@ QString freeFolderName(const QString& folder, const QString& name)
 // "Home.png", then "Home 2.png", "Home 3.png"…
 QString freeFileName(const QString& folder, const QString& name)
 {
-    if (!exists(folder + u'/' + name))
+    if (!FileHelpers::exists(folder + u'/' + name))
         return name;
     const auto [stem, extension] = splitFileName(name);
     for (int number = 2;; ++number) {
         QString candidate = stem + u' ' + QString::number(number);
         if (!extension.isEmpty())
             candidate += u'.' + extension;
-        if (!exists(folder + u'/' + candidate))
+        if (!FileHelpers::exists(folder + u'/' + candidate))
             return candidate;
     }
 }
@@ -84,7 +79,7 @@ ScreenshotSessionExporter::exportCaptures(const ScreenshotSession& session, cons
         const auto sourceSize = copied ? sizeOf(source) : std::nullopt;
         if (!copied || !copySize || !sourceSize || *copySize != *sourceSize) {
             qCWarning(screenshotSessionsLog) << "Could not export" << source << "to" << target;
-            if (copied || exists(target))
+            if (copied || FileHelpers::exists(target))
                 QFile::remove(target);
             return std::unexpected(ScreenshotSessionError::ExportFailed{
                 .exported = result.files.size(), .total = static_cast<std::int64_t>(selected.size())});

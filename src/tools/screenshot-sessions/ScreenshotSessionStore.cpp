@@ -53,11 +53,6 @@ std::optional<QByteArray> readDocument(const QString& folder)
     return bytes;
 }
 
-bool exists(const QString& path)
-{
-    return FileHelpers::fileKind(path).value_or(FileKind::Missing) != FileKind::Missing;
-}
-
 FileError errnoError(int number, const QString& path)
 {
     return FileError{number == EEXIST ? FileError::Code::AlreadyExists : FileError::Code::Other, number, path, {}};
@@ -130,7 +125,7 @@ ScreenshotSession ScreenshotSessionStore::repairLoadedSession(const ScreenshotSe
 
     const QString captures = capturesFolder(session.id);
     repaired.captures.removeIf([&](const ScreenshotSessionCapture& capture) {
-        return !exists(captures + u'/' + capture.fileName);
+        return !FileHelpers::exists(captures + u'/' + capture.fileName);
     });
 
     if (FileHelpers::fileKind(captures).value_or(FileKind::Missing) == FileKind::Directory) {

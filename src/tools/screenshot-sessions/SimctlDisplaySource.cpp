@@ -37,11 +37,6 @@ QStringList screenshotArguments(const QString& udid, const QStringList& options,
     return QStringList{QStringLiteral("io"), udid, QStringLiteral("screenshot")} + options + QStringList{file};
 }
 
-bool exists(const QString& path)
-{
-    return FileHelpers::fileKind(path).value_or(FileKind::Missing) != FileKind::Missing;
-}
-
 // A command's outcome as the source reads it: only the exit status and the file it leaves count.
 std::expected<void, DisplaySourceError> commandOutcome(const ProcessRunner::Result& result, const QString& file,
                                                        const std::stop_token& stop)
@@ -51,7 +46,7 @@ std::expected<void, DisplaySourceError> commandOutcome(const ProcessRunner::Resu
             return std::unexpected(DisplaySourceError::Cancelled{});
         return std::unexpected(DisplaySourceError::CaptureFailed{});
     }
-    if (!result->succeeded() || !exists(file))
+    if (!result->succeeded() || !FileHelpers::exists(file))
         return std::unexpected(DisplaySourceError::CaptureFailed{});
     return {};
 }
@@ -107,7 +102,7 @@ QCoro::Task<std::optional<DisplayMask>> fetchDisplayMask(ProcessRunWithTimeoutCl
         screenshotArguments(udid, {QStringLiteral("--type=png"), QStringLiteral("--mask=alpha")}, file), stop);
     const ProcessRunner::Result result = co_await running;
     std::optional<DisplayMask> mask;
-    if (result && result->succeeded() && exists(file)) {
+    if (result && result->succeeded() && FileHelpers::exists(file)) {
         auto decoding = runInBackground<std::optional<DisplayMask>>([file] { return DisplayMask::fromFile(file); });
         mask = co_await decoding;
     }
