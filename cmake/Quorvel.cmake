@@ -48,8 +48,9 @@ function(quorvel_test name)
   # The test files of one folder share their headers and fakes.
   quorvel_compile_in_batches(test_${exe} 6)
   # Parameterised cases are named by their own name generators, never by their values' bytes.
+  # Labelled by folder: `ctest -L tools-files` runs one tool's tests.
   gtest_discover_tests(test_${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TRUE
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
 endfunction()
 
 # quorvel_write_info_json(<path>)
