@@ -3,6 +3,7 @@
 #include "telemetry/CrashReportBuilder.h"
 
 #include <QCryptographicHash>
+#include <nlohmann/json.hpp>
 
 namespace quorvel {
 namespace {

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 namespace quorvel {
 namespace {

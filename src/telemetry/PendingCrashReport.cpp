@@ -3,6 +3,7 @@
 #include "platform/JSONFile.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace quorvel {
 namespace {

@@ -7,6 +7,7 @@
 #include "tools/quick-input/UUIDText.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace quorvel {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace quorvel {
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace quorvel {
 namespace {

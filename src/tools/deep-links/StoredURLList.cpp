@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace quorvel::StoredURLList {
 namespace {

@@ -1,5 +1,7 @@
 #include "tools/location/LocationHistoryStore.h"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel {
 
 nlohmann::json LocationHistoryEntry::toJSON() const

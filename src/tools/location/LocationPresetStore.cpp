@@ -1,5 +1,7 @@
 #include "tools/location/LocationPresetStore.h"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel {
 
 nlohmann::json LocationPreset::toJSON() const

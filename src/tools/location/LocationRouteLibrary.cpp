@@ -15,6 +15,7 @@
 #include <cmath>
 #include <string_view>
 #include <system_error>
+#include <nlohmann/json.hpp>
 
 
 namespace quorvel {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <nlohmann/json.hpp>
 
 namespace quorvel {
 

@@ -2,6 +2,8 @@
 
 #include "tools/quick-input/UUIDText.h"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel {
 
 const QuickInputField* QuickInputProfile::fieldOfKind(QuickInputFieldKind kind) const

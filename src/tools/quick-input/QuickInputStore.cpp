@@ -4,6 +4,7 @@
 #include "tools/quick-input/UUIDText.h"
 
 #include <QSet>
+#include <nlohmann/json.hpp>
 
 namespace quorvel {
 
