@@ -9,7 +9,9 @@
 #include "tools/scenarios/ScenariosView.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -254,6 +256,30 @@ TEST_F(PanelTest, TheRunConfirmationRunsThePlanItWasOpenedFor)
     view->resultSummary()->dismissButton()->click();
     EXPECT_FALSE(model->lastResult());
     ASSERT_TRUE(runEventsUntil([&] { return view->resultSummary() == nullptr; }));
+}
+
+TEST_F(PanelTest, ProgressAfterTheRunViewReplacedTheLibraryTouchesNoRowOfIt)
+{
+    // Several rows, and a run whose two steps wait, so progress comes after the library is gone.
+    store({definitionOf("Links", {K::OpenDeepLink{"myapp://cart"}, K::OpenDeepLink{"myapp://home"}}),
+           definitionOf("Dark", {K::SetAppearance{SimulatorAppearance::dark}}),
+           definitionOf("Light", {K::SetAppearance{SimulatorAppearance::light}})});
+    makeView();
+    ASSERT_EQ(view->rows().size(), 3);
+    simulator.deferred.insert("openurl");
+    run("Links");
+    ASSERT_NE(view->runConfirmation(), nullptr);
+    button(view->runConfirmation(), ScenarioConfirmation::make(*model->pendingPlan()).confirmButtonTitle)->click();
+    ASSERT_TRUE(runEventsUntil([&] { return view->runView() != nullptr && simulator.count("openurl") == 1; }));
+    // The library section and its rows are deleted once the loop runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view->rows().isEmpty());
+
+    ASSERT_TRUE(simulator.completeNext("openurl"));
+    ASSERT_TRUE(runEventsUntil([&] { return simulator.count("openurl") == 2; }));
+    ASSERT_TRUE(simulator.completeNext("openurl"));
+    ASSERT_TRUE(runEventsUntil([&] { return model->lastResult().has_value(); }));
+    EXPECT_EQ(view->rows().size(), 3) << "the library comes back with the result";
 }
 
 TEST_F(PanelTest, DeleteAsksFirstAndCancelKeepsTheScenario)

@@ -119,7 +119,7 @@ void ScenariosView::renderMain()
             return;
         }
         drop(m_runView);
-        drop(m_librarySection);
+        dropLibrary();
         m_editor = new ScenarioEditorView(m_model, *draft, m_mainHost);
         m_mainLayout->addWidget(m_editor);
         return;
@@ -130,7 +130,7 @@ void ScenariosView::renderMain()
             m_runView->setActivity(*run);
             return;
         }
-        drop(m_librarySection);
+        dropLibrary();
         m_runView = new ScenarioRunView(m_model, *run, m_mainHost);
         m_mainLayout->addWidget(m_runView);
         return;
@@ -144,9 +144,7 @@ void ScenariosView::buildLibrary()
 {
     if (m_model.draft() || m_model.activeRun())
         return;
-    drop(m_librarySection);
-    m_rows.clear();
-    m_emptyLibrary = nullptr;
+    dropLibrary();
     m_librarySection = new QWidget(m_mainHost);
     m_librarySection->setObjectName(QStringLiteral("library"));
     auto* section = new QVBoxLayout(m_librarySection);
@@ -181,10 +179,19 @@ void ScenariosView::buildLibrary()
     m_mainLayout->addWidget(m_librarySection);
 }
 
+void ScenariosView::dropLibrary()
+{
+    drop(m_librarySection);
+    m_rows.clear();
+    m_newScenario = nullptr;
+    m_emptyLibrary = nullptr;
+}
+
 void ScenariosView::renderRows()
 {
     for (ScenarioLibraryRowView* row : std::as_const(m_rows))
-        row->render();
+        if (row)
+            row->render();
 }
 
 void ScenariosView::renderIssues()

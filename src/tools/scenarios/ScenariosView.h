@@ -2,25 +2,25 @@
 
 #include "simulator/SimulatorDevice.h"
 #include "tools/scenarios/ScenarioEditorView.h"
+#include "tools/scenarios/ScenarioLibraryRowView.h"
 #include "tools/scenarios/ScenarioResultSummaryView.h"
 #include "tools/scenarios/ScenarioRunView.h"
 #include "tools/scenarios/ScenariosViewModel.h"
 
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 
 #include <optional>
 
-class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace quorvel {
 
 class AppPicker;
-class ScenarioLibraryRowView;
 class SimulatorPicker;
 
 // The Scenarios tool's panel: the target pickers, then the library, the editor while a draft is
@@ -52,7 +52,7 @@ public:
     QLabel* emptyLibraryLabel() const { return m_emptyLibrary; }
     // Above the main area while the library file cannot be read.
     QLabel* loadProblemLabel() const { return m_loadProblem; }
-    const QList<ScenarioLibraryRowView*>& rows() const { return m_rows; }
+    const QList<QPointer<ScenarioLibraryRowView>>& rows() const { return m_rows; }
     // Below the main area, while shown.
     QWidget* issuesBox() const { return m_issues; }
     QList<QLabel*> issueLines() const;
@@ -69,6 +69,7 @@ protected:
 private:
     void renderMain();
     void buildLibrary();
+    void dropLibrary();
     void renderRows();
     void renderIssues();
     void renderResult();
@@ -87,10 +88,11 @@ private:
     QPointer<ScenarioEditorView> m_editor;
     QPointer<ScenarioRunView> m_runView;
     QPointer<QWidget> m_librarySection;
-    QPushButton* m_newScenario = nullptr;
-    QLabel* m_emptyLibrary = nullptr;
+    // Inside m_librarySection: forgotten with it.
+    QPointer<QPushButton> m_newScenario;
+    QPointer<QLabel> m_emptyLibrary;
     QLabel* m_loadProblem = nullptr;
-    QList<ScenarioLibraryRowView*> m_rows;
+    QList<QPointer<ScenarioLibraryRowView>> m_rows;
     QPointer<QWidget> m_issues;
     QPointer<ScenarioResultSummaryView> m_result;
     QPointer<QWidget> m_refusalLine;
