@@ -104,7 +104,10 @@ public:
 
     bool start()
     {
-        m_server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        // -noreset: the stand-in's display probe is the first client to leave, and a server that
+        // resets then refuses the connection Qt opens right after it on a busy machine.
+        m_server.start(QStringLiteral("Xvfb"),
+                       {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24"});
         QDeadlineTimer deadline(20000);
         while (!m_number.endsWith('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
             m_server.waitForReadyRead(100);

@@ -67,10 +67,11 @@ void XvfbSession::start(const QMap<QByteArray, QByteArray>& variables)
 
 void XvfbSession::startXServer()
 {
-    // Xvfb picks a free display itself and writes its number to fd 3.
+    // Xvfb picks a free display itself and writes its number to fd 3. -noreset: a client that
+    // leaves before the window manager comes must not reset the server under the next one.
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    auto xvfb = ChildProcess::start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+    auto xvfb = ChildProcess::start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"},
                                     environment, fds[1]);
     close(fds[1]);
     ASSERT_TRUE(xvfb) << "Xvfb did not start";
