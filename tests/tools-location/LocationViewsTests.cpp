@@ -469,3 +469,46 @@ TEST_F(LocationViews, ScenariosModeListsWhenShownAndForEachTarget)
                           "Scenarios come from the installed Xcode's simctl and can differ per simulator. "
                           "They are not guaranteed to loop; a finished scenario holds its last location."));
 }
+
+TEST_F(LocationViews, ScenariosModeShowsTheOutcomeOfRunWhereItWasPressed)
+{
+    script(simulator, "location", {exitWith(0, scenarioTable())});
+    choose(LocationMode::scenarios);
+    auto* scenarios = qobject_cast<LocationScenariosView*>(content());
+    ASSERT_TRUE(scenarios);
+    ASSERT_TRUE(runEventsUntil([&] { return routes->scenarioState().is<LocationScenarioListState::Loaded>(); }));
+    processEvents();
+    const auto run = [&](const QString& name) {
+        for (QWidget* row : scenarios->listArea()->findChildren<QWidget*>())
+            if (row->accessibleName() == name)
+                return row->findChild<QPushButton*>();
+        return static_cast<QPushButton*>(nullptr);
+    };
+    ASSERT_NE(run("City Run"), nullptr);
+
+    script(simulator, "location", {exitWith(0, scenarioTable()), exitWith(0)});
+    simulator.deferred = {"list"};
+    run("City Run")->click();
+    processEvents();
+    EXPECT_TRUE(showsText(scenarios, "Sending to simulator\u2026"));
+    simulator.deferred.clear();
+    ASSERT_TRUE(simulator.completeNext("list"));
+    ASSERT_TRUE(runEventsUntil([&] { return routes->operationState().is<LocationRouteOperationState::Success>(); }));
+    processEvents();
+    EXPECT_EQ(view->mode(), LocationMode::scenarios);
+    EXPECT_TRUE(showsText(scenarios, "Scenario \u201CCity Run\u201D started on iPhone 15"));
+
+    // A failure shows there too, and stays once the list is read again.
+    script(simulator, "location",
+           {exitWith(0, scenarioTable()), exitWith(1, {}, "Could not find scenario City Run"),
+            exitWith(0, "Name  Description\nFreeway Drive  x\n")});
+    run("City Run")->click();
+    ASSERT_TRUE(runEventsUntil([&] {
+        return routes->scenarioState().is<LocationScenarioListState::Loaded>()
+            && routes->operationState().is<LocationRouteOperationState::Failure>() && run("City Run") == nullptr;
+    }));
+    processEvents();
+    EXPECT_TRUE(showsText(scenarios,
+                          LocationSimulationError(LocationSimulationError::ScenarioUnavailable{"City Run"}).message()));
+    EXPECT_FALSE(showsText(scenarios, "Scenario \u201CCity Run\u201D started on iPhone 15"));
+}

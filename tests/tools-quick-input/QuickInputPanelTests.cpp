@@ -225,6 +225,57 @@ TEST_F(QuickInputPanelTest, TheOutcomeLineShowsEachCaseAndDismissingKeepsThePend
     EXPECT_NE(view->clearButton(), nullptr) << "the pending copy stays";
 }
 
+TEST_F(QuickInputPanelTest, AnOutcomeLineStaysWithTheProfileItWasShownFor)
+{
+    start();
+    addProfile("Work", {plainField(Kind::email, "Email", "work@example.com")});
+    addProfile("Home", {plainField(Kind::email, "Email", "home@example.com")});
+    addProfile("Spare", {});
+    show();
+    menuItem(view->profileMenu(), "Home")->trigger();
+    settle();
+    ASSERT_TRUE(copy(model->selectedProfile()->fields[0]).is<Outcome::Copied>());
+    ASSERT_EQ(clear(), Outcome(Outcome::Cleared{"iPhone 15 Pro"}));
+    settle();
+    ASSERT_NE(view->outcomeLabel(), nullptr);
+    EXPECT_EQ(view->outcomeLabel()->text(), "iPhone 15 Pro's clipboard cleared");
+
+    // Choosing the profile already shown changes nothing.
+    menuItem(view->profileMenu(), "Home")->trigger();
+    settle();
+    ASSERT_NE(view->outcomeLabel(), nullptr);
+
+    menuItem(view->profileMenu(), "Work")->trigger();
+    settle();
+    EXPECT_EQ(view->profileMenuButton()->text(), "Work");
+    EXPECT_EQ(model->outcome(), std::nullopt);
+    EXPECT_EQ(view->outcomeLabel(), nullptr) << "Home's line does not show on Work";
+
+    // Deleting the shown profile: the next one comes without the line, the copy stays clearable.
+    ASSERT_TRUE(copy(model->selectedProfile()->fields[0]).is<Outcome::Copied>());
+    settle();
+    ASSERT_NE(view->outcomeLabel(), nullptr);
+    view->deleteButton()->click();
+    settle();
+    buttonTitled(view->deleteConfirmation(), "Delete Profile")->click();
+    ASSERT_TRUE(runEventsUntil([&] { return model->profiles().size() == 2; }));
+    settle();
+    EXPECT_EQ(view->profileMenuButton()->text(), "Home");
+    EXPECT_EQ(model->outcome(), std::nullopt);
+    EXPECT_EQ(view->outcomeLabel(), nullptr) << "the deleted profile's line does not show on Home";
+    EXPECT_NE(view->clearButton(), nullptr) << "the value is still on the simulator";
+
+    // The last profile deleted, a new one starts without it too.
+    model->setOutcome(Outcome::Cleared{"iPhone 15 Pro"});
+    for (const QUuid& id : {model->profiles()[0].id, model->profiles()[1].id})
+        await(model->deleteProfile(id));
+    model->createProfile();
+    model->setDraft(std::nullopt);
+    settle();
+    EXPECT_EQ(model->outcome(), std::nullopt);
+    EXPECT_EQ(view->outcomeLabel(), nullptr);
+}
+
 TEST_F(QuickInputPanelTest, TheClearRowFollowsThePendingCopy)
 {
     start();

@@ -1,5 +1,6 @@
 #include "tools/location/LocationScenariosView.h"
 
+#include "tools/location/LocationOperationStatusView.h"
 #include "tools/location/LocationRoutesViewModel.h"
 #include "tools/location/LocationViewPieces.h"
 
@@ -45,6 +46,8 @@ LocationScenariosView::LocationScenariosView(LocationRoutesViewModel& model, QWi
     m_listSlot = new QVBoxLayout;
     m_listSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_listSlot);
+    // A scenario's outcome shows under the Run pressed, not only in the route mode.
+    column->addWidget(new LocationOperationStatusView(m_model, this));
     column->addWidget(LocationViewPieces::text(
         QStringLiteral("Scenarios come from the installed Xcode's simctl and can differ per simulator. They are not "
                        "guaranteed to loop; a finished scenario holds its last location."),

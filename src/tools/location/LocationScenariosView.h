@@ -15,7 +15,8 @@ namespace quorvel {
 
 class LocationRoutesViewModel;
 
-// The scenarios mode of the Location tool: the simulator's built-in location scenarios with Run.
+// The scenarios mode of the Location tool: the simulator's built-in location scenarios with Run,
+// and the command status.
 // It lists them whenever it is shown and whenever the target simulator changes, and on Refresh.
 class LocationScenariosView : public QWidget {
     Q_OBJECT

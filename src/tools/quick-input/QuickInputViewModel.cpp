@@ -64,6 +64,10 @@ void QuickInputViewModel::setProfiles(QList<QuickInputProfile> profiles)
 
 void QuickInputViewModel::setSelectedProfileID(std::optional<QUuid> id)
 {
+    if (m_selectedProfileID == id)
+        return;
+    // The outcome line tells of the profile shown until now, so it does not carry over to the next.
+    setOutcome(std::nullopt);
     setObserved(this, m_selectedProfileID, id, &QuickInputViewModel::selectedProfileIDChanged);
 }
 

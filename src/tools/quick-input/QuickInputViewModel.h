@@ -66,6 +66,7 @@ public:
     void setProfiles(QList<QuickInputProfile> profiles);
     const std::optional<QUuid>& selectedProfileID() const { return m_selectedProfileID; }
     void setSelectedProfileID(std::optional<QUuid> id);
+    // Cleared whenever another profile, or none, is selected (deleting the selected one included).
     const std::optional<QuickInputOutcome>& outcome() const { return m_outcome; }
     // The panel dismisses the outcome line with none.
     void setOutcome(std::optional<QuickInputOutcome> outcome);
