@@ -6,7 +6,9 @@ function(quorvel_compile_in_batches target size)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   # In a batch every file is an included one, and g++ then warns of each type of an anonymous
   # namespace that a fixture or a coroutine frame holds.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # quorvel_library(<folder> [DEPS <targets>...])
