@@ -18,6 +18,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
@@ -29,50 +31,63 @@ void setTextColor(QLabel* label, const QColor& color)
 }
 
 // One command: symbol, title, one second line, category. Drawn selected with the accent colour.
+// Kept across presentations while the same commands show, so setAction rewrites every text.
 class CommandRow : public QWidget {
 public:
-    CommandRow(const CommandEntry& entry, CommandPaletteView* view, QWidget* parent)
-        : QWidget(parent), m_id(entry.action.id), m_view(view)
+    CommandRow(const CommandAction& action, CommandPaletteView* view, QWidget* parent) : QWidget(parent), m_view(view)
     {
-        const CommandAction& action = entry.action;
-        setObjectName(QStringLiteral("commandRow:") + action.id.raw);
-        setAccessibleName(CommandPaletteView::accessibilityLabel(action));
         setCursor(Qt::PointingHandCursor);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(10, 7, 10, 7);
         layout->setSpacing(10);
 
-        const QColor symbolColor = action.isDestructive ? Theme::color(NamedColor::red, palette())
-                                                        : Theme::color(HierarchicalStyle::primary, palette());
-        QLabel* symbol = SymbolTable::makeLabel(action.symbolName, 16, symbolColor, this);
-        symbol->setFixedWidth(20);
-        symbol->setAlignment(Qt::AlignCenter);
-        layout->addWidget(symbol);
+        m_symbol = SymbolTable::makeLabel(action.symbolName, 16, palette().color(QPalette::WindowText), this);
+        m_symbol->setFixedWidth(20);
+        m_symbol->setAlignment(Qt::AlignCenter);
+        layout->addWidget(m_symbol);
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        const bool available = action.availability.isAvailable();
-        auto* title = new QLabel(action.title, this);
-        title->setFont(Theme::font(TextStyle::body));
-        setTextColor(title,
-                     Theme::color(available ? HierarchicalStyle::primary : HierarchicalStyle::secondary, palette()));
-        texts->addWidget(title);
-        const std::optional<QString> second = available ? action.subtitle : action.availability.reason();
-        if (second) {
-            auto* line = new QLabel(*second, this);
-            line->setFont(Theme::font(TextStyle::caption));
-            setTextColor(line, Theme::color(HierarchicalStyle::secondary, palette()));
-            line->setTextFormat(Qt::PlainText);
-            line->setWordWrap(false);
-            texts->addWidget(line);
-        }
+        m_title = new QLabel(this);
+        m_title->setFont(Theme::font(TextStyle::body));
+        m_title->setTextFormat(Qt::PlainText);
+        texts->addWidget(m_title);
+        m_secondLine = new QLabel(this);
+        m_secondLine->setFont(Theme::font(TextStyle::caption));
+        setTextColor(m_secondLine, Theme::color(HierarchicalStyle::secondary, palette()));
+        m_secondLine->setTextFormat(Qt::PlainText);
+        m_secondLine->setWordWrap(false);
+        texts->addWidget(m_secondLine);
         layout->addLayout(texts, 1);
 
-        auto* category = new QLabel(rawValue(action.category), this);
-        category->setFont(Theme::font(TextStyle::caption2));
-        setTextColor(category, Theme::color(HierarchicalStyle::tertiary, palette()));
-        layout->addWidget(category);
-        title->setTextFormat(Qt::PlainText);
+        m_category = new QLabel(this);
+        m_category->setFont(Theme::font(TextStyle::caption2));
+        setTextColor(m_category, Theme::color(HierarchicalStyle::tertiary, palette()));
+        layout->addWidget(m_category);
+        setAction(action);
+    }
+
+    void setAction(const CommandAction& action)
+    {
+        m_id = action.id;
+        setObjectName(QStringLiteral("commandRow:") + action.id.raw);
+        setAccessibleName(CommandPaletteView::accessibilityLabel(action));
+
+        m_symbol->setObjectName(QStringLiteral("symbol:") + action.symbolName);
+        m_symbol->setProperty("symbolName", action.symbolName);
+        m_symbol->setText(SymbolTable::text(action.symbolName));
+        SymbolTable::setLabelColor(m_symbol,
+                                   action.isDestructive ? Theme::color(NamedColor::red, palette())
+                                                        : Theme::color(HierarchicalStyle::primary, palette()));
+
+        const bool available = action.availability.isAvailable();
+        m_title->setText(action.title);
+        setTextColor(m_title,
+                     Theme::color(available ? HierarchicalStyle::primary : HierarchicalStyle::secondary, palette()));
+        const std::optional<QString> second = available ? action.subtitle : action.availability.reason();
+        m_secondLine->setText(second.value_or(QString()));
+        m_secondLine->setVisible(second.has_value());
+        m_category->setText(rawValue(action.category));
     }
 
     void setSelected(bool selected)
@@ -102,6 +117,10 @@ protected:
 private:
     CommandActionID m_id;
     QPointer<CommandPaletteView> m_view;
+    QLabel* m_symbol = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_secondLine = nullptr;
+    QLabel* m_category = nullptr;
     bool m_selected = false;
 };
 
@@ -222,28 +241,40 @@ void CommandPaletteView::render()
         m_emptyMessage->setText(noMatches ? QStringLiteral("Try a different search term.") : QString());
         m_emptyMessage->setVisible(noMatches);
         m_results->setCurrentIndex(0);
-        rebuildRows({});
+        showRows({});
         return;
     }
-    rebuildRows(visible);
+    showRows(visible);
     m_results->setCurrentIndex(1);
     const int selected = m_viewModel.selectedIndex();
     for (int i = 0; i < m_rows.size(); ++i)
-        static_cast<CommandRow*>(m_rows[i])->setSelected(i == selected);
+        if (m_rows[i])
+            static_cast<CommandRow*>(m_rows[i].data())->setSelected(i == selected);
 }
 
-void CommandPaletteView::rebuildRows(const QList<CommandEntry>& entries)
+void CommandPaletteView::showRows(const QList<CommandEntry>& entries)
 {
     QList<CommandActionID> ids;
     for (const CommandEntry& entry : entries)
         ids << entry.action.id;
-    // The list is rebuilt only when other commands show; a move of the selection restyles rows.
-    if (ids == m_rowIDs && m_rows.size() == entries.size())
+    // The same commands keep their rows but take the latest texts: a presentation brings a new
+    // context with the same ids.
+    if (ids == m_rowIDs && std::ranges::all_of(m_rows, [](const QPointer<QWidget>& row) { return !row.isNull(); })) {
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            static_cast<CommandRow*>(m_rows[i].data())->setAction(entries[i].action);
         return;
-    qDeleteAll(m_rows);
-    m_rows.clear();
+    }
+    // A click runs its command from inside the row's own event handler, so old rows go later.
+    for (const QPointer<QWidget>& row : std::exchange(m_rows, {})) {
+        if (!row)
+            continue;
+        m_listLayout->removeWidget(row);
+        row->hide();
+        row->setObjectName(QString());
+        row->deleteLater();
+    }
     for (const CommandEntry& entry : entries) {
-        auto* row = new CommandRow(entry, this, m_list);
+        auto* row = new CommandRow(entry.action, this, m_list);
         m_listLayout->insertWidget(m_listLayout->count() - 1, row);
         m_rows << row;
     }
@@ -255,10 +286,12 @@ void CommandPaletteView::scrollToSelection()
     if (!m_viewModel.selectedID() || m_rows.isEmpty())
         return;
     const int index = m_viewModel.selectedIndex();
-    if (index < 0 || index >= m_rows.size())
+    if (index < 0 || index >= m_rows.size() || !m_rows[index])
         return;
     QWidget* row = m_rows[index];
-    m_list->adjustSize();
+    // Places the rows without resizing the list: its width is the scroll area's to set, and a list
+    // resized while the palette is hidden keeps that width when shown again.
+    m_listLayout->activate();
     const int centre = row->y() + row->height() / 2 - m_scroll->viewport()->height() / 2;
     m_scroll->verticalScrollBar()->setValue(centre);
 }

@@ -3,6 +3,7 @@
 #include "palette/CommandAction.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -44,7 +45,7 @@ protected:
 
 private:
     void render();
-    void rebuildRows(const QList<CommandEntry>& entries);
+    void showRows(const QList<CommandEntry>& entries);
     void scrollToSelection();
 
     CommandEnvironmentProviding& m_environment;
@@ -57,7 +58,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
-    QList<QWidget*> m_rows;
+    QList<QPointer<QWidget>> m_rows;
     QList<CommandActionID> m_rowIDs;
 };
 

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -80,6 +82,16 @@ protected:
         return texts;
     }
     QWidget* row(const QString& id) const { return view->findChild<QWidget*>("commandRow:" + id); }
+    // The texts a row shows, its symbol left out.
+    QStringList rowTexts(const QString& id) const
+    {
+        QStringList texts;
+        if (QWidget* shown = row(id))
+            for (QLabel* label : shown->findChildren<QLabel*>())
+                if (label->isVisibleTo(shown) && !label->objectName().startsWith("symbol:"))
+                    texts << label->text();
+        return texts;
+    }
     void type(const QString& text)
     {
         view->searchField()->setFocus();
@@ -116,6 +128,78 @@ TEST_F(CommandPaletteViewTest, RowsShowTheReasonOfAnUnavailableCommandAndNameDes
     const QStringList texts = visibleTexts();
     EXPECT_TRUE(texts.contains("Not now."));
     EXPECT_EQ(texts.count("iPhone 15"), 1); // the unavailable row shows its reason instead
+}
+
+TEST_F(CommandPaletteViewTest, RowsOfTheSameCommandsTakeTheLatestTitleSecondLineAndAvailability)
+{
+    struct Step {
+        const char* name;
+        QString title;
+        CommandAvailability availability;
+        std::optional<QString> subtitle;
+        QStringList texts;
+        QString accessibleName;
+    };
+    const Step steps[] = {
+        {"plain", "Alpha", CommandAvailability::available(), std::nullopt, {"Alpha", "Testing"}, "Alpha, Testing"},
+        {"subtitled",
+         "Alpha",
+         CommandAvailability::available(),
+         "iPhone 15",
+         {"Alpha", "iPhone 15", "Testing"},
+         "Alpha, Testing, iPhone 15"},
+        {"retitled",
+         "Alpha Two",
+         CommandAvailability::available(),
+         "iPad Air",
+         {"Alpha Two", "iPad Air", "Testing"},
+         "Alpha Two, Testing, iPad Air"},
+        {"unavailable",
+         "Alpha Two",
+         CommandAvailability::unavailable("Not now."),
+         "iPad Air",
+         {"Alpha Two", "Not now.", "Testing"},
+         "Alpha Two, Testing, iPad Air, Unavailable: Not now."},
+        {"availableAgain",
+         "Alpha",
+         CommandAvailability::available(),
+         std::nullopt,
+         {"Alpha", "Testing"},
+         "Alpha, Testing"},
+    };
+    for (const Step& step : steps) {
+        // What a new presentation does: the same ids, a fresh context and catalogue.
+        model->setLatestContext(CommandContext{});
+        model->setLatestAllEntries({entry("simulator.screenshot", step.title, CommandExecutionResult::completed(),
+                                          step.availability, false, step.subtitle),
+                                    entry("navigation.apps", "Open Apps")});
+        model->normalizeSelection();
+        EXPECT_EQ(rowTexts("simulator.screenshot"), step.texts) << step.name;
+        ASSERT_TRUE(row("simulator.screenshot")) << step.name;
+        EXPECT_EQ(row("simulator.screenshot")->accessibleName(), step.accessibleName) << step.name;
+        EXPECT_EQ(rowTexts("navigation.apps"), (QStringList{"Open Apps", "Testing"})) << step.name;
+    }
+}
+
+TEST_F(CommandPaletteViewTest, TheSelectedRowIsScrolledIntoView)
+{
+    QList<CommandEntry> entries;
+    for (int i = 0; i < 40; ++i)
+        entries << entry(QStringLiteral("command.%1").arg(i), QStringLiteral("Command %1").arg(i));
+    load({});
+    model->setLatestAllEntries(entries);
+    type("command");
+    const auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    for (int step : {-1, -1, 1, 1}) { // wraps to the end and back to the start
+        key(step < 0 ? Qt::Key_Up : Qt::Key_Down);
+        QWidget* selected = row(model->selectedID()->raw);
+        ASSERT_TRUE(selected);
+        const QRect shown(selected->mapTo(scroll->viewport(), QPoint()), selected->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << model->selectedID()->raw.toStdString();
+        const QMargins margins = scroll->widget()->layout()->contentsMargins();
+        EXPECT_EQ(selected->width(), scroll->viewport()->width() - margins.left() - margins.right());
+    }
 }
 
 TEST_F(CommandPaletteViewTest, ArrowsMoveTheSelectionAroundAndReturnRunsIt)

@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,16 @@ protected:
         return controller->panel().isVisible();
     }
     QRect qtFrame(const Rect& macFrame) const { return qtGlobalRect(macFrame).toRect(); }
+    QWidget* shownRow(const QString& id) const { return controller->view()->findChild<QWidget*>("commandRow:" + id); }
+    // The texts a row shows, its symbol left out.
+    QStringList shownTexts(QWidget* row) const
+    {
+        QStringList texts;
+        for (QLabel* label : row->findChildren<QLabel*>())
+            if (label->isVisibleTo(row) && !label->objectName().startsWith("symbol:"))
+                texts << label->text();
+        return texts;
+    }
 };
 
 TEST_F(CommandPaletteWindowControllerTest, CtrlKPresentsOnlyWithControlAlone)
@@ -143,6 +156,53 @@ TEST_F(CommandPaletteWindowControllerTest, EachPresentationTakesAFreshSnapshot)
     controller->present();
     EXPECT_EQ(model->latestContext().locationPresets.size(), 1);
     EXPECT_EQ(model->latestContext().activeTool, EdgeTool::location);
+}
+
+TEST_F(CommandPaletteWindowControllerTest, AReopenedPaletteShowsEachRowAsItIsNowAcrossTheListsWidth)
+{
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QStringList texts;
+    };
+    const std::vector<Step> steps{
+        {"unchanged", [] {}, {"Take Screenshot", "iPhone 15", "Simulator"}},
+        {"renamed",
+         [this] {
+             environment.simulator.devices[0].name = "iPhone 15 Pro";
+             environment.refreshDevices();
+         },
+         {"Take Screenshot", "iPhone 15 Pro", "Simulator"}},
+        {"shutDown",
+         [this] {
+             environment.shutDown(udidA);
+             environment.refreshDevices();
+         },
+         {"Take Screenshot", "No booted simulator selected.", "Simulator"}},
+        {"bootedAgain",
+         [this] {
+             environment.boot(udidA);
+             environment.refreshDevices();
+             environment.selection().selectSimulator(udidA);
+         },
+         {"Take Screenshot", "iPhone 15 Pro", "Simulator"}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        controller->present();
+        processEvents();
+        QWidget* row = shownRow("simulator.screenshot");
+        ASSERT_TRUE(row) << step.name;
+        EXPECT_EQ(shownTexts(row), step.texts) << step.name;
+        EXPECT_TRUE(row->accessibleName().contains(step.texts[1])) << step.name;
+        // The list fills the scroll area and the row the list.
+        const auto* scroll = controller->view()->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll && scroll->widget()) << step.name;
+        EXPECT_EQ(scroll->widget()->width(), scroll->viewport()->width()) << step.name;
+        const QMargins margins = scroll->widget()->layout()->contentsMargins();
+        EXPECT_EQ(row->width(), scroll->widget()->width() - margins.left() - margins.right()) << step.name;
+        controller->dismiss();
+    }
 }
 
 TEST_F(CommandPaletteWindowControllerTest, EscapeClosesUnlessShiftIsHeldOrAnInputMethodComposes)
