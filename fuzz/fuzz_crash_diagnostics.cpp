@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 void buildEach(const QList<quorvel::CrashDiagnosticInput>& inputs)

@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 
