@@ -2,6 +2,7 @@
 // when they are enabled, the confirmation, progress with its bounded Cancel, the outcome and the
 // Retry Install offer.
 #include "AppDataModelTestSupport.h"
+#include "ConfirmationTestSupport.h"
 
 #include "tools/app-data/AppDataResetView.h"
 
@@ -277,6 +278,36 @@ TEST_F(AppDataPanel, InstallOverAsksWithoutTheResetsWarning)
     EXPECT_EQ(choosersOpened, 1);
     ASSERT_NE(confirmation(), nullptr);
     EXPECT_EQ(model->pendingPlan()->source, AppDataInstallSource::chosenApp(built));
+}
+
+TEST_F(AppDataPanel, ReturnNeverConfirmsADestructiveDialog)
+{
+    nextChoice = builtNotes();
+    const auto asking = [&](QPushButton* button) {
+        return [this, button](const auto& whileShown) {
+            button->click();
+            if (QMessageBox* box = confirmation())
+                whileShown(*box);
+        };
+    };
+    const auto acted = [&] {
+        return model->isBusy() || living.count("terminate") + living.count("uninstall") + living.count("install") != 0;
+    };
+    expectReturnCancels({
+        {.name = "Reset App Data",
+         .destructive = "Reset App Data",
+         .open = asking(view->resetButton()),
+         .acted = acted},
+        {.name = "Reset App Data & Relaunch",
+         .destructive = "Reset App Data && Relaunch",
+         .open = asking(view->resetAndRelaunchButton()),
+         .acted = acted},
+        {.name = "Install Over Existing",
+         .destructive = "Install Over Existing",
+         .open = asking(view->installOverButton()),
+         .acted = acted},
+    });
+    EXPECT_EQ(model->pendingPlan(), std::nullopt);
 }
 
 TEST_F(AppDataPanel, HidingThePanelDropsTheConfirmation)

@@ -1,4 +1,5 @@
 // The Apps panel, offscreen, over the real model and shared selection and a scripted simctl.
+#include "ConfirmationTestSupport.h"
 #include "FakeAppsSimctl.h"
 
 #include "tools/apps/AppIconView.h"
@@ -419,6 +420,29 @@ TEST(AppsPanel, UninstallAsksFirst)
     EXPECT_EQ(fixture.model->pendingUninstall(), std::nullopt);
     fixture.view->confirmPendingUninstall(); // nothing pending: nothing happens
     EXPECT_EQ(fixture.simctl.count("uninstall"), 1);
+}
+
+TEST(AppsPanel, ReturnNeverConfirmsADestructiveDialog)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    fixture.click(fixture.view->row("com.example.notes"));
+    expectReturnCancels({
+        {.name = "Uninstall Notes?",
+         .destructive = "Uninstall",
+         .open =
+             [&](const auto& whileShown) {
+                 fixture.click(fixture.view->uninstallButton());
+                 if (QMessageBox* box = fixture.view->uninstallConfirmation())
+                     whileShown(*box);
+             },
+         .acted =
+             [&] {
+                 return fixture.simctl.count("uninstall") != 0;
+             }},
+    });
+    EXPECT_NE(fixture.view->row("com.example.notes"), nullptr);
 }
 
 TEST(AppsPanel, InstallsFromTheChooserOrADrop)

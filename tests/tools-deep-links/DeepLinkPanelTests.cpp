@@ -1,5 +1,6 @@
 // The Open URL panel, its lists and the favourite sheet, offscreen, over the real model and shared
 // selection and a scripted simctl: what a person sees and what each control does.
+#include "ConfirmationTestSupport.h"
 #include "DeepLinkTestSupport.h"
 
 #include "tools/deep-links/DeepLinkFavoriteRow.h"
@@ -458,6 +459,29 @@ TEST_F(Panel, ClearingRecentsAsksFirstAndRemovesTheKey)
     EXPECT_TRUE(recentRows().isEmpty());
     EXPECT_FALSE(defaults->contains(DeepLinkHistoryStore::key()));
     EXPECT_EQ(favoriteRows(), QStringList{"myapp://fav"});
+}
+
+TEST_F(Panel, ReturnNeverConfirmsADestructiveDialog)
+{
+    choose(phoneUDID);
+    show();
+    openFromField("myapp://one");
+    expectReturnCancels({
+        {.name = "Clear all recent URLs?",
+         .destructive = "Clear Recent URLs",
+         .open =
+             [&](const auto& whileShown) {
+                 view->clearRecentsButton()->click();
+                 settle();
+                 if (QMessageBox* box = view->clearRecentsConfirmation())
+                     whileShown(*box);
+             },
+         .acted =
+             [&] {
+                 return recentRows() != QStringList{"myapp://one"};
+             }},
+    });
+    EXPECT_TRUE(defaults->contains(DeepLinkHistoryStore::key()));
 }
 
 TEST_F(Panel, ARefusedCopyShowsTheErrorAlertEachTime)

@@ -1,4 +1,5 @@
 // The Privacy & Permissions panel, offscreen, over the real model and a scripted simctl.
+#include "ConfirmationTestSupport.h"
 #include "PushPrivacyTestSupport.h"
 
 #include "tools/push-privacy/PrivacyPermissionsView.h"
@@ -217,6 +218,29 @@ TEST(PrivacyPanelTest, resetAllAsksFirstAndNamesItsTarget)
     EXPECT_EQ(f.simulator.lastArguments(), QStringList({"simctl", "privacy", phoneUDID, "reset", "all", notesApp}));
     EXPECT_EQ(f.status(),
               QStringLiteral("Reset all permissions for com.example.Notes. It will ask again on next use."));
+}
+
+TEST(PrivacyPanelTest, returnNeverConfirmsADestructiveDialog)
+{
+    PrivacyPanelFixture f;
+    f.launchWithTarget();
+    f.show();
+    expectReturnCancels({
+        {.name = "Reset all permissions?",
+         .destructive = "Reset All Permissions",
+         .open =
+             [&](const auto& whileShown) {
+                 f.view->resetAllButton()->click();
+                 processEvents();
+                 if (QMessageBox* box = f.view->resetConfirmation())
+                     whileShown(*box);
+             },
+         .acted =
+             [&] {
+                 return f.simulator.count("privacy") != 0;
+             }},
+    });
+    EXPECT_EQ(f.model->pendingReset(), std::nullopt);
 }
 
 TEST(PrivacyPanelTest, theConfirmationActsOnTheTargetItNamed)

@@ -1,4 +1,5 @@
 // The Push Notifications panel, offscreen, over the real model and a scripted simctl.
+#include "ConfirmationTestSupport.h"
 #include "PushPrivacyTestSupport.h"
 
 #include "tools/push-privacy/PushPreset.h"
@@ -204,6 +205,30 @@ TEST(PushSenderPanelTest, clearingAsksFirst)
     EXPECT_FALSE(f.view->confirmClear());
     EXPECT_TRUE(f.view->recentRows().isEmpty());
     EXPECT_FALSE(f.defaults->contains(PushHistoryStore::key));
+}
+
+TEST(PushSenderPanelTest, returnNeverConfirmsADestructiveDialog)
+{
+    PanelFixture f;
+    f.launchWithTarget();
+    f.show();
+    await(f.model->send());
+    expectReturnCancels({
+        {.name = "Clear recent notifications?",
+         .destructive = "Clear Recent Notifications",
+         .open =
+             [&](const auto& whileShown) {
+                 f.view->clearButton()->click();
+                 processEvents();
+                 if (QMessageBox* box = f.view->clearConfirmation())
+                     whileShown(*box);
+             },
+         .acted =
+             [&] {
+                 return f.view->recentRows().size() != 1;
+             }},
+    });
+    EXPECT_TRUE(f.defaults->contains(PushHistoryStore::key));
 }
 
 TEST(PushSenderPanelTest, ctrlReturnSendsOnlyWhenSendIsEnabled)

@@ -1,5 +1,6 @@
 // The Sandbox page offscreen: what a person sees in each state, what each control and key does,
 // the dialogs and drops, and the preview window.
+#include "ConfirmationTestSupport.h"
 #include "SandboxModelTestSupport.h"
 
 #include "tools/sandbox/SandboxBrowserView.h"
@@ -25,6 +26,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace quorvel;
@@ -60,6 +62,7 @@ struct Page : BrowserFixture, ::testing::Test {
     QString alertAnswer = "Cancel";
     QList<SandboxInspection> inspections;
     bool withInspector = true;
+    bool realModalAlerts = false; // the view's own modal run instead of alertAnswer
 
     Page()
     {
@@ -95,10 +98,11 @@ struct Page : BrowserFixture, ::testing::Test {
             copied << "suggested " + name;
             return exportChoice;
         };
-        options.runModalAlert = [this](QMessageBox& alert) -> QAbstractButton* {
-            alerts << alert.text() + " | " + alert.informativeText();
-            return buttonTitled(&alert, alertAnswer);
-        };
+        if (!realModalAlerts)
+            options.runModalAlert = [this](QMessageBox& alert) -> QAbstractButton* {
+                alerts << alert.text() + " | " + alert.informativeText();
+                return buttonTitled(&alert, alertAnswer);
+            };
         view = std::make_unique<SandboxBrowserView>(*model, options);
         view->resize(340, 640);
         if (show) {
@@ -469,6 +473,49 @@ TEST_F(Page, TheDeleteKeyAsksFirstAndNeverForATopLevelFolder)
     settle();
     EXPECT_FALSE(QFile::exists(at("Documents/Inbox")));
     EXPECT_EQ(rows(), QStringList({"a.txt", "link"}));
+}
+
+TEST_F(Page, ReturnNeverConfirmsADestructiveDialog)
+{
+    realModalAlerts = true;
+    makePage();
+    openDocuments();
+    writeFile(folder.filePath("mac/two.txt"), "22");
+    replacementChoice = folder.filePath("mac/two.txt");
+    expectReturnCancels({
+        {.name = "Delete \"a.txt\"?",
+         .destructive = "Delete",
+         .open =
+             [&](const auto& whileShown) {
+                 view->beginDelete(*listed("a.txt"));
+                 if (QMessageBox* box = view->deleteConfirmation())
+                     whileShown(*box);
+             },
+         .acted =
+             [&] {
+                 return !QFile::exists(at("Documents/a.txt"));
+             }},
+        {.name = "Replace \"a.txt\"?",
+         .destructive = "Replace",
+         .open =
+             [&](const auto& whileShown) {
+                 // The confirmation runs modally: it is answered from inside its own loop.
+                 QTimer::singleShot(0, view.get(), [&] {
+                     for (QMessageBox* box : view->findChildren<QMessageBox*>()) {
+                         if (!box->isVisible())
+                             continue;
+                         whileShown(*box);
+                         if (box->isVisible())
+                             box->reject();
+                     }
+                 });
+                 view->chooseReplacement(*listed("a.txt"));
+             },
+         .acted =
+             [&] {
+                 return readFile(at("Documents/a.txt")) != "alpha";
+             }},
+    });
 }
 
 TEST_F(Page, RenameAsksForTheNameAndShowsARefusalInTheErrorAlert)

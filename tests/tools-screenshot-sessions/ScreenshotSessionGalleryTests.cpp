@@ -1,9 +1,12 @@
+#include "ConfirmationTestSupport.h"
 #include "ScreenshotSessionTestSupport.h"
 
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryView.h"
+#include "tools/screenshot-sessions/ScreenshotSessionPanelView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionQuickLook.h"
 #include "tools/screenshot-sessions/ScreenshotThumbnailCache.h"
 
+#include "tools/capture/CapturePanelPieces.h"
 #include "tools/sandbox/SandboxPreviewPanel.h"
 
 #include <QAbstractButton>
@@ -350,6 +353,43 @@ TEST_F(GalleryFixture, deleteAsksWithTheCountThenRemovesAndRenumbers)
     click(1);
     gallery->requestDelete();
     EXPECT_EQ(gallery->deleteConfirmation()->text(), "Delete this screenshot?");
+}
+
+// The gallery's Delete and the panel's Start New Session, which removes the kept session.
+TEST_F(GalleryFixture, returnNeverConfirmsADestructiveDialog)
+{
+    keepSession(2);
+    const QUuid kept = controller->session()->id;
+    makeGallery();
+    ScreenshotSessionPanelView panel(*controller, {});
+    panel.show();
+    expectReturnCancels({
+        {.name = "Delete this screenshot?",
+         .destructive = "Delete",
+         .open =
+             [&](const auto& whileShown) {
+                 click(0);
+                 gallery->deleteButton()->click();
+                 if (QMessageBox* box = gallery->deleteConfirmation())
+                     whileShown(*box);
+             },
+         .acted =
+             [&] {
+                 return controller->session()->captures.size() != 2;
+             }},
+        {.name = "Start a new session?",
+         .destructive = "Start New Session",
+         .open =
+             [&](const auto& whileShown) {
+                 panel.startButton()->click();
+                 if (QMessageBox* box = panel.replaceConfirmation())
+                     whileShown(*box);
+             },
+         .acted =
+             [&] {
+                 return controller->phase() != Phase::idle || controller->session()->id != kept;
+             }},
+    });
 }
 
 // MARK: rename

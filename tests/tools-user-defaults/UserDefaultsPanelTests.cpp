@@ -1,6 +1,7 @@
 // The UserDefaults panel and its rows, offscreen, over the real model, the shared selection and a
 // scripted `defaults`: what each state shows, when each control is enabled, the add form, inline
 // editing, expansion, the row menu and the two confirmations.
+#include "ConfirmationTestSupport.h"
 #include "UserDefaultsTestSupport.h"
 
 #include "tools/user-defaults/ClampedTextLabel.h"
@@ -496,6 +497,37 @@ TEST(UserDefaultsPanelTest, clearAllConfirmsForTheTargetItNamed)
     runEventsUntil([&] { return f.view->content() == Content::noPreferences; });
     EXPECT_EQ(f.banner(), "Cleared all of com.example.Notes's preferences on iPhone 15");
     EXPECT_FALSE(f.view->clearAllAction()->isEnabled()) << "nothing left to clear";
+}
+
+TEST(UserDefaultsPanelTest, returnNeverConfirmsADestructiveDialog)
+{
+    PanelFixture f;
+    f.showLoaded();
+    const auto acted = [&] {
+        return f.defaultsTool.count("delete") != 0;
+    };
+    expectReturnCancels({
+        {.name = "Delete Name?",
+         .destructive = "Delete Key",
+         .open =
+             [&](const auto& whileShown) {
+                 std::unique_ptr<QMenu> menu(f.view->row("Name")->makeContextMenu());
+                 PanelFixture::menuItem(menu.get(), "Delete Key\u2026")->trigger();
+                 if (QMessageBox* box = f.view->deleteConfirmation())
+                     whileShown(*box);
+             },
+         .acted = acted},
+        {.name = "Clear all preferences?",
+         .destructive = "Clear All Preferences",
+         .open =
+             [&](const auto& whileShown) {
+                 f.view->clearAllAction()->trigger();
+                 if (QMessageBox* box = f.view->clearAllConfirmation())
+                     whileShown(*box);
+             },
+         .acted = acted},
+    });
+    EXPECT_TRUE(f.rowKeys().contains("Name"));
 }
 
 // MARK: target changes

@@ -1,6 +1,7 @@
 #include "WorkspacesTestSupport.h"
 
 #include "../support/SelectionTestSupport.h"
+#include "ConfirmationTestSupport.h"
 
 #include "palette/CommandPaletteViewModel.h"
 #include "tools/workspaces/WorkspaceEditorView.h"
@@ -195,6 +196,27 @@ TEST_F(WorkspacesListTest, DeletingAsksFirstAndActsOnTheWorkspaceItWasAskedFor)
     settle();
     EXPECT_FALSE(model->pendingDeleteID());
     EXPECT_EQ(model->store().workspaces().size(), 1);
+}
+
+TEST_F(WorkspacesListTest, ReturnNeverConfirmsADestructiveDialog)
+{
+    const Workspace only = Workspace::make({.name = "Only"});
+    makeModel({only});
+    expectReturnCancels({
+        {.name = "Delete this Workspace?",
+         .destructive = "Delete",
+         .open =
+             [&](const auto& whileShown) {
+                 rows()[0]->deleteButton()->click();
+                 if (QMessageBox* dialog = view->deleteDialog())
+                     whileShown(*dialog);
+             },
+         .acted =
+             [&] {
+                 return model->store().workspaces().size() != 1;
+             }},
+    });
+    EXPECT_FALSE(model->pendingDeleteID());
 }
 
 TEST_F(WorkspacesListTest, AStoreThatCannotBeReadSaysSoAndAFailedSaveIsReported)

@@ -738,6 +738,8 @@ void AppsView::renderConfirmation()
     destructive.setColor(QPalette::ButtonText, Theme::color(NamedColor::red, destructive));
     uninstall->setPalette(destructive);
     box->setDefaultButton(cancel);
+    // Return presses Cancel, even once Tab has reached the destructive button.
+    uninstall->setAutoDefault(false);
     box->setEscapeButton(cancel);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, box, uninstall](QAbstractButton* clicked) {

@@ -694,6 +694,8 @@ void DeepLinkLauncherView::renderConfirmation()
     destructive.setColor(QPalette::ButtonText, Theme::color(NamedColor::red, destructive));
     clear->setPalette(destructive);
     box->setDefaultButton(cancel);
+    // Return presses Cancel, even once Tab has reached the destructive button.
+    clear->setAutoDefault(false);
     box->setEscapeButton(cancel);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, box, clear](QAbstractButton* clicked) {

@@ -679,7 +679,10 @@ void SandboxBrowserView::confirmReplace(const SandboxItem& item, const QString& 
     alert.setInformativeText(QStringLiteral("The existing file will be overwritten with \"%1\". This can't be undone.")
                                  .arg(QFileInfo(replacement).fileName()));
     QPushButton* confirm = alert.addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
-    alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    alert.setDefaultButton(cancel);
+    // Return presses Cancel, even once Tab has reached the destructive button.
+    confirm->setAutoDefault(false);
     if (m_options.runModalAlert(alert) == confirm) [[maybe_unused]]
         auto replacing = m_model.replace(item, replacement);
 }
@@ -696,7 +699,10 @@ void SandboxBrowserView::beginDelete(const SandboxItem& item)
                               ? QStringLiteral("Delete \"%1\" and everything inside it?").arg(item.name)
                               : QStringLiteral("Delete \"%1\"?").arg(item.name));
     QPushButton* remove = confirmation->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    confirmation->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = confirmation->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    confirmation->setDefaultButton(cancel);
+    // Return presses Cancel, even once Tab has reached the destructive button.
+    remove->setAutoDefault(false);
     connect(confirmation, &QMessageBox::finished, this, [this, confirmation, remove] {
         const std::optional<SandboxItem> item = std::exchange(m_deletingItem, std::nullopt);
         if (m_deleteConfirmation == confirmation)

@@ -730,7 +730,10 @@ void ScreenshotSessionGalleryView::requestDelete()
                                 deleteTitle(m_selection.size()), QMessageBox::NoButton, this);
     box->setInformativeText(QStringLiteral("They're removed from this session. Exported copies aren't affected."));
     QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    // Return presses Cancel, even once Tab has reached the destructive button.
+    remove->setAutoDefault(false);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, remove](QAbstractButton* button) {

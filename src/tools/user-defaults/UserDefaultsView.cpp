@@ -711,6 +711,8 @@ void UserDefaultsView::syncClearAllConfirmation()
     QPushButton* clear = box->addButton(QStringLiteral("Clear All Preferences"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
+    // Return presses Cancel, even once Tab has reached the destructive button.
+    clear->setAutoDefault(false);
     box->setEscapeButton(cancel);
     connect(box, &QDialog::finished, this, [this, box, clear, target] {
         if (box->clickedButton() == clear)
@@ -741,6 +743,8 @@ void UserDefaultsView::syncDeleteConfirmation()
     QPushButton* remove = box->addButton(QStringLiteral("Delete Key"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
+    // Return presses Cancel, even once Tab has reached the destructive button.
+    remove->setAutoDefault(false);
     box->setEscapeButton(cancel);
     connect(box, &QDialog::finished, this, [this, box, remove, key] {
         m_pendingDeleteKey.reset();

@@ -246,7 +246,10 @@ void WorkspacesView::followDeleteRequest()
     dialog->setInformativeText(QStringLiteral("This only removes the saved Workspace configuration \u2014 the "
                                               "Simulator, app, and any referenced Scenario or preset are untouched."));
     QPushButton* remove = dialog->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    dialog->setDefaultButton(cancel);
+    // Return presses Cancel, even once Tab has reached the destructive button.
+    remove->setAutoDefault(false);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_deleteDialog = dialog;
     connect(dialog, &QMessageBox::finished, this, [this, dialog, remove, id] {
