@@ -1,4 +1,5 @@
 // The Location tool's views, offscreen: what a person sees and what the controls allow.
+#include "ConfirmationTestSupport.h"
 #include "LocationTestSupport.h"
 
 #include "tools/location/LocationActiveOperationsView.h"
@@ -19,10 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -250,6 +253,31 @@ TEST_F(LocationViews, ThePresetEditorSavesOnlyWhatPasses)
     editor->cancelButton()->click();
     processEvents();
     EXPECT_EQ(model->presets()[0].label, "Park");
+}
+
+TEST_F(LocationViews, ReturnNeverConfirmsClearingTheRecents)
+{
+    // The view's own message box this time.
+    view = std::make_unique<LocationSimulatorView>(*model, LocationSimulatorView::Options{});
+    view->resize(360, 900);
+    view->show();
+    processEvents();
+    await(model->setLocation());
+    processEvents();
+    expectReturnCancels({{.name = "Clear all recent locations?",
+                          .destructive = "Clear Recent Locations",
+                          .open =
+                              [&](const std::function<void(QMessageBox&)>& whileShown) {
+                                  QTimer::singleShot(0, view.get(), [&] {
+                                      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                                      ASSERT_NE(box, nullptr);
+                                      whileShown(*box);
+                                      if (box->isVisible())
+                                          box->reject();
+                                  });
+                                  point()->clearRecentsButton()->click();
+                              },
+                          .acted = [&] { return model->recents().isEmpty(); }}});
 }
 
 TEST_F(LocationViews, ClearingRecentLocationsAsksFirst)

@@ -1,6 +1,7 @@
 // The Quick Input panel offscreen, over the real model and shared selection, scripted clipboard
 // commands and the secret store in memory: what a person sees and what each control does.
 
+#include "ConfirmationTestSupport.h"
 #include "QuickInputPanelSupport.h"
 
 #include <QMessageBox>
@@ -344,6 +345,19 @@ TEST_F(QuickInputPanelTest, DeletingAsksFirstAndTakesTheProfileAndItsSecrets)
     EXPECT_FALSE(view->confirmDelete());
     EXPECT_EQ(view->deleteConfirmation(), nullptr);
     EXPECT_EQ(model->profiles().size(), 1);
+
+    // Return takes Cancel, also once Tab has reached "Delete Profile".
+    expectReturnCancels({{.name = "Delete Work?",
+                          .destructive = "Delete Profile",
+                          .open =
+                              [&](const std::function<void(QMessageBox&)>& whileShown) {
+                                  view->deleteButton()->click();
+                                  settle();
+                                  ASSERT_NE(view->deleteConfirmation(), nullptr);
+                                  whileShown(*view->deleteConfirmation());
+                                  settle();
+                              },
+                          .acted = [&] { return model->profiles().isEmpty(); }}});
 
     view->deleteButton()->click();
     settle();

@@ -1,6 +1,7 @@
 // The Scenarios panel offscreen: the library rows and read-only lines, the file that cannot be
 // read, the issues box, the refusal line, the result summary, and the run and delete
 // confirmations with their texts.
+#include "ConfirmationTestSupport.h"
 #include "ScenariosTestSupport.h"
 
 #include "tools/scenarios/ScenarioEditorView.h"
@@ -280,6 +281,32 @@ TEST_F(PanelTest, ProgressAfterTheRunViewReplacedTheLibraryTouchesNoRowOfIt)
     ASSERT_TRUE(simulator.completeNext("openurl"));
     ASSERT_TRUE(runEventsUntil([&] { return model->lastResult().has_value(); }));
     EXPECT_EQ(view->rows().size(), 3) << "the library comes back with the result";
+}
+
+TEST_F(PanelTest, ReturnNeverConfirmsARunOrADelete)
+{
+    store({definitionOf("Links", {K::OpenDeepLink{"myapp://cart"}})});
+    makeView();
+    expectReturnCancels({
+        {.name = "Run Scenario",
+         .destructive = "Run Scenario",
+         .open =
+             [&](const std::function<void(QMessageBox&)>& whileShown) {
+                 run("Links");
+                 ASSERT_NE(view->runConfirmation(), nullptr);
+                 whileShown(*view->runConfirmation());
+             },
+         .acted = [&] { return simulator.count("openurl") > 0 || model->lastResult().has_value(); }},
+        {.name = "Delete this scenario?",
+         .destructive = "Delete",
+         .open =
+             [&](const std::function<void(QMessageBox&)>& whileShown) {
+                 row("Links")->deleteButton()->click();
+                 ASSERT_NE(view->deleteConfirmation(), nullptr);
+                 whileShown(*view->deleteConfirmation());
+             },
+         .acted = [&] { return model->library().entries().isEmpty(); }},
+    });
 }
 
 TEST_F(PanelTest, DeleteAsksFirstAndCancelKeepsTheScenario)

@@ -81,7 +81,9 @@ bool LocationSimulatorView::confirm(QWidget* parent, const Confirmation& confirm
     box.setWindowModality(Qt::WindowModal);
     box.setInformativeText(confirmation.message);
     QPushButton* destructive = box.addButton(confirmation.destructiveTitle, QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    // Return presses Cancel, even once Tab has reached the destructive button.
+    destructive->setAutoDefault(false);
     box.exec();
     return box.clickedButton() == destructive;
 }

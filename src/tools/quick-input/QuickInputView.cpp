@@ -468,6 +468,8 @@ void QuickInputView::renderConfirmation()
     destructive.setColor(QPalette::ButtonText, Theme::color(NamedColor::red, destructive));
     remove->setPalette(destructive);
     box->setDefaultButton(cancel);
+    // Return presses Cancel, even once Tab has reached the destructive button.
+    remove->setAutoDefault(false);
     box->setEscapeButton(cancel);
     box->setWindowModality(Qt::WindowModal);
     connect(box, &QMessageBox::buttonClicked, this, [this, box, remove](QAbstractButton* clicked) {

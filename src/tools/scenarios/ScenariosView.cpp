@@ -289,6 +289,8 @@ void ScenariosView::syncRunConfirmation()
     QPushButton* confirm = box->addButton(texts.confirmButton, QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
+    // Return presses Cancel, even once Tab has reached the destructive button.
+    confirm->setAutoDefault(false);
     box->setEscapeButton(cancel);
     // The plan the box was opened for is the one its confirm button runs, whatever the model
     // holds by the time the box has closed.
@@ -331,6 +333,7 @@ void ScenariosView::syncDeleteConfirmation()
     QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
+    remove->setAutoDefault(false);
     box->setEscapeButton(cancel);
     const QUuid captured = *id;
     connect(box, &QDialog::finished, this, [this, box, remove, captured] {
