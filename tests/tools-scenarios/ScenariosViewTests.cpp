@@ -197,6 +197,23 @@ TEST_F(PanelTest, IssuesAndRefusalsShowBelowAndANewRunClearsThem)
     EXPECT_TRUE(row("Nothing")->runButton()->isEnabled());
 }
 
+TEST_F(PanelTest, TheIssuesOfALongLibraryComeIntoView)
+{
+    QList<ScenarioDefinition> definitions;
+    for (int i = 1; i <= 12; ++i)
+        definitions << definitionOf(QStringLiteral("Empty %1").arg(i, 2, 10, QLatin1Char('0')), {});
+    store(definitions);
+    makeView();
+    view->resize(320, 400);
+    QCoreApplication::processEvents();
+    run("Empty 01");
+    ASSERT_NE(view->issuesBox(), nullptr);
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    const QRect box(view->issuesBox()->mapTo(view->viewport(), QPoint(0, 0)), view->issuesBox()->size());
+    EXPECT_TRUE(view->viewport()->rect().contains(box)) << "the issues box is out of sight below the library";
+}
+
 TEST_F(PanelTest, WithoutASimulatorRunStillPreparesAndEndsInTheIssues)
 {
     // Two booted phones, so that coming on screen does not choose one.

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -220,7 +221,13 @@ void ScenariosView::renderIssues()
         lines->addWidget(line);
     }
     m_issues = box;
-    m_column->insertWidget(m_column->indexOf(m_mainHost) + 1, box);
+    // Above the library, where the eye is: below a long one it would be out of sight and Run would
+    // seem to do nothing. Scrolled to as well, for a library scrolled down to the row.
+    m_column->insertWidget(m_column->indexOf(m_mainHost), box);
+    QTimer::singleShot(0, box, [this, box] {
+        if (m_issues == box) // not replaced already, and so still inside the view
+            ensureWidgetVisible(box, 0, 8);
+    });
 }
 
 void ScenariosView::renderResult()
@@ -235,8 +242,7 @@ void ScenariosView::renderResult()
         return;
     m_result = new ScenarioResultSummaryView(
         *result, [this] { m_model.setLastResult(std::nullopt); }, widget());
-    const int after = m_issues ? m_column->indexOf(m_issues) : m_column->indexOf(m_mainHost);
-    m_column->insertWidget(after + 1, m_result);
+    m_column->insertWidget(m_column->indexOf(m_mainHost) + 1, m_result);
 }
 
 void ScenariosView::renderRefusal()
