@@ -164,7 +164,7 @@ TEST_F(PanelTest, AFileThatCannotBeReadIsNamedAndSavingStaysRefused)
     EXPECT_NE(view->editor(), nullptr);
 }
 
-TEST_F(PanelTest, IssuesAndRefusalsShowBelowAndANewRunClearsThem)
+TEST_F(PanelTest, IssuesShowAboveRefusalsBelowAndANewRunClearsThem)
 {
     store({definitionOf("Nothing", {}), definitionOf("Dark", {K::SetAppearance{SimulatorAppearance::dark}})});
     makeView();
