@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QShortcut>
 
+#include <map>
+
 namespace quorvel {
 namespace {
 
@@ -261,6 +263,64 @@ TEST_F(ScreenshotPanelFixture, SaveRevealCopyAndSaveAsActOnTheCaptureOnShow)
     processEvents();
     EXPECT_EQ(model->savedURL(), QUrl::fromLocalFile(folder.filePath("chosen.png")));
     EXPECT_EQ(view->savedLine()->text(), "Saved as chosen.png");
+}
+
+// Where each shown button sits in the panel's window, as "x,y widthxheight".
+std::map<const QAbstractButton*, std::string> buttonPlaces(const QWidget* panel)
+{
+    std::map<const QAbstractButton*, std::string> places;
+    for (const QAbstractButton* button : panel->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible())
+            continue;
+        const QPoint at = button->mapTo(button->window(), QPoint(0, 0));
+        places[button] = QStringLiteral("%1,%2 %3x%4")
+                             .arg(at.x())
+                             .arg(at.y())
+                             .arg(button->width())
+                             .arg(button->height())
+                             .toStdString();
+    }
+    return places;
+}
+
+// Each step's rows come or go around the buttons; every button stays where it was first seen.
+TEST_F(ScreenshotPanelFixture, RowsThatComeAndGoNeverMoveAButton)
+{
+    selection->selectSimulator("A");
+    show();
+    enum class Act { nothing, capture, save, failCapture };
+    const struct {
+        const char* step;
+        Act act;
+        bool savedRow, savedLine, failureRow;
+    } steps[] = {
+        {"before a capture", Act::nothing, false, false, false},
+        {"a capture on show", Act::capture, true, false, false},
+        {"saved", Act::save, true, true, false},
+        {"failed after saving", Act::failCapture, true, true, true},
+        {"captured again", Act::capture, true, false, false},
+        {"failed with nothing saved", Act::failCapture, true, false, true},
+    };
+    std::map<const QAbstractButton*, std::pair<std::string, std::string>> first; // place, step
+    for (const auto& step : steps) {
+        if (step.act == Act::capture || step.act == Act::failCapture) {
+            captures.failure = step.act == Act::failCapture ? std::optional(exitWith(1, {}, "boom")) : std::nullopt;
+            captureNow();
+        } else if (step.act == Act::save) {
+            view->saveButton()->click();
+            processEvents();
+        }
+        ASSERT_EQ(shown(view->savedRow()), step.savedRow) << step.step;
+        ASSERT_EQ(shown(view->savedLine()), step.savedLine) << step.step;
+        ASSERT_EQ(shown(view->failureRow()), step.failureRow) << step.step;
+        for (const auto& [button, place] : buttonPlaces(view.get())) {
+            const auto seen = first.try_emplace(button, place, step.step).first;
+            EXPECT_EQ(place, seen->second.first) << button->accessibleName().toStdString() << " moved from "
+                                                 << seen->second.second << " to " << step.step;
+        }
+    }
+    EXPECT_TRUE(first.contains(view->captureButton()) && first.contains(view->saveButton())
+                && first.contains(view->tryAgainButton()) && first.contains(view->destinationRow()));
 }
 
 TEST_F(ScreenshotPanelFixture, TheDestinationRowShowsAndChangesTheSaveFolder)

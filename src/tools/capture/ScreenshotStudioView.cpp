@@ -13,12 +13,14 @@
 
 #include <QButtonGroup>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace quorvel {
 namespace {
@@ -123,29 +125,6 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
     summary->addWidget(m_dateLine);
     single->addWidget(m_summary);
 
-    m_failureRow = new QWidget(m_singleContent);
-    m_failureRow->setObjectName(QStringLiteral("failureRow"));
-    auto* failure = new QHBoxLayout(m_failureRow);
-    failure->setContentsMargins(0, 0, 0, 0);
-    failure->setSpacing(4);
-    failure->addWidget(SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle.fill"), 12,
-                                              Theme::color(NamedColor::orange, palette()), m_failureRow));
-    m_failureMessage = PanelPieces::text(QString(), Theme::font(TextStyle::caption2),
-                                         palette().color(QPalette::WindowText), false, m_failureRow);
-    failure->addWidget(m_failureMessage, 1);
-    m_tryAgain = new CaptureButton(
-        QStringLiteral("Try Again"), {.style = CaptureButtonStyle::bordered, .small = true}, [this] { capture(); },
-        m_failureRow);
-    m_tryAgain->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_tryAgain->setFont(Theme::font(TextStyle::caption2));
-    failure->addWidget(m_tryAgain);
-    single->addWidget(m_failureRow);
-
-    m_savedLine = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false,
-                                    m_singleContent);
-    m_savedLine->setObjectName(QStringLiteral("savedLine"));
-    single->addWidget(m_savedLine);
-
     m_captureButton = new CaptureButton(
         QStringLiteral("Capture"), {.style = CaptureButtonStyle::prominent}, [this] { capture(); }, m_singleContent);
     single->addWidget(m_captureButton);
@@ -168,6 +147,40 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
                           [this] { presentSaveAsPanel(); });
     m_reveal = iconButton(QStringLiteral("Reveal"), QStringLiteral("folder"), [this] { revealSavedCapture(); });
     single->addWidget(m_savedRow);
+
+    // What the last click did goes below the buttons, never above them.
+    m_savedLine = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false,
+                                    m_singleContent);
+    m_savedLine->setObjectName(QStringLiteral("savedLine"));
+    single->addWidget(m_savedLine);
+
+    m_failureRow = new QWidget(m_singleContent);
+    m_failureRow->setObjectName(QStringLiteral("failureRow"));
+    auto* failure = new QHBoxLayout(m_failureRow);
+    failure->setContentsMargins(0, 0, 0, 0);
+    failure->setSpacing(4);
+    failure->addWidget(SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle.fill"), 12,
+                                              Theme::color(NamedColor::orange, palette()), m_failureRow));
+    m_failureMessage = PanelPieces::text(QString(), Theme::font(TextStyle::caption2),
+                                         palette().color(QPalette::WindowText), false, m_failureRow);
+    failure->addWidget(m_failureMessage, 1);
+    m_tryAgain = new CaptureButton(
+        QStringLiteral("Try Again"), {.style = CaptureButtonStyle::bordered, .small = true}, [this] { capture(); },
+        m_failureRow);
+    m_tryAgain->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_tryAgain->setFont(Theme::font(TextStyle::caption2));
+    failure->addWidget(m_tryAgain);
+    single->addWidget(m_failureRow);
+
+    // Rows that come and go keep their space, so no button moves under the pointer. An empty
+    // line is a pixel shorter than one with text: each gets the height of a line of its font.
+    for (QWidget* row : std::initializer_list<QWidget*>{m_summary, m_savedRow, m_savedLine, m_failureRow}) {
+        QSizePolicy policy = row->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        row->setSizePolicy(policy);
+    }
+    for (QLabel* line : {m_summaryLine, m_dateLine, m_savedLine, m_failureMessage})
+        line->setMinimumHeight(qCeil(QFontMetricsF(line->font()).height()));
 
     single->addWidget(PanelPieces::divider(m_singleContent));
     m_destination = new DestinationRow(
