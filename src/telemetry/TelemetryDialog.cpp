@@ -7,15 +7,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace quorvel {
 
 TelemetryDialog::TelemetryDialog(const QString& title, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(title);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // No title bar: openbox puts a close button on every title bar it draws, whatever the Motif
+    // hints say, and closing is ignored here. The content's heading carries the title.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
     setModal(false);
 }
 
@@ -43,6 +48,23 @@ void TelemetryDialog::reject()
 void TelemetryDialog::closeEvent(QCloseEvent* event)
 {
     event->ignore();
+}
+
+void TelemetryDialog::mousePressEvent(QMouseEvent* event)
+{
+    // Without a title bar, dragging the background is how the window moves.
+    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove())
+        return;
+    QDialog::mousePressEvent(event);
+}
+
+void TelemetryDialog::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    // The window manager draws no frame, so the window marks its own edge.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 QLabel* makeTelemetryLabel(const QString& text, TextStyle style, FontWeight weight, HierarchicalStyle level,

@@ -12,9 +12,9 @@ class QPushButton;
 
 namespace quorvel {
 
-// The consent and crash-prompt windows: fixed to their content's size, centred, a title bar
-// without a close button. Closing from outside is ignored; Return presses nothing; Escape calls
-// the cancel action of the moment.
+// The consent and crash-prompt windows: fixed to their content's size, centred, without a title
+// bar and so without a close button; dragging the background moves them. Closing from outside is
+// ignored; Return presses nothing; Escape calls the cancel action of the moment.
 class TelemetryDialog : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +28,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<void()> m_cancel;

@@ -1,5 +1,6 @@
 // The consent window, the crash prompt and the two settings panes, offscreen: texts, enabled
-// states, keys and what each answer does to the controllers.
+// states, keys and what each answer does to the controllers. The two windows also once on an Xvfb
+// server with openbox, in a second copy of this program, as the window manager decorates them.
 
 #include "ScriptedTransport.h"
 
@@ -10,12 +11,15 @@
 #include "telemetry/CrashReportPromptWindowController.h"
 #include "telemetry/TelemetrySettingsPanes.h"
 
+#include "ChildProcess.h"
 #include "RunEventsUntil.h"
 #include "TestSupport.h"
+#include "XvfbSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -24,6 +28,11 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace quorvel {
 namespace {
@@ -355,6 +364,192 @@ TEST_F(TelemetryWindowsTest, crashReportPaneFollowsTheControllerAndTurningOffCle
     EXPECT_TRUE(store.isHandled(key, E));
     EXPECT_EQ(stored(CrashReportSettingsStore::enabledKey), false);
 }
+
+// MARK: on a real display
+
+const char displayScenarioVariable[] = "QUORVEL_TELEMETRY_WINDOWS_DISPLAY_SCENARIO";
+
+TEST(TelemetryWindowsDisplayTest, openboxDrawsNoCloseButtonAndClosingStillDoesNothing)
+{
+    if (!XvfbSession::isXvfbInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    XvfbSession session;
+    session.start();
+    if (testing::Test::HasFatalFailure())
+        return;
+    session.environment["QT_QPA_PLATFORM"] = "xcb";
+    auto environment = session.environment;
+    environment[displayScenarioVariable] = "1";
+    auto scenario = ChildProcess::start({QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
+                                         "--gtest_filter=TelemetryWindowsDisplayScenario.*"},
+                                        environment);
+    ASSERT_TRUE(scenario) << "the scenario did not start";
+    const auto status = scenario->wait(4 * windowWaitLimit);
+    ASSERT_TRUE(status) << "the scenario did not end in time";
+    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
+}
+
+// The windows' properties as the X server holds them, and requests sent the way pagers send them.
+class ServerSide {
+public:
+    ServerSide()
+    {
+        int screenNumber = 0;
+        m_connection = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        m_root = screens.data->root;
+    }
+    ~ServerSide() { xcb_disconnect(m_connection); }
+    ServerSide(const ServerSide&) = delete;
+    ServerSide& operator=(const ServerSide&) = delete;
+
+    bool isConnected() const { return !xcb_connection_has_error(m_connection) && m_root != XCB_WINDOW_NONE; }
+
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
+    // A 32-bit property's values; empty when the window lacks it.
+    QList<std::uint32_t> values(std::uint32_t window, const char* name)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+            nullptr);
+        QList<std::uint32_t> result;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            result = QList<std::uint32_t>(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return result;
+    }
+
+    QString text(std::uint32_t window, const char* name)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr);
+        QString result;
+        if (reply && reply->format == 8)
+            result = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                       xcb_get_property_value_length(reply));
+        std::free(reply);
+        return result;
+    }
+
+    // What a taskbar's "Close" sends: the window manager then asks the window to close.
+    void requestClose(std::uint32_t window)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("_NET_CLOSE_WINDOW");
+        event.data.data32[0] = XCB_CURRENT_TIME;
+        event.data.data32[1] = 2;
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+};
+
+// Counts the close requests that reach a window.
+class CloseCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class TelemetryWindowsOnTheDisplay : public TelemetryWindowsTest {
+public:
+    void TestBody() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        ASSERT_TRUE(m_server.isConnected());
+
+        auto first = firstRun(analytics(), nullptr, true, false);
+        first->show();
+        decoratedWithoutCloseButton(first->window(), "Help Improve Quorvel");
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(stored(AnalyticsSettingsStore::enabledKey), std::nullopt);
+        EXPECT_EQ(finished, 0);
+        first->view()->notNowButton()->click();
+        EXPECT_EQ(first->window(), nullptr);
+        EXPECT_EQ(stored(AnalyticsSettingsStore::enabledKey), false);
+
+        auto c = crashReports();
+        c->ingest({crashAt(E.addDays(-1), 1)});
+        CrashReportPromptWindowController prompt(c, [] {});
+        prompt.show();
+        decoratedWithoutCloseButton(prompt.window(), "Quorvel Quit Unexpectedly");
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(stored(CrashReportSettingsStore::enabledKey), std::nullopt);
+        EXPECT_TRUE(c->hasReportAwaitingDecision());
+        prompt.view()->dontSendButton()->click();
+        EXPECT_EQ(prompt.window(), nullptr);
+        EXPECT_FALSE(c->hasReportAwaitingDecision());
+    }
+
+private:
+    void decoratedWithoutCloseButton(TelemetryDialog* dialog, const QString& title)
+    {
+        ASSERT_TRUE(dialog);
+        SCOPED_TRACE(title.toStdString());
+        const auto window = std::uint32_t(dialog->winId());
+        // Openbox publishes the frame's extents once it has framed the window.
+        QList<std::uint32_t> extents;
+        ASSERT_TRUE(spinUntil([&] { return (extents = m_server.values(window, "_NET_FRAME_EXTENTS")).size() == 4; }))
+            << "openbox did not frame the window";
+
+        const QList<std::uint32_t> types = m_server.values(window, "_NET_WM_WINDOW_TYPE");
+        ASSERT_FALSE(types.isEmpty());
+        EXPECT_EQ(types.first(), m_server.atom("_NET_WM_WINDOW_TYPE_DIALOG"));
+        EXPECT_EQ(m_server.text(window, "_NET_WM_NAME"), title);
+        // Openbox ignores the Motif hints' close function and puts a close button on every title
+        // bar it draws, so a frame without one is taller above the window than below.
+        EXPECT_EQ(extents[2], extents[3]) << "a title bar " << extents[2] << " high, with its close button";
+
+        CloseCounter closes;
+        dialog->installEventFilter(&closes);
+        m_server.requestClose(window);
+        EXPECT_TRUE(spinUntil([&] { return closes.count > 0; })) << "the close request never arrived";
+        dialog->removeEventFilter(&closes);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+
+    ServerSide m_server;
+};
+
+// Registered only in the copy that runs on the server, so a plain run never lists it.
+[[maybe_unused]] const bool displayScenarioRegistered = [] {
+    if (qEnvironmentVariableIsSet(displayScenarioVariable))
+        testing::RegisterTest("TelemetryWindowsDisplayScenario", "Windows", nullptr, nullptr, __FILE__, __LINE__,
+                              []() -> testing::Test* { return new TelemetryWindowsOnTheDisplay; });
+    return true;
+}();
 
 } // namespace
 } // namespace quorvel
