@@ -15,17 +15,25 @@
 #include "tools/capture/ScreenshotStudioView.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
 
+#include "toolbar/QuorvelPanelTheme.h"
+#include "toolbar/ToolPanelThemedChrome.h"
+
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/uio.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace quorvel {
 namespace {
@@ -88,6 +96,99 @@ std::string stateName(const SimulatorRecordingSession::State& state)
     if (const auto* failed = state.as<S::Failed>())
         return "failed: " + failed->error.message().toStdString();
     return std::to_string(state.value.index());
+}
+
+// A person's pointer, moved and pressed through the server's XTEST extension on a connection of its
+// own: the click lands on whatever X window lies on top at that point, as a real click does, where
+// QTest hands the event straight to the widget.
+class XTestPointer {
+public:
+    XTestPointer() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(m_connection, &m_extension);
+        m_ready = xtest && xtest->present;
+    }
+    ~XTestPointer() { xcb_disconnect(m_connection); }
+    XTestPointer(const XTestPointer&) = delete;
+    XTestPointer& operator=(const XTestPointer&) = delete;
+
+    bool isReady() const { return m_ready; }
+
+    // Clicks the left button at the middle of the widget as it lies on the screen.
+    bool click(const QWidget* widget)
+    {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        return fake(XCB_MOTION_NOTIFY, 0, at) && fake(XCB_BUTTON_PRESS, 1, at) && fake(XCB_BUTTON_RELEASE, 1, at);
+    }
+
+private:
+    // XTestFakeInput, which the installed xcb has no binding for.
+    struct FakeInput {
+        std::uint8_t major = 0;
+        std::uint8_t minor = 2;
+        std::uint16_t length = 9;
+        std::uint8_t type = 0;
+        std::uint8_t detail = 0;
+        std::uint16_t pad0 = 0;
+        std::uint32_t time = 0;
+        std::uint32_t root = 0;
+        std::uint32_t pad1[2] = {};
+        std::int16_t rootX = 0;
+        std::int16_t rootY = 0;
+        std::uint32_t pad2 = 0;
+        std::uint16_t pad3 = 0;
+        std::uint8_t pad4 = 0;
+        std::uint8_t deviceId = 0;
+    };
+    static_assert(sizeof(FakeInput) == 36);
+
+    bool fake(std::uint8_t type, std::uint8_t detail, QPoint at)
+    {
+        if (!m_ready)
+            return false;
+        FakeInput input{.type = type,
+                        .detail = detail,
+                        .root = m_root,
+                        .rootX = std::int16_t(at.x()),
+                        .rootY = std::int16_t(at.y())};
+        iovec parts[3] = {};
+        parts[2].iov_base = &input;
+        parts[2].iov_len = sizeof input;
+        xcb_protocol_request_t request{.count = 1, .ext = &m_extension, .opcode = 2, .isvoid = 1};
+        const xcb_void_cookie_t cookie{xcb_send_request(m_connection, XCB_REQUEST_CHECKED, parts + 2, &request)};
+        xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
+        free(error);
+        return !error;
+    }
+
+    xcb_extension_t m_extension{"XTEST", 0};
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    bool m_ready = false;
+};
+
+// The share of the area's pixels, as the screen shows them, that differ clearly from the colour at
+// `background`.
+double shareUnlike(const QRect& area, QPoint background)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QImage shown = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    const QColor plain = screen->grabWindow(0, background.x(), background.y(), 1, 1).toImage().pixelColor(0, 0);
+    if (shown.isNull())
+        return 0;
+    qsizetype unlike = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (std::abs(pixel.red() - plain.red()) + std::abs(pixel.green() - plain.green())
+                    + std::abs(pixel.blue() - plain.blue())
+                > 48)
+                ++unlike;
+        }
+    return double(unlike) / double(shown.width() * shown.height());
 }
 
 // The desktop's file manager as the panels reach it: org.freedesktop.FileManager1 on the session bus.
@@ -193,10 +294,14 @@ public:
                                        SimulatorRecordingService({.temporaryDirectory = m_dir.filePath("recordings")}),
                                        RecordingExportService{}, RecordingDestinationStore{m_defaults.get()}, m_gate,
                                        std::make_shared<SystemCapturePasteboard>());
-        ScreenRecordingView view(model, {});
-        view.resize(300, 720);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        // In the tool panel's chrome, as the panel shows it: its border lies over the content.
+        ToolPanelThemedChrome chrome(QuorvelPanelTheme::toolPanel());
+        auto* shown = new ScreenRecordingView(model, {}, chrome.contentSlot());
+        chrome.setContent(shown);
+        ScreenRecordingView& view = *shown;
+        chrome.resize(300, 720);
+        chrome.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chrome));
         using State = SimulatorRecordingSession::State;
         const auto state = [&] {
             return model.session() ? model.session()->state() : State{};
@@ -217,21 +322,31 @@ public:
         EXPECT_GE(artifact.duration, 2.0);
         EXPECT_EQ(view.summaryLine()->text(), "iPhone 15 Pro \u00B7 1178 \u00D7 2556 \u00B7 HEVC");
 
-        // The preview plays the movie when asked.
+        // With the preview there, the panel still takes real clicks: the preview plays the movie
+        // when asked, and it shows on the screen.
         ASSERT_TRUE(spinUntil([&] { return view.preview() && view.preview()->player(); }));
         QMediaPlayer* player = view.preview()->player();
         ASSERT_TRUE(spinUntil([&] { return player->duration() > 0; })) << "the preview did not load the movie";
         EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
-        QTest::mouseClick(view.preview()->playButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return player->position() > 0; })) << "the preview did not play";
+        XTestPointer pointer;
+        ASSERT_TRUE(pointer.isReady()) << "the server has no XTEST";
+        QTest::qWait(200); // the window manager's last move reaches the window
+        ASSERT_TRUE(pointer.click(view.preview()->playButton()));
+        ASSERT_TRUE(spinUntil([&] { return player->position() > 0; }))
+            << "the preview did not play after a click on Play";
+        const QWidget* video = view.preview()->videoArea();
+        const QRect videoOnScreen(video->mapToGlobal(QPoint()), video->size());
+        const QPoint besideVideo = view.statusArea()->mapToGlobal(QPoint(3, view.statusArea()->height() / 2));
+        EXPECT_TRUE(spinUntil([&] { return shareUnlike(videoOnScreen, besideVideo) > 0.05; }))
+            << "the movie does not show on the screen";
 
-        QTest::mouseClick(view.saveButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return model.savedURL().has_value(); }));
+        ASSERT_TRUE(pointer.click(view.saveButton()));
+        ASSERT_TRUE(spinUntil([&] { return model.savedURL().has_value(); })) << "a click on Save did nothing";
         const QString saved = model.savedURL()->toLocalFile();
         EXPECT_EQ(QFileInfo(saved).absolutePath(), m_dir.filePath("Movies"));
         EXPECT_EQ(QFileInfo(saved).size(), artifact.fileSize);
         EXPECT_EQ(view.savedLine()->text(), "Saved as " + QFileInfo(saved).fileName());
-        QTest::mouseClick(view.revealButton(), Qt::LeftButton);
+        ASSERT_TRUE(pointer.click(view.revealButton()));
         ASSERT_TRUE(spinUntil([&] { return !m_fileManager.shownItems.isEmpty(); })) << "the file manager was not asked";
         EXPECT_EQ(m_fileManager.shownItems, QStringList{QUrl::fromLocalFile(saved).toString(QUrl::FullyEncoded)});
 

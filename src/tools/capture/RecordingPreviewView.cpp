@@ -9,12 +9,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QSlider>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 namespace quorvel {
 namespace {
@@ -28,12 +30,47 @@ void preferFFmpegBackend()
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
+// The player's frames, painted like any other widget. A QVideoWidget is a native window, and it makes
+// the panel's widgets native windows too: the chrome's border, drawn over the panel, then becomes an
+// X window on top that takes every click and hides the movie.
+class PaintedVideoArea : public QWidget {
+public:
+    explicit PaintedVideoArea(QWidget* parent) : QWidget(parent), m_sink(new QVideoSink(this))
+    {
+        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            m_frame = frame;
+            update();
+        });
+    }
+
+    QVideoSink* sink() const { return m_sink; }
+    void clear()
+    {
+        m_frame = QVideoFrame();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_frame.isValid())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        m_frame.paint(&painter, rect(), {});
+    }
+
+private:
+    QVideoSink* m_sink;
+    QVideoFrame m_frame;
+};
+
 } // namespace
 
 RecordingPreviewView::RecordingPreviewView(QUrl temporaryURL, QWidget* parent)
     : QWidget(parent), m_temporaryURL(std::move(temporaryURL))
 {
-    preferFFmpegBackend(); // before the video widget, which picks the backend
+    preferFFmpegBackend(); // before the video sink, which picks the backend
     setAccessibleName(QStringLiteral("Recording preview"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_stack = new QStackedLayout(this);
@@ -48,8 +85,7 @@ RecordingPreviewView::RecordingPreviewView(QUrl temporaryURL, QWidget* parent)
     auto* column = new QVBoxLayout(m_playerBox);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_video = new QVideoWidget(m_playerBox);
-    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
+    m_video = new PaintedVideoArea(m_playerBox);
     m_video->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column->addWidget(m_video, 1);
     auto* controls = new QHBoxLayout;
@@ -87,6 +123,11 @@ RecordingPreviewView::~RecordingPreviewView()
     dropPlayer();
 }
 
+QWidget* RecordingPreviewView::videoArea() const
+{
+    return m_video;
+}
+
 bool RecordingPreviewView::showsProgress() const
 {
     return m_stack->currentWidget() == m_progress;
@@ -111,7 +152,7 @@ void RecordingPreviewView::hideEvent(QHideEvent* event)
 void RecordingPreviewView::makePlayer()
 {
     auto* player = new QMediaPlayer(this);
-    player->setVideoOutput(m_video);
+    player->setVideoSink(static_cast<PaintedVideoArea*>(m_video)->sink());
     connect(player, &QMediaPlayer::playbackStateChanged, this, &RecordingPreviewView::renderControls);
     connect(player, &QMediaPlayer::durationChanged, this, &RecordingPreviewView::renderControls);
     connect(player, &QMediaPlayer::positionChanged, this, &RecordingPreviewView::renderControls);
@@ -131,7 +172,8 @@ void RecordingPreviewView::dropPlayer()
     if (!m_player)
         return;
     m_player->pause();
-    m_player->setVideoOutput(static_cast<QObject*>(nullptr));
+    m_player->setVideoSink(nullptr);
+    static_cast<PaintedVideoArea*>(m_video)->clear();
     m_player->deleteLater();
     m_player = nullptr;
     m_stack->setCurrentWidget(m_progress);

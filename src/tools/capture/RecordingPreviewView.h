@@ -10,7 +10,6 @@ class QLabel;
 class QSlider;
 class QStackedLayout;
 class QToolButton;
-class QVideoWidget;
 
 namespace quorvel {
 
@@ -27,6 +26,8 @@ public:
     QMediaPlayer* player() const { return m_player; }
     bool showsProgress() const;
     QToolButton* playButton() const { return m_play; }
+    // Where the movie's frames show.
+    QWidget* videoArea() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,7 +42,7 @@ private:
     QStackedLayout* m_stack = nullptr;
     QWidget* m_progress = nullptr;
     QWidget* m_playerBox = nullptr;
-    QVideoWidget* m_video = nullptr;
+    QWidget* m_video = nullptr;
     QToolButton* m_play = nullptr;
     QSlider* m_position = nullptr;
     QLabel* m_time = nullptr;
