@@ -1,7 +1,11 @@
 #include "XTestClient.h"
 
+#include <xcb/xcbext.h>
+
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/uio.h>
 
 namespace quorvel::test {
 
@@ -48,6 +52,60 @@ void XTestClient::sendToRoot(std::uint32_t window, xcb_atom_t type, std::uint32_
     xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(m_connection);
+}
+
+namespace {
+
+xcb_extension_t xtestExtension{"XTEST", 0};
+
+// XTestFakeInput, which the installed xcb has no binding for.
+struct FakeInput {
+    std::uint8_t major = 0;
+    std::uint8_t minor = 2;
+    std::uint16_t length = 9;
+    std::uint8_t type = 0;
+    std::uint8_t detail = 0;
+    std::uint16_t pad0 = 0;
+    std::uint32_t time = 0;
+    std::uint32_t root = 0;
+    std::uint32_t pad1[2] = {};
+    std::int16_t rootX = 0;
+    std::int16_t rootY = 0;
+    std::uint32_t pad2 = 0;
+    std::uint16_t pad3 = 0;
+    std::uint8_t pad4 = 0;
+    std::uint8_t deviceId = 0;
+};
+static_assert(sizeof(FakeInput) == 36);
+
+} // namespace
+
+bool XTestClient::hasXTest()
+{
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(m_connection, &xtestExtension);
+    return xtest && xtest->present;
+}
+
+bool XTestClient::click(int x, int y)
+{
+    if (!isConnected() || !hasXTest())
+        return false;
+    const auto fake = [&](std::uint8_t type, std::uint8_t detail) {
+        FakeInput input{.type = type,
+                        .detail = detail,
+                        .root = m_root,
+                        .rootX = std::int16_t(x),
+                        .rootY = std::int16_t(y)};
+        iovec parts[3] = {};
+        parts[2].iov_base = &input;
+        parts[2].iov_len = sizeof input;
+        xcb_protocol_request_t request{.count = 1, .ext = &xtestExtension, .opcode = 2, .isvoid = 1};
+        const xcb_void_cookie_t cookie{xcb_send_request(m_connection, XCB_REQUEST_CHECKED, parts + 2, &request)};
+        xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
+        std::free(error);
+        return !error;
+    };
+    return fake(XCB_MOTION_NOTIFY, 0) && fake(XCB_BUTTON_PRESS, 1) && fake(XCB_BUTTON_RELEASE, 1);
 }
 
 void XTestClient::activate(std::uint32_t window)

@@ -33,6 +33,12 @@ public:
     // Plays a compositing manager: a window of ours takes the screen's _NET_WM_CM_S0 selection.
     // Destroying the returned window gives it up.
     std::uint32_t takeCompositorSelection();
+    // Whether the server has the XTEST extension, which click() needs.
+    bool hasXTest();
+    // Presses and releases the left button at a point of the screen (y down) through XTEST: the
+    // click lands on whatever X window lies on top there, as a person's does, where QTest hands the
+    // event straight to a widget.
+    bool click(int x, int y);
     // The window manager's active window.
     std::optional<std::uint32_t> activeWindow();
     // The window's WM_HINTS input field: whether it lets the window manager give it the keyboard.

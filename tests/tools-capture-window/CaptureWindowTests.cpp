@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "SelectionTestSupport.h"
+#include "XTestClient.h"
 #include "XvfbSession.h"
 
 #include "tools/capture/CapturePanelPieces.h"
@@ -31,9 +32,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/uio.h>
-#include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 namespace quorvel {
 namespace {
@@ -97,78 +95,6 @@ std::string stateName(const SimulatorRecordingSession::State& state)
         return "failed: " + failed->error.message().toStdString();
     return std::to_string(state.value.index());
 }
-
-// A person's pointer, moved and pressed through the server's XTEST extension on a connection of its
-// own: the click lands on whatever X window lies on top at that point, as a real click does, where
-// QTest hands the event straight to the widget.
-class XTestPointer {
-public:
-    XTestPointer() : m_connection(xcb_connect(nullptr, nullptr))
-    {
-        if (xcb_connection_has_error(m_connection))
-            return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(m_connection, &m_extension);
-        m_ready = xtest && xtest->present;
-    }
-    ~XTestPointer() { xcb_disconnect(m_connection); }
-    XTestPointer(const XTestPointer&) = delete;
-    XTestPointer& operator=(const XTestPointer&) = delete;
-
-    bool isReady() const { return m_ready; }
-
-    // Clicks the left button at the middle of the widget as it lies on the screen.
-    bool click(const QWidget* widget)
-    {
-        const QPoint at = widget->mapToGlobal(widget->rect().center());
-        return fake(XCB_MOTION_NOTIFY, 0, at) && fake(XCB_BUTTON_PRESS, 1, at) && fake(XCB_BUTTON_RELEASE, 1, at);
-    }
-
-private:
-    // XTestFakeInput, which the installed xcb has no binding for.
-    struct FakeInput {
-        std::uint8_t major = 0;
-        std::uint8_t minor = 2;
-        std::uint16_t length = 9;
-        std::uint8_t type = 0;
-        std::uint8_t detail = 0;
-        std::uint16_t pad0 = 0;
-        std::uint32_t time = 0;
-        std::uint32_t root = 0;
-        std::uint32_t pad1[2] = {};
-        std::int16_t rootX = 0;
-        std::int16_t rootY = 0;
-        std::uint32_t pad2 = 0;
-        std::uint16_t pad3 = 0;
-        std::uint8_t pad4 = 0;
-        std::uint8_t deviceId = 0;
-    };
-    static_assert(sizeof(FakeInput) == 36);
-
-    bool fake(std::uint8_t type, std::uint8_t detail, QPoint at)
-    {
-        if (!m_ready)
-            return false;
-        FakeInput input{.type = type,
-                        .detail = detail,
-                        .root = m_root,
-                        .rootX = std::int16_t(at.x()),
-                        .rootY = std::int16_t(at.y())};
-        iovec parts[3] = {};
-        parts[2].iov_base = &input;
-        parts[2].iov_len = sizeof input;
-        xcb_protocol_request_t request{.count = 1, .ext = &m_extension, .opcode = 2, .isvoid = 1};
-        const xcb_void_cookie_t cookie{xcb_send_request(m_connection, XCB_REQUEST_CHECKED, parts + 2, &request)};
-        xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
-        free(error);
-        return !error;
-    }
-
-    xcb_extension_t m_extension{"XTEST", 0};
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_root = XCB_WINDOW_NONE;
-    bool m_ready = false;
-};
 
 // The share of the area's pixels, as the screen shows them, that differ clearly from the colour at
 // `background`.
@@ -328,10 +254,15 @@ public:
         QMediaPlayer* player = view.preview()->player();
         ASSERT_TRUE(spinUntil([&] { return player->duration() > 0; })) << "the preview did not load the movie";
         EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
-        XTestPointer pointer;
-        ASSERT_TRUE(pointer.isReady()) << "the server has no XTEST";
+        test::XTestClient pointer(qgetenv("DISPLAY"));
+        ASSERT_TRUE(pointer.hasXTest()) << "the server has no XTEST";
+        // The left button at the middle of the widget as it lies on the screen.
+        const auto clickOn = [&pointer](const QWidget* widget) {
+            const QPoint at = widget->mapToGlobal(widget->rect().center());
+            return pointer.click(at.x(), at.y());
+        };
         QTest::qWait(200); // the window manager's last move reaches the window
-        ASSERT_TRUE(pointer.click(view.preview()->playButton()));
+        ASSERT_TRUE(clickOn(view.preview()->playButton()));
         ASSERT_TRUE(spinUntil([&] { return player->position() > 0; }))
             << "the preview did not play after a click on Play";
         const QWidget* video = view.preview()->videoArea();
@@ -340,13 +271,13 @@ public:
         EXPECT_TRUE(spinUntil([&] { return shareUnlike(videoOnScreen, besideVideo) > 0.05; }))
             << "the movie does not show on the screen";
 
-        ASSERT_TRUE(pointer.click(view.saveButton()));
+        ASSERT_TRUE(clickOn(view.saveButton()));
         ASSERT_TRUE(spinUntil([&] { return model.savedURL().has_value(); })) << "a click on Save did nothing";
         const QString saved = model.savedURL()->toLocalFile();
         EXPECT_EQ(QFileInfo(saved).absolutePath(), m_dir.filePath("Movies"));
         EXPECT_EQ(QFileInfo(saved).size(), artifact.fileSize);
         EXPECT_EQ(view.savedLine()->text(), "Saved as " + QFileInfo(saved).fileName());
-        ASSERT_TRUE(pointer.click(view.revealButton()));
+        ASSERT_TRUE(clickOn(view.revealButton()));
         ASSERT_TRUE(spinUntil([&] { return !m_fileManager.shownItems.isEmpty(); })) << "the file manager was not asked";
         EXPECT_EQ(m_fileManager.shownItems, QStringList{QUrl::fromLocalFile(saved).toString(QUrl::FullyEncoded)});
 
