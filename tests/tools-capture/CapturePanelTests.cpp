@@ -528,6 +528,87 @@ TEST_F(RecordingPanelFixture, CancelDiscardsAndAFailureShowsItsMessageWithRecord
     EXPECT_EQ(view->suggestedFileName(), "Recording.mov");
 }
 
+// Each step's rows come or go around the controls; every button stays where it was first seen.
+TEST_F(RecordingPanelFixture, RowsThatComeAndGoNeverMoveAButton)
+{
+    if (sampleMovie().isEmpty())
+        GTEST_SKIP() << "needs ffmpeg";
+    selection->selectSimulator("A");
+    processEvents();
+    const auto* disabledStop = view->findChild<CaptureButton*>(QStringLiteral("disabledStop"));
+    ASSERT_TRUE(disabledStop);
+    enum class Act { nothing, record, started, stop, finish, save, recordAgainFails, cancel };
+    const struct {
+        const char* step;
+        Act act;
+        const char* state;
+        bool record, stop, disabledStop, recordAgain, summary, savedLine;
+    } steps[] = {
+        {"before recording", Act::nothing, "no session", true, false, false, false, false, false},
+        {"starting", Act::record, "starting", false, true, false, false, false, false},
+        {"recording", Act::started, "recording", false, true, false, false, false, false},
+        {"stopping", Act::stop, "stopping", false, false, true, false, false, false},
+        {"finished with preview", Act::finish, "ready", false, false, false, true, true, false},
+        {"saved", Act::save, "ready", false, false, false, true, true, true},
+        {"failed after saving", Act::recordAgainFails, "failed", true, false, false, false, false, false},
+        {"starting after a failure", Act::record, "starting", false, true, false, false, false, false},
+        {"cancelled", Act::cancel, "idle", true, false, false, false, false, false},
+    };
+    std::map<const QAbstractButton*, std::pair<std::string, std::string>> first; // place, step
+    for (const auto& step : steps) {
+        switch (step.act) {
+        case Act::nothing:
+            break;
+        case Act::record:
+            launcher.onLaunch = {};
+            view->recordButton()->click();
+            break;
+        case Act::started:
+            launcher.last().standardError = "Recording started\n";
+            break;
+        case Act::stop:
+            launcher.last().onInterrupt = {};
+            view->stopButton()->click();
+            break;
+        case Act::finish:
+            QFile::copy(sampleMovie(), launcher.moviePath());
+            launcher.last().exit(0);
+            break;
+        case Act::save:
+            view->saveButton()->click();
+            break;
+        case Act::recordAgainFails:
+            launcher.onLaunch = [](ScriptedChild& child) {
+                child.standardError = "Host recording is already in progress\n";
+                child.exit(16);
+            };
+            view->recordAgainButton()->click();
+            break;
+        case Act::cancel:
+            view->cancelButton()->click();
+            break;
+        }
+        ASSERT_TRUE(runEventsUntil([&] { return state().starts_with(step.state); })) << step.step << ": " << state();
+        processEvents();
+        ASSERT_EQ(shown(view->recordButton()), step.record) << step.step;
+        ASSERT_EQ(shown(view->stopButton()) && shown(view->cancelButton()), step.stop) << step.step;
+        ASSERT_EQ(shown(disabledStop), step.disabledStop) << step.step;
+        ASSERT_EQ(shown(view->recordAgainButton()), step.recordAgain) << step.step;
+        ASSERT_EQ(shown(view->savedRow()), step.recordAgain) << step.step;
+        ASSERT_EQ(shown(view->summary()), step.summary) << step.step;
+        ASSERT_EQ(shown(view->savedLine()), step.savedLine) << step.step;
+        for (const auto& [button, place] : buttonPlaces(view.get())) {
+            const auto seen = first.try_emplace(button, place, step.step).first;
+            EXPECT_EQ(place, seen->second.first) << button->accessibleName().toStdString() << " moved from "
+                                                 << seen->second.second << " to " << step.step;
+        }
+    }
+    for (const QAbstractButton* button : std::initializer_list<const QAbstractButton*>{
+             view->recordButton(), view->stopButton(), disabledStop, view->recordAgainButton(), view->saveButton(),
+             view->destinationRow()})
+        EXPECT_TRUE(first.contains(button)) << button->accessibleName().toStdString() << " never showed";
+}
+
 // MARK: the previews
 
 TEST(CapturePreviews, APictureThatCannotBeDecodedKeepsTheProgressAndAMovieWaitsForTheUser)

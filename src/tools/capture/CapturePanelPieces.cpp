@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <cmath>
 
@@ -266,6 +268,18 @@ QWidget* progress(const QString& caption, QWidget* parent)
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
     return box;
+}
+
+void keepPlaces(std::initializer_list<QWidget*> rows, std::initializer_list<QLabel*> lines)
+{
+    for (QWidget* row : rows) {
+        QSizePolicy policy = row->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        row->setSizePolicy(policy);
+    }
+    // An empty line is a pixel shorter than one with text.
+    for (QLabel* line : lines)
+        line->setMinimumHeight(qCeil(QFontMetricsF(line->font()).height()));
 }
 
 QString elapsedText(double seconds)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QTimer;
@@ -108,6 +109,10 @@ namespace CapturePanel {
 QWidget* placeholder(const QString& systemImage, const QString& message, std::optional<QString> hint, QWidget* parent);
 // A progress indicator over a caption ("Capturing…", "Finalizing…").
 QWidget* progress(const QString& caption, QWidget* parent);
+
+// Rows that come and go keep their space while hidden, and each one-line text the height of a line
+// of its font even when empty, so the buttons around them never move.
+void keepPlaces(std::initializer_list<QWidget*> rows, std::initializer_list<QLabel*> lines);
 
 // Seconds truncated to whole ones as "m:ss"; minutes are not folded into hours.
 QString elapsedText(double seconds);

@@ -103,10 +103,6 @@ ScreenRecordingView::ScreenRecordingView(ScreenRecordingViewModel& model, Option
     summary->addWidget(m_summaryLine);
     summary->addWidget(m_detailLine);
     column->addWidget(m_summary);
-    m_savedLine =
-        PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false, content);
-    m_savedLine->setObjectName(QStringLiteral("savedLine"));
-    column->addWidget(m_savedLine);
 
     // The controls: Record (or Record Again), Stop with Cancel, or a disabled Stop.
     const QColor red = Theme::color(NamedColor::red, palette());
@@ -155,6 +151,15 @@ ScreenRecordingView::ScreenRecordingView(ScreenRecordingViewModel& model, Option
                           [this] { presentSaveAsPanel(); });
     m_reveal = iconButton(QStringLiteral("Reveal"), QStringLiteral("folder"), [this] { revealSavedRecording(); });
     column->addWidget(m_savedRow);
+
+    // What the last click did goes below the buttons, never above them.
+    m_savedLine =
+        PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false, content);
+    m_savedLine->setObjectName(QStringLiteral("savedLine"));
+    column->addWidget(m_savedLine);
+
+    // Rows that come and go keep their space, so no button moves under the pointer.
+    CapturePanel::keepPlaces({m_summary, m_savedRow, m_savedLine}, {m_summaryLine, m_detailLine, m_savedLine});
 
     column->addWidget(PanelPieces::divider(content));
     m_destination = new DestinationRow(

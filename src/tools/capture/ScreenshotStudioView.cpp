@@ -13,14 +13,12 @@
 
 #include <QButtonGroup>
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtMath>
 
 namespace quorvel {
 namespace {
@@ -172,15 +170,9 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
     failure->addWidget(m_tryAgain);
     single->addWidget(m_failureRow);
 
-    // Rows that come and go keep their space, so no button moves under the pointer. An empty
-    // line is a pixel shorter than one with text: each gets the height of a line of its font.
-    for (QWidget* row : std::initializer_list<QWidget*>{m_summary, m_savedRow, m_savedLine, m_failureRow}) {
-        QSizePolicy policy = row->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        row->setSizePolicy(policy);
-    }
-    for (QLabel* line : {m_summaryLine, m_dateLine, m_savedLine, m_failureMessage})
-        line->setMinimumHeight(qCeil(QFontMetricsF(line->font()).height()));
+    // Rows that come and go keep their space, so no button moves under the pointer.
+    CapturePanel::keepPlaces({m_summary, m_savedRow, m_savedLine, m_failureRow},
+                             {m_summaryLine, m_dateLine, m_savedLine, m_failureMessage});
 
     single->addWidget(PanelPieces::divider(m_singleContent));
     m_destination = new DestinationRow(
