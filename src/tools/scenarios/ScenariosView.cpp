@@ -224,9 +224,10 @@ void ScenariosView::renderIssues()
     // Above the library, where the eye is: below a long one it would be out of sight and Run would
     // seem to do nothing. Scrolled to as well, for a library scrolled down to the row.
     m_column->insertWidget(m_column->indexOf(m_mainHost), box);
-    QTimer::singleShot(0, box, [this, box] {
-        if (m_issues == box) // not replaced already, and so still inside the view
-            ensureWidgetVisible(box, 0, 8);
+    // On the view, not the box: a replaced box is let go of and may outlive the view.
+    QTimer::singleShot(0, this, [this, shown = QPointer<QWidget>(box)] {
+        if (shown && m_issues == shown) // not replaced already, and so still inside the view
+            ensureWidgetVisible(shown, 0, 8);
     });
 }
 
