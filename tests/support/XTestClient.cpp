@@ -108,6 +108,37 @@ bool XTestClient::click(int x, int y)
     return fake(XCB_MOTION_NOTIFY, 0) && fake(XCB_BUTTON_PRESS, 1) && fake(XCB_BUTTON_RELEASE, 1);
 }
 
+void XTestClient::close(std::uint32_t window)
+{
+    // Source 2: a pager.
+    sendToRoot(window, atom("_NET_CLOSE_WINDOW"), XCB_CURRENT_TIME, 2);
+}
+
+QList<std::uint32_t> XTestClient::values(std::uint32_t window, const char* name)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+    QList<std::uint32_t> result;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        result = QList<std::uint32_t>(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return result;
+}
+
+QString XTestClient::text(std::uint32_t window, const char* name)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    QString result;
+    if (reply && reply->format == 8)
+        result = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                   xcb_get_property_value_length(reply));
+    std::free(reply);
+    return result;
+}
+
 void XTestClient::activate(std::uint32_t window)
 {
     // Source 2: a pager, which the window manager obeys without focus-stealing checks.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 
 #include <xcb/xcb.h>
 
@@ -43,9 +45,15 @@ public:
     std::optional<std::uint32_t> activeWindow();
     // The window's WM_HINTS input field: whether it lets the window manager give it the keyboard.
     std::optional<bool> acceptsInput(std::uint32_t window);
+    // What a taskbar's "Close" sends: the window manager then asks the window to close.
+    void close(std::uint32_t window);
+    // A window's 32-bit property, its values; empty when the window lacks it.
+    QList<std::uint32_t> values(std::uint32_t window, const char* name);
+    // A window's 8-bit text property; empty when the window lacks it.
+    QString text(std::uint32_t window, const char* name);
+    xcb_atom_t atom(const char* name);
 
 private:
-    xcb_atom_t atom(const char* name);
     void sendToRoot(std::uint32_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1 = 0);
 
     xcb_connection_t* m_connection = nullptr;

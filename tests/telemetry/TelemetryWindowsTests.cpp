@@ -14,6 +14,7 @@
 #include "ChildProcess.h"
 #include "RunEventsUntil.h"
 #include "TestSupport.h"
+#include "XTestClient.h"
 #include "XvfbSession.h"
 
 #include <QApplication>
@@ -28,11 +29,6 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
 
 namespace quorvel {
 namespace {
@@ -389,84 +385,6 @@ TEST(TelemetryWindowsDisplayTest, openboxDrawsNoCloseButtonAndClosingStillDoesNo
     EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
 }
 
-// The windows' properties as the X server holds them, and requests sent the way pagers send them.
-class ServerSide {
-public:
-    ServerSide()
-    {
-        int screenNumber = 0;
-        m_connection = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(m_connection))
-            return;
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (int i = 0; i < screenNumber && screens.rem; ++i)
-            xcb_screen_next(&screens);
-        m_root = screens.data->root;
-    }
-    ~ServerSide() { xcb_disconnect(m_connection); }
-    ServerSide(const ServerSide&) = delete;
-    ServerSide& operator=(const ServerSide&) = delete;
-
-    bool isConnected() const { return !xcb_connection_has_error(m_connection) && m_root != XCB_WINDOW_NONE; }
-
-    xcb_atom_t atom(const char* name)
-    {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return result;
-    }
-
-    // A 32-bit property's values; empty when the window lacks it.
-    QList<std::uint32_t> values(std::uint32_t window, const char* name)
-    {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-            nullptr);
-        QList<std::uint32_t> result;
-        if (reply && reply->format == 32) {
-            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-            result = QList<std::uint32_t>(data, data + xcb_get_property_value_length(reply) / 4);
-        }
-        std::free(reply);
-        return result;
-    }
-
-    QString text(std::uint32_t window, const char* name)
-    {
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-            nullptr);
-        QString result;
-        if (reply && reply->format == 8)
-            result = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
-                                       xcb_get_property_value_length(reply));
-        std::free(reply);
-        return result;
-    }
-
-    // What a taskbar's "Close" sends: the window manager then asks the window to close.
-    void requestClose(std::uint32_t window)
-    {
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = atom("_NET_CLOSE_WINDOW");
-        event.data.data32[0] = XCB_CURRENT_TIME;
-        event.data.data32[1] = 2;
-        xcb_send_event(m_connection, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
-        xcb_flush(m_connection);
-    }
-
-private:
-    xcb_connection_t* m_connection = nullptr;
-    xcb_window_t m_root = XCB_WINDOW_NONE;
-};
-
 // Counts the close requests that reach a window.
 class CloseCounter : public QObject {
 public:
@@ -534,13 +452,13 @@ private:
 
         CloseCounter closes;
         dialog->installEventFilter(&closes);
-        m_server.requestClose(window);
+        m_server.close(window);
         EXPECT_TRUE(spinUntil([&] { return closes.count > 0; })) << "the close request never arrived";
         dialog->removeEventFilter(&closes);
         EXPECT_TRUE(dialog->isVisible());
     }
 
-    ServerSide m_server;
+    XTestClient m_server{qgetenv("DISPLAY")};
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.
