@@ -1,6 +1,7 @@
 #include "InteractivePanel.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWindow>
 
 namespace quorvel {
@@ -10,6 +11,21 @@ InteractivePanel::InteractivePanel(Focus focus, QWidget* parent)
       m_focus(focus)
 {
     setFocusPolicy(focus == Focus::never ? Qt::NoFocus : Qt::StrongFocus);
+    if (focus == Focus::whenClicked)
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &InteractivePanel::focusWindowChanged);
+}
+
+void InteractivePanel::focusWindowChanged(QWindow* now)
+{
+    // Destroyed or hidden: the window went away, rather than another application taking the keyboard.
+    const bool previousWentAway = m_hadFocusWindow && (!m_lastFocusWindow || !m_lastFocusWindow->isVisible());
+    const bool previousWasThis = m_lastFocusWindow && m_lastFocusWindow == windowHandle();
+    m_lastFocusWindow = now;
+    m_hadFocusWindow = now != nullptr;
+    if (now || !previousWentAway || previousWasThis || !isVisible() || !windowHandle())
+        return;
+    setAcceptsFocus(true);
+    activateWindow();
 }
 
 bool InteractivePanel::acceptsFocusNow() const

@@ -2,6 +2,7 @@
 
 #include "panels/PanelSettings.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -11,7 +12,9 @@ namespace quorvel {
 // The floating panel of the toolbar and of the tool panel, never a main window of its own. The
 // toolbar never takes the keyboard. The tool panel takes it only when clicked, so that the tools'
 // text fields take typing, and gives it up again once another window has it: the window manager
-// never hands it the focus on its own (after the docking window was minimised, say).
+// never hands it the focus on its own (after the docking window was minimised, say). When a window
+// of ours that held the keyboard goes away (the palette after a command, a dialog), a shown tool
+// panel takes the keyboard, as the next key window would on the Mac, so that Ctrl+K still reaches us.
 class InteractivePanel : public QWidget {
     Q_OBJECT
 public:
@@ -29,8 +32,11 @@ protected:
 
 private:
     void setAcceptsFocus(bool accepts);
+    void focusWindowChanged(QWindow* now);
 
     Focus m_focus;
+    QPointer<QWindow> m_lastFocusWindow;
+    bool m_hadFocusWindow = false;
 };
 
 // The toolbar panel, for a column of the given height.

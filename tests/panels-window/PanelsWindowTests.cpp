@@ -13,6 +13,8 @@
 #include "app/AppDelegate.h"
 #include "attachment/AttachmentTracker.h"
 #include "attachment/WindowSnapshot.h"
+#include "palette/CommandPalettePanel.h"
+#include "palette/CommandPaletteWindowController.h"
 #include "panels/EdgePanelController.h"
 #include "platform/X11WindowList.h"
 #include "toolbar/EdgeToolTile.h"
@@ -97,6 +99,11 @@ TEST_F(PanelsWindowTest, TheToolbarDocksFollowsOpensToolsAndHidesBesideTheSimula
 TEST_F(PanelsWindowTest, OnABareDesktopThePanelsAreCutToTheirIslandsAndNeverTakeTheKeyboard)
 {
     runScenario(m_session.environment, "OnABareDesktop");
+}
+
+TEST_F(PanelsWindowTest, AToolOpenedFromThePaletteKeepsTheKeyboardSoCtrlKWorksAgain)
+{
+    runScenario(m_session.environment, "PaletteOpensATool");
 }
 
 // MARK: the scenario, on the server's display
@@ -378,6 +385,58 @@ public:
     }
 };
 
+// The palette, shown from the status menu, opens a tool from what is typed into it. The keyboard then
+// stays with the program, in the tool panel, so Ctrl+K brings the palette back; typed as a person
+// types, through the window server.
+class PaletteScenario : public PanelsWindowScenario {
+public:
+    bool type(const QString& text)
+    {
+        for (const QChar character : text) {
+            if (!m_client->pressChord({std::uint32_t(character.unicode())}))
+                return false;
+        }
+        return true;
+    }
+
+    void TestBody() override
+    {
+        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
+        m_client->activate(m_device);
+        launch();
+        if (HasFatalFailure())
+            return;
+        AppEnvironment& environment = *m_delegate->environment();
+        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
+        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
+        ASSERT_TRUE(spinUntil([&] { return shownBounds(m_device)->minX() == 700 && dockedBesideDevice(); }));
+
+        auto* palette = dynamic_cast<CommandPaletteWindowController*>(m_delegate->commandPaletteController());
+        ASSERT_TRUE(palette) << "the delegate made no palette controller";
+        const auto paletteWindow = std::uint32_t(palette->panel().winId());
+        const auto toolWindow = std::uint32_t(m_controller->toolPanelController().panel()->winId());
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            if (round == 0)
+                palette->present();
+            else
+                ASSERT_TRUE(m_client->pressChord({0xffe3 /* Control_L */, 'k'}));
+            ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == paletteWindow; }))
+                << "the palette did not take the keyboard";
+            ASSERT_TRUE(type(round == 1 ? QStringLiteral("open files") : QStringLiteral("open apps")));
+            QTest::qWait(100);
+            ASSERT_TRUE(m_client->pressChord({0xff0d /* Return */}));
+            const EdgeTool opened = round == 1 ? EdgeTool::files : EdgeTool::apps;
+            ASSERT_TRUE(spinUntil([&] {
+                return environment.expandedTool() == opened && !palette->panel().isVisible() &&
+                       shownBounds(m_controller->toolPanelController().panel()).has_value();
+            })) << "the tool did not open";
+            EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow; }))
+                << "the keyboard went to " << m_client->inputFocus().value_or(0) << ", not to the tool panel";
+        }
+    }
+};
+
 // Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool scenarioRegistered = [] {
     if (qEnvironmentVariableIsSet(scenarioVariable)) {
@@ -385,6 +444,8 @@ public:
                               []() -> testing::Test* { return new DockingScenario; });
         testing::RegisterTest("PanelsWindowScenario", "OnABareDesktop", nullptr, nullptr, __FILE__, __LINE__,
                               []() -> testing::Test* { return new BareDesktopScenario; });
+        testing::RegisterTest("PanelsWindowScenario", "PaletteOpensATool", nullptr, nullptr, __FILE__, __LINE__,
+                              []() -> testing::Test* { return new PaletteScenario; });
     }
     return true;
 }();

@@ -86,26 +86,79 @@ bool XTestClient::hasXTest()
     return xtest && xtest->present;
 }
 
+namespace {
+
+bool sendFakeInput(xcb_connection_t* connection, const FakeInput& input)
+{
+    iovec parts[3] = {};
+    parts[2].iov_base = const_cast<FakeInput*>(&input);
+    parts[2].iov_len = sizeof input;
+    xcb_protocol_request_t request{.count = 1, .ext = &xtestExtension, .opcode = 2, .isvoid = 1};
+    const xcb_void_cookie_t cookie{xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &request)};
+    xcb_generic_error_t* error = xcb_request_check(connection, cookie);
+    std::free(error);
+    return !error;
+}
+
+} // namespace
+
 bool XTestClient::click(int x, int y)
 {
     if (!isConnected() || !hasXTest())
         return false;
     const auto fake = [&](std::uint8_t type, std::uint8_t detail) {
-        FakeInput input{.type = type,
-                        .detail = detail,
-                        .root = m_root,
-                        .rootX = std::int16_t(x),
-                        .rootY = std::int16_t(y)};
-        iovec parts[3] = {};
-        parts[2].iov_base = &input;
-        parts[2].iov_len = sizeof input;
-        xcb_protocol_request_t request{.count = 1, .ext = &xtestExtension, .opcode = 2, .isvoid = 1};
-        const xcb_void_cookie_t cookie{xcb_send_request(m_connection, XCB_REQUEST_CHECKED, parts + 2, &request)};
-        xcb_generic_error_t* error = xcb_request_check(m_connection, cookie);
-        std::free(error);
-        return !error;
+        return sendFakeInput(m_connection, FakeInput{.type = type,
+                                                     .detail = detail,
+                                                     .root = m_root,
+                                                     .rootX = std::int16_t(x),
+                                                     .rootY = std::int16_t(y)});
     };
     return fake(XCB_MOTION_NOTIFY, 0) && fake(XCB_BUTTON_PRESS, 1) && fake(XCB_BUTTON_RELEASE, 1);
+}
+
+bool XTestClient::pressChord(const QList<std::uint32_t>& keysyms)
+{
+    if (!isConnected() || !hasXTest())
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    const std::uint8_t first = setup->min_keycode;
+    const std::uint8_t count = setup->max_keycode - first + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping =
+        xcb_get_keyboard_mapping_reply(m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr);
+    if (!mapping)
+        return false;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+    const int perCode = mapping->keysyms_per_keycode;
+    QList<std::uint8_t> codes;
+    for (const std::uint32_t keysym : keysyms) {
+        for (int code = 0; code < count; ++code) {
+            if (symbols[code * perCode] == keysym) {
+                codes.append(std::uint8_t(first + code));
+                break;
+            }
+        }
+    }
+    std::free(mapping);
+    if (codes.size() != keysyms.size())
+        return false;
+    bool sent = true;
+    for (const std::uint8_t code : codes)
+        sent = sent && sendFakeInput(m_connection, FakeInput{.type = XCB_KEY_PRESS, .detail = code, .root = m_root});
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        sent = sendFakeInput(m_connection, FakeInput{.type = XCB_KEY_RELEASE, .detail = *code, .root = m_root}) && sent;
+    return sent;
+}
+
+std::optional<std::uint32_t> XTestClient::inputFocus()
+{
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    std::optional<std::uint32_t> result;
+    if (reply && reply->focus != XCB_WINDOW_NONE && reply->focus != XCB_INPUT_FOCUS_POINTER_ROOT &&
+        reply->focus != m_root)
+        result = reply->focus;
+    std::free(reply);
+    return result;
 }
 
 void XTestClient::close(std::uint32_t window)

@@ -41,6 +41,11 @@ public:
     // click lands on whatever X window lies on top there, as a person's does, where QTest hands the
     // event straight to a widget.
     bool click(int x, int y);
+    // Presses the keys (X keysyms) in order and releases them in reverse, through XTEST, so the
+    // chord goes to whichever window holds the keyboard, as a person's typing does.
+    bool pressChord(const QList<std::uint32_t>& keysyms);
+    // The window that holds the keyboard (the X input focus); none when it is the root or nothing.
+    std::optional<std::uint32_t> inputFocus();
     // The window manager's active window.
     std::optional<std::uint32_t> activeWindow();
     // The window's WM_HINTS input field: whether it lets the window manager give it the keyboard.
