@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                        QStringLiteral("Payload exceeds the 4,096-byte limit (4520 bytes).")},
         ValidationCase{"unclosedObject", R"({"aps": {"alert": "Hi"})", "Invalid JSON: ", true},
         ValidationCase{"notJSON", "aps", "Invalid JSON: ", true},
+        // A number past the double's range is refused as text that isn't JSON, not thrown past the panel.
+        ValidationCase{"numberOutOfRange", R"({"aps":{"badge":1e309}})", "Invalid JSON: ", true},
         ValidationCase{"bareString", R"("hello")", apsRequired}, ValidationCase{"bareNumber", "42", apsRequired},
         ValidationCase{"bareNull", "null", apsRequired}, ValidationCase{"arrayOfANumber", "[1]", apsRequired},
         ValidationCase{"emptyObject", "{}", apsRequired}, ValidationCase{"noAps", R"({"alert":"Hi"})", apsRequired},

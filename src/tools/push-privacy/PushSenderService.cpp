@@ -32,7 +32,7 @@ PushError sendFailed(const QString& reason)
 }
 
 // The parser's description without the library's "[json.exception.parse_error.101] " tag.
-QString parserDescription(const Json::parse_error& error)
+QString parserDescription(const Json::exception& error)
 {
     QString text = QString::fromUtf8(error.what());
     if (text.startsWith(u'[')) {
@@ -56,7 +56,8 @@ std::expected<Json, PushError> parsedPayload(const QString& payload)
     try {
         // Top-level fragments parse; the shape check below refuses them.
         value = Json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Syntax errors, and numbers past a double's range (out_of_range), which the parser throws too.
         return std::unexpected(invalid(QStringLiteral("Invalid JSON: ") + parserDescription(error)));
     }
     if (!value.is_object())
