@@ -24,8 +24,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <functional>
+#include <vector>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -297,6 +301,46 @@ TEST_F(LocationViews, ClearingRecentLocationsAsksFirst)
     EXPECT_TRUE(model->recents().isEmpty());
     processEvents();
     EXPECT_TRUE(showsText(p, "No recent locations"));
+}
+
+TEST_F(LocationViews, AViewLetGoOfWhileItAsksToClearRecentsClearsNothing)
+{
+    // The view's own message box waits in a loop of its own, and only the panel is blocked: a tool
+    // chosen on the toolbar meanwhile makes the panel let go of this view.
+    await(model->setLocation());
+    ASSERT_TRUE(routes->library().record(routeOf("Saved", {{{1, 1}, {2, 2}}}), 4));
+    routes->setRecents(routes->library().recents());
+    struct Case {
+        LocationMode mode;
+        std::function<QPushButton*(QWidget*)> clearButton;
+    };
+    const std::vector<Case> cases = {
+        {LocationMode::point,
+         [](QWidget* content) { return qobject_cast<LocationPointModeView*>(content)->clearRecentsButton(); }},
+        {LocationMode::route,
+         [](QWidget* content) { return qobject_cast<LocationRouteView*>(content)->clearRecentsButton(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        view = std::make_unique<LocationSimulatorView>(*model, LocationSimulatorView::Options{});
+        view->show();
+        choose(c.mode);
+        const QPointer<LocationSimulatorView> shown = view.get();
+        bool asked = false;
+        QTimer::singleShot(0, qApp, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            asked = box != nullptr;
+            view.release()->deleteLater(); // as the tool panel does with the content it replaces
+            if (box) // should the box outlive the view, the question still ends
+                QTimer::singleShot(100, box, [box] { box->reject(); });
+        });
+        c.clearButton(view->modeContent())->click();
+        EXPECT_TRUE(asked);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull());
+        EXPECT_EQ(model->recents().size(), 1);
+        EXPECT_EQ(routes->recents().size(), 1);
+    }
 }
 
 TEST_F(LocationViews, SideErrorsShowAsAnAlertUntilDismissed)

@@ -77,15 +77,22 @@ bool LocationSimulatorView::confirm(QWidget* parent, const Confirmation& confirm
 {
     if (m_options.confirm)
         return m_options.confirm(parent, confirmation);
-    QMessageBox box(QMessageBox::Warning, confirmation.title, confirmation.title, QMessageBox::NoButton, parent);
-    box.setWindowModality(Qt::WindowModal);
-    box.setInformativeText(confirmation.message);
-    QPushButton* destructive = box.addButton(confirmation.destructiveTitle, QMessageBox::DestructiveRole);
-    box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    // While it waits only the panel is blocked: a tool chosen on the toolbar lets go of the panel's
+    // content, and the box goes with its parent. So it is held weakly, and a box gone answers no.
+    const QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Warning, confirmation.title, confirmation.title, QMessageBox::NoButton, parent);
+    box->setWindowModality(Qt::WindowModal);
+    box->setInformativeText(confirmation.message);
+    QPushButton* destructive = box->addButton(confirmation.destructiveTitle, QMessageBox::DestructiveRole);
+    box->setDefaultButton(box->addButton(QMessageBox::Cancel));
     // Return presses Cancel, even once Tab has reached the destructive button.
     destructive->setAutoDefault(false);
-    box.exec();
-    return box.clickedButton() == destructive;
+    box->exec();
+    if (!box)
+        return false;
+    const bool confirmed = box->clickedButton() == destructive;
+    delete box.data();
+    return confirmed;
 }
 
 void LocationSimulatorView::setMode(LocationMode mode)
