@@ -17,6 +17,7 @@
 #include "toolbar/ToolPanelContentView.h"
 
 #include <QDesktopServices>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -175,6 +176,16 @@ void printStackAndDie(int signal)
     std::raise(signal);
 }
 
+void drainEvents(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(5);
+    }
+}
+
 class MonkeyRun : public testing::Test {
 public:
     void TestBody() override
@@ -194,10 +205,10 @@ public:
         dependencies.openURL = [](const QUrl&) {};
         dependencies.terminate = [] {};
         dependencies.showsTrayIcon = false;
-        AppDelegate delegate(dependencies);
-        delegate.applicationDidFinishLaunching();
-        ASSERT_TRUE(delegate.environment());
-        AppEnvironment& environment = *delegate.environment();
+        auto delegate = std::make_unique<AppDelegate>(dependencies);
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(delegate->environment());
+        AppEnvironment& environment = *delegate->environment();
         environment.showTool(*tool);
 
         // The tool panel's content at the panel's own width.
@@ -229,9 +240,14 @@ public:
         monkey.start();
         loop.exec();
 
+        // Quit as the program does; the work that quitting stopped then answers through the event
+        // loop, as it would for as long as the program still ran.
         reopen.stop();
         host.reset();
-        delegate.applicationWillTerminate();
+        delegate->applicationWillTerminate();
+        drainEvents(1000);
+        delegate.reset();
+        drainEvents(500);
         for (const char* scheme : {"file", "http", "https", "mailto", "ftp"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
