@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QToolButton>
 
 using namespace quorvel;
@@ -255,6 +257,26 @@ TEST_F(AppDataPanel, TheSourceMenuFollowsTheChosenApp)
     processEvents();
     EXPECT_EQ(view->sourceMenuButton()->text(), "Reinstall from: installed build");
     EXPECT_EQ(model->chosenSource(), std::nullopt);
+}
+
+// The target going while the menu is open disables its button; a menu disabled with it would stay
+// on screen taking neither keys nor clicks.
+TEST_F(AppDataPanel, TheSourceMenuClosesWhenResetStopsBeingPossible)
+{
+    view->sourceMenu()->popup(view->sourceMenuButton()->mapToGlobal(QPoint(0, 0)));
+    processEvents();
+    ASSERT_EQ(QApplication::activePopupWidget(), view->sourceMenu());
+
+    choose(phone, std::nullopt);
+    processEvents();
+    EXPECT_FALSE(view->sourceMenuButton()->isEnabled());
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(popup, &escape);
+    }
+    processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(view->sourceMenu()->isVisible());
 }
 
 TEST_F(AppDataPanel, InstallOverAsksWithoutTheResetsWarning)

@@ -356,6 +356,9 @@ void AppDataResetView::renderTarget()
         sourceMenuLabel(m_model.reinstallFromChosenApp(), chosen ? std::optional<QUrl>(chosen->url) : std::nullopt));
     m_sourceButton->setAccessibleName(m_sourceButton->text());
     m_sourceButton->setEnabled(canReset);
+    // The menu is the button's child: disabled with it, an open one would take neither keys nor clicks.
+    if (!canReset)
+        m_sourceMenu->hide();
     rebuildSourceMenu();
     {
         const QSignalBlocker blocker(m_resetPermissions);
