@@ -2,6 +2,8 @@
 
 #include "tools/data-inspector/TruncatedErrorMessage.h"
 
+#include "platform/BackgroundWork.h"
+
 #include <QFile>
 
 #include <sqlite3.h>
@@ -23,9 +25,12 @@ QString seconds(std::chrono::milliseconds duration)
     return QString::number(double(duration.count()) / 1000.0, 'g', 6);
 }
 
+// Past the statement's time limit, or the program is quitting and nobody waits for the rows.
 int progressHandler(void* context)
 {
-    return static_cast<const SQLiteInspector::Connection*>(context)->isPastDeadline() ? 1 : 0;
+    static const std::stop_token quitting = BackgroundWork::quitting();
+    return static_cast<const SQLiteInspector::Connection*>(context)->isPastDeadline() || quitting.stop_requested() ? 1
+                                                                                                                 : 0;
 }
 
 // SQLite runs the progress handler every this many virtual machine instructions.

@@ -7,9 +7,8 @@
 
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoroFuture>
+#include "platform/BackgroundWork.h"
 
 namespace quorvel {
 
@@ -130,9 +129,10 @@ QCoro::Task<void> LocationRoutesViewModel::importRoute(QUrl fileURL)
         co_return;
     setImportState({LocationRouteImportState::Reading{}});
     const QPointer<LocationRoutesViewModel> self(this);
-    // Off the main thread, and not stopped with the model: the outcome is simply dropped then.
-    QFuture<std::expected<GPXParseResult, LocationSimulationError>> reading =
-        QtConcurrent::run([load = m_loadFile, fileURL] { return load(fileURL); });
+    // Off the main thread, and not stopped with the model: the outcome is simply dropped then. Quitting
+    // does not wait for it either: one element of a hostile file can take minutes to parse.
+    auto reading = runDiscardableInBackground<std::expected<GPXParseResult, LocationSimulationError>>(
+        [load = m_loadFile, fileURL] { return load(fileURL); });
     std::expected<GPXParseResult, LocationSimulationError> outcome = co_await reading;
     if (!self)
         co_return;
