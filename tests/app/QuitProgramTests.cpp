@@ -1,0 +1,93 @@
+// The program itself on an X server quits promptly, whatever window it shows.
+#include "platform/UserDefaults.h"
+#include "telemetry/AnalyticsSettingsStore.h"
+#include "telemetry/CrashReportLocalStore.h"
+#include "telemetry/CrashReportSettingsStore.h"
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+#include "XTestClient.h"
+#include "XvfbSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#ifdef QUORVEL_EXECUTABLE
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+
+// A copy of the program beside an information file that configures both kinds of reports, so
+// that the first launch asks about them.
+QString programWithReportsConfigured(const TempDir& folder)
+{
+    const QString program = folder.filePath("quorvel");
+    EXPECT_TRUE(QFile::copy(QStringLiteral(QUORVEL_EXECUTABLE), program));
+    QJsonObject info =
+        QJsonDocument::fromJson(readFile(QFileInfo(QStringLiteral(QUORVEL_EXECUTABLE)).dir().filePath("Info.json")))
+            .object();
+    info["QuorvelAnalyticsEndpoint"] = "https://127.0.0.1:9/event";
+    info["QuorvelCrashReportEndpoint"] = "https://127.0.0.1:9/report";
+    writeFile(folder.filePath("Info.json"), QJsonDocument(info).toJson());
+    return program;
+}
+
+TEST(QuitProgram, SIGTERMWithTheConsentWindowOpenQuitsWithinTwoSecondsAndAnswersNothing)
+{
+    if (!XvfbSession::isXvfbInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    XvfbSession session;
+    session.start();
+    if (testing::Test::HasFatalFailure())
+        return;
+    TempDir bin;
+    const QString program = programWithReportsConfigured(bin);
+    auto environment = session.environment;
+    environment["QT_QPA_PLATFORM"] = "xcb";
+    environment["QUORVEL_XCRUN"] = QUORVEL_STANDIN_XCRUN;
+    environment["SIMCTL_STANDIN_HOME"] = QFile::encodeName(session.filePath("standin"));
+    environment["TMPDIR"] = QFile::encodeName(session.filePath("tmp"));
+    QDir().mkpath(session.filePath("tmp"));
+    auto quorvel = ChildProcess::start({QFile::encodeName(program)}, environment);
+    ASSERT_TRUE(quorvel) << "the program did not start";
+
+    XTestClient server(session.display());
+    ASSERT_TRUE(spinUntil([&] {
+        const auto active = server.activeWindow();
+        return active && server.text(*active, "_NET_WM_NAME") == "Help Improve Quorvel";
+    })) << "the consent window never opened";
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(quorvel->pid(), SIGTERM);
+    const std::optional<int> status = quorvel->wait(10000);
+    const qint64 quitting = clock.elapsed();
+    ASSERT_TRUE(status) << "still running 10 s after SIGTERM";
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(quitting, 2000);
+    std::printf("quitting with the consent window open took %lld ms\n", static_cast<long long>(quitting));
+
+    // The termination sequence ran, and quitting answered nothing: both questions come again.
+    const QString data = QString::fromUtf8(session.environment["XDG_DATA_HOME"]);
+    const auto marker = CrashReportLocalStore(data + "/Quorvel/CrashReports").readSessionMarker();
+    ASSERT_TRUE(marker);
+    EXPECT_TRUE(marker->endedCleanly);
+    UserDefaults defaults(QString::fromUtf8(session.environment["XDG_CONFIG_HOME"]) + "/Quorvel/Quorvel.plist");
+    EXPECT_FALSE(defaults.contains(AnalyticsSettingsStore::enabledKey));
+    EXPECT_FALSE(defaults.contains(CrashReportSettingsStore::enabledKey));
+}
+
+} // namespace
+} // namespace quorvel
+
+#endif
