@@ -599,6 +599,10 @@ void AppEnvironment::shutdown()
             m_screenshotSessions->endStoppedSession(false); // no gallery at quit
         m_screenshotSessions->removeObservationDirectory();
     }
+    // The program's children die with it, so a recording interrupted above is given its grace
+    // time here: its movie is finished and checked, or removed, never left half-written.
+    if (m_screenRecording)
+        QCoro::waitFor(m_screenRecording->finishForTermination());
 }
 
 void AppEnvironment::stopConsoleStream()

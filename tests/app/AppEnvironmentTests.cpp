@@ -40,6 +40,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include <QCoroTimer>
 #include "tools/quick-input/QuickInputView.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 #include "ui-kit/AppNotifier.h"
@@ -78,6 +79,13 @@ public:
     EventLog log;
     void stopForTermination() override { log->push_back("recording.stopForTermination"); }
     void cleanUpForTermination() override { log->push_back("recording.cleanUp"); }
+    // As a recorder that takes a moment to finish its movie.
+    QCoro::Task<void> finishForTermination() override
+    {
+        log->push_back("recording.finishForTermination");
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        log->push_back("recording.finished");
+    }
 };
 
 class FakeStudio : public ScreenshotStudioLink {
@@ -540,7 +548,7 @@ TEST_F(EnvironmentFixture, startStartsTheTrackerAndTheFallbackTimer)
     EXPECT_TRUE(environment->simulatorDiscovery().isFallbackTimerRunning());
 }
 
-TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGallery)
+TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGalleryAndWaitsForTheRecording)
 {
     environment->start();
     console->streaming = true;
@@ -552,7 +560,8 @@ TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGaller
     EXPECT_EQ(*log,
               (std::vector<std::string>{"recording.stopForTermination", "tracker.stop", "console.stop",
                                         "appData.discardRecoveryCopy", "recording.cleanUp", "screenshot.cleanUp",
-                                        "sessions.end(quiet)", "sessions.removeObservationDirectory"}));
+                                        "sessions.end(quiet)", "sessions.removeObservationDirectory",
+                                        "recording.finishForTermination", "recording.finished"}));
     EXPECT_FALSE(environment->simulatorDiscovery().isFallbackTimerRunning());
 }
 

@@ -1,10 +1,18 @@
-// The program itself on an X server quits promptly, whatever window it shows.
+// Quitting is prompt and finishes what it can: the program itself on an X server with its consent
+// window open, and the termination sequence while the simulator stand-in records.
+#include "app/AppEnvironment.h"
 #include "platform/UserDefaults.h"
+#include "process/ProcessRunner.h"
+#include "tools/capture/MovieValidation.h"
+#include "tools/capture/ScreenRecordingViewModel.h"
 #include "telemetry/AnalyticsSettingsStore.h"
 #include "telemetry/CrashReportLocalStore.h"
 #include "telemetry/CrashReportSettingsStore.h"
 
+#include "AppFakes.h"
 #include "ChildProcess.h"
+#include "RunEventsUntil.h"
+#include "SelectionTestSupport.h"
 #include "TestSupport.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
@@ -85,6 +93,64 @@ TEST(QuitProgram, SIGTERMWithTheConsentWindowOpenQuitsWithinTwoSecondsAndAnswers
     UserDefaults defaults(QString::fromUtf8(session.environment["XDG_CONFIG_HOME"]) + "/Quorvel/Quorvel.plist");
     EXPECT_FALSE(defaults.contains(AnalyticsSettingsStore::enabledKey));
     EXPECT_FALSE(defaults.contains(CrashReportSettingsStore::enabledKey));
+}
+
+// The termination sequence as the program runs it: the environment's shutdown, then every child
+// that is left killed. The recorder dies with the program, so the shutdown gives it the stop's
+// grace time: a movie it finishes in that time is kept, a movie it does not finish is removed.
+TEST(QuitDuringARecording, theMovieIsFinishedWithinTheGraceTimeOrRemoved)
+{
+    using State = SimulatorRecordingSession::State;
+    const double graceTime = 4.0;
+    const struct {
+        const char* fault;
+        bool kept;
+    } cases[] = {{"slow-finish:2", true}, {"ignore-sigint", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TempDir dir;
+        ScopedVariable home("SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin")));
+        ScopedVariable xcrun("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
+        ScopedVariable fault("SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", c.fault);
+        const auto demo = await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
+        ASSERT_TRUE(demo && demo->succeeded());
+
+        TestDefaults defaults;
+        AppEnvironment::Options options;
+        options.recordingService =
+            SimulatorRecordingService({.temporaryDirectory = dir.filePath("recordings"), .stopTimeout = graceTime});
+        // No window list: nothing here docks.
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        AppEnvironment environment(defaults.persistence(), std::move(options));
+        if (!display.isEmpty())
+            qputenv("DISPLAY", display);
+        await(environment.simulatorDiscovery().refresh());
+        environment.selection().selectSimulator(demo::phone);
+        ScreenRecordingViewModel& recording = *environment.screenRecordingModel();
+        auto starting = recording.startRecording();
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return recording.session() && recording.session()->state().is<State::Recording>(); }, 30000));
+        runEventsUntil([] { return false; }, 1000);
+
+        QElapsedTimer clock;
+        clock.start();
+        environment.shutdown();
+        ProcessRunner::killAllChildren();
+        const qint64 quitting = clock.elapsed();
+
+        const QDir recordings(dir.filePath("recordings"));
+        const QStringList movies = recordings.entryList(QDir::Files);
+        if (c.kept) {
+            ASSERT_EQ(movies.size(), 1);
+            const auto measured = validateMovie(recordings.filePath(movies[0]));
+            EXPECT_TRUE(measured) << measured.error().message().toStdString();
+            EXPECT_GT(quitting, 1900) << "the recorder was not waited for";
+        } else {
+            EXPECT_EQ(movies, QStringList{});
+        }
+        EXPECT_LT(quitting, qint64(graceTime * 1000) + 3000);
+    }
 }
 
 } // namespace
