@@ -1,5 +1,6 @@
-// Quitting is prompt and finishes what it can: the program itself on an X server with its consent
-// window open, and the termination sequence while the simulator stand-in records.
+// Launching and quitting are prompt: the program itself with hostile files where it keeps its crash
+// reports, and on an X server with its consent window open; quitting finishes what it can: the
+// termination sequence while the simulator stand-in records.
 #include "app/AppEnvironment.h"
 #include "platform/UserDefaults.h"
 #include "process/ProcessRunner.h"
@@ -28,6 +29,8 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
+
 #ifdef QUORVEL_EXECUTABLE
 
 namespace quorvel {
@@ -48,6 +51,55 @@ QString programWithReportsConfigured(const TempDir& folder)
     info["QuorvelCrashReportEndpoint"] = "https://127.0.0.1:9/report";
     writeFile(folder.filePath("Info.json"), QJsonDocument(info).toJson());
     return program;
+}
+
+TEST(QuitProgram, PipesAndDevicesAmongTheCrashFilesNeitherHangTheLaunchNorStopSIGTERM)
+{
+    TempDir home;
+    TempDir bin;
+    const QString program = programWithReportsConfigured(bin);
+    const QString support = home.filePath("data/Quorvel");
+    {
+        // Both questions answered: no window opens.
+        UserDefaults defaults(home.filePath("config/Quorvel/Quorvel.plist"));
+        defaults.setBoolean(AnalyticsSettingsStore::enabledKey, false);
+        defaults.setBoolean(CrashReportSettingsStore::enabledKey, false);
+    }
+    for (const char* folder : {"run", "tmp", "data/Quorvel/CrashReports/pending", "data/Quorvel/CrashDiagnostics"})
+        ASSERT_TRUE(QDir().mkpath(home.filePath(folder)));
+    QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(support + "/CrashReports/session.json").constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(support + "/CrashReports/pending/" + QString(32, u'a') + ".json").constData(),
+                       0600),
+              0);
+    ASSERT_TRUE(QFile::link("/dev/zero", support + "/CrashDiagnostics/zero.json"));
+
+    const QMap<QByteArray, QByteArray> environment{
+        {"HOME", QFile::encodeName(home.path())},
+        {"XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config"))},
+        {"XDG_DATA_HOME", QFile::encodeName(home.filePath("data"))},
+        {"XDG_RUNTIME_DIR", QFile::encodeName(home.filePath("run"))},
+        {"TMPDIR", QFile::encodeName(home.filePath("tmp"))},
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
+        {"SIMCTL_STANDIN_HOME", QFile::encodeName(home.filePath("standin"))},
+    };
+    auto quorvel = ChildProcess::start({QFile::encodeName(program)}, environment);
+    ASSERT_TRUE(quorvel) << "the program did not start";
+    // The launch, done by now, has replaced the marker.
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo(support + "/CrashReports/session.json").isFile(); }, 10000))
+        << "the launch never wrote its session marker";
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(quorvel->pid(), SIGTERM);
+    const std::optional<int> status = quorvel->wait(10000);
+    ASSERT_TRUE(status) << "still running 10 s after SIGTERM";
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(clock.elapsed(), 2000);
+    const auto marker = CrashReportLocalStore(support + "/CrashReports").readSessionMarker();
+    ASSERT_TRUE(marker);
+    EXPECT_TRUE(marker->endedCleanly);
 }
 
 TEST(QuitProgram, SIGTERMWithTheConsentWindowOpenQuitsWithinTwoSecondsAndAnswersNothing)
