@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -96,7 +97,9 @@ TEST(QuitProgram, PipesAndDevicesAmongTheCrashFilesNeitherHangTheLaunchNorStopSI
     const std::optional<int> status = quorvel->wait(10000);
     ASSERT_TRUE(status) << "still running 10 s after SIGTERM";
     EXPECT_EQ(*status, 0);
-    EXPECT_LT(clock.elapsed(), 2000);
+    const qint64 quitting = clock.elapsed();
+    EXPECT_LT(quitting, 2000);
+    std::printf("quitting after the launch took %lld ms\n", static_cast<long long>(quitting));
     const auto marker = CrashReportLocalStore(support + "/CrashReports").readSessionMarker();
     ASSERT_TRUE(marker);
     EXPECT_TRUE(marker->endedCleanly);
@@ -202,6 +205,7 @@ TEST(QuitDuringARecording, theMovieIsFinishedWithinTheGraceTimeOrRemoved)
             EXPECT_EQ(movies, QStringList{});
         }
         EXPECT_LT(quitting, qint64(graceTime * 1000) + 3000);
+        std::printf("quitting during a recording (%s) took %lld ms\n", c.fault, static_cast<long long>(quitting));
     }
 }
 

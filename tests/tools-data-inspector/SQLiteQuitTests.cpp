@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace quorvel;
 using namespace quorvel::test;
 
@@ -52,4 +54,5 @@ TEST(SQLiteQuit, QuittingDuringALongDatabaseReadEndsWithinTwoSeconds)
     ASSERT_TRUE(quit);
     EXPECT_TRUE(succeeded) << "the scenario failed";
     EXPECT_LT(*quit, 2000);
+    std::printf("quitting during a database read took %lld ms\n", static_cast<long long>(*quit));
 }

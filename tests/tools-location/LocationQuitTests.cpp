@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace quorvel;
 using namespace quorvel::test;
 
@@ -62,4 +64,5 @@ TEST(LocationQuit, QuittingDuringAGPXImportEndsWithinTwoSeconds)
     ASSERT_TRUE(quit);
     EXPECT_TRUE(succeeded) << "the scenario failed";
     EXPECT_LT(*quit, 2000);
+    std::printf("quitting during a GPX import took %lld ms\n", static_cast<long long>(*quit));
 }
