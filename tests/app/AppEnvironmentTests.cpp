@@ -41,6 +41,7 @@
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include <QCoroTimer>
+#include <QTimer>
 #include "tools/quick-input/QuickInputView.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 #include "ui-kit/AppNotifier.h"
@@ -563,6 +564,22 @@ TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGaller
                                         "sessions.end(quiet)", "sessions.removeObservationDirectory",
                                         "recording.finishForTermination", "recording.finished"}));
     EXPECT_FALSE(environment->simulatorDiscovery().isFallbackTimerRunning());
+}
+
+TEST_F(EnvironmentFixture, aSecondRequestToQuitDoesNotCutTheRecordingsGraceTimeShort)
+{
+    std::vector<std::string> whenShutdownReturned;
+    // The termination sequence runs while the application quits, and a second request comes
+    // while the recording is finishing.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(10, [] { QCoreApplication::quit(); });
+        environment->shutdown();
+        whenShutdownReturned = *log;
+    });
+    QTimer::singleShot(3000, [] { QCoreApplication::exit(1); });
+    QCoreApplication::exec();
+    ASSERT_FALSE(whenShutdownReturned.empty());
+    EXPECT_EQ(whenShutdownReturned.back(), "recording.finished");
 }
 
 TEST_F(EnvironmentFixture, theGalleryIsMadeOnceAndKeptClearOfTheDockedWindowAndPanels)
