@@ -104,6 +104,7 @@ void TelemetryDialog::closeEvent(QCloseEvent* event)
     }
     event->ignore();
 }
+
 void TelemetryDialog::mousePressEvent(QMouseEvent* event)
 {
     // Without a title bar, dragging the background is how the window moves.

@@ -39,8 +39,8 @@ QString seconds(std::chrono::milliseconds duration)
 int progressHandler(void* context)
 {
     static const std::stop_token quitting = BackgroundWork::quitting();
-    return static_cast<const SQLiteInspector::Connection*>(context)->isPastDeadline() || quitting.stop_requested() ? 1
-                                                                                                                 : 0;
+    const bool pastDeadline = static_cast<const SQLiteInspector::Connection*>(context)->isPastDeadline();
+    return pastDeadline || quitting.stop_requested() ? 1 : 0;
 }
 
 // SQLite runs the progress handler every this many virtual machine instructions.
