@@ -52,7 +52,8 @@ QCoro::Task<T> runOn(QThreadPool& pool, std::function<T()> work)
                 state->result.emplace(state->work());
                 // Gone once the program has quit: the outcome is then dropped.
                 if (QCoreApplication* application = QCoreApplication::instance())
-                    QMetaObject::invokeMethod(application, [caller] { caller.resume(); }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        application, [caller] { caller.resume(); }, Qt::QueuedConnection);
             });
         }
         T await_resume() { return std::move(*state->result); }

@@ -69,8 +69,8 @@ public:
     // as an item); an Unreadable error when the item is not a readable regular file (a pipe never
     // blocks, a device is never read) or holds more than `maximumSize` bytes (EFBIG; its bytes are
     // not read).
-    static std::expected<std::optional<QByteArray>, FileError> readStoreFile(const QString& path,
-                                                                             qint64 maximumSize = defaultStoreFileLimit);
+    static std::expected<std::optional<QByteArray>, FileError>
+    readStoreFile(const QString& path, qint64 maximumSize = defaultStoreFileLimit);
 };
 
 } // namespace quorvel

@@ -39,8 +39,9 @@ protected:
             // Over once the windows are closed and the loop ends, or, when another window refused,
             // once the loop turns again.
             QTimer::singleShot(0, this, [this] { m_quitting = false; });
-            connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { m_quitting = false; },
-                    Qt::SingleShotConnection);
+            connect(
+                QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { m_quitting = false; },
+                Qt::SingleShotConnection);
         }
         return false;
     }

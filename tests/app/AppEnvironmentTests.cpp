@@ -40,13 +40,14 @@
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
-#include <QCoroTimer>
-#include <QTimer>
 #include "tools/quick-input/QuickInputView.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 #include "ui-kit/AppNotifier.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoroTimer>
+#include <QTimer>
 
 namespace quorvel {
 namespace {

@@ -4,11 +4,11 @@
 #include "app/AppEnvironment.h"
 #include "platform/UserDefaults.h"
 #include "process/ProcessRunner.h"
-#include "tools/capture/MovieValidation.h"
-#include "tools/capture/ScreenRecordingViewModel.h"
 #include "telemetry/AnalyticsSettingsStore.h"
 #include "telemetry/CrashReportLocalStore.h"
 #include "telemetry/CrashReportSettingsStore.h"
+#include "tools/capture/MovieValidation.h"
+#include "tools/capture/ScreenRecordingViewModel.h"
 
 #include "AppFakes.h"
 #include "ChildProcess.h"
@@ -70,9 +70,9 @@ TEST(QuitProgram, PipesAndDevicesAmongTheCrashFilesNeitherHangTheLaunchNorStopSI
         ASSERT_TRUE(QDir().mkpath(home.filePath(folder)));
     QFile::setPermissions(home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_EQ(::mkfifo(QFile::encodeName(support + "/CrashReports/session.json").constData(), 0600), 0);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(support + "/CrashReports/pending/" + QString(32, u'a') + ".json").constData(),
-                       0600),
-              0);
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(support + "/CrashReports/pending/" + QString(32, u'a') + ".json").constData(), 0600),
+        0);
     ASSERT_TRUE(QFile::link("/dev/zero", support + "/CrashDiagnostics/zero.json"));
 
     const QMap<QByteArray, QByteArray> environment{

@@ -203,8 +203,8 @@ TEST(FileHelpers, AStoreFileIsReadOnlyWhenItIsARegularFileAndNeverBlocks)
     // Nothing was being changed, and the message says so.
     const auto tooLarge = FileHelpers::readStoreFile(dir.filePath("three"), 2);
     ASSERT_FALSE(tooLarge);
-    EXPECT_EQ(tooLarge.error().message(),
-              "“" + dir.filePath("three") + "” could not be read: " + QString::fromLocal8Bit(std::strerror(EFBIG)) + ".");
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_EQ(tooLarge.error().message(), "“" + dir.filePath("three") + "” could not be read: " + reason + ".");
 }
 
 TEST(FileHelpers, CreationDateIsTheBirthTimeOrTheModificationTime)

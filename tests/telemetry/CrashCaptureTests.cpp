@@ -139,8 +139,9 @@ TEST(CrashCaptureTest, whatStandsInAFilesPlaceIsNeitherWaitedOnNorReadPastTheLim
         clock.start();
         EXPECT_TRUE(CrashDiagnosticsReceiver::collect(folder).isEmpty()) << what;
         EXPECT_LT(clock.elapsed(), 1000) << what;
-        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-                  (QStringList{"a.json", "b.record"}))
+        EXPECT_EQ(
+            QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList{"a.json", "b.record"}))
             << what;
     }
 }

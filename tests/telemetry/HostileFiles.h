@@ -24,11 +24,22 @@ struct HostileItem {
 
 inline QList<HostileItem> hostileItems(qint64 limit, const QByteArray& content)
 {
-    const auto native = [](const QString& path) { return QFile::encodeName(path); };
+    const auto native = [](const QString& path) {
+        return QFile::encodeName(path);
+    };
     return {
-        {"a pipe", [=](const QString& path) { return ::mkfifo(native(path).constData(), 0600) == 0; }},
-        {"a link to /dev/zero", [=](const QString& path) { return ::symlink("/dev/zero", native(path).constData()) == 0; }},
-        {"a folder", [](const QString& path) { return QDir().mkdir(path); }},
+        {"a pipe",
+         [=](const QString& path) {
+             return ::mkfifo(native(path).constData(), 0600) == 0;
+         }},
+        {"a link to /dev/zero",
+         [=](const QString& path) {
+             return ::symlink("/dev/zero", native(path).constData()) == 0;
+         }},
+        {"a folder",
+         [](const QString& path) {
+             return QDir().mkdir(path);
+         }},
         {"an oversized file",
          [=](const QString& path) {
              QFile file(path);

@@ -145,7 +145,8 @@ TEST(SQLiteInspectorDescription, AWriteAheadLogDatabaseIsReadWithoutLeavingFiles
     {
         // Its writer died: the log holds the last rows and nothing else is there.
         Writer dying(dir.filePath("log.sqlite"));
-        dying.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t (a); INSERT INTO t VALUES (1);");
+        dying.exec(
+            "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t (a); INSERT INTO t VALUES (1);");
         dying.exec("INSERT INTO t VALUES (2), (3);");
         ASSERT_TRUE(QFile::copy(dir.filePath("log.sqlite"), dir.filePath("crashed.sqlite")));
         ASSERT_TRUE(QFile::copy(dir.filePath("log.sqlite-wal"), dir.filePath("crashed.sqlite-wal")));
