@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignalNotifier.h"
+#include "platform/BackgroundWork.h"
 #include "platform/UserDefaults.h"
 #include "process/ProcessRunner.h"
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     quorvel::AppDelegate delegate;
     QObject::connect(&instance, &quorvel::SingleInstance::showRequested, &delegate,
                      &quorvel::AppDelegate::showRequestedByAnotherCopy);
+    // Reads that only the user would have seen stop first; the termination sequence follows.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &quorvel::BackgroundWork::beginQuitting);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      &quorvel::AppDelegate::applicationWillTerminate);
     quorvel::TerminationSignalNotifier terminationSignals;
@@ -39,5 +42,5 @@ int main(int argc, char** argv)
     const int status = application.exec();
     // The termination sequence has asked every child to stop; what still runs goes now.
     quorvel::ProcessRunner::killAllChildren();
-    return status;
+    return quorvel::BackgroundWork::endQuitting(status);
 }

@@ -60,6 +60,10 @@
 #include "tools/workspaces/WorkspacesView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 
+#include <QCoreApplication>
+
+#include <memory>
+
 namespace quorvel {
 namespace {
 
@@ -598,6 +602,19 @@ void AppEnvironment::shutdown()
         if (m_screenshotSessions->isRecording())
             m_screenshotSessions->endStoppedSession(false); // no gallery at quit
         m_screenshotSessions->removeObservationDirectory();
+    }
+    // The program's children die with it, so a recording interrupted above is given its grace
+    // time here: its movie is finished and checked, or removed, never left half-written. Events are
+    // handled by hand: a second request to quit ends every event loop at once, and must not cut
+    // that time short.
+    if (m_screenRecording) {
+        auto finished = std::make_shared<bool>(false);
+        auto finishing = [](QCoro::Task<void> recording, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+            co_await std::move(recording);
+            *done = true;
+        }(m_screenRecording->finishForTermination(), finished);
+        while (!*finished)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

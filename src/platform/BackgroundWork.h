@@ -5,38 +5,80 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace quorvel {
 
-// Runs blocking file work on a worker thread and resumes the awaiting coroutine on the main
-// thread. The work runs to its end; to stop it early, hand it a stop token it checks.
+namespace BackgroundWork {
+
+// Requested once the program begins to quit: long reads whose outcome only the user would have
+// seen stop at their next check.
+std::stop_token quitting();
+void beginQuitting();
+
+// The pool of work whose outcome is only shown (reading and parsing a file to put it on screen):
+// quitting does not wait for it.
+QThreadPool& discardablePool();
+
+// The last step of quitting, after the event loop. Discardable work that still runs after `grace`
+// (one step of it may not end for minutes) is not waited for: the process ends at once with
+// `status`, its output flushed, without tearing down anything that work still uses. Otherwise
+// returns `status`.
+int endQuitting(int status, std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
+
+} // namespace BackgroundWork
+
+namespace BackgroundWorkDetail {
+
 template <typename T>
-QCoro::Task<T> runInBackground(std::function<T()> work)
+QCoro::Task<T> runOn(QThreadPool& pool, std::function<T()> work)
 {
     struct State {
         std::function<T()> work;
         std::optional<T> result;
     };
     struct OnWorker {
+        QThreadPool& pool;
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> caller)
         {
-            QThreadPool::globalInstance()->start([state = state, caller] {
+            pool.start([state = state, caller] {
                 state->result.emplace(state->work());
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [caller] { caller.resume(); }, Qt::QueuedConnection);
+                // Gone once the program has quit: the outcome is then dropped.
+                if (QCoreApplication* application = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(
+                        application, [caller] { caller.resume(); }, Qt::QueuedConnection);
             });
         }
         T await_resume() { return std::move(*state->result); }
     };
     // A named awaiter: it must outlive the suspension, and g++ 12 may end temporaries early there.
-    OnWorker onWorker{std::make_shared<State>(State{std::move(work), std::nullopt})};
+    OnWorker onWorker{pool, std::make_shared<State>(State{std::move(work), std::nullopt})};
     co_return co_await onWorker;
+}
+
+} // namespace BackgroundWorkDetail
+
+// Runs blocking file work on a worker thread and resumes the awaiting coroutine on the main
+// thread. The work runs to its end, and quitting waits for it; to stop it early, hand it a stop
+// token it checks.
+template <typename T>
+QCoro::Task<T> runInBackground(std::function<T()> work)
+{
+    return BackgroundWorkDetail::runOn<T>(*QThreadPool::globalInstance(), std::move(work));
+}
+
+// The same for work whose outcome is only shown: quitting does not wait for it.
+template <typename T>
+QCoro::Task<T> runDiscardableInBackground(std::function<T()> work)
+{
+    return BackgroundWorkDetail::runOn<T>(BackgroundWork::discardablePool(), std::move(work));
 }
 
 } // namespace quorvel

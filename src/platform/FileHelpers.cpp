@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,10 +46,13 @@ QString FileError::message() const
         return QStringLiteral("An item named “%1” already exists.").arg(path);
     case Code::CrossDevice:
         return QStringLiteral("“%1” cannot be moved to another volume.").arg(path);
+    case Code::Unreadable:
     case Code::Other:
         break;
     }
     const QString reason = !detail.isEmpty() ? detail : QString::fromLocal8Bit(std::strerror(errorNumber));
+    if (code == Code::Unreadable)
+        return QStringLiteral("“%1” could not be read: %2.").arg(path, reason);
     return QStringLiteral("“%1” could not be changed: %2.").arg(path, reason);
 }
 
@@ -172,28 +176,37 @@ bool FileHelpers::makeFolders(const QString& path)
     return QFileInfo(clean).isDir();
 }
 
-std::expected<std::optional<QByteArray>, FileError> FileHelpers::readStoreFile(const QString& path)
+std::expected<std::optional<QByteArray>, FileError> FileHelpers::readStoreFile(const QString& path, qint64 maximumSize)
 {
+    const auto unreadable = [&path](int number) {
+        return std::unexpected(FileError{FileError::Code::Unreadable, number, path, {}});
+    };
     const QByteArray name = native(path);
     struct stat item { };
     if (::lstat(name.constData(), &item) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return std::nullopt;
-        return std::unexpected(fileError(errno, path));
+        return unreadable(errno);
     }
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return std::unexpected(fileError(errno, path));
+        return unreadable(errno);
     struct stat opened { };
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         const int number = S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
-        return std::unexpected(fileError(number, path));
+        return unreadable(number);
     }
+    if (opened.st_size > maximumSize) {
+        ::close(fd);
+        return unreadable(EFBIG);
+    }
+    // A file that grows while it is read is cut off at one byte past the limit, and refused.
     QByteArray bytes;
     char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    while (bytes.size() <= maximumSize) {
+        const qint64 wanted = std::min<qint64>(qint64(sizeof buffer), maximumSize + 1 - bytes.size());
+        const ssize_t count = ::read(fd, buffer, size_t(wanted));
         if (count == 0)
             break;
         if (count < 0) {
@@ -201,11 +214,13 @@ std::expected<std::optional<QByteArray>, FileError> FileHelpers::readStoreFile(c
                 continue;
             const int number = errno;
             ::close(fd);
-            return std::unexpected(fileError(number, path));
+            return unreadable(number);
         }
         bytes.append(buffer, count);
     }
     ::close(fd);
+    if (bytes.size() > maximumSize)
+        return unreadable(EFBIG);
     return bytes;
 }
 

@@ -14,6 +14,7 @@ struct FileError {
     enum class Code {
         AlreadyExists, // the destination of a move is taken: pick another name
         CrossDevice, // a move between file systems: copy instead
+        Unreadable, // a stored file could not be read; nothing was being changed
         Other,
     };
     Code code = Code::Other;
@@ -60,9 +61,16 @@ public:
     // are. True when the path is a folder afterwards.
     static bool makeFolders(const QString& path);
 
+    // What a stored file may hold unless its reader says otherwise: far above any store's size,
+    // far below what would hurt.
+    static constexpr qint64 defaultStoreFileLimit = qint64(64) << 20;
+
     // Reads a stored file without blocking: nothing when no item is there (a dangling link counts
-    // as an item); an error when the item is not a readable regular file (a pipe never blocks).
-    static std::expected<std::optional<QByteArray>, FileError> readStoreFile(const QString& path);
+    // as an item); an Unreadable error when the item is not a readable regular file (a pipe never
+    // blocks, a device is never read) or holds more than `maximumSize` bytes (EFBIG; its bytes are
+    // not read).
+    static std::expected<std::optional<QByteArray>, FileError>
+    readStoreFile(const QString& path, qint64 maximumSize = defaultStoreFileLimit);
 };
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "telemetry/CrashDiagnosticsReceiver.h"
 
+#include "platform/FileHelpers.h"
 #include "platform/JSONFile.h"
 #include "telemetry/CrashDiagnosticDocument.h"
 #include "telemetry/TelemetryLog.h"
@@ -11,12 +12,17 @@
 namespace quorvel {
 namespace {
 
+// Without blocking and within the size limit; anything but a regular file is left alone.
 std::optional<QByteArray> readWhole(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto read = FileHelpers::readStoreFile(path, CrashDiagnosticsReceiver::maximumFileSize);
+    if (!read) {
+        qCWarning(telemetryLog).noquote() << "Left an unreadable crash diagnostic alone:" << read.error().message();
         return std::nullopt;
-    return file.readAll();
+    }
+    if (!*read)
+        return std::nullopt;
+    return std::move(**read);
 }
 
 void setAside(const QString& path)

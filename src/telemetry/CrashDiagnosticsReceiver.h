@@ -22,6 +22,9 @@ public:
         std::optional<CrashSignalCapture::Header> capture{};
     };
 
+    // A record or document holds a few hundred frames and images; a larger file is not read.
+    static constexpr qint64 maximumFileSize = qint64(8) << 20;
+
     explicit CrashDiagnosticsReceiver(Options options);
     ~CrashDiagnosticsReceiver() override;
 

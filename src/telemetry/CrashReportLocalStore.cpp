@@ -1,5 +1,6 @@
 #include "telemetry/CrashReportLocalStore.h"
 
+#include "platform/FileHelpers.h"
 #include "platform/JSONFile.h"
 
 #include <QCryptographicHash>
@@ -13,12 +14,14 @@
 namespace quorvel {
 namespace {
 
+// Without blocking and within the size limit: a pipe, a device or a folder in a file's place
+// reads as no file.
 std::optional<nlohmann::json> readJSON(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto read = FileHelpers::readStoreFile(path, CrashReportLocalStore::maximumFileSize);
+    if (!read || !*read)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = **read;
     nlohmann::json json = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (json.is_discarded())
         return std::nullopt;

@@ -12,7 +12,8 @@ namespace quorvel {
 
 // The crash-report folder: the session marker ("session.json"), the reports waiting in
 // "pending" and the keys handled in the last 90 days ("handled.json"). A plain value; reads treat
-// a missing or damaged file as absent and writes never report failure. Main thread only.
+// a missing, damaged or oversized file, and anything but a regular file, as absent, never blocking
+// on it; writes never report failure. Main thread only.
 class CrashReportLocalStore {
 public:
     struct SessionMarker {
@@ -25,6 +26,8 @@ public:
     };
 
     static constexpr double handledRetentionSeconds = 7.776e6; // 90 days
+    // Each file is a few kilobytes at most; a larger one is not read.
+    static constexpr qint64 maximumFileSize = qint64(1) << 20;
 
     explicit CrashReportLocalStore(QString directory) : m_directory(std::move(directory)) { }
 

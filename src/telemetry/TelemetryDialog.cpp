@@ -9,14 +9,63 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace quorvel {
 
+namespace {
+
+// Tells whether the application is handling a request to quit: the request reaches the application
+// object as a Quit event, and QApplication closes every window before it ends the event loop.
+class QuitRequestWatcher : public QObject {
+public:
+    static bool isQuitting()
+    {
+        const QuitRequestWatcher* watcher = instance();
+        return watcher && watcher->m_quitting;
+    }
+    // Watches from the first dialog on.
+    static void install() { instance(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && !m_quitting) {
+            m_quitting = true;
+            // Over once the windows are closed and the loop ends, or, when another window refused,
+            // once the loop turns again.
+            QTimer::singleShot(0, this, [this] { m_quitting = false; });
+            connect(
+                QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { m_quitting = false; },
+                Qt::SingleShotConnection);
+        }
+        return false;
+    }
+
+private:
+    static QuitRequestWatcher* instance()
+    {
+        static QPointer<QuitRequestWatcher> watcher;
+        if (!watcher && QCoreApplication::instance()) {
+            watcher = new QuitRequestWatcher;
+            watcher->setParent(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watcher);
+        }
+        return watcher;
+    }
+
+    bool m_quitting = false;
+};
+
+} // namespace
+
 TelemetryDialog::TelemetryDialog(const QString& title, QWidget* parent) : QDialog(parent)
 {
+    QuitRequestWatcher::install();
     setWindowTitle(title);
     // No title bar: openbox puts a close button on every title bar it draws, whatever the Motif
     // hints say, and closing is ignored here. The content's heading carries the title.
@@ -47,6 +96,13 @@ void TelemetryDialog::reject()
 
 void TelemetryDialog::closeEvent(QCloseEvent* event)
 {
+    // Quitting closes every window first and gives up when one stays: then the window closes
+    // without an answer, and its question comes again at the next launch. Any other close (the
+    // window manager's) is ignored: the window leaves only through its answers.
+    if (QuitRequestWatcher::isQuitting()) {
+        QWidget::closeEvent(event);
+        return;
+    }
     event->ignore();
 }
 

@@ -14,7 +14,8 @@ namespace quorvel {
 
 // The consent and crash-prompt windows: fixed to their content's size, centred, without a title
 // bar and so without a close button; dragging the background moves them. Closing from outside is
-// ignored; Return presses nothing; Escape calls the cancel action of the moment.
+// ignored, except when the program quits: then they close without an answer. Return presses
+// nothing; Escape calls the cancel action of the moment.
 class TelemetryDialog : public QDialog {
     Q_OBJECT
 public:

@@ -44,13 +44,14 @@ EmptyStateView::EmptyStateView(EmptyStateKind kind, const QString& title, std::o
     auto* column = new QVBoxLayout(this);
     column->setSpacing(6);
     column->setContentsMargins(0, 10, 0, 10);
-    column->setAlignment(Qt::AlignCenter);
 
     const QColor symbolColor = kind == EmptyStateKind::error ? Theme::color(NamedColor::orange, palette())
                                                              : Theme::color(HierarchicalStyle::tertiary, palette());
     m_symbol = SymbolTable::makeLabel(m_symbolName, 20, symbolColor, this);
     column->addWidget(m_symbol, 0, Qt::AlignHCenter);
 
+    // The texts take the whole width and centre their lines: a label squeezed to its own hint is
+    // given the height of fewer lines than it wraps to, and its last words are cut off.
     m_title = makeCentredText(title, TextStyle::caption, Theme::color(HierarchicalStyle::secondary, palette()), this);
     column->addWidget(m_title);
     if (message) {

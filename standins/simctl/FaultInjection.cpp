@@ -62,6 +62,11 @@ std::optional<Fault> FaultInjection::parse(const QString& value)
         fault.seconds = rest.toDouble(&ok);
         return ok && fault.seconds >= 0 ? std::optional(fault) : std::nullopt;
     }
+    if (kind == QLatin1String("slow-finish")) {
+        fault.kind = Fault::Kind::slowFinish;
+        fault.seconds = rest.toDouble(&ok);
+        return ok && fault.seconds >= 0 ? std::optional(fault) : std::nullopt;
+    }
     if (kind == QLatin1String("signal")) {
         fault.kind = Fault::Kind::signal;
         fault.signalNumber = rest.toInt(&ok);
@@ -105,6 +110,7 @@ QString FaultInjection::carrier(Fault::Kind kind)
     case Fault::Kind::neverStarts:
     case Fault::Kind::ignoresInterrupt:
     case Fault::Kind::noteThenExit:
+    case Fault::Kind::slowFinish:
         return QStringLiteral("io_recordVideo");
     default:
         return {};

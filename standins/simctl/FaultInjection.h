@@ -15,12 +15,12 @@ struct Fault {
         // Carried out by one command itself, in the middle of its work:
         alteredPaste,     // pbpaste
         noFile, notImage, // io … screenshot
-        neverStarts, ignoresInterrupt, noteThenExit, // io … recordVideo
+        neverStarts, ignoresInterrupt, noteThenExit, slowFinish, // io … recordVideo
     };
     Kind kind = Kind::exit;
     int status = 0;      // exit
     QString text;        // exit: for standard error; standardOutput: printed as it is
-    double seconds = 0;  // delay
+    double seconds = 0;  // delay, slowFinish
     int signalNumber = 0; // signal
 
     bool operator==(const Fault&) const = default;
@@ -31,7 +31,7 @@ struct Fault {
 // io_recordVideo. Values:
 //   exit:<status>[:<stderr text>]  delay:<seconds>  hang  garbage  signal:<number>  stdout:<text>
 //   altered (pbpaste)  no-file  not-image (io_screenshot)
-//   never-starts  ignore-sigint  note-exit (io_recordVideo)
+//   never-starts  ignore-sigint  note-exit  slow-finish:<seconds> (io_recordVideo)
 class FaultInjection {
 public:
     // The verb whose switch acts on "simctl <arguments>" (the arguments after "simctl").

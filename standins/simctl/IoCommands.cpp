@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QThread>
 
 #include <chrono>
 #include <map>
@@ -224,7 +225,10 @@ CommandResult recordVideo(const StandinState& state, const QString& deviceArgume
         }
     }
     // The last frame marks the movie's end, so its length is the time recorded.
-    if (!(*writer)->write(shown, std::max(ticksSince(start), written + 1)) || !(*writer)->finish())
+    const qint64 end = std::max(ticksSince(start), written + 1);
+    if (fault && fault->kind == Fault::Kind::slowFinish)
+        QThread::usleep(static_cast<unsigned long>(fault->seconds * 1e6));
+    if (!(*writer)->write(shown, end) || !(*writer)->finish())
         return std::unexpected(writeFailure(invocation->file, QStringLiteral("the movie cannot be finished")));
     return QByteArray();
 }

@@ -46,6 +46,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoroTimer>
+#include <QTimer>
+
 namespace quorvel {
 namespace {
 
@@ -78,6 +81,13 @@ public:
     EventLog log;
     void stopForTermination() override { log->push_back("recording.stopForTermination"); }
     void cleanUpForTermination() override { log->push_back("recording.cleanUp"); }
+    // As a recorder that takes a moment to finish its movie.
+    QCoro::Task<void> finishForTermination() override
+    {
+        log->push_back("recording.finishForTermination");
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        log->push_back("recording.finished");
+    }
 };
 
 class FakeStudio : public ScreenshotStudioLink {
@@ -540,7 +550,7 @@ TEST_F(EnvironmentFixture, startStartsTheTrackerAndTheFallbackTimer)
     EXPECT_TRUE(environment->simulatorDiscovery().isFallbackTimerRunning());
 }
 
-TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGallery)
+TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGalleryAndWaitsForTheRecording)
 {
     environment->start();
     console->streaming = true;
@@ -552,8 +562,25 @@ TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGaller
     EXPECT_EQ(*log,
               (std::vector<std::string>{"recording.stopForTermination", "tracker.stop", "console.stop",
                                         "appData.discardRecoveryCopy", "recording.cleanUp", "screenshot.cleanUp",
-                                        "sessions.end(quiet)", "sessions.removeObservationDirectory"}));
+                                        "sessions.end(quiet)", "sessions.removeObservationDirectory",
+                                        "recording.finishForTermination", "recording.finished"}));
     EXPECT_FALSE(environment->simulatorDiscovery().isFallbackTimerRunning());
+}
+
+TEST_F(EnvironmentFixture, aSecondRequestToQuitDoesNotCutTheRecordingsGraceTimeShort)
+{
+    std::vector<std::string> whenShutdownReturned;
+    // The termination sequence runs while the application quits, and a second request comes
+    // while the recording is finishing.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(10, [] { QCoreApplication::quit(); });
+        environment->shutdown();
+        whenShutdownReturned = *log;
+    });
+    QTimer::singleShot(3000, [] { QCoreApplication::exit(1); });
+    QCoreApplication::exec();
+    ASSERT_FALSE(whenShutdownReturned.empty());
+    EXPECT_EQ(whenShutdownReturned.back(), "recording.finished");
 }
 
 TEST_F(EnvironmentFixture, theGalleryIsMadeOnceAndKeptClearOfTheDockedWindowAndPanels)

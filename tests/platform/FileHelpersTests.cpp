@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -180,21 +181,30 @@ TEST(FileHelpers, AStoreFileIsReadOnlyWhenItIsARegularFileAndNeverBlocks)
     QDir().mkpath(dir.filePath("folder"));
     QFile::link(dir.filePath("file"), dir.filePath("link-to-file"));
     QFile::link(dir.filePath("nowhere"), dir.filePath("dangling"));
+    QFile::link("/dev/zero", dir.filePath("link-to-zero"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+    writeFile(dir.filePath("three"), "abc");
 
-    // The read's outcome: "absent", "error" or the bytes.
+    // The read's outcome: "absent", "error" or the bytes; at most `limit` bytes.
     const struct {
         const char* name;
         const char* outcome;
+        qint64 limit = FileHelpers::defaultStoreFileLimit;
     } cases[] = {
-        {"file", "{}"},       {"empty", ""},          {"link-to-file", "{}"}, {"missing", "absent"},
-        {"file/below", "absent"}, {"folder", "error"}, {"dangling", "error"}, {"fifo", "error"},
+        {"file", "{}"},           {"empty", ""},          {"link-to-file", "{}"}, {"missing", "absent"},
+        {"file/below", "absent"}, {"folder", "error"},    {"dangling", "error"},  {"fifo", "error"},
+        {"link-to-zero", "error"}, {"three", "abc", 3},   {"three", "error", 2},
     };
     for (const auto& c : cases) {
-        const auto read = FileHelpers::readStoreFile(dir.filePath(c.name));
+        const auto read = FileHelpers::readStoreFile(dir.filePath(c.name), c.limit);
         const QByteArray outcome = !read ? QByteArray("error") : !*read ? QByteArray("absent") : **read;
-        EXPECT_EQ(outcome, c.outcome) << c.name;
+        EXPECT_EQ(outcome, c.outcome) << c.name << " " << c.limit;
     }
+    // Nothing was being changed, and the message says so.
+    const auto tooLarge = FileHelpers::readStoreFile(dir.filePath("three"), 2);
+    ASSERT_FALSE(tooLarge);
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_EQ(tooLarge.error().message(), "“" + dir.filePath("three") + "” could not be read: " + reason + ".");
 }
 
 TEST(FileHelpers, CreationDateIsTheBirthTimeOrTheModificationTime)

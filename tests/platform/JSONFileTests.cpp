@@ -104,6 +104,25 @@ TEST(WriteJSONFileTest, replacesAtomicallyAndLeavesNoTemporaryFiles)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"session.json"});
 }
 
+TEST(WriteJSONFileTest, aLinkInTheFilesPlaceIsReplacedAndNeverWrittenThrough)
+{
+    TempDir dir;
+    const QString elsewhere = dir.filePath("elsewhere.txt");
+    writeFile(elsewhere, "someone else's");
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0644);
+    const QString store = dir.filePath("CrashReports");
+    QDir().mkpath(store);
+    const QString file = store + "/session.json";
+    ASSERT_TRUE(QFile::link(elsewhere, file));
+
+    writeJSONFile(nlohmann::json{{"n", 1}}, file, store);
+
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(readFile(file), R"({"n":1})");
+    EXPECT_EQ(readFile(elsewhere), "someone else's");
+    EXPECT_EQ(test::modeOf(elsewhere), 0644u);
+}
+
 TEST(WriteJSONFileTest, aFailedWriteIsSilent)
 {
     TempDir dir;

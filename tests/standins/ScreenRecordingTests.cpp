@@ -139,7 +139,7 @@ TEST_F(ScreenRecording, RefusalsComeBeforeAnyMarker)
     EXPECT_EQ(readFile(movie("taken.mov")), "kept");
 }
 
-TEST_F(ScreenRecording, FaultsNeverStartIgnoreSigintOrExitAfterANote)
+TEST_F(ScreenRecording, FaultsNeverStartIgnoreSigintFinishSlowlyOrExitAfterANote)
 {
     {
         SCOPED_TRACE("never-starts");
@@ -161,6 +161,21 @@ TEST_F(ScreenRecording, FaultsNeverStartIgnoreSigintOrExitAfterANote)
         EXPECT_FALSE(recorder->waitForFinished(1500));
         recorder->terminate();
         EXPECT_TRUE(finish(*recorder).finished);
+    }
+    {
+        SCOPED_TRACE("slow-finish");
+        auto recorder = start({"io", kPhone, "recordVideo", movie("slow.mov")},
+                              {{"SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", "slow-finish:1.5"}});
+        QByteArray err;
+        ASSERT_TRUE(waitForStandardError(*recorder, err, "Recording started", kStartLimit)) << err.toStdString();
+        interrupt(*recorder);
+        EXPECT_FALSE(recorder->waitForFinished(1000));
+        const StandinRun result = finish(*recorder);
+        EXPECT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        if (!QStandardPaths::findExecutable("ffprobe").isEmpty()) {
+            EXPECT_TRUE(probe(movie("slow.mov"))) << "the finished movie does not play";
+        }
     }
     {
         SCOPED_TRACE("note-exit");

@@ -7,9 +7,11 @@
 #include "telemetry/CrashDiagnosticsReceiver.h"
 #include "telemetry/CrashReportBuilder.h"
 
+#include "HostileFiles.h"
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -116,6 +118,32 @@ TEST(CrashCaptureTest, damagedRecordsAndDocumentsAreSetAside)
     EXPECT_TRUE(CrashReportBuilder::rawFrames(inputs[0].callStackTree).empty());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               (QStringList{"a.record.unreadable", "b.record.unreadable", "d.json.unreadable", "g.record.unreadable"}));
+}
+
+TEST(CrashCaptureTest, whatStandsInAFilesPlaceIsNeitherWaitedOnNorReadPastTheLimitAndStays)
+{
+    TempDir dir;
+    const qint64 limit = CrashDiagnosticsReceiver::maximumFileSize;
+    // Each would be delivered if it were read.
+    const auto documents = hostileItems(
+        limit, R"({"timeStampEnd":1765584000,"crashDiagnostics":[{"diagnosticMetaData":{},"callStackTree":{}}]})");
+    const auto records = hostileItems(limit, "quorvel-crash-record 1\nidentifier x\nsignal 31\ntime 1765584000.5\n");
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        const char* what = documents[i].what;
+        const QString folder = dir.filePath(QString::number(i));
+        QDir().mkpath(folder);
+        ASSERT_TRUE(documents[i].make(folder + "/a.json")) << what;
+        ASSERT_TRUE(records[i].make(folder + "/b.record")) << what;
+
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(CrashDiagnosticsReceiver::collect(folder).isEmpty()) << what;
+        EXPECT_LT(clock.elapsed(), 1000) << what;
+        EXPECT_EQ(
+            QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList{"a.json", "b.record"}))
+            << what;
+    }
 }
 
 TEST(CrashDiagnosticDocumentTest, readsEveryDiagnosticAndRefusesBrokenShapes)

@@ -5,9 +5,11 @@
 
 #include <QCryptographicHash>
 
+#include "HostileFiles.h"
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -200,6 +202,34 @@ TEST_F(CrashReportLocalStoreTest, handledKeysAreKeptForNinetyDays)
     EXPECT_FALSE(store.isHandled(other, T));
     store.markHandled(r.key, T);
     EXPECT_EQ(readFile(path("handled.json")), "{\"" + r.key.toLatin1() + "\":1765584000.0}");
+}
+
+TEST_F(CrashReportLocalStoreTest, whatStandsInAFilesPlaceIsNeitherWaitedOnNorReadPastTheLimit)
+{
+    const PendingCrashReport kept = report(T);
+    const PendingCrashReport hostile = report(T.addSecs(5));
+    const qint64 limit = CrashReportLocalStore::maximumFileSize;
+    // Each would read as valid if it were read.
+    const auto sessions = hostileItems(limit, R"({"appBuild":"1","appVersion":"1","endedCleanly":true,"startedAt":1})");
+    const auto pendings = hostileItems(limit, QByteArray::fromStdString(hostile.toJSON().dump()));
+    const auto handled = hostileItems(limit, "{\"" + hostile.key.toLatin1() + "\":1765584000.0}");
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const char* what = sessions[i].what;
+        const QString itemFolder = dir.filePath(QString::number(i));
+        QDir().mkpath(itemFolder + "/pending");
+        ASSERT_TRUE(sessions[i].make(itemFolder + "/session.json")) << what;
+        ASSERT_TRUE(pendings[i].make(itemFolder + "/pending/" + hostile.key + ".json")) << what;
+        ASSERT_TRUE(handled[i].make(itemFolder + "/handled.json")) << what;
+        CrashReportLocalStore hostileStore(itemFolder);
+        hostileStore.writePendingReport(kept);
+
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(hostileStore.startSession("2", "2", T), PreviousTermination::none) << what;
+        EXPECT_EQ(hostileStore.pendingReports(), QList<PendingCrashReport>{kept}) << what;
+        EXPECT_FALSE(hostileStore.isHandled(hostile.key, T)) << what;
+        EXPECT_LT(clock.elapsed(), 1000) << what;
+    }
 }
 
 TEST_F(CrashReportLocalStoreTest, removeAllPendingHandlesEveryReportAndRemovesTheFolder)

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,40 @@ TEST_F(TelemetryWindowsTest, thePromptShowsOneReportAtATimeAndPassesTheAnswerOn)
     EXPECT_EQ(prompt.reportKey(), std::nullopt);
     ASSERT_TRUE(runEventsUntil([&] { return c->sendsInFlight() == 0; }));
     EXPECT_EQ(transport->sent.size(), 1u);
+}
+
+TEST_F(TelemetryWindowsTest, quittingClosesBothWindowsWithoutAnAnswer)
+{
+    auto a = analytics();
+    auto c = crashReports();
+    c->ingest({crashAt(E.addDays(-1), 1)});
+    const QString key = c->reportAwaitingDecision()->key;
+    auto first = firstRun(a, c, true, true);
+    first->show();
+    CrashReportPromptWindowController prompt(c, [] {});
+    prompt.show();
+    ASSERT_TRUE(first->window() && first->window()->isVisible());
+    ASSERT_TRUE(prompt.window() && prompt.window()->isVisible());
+
+    // A quit that a window refused would leave the loop running until the second timer.
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(2000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(first->window()->isVisible());
+    EXPECT_FALSE(prompt.window()->isVisible());
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(stored(AnalyticsSettingsStore::enabledKey), std::nullopt);
+    EXPECT_EQ(stored(CrashReportSettingsStore::enabledKey), std::nullopt);
+    const QList<PendingCrashReport> pending = store.pendingReports();
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].key, key);
+    EXPECT_EQ(pending[0].disposition, PendingCrashReport::Disposition::ask);
+    EXPECT_EQ(pending[0].prompts, 1);
+
+    // Outside a quit the window manager's close still does nothing.
+    first->show();
+    first->window()->close();
+    EXPECT_TRUE(first->window()->isVisible());
 }
 
 TEST_F(TelemetryWindowsTest, analyticsPaneFollowsAvailabilityConsentAndDeletion)

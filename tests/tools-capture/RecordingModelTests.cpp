@@ -244,7 +244,7 @@ TEST_F(RecordingModelFixture, StartingANewRecordingDeletesAReadyUnsavedMovie)
     EXPECT_FALSE(QFile::exists(movie));
 }
 
-TEST_F(RecordingModelFixture, QuittingInterruptsOrCancelsAndRemovesTheFolderOnlyWhenNothingRuns)
+TEST_F(RecordingModelFixture, QuittingStopsOrCancelsAndRemovesTheFolderOnlyWhenNothingRuns)
 {
     TempDir tmp;
     ScopedVariable tmpdir("TMPDIR", QFile::encodeName(tmp.path()));
@@ -262,7 +262,8 @@ TEST_F(RecordingModelFixture, QuittingInterruptsOrCancelsAndRemovesTheFolderOnly
     EXPECT_TRUE(QFileInfo(owned).isDir());
     ASSERT_TRUE(runEventsUntil([&] { return !model->isRecordingActive(); }));
 
-    // Recording: only SIGINT, and nobody waits; the folder stays.
+    // Recording: SIGINT through the recording's own stop, which waits for the movie; the folder
+    // stays.
     model->finishRecordingActivity();
     record();
     launcher.last().onInterrupt = {};
@@ -270,7 +271,7 @@ TEST_F(RecordingModelFixture, QuittingInterruptsOrCancelsAndRemovesTheFolderOnly
     model->cleanUpForTermination();
     EXPECT_EQ(launcher.last().interrupts, 1);
     EXPECT_EQ(launcher.last().cancels, 0);
-    EXPECT_EQ(state(), "recording");
+    EXPECT_EQ(state(), "stopping");
     EXPECT_TRUE(QFileInfo(owned).isDir());
 
     // Ready and unsaved: the folder and the movie go.

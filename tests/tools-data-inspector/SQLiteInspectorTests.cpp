@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
 #include <sqlite3.h>
+
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -124,6 +127,45 @@ TEST(SQLiteInspectorDescription, ReadsAWriteAheadLogDatabaseWhileItsWriterIsOpen
     ASSERT_TRUE(database.has_value()) << database.error().message().toStdString();
     EXPECT_EQ(database->journalMode, "wal");
     EXPECT_EQ(table(*database, "t")->rowCount, 2);
+}
+
+TEST(SQLiteInspectorDescription, AWriteAheadLogDatabaseIsReadWithoutLeavingFilesBesideIt)
+{
+    TempDir dir;
+    TempDir temporary;
+    ScopedVariable tmpdir("TMPDIR", QFile::encodeName(temporary.path()));
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    {
+        // Closed by its writer: the log is folded in and both side files are gone.
+        Writer closed(dir.filePath("closed.sqlite"));
+        closed.exec("PRAGMA journal_mode=WAL; CREATE TABLE t (a); INSERT INTO t VALUES (1), (2);");
+    }
+    {
+        // Its writer died: the log holds the last rows and nothing else is there.
+        Writer dying(dir.filePath("log.sqlite"));
+        dying.exec(
+            "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t (a); INSERT INTO t VALUES (1);");
+        dying.exec("INSERT INTO t VALUES (2), (3);");
+        ASSERT_TRUE(QFile::copy(dir.filePath("log.sqlite"), dir.filePath("crashed.sqlite")));
+        ASSERT_TRUE(QFile::copy(dir.filePath("log.sqlite-wal"), dir.filePath("crashed.sqlite-wal")));
+    }
+    const QStringList before = entries(dir.path());
+    ASSERT_EQ(before, (QStringList{"closed.sqlite", "crashed.sqlite", "crashed.sqlite-wal", "log.sqlite"}));
+
+    for (const auto& [name, rows] : {std::pair{"closed.sqlite", 2}, std::pair{"crashed.sqlite", 3}}) {
+        const auto database = SQLiteInspector::inspect(fileAt(dir.filePath(name)));
+        ASSERT_TRUE(database.has_value()) << name << ": " << database.error().message().toStdString();
+        EXPECT_EQ(database->journalMode, "wal") << name;
+        EXPECT_EQ(table(*database, "t")->rowCount, rows) << name;
+        const auto page = SQLiteInspector::rows(fileAt(dir.filePath(name)), "t", 0, 200);
+        ASSERT_TRUE(page.has_value()) << name;
+        EXPECT_EQ(page->size(), rows) << name;
+        EXPECT_EQ(entries(dir.path()), before) << name;
+    }
+    // Nor anywhere else.
+    EXPECT_EQ(entries(temporary.path() + "/quorvel-" + QString::number(::getuid())), QStringList{});
 }
 
 // MARK: opening

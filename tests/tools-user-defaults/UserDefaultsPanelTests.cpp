@@ -234,6 +234,29 @@ TEST(UserDefaultsPanelTest, readingEmptyAndFailedStates)
     EXPECT_EQ(f.rowKeys().size(), 6);
 }
 
+TEST(UserDefaultsPanelTest, anUnreadableDomainShowsItsWholeMessageAtAnyWidth)
+{
+    for (const int width : {320, 170}) {
+        SCOPED_TRACE(width);
+        PanelFixture f;
+        f.defaultsTool.answers["export"].push_back(exitWith(0, "not a property list"));
+        f.launchWithTarget();
+        f.show();
+        f.view->resize(width, 600);
+        f.window->resize(width, 600);
+        ASSERT_TRUE(runEventsUntil([&] { return f.view->content() == Content::failed; }));
+        processEvents();
+        EXPECT_EQ(f.stateTitle(), "The app's preferences couldn't be read.");
+        // Tall enough for every line the text wraps to at the width it has.
+        const QList<QLabel*> labels = f.view->contentState()->findChildren<QLabel*>();
+        const auto title = std::find_if(labels.begin(), labels.end(), [](QLabel* label) {
+            return label->text() == "The app's preferences couldn't be read.";
+        });
+        ASSERT_NE(title, labels.end());
+        EXPECT_GE((*title)->height(), (*title)->heightForWidth((*title)->width()));
+    }
+}
+
 // MARK: the add form
 
 TEST(UserDefaultsPanelTest, theAddFormValidatesAsYouTypeAndClosesOnSuccess)

@@ -3,6 +3,12 @@
 #include "platform/Observed.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
+#include <QDeadlineTimer>
+
+#include <QCoroSignal>
+
+#include <algorithm>
+
 namespace quorvel {
 
 using State = SimulatorRecordingSession::State;
@@ -219,11 +225,30 @@ void ScreenRecordingViewModel::stopForTermination()
     if (state.is<State::Starting>()) {
         if (const auto& process = m_session->process())
             process->cancel();
-    } else if (state.is<State::Recording>()) {
-        // simctl finishes the movie by itself; nobody waits for it.
-        if (const auto& process = m_session->process())
-            process->interrupt();
+    } else if (state.is<State::Recording>() && m_session->process()) {
+        // SIGINT, so that simctl finishes the movie; the recording's own stop then checks it, or
+        // removes what the recorder left when it does not end in time.
+        [[maybe_unused]] auto stopping = m_session->stop();
     }
+}
+
+QCoro::Task<void> ScreenRecordingViewModel::finishForTermination()
+{
+    const std::shared_ptr<SimulatorRecordingSession> session = m_session;
+    if (!session)
+        co_return;
+    const auto isUnderWay = [&session] {
+        const State& state = session->state();
+        return state.is<State::Starting>() || state.is<State::Stopping>() || state.is<State::Finalizing>();
+    };
+    const QDeadlineTimer deadline(std::chrono::milliseconds(qint64(m_service.stopTimeout() * 1000.0))
+                                  + terminationMargin);
+    while (isUnderWay() && !deadline.hasExpired())
+        co_await qCoro(session.get(), &SimulatorRecordingSession::stateChanged,
+                       std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+    // Still not over: the recorder goes with the program, and the unfinished movie goes now.
+    if (isUnderWay() && session->temporaryURL())
+        m_service.removeTemporaryFile(*session->temporaryURL());
 }
 
 void ScreenRecordingViewModel::cleanUpForTermination()

@@ -18,6 +18,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,9 @@ public:
 
     void stopForTermination() override;
     void cleanUpForTermination() override;
+    QCoro::Task<void> finishForTermination() override;
+    // Beyond the stop's grace time: the kill that follows a cancel, and the check of the movie.
+    static constexpr std::chrono::milliseconds terminationMargin{4000};
 
 signals:
     void sessionChanged();

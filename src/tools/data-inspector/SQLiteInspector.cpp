@@ -1,12 +1,24 @@
 #include "tools/data-inspector/SQLiteInspector.h"
 
+#include "tools/data-inspector/DataInspectorFormat.h"
 #include "tools/data-inspector/TruncatedErrorMessage.h"
 
+#include "platform/BackgroundWork.h"
+#include "platform/FileDescriptors.h"
+#include "platform/StandardFolders.h"
+
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel {
 
@@ -23,9 +35,12 @@ QString seconds(std::chrono::milliseconds duration)
     return QString::number(double(duration.count()) / 1000.0, 'g', 6);
 }
 
+// Past the statement's time limit, or the program is quitting and nobody waits for the rows.
 int progressHandler(void* context)
 {
-    return static_cast<const SQLiteInspector::Connection*>(context)->isPastDeadline() ? 1 : 0;
+    static const std::stop_token quitting = BackgroundWork::quitting();
+    const bool pastDeadline = static_cast<const SQLiteInspector::Connection*>(context)->isPastDeadline();
+    return pastDeadline || quitting.stop_requested() ? 1 : 0;
 }
 
 // SQLite runs the progress handler every this many virtual machine instructions.
@@ -48,8 +63,9 @@ private:
     sqlite3_stmt* m_statement;
 };
 
-SQLiteInspector::Connection::Connection(sqlite3* handle, std::chrono::milliseconds statementTimeLimit)
-    : m_handle(handle), m_timeLimit(statementTimeLimit),
+SQLiteInspector::Connection::Connection(sqlite3* handle, std::chrono::milliseconds statementTimeLimit,
+                                        QString copyFolder)
+    : m_handle(handle), m_copyFolder(std::move(copyFolder)), m_timeLimit(statementTimeLimit),
       m_deadline(std::chrono::steady_clock::now() + statementTimeLimit)
 {
     sqlite3_progress_handler(m_handle, progressInterval, &progressHandler, this);
@@ -58,6 +74,8 @@ SQLiteInspector::Connection::Connection(sqlite3* handle, std::chrono::millisecon
 SQLiteInspector::Connection::~Connection()
 {
     sqlite3_close(m_handle);
+    if (!m_copyFolder.isEmpty())
+        QDir(m_copyFolder).removeRecursively();
 }
 
 bool SQLiteInspector::Connection::isPastDeadline() const
@@ -204,13 +222,103 @@ SQLiteInspector::Connection::rows(const QString& table, std::int64_t offset, int
 
 // MARK: operations
 
+namespace {
+
+DataInspectorError openFailure(int errorNumber)
+{
+    return DataInspectorError::SQLiteOpenFailed{truncatedErrorMessage(InspectedFile::errorText(errorNumber))};
+}
+
+DataInspectorError openFailure(const DescriptorError& error)
+{
+    return openFailure(error.errorNumber != 0 ? error.errorNumber : EINVAL);
+}
+
+// Bytes 18 and 19 of the header, the write and read versions, are 2 in write-ahead-log mode.
+bool usesWriteAheadLog(const InspectedFile& file)
+{
+    const int fd =
+        ::openat(file.folder(), file.name().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char header[20] = {};
+    const ssize_t count = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    return count == ssize_t(sizeof header) && (header[18] == 2 || header[19] == 2);
+}
+
+// Anything at all under the name, a link included; an entry that cannot be looked at counts.
+bool hasEntry(const InspectedFile& file, const QByteArray& name)
+{
+    struct stat status { };
+    return ::fstatat(file.folder(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+// Copies one regular file of the container's folder, not following a link, into `to`.
+std::expected<void, DataInspectorError> copyEntry(const FileDescriptor& from, const QByteArray& name,
+                                                  const FileDescriptor& to, const QByteArray& copyName)
+{
+    auto source = FileDescriptors::openFileAt(from, name);
+    if (!source)
+        return std::unexpected(openFailure(source.error()));
+    const auto identity = FileDescriptors::identityOf(*source);
+    if (identity && identity->size > maximumInspectedFileSize)
+        return std::unexpected(openFailure(EFBIG));
+    auto copy = FileDescriptors::createFile(to, copyName);
+    if (!copy)
+        return std::unexpected(openFailure(copy.error()));
+    if (auto copied = FileDescriptors::copyContents(*source, *copy); !copied)
+        return std::unexpected(openFailure(copied.error()));
+    return {};
+}
+
+// The database and its log, when there is one, in a new private folder.
+std::expected<QString, DataInspectorError> copyForReading(const InspectedFile& file, const QString& copyName)
+{
+    const auto folder = StandardFolders::makeTemporaryFolder(QStringLiteral("Quorvel-Inspect-"));
+    if (!folder)
+        return std::unexpected(DataInspectorError::SQLiteOpenFailed{truncatedErrorMessage(folder.error().message())});
+    auto removing = qScopeGuard([path = *folder] { QDir(path).removeRecursively(); });
+    const auto to = FileDescriptors::openFolder(*folder);
+    if (!to)
+        return std::unexpected(openFailure(to.error()));
+    const FileDescriptor from(::fcntl(file.folder(), F_DUPFD_CLOEXEC, 0));
+    if (!from)
+        return std::unexpected(openFailure(errno));
+    const QByteArray name = QFile::encodeName(copyName);
+    if (auto copied = copyEntry(from, file.name(), *to, name); !copied)
+        return std::unexpected(copied.error());
+    if (hasEntry(file, file.name() + "-wal")) {
+        if (auto copied = copyEntry(from, file.name() + "-wal", *to, name + "-wal"); !copied)
+            return std::unexpected(copied.error());
+    }
+    removing.dismiss();
+    return *folder;
+}
+
+} // namespace
+
 std::expected<std::unique_ptr<SQLiteInspector::Connection>, DataInspectorError>
 SQLiteInspector::open(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit)
 {
-    const auto path = file.currentPath();
+    auto path = file.currentPath();
     if (!path)
-        return std::unexpected(
-            DataInspectorError::SQLiteOpenFailed{truncatedErrorMessage(InspectedFile::errorText(path.error()))});
+        return std::unexpected(openFailure(path.error()));
+    // Without its writer's "-wal" and "-shm" beside it, a write-ahead-log database is read from a
+    // copy: reading it in place would leave both files in the container.
+    QString copyFolder;
+    if (usesWriteAheadLog(file) && !(hasEntry(file, file.name() + "-wal") && hasEntry(file, file.name() + "-shm"))) {
+        static const QString copyName = QStringLiteral("database.sqlite");
+        auto copied = copyForReading(file, copyName);
+        if (!copied)
+            return std::unexpected(copied.error());
+        copyFolder = *copied;
+        path = copyFolder + u'/' + copyName;
+    }
+    auto removingCopy = qScopeGuard([&copyFolder] {
+        if (!copyFolder.isEmpty())
+            QDir(copyFolder).removeRecursively();
+    });
     // A plain file name, never a URI: whatever the name holds, it names only this file. The path
     // holds no link, and SQLite refuses one that appears in it meanwhile.
     sqlite3* handle = nullptr;
@@ -229,7 +337,8 @@ SQLiteInspector::open(const InspectedFile& file, std::chrono::milliseconds state
         return std::unexpected(DataInspectorError::SQLiteOpenFailed{QStringLiteral("connection was not read-only")});
     }
     sqlite3_busy_timeout(handle, busyTimeoutMilliseconds);
-    return std::make_unique<Connection>(handle, statementTimeLimit);
+    removingCopy.dismiss();
+    return std::make_unique<Connection>(handle, statementTimeLimit, copyFolder);
 }
 
 std::expected<SQLiteInspector::Database, DataInspectorError>

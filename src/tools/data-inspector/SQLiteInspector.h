@@ -76,7 +76,9 @@ public:
     // gets the time limit from its start.
     class Connection {
     public:
-        Connection(sqlite3* handle, std::chrono::milliseconds statementTimeLimit);
+        // `copyFolder`, when given, holds a copy of the database made for this connection; it is
+        // removed with the connection.
+        Connection(sqlite3* handle, std::chrono::milliseconds statementTimeLimit, QString copyFolder = {});
         Connection(const Connection&) = delete;
         Connection& operator=(const Connection&) = delete;
         ~Connection();
@@ -105,6 +107,7 @@ public:
         QString lastMessage() const;
 
         sqlite3* m_handle;
+        QString m_copyFolder;
         std::chrono::milliseconds m_timeLimit;
         std::chrono::steady_clock::time_point m_deadline;
     };
@@ -112,6 +115,10 @@ public:
     // Opens the file strictly read only. Its path is handed to SQLite as a plain file name, never
     // as a URI, so "?", "#" or "%" in a name cannot make it open anything else, and links are
     // refused. sqliteOpenFailed when the library refuses or the connection would not be read-only.
+    // A reader of a write-ahead-log database makes the "-wal" and "-shm" files beside it when they
+    // are missing, and cannot remove them: such a database is read in place only while both are
+    // there (its writer has it open), else from a private copy of it and of its log, so that the
+    // container stays as it was.
     static std::expected<std::unique_ptr<Connection>, DataInspectorError>
     open(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit = defaultStatementTimeLimit);
 

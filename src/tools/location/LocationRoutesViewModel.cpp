@@ -2,14 +2,12 @@
 
 #include "tools/location/LocationSimulatorService.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/Observed.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
 
 namespace quorvel {
 
@@ -131,8 +129,9 @@ QCoro::Task<void> LocationRoutesViewModel::importRoute(QUrl fileURL)
     setImportState({LocationRouteImportState::Reading{}});
     const QPointer<LocationRoutesViewModel> self(this);
     // Off the main thread, and not stopped with the model: the outcome is simply dropped then.
-    QFuture<std::expected<GPXParseResult, LocationSimulationError>> reading =
-        QtConcurrent::run([load = m_loadFile, fileURL] { return load(fileURL); });
+    // Quitting does not wait for it either: one element of a hostile file can take minutes to parse.
+    auto reading = runDiscardableInBackground<std::expected<GPXParseResult, LocationSimulationError>>(
+        [load = m_loadFile, fileURL] { return load(fileURL); });
     std::expected<GPXParseResult, LocationSimulationError> outcome = co_await reading;
     if (!self)
         co_return;

@@ -1,0 +1,47 @@
+#include "platform/BackgroundWork.h"
+
+#include "platform/PlatformLog.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace quorvel::BackgroundWork {
+
+namespace {
+
+std::stop_source& quittingSource()
+{
+    static std::stop_source source;
+    return source;
+}
+
+} // namespace
+
+std::stop_token quitting()
+{
+    return quittingSource().get_token();
+}
+
+void beginQuitting()
+{
+    quittingSource().request_stop();
+}
+
+QThreadPool& discardablePool()
+{
+    // Never destroyed: its destructor would wait for what runs.
+    static QThreadPool* pool = new QThreadPool;
+    return *pool;
+}
+
+int endQuitting(int status, std::chrono::milliseconds grace)
+{
+    if (discardablePool().waitForDone(int(grace.count())))
+        return status;
+    qCInfo(platformLog) << "Quitting without waiting for" << discardablePool().activeThreadCount()
+                        << "discardable background task(s)";
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace quorvel::BackgroundWork
