@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,6 +80,22 @@ QStringList lastLines(const QString& path, int count)
     return lines.mid(std::max<qsizetype>(0, lines.size() - count));
 }
 
+// Where a hung run's threads stand, when gdb is at hand.
+QString stacksOf(pid_t pid)
+{
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
+                                      QStringLiteral("-ex"), QStringLiteral("thread apply all bt 40")});
+    if (!gdb.waitForFinished(120'000))
+        gdb.kill();
+    QStringList frames;
+    for (const QString& line : QString::fromUtf8(gdb.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QStringLiteral("Thread ")))
+            frames << line.left(240);
+    }
+    return frames.join(QLatin1Char('\n'));
+}
+
 class MonkeyTest : public testing::TestWithParam<EdgeTool> { };
 
 TEST_P(MonkeyTest, RandomInputNeitherCrashesNorHangs)
@@ -129,6 +146,7 @@ TEST_P(MonkeyTest, RandomInputNeitherCrashesNorHangs)
                                    environment);
     ASSERT_TRUE(run) << "the monkey's run did not start";
     std::optional<int> status;
+    QString stacks;
     qint64 logSize = -1;
     QElapsedTimer sinceGrowth;
     sinceGrowth.start();
@@ -140,6 +158,7 @@ TEST_P(MonkeyTest, RandomInputNeitherCrashesNorHangs)
             sinceGrowth.restart();
         } else if (sinceGrowth.elapsed() > hangSeconds * 1000) {
             hung = true;
+            stacks = stacksOf(run->pid());
             run->terminate();
             break;
         }
@@ -155,7 +174,8 @@ TEST_P(MonkeyTest, RandomInputNeitherCrashesNorHangs)
                   << "\nreplay: QUORVEL_MONKEY_SEED=" << seed << " QUORVEL_MONKEY_ACTIONS=" << actions
                   << " ctest -R 'RandomInput.*/" << rawValue(tool).toStdString() << "$' --output-on-failure"
                   << "\nits last actions (the whole list: " << logPath.toStdString() << "):\n"
-                  << last.join(QLatin1Char('\n')).toStdString();
+                  << last.join(QLatin1Char('\n')).toStdString() << (stacks.isEmpty() ? "" : "\nwhere it hung:\n")
+                  << stacks.toStdString();
     // Kept for reading after a failure.
     dir.keep();
 #endif
