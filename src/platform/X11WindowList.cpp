@@ -68,8 +68,12 @@ struct X11WindowList::Private {
     struct Description {
         std::optional<WindowListEntry> entry; // nothing: the window is gone
         bool current = false;
+        xcb_window_t frame = XCB_WINDOW_NONE;
     };
     QHash<xcb_window_t, Description> descriptions;
+    // The listed window inside each frame: a window manager moves and hides a frame without telling
+    // the window inside when that window is not shown.
+    QHash<xcb_window_t, xcb_window_t> framed;
     // The client list front to back, while no root event has changed it.
     std::optional<std::vector<xcb_window_t>> clientList;
     // The active window (XCB_WINDOW_NONE for none), while no root event has changed it.
@@ -162,6 +166,7 @@ struct X11WindowList::Private {
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t position;
+        xcb_query_tree_cookie_t tree;
     };
 
     Pending request(xcb_window_t window)
@@ -179,11 +184,13 @@ struct X11WindowList::Private {
         p.attributes = xcb_get_window_attributes(connection, window);
         p.geometry = xcb_get_geometry(connection, window);
         p.position = xcb_translate_coordinates(connection, window, root, 0, 0);
+        p.tree = xcb_query_tree(connection, window);
         return p;
     }
 
-    // Nothing when the window is gone (its attributes or geometry cannot be read).
-    std::optional<WindowListEntry> collect(const Pending& p)
+    // Nothing when the window is gone (its attributes or geometry cannot be read). frame, when given,
+    // receives the window's parent: the window manager's frame around it, or the root.
+    std::optional<WindowListEntry> collect(const Pending& p, xcb_window_t* frame = nullptr)
     {
         WindowListEntry entry;
         entry.windowNumber = p.window;
@@ -239,6 +246,10 @@ struct X11WindowList::Private {
         const auto geometry = takeReply(xcb_get_geometry_reply(connection, p.geometry, &error), error);
         error = nullptr;
         const auto position = takeReply(xcb_translate_coordinates_reply(connection, p.position, &error), error);
+        error = nullptr;
+        const auto tree = takeReply(xcb_query_tree_reply(connection, p.tree, &error), error);
+        if (frame)
+            *frame = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
         if (!attributes || !geometry)
             return std::nullopt;
 
@@ -330,6 +341,27 @@ struct X11WindowList::Private {
         const auto found = descriptions.find(window);
         if (found != descriptions.end())
             found->current = false;
+        // The root's own events tell of the frames.
+        if (const xcb_window_t inside = framed.value(window, XCB_WINDOW_NONE); inside != XCB_WINDOW_NONE)
+            markStale(inside);
+    }
+
+    void describe(xcb_window_t window, Description description)
+    {
+        forget(window);
+        if (description.frame != XCB_WINDOW_NONE && description.frame != root)
+            framed.insert(description.frame, window);
+        descriptions.insert(window, std::move(description));
+    }
+
+    void forget(xcb_window_t window)
+    {
+        const auto found = descriptions.constFind(window);
+        if (found == descriptions.constEnd())
+            return;
+        if (framed.value(found->frame, XCB_WINDOW_NONE) == window)
+            framed.remove(found->frame);
+        descriptions.erase(found);
     }
 
     // What an event changes of the descriptions, the client list and the active window.
@@ -369,9 +401,9 @@ struct X11WindowList::Private {
             markStale(reinterpret_cast<const xcb_gravity_notify_event_t*>(event)->window);
             break;
         case XCB_DESTROY_NOTIFY: {
-            const auto found = descriptions.find(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
-            if (found != descriptions.end())
-                *found = Description{std::nullopt, true};
+            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+            if (descriptions.contains(window))
+                describe(window, Description{std::nullopt, true});
             break;
         }
         default:
@@ -408,6 +440,8 @@ struct X11WindowList::Private {
                 const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
                 xcb_change_window_attributes(connection, it.key(), XCB_CW_EVENT_MASK, &none);
             }
+            if (framed.value(it->frame, XCB_WINDOW_NONE) == it.key())
+                framed.remove(it->frame);
             it = descriptions.erase(it);
         }
         for (const xcb_window_t window : *clientList) {
@@ -427,7 +461,9 @@ struct X11WindowList::Private {
                 stale.push_back(request(window));
         }
         for (const Pending& p : stale) {
-            descriptions.insert(p.window, Description{collect(p), true});
+            xcb_window_t frame = XCB_WINDOW_NONE;
+            auto entry = collect(p, &frame);
+            describe(p.window, Description{std::move(entry), true, frame});
             ++windowsRead;
         }
     }
@@ -454,7 +490,8 @@ X11WindowList::X11WindowList(const QByteArray& displayName, QObject* parent)
     d->root = screens.data->root;
     d->internAtoms();
 
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // The root's properties, and its children's (the frames') moves, showing and hiding.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(d->connection, d->root, XCB_CW_EVENT_MASK, &mask);
     d->followCompositor(screenNumber);
     xcb_flush(d->connection);
@@ -519,10 +556,11 @@ std::optional<WindowListEntry> X11WindowList::describeWindow(std::uint32_t windo
     if (!d->usable() || window == XCB_WINDOW_NONE)
         return std::nullopt;
     // Always from the server: this follows a window while it moves.
-    auto entry = d->collect(d->request(window));
+    xcb_window_t frame = XCB_WINDOW_NONE;
+    auto entry = d->collect(d->request(window), &frame);
     ++d->windowsRead;
     if (d->descriptions.contains(window))
-        d->descriptions.insert(window, Private::Description{entry, true});
+        d->describe(window, Private::Description{entry, true, frame});
     // What came in meanwhile may have changed it again.
     d->takeEvents();
     scheduleQueuedEvents();

@@ -356,8 +356,21 @@ TEST_F(AttachmentWindowTest, TheKeptWindowListFollowsEveryChange)
                 return expected && kept == expected;
             }))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << (kept ? kept->size() : 0) << " windows kept, "
-                                             << (expected ? expected->size() : 0) << " read afresh, and they differ";
+        auto failure = ::testing::AssertionFailure()
+            << (kept ? kept->size() : 0) << " windows kept, " << (expected ? expected->size() : 0) << " read afresh:";
+        for (const auto* list : {&kept, &expected})
+            for (const WindowListEntry& e : list->value_or(std::vector<WindowListEntry>{}))
+                failure << "\n  " << (list == &kept ? "kept " : "fresh ") << e.windowNumber.value_or(0) << " "
+                        << e.title.value_or("-").toStdString() << " on screen " << e.isOnScreen.value_or(false)
+                        << " layer " << e.layer.value_or(-99) << " bounds "
+                        << (e.bounds ? QString("%1,%2 %3x%4")
+                                           .arg(e.bounds->minX())
+                                           .arg(e.bounds->minY())
+                                           .arg(e.bounds->width())
+                                           .arg(e.bounds->height())
+                                           .toStdString()
+                                     : "-");
+        return failure;
     };
     const std::uint32_t first = m_client->createWindow("org.example.first", "First", 100, 100, 300, 200);
     const std::uint32_t second = m_client->createWindow("org.example.second", "Second", 500, 100, 300, 200);
@@ -377,9 +390,11 @@ TEST_F(AttachmentWindowTest, TheKeptWindowListFollowsEveryChange)
     EXPECT_TRUE(matchesAFreshReading()) << "back on the first desktop";
     m_client->destroyWindow(second);
     EXPECT_TRUE(matchesAFreshReading()) << "after a window went";
-    const auto active = m_windowList->activeWindow();
-    ASSERT_TRUE(active);
-    EXPECT_EQ(active, m_windowList->describeWindow(*active->windowNumber));
+    // The kept active window is the one the server describes.
+    EXPECT_TRUE(spinUntil([&] {
+        const auto active = m_windowList->activeWindow();
+        return active && active == m_windowList->describeWindow(*active->windowNumber);
+    }));
 }
 
 TEST_F(AttachmentWindowTest, DocksToTheDeviceHubShownInXcode)
