@@ -528,17 +528,18 @@ std::optional<std::vector<WindowListEntry>> X11WindowList::allWindows()
     d->takeEvents();
     d->updateClientList();
     d->readStaleDescriptions();
-    // What came in meanwhile may have changed a window again.
+    std::optional<std::vector<WindowListEntry>> entries;
+    if (d->clientList) {
+        entries.emplace();
+        entries->reserve(d->clientList->size());
+        for (const xcb_window_t window : *d->clientList) {
+            if (const auto& entry = d->descriptions.value(window).entry)
+                entries->push_back(*entry);
+        }
+    }
+    // What came in while reading marks what changed since, for the next reading.
     d->takeEvents();
     scheduleQueuedEvents();
-    if (!d->clientList)
-        return std::nullopt;
-    std::vector<WindowListEntry> entries;
-    entries.reserve(d->clientList->size());
-    for (const xcb_window_t window : *d->clientList) {
-        if (const auto& entry = d->descriptions.value(window).entry)
-            entries.push_back(*entry);
-    }
     return entries;
 }
 
@@ -572,13 +573,15 @@ std::optional<WindowListEntry> X11WindowList::activeWindow()
     if (!d->usable())
         return std::nullopt;
     d->takeEvents();
+    xcb_window_t active = d->active.value_or(XCB_WINDOW_NONE);
     if (!d->active) {
         const auto reply = d->reply(d->property(d->root, d->atoms.activeWindow, XCB_ATOM_WINDOW, 1));
         const std::vector<std::uint32_t> windows = cardinals(reply.get());
-        d->active = windows.empty() ? xcb_window_t(XCB_WINDOW_NONE) : windows.front();
+        active = windows.empty() ? xcb_window_t(XCB_WINDOW_NONE) : windows.front();
+        d->active = active;
+        // What came in while reading marks what changed since, for the next reading.
         d->takeEvents();
     }
-    const xcb_window_t active = *d->active;
     if (active == XCB_WINDOW_NONE) {
         scheduleQueuedEvents();
         return std::nullopt;

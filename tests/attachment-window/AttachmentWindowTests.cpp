@@ -390,6 +390,16 @@ TEST_F(AttachmentWindowTest, TheKeptWindowListFollowsEveryChange)
     EXPECT_TRUE(matchesAFreshReading()) << "back on the first desktop";
     m_client->destroyWindow(second);
     EXPECT_TRUE(matchesAFreshReading()) << "after a window went";
+    // A reading while the window manager keeps changing the order still gives the whole list.
+    for (int i = 0; i < 200; ++i) {
+        programs.raise(i % 2 ? first : m_deviceWindow);
+        const auto windows = m_windowList->allWindows();
+        ASSERT_TRUE(windows) << "no list at reading " << i;
+        ASSERT_GE(windows->size(), 3u) << "at reading " << i;
+        if (i % 10 == 0)
+            spinUntil([] { return false; }, 5);
+    }
+
     // The kept active window is the one the server describes.
     EXPECT_TRUE(spinUntil([&] {
         const auto active = m_windowList->activeWindow();
