@@ -12,6 +12,9 @@
 // AfterEachTool  the program's own launch code in this process (as main() runs it, without the
 //                single-instance lock): every tool opened and closed once, then at rest.
 //
+// wakeups_ratio is Quorvel's wake-ups over the bare window's, the bare window's taken as at least
+// 0.1/s (it often wakes not once in the 10 s); start_ratio is the median start over the bare median.
+//
 // QUORVEL_AT_REST_PROGRAM names another build of the program to measure (its libraries through
 // LD_LIBRARY_PATH), so that two builds can be compared on this machine.
 #include "app/AppDelegate.h"
