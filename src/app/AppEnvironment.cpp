@@ -82,6 +82,96 @@ ScenarioCommandsLink* AppEnvironment::scenarioCommands() const
     return m_scenarios.get();
 }
 
+// MARK: tools built when first asked for
+
+FileBridgeViewModel& AppEnvironment::files() const
+{
+    if (!m_files)
+        m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
+    return *m_files;
+}
+
+SandboxBrowserViewModel& AppEnvironment::sandboxBrowser() const
+{
+    if (!m_sandboxBrowser)
+        m_sandboxBrowser = std::make_unique<SandboxBrowserViewModel>(*m_selection, SimulatorContainerService(m_run),
+                                                                     SandboxFileSystemService{});
+    return *m_sandboxBrowser;
+}
+
+DeepLinkLauncherViewModel& AppEnvironment::deepLinkLauncher() const
+{
+    // The Open URL tool: its recents, then its favourites.
+    if (!m_deepLinkLauncher) {
+        m_deepLinkLauncher = std::make_unique<DeepLinkLauncherViewModel>(
+            *m_selection, DeepLinkLauncherService(m_run), DeepLinkHistoryStore(m_persistence.defaults.get()),
+            DeepLinkFavoriteStore(m_persistence.defaults.get()), AppURLSchemeService(m_run));
+        m_deepLinkLauncher->setRecents(m_deepLinkLauncher->historyStore().load());
+        m_deepLinkLauncher->setFavorites(m_deepLinkLauncher->favoriteStore().load());
+    }
+    return *m_deepLinkLauncher;
+}
+
+SimulatorControlsViewModel& AppEnvironment::simulatorControls() const
+{
+    if (!m_simulatorControls)
+        m_simulatorControls = std::make_unique<SimulatorControlsViewModel>(
+            *m_selection, SimulatorControlsService(m_run),
+            SimulatorControlsPersistence{.defaults = m_persistence.defaults.get(),
+                                         .key = SimulatorControlsPersistence::standardKey()});
+    return *m_simulatorControls;
+}
+
+PushSenderViewModel& AppEnvironment::pushSender() const
+{
+    if (!m_pushSender)
+        m_pushSender = std::make_unique<PushSenderViewModel>(*m_selection, PushSenderService(m_run),
+                                                             PushHistoryStore(*m_persistence.defaults));
+    return *m_pushSender;
+}
+
+PrivacyPermissionsViewModel& AppEnvironment::privacyPermissions() const
+{
+    if (!m_privacyPermissions)
+        m_privacyPermissions =
+            std::make_unique<PrivacyPermissionsViewModel>(*m_selection, SimulatorPrivacyService(m_run));
+    return *m_privacyPermissions;
+}
+
+LocationSimulatorViewModel& AppEnvironment::locationSimulator() const
+{
+    // The Location tool: its routes model first, held only by the point-mode model.
+    if (!m_locationSimulator) {
+        UserDefaults* locationDefaults = m_persistence.defaults.get();
+        auto routes = std::make_unique<LocationRoutesViewModel>(
+            *m_selection, LocationRouteService(m_run),
+            LocationRouteLibrary(LocationPersistence(locationDefaults, LocationRouteLibrary::key),
+                                 m_persistence.supportDirectory + QStringLiteral("/Routes")),
+            [](const QUrl& url) { return GPXRouteParser::parse(url); });
+        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
+        m_locationSimulator = std::make_unique<LocationSimulatorViewModel>(
+            *m_selection, LocationSimulatorService(m_run),
+            LocationHistoryStore(LocationPersistence(locationDefaults, LocationHistoryStore::key)),
+            LocationPresetStore(LocationPersistence(locationDefaults, LocationPresetStore::key)),
+            [pasteboard](const QString& text) { return pasteboard->writeString(text); }, std::move(routes));
+    }
+    return *m_locationSimulator;
+}
+
+UserDefaultsViewModel& AppEnvironment::userDefaults() const
+{
+    // The UserDefaults editor: `defaults` gets 20 s, and its changes hold the shared gate.
+    if (!m_userDefaults) {
+        m_userDefaults = std::make_unique<UserDefaultsViewModel>(
+            *m_selection,
+            SimulatorUserDefaultsService(
+                m_userDefaultsRun ? *m_userDefaultsRun
+                                  : makeProcessRunWithInputClosure(SimulatorUserDefaultsService::runTimeout)),
+            UserDefaultsFavoritesStore(*m_persistence.defaults), *m_mutationGate, m_persistence.macPasteboard);
+    }
+    return *m_userDefaults;
+}
+
 AppPickerFactory AppEnvironment::appPickerFactory() const
 {
     // The selection lives as long as the environment, and so longer than any view.
@@ -156,7 +246,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
                              QStringLiteral("Quorvel.Analytics.installationID"));
         // Unavailable: no endpoint, transport or version data, so it never sends; its consent is
         // the stored one.
-        m_analytics = std::make_shared<AnalyticsController>(AnalyticsController::Parts{.store = AnalyticsSettingsStore(defaults)});
+        m_analytics = std::make_shared<AnalyticsController>(
+            AnalyticsController::Parts{.store = AnalyticsSettingsStore(defaults)});
     }
     m_crashReports = std::move(options.crashReports);
     if (!m_crashReports) {
@@ -194,7 +285,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         ? std::move(options.selection)
         : std::make_unique<TargetSelection>(*m_simulatorDiscovery, *m_simulatorAppDiscovery,
                                             SimulatorSelectionStore{m_persistence.defaults.get()});
-    m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
     if (options.screenshotStudio) {
         m_screenshotStudio = std::move(options.screenshotStudio);
     } else {
@@ -204,8 +294,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_screenshotStudioModel = studio.get();
         m_screenshotStudio = std::move(studio);
     }
-    m_sandboxBrowser = std::make_unique<SandboxBrowserViewModel>(*m_selection, SimulatorContainerService(m_run),
-                                                                 SandboxFileSystemService{});
     if (options.screenshotSessions) {
         m_screenshotSessions = std::move(options.screenshotSessions);
     } else {
@@ -214,7 +302,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         ProcessRunWithTimeoutClosure runWithTimeout = makeProcessRunWithTimeoutClosure();
         if (options.run)
             runWithTimeout = [run = m_run](const QString& executable, const QStringList& arguments, double,
-                                           std::stop_token stop) { return run(executable, arguments, std::move(stop)); };
+                                           std::stop_token stop) {
+                return run(executable, arguments, std::move(stop));
+            };
         SimulatorDiscoveryService* discovery = m_simulatorDiscovery.get(); // outlives the controller
         auto sessions = std::make_unique<ScreenshotSessionController>(
             *m_selection,
@@ -231,36 +321,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         m_screenshotSessionController = sessions.get();
         m_screenshotSessions = std::move(sessions);
         m_screenshotSessionMode = std::make_unique<ScreenshotSessionPanelMode>(
-            *m_screenshotSessionController,
-            ScreenshotSessionPanelView::Options{.openGallery = [this] { showScreenshotSessionGallery(); }});
-    }
-    // The Open URL tool: its recents, then its favourites.
-    m_deepLinkLauncher = std::make_unique<DeepLinkLauncherViewModel>(
-        *m_selection, DeepLinkLauncherService(m_run), DeepLinkHistoryStore(m_persistence.defaults.get()),
-        DeepLinkFavoriteStore(m_persistence.defaults.get()), AppURLSchemeService(m_run));
-    m_deepLinkLauncher->setRecents(m_deepLinkLauncher->historyStore().load());
-    m_deepLinkLauncher->setFavorites(m_deepLinkLauncher->favoriteStore().load());
-    m_simulatorControls = std::make_unique<SimulatorControlsViewModel>(
-        *m_selection, SimulatorControlsService(m_run),
-        SimulatorControlsPersistence{.defaults = m_persistence.defaults.get(),
-                                     .key = SimulatorControlsPersistence::standardKey()});
-    m_pushSender =
-        std::make_unique<PushSenderViewModel>(*m_selection, PushSenderService(m_run), PushHistoryStore(defaults));
-    m_privacyPermissions = std::make_unique<PrivacyPermissionsViewModel>(*m_selection, SimulatorPrivacyService(m_run));
-    // The Location tool: its routes model first, held only by the point-mode model.
-    {
-        UserDefaults* locationDefaults = m_persistence.defaults.get();
-        auto routes = std::make_unique<LocationRoutesViewModel>(
-            *m_selection, LocationRouteService(m_run),
-            LocationRouteLibrary(LocationPersistence(locationDefaults, LocationRouteLibrary::key),
-                                 m_persistence.supportDirectory + QStringLiteral("/Routes")),
-            [](const QUrl& url) { return GPXRouteParser::parse(url); });
-        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        m_locationSimulator = std::make_unique<LocationSimulatorViewModel>(
-            *m_selection, LocationSimulatorService(m_run),
-            LocationHistoryStore(LocationPersistence(locationDefaults, LocationHistoryStore::key)),
-            LocationPresetStore(LocationPersistence(locationDefaults, LocationPresetStore::key)),
-            [pasteboard](const QString& text) { return pasteboard->writeString(text); }, std::move(routes));
+            *m_screenshotSessionController, ScreenshotSessionPanelView::Options{.openGallery = [this] {
+                showScreenshotSessionGallery();
+            }});
     }
     // The Console: its stream service (a new log child per start, batches every 0.2 s), then its model.
     m_consoleLogs = std::move(options.consoleLogs);
@@ -349,16 +412,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             std::move(pasteboard));
         m_quickInput->restoreStoredProfiles();
     }
-    // The UserDefaults editor: `defaults` gets 20 s, and its changes hold the shared gate.
-    {
-        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        m_userDefaults = std::make_unique<UserDefaultsViewModel>(
-            *m_selection,
-            SimulatorUserDefaultsService(options.runWithInput ? std::move(*options.runWithInput)
-                                                              : makeProcessRunWithInputClosure(
-                                                                    SimulatorUserDefaultsService::runTimeout)),
-            UserDefaultsFavoritesStore(defaults), *m_mutationGate, std::move(pasteboard));
-    }
+    // The UserDefaults editor's runner is kept until its model is built.
+    m_userDefaultsRun = std::move(options.runWithInput);
 
     // Wiring. Callbacks hold the environment and the selection weakly.
     const QPointer<AppEnvironment> self(this);
@@ -406,16 +461,16 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
 
     // The tools' views.
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
-        return new FileBridgeView(*m_files, {.makeAppPicker = appPickerFactory()}, parent);
+        return new FileBridgeView(files(), {.makeAppPicker = appPickerFactory()}, parent);
     });
     {
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
         registerToolView(EdgeTool::openURL, [this, pasteboard](QWidget* parent) -> QWidget* {
-            return new DeepLinkLauncherView(*m_deepLinkLauncher, *pasteboard, parent);
+            return new DeepLinkLauncherView(deepLinkLauncher(), *pasteboard, parent);
         });
     }
     registerToolView(EdgeTool::controls, [this](QWidget* parent) -> QWidget* {
-        return new SimulatorControlsView(*m_simulatorControls, parent);
+        return new SimulatorControlsView(simulatorControls(), parent);
     });
     if (m_appsModel)
         registerToolView(EdgeTool::apps, [this](QWidget* parent) -> QWidget* {
@@ -426,9 +481,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             return new AppDataResetView(*m_appDataModel, {.makeAppPicker = appPickerFactory()}, parent);
         });
     registerToolView(EdgeTool::push,
-                     [this](QWidget* parent) -> QWidget* { return new PushSenderView(*m_pushSender, parent); });
+                     [this](QWidget* parent) -> QWidget* { return new PushSenderView(pushSender(), parent); });
     registerToolView(EdgeTool::privacy, [this](QWidget* parent) -> QWidget* {
-        return new PrivacyPermissionsView(*m_privacyPermissions, {.makeAppPicker = appPickerFactory()}, parent);
+        return new PrivacyPermissionsView(privacyPermissions(), {.makeAppPicker = appPickerFactory()}, parent);
     });
     // Session mode needs our own session controller; without it the panel has Single mode only.
     if (m_screenshotStudioModel)
@@ -441,16 +496,16 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             return new ScreenRecordingView(*m_screenRecordingModel, {}, parent);
         });
     registerToolView(EdgeTool::sandbox, [this](QWidget* parent) -> QWidget* {
-        return new SandboxBrowserView(*m_sandboxBrowser,
-                                      {.makeAppPicker = appPickerFactory(),
-                                       .makeInspector =
-                                           [this](const SandboxInspection& file, QWidget* sheet) -> QWidget* {
-                                               return makeDataInspectorView(file, sheet);
-                                           }},
-                                      parent);
+        return new SandboxBrowserView(
+            sandboxBrowser(),
+            {.makeAppPicker = appPickerFactory(),
+             .makeInspector = [this](const SandboxInspection& file, QWidget* sheet) -> QWidget* {
+                 return makeDataInspectorView(file, sheet);
+             }},
+            parent);
     });
     registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
-        return new LocationSimulatorView(*m_locationSimulator, {}, parent);
+        return new LocationSimulatorView(locationSimulator(), {}, parent);
     });
     registerToolView(EdgeTool::quickInput,
                      [this](QWidget* parent) -> QWidget* { return new QuickInputView(*m_quickInput, parent); });
@@ -461,7 +516,7 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         });
     }
     registerToolView(EdgeTool::userDefaults, [this](QWidget* parent) -> QWidget* {
-        return new UserDefaultsView(*m_userDefaults, {.makeAppPicker = appPickerFactory()}, parent);
+        return new UserDefaultsView(userDefaults(), {.makeAppPicker = appPickerFactory()}, parent);
     });
     registerToolView(EdgeTool::scenarios, [this](QWidget* parent) -> QWidget* {
         return new ScenariosView(*m_scenarios, *m_selection, parent);
@@ -780,7 +835,7 @@ void AppEnvironment::reattachToolPanel()
 void AppEnvironment::addDroppedFiles(const QList<QUrl>& urls)
 {
     // Runs on by itself; the drop does not wait for it.
-    [[maybe_unused]] auto adding = m_files->addDroppedFiles(urls);
+    [[maybe_unused]] auto adding = files().addDroppedFiles(urls);
 }
 
 void AppEnvironment::openSandbox(const QString& bundleIdentifier)

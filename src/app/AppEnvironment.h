@@ -66,7 +66,8 @@ class UserDefaultsViewModel;
 class WorkspacesViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
-// together and holds the panel state. Main thread only; built once at launch.
+// together and holds the panel state. Main thread only; built once at launch. A tool model that
+// nothing needs at launch is built when it is first asked for, so that launching stays light.
 //
 // Subsystems whose libraries are not built yet are absent here (null), never stood in for.
 // The command palette's commands reach the application through it: its selection, toggleTool and
@@ -116,10 +117,10 @@ public:
     SimulatorDiscoveryService& simulatorDiscovery() const override { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection& selection() const override { return *m_selection; }
-    FileBridgeViewModel& files() const { return *m_files; }
-    SandboxBrowserViewModel& sandboxBrowser() const { return *m_sandboxBrowser; }
+    FileBridgeViewModel& files() const;
+    SandboxBrowserViewModel& sandboxBrowser() const;
     // The Location tool's point mode; its routes model is reached through it.
-    LocationSimulatorViewModel& locationSimulator() const { return *m_locationSimulator; }
+    LocationSimulatorViewModel& locationSimulator() const;
     AppsModelLink* apps() const { return m_apps.get(); }
     // The Apps tool's model when the environment built it; absent when a test supplied the link.
     AppsViewModel* appsModel() const { return m_appsModel; }
@@ -146,13 +147,13 @@ public:
     // The screenshot-session controller; absent when a test put a fake in its place.
     ScreenshotSessionController* screenshotSessionController() const { return m_screenshotSessionController; }
     // The Open URL tool's model, which the command palette also drives.
-    DeepLinkLauncherViewModel& deepLinkLauncher() const { return *m_deepLinkLauncher; }
-    SimulatorControlsViewModel& simulatorControls() const { return *m_simulatorControls; }
+    DeepLinkLauncherViewModel& deepLinkLauncher() const;
+    SimulatorControlsViewModel& simulatorControls() const;
     // The Quick Input tool's model, which the command palette also drives.
     QuickInputViewModel& quickInput() const override { return *m_quickInput; }
-    PushSenderViewModel& pushSender() const { return *m_pushSender; }
-    PrivacyPermissionsViewModel& privacyPermissions() const { return *m_privacyPermissions; }
-    UserDefaultsViewModel& userDefaults() const { return *m_userDefaults; }
+    PushSenderViewModel& pushSender() const;
+    PrivacyPermissionsViewModel& privacyPermissions() const;
+    UserDefaultsViewModel& userDefaults() const;
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     // The command palette's state, kept for the life of the process.
     CommandPaletteViewModel& commandPalette() const { return *m_commandPalette; }
@@ -253,17 +254,19 @@ private:
     std::unique_ptr<AttachmentTracking> m_attachmentTracker;
     std::unique_ptr<SimulatorDiscoveryService> m_simulatorDiscovery;
     std::unique_ptr<SharedTargetSelection> m_selection;
-    std::unique_ptr<FileBridgeViewModel> m_files;
-    std::unique_ptr<SandboxBrowserViewModel> m_sandboxBrowser;
+    // Built when first asked for.
+    mutable std::unique_ptr<FileBridgeViewModel> m_files;
+    mutable std::unique_ptr<SandboxBrowserViewModel> m_sandboxBrowser;
     std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
     ScreenshotSessionController* m_screenshotSessionController = nullptr; // m_screenshotSessions, when it is ours
     std::unique_ptr<ScreenshotSessionMode> m_screenshotSessionMode; // the Screenshots tool's Session mode, on ours
-    std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
-    std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
-    std::unique_ptr<PushSenderViewModel> m_pushSender;
-    std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;
-    std::unique_ptr<LocationSimulatorViewModel> m_locationSimulator;
+    // Built when first asked for.
+    mutable std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
+    mutable std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
+    mutable std::unique_ptr<PushSenderViewModel> m_pushSender;
+    mutable std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;
+    mutable std::unique_ptr<LocationSimulatorViewModel> m_locationSimulator;
     std::unique_ptr<SimulatorLogStreamService> m_consoleLogStream; // outlives the console's model
     std::unique_ptr<ConsoleModelLink> m_consoleLogs;
     ConsoleLogsViewModel* m_consoleLogsModel = nullptr; // m_consoleLogs, when it is ours
@@ -276,7 +279,9 @@ private:
     std::unique_ptr<ScenariosViewModel> m_scenarios;
     std::unique_ptr<WorkspacesViewModel> m_workspaces;
     std::unique_ptr<ScreenRecordingLink> m_screenRecording;
-    std::unique_ptr<UserDefaultsViewModel> m_userDefaults; // ends before the gate and selection it holds
+    // Built when first asked for; ends before the gate and selection it holds.
+    mutable std::unique_ptr<UserDefaultsViewModel> m_userDefaults;
+    std::optional<ProcessRunWithInputClosure> m_userDefaultsRun;
     ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
     ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
     std::unique_ptr<QuickInputViewModel> m_quickInput;

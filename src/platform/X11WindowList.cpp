@@ -1,5 +1,6 @@
 #include "X11WindowList.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSocketNotifier>
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 namespace quorvel {
 
@@ -47,12 +49,36 @@ std::optional<QByteArray> bytes(const xcb_get_property_reply_t* reply)
 
 } // namespace
 
+// What a listed window reports, so that its description is read again only after it changed.
+constexpr std::uint32_t clientEventMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
 struct X11WindowList::Private {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
     QSocketNotifier* notifier = nullptr;
     bool drainScheduled = false;
     QSet<std::uint32_t> watched;
+    // Events taken from the connection, already applied to the descriptions below, whose signals
+    // are still to be sent.
+    std::deque<XcbReply<xcb_generic_event_t>> pendingEvents;
+
+    // The listed windows' descriptions as last read. Each listed window reports its property,
+    // configure, map and destroy events, which mark its description to be read again; so reading
+    // the list asks the server only about what changed, however many windows there are.
+    struct Description {
+        std::optional<WindowListEntry> entry; // nothing: the window is gone
+        bool current = false;
+        xcb_window_t frame = XCB_WINDOW_NONE;
+    };
+    QHash<xcb_window_t, Description> descriptions;
+    // The listed window inside each frame: a window manager moves and hides a frame without telling
+    // the window inside when that window is not shown.
+    QHash<xcb_window_t, xcb_window_t> framed;
+    // The client list front to back, while no root event has changed it.
+    std::optional<std::vector<xcb_window_t>> clientList;
+    // The active window (XCB_WINDOW_NONE for none), while no root event has changed it.
+    std::optional<xcb_window_t> active;
+    std::uint64_t windowsRead = 0;
     xcb_atom_t compositorSelection = XCB_ATOM_NONE;
     // Where XFixes numbers its events; 0 without the extension.
     std::uint8_t xfixesFirstEvent = 0;
@@ -63,6 +89,7 @@ struct X11WindowList::Private {
         xcb_atom_t clientListStacking = XCB_ATOM_NONE;
         xcb_atom_t activeWindow = XCB_ATOM_NONE;
         xcb_atom_t currentDesktop = XCB_ATOM_NONE;
+        xcb_atom_t showingDesktop = XCB_ATOM_NONE;
         xcb_atom_t wmPid = XCB_ATOM_NONE;
         xcb_atom_t wmName = XCB_ATOM_NONE;
         xcb_atom_t utf8String = XCB_ATOM_NONE;
@@ -93,6 +120,7 @@ struct X11WindowList::Private {
             {&atoms.clientListStacking, "_NET_CLIENT_LIST_STACKING", {}},
             {&atoms.activeWindow, "_NET_ACTIVE_WINDOW", {}},
             {&atoms.currentDesktop, "_NET_CURRENT_DESKTOP", {}},
+            {&atoms.showingDesktop, "_NET_SHOWING_DESKTOP", {}},
             {&atoms.wmPid, "_NET_WM_PID", {}},
             {&atoms.wmName, "_NET_WM_NAME", {}},
             {&atoms.utf8String, "UTF8_STRING", {}},
@@ -138,6 +166,7 @@ struct X11WindowList::Private {
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t position;
+        xcb_query_tree_cookie_t tree;
     };
 
     Pending request(xcb_window_t window)
@@ -155,11 +184,13 @@ struct X11WindowList::Private {
         p.attributes = xcb_get_window_attributes(connection, window);
         p.geometry = xcb_get_geometry(connection, window);
         p.position = xcb_translate_coordinates(connection, window, root, 0, 0);
+        p.tree = xcb_query_tree(connection, window);
         return p;
     }
 
-    // Nothing when the window is gone (its attributes or geometry cannot be read).
-    std::optional<WindowListEntry> collect(const Pending& p)
+    // Nothing when the window is gone (its attributes or geometry cannot be read). frame, when given,
+    // receives the window's parent: the window manager's frame around it, or the root.
+    std::optional<WindowListEntry> collect(const Pending& p, xcb_window_t* frame = nullptr)
     {
         WindowListEntry entry;
         entry.windowNumber = p.window;
@@ -215,6 +246,10 @@ struct X11WindowList::Private {
         const auto geometry = takeReply(xcb_get_geometry_reply(connection, p.geometry, &error), error);
         error = nullptr;
         const auto position = takeReply(xcb_translate_coordinates_reply(connection, p.position, &error), error);
+        error = nullptr;
+        const auto tree = takeReply(xcb_query_tree_reply(connection, p.tree, &error), error);
+        if (frame)
+            *frame = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
         if (!attributes || !geometry)
             return std::nullopt;
 
@@ -287,6 +322,151 @@ struct X11WindowList::Private {
             return cardinals(listed.get());
         return std::nullopt;
     }
+
+    // Whether a change of this property changes a description.
+    bool isDescribed(xcb_atom_t atom) const
+    {
+        return atom == XCB_ATOM_WM_CLASS || atom == XCB_ATOM_WM_NAME || atom == atoms.wmPid || atom == atoms.wmName
+            || atom == atoms.wmState || atom == atoms.windowType || atom == atoms.opacity || atom == atoms.frameExtents;
+    }
+
+    void markAllStale()
+    {
+        for (Description& description : descriptions)
+            description.current = false;
+    }
+
+    void markStale(xcb_window_t window)
+    {
+        const auto found = descriptions.find(window);
+        if (found != descriptions.end())
+            found->current = false;
+        // The root's own events tell of the frames.
+        if (const xcb_window_t inside = framed.value(window, XCB_WINDOW_NONE); inside != XCB_WINDOW_NONE)
+            markStale(inside);
+    }
+
+    void describe(xcb_window_t window, Description description)
+    {
+        forget(window);
+        if (description.frame != XCB_WINDOW_NONE && description.frame != root)
+            framed.insert(description.frame, window);
+        descriptions.insert(window, std::move(description));
+    }
+
+    void forget(xcb_window_t window)
+    {
+        const auto found = descriptions.constFind(window);
+        if (found == descriptions.constEnd())
+            return;
+        if (framed.value(found->frame, XCB_WINDOW_NONE) == window)
+            framed.remove(found->frame);
+        descriptions.erase(found);
+    }
+
+    // What an event changes of the descriptions, the client list and the active window.
+    void apply(const xcb_generic_event_t* event)
+    {
+        switch (event->response_type & ~0x80) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (notify->window != root) {
+                if (isDescribed(notify->atom))
+                    markStale(notify->window);
+            } else if (notify->atom == atoms.activeWindow) {
+                active.reset();
+            } else if (notify->atom == atoms.clientList || notify->atom == atoms.clientListStacking) {
+                clientList.reset();
+            } else if (notify->atom == atoms.currentDesktop || notify->atom == atoms.showingDesktop) {
+                // A window manager may show and hide whole sets of windows by their frames alone,
+                // which the clients' own event masks do not report.
+                markAllStale();
+            }
+            break;
+        }
+        // Moves by the window manager come as synthetic configure notifications.
+        case XCB_CONFIGURE_NOTIFY:
+            markStale(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window);
+            break;
+        case XCB_MAP_NOTIFY:
+            markStale(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
+            break;
+        case XCB_UNMAP_NOTIFY:
+            markStale(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+            break;
+        case XCB_REPARENT_NOTIFY:
+            markStale(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window);
+            break;
+        case XCB_GRAVITY_NOTIFY:
+            markStale(reinterpret_cast<const xcb_gravity_notify_event_t*>(event)->window);
+            break;
+        case XCB_DESTROY_NOTIFY: {
+            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window;
+            if (descriptions.contains(window))
+                describe(window, Description{std::nullopt, true});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Takes what the connection has received, applying it at once and keeping it for its signals.
+    void takeEvents()
+    {
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(connection)) {
+            apply(raw);
+            pendingEvents.emplace_back(raw);
+        }
+    }
+
+    // Reads the client list when an event has changed it: a newly listed window is asked for its
+    // events before its description is read, so that no change in between is missed; a window no
+    // longer listed is forgotten.
+    void updateClientList()
+    {
+        if (clientList)
+            return;
+        clientList = clients();
+        if (!clientList)
+            return;
+        QSet<xcb_window_t> listed(clientList->begin(), clientList->end());
+        for (auto it = descriptions.begin(); it != descriptions.end();) {
+            if (listed.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            if (!watched.contains(it.key())) {
+                const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+                xcb_change_window_attributes(connection, it.key(), XCB_CW_EVENT_MASK, &none);
+            }
+            if (framed.value(it->frame, XCB_WINDOW_NONE) == it.key())
+                framed.remove(it->frame);
+            it = descriptions.erase(it);
+        }
+        for (const xcb_window_t window : *clientList) {
+            if (descriptions.contains(window))
+                continue;
+            xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &clientEventMask);
+            descriptions.insert(window, Description{});
+        }
+    }
+
+    // Reads again, in one round trip, every listed description that an event has marked.
+    void readStaleDescriptions()
+    {
+        std::vector<Pending> stale;
+        for (const xcb_window_t window : clientList.value_or(std::vector<xcb_window_t>{})) {
+            if (!descriptions.value(window).current)
+                stale.push_back(request(window));
+        }
+        for (const Pending& p : stale) {
+            xcb_window_t frame = XCB_WINDOW_NONE;
+            auto entry = collect(p, &frame);
+            describe(p.window, Description{std::move(entry), true, frame});
+            ++windowsRead;
+        }
+    }
 };
 
 X11WindowList::X11WindowList(const QByteArray& displayName, QObject* parent)
@@ -310,7 +490,8 @@ X11WindowList::X11WindowList(const QByteArray& displayName, QObject* parent)
     d->root = screens.data->root;
     d->internAtoms();
 
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // The root's properties, and its children's (the frames') moves, showing and hiding.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(d->connection, d->root, XCB_CW_EVENT_MASK, &mask);
     d->followCompositor(screenNumber);
     xcb_flush(d->connection);
@@ -344,18 +525,20 @@ std::optional<std::vector<WindowListEntry>> X11WindowList::allWindows()
 {
     if (!d->usable())
         return std::nullopt;
-    const auto clients = d->clients();
-    if (!clients)
-        return std::nullopt;
-    std::vector<Private::Pending> pending;
-    pending.reserve(clients->size());
-    for (xcb_window_t window : *clients)
-        pending.push_back(d->request(window));
-    std::vector<WindowListEntry> entries;
-    for (const Private::Pending& p : pending) {
-        if (auto entry = d->collect(p))
-            entries.push_back(std::move(*entry));
+    d->takeEvents();
+    d->updateClientList();
+    d->readStaleDescriptions();
+    std::optional<std::vector<WindowListEntry>> entries;
+    if (d->clientList) {
+        entries.emplace();
+        entries->reserve(d->clientList->size());
+        for (const xcb_window_t window : *d->clientList) {
+            if (const auto& entry = d->descriptions.value(window).entry)
+                entries->push_back(*entry);
+        }
     }
+    // What came in while reading marks what changed since, for the next reading.
+    d->takeEvents();
     scheduleQueuedEvents();
     return entries;
 }
@@ -373,7 +556,14 @@ std::optional<WindowListEntry> X11WindowList::describeWindow(std::uint32_t windo
 {
     if (!d->usable() || window == XCB_WINDOW_NONE)
         return std::nullopt;
-    auto entry = d->collect(d->request(window));
+    // Always from the server: this follows a window while it moves.
+    xcb_window_t frame = XCB_WINDOW_NONE;
+    auto entry = d->collect(d->request(window), &frame);
+    ++d->windowsRead;
+    if (d->descriptions.contains(window))
+        d->describe(window, Private::Description{entry, true, frame});
+    // What came in meanwhile may have changed it again.
+    d->takeEvents();
     scheduleQueuedEvents();
     return entry;
 }
@@ -382,13 +572,25 @@ std::optional<WindowListEntry> X11WindowList::activeWindow()
 {
     if (!d->usable())
         return std::nullopt;
-    const auto reply = d->reply(d->property(d->root, d->atoms.activeWindow, XCB_ATOM_WINDOW, 1));
-    const std::vector<std::uint32_t> windows = cardinals(reply.get());
-    if (windows.empty() || windows.front() == XCB_WINDOW_NONE) {
+    d->takeEvents();
+    xcb_window_t active = d->active.value_or(XCB_WINDOW_NONE);
+    if (!d->active) {
+        const auto reply = d->reply(d->property(d->root, d->atoms.activeWindow, XCB_ATOM_WINDOW, 1));
+        const std::vector<std::uint32_t> windows = cardinals(reply.get());
+        active = windows.empty() ? xcb_window_t(XCB_WINDOW_NONE) : windows.front();
+        d->active = active;
+        // What came in while reading marks what changed since, for the next reading.
+        d->takeEvents();
+    }
+    if (active == XCB_WINDOW_NONE) {
         scheduleQueuedEvents();
         return std::nullopt;
     }
-    return describeWindow(windows.front());
+    const auto found = d->descriptions.constFind(active);
+    if (found == d->descriptions.constEnd() || !found->current)
+        return describeWindow(active);
+    scheduleQueuedEvents();
+    return found->entry;
 }
 
 bool X11WindowList::isPrimaryButtonDown()
@@ -407,13 +609,18 @@ bool X11WindowList::isCompositing() const
     return d->usable() && d->compositing;
 }
 
+std::uint64_t X11WindowList::windowsRead() const
+{
+    return d->windowsRead;
+}
+
 bool X11WindowList::watchWindow(std::uint32_t window)
 {
     if (!d->usable() || window == XCB_WINDOW_NONE)
         return false;
-    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // The listed windows' own mask already holds the structure events.
     const xcb_void_cookie_t cookie =
-        xcb_change_window_attributes_checked(d->connection, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_window_attributes_checked(d->connection, window, XCB_CW_EVENT_MASK, &clientEventMask);
     xcb_generic_error_t* error = xcb_request_check(d->connection, cookie);
     scheduleQueuedEvents();
     if (error) {
@@ -426,7 +633,7 @@ bool X11WindowList::watchWindow(std::uint32_t window)
 
 void X11WindowList::unwatchWindow(std::uint32_t window)
 {
-    if (!d->watched.remove(window) || !d->usable())
+    if (!d->watched.remove(window) || !d->usable() || d->descriptions.contains(window))
         return;
     const std::uint32_t mask = XCB_EVENT_MASK_NO_EVENT;
     // The window may be gone already; the error that would bring is dropped with the other events.
@@ -452,8 +659,11 @@ void X11WindowList::processEvents()
             d->notifier->setEnabled(false);
         return;
     }
-    while (xcb_generic_event_t* raw = xcb_poll_for_event(d->connection)) {
-        const XcbReply<xcb_generic_event_t> event(raw);
+    d->takeEvents();
+    while (!d->pendingEvents.empty()) {
+        // A signal's receiver may read the list again, which takes more events.
+        const XcbReply<xcb_generic_event_t> event = std::move(d->pendingEvents.front());
+        d->pendingEvents.pop_front();
         switch (event->response_type & ~0x80) {
         case XCB_PROPERTY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());

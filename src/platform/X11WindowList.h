@@ -35,7 +35,9 @@ struct WindowListEntry {
 // The X server's window list through xcb and EWMH, on its own connection, plus the events that
 // matter for following a window: activation, the client list and its stacking order, the desktop,
 // and configure, unmap and destroy notifications of watched windows; and whether a compositing
-// manager runs. Main thread only.
+// manager runs. The listed windows' descriptions are kept and read again only after a window's
+// events tell of a change, so reading the list of a desktop at rest asks the server nothing.
+// Main thread only.
 class X11WindowList : public QObject {
     Q_OBJECT
 public:
@@ -49,11 +51,12 @@ public:
     bool isConnected() const;
 
     // The managed windows front to back (_NET_CLIENT_LIST_STACKING reversed); nothing when the
-    // server or the window manager cannot give the list.
+    // server or the window manager cannot give the list. Only the windows that changed since the
+    // last reading are asked about.
     std::optional<std::vector<WindowListEntry>> allWindows();
     // The same, only the windows that are shown now.
     std::optional<std::vector<WindowListEntry>> onScreenWindows();
-    // One window; nothing when it no longer exists.
+    // One window, always read from the server; nothing when it no longer exists.
     std::optional<WindowListEntry> describeWindow(std::uint32_t window);
     // The window manager's active window (_NET_ACTIVE_WINDOW); nothing when none is active.
     std::optional<WindowListEntry> activeWindow();
@@ -63,6 +66,8 @@ public:
     // _NET_WM_CM_S<screen> has an owner. Without one, translucent windows show black where they are
     // clear.
     bool isCompositing() const;
+    // How many window descriptions have been read from the server so far: the list's cost.
+    std::uint64_t windowsRead() const;
 
     // Reports configure, unmap and destroy notifications of the window until unwatched;
     // false when the window cannot be watched.

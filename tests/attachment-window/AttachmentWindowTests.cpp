@@ -16,7 +16,9 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <cstring>
 #include <sstream>
 
 namespace quorvel {
@@ -48,6 +50,55 @@ std::string describe(const AttachmentState& state)
     }
     return out.str();
 }
+
+// What other programs do to their windows on a busy desktop, from a connection of their own: change
+// a title, bring a window forward without activating it, and a pager's change of desktop.
+class OtherPrograms {
+public:
+    explicit OtherPrograms(const QByteArray& display)
+    {
+        m_connection = xcb_connect(display.constData(), nullptr);
+        if (!xcb_connection_has_error(m_connection))
+            m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~OtherPrograms() { xcb_disconnect(m_connection); }
+    OtherPrograms(const OtherPrograms&) = delete;
+    OtherPrograms& operator=(const OtherPrograms&) = delete;
+
+    void retitle(std::uint32_t window, const QByteArray& title)
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            std::uint32_t(title.size()), title.constData());
+        xcb_flush(m_connection);
+    }
+    void raise(std::uint32_t window)
+    {
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_flush(m_connection);
+    }
+    void showDesktop(std::uint32_t index)
+    {
+        const char name[] = "_NET_CURRENT_DESKTOP";
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = m_root;
+        event.type = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        event.data.data32[0] = index;
+        std::free(reply);
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+};
 
 class AttachmentWindowTest : public testing::Test {
 protected:
@@ -242,6 +293,118 @@ TEST_F(AttachmentWindowTest, TheWindowListReportsANewStackingOrderAndACompositor
     m_client->destroyWindow(compositor);
     EXPECT_TRUE(spinUntil([&] { return !m_windowList->isCompositing(); }));
     EXPECT_EQ(compositorChanges, 2);
+}
+
+// A developer's desktop holds a hundred windows that keep changing: titles, and windows brought
+// forward. Docked beside the device window, the tracker's refreshes must ask the server only about
+// the windows that changed, not about every window each time.
+TEST_F(AttachmentWindowTest, DockedTheWindowListIsReadOnlyForWhatChanged)
+{
+    startSimulatorWindows();
+    if (HasFatalFailure())
+        return;
+    std::vector<std::uint32_t> others;
+    for (int i = 0; i < 100; ++i)
+        others.push_back(m_client->createWindow("org.example.other" + QByteArray::number(i), "Other",
+                                                20 + (i % 20) * 40, 20 + (i / 20) * 60, 200, 150));
+    ASSERT_TRUE(
+        spinUntil([&] { return m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}).size() >= 102; }));
+    m_client->activate(m_deviceWindow);
+    ASSERT_TRUE(spinUntil([&] { return m_client->activeWindow() == m_deviceWindow; }));
+    startTracker();
+    ASSERT_TRUE(spinUntil([&] { return m_tracker->state().isAttached(); })) << describe(m_tracker->state());
+
+    int restacks = 0;
+    QObject::connect(m_windowList.get(), &X11WindowList::stackingOrderChanged, [&] { ++restacks; });
+    OtherPrograms programs(m_session.display());
+    const std::uint64_t readBefore = m_windowList->windowsRead();
+    // 3 s of changes at a steady pace: every 50 ms a window takes a new title, every 100 ms one
+    // comes forward, so the tracker refreshes on each new stacking order and on its poll.
+    int changes = 0;
+    for (int step = 0; step < 60; ++step) {
+        programs.retitle(others[std::size_t(step * 7 % 100)], "Document " + QByteArray::number(step));
+        ++changes;
+        if (step % 2 == 0) {
+            programs.raise(others[std::size_t(step * 13 % 100)]);
+            ++changes;
+        }
+        spinUntil([] { return false; }, 50);
+    }
+    spinUntil([] { return false; }, 1200);
+    const std::uint64_t read = m_windowList->windowsRead() - readBefore;
+
+    EXPECT_GT(restacks, 10) << "the window manager did not bring the windows forward";
+    EXPECT_TRUE(m_tracker->state().isAttached()) << describe(m_tracker->state());
+    // A window that changed is read again at most twice; the other hundred not at all.
+    EXPECT_LE(read, std::uint64_t(2 * changes + 10)) << changes << " changes, " << restacks << " new orders";
+}
+
+// The kept descriptions follow every change a window makes or a window manager makes to it: the list
+// read through events ends up equal to one read afresh from the server.
+TEST_F(AttachmentWindowTest, TheKeptWindowListFollowsEveryChange)
+{
+    startSimulatorWindows();
+    if (HasFatalFailure())
+        return;
+    OtherPrograms programs(m_session.display());
+    const auto matchesAFreshReading = [&]() -> ::testing::AssertionResult {
+        X11WindowList fresh(m_session.display());
+        std::optional<std::vector<WindowListEntry>> expected, kept;
+        if (spinUntil([&] {
+                expected = fresh.allWindows();
+                kept = m_windowList->allWindows();
+                return expected && kept == expected;
+            }))
+            return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure()
+            << (kept ? kept->size() : 0) << " windows kept, " << (expected ? expected->size() : 0) << " read afresh:";
+        for (const auto* list : {&kept, &expected})
+            for (const WindowListEntry& e : list->value_or(std::vector<WindowListEntry>{}))
+                failure << "\n  " << (list == &kept ? "kept " : "fresh ") << e.windowNumber.value_or(0) << " "
+                        << e.title.value_or("-").toStdString() << " on screen " << e.isOnScreen.value_or(false)
+                        << " layer " << e.layer.value_or(-99) << " bounds "
+                        << (e.bounds ? QString("%1,%2 %3x%4")
+                                           .arg(e.bounds->minX())
+                                           .arg(e.bounds->minY())
+                                           .arg(e.bounds->width())
+                                           .arg(e.bounds->height())
+                                           .toStdString()
+                                     : "-");
+        return failure;
+    };
+    const std::uint32_t first = m_client->createWindow("org.example.first", "First", 100, 100, 300, 200);
+    const std::uint32_t second = m_client->createWindow("org.example.second", "Second", 500, 100, 300, 200);
+    EXPECT_TRUE(matchesAFreshReading()) << "after two new windows";
+
+    programs.retitle(first, "Renamed");
+    EXPECT_TRUE(matchesAFreshReading()) << "after a new title";
+    m_client->move(second, 650, 300);
+    EXPECT_TRUE(matchesAFreshReading()) << "after a move";
+    programs.raise(first);
+    EXPECT_TRUE(matchesAFreshReading()) << "after a new order";
+    m_client->minimise(first);
+    EXPECT_TRUE(matchesAFreshReading()) << "after minimising";
+    programs.showDesktop(1);
+    EXPECT_TRUE(matchesAFreshReading()) << "on another desktop";
+    programs.showDesktop(0);
+    EXPECT_TRUE(matchesAFreshReading()) << "back on the first desktop";
+    m_client->destroyWindow(second);
+    EXPECT_TRUE(matchesAFreshReading()) << "after a window went";
+    // A reading while the window manager keeps changing the order still gives the whole list.
+    for (int i = 0; i < 200; ++i) {
+        programs.raise(i % 2 ? first : m_deviceWindow);
+        const auto windows = m_windowList->allWindows();
+        ASSERT_TRUE(windows) << "no list at reading " << i;
+        ASSERT_GE(windows->size(), 3u) << "at reading " << i;
+        if (i % 10 == 0)
+            spinUntil([] { return false; }, 5);
+    }
+
+    // The kept active window is the one the server describes.
+    EXPECT_TRUE(spinUntil([&] {
+        const auto active = m_windowList->activeWindow();
+        return active && active == m_windowList->describeWindow(*active->windowNumber);
+    }));
 }
 
 TEST_F(AttachmentWindowTest, DocksToTheDeviceHubShownInXcode)

@@ -1,0 +1,545 @@
+// The program at rest, against a bare Qt window on the same desktop.
+//
+// One private X session serves every case: Xvfb, openbox, a D-Bus session, and the simulator-window
+// stand-in showing the stand-in's demo devices, with the device window active so that the toolbar
+// docks beside it. Both programs are measured over the same 10 s:
+//   wake-ups/s  voluntary context switches of the main thread (/proc/<pid>/task/<pid>/status);
+//   CPU %       user and system time of the whole process (/proc/<pid>/stat), share of one core;
+//   RSS         VmRSS at the end of the measurement.
+//
+// AtRest/N       Quorvel docked and idle, with N other idle top-level Qt windows on the desktop.
+// Start          start to toolbar against start to a bare window's first showing, median of 5 pairs.
+// AfterEachTool  the program's own launch code in this process (as main() runs it, without the
+//                single-instance lock): every tool opened and closed once, then at rest.
+//
+// wakeups_ratio is Quorvel's wake-ups over the bare window's, the bare window's taken as at least
+// 0.1/s (it often wakes not once in the 10 s); start_ratio is the median start over the bare median.
+//
+// QUORVEL_AT_REST_PROGRAM names another build of the program to measure (its libraries through
+// LD_LIBRARY_PATH), so that two builds can be compared on this machine.
+#include "app/AppDelegate.h"
+#include "app/AppEnvironment.h"
+#include "platform/X11WindowList.h"
+#include "toolbar/EdgeTool.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace quorvel;
+
+constexpr int measureSeconds = 10;
+constexpr int settleMilliseconds = 3000;
+const QString toolbarTitle = QStringLiteral("Quorvel Toolbar");
+const QString bareTitle = QStringLiteral("Bare Qt window");
+
+// A child process ended with SIGTERM (SIGKILL after a second) when it goes.
+class Child {
+public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    Child(Child&& other) noexcept : m_pid(std::exchange(other.m_pid, -1)) { }
+    Child& operator=(Child&& other) noexcept
+    {
+        if (this != &other) {
+            stop();
+            m_pid = std::exchange(other.m_pid, -1);
+        }
+        return *this;
+    }
+    ~Child() { stop(); }
+
+    // stdout and stderr go to /dev/null; inheritedFd, when set, becomes fd 3.
+    static Child start(const std::vector<std::string>& arguments, int inheritedFd = -1)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (inheritedFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, inheritedFd, 3);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        Child child;
+        if (posix_spawnp(&child.m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            child.m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return child;
+    }
+
+    pid_t pid() const { return m_pid; }
+    bool isRunning() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    // Waits for the end; false when it is still running at the deadline.
+    bool wait(int milliseconds)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (m_pid > 0) {
+            if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
+                m_pid = -1;
+                return true;
+            }
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        if (!wait(1000)) {
+            kill(m_pid, SIGKILL);
+            wait(5000);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// What /proc tells about one process's main thread and the whole process.
+struct Sample {
+    long wakeups = 0; // voluntary context switches of the main thread
+    long ticks = 0; // user + system clock ticks of the process
+};
+
+std::optional<long> statusField(const QString& path, const QByteArray& name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return std::nullopt;
+}
+
+std::optional<Sample> sample(pid_t pid)
+{
+    const auto wakeups = statusField(QStringLiteral("/proc/%1/task/%1/status").arg(pid), "voluntary_ctxt_switches");
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!wakeups || !stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The command name may hold spaces; the fields after it are separated by single spaces.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    return Sample{*wakeups, fields[11].toLong() + fields[12].toLong()};
+}
+
+// kB
+long residentSize(pid_t pid)
+{
+    return statusField(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS").value_or(0);
+}
+
+struct Rates {
+    double wakeupsPerSecond = 0;
+    double cpuPercent = 0;
+};
+
+Rates rates(const Sample& from, const Sample& to, double seconds)
+{
+    return {double(to.wakeups - from.wakeups) / seconds,
+            100.0 * double(to.ticks - from.ticks) / double(sysconf(_SC_CLK_TCK)) / seconds};
+}
+
+void runEventsFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The private desktop every case runs on; its variables are this process's own, so that every child
+// and this process's own Qt connection use it.
+class Desktop {
+public:
+    bool start(QString& error)
+    {
+        const QString root = m_folder.path();
+        for (const char* folder : {"home", "config", "cache", "data", "runtime", "standin"})
+            QDir().mkpath(root + "/" + folder);
+        QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("HOME", QFile::encodeName(root + "/home"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + "/runtime"));
+        qputenv("SIMCTL_STANDIN_HOME", QFile::encodeName(root + "/standin"));
+        qputenv("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return fail(error, "no pipe");
+        m_xvfb = Child::start(
+            {"Xvfb", "-displayfd", "3", "-screen", "0", "1440x900x24", "-nolisten", "tcp", "-noreset"}, fds[1]);
+        close(fds[1]);
+        QByteArray number;
+        QDeadlineTimer deadline(20000);
+        while (!number.endsWith('\n') && !deadline.hasExpired()) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[16];
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            number.append(buffer, n);
+        }
+        close(fds[0]);
+        if (!number.endsWith('\n'))
+            return fail(error, "Xvfb did not start");
+        m_display = ':' + number.trimmed();
+        qputenv("DISPLAY", m_display);
+
+        const QString bus = root + "/runtime/bus";
+        m_bus = Child::start(
+            {"dbus-daemon", "--session", "--nofork", "--nopidfile", ("--address=unix:path=" + bus).toStdString()});
+        if (!waitFor([&] { return QFile::exists(bus); }, 10000))
+            return fail(error, "dbus-daemon did not start");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(bus));
+
+        m_openbox = Child::start({"openbox", "--sm-disable"});
+        m_connection = xcb_connect(m_display.constData(), nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return fail(error, "no X connection");
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        if (!waitFor([&] { return hasWindowManager(); }, 20000))
+            return fail(error, "openbox did not start");
+
+        Child demo = Child::start({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
+        if (!demo.wait(60000))
+            return fail(error, "the stand-in's demo set was not laid out");
+        m_simulator = Child::start({QUORVEL_SIMULATOR_WINDOW});
+        return true;
+    }
+
+    // Once this process's Qt application exists: the window list, and the device window shown.
+    bool startWindowList(QString& error)
+    {
+        m_windows = std::make_shared<X11WindowList>(m_display);
+        if (!m_windows->isConnected() || !waitFor([&] { return m_windows->allWindows().has_value(); }, 20000))
+            return fail(error, "openbox did not publish a client list");
+        if (!waitFor([&] { return deviceWindow().has_value(); }, 20000))
+            return fail(error, "no device window");
+        return true;
+    }
+
+    // Before this process's Qt application ends.
+    void closeWindowList() { m_windows.reset(); }
+
+    ~Desktop()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_simulator.stop();
+        m_openbox.stop();
+        m_bus.stop();
+        m_xvfb.stop();
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int milliseconds, int pause = 50)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(pause);
+        }
+        return true;
+    }
+
+    // The shown window with this title.
+    bool isShown(const QString& title)
+    {
+        const auto windows = m_windows->allWindows();
+        return windows && std::any_of(windows->begin(), windows->end(), [&](const WindowListEntry& entry) {
+                   return entry.title == title && entry.isOnScreen.value_or(false);
+               });
+    }
+
+    // The stand-in's large (device) window.
+    std::optional<std::uint32_t> deviceWindow()
+    {
+        for (const WindowListEntry& entry : m_windows->allWindows().value_or(std::vector<WindowListEntry>{})) {
+            if (entry.ownerName == QStringLiteral("Simulator") && entry.isOnScreen.value_or(false) && entry.bounds
+                && entry.bounds->width() >= 150 && entry.bounds->height() >= 100)
+                return entry.windowNumber;
+        }
+        return std::nullopt;
+    }
+
+    // Makes the device window the active one, as a pager asks for it, and waits until it is.
+    bool activateDevice()
+    {
+        const auto device = deviceWindow();
+        if (!device)
+            return false;
+        const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = *device;
+        event.type = active;
+        event.data.data32[0] = 2;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(m_connection);
+        return waitFor(
+            [&] {
+                const auto window = m_windows->activeWindow();
+                return window && window->windowNumber == device;
+            },
+            10000);
+    }
+
+private:
+    static bool fail(QString& error, const char* text)
+    {
+        error = QString::fromLatin1(text);
+        return false;
+    }
+
+    bool hasWindowManager()
+    {
+        const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, m_root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        const bool found = reply && xcb_get_property_value_length(reply) == 4;
+        std::free(reply);
+        return found;
+    }
+
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    }
+
+    QTemporaryDir m_folder;
+    QByteArray m_display;
+    Child m_xvfb, m_bus, m_openbox, m_simulator;
+    std::shared_ptr<X11WindowList> m_windows;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+};
+
+Desktop* desktop = nullptr;
+QString desktopError;
+
+std::string program()
+{
+    const QByteArray other = qgetenv("QUORVEL_AT_REST_PROGRAM");
+    return other.isEmpty() ? std::string(QUORVEL_PROGRAM) : other.toStdString();
+}
+
+Child startWindows(int count, const QString& title)
+{
+    return Child::start({QUORVEL_QT_WINDOWS, "--count", std::to_string(count), "--label", title.toStdString()});
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Measures both processes over the same seconds, running this process's events meanwhile.
+std::pair<Rates, Rates> measure(pid_t ours, pid_t bare)
+{
+    const auto oursBefore = sample(ours);
+    const auto bareBefore = sample(bare);
+    QElapsedTimer clock;
+    clock.start();
+    runEventsFor(measureSeconds * 1000);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const auto oursAfter = sample(ours);
+    const auto bareAfter = sample(bare);
+    if (!oursBefore || !bareBefore || !oursAfter || !bareAfter)
+        return {};
+    return {rates(*oursBefore, *oursAfter, seconds), rates(*bareBefore, *bareAfter, seconds)};
+}
+
+void report(benchmark::State& state, const Rates& ours, const Rates& bare, long oursRSS, long bareRSS)
+{
+    state.SetIterationTime(measureSeconds);
+    state.counters["quorvel_wakeups_per_s"] = ours.wakeupsPerSecond;
+    state.counters["bare_wakeups_per_s"] = bare.wakeupsPerSecond;
+    state.counters["wakeups_ratio"] = ours.wakeupsPerSecond / std::max(bare.wakeupsPerSecond, 0.1);
+    state.counters["quorvel_cpu_pct"] = ours.cpuPercent;
+    state.counters["bare_cpu_pct"] = bare.cpuPercent;
+    state.counters["quorvel_rss_MB"] = double(oursRSS) / 1024.0;
+    state.counters["bare_rss_MB"] = double(bareRSS) / 1024.0;
+}
+
+void AtRest(benchmark::State& state)
+{
+    if (!desktop)
+        return state.SkipWithError(desktopError.toStdString().c_str());
+    const int others = int(state.range(0));
+    for (auto _ : state) {
+        Child bare = startWindows(1, bareTitle);
+        Child crowd;
+        if (others > 0)
+            crowd = startWindows(others, QStringLiteral("Other"));
+        if (!Desktop::waitFor([&] { return desktop->isShown(bareTitle); }, 20000)
+            || (others > 0
+                && !Desktop::waitFor([&] { return desktop->isShown(QStringLiteral("Other %1").arg(others)); }, 60000)))
+            return state.SkipWithError("the Qt windows did not show");
+        if (!desktop->activateDevice())
+            return state.SkipWithError("the device window could not be activated");
+        Child quorvel = Child::start({program()});
+        if (!Desktop::waitFor([&] { return desktop->isShown(toolbarTitle); }, 60000, 100))
+            return state.SkipWithError("the toolbar did not show");
+        runEventsFor(settleMilliseconds);
+        const auto [ours, baseline] = measure(quorvel.pid(), bare.pid());
+        if (!desktop->isShown(toolbarTitle))
+            return state.SkipWithError("the toolbar was no longer docked at the end");
+        report(state, ours, baseline, residentSize(quorvel.pid()), residentSize(bare.pid()));
+    }
+}
+BENCHMARK(AtRest)->Arg(0)->Arg(25)->Arg(100)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Milliseconds from the start of the process to its window being shown; nothing when it does not show.
+std::optional<double> startTime(const std::vector<std::string>& arguments, const QString& title, Child& child)
+{
+    QElapsedTimer clock;
+    clock.start();
+    child = Child::start(arguments);
+    if (!Desktop::waitFor([&] { return desktop->isShown(title); }, 60000, 2))
+        return std::nullopt;
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void Start(benchmark::State& state)
+{
+    if (!desktop)
+        return state.SkipWithError(desktopError.toStdString().c_str());
+    std::vector<double> ours, bare;
+    for (auto _ : state) {
+        // A first launch lays out the program's folders and settings; it is not counted.
+        for (int pair = -1; pair < 5; ++pair) {
+            if (!desktop->activateDevice())
+                return state.SkipWithError("the device window could not be activated");
+            Child quorvel;
+            const auto quorvelTime = startTime({program()}, toolbarTitle, quorvel);
+            quorvel.stop();
+            Child window;
+            const auto bareTime =
+                startTime({QUORVEL_QT_WINDOWS, "--label", bareTitle.toStdString()}, bareTitle, window);
+            window.stop();
+            if (!quorvelTime || !bareTime)
+                return state.SkipWithError("a window did not show");
+            if (pair >= 0) {
+                ours.push_back(*quorvelTime);
+                bare.push_back(*bareTime);
+            }
+        }
+        state.SetIterationTime(median(ours) / 1000.0);
+    }
+    state.counters["quorvel_start_ms"] = median(ours);
+    state.counters["bare_start_ms"] = median(bare);
+    state.counters["start_ratio"] = median(ours) / median(bare);
+}
+BENCHMARK(Start)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void AfterEachTool(benchmark::State& state)
+{
+    if (!desktop)
+        return state.SkipWithError(desktopError.toStdString().c_str());
+    for (auto _ : state) {
+        Child bare = startWindows(1, bareTitle);
+        if (!Desktop::waitFor([&] { return desktop->isShown(bareTitle); }, 20000) || !desktop->activateDevice())
+            return state.SkipWithError("the bare window or the device window did not come up");
+        auto delegate = std::make_unique<AppDelegate>();
+        delegate->applicationDidFinishLaunching();
+        AppEnvironment* environment = delegate->environment();
+        QElapsedTimer clock;
+        clock.start();
+        while (!desktop->isShown(toolbarTitle) && clock.elapsed() < 60000)
+            runEventsFor(100);
+        if (!environment || !environment->attachmentTracker()->state().isAttached())
+            return state.SkipWithError("the toolbar did not dock");
+        for (const EdgeTool tool : allEdgeTools) {
+            environment->showTool(tool);
+            runEventsFor(1500);
+            environment->closeTool();
+            runEventsFor(300);
+        }
+        runEventsFor(settleMilliseconds);
+        const auto [ours, baseline] = measure(getpid(), bare.pid());
+        const bool docked = environment->attachmentTracker()->state().isAttached();
+        report(state, ours, baseline, residentSize(getpid()), residentSize(bare.pid()));
+        delegate->applicationWillTerminate();
+        delegate.reset();
+        if (!docked)
+            return state.SkipWithError("the toolbar was no longer docked at the end");
+    }
+}
+BENCHMARK(AfterEachTool)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    // The desktop comes first: this process's own Qt connection goes to it.
+    Desktop session;
+    if (!session.start(desktopError)) {
+        std::fprintf(stderr, "no desktop: %s\n", qPrintable(desktopError));
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (session.startWindowList(desktopError))
+        desktop = &session;
+    else
+        std::fprintf(stderr, "no desktop: %s\n", qPrintable(desktopError));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    session.closeWindowList();
+    return 0;
+}
