@@ -1,6 +1,7 @@
 // The Console panel offscreen, over the real selection and scripted log children: what Start, Stop
 // and Pause offer in each state, the streamed device's line, the chip and the alert, the device
-// leaving the booted list, the app filter's menu, the footer's actions and the rows' texts.
+// leaving the booted list, the app filter's menu, the footer's actions and the rows' texts; and a
+// search through a store of huge lines.
 #include "ConsoleTestSupport.h"
 
 #include "tools/console/ConsoleLogListModel.h"
@@ -288,6 +289,34 @@ TEST_F(ConsolePanel, autoScrollFollowsTheNewestRowOnlyWhileOn)
     deliver(makeEntries(50, "more "));
     processEvents();
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(ConsolePanel, searchingAStoreOfHugeLinesNeverStallsThePanel)
+{
+    startStreaming();
+    // One text for all, so that before a cut only the search, not the memory, shows the cost.
+    const SimulatorLogEntry huge = cutLine(u'x');
+    QList<SimulatorLogEntry> lines;
+    for (int i = 0; i < 600; ++i) {
+        SimulatorLogEntry line = huge;
+        line.id = QUuid::createUuid();
+        lines << line;
+    }
+    deliver(lines);
+    processEvents();
+    // What a search looks through is bounded by the kept text.
+    EXPECT_LE(textBytes(model->entries()), 32 * 1024 * 1024);
+
+    const StallProbe probe;
+    for (const QString& typed : {QStringLiteral("q"), QStringLiteral("qz")}) {
+        QTimer::singleShot(0, view.get(), [this, typed] {
+            view->searchField()->setText(typed);
+            emit view->searchField()->textEdited(typed);
+        });
+        runEventsFor(100);
+    }
+    EXPECT_LT(probe.longest(), 500);
+    EXPECT_EQ(view->countLabel()->text(), "0 entries");
 }
 
 TEST(ConsoleLogRowTexts, placeholdersForWhatAnEntryLacks)
