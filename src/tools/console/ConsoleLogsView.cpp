@@ -98,6 +98,50 @@ std::optional<Chip> chipFor(const ConsoleStreamState& state, const QPalette& pal
     return std::nullopt; // idle
 }
 
+// The log list. Rows are laid out from the delegate's cheap measures; the messages on screen whose
+// height was only estimated are then laid out exactly before they are drawn, so that a burst of
+// thousands of rows costs a count of characters each, not a text layout each.
+class ConsoleLogListView : public QListView {
+public:
+    using QListView::QListView;
+
+    void doItemsLayout() override
+    {
+        m_layingOut = true;
+        QListView::doItemsLayout();
+        // Measured rows can bring others on screen; a few passes settle it.
+        for (int pass = 0; pass < 4 && measureRowsOnScreen(); ++pass)
+            QListView::doItemsLayout();
+        m_layingOut = false;
+    }
+
+protected:
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QListView::scrollContentsBy(dx, dy);
+        if (!m_layingOut && measureRowsOnScreen())
+            scheduleDelayedItemsLayout();
+    }
+
+private:
+    bool measureRowsOnScreen()
+    {
+        const auto* row = qobject_cast<const ConsoleLogRow*>(itemDelegate());
+        if (!row || !model())
+            return false;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int bottom = viewport()->height();
+        bool changed = false;
+        for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid() && visualRect(index).top() < bottom;
+             index = index.siblingAtRow(index.row() + 1))
+            changed |= row->measureExactly(option, index);
+        return changed;
+    }
+
+    bool m_layingOut = false;
+};
+
 } // namespace
 
 ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, QWidget* parent)
@@ -190,7 +234,7 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
 
     // The log list: rows are measured one by one and only as they come.
     m_listModel = new ConsoleLogListModel(this);
-    m_list = new QListView(this);
+    m_list = new ConsoleLogListView(this);
     m_list->setModel(m_listModel);
     m_list->setItemDelegate(new ConsoleLogRow(m_list));
     m_list->setUniformItemSizes(false);
