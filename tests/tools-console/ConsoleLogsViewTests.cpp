@@ -1,7 +1,8 @@
 // The Console panel offscreen, over the real selection and scripted log children: what Start, Stop
 // and Pause offer in each state, the streamed device's line, the chip and the alert, the device
 // leaving the booted list, the app filter's menu, the footer's actions and the rows' texts; and the
-// list under load: a search through huge lines, a burst, rows measured before they are drawn.
+// list under load: a search through huge lines, Clear giving memory back, a burst, rows measured
+// before they are drawn.
 #include "ConsoleTestSupport.h"
 
 #include "tools/console/ConsoleLogListModel.h"
@@ -322,6 +323,27 @@ TEST_F(ConsolePanel, searchingAStoreOfHugeLinesNeverStallsThePanel)
     }
     EXPECT_LT(probe.longest(), 500);
     EXPECT_EQ(view->countLabel()->text(), "0 entries");
+}
+
+TEST_F(ConsolePanel, clearGivesTheMemoryOfLongLinesBack)
+{
+    startStreaming();
+    processEvents();
+    const qint64 before = residentBytes();
+    // Lines of 120 KB each: below the size the allocator maps apart, so their memory lies among
+    // the panel's own and is not handed back when it is freed.
+    for (int i = 0; i < 50; ++i) {
+        QList<SimulatorLogEntry> batch;
+        for (int j = 0; j < 20; ++j)
+            batch << makeEntry({.message = QString(60'000, QChar(u'a' + (i + j) % 26))});
+        deliver(batch);
+        processEvents();
+    }
+    view->clearButton()->click();
+    processEvents();
+    EXPECT_EQ(view->countLabel()->text(), "0 entries");
+    EXPECT_EQ(view->listModel()->rowCount(), 0);
+    EXPECT_LT(residentBytes() - before, 4 * 1024 * 1024);
 }
 
 // Lines shaped like a busy device's: messages of 8 to 288 characters.

@@ -25,6 +25,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace quorvel {
 
 namespace {
@@ -141,6 +145,15 @@ private:
 
     bool m_layingOut = false;
 };
+
+// Freed text goes back to the system: the allocator keeps freed blocks for reuse, and a cleared
+// list of huge lines would otherwise stay in the program's memory.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -495,6 +508,7 @@ void ConsoleLogsView::clear()
     m_model.setEntries({});
     m_model.setRetainedAppEntries({});
     m_model.setRetainedAppFolder(std::nullopt);
+    returnFreedMemory();
 }
 
 void ConsoleLogsView::copyVisible()
