@@ -302,6 +302,20 @@ TEST_F(ConsoleModel, hugeLinesAreKeptCutAndEachListsTextStaysWithinItsBudget)
     EXPECT_EQ(textBytes(model->entries()) + textBytes(model->retainedAppEntries()), 0);
 }
 
+TEST_F(ConsoleModel, aFloodOfHugeLinesWaitsForItsBatchAlreadyCut)
+{
+    startStreaming();
+    const std::string huge = std::string(1'000'000, 'x') + truncationMarker.toStdString();
+    const qint64 before = residentBytes();
+    // Faster than the flush interval: all of it waits in the hand-over to the main thread.
+    for (int i = 0; i < 300; ++i)
+        processes.last().write(huge);
+    const qint64 waiting = residentBytes() - before;
+    ASSERT_TRUE(runEventsUntil([&] { return model->entries().size() == 300; }));
+    EXPECT_LT(waiting, 64 * 1024 * 1024);
+    EXPECT_EQ(model->entries().back().message.size(), 16 * 1024 + truncationMarker.size());
+}
+
 TEST_F(ConsoleModel, aLongStreamDoesNotGrowTheListsStorage)
 {
     chooseWithApps(phone);

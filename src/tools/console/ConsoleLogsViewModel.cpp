@@ -98,6 +98,9 @@ ConsoleLogsViewModel::ConsoleLogsViewModel(SharedTargetSelection& selection, Sim
         if (self)
             self->handleStreamEvent(event);
     });
+    // Huge texts are cut as soon as they are parsed: 0.2 s of a flood of huge lines would
+    // otherwise wait in the hand-over at full size.
+    m_streamService.setTrimEntry([](SimulatorLogEntry& entry) { entry = keptEntry(std::move(entry)); });
 }
 
 ConsoleLogsViewModel::~ConsoleLogsViewModel() = default;
