@@ -211,7 +211,8 @@ void Burst(benchmark::State& state)
         }
         {
             BareList bare;
-            const Frames frames = runBurst(batches, [&](const QList<SimulatorLogEntry>& batch) { bare.deliver(batch); });
+            const Frames frames =
+                runBurst(batches, [&](const QList<SimulatorLogEntry>& batch) { bare.deliver(batch); });
             bareLongest.push_back(double(frames.longest));
             bareP99.push_back(double(frames.p99));
             bareBusiest.push_back(frames.busiest);
@@ -238,12 +239,13 @@ void HugeLines(benchmark::State& state)
         const double before = rssMegabytes();
         // The framer's pieces of each line: its first 1,000,000 bytes with the marker, then the
         // next 1,000,000 with the marker, then the rest.
-        const QString marker = QString::fromUtf8(LineFramer::truncationMarker.data(),
-                                                 qsizetype(LineFramer::truncationMarker.size()));
+        const QString marker =
+            QString::fromUtf8(LineFramer::truncationMarker.data(), qsizetype(LineFramer::truncationMarker.size()));
         for (int i = 0; i < lines; ++i) {
             QList<SimulatorLogEntry> batch;
-            for (const qsizetype piece : {qsizetype(LineFramer::maximumLineBytes), qsizetype(LineFramer::maximumLineBytes),
-                                          lineBytes - 2 * qsizetype(LineFramer::maximumLineBytes)}) {
+            for (const qsizetype piece :
+                 {qsizetype(LineFramer::maximumLineBytes), qsizetype(LineFramer::maximumLineBytes),
+                  lineBytes - 2 * qsizetype(LineFramer::maximumLineBytes)}) {
                 SimulatorLogEntry entry;
                 entry.id = QUuid::createUuid();
                 entry.message = QString(piece, QChar(u'a' + i % 26));

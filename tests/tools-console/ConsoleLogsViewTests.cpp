@@ -398,7 +398,9 @@ TEST_F(ConsolePanel, rowsOnScreenAreLaidOutAsTallAsTheirMessageBeforeTheyAreDraw
     lines += burstLines(300);
     lines += QList<SimulatorLogEntry>{makeEntry({.message = tabbed}), makeEntry({.message = plain})};
     QListView* list = view->logList();
-    const auto height = [&](int row) { return list->visualRect(view->listModel()->index(row)).height(); };
+    const auto height = [&](int row) {
+        return list->visualRect(view->listModel()->index(row)).height();
+    };
 
     // No event is let through: what a paint would find.
     deliver(lines);

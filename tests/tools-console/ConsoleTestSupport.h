@@ -154,15 +154,18 @@ inline const QString truncationMarker = QStringLiteral(" \u2026[truncated: overs
 // and the marker, message and raw line one shared text.
 inline SimulatorLogEntry cutLine(QChar fill)
 {
-    return makeEntry({.message = QString(1'000'000, fill) + truncationMarker, .level = std::nullopt, .path = std::nullopt});
+    return makeEntry(
+        {.message = QString(1'000'000, fill) + truncationMarker, .level = std::nullopt, .path = std::nullopt});
 }
 
 // The bytes an entry's texts take, a raw line that shares the message's text counted once.
 inline qsizetype textBytes(const SimulatorLogEntry& entry)
 {
-    const auto size = [](const std::optional<QString>& text) { return text ? text->size() : 0; };
-    qsizetype characters = entry.message.size() + size(entry.processImagePath) + size(entry.subsystem)
-        + size(entry.category);
+    const auto size = [](const std::optional<QString>& text) {
+        return text ? text->size() : 0;
+    };
+    qsizetype characters =
+        entry.message.size() + size(entry.processImagePath) + size(entry.subsystem) + size(entry.category);
     if (entry.raw.constData() != entry.message.constData())
         characters += entry.raw.size();
     return characters * qsizetype(sizeof(QChar));

@@ -16,8 +16,8 @@ namespace {
 // The text's first `limit` characters, never half a surrogate pair, and the framer's marker.
 QString cutText(const QString& text, qsizetype limit)
 {
-    static const QString marker = QString::fromUtf8(LineFramer::truncationMarker.data(),
-                                                    qsizetype(LineFramer::truncationMarker.size()));
+    static const QString marker =
+        QString::fromUtf8(LineFramer::truncationMarker.data(), qsizetype(LineFramer::truncationMarker.size()));
     qsizetype end = limit;
     if (text.at(end - 1).isHighSurrogate())
         --end;
@@ -43,9 +43,11 @@ SimulatorLogEntry keptEntry(SimulatorLogEntry entry)
 // The bytes the entry's texts take in a list; a raw line shared with the message counts once.
 qsizetype keptBytes(const SimulatorLogEntry& entry)
 {
-    const auto size = [](const std::optional<QString>& text) { return text ? text->size() : 0; };
-    qsizetype characters = entry.message.size() + size(entry.processImagePath) + size(entry.subsystem)
-        + size(entry.category);
+    const auto size = [](const std::optional<QString>& text) {
+        return text ? text->size() : 0;
+    };
+    qsizetype characters =
+        entry.message.size() + size(entry.processImagePath) + size(entry.subsystem) + size(entry.category);
     if (entry.raw.constData() != entry.message.constData())
         characters += entry.raw.size();
     return qsizetype(sizeof(SimulatorLogEntry)) + characters * qsizetype(sizeof(QChar));
