@@ -425,10 +425,18 @@ std::expected<PlistValue, PlistError> fromNode(plist_t node, int depth)
     }
     case PLIST_ARRAY: {
         PlistArray array;
-        const std::uint32_t count = plist_array_get_size(node);
-        array.reserve(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+        array.reserve(plist_array_get_size(node));
+        // Walked with an iterator: libplist 2.2 finds an element by its index by walking the list
+        // from the start, unless the array was built by appending, which its readers don't.
+        plist_array_iter iterator = nullptr;
+        plist_array_new_iter(node, &iterator);
+        std::unique_ptr<void, decltype(&std::free)> iteratorGuard(iterator, &std::free);
+        for (;;) {
+            plist_t element = nullptr;
+            plist_array_next_item(node, iterator, &element);
+            if (!element)
+                break;
+            auto item = fromNode(element, depth + 1);
             if (!item)
                 return item;
             array.push_back(std::move(*item));

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "platform/PropertyList.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +235,27 @@ TEST(PropertyListBinary, ReadsUidsAsTheirDictionaryForm)
     ASSERT_NE(uid, nullptr);
     ASSERT_NE(uid->dictionary(), nullptr);
     EXPECT_EQ(*uid->dictionary()->find("CF$UID")->integer(), 3);
+}
+
+TEST(PropertyListBinary, ReadingTimeGrowsLinearlyWithALongArray)
+{
+    const auto document = [](int count) {
+        PlistArray elements;
+        for (int i = 0; i < count; ++i) {
+            PlistDictionary element;
+            element.insert(QStringLiteral("id"), i);
+            elements.push_back(PlistValue(std::move(element)));
+        }
+        return writeBinaryPropertyList(PlistValue(std::move(elements))).value();
+    };
+    const QByteArray small = document(10000);
+    const QByteArray large = document(40000);
+    const double growth = test::growthOverFourfoldInput([&](int scale) {
+        const auto value = parsePropertyList(scale == 1 ? small : large);
+        ASSERT_TRUE(value.has_value());
+        ASSERT_EQ(value->array()->size(), scale == 1 ? 10000u : 40000u);
+    });
+    EXPECT_LT(growth, 8.0);
 }
 
 TEST(PropertyListBinary, RefusesIntegersBeyondInt64)
