@@ -20,6 +20,7 @@ DataInspectorViewModel::DataInspectorViewModel(SimulatorContainerService contain
 DataInspectorViewModel::~DataInspectorViewModel()
 {
     m_stop.request_stop();
+    m_readStop.request_stop();
 }
 
 void DataInspectorViewModel::setState(LoadState state)
@@ -71,41 +72,47 @@ QCoro::Task<std::expected<InspectedFile, DataInspectorError>> DataInspectorViewM
 
 // MARK: loading
 
-QCoro::Task<std::expected<DataInspectorViewModel::LoadedContent, DataInspectorError>>
-DataInspectorViewModel::loadContent(DataInspectorFormat format, InspectedFile file)
+DataInspectorViewModel::Reading DataInspectorViewModel::readContent(const InspectedFile& file,
+                                                                    std::chrono::milliseconds statementTimeLimit,
+                                                                    std::stop_token stop)
 {
-    switch (format) {
+    const auto bytes = file.read(maximumInspectedFileSize);
+    if (!bytes)
+        return {.format = DataInspectorFormat::unknown,
+                .content = std::unexpected(DataInspectorError::UnsupportedFormat{})};
+    DataInspectorDetection detected = detectDataInspectorContent(*bytes);
+    Reading reading{.format = detected.format, .content = std::unexpected(DataInspectorError::UnsupportedFormat{})};
+    switch (detected.format) {
     case DataInspectorFormat::plistXML:
-    case DataInspectorFormat::plistBinary: {
-        auto loaded = StructuredFile::loadPropertyList(file);
-        if (!loaded)
-            co_return std::unexpected(loaded.error());
-        co_return LoadedContent{.content =
-                                    DataInspectorContent::Plist{.value = std::move(loaded->value),
-                                                                .isXML = format == DataInspectorFormat::plistXML},
-                                .fingerprint = std::move(loaded->fingerprint)};
-    }
+    case DataInspectorFormat::plistBinary:
+        // The detection's parse is the load's: the same bytes, read once.
+        reading.content = LoadedContent{
+            .content = DataInspectorContent::Plist{.value = StructuredValue::fromPropertyList(*detected.propertyList),
+                                                   .isXML = detected.format == DataInspectorFormat::plistXML},
+            .fingerprint = StructuredFile::fingerprint(*bytes)};
+        break;
     case DataInspectorFormat::json: {
-        auto loaded = StructuredFile::loadJSON(file);
+        auto loaded = StructuredFile::readJSON(*bytes, std::move(stop));
         if (!loaded)
-            co_return std::unexpected(loaded.error());
-        co_return LoadedContent{.content = DataInspectorContent::JSON{.value = std::move(loaded->value)},
-                                .fingerprint = std::move(loaded->fingerprint)};
+            reading.content = std::unexpected(loaded.error());
+        else
+            reading.content = LoadedContent{.content = DataInspectorContent::JSON{.value = std::move(loaded->value)},
+                                            .fingerprint = std::move(loaded->fingerprint)};
+        break;
     }
     case DataInspectorFormat::sqlite: {
-        const std::chrono::milliseconds limit = m_options.statementTimeLimit;
-        auto inspecting = runInBackground<std::expected<SQLiteInspector::Database, DataInspectorError>>(
-            [file, limit] { return SQLiteInspector::inspect(file, limit); });
-        auto database = co_await inspecting;
+        auto database = SQLiteInspector::inspect(file, statementTimeLimit);
         if (!database)
-            co_return std::unexpected(database.error());
-        co_return LoadedContent{.content = DataInspectorContent::SQLite{.database = std::move(*database)},
-                                .fingerprint = std::nullopt};
+            reading.content = std::unexpected(database.error());
+        else
+            reading.content = LoadedContent{.content = DataInspectorContent::SQLite{.database = std::move(*database)},
+                                            .fingerprint = std::nullopt};
+        break;
     }
     case DataInspectorFormat::unknown:
         break;
     }
-    co_return std::unexpected(DataInspectorError::UnsupportedFormat{});
+    return reading;
 }
 
 QCoro::Task<void> DataInspectorViewModel::load()
@@ -113,6 +120,10 @@ QCoro::Task<void> DataInspectorViewModel::load()
     const int token = m_loadToken + 1;
     setObserved(this, m_loadToken, token, &DataInspectorViewModel::loadTokenChanged);
     setState(LoadState::Loading{});
+    // Only the newest load's outcome is shown, so an older one's parse need not go on.
+    m_readStop.request_stop();
+    m_readStop = std::stop_source();
+    const std::stop_token stop = m_readStop.get_token();
 
     const QPointer<DataInspectorViewModel> self(this);
     auto resolving = resolveFileURL();
@@ -125,25 +136,27 @@ QCoro::Task<void> DataInspectorViewModel::load()
         co_return;
     }
 
-    const DataInspectorFormat format = detectDataInspectorFormat(*file);
-    auto reading = loadContent(format, *file);
-    auto content = co_await reading;
+    // Detection and parsing grow with the file, so they stay off the main thread.
+    const std::chrono::milliseconds limit = m_options.statementTimeLimit;
+    auto reading =
+        runInBackground<Reading>([file = std::move(*file), limit, stop] { return readContent(file, limit, stop); });
+    Reading read = co_await reading;
     // Only the load started last shows its outcome.
     if (!self || m_loadToken != token)
         co_return;
-    if (!content) {
-        qCDebug(dataInspectorLog) << "Loading" << m_options.relativePath << "failed:" << content.error().message();
+    if (!read.content) {
+        qCDebug(dataInspectorLog) << "Loading" << m_options.relativePath << "failed:" << read.content.error().message();
         setLoadedFingerprint(std::nullopt);
-        setState(LoadState::Failure{content.error()});
+        setState(LoadState::Failure{read.content.error()});
         co_return;
     }
-    const auto* database = content->content.as<DataInspectorContent::SQLite>();
+    const auto* database = read.content->content.as<DataInspectorContent::SQLite>();
     DataInspectorEditability editability = DataInspectorEditability::forFile(
-        format, m_options.relativePath,
+        read.format, m_options.relativePath,
         database ? std::optional<SQLiteInspector::Database>(database->database) : std::nullopt);
-    setLoadedFingerprint(std::move(content->fingerprint));
+    setLoadedFingerprint(std::move(read.content->fingerprint));
     setState(LoadState::Loaded{
-        .format = format, .content = std::move(content->content), .editability = std::move(editability)});
+        .format = read.format, .content = std::move(read.content->content), .editability = std::move(editability)});
 }
 
 // MARK: saving

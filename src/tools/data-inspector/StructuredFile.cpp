@@ -28,7 +28,7 @@ DataInspectorError malformed(Kind kind, const QString& reason)
     return DataInspectorError::MalformedJSON{text};
 }
 
-std::expected<StructuredValue, QString> parse(Kind kind, const QByteArray& bytes)
+std::expected<StructuredValue, QString> parse(Kind kind, const QByteArray& bytes, std::stop_token stop = {})
 {
     if (kind == Kind::propertyList) {
         auto plist = parsePropertyList(bytes);
@@ -36,7 +36,7 @@ std::expected<StructuredValue, QString> parse(Kind kind, const QByteArray& bytes
             return std::unexpected(plist.error().message);
         return StructuredValue::fromPropertyList(*plist);
     }
-    auto json = JSONText::parse(bytes);
+    auto json = JSONText::parse(bytes, std::move(stop));
     if (!json)
         return std::unexpected(json.error());
     auto value = StructuredValue::fromJSON(*json);
@@ -45,15 +45,21 @@ std::expected<StructuredValue, QString> parse(Kind kind, const QByteArray& bytes
     return std::move(*value);
 }
 
+std::expected<StructuredFile::Loaded, DataInspectorError> fromBytes(Kind kind, const QByteArray& bytes,
+                                                                    std::stop_token stop = {})
+{
+    auto value = parse(kind, bytes, std::move(stop));
+    if (!value)
+        return std::unexpected(malformed(kind, value.error()));
+    return StructuredFile::Loaded{.value = std::move(*value), .fingerprint = StructuredFile::fingerprint(bytes)};
+}
+
 std::expected<StructuredFile::Loaded, DataInspectorError> load(Kind kind, const InspectedFile& file)
 {
     const auto bytes = file.read(maximumInspectedFileSize);
     if (!bytes)
         return std::unexpected(DataInspectorError::ItemNotFound{});
-    auto value = parse(kind, *bytes);
-    if (!value)
-        return std::unexpected(malformed(kind, value.error()));
-    return StructuredFile::Loaded{.value = std::move(*value), .fingerprint = StructuredFile::fingerprint(*bytes)};
+    return fromBytes(kind, *bytes);
 }
 
 std::expected<void, DataInspectorError>
@@ -105,6 +111,12 @@ std::expected<StructuredFile::Loaded, DataInspectorError> StructuredFile::loadPr
 std::expected<StructuredFile::Loaded, DataInspectorError> StructuredFile::loadJSON(const InspectedFile& file)
 {
     return load(Kind::json, file);
+}
+
+std::expected<StructuredFile::Loaded, DataInspectorError> StructuredFile::readJSON(const QByteArray& bytes,
+                                                                                   std::stop_token stop)
+{
+    return fromBytes(Kind::json, bytes, std::move(stop));
 }
 
 std::expected<void, DataInspectorError> StructuredFile::savePropertyList(const InspectedFile& file,
