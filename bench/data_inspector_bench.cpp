@@ -3,8 +3,8 @@
 //
 // Documents: a JSON array of small objects, or the same tree as a binary property list, grown to a
 // target size. Arguments: format (0 JSON, 1 binary property list), size in KB, and the length of a
-// note string in every object (0 for objects of three values, as in a settings export; longer
-// notes give about 100,000 values in 10 MB).
+// note string in every object (0 for objects of three values, as in a settings export; otherwise
+// five values, the note among them). Values count every node, arrays and dictionaries included.
 //
 // Paired runs both alternately in each iteration, as this machine is shared and its timings drift:
 // - bare: read the file, parse it (nlohmann / libplist), build one row of three items (key, type,
@@ -405,16 +405,16 @@ void Paired(benchmark::State& state)
     state.counters["stall_ms"] = median(stalls) * 1000;
     state.counters["rss_per_file_byte"] = median(growth) / double(doc.bytes.size());
 }
-// JSON and binary property lists: the settings-export shape at 1 MB, and about 10,000 and 100,000
-// values in 1 and 10 MB.
+// JSON and binary property lists: the settings-export shape at 1 MB (about 60,000 values), and
+// about 15,000 and 100,000 values in 1 and 10 MB.
 BENCHMARK(Paired)
     ->ArgNames({"plist", "KB", "note"})
     ->Args({0, 1024, 0})
     ->Args({0, 1024, 330})
-    ->Args({0, 10240, 330})
+    ->Args({0, 10240, 520})
     ->Args({1, 1024, 0})
     ->Args({1, 1024, 330})
-    ->Args({1, 10240, 330})
+    ->Args({1, 10240, 520})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 

@@ -3,9 +3,11 @@
 #include "DataInspectorTestSupport.h"
 
 #include "tools/data-inspector/DataInspectorView.h"
-#include "tools/data-inspector/ElidedTextLabel.h"
 #include "tools/data-inspector/SQLiteTableView.h"
 #include "tools/data-inspector/StructuredFile.h"
+#include "tools/data-inspector/StructuredValueRowDelegate.h"
+#include "tools/data-inspector/StructuredValueTreeModel.h"
+#include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
 
 #include <QLabel>
@@ -55,15 +57,29 @@ protected:
     {
         return view->reasonLabel()->isVisibleTo(view.get()) ? view->reasonLabel()->text() : QString();
     }
+    // The rows a person sees in the value tree, top to bottom.
+    QModelIndexList shownRows() const
+    {
+        QModelIndexList rows;
+        if (StructuredValueTreeView* tree = view->treeView())
+            for (QModelIndex row = tree->treeModel().index(0, 0); row.isValid(); row = tree->indexBelow(row))
+                rows << row;
+        return rows;
+    }
+    QModelIndex shownRow(const QString& key) const
+    {
+        for (const QModelIndex& row : shownRows())
+            if (row.data().toString() == key)
+                return row;
+        return {};
+    }
     // Edits the value at a key through its pencil and the editor sheet.
     void edit(const QString& key, const QString& text, bool apply = true)
     {
-        QToolButton* pencil = nullptr;
-        for (QToolButton* button : view->findChildren<QToolButton*>())
-            if (button->accessibleName() == "Edit " + key && button->isVisibleTo(view.get()))
-                pencil = button;
-        ASSERT_NE(pencil, nullptr) << key.toStdString();
-        pencil->click();
+        ASSERT_NE(view->treeView(), nullptr);
+        const QRect pencil = view->treeView()->pencilRect(shownRow(key));
+        ASSERT_FALSE(pencil.isEmpty()) << key.toStdString();
+        QTest::mouseClick(view->treeView()->viewport(), Qt::LeftButton, {}, pencil.center());
         ValueEditorSheet* sheet = view->editorSheet();
         ASSERT_TRUE(sheet && sheet->isVisible());
         sheet->field()->clear();
@@ -74,10 +90,8 @@ protected:
     }
     QString shownValue(const QString& key) const
     {
-        for (const StructuredValueRow* row : view->findChildren<StructuredValueRow*>())
-            if (row->key() == key)
-                return StructuredValueRow::valueText(row->value());
-        return "<none>";
+        const QModelIndex row = shownRow(key);
+        return row.isValid() ? row.data(StructuredValueTreeModel::valueTextRole).toString() : "<none>";
     }
 
     std::unique_ptr<DataInspectorViewModel> model;
@@ -202,9 +216,8 @@ TEST_F(InspectorSheet, TheSearchFieldFiltersTheTree)
     QTest::keyClicks(view->searchField(), "NAME");
     EXPECT_EQ(view->searchText(), "NAME");
     QStringList shown;
-    for (const StructuredValueRow* row : view->findChildren<StructuredValueRow*>())
-        if (row->isVisibleTo(view.get()))
-            shown << row->key();
+    for (const QModelIndex& row : shownRows())
+        shown << row.data().toString();
     EXPECT_EQ(shown, (QStringList{"(root)", "profile", "name"}));
 }
 
