@@ -224,4 +224,25 @@ TEST(StructuredValueRow, OnlyScalarsOfAnEditableDocumentOfferThePencil)
     EXPECT_TRUE(readOnly.pencil("text").isEmpty());
 }
 
+// An array of small dictionaries, all of it expanded: the tree view lays out every row.
+TEST(StructuredValueTree, ShowingABigTreeTakesTimeLinearInItsSize)
+{
+    const auto document = [](int count) {
+        V::Array elements;
+        for (int i = 0; i < count; ++i)
+            elements.push_back(pairs({{"id", V::integer(i)}, {"name", V::string("item")}, {"on", V::boolean(true)}}));
+        return V::array(std::move(elements));
+    };
+    const V small = document(10000);
+    const V large = document(40000);
+    StructuredValueTreeView view(nullptr);
+    const double growth = growthOverFourfoldInput([&](int scale) {
+        view.setTree(scale == 1 ? &small : &large, true);
+        ASSERT_EQ(view.treeModel().rowCount(view.treeModel().index(0, 0)), scale == 1 ? 10000 : 40000);
+        ASSERT_TRUE(view.isExpanded(view.treeModel().index(scale * 10000 - 1, 0, view.treeModel().index(0, 0))));
+        view.setTree(nullptr, true);
+    });
+    EXPECT_LT(growth, 8.0);
+}
+
 } // namespace
