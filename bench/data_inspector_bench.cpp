@@ -12,7 +12,8 @@
 // - inspector: the sheet with its own model over the same file, from show to the loaded tree
 //   painted once.
 // It reports both medians, their ratio (inspector / bare), the inspector's longest event-loop
-// stall while it loads, and its peak RSS growth over the file's size.
+// stall while it loads, and its RSS growth over the file's size: at its peak during the load, and
+// what it holds once the tree shows.
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
 
@@ -291,6 +292,7 @@ struct InspectorRun {
     double seconds = 0;
     double longestStall = 0;
     double peakGrowth = 0; // bytes
+    double heldGrowth = 0; // bytes, once shown
     bool loaded = false;
 };
 
@@ -354,6 +356,7 @@ InspectorRun runInspector(const Document& document, SimulatorMutationGate& gate)
     run.longestStall = std::max(run.longestStall, double(sinceTick.nsecsElapsed()) / 1e9);
     run.loaded = model.state().is<DataInspectorLoadState::Loaded>();
     run.peakGrowth = double(statusField("VmHWM:") - before);
+    run.heldGrowth = double(statusField("VmRSS:") - before);
     return run;
 }
 
@@ -385,7 +388,7 @@ void Paired(benchmark::State& state)
     if (doc.bytes.isEmpty())
         return state.SkipWithError("cannot write the document");
     SimulatorMutationGate gate;
-    std::vector<double> bare, inspector, stalls, growth;
+    std::vector<double> bare, inspector, stalls, growth, held;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         runBare(doc, binaryPlist);
@@ -396,6 +399,7 @@ void Paired(benchmark::State& state)
         inspector.push_back(run.seconds);
         stalls.push_back(run.longestStall);
         growth.push_back(run.peakGrowth);
+        held.push_back(run.heldGrowth);
     }
     state.counters["bytes"] = double(doc.bytes.size());
     state.counters["values"] = doc.values;
@@ -403,7 +407,8 @@ void Paired(benchmark::State& state)
     state.counters["inspector_s"] = median(inspector);
     state.counters["ratio"] = median(inspector) / median(bare);
     state.counters["stall_ms"] = median(stalls) * 1000;
-    state.counters["rss_per_file_byte"] = median(growth) / double(doc.bytes.size());
+    state.counters["peak_rss_per_file_byte"] = median(growth) / double(doc.bytes.size());
+    state.counters["held_rss_per_file_byte"] = median(held) / double(doc.bytes.size());
 }
 // JSON and binary property lists: the settings-export shape at 1 MB (about 60,000 values), and
 // about 15,000 and 100,000 values in 1 and 10 MB.

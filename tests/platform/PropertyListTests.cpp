@@ -109,6 +109,34 @@ TEST(PlistDictionary, KeepsOrderAndReplacesInPlace)
     EXPECT_EQ(dictionary.size(), 3u);
 }
 
+TEST(PlistDictionary, FindsEveryKeyWhileGrowingAndShrinkingPastAFewEntries)
+{
+    PlistDictionary dictionary;
+    const auto check = [&](int count) {
+        ASSERT_EQ(dictionary.size(), std::size_t(count));
+        for (const auto& [key, value] : dictionary.entries()) {
+            ASSERT_NE(dictionary.find(key), nullptr) << key.toStdString();
+            EXPECT_EQ(*dictionary.find(key)->string(), key);
+        }
+        EXPECT_EQ(dictionary.find("absent"), nullptr);
+    };
+    for (int i = 0; i < 20; ++i) {
+        dictionary.insert(QString::number(i), PlistValue(QString::number(i)));
+        check(i + 1);
+    }
+    dictionary.insert("3", PlistValue("3"));
+    check(20);
+    for (int i = 0; i < 20; i += 2)
+        EXPECT_TRUE(dictionary.remove(QString::number(i)));
+    check(10);
+    EXPECT_FALSE(dictionary.remove("0"));
+    for (int i = 1; i < 20; i += 2)
+        EXPECT_TRUE(dictionary.remove(QString::number(i)));
+    check(0);
+    dictionary.insert("again", PlistValue("again"));
+    check(1);
+}
+
 TEST(PlistDictionary, EqualityIncludesOrder)
 {
     PlistDictionary ab;

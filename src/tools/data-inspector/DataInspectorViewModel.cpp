@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <malloc.h>
+
 namespace quorvel {
 
 DataInspectorViewModel::DataInspectorViewModel(SimulatorContainerService containerService,
@@ -76,7 +78,7 @@ DataInspectorViewModel::Reading DataInspectorViewModel::readContent(const Inspec
                                                                     std::chrono::milliseconds statementTimeLimit,
                                                                     std::stop_token stop)
 {
-    const auto bytes = file.read(maximumInspectedFileSize);
+    auto bytes = file.read(maximumInspectedFileSize);
     if (!bytes)
         return {.format = DataInspectorFormat::unknown,
                 .content = std::unexpected(DataInspectorError::UnsupportedFormat{})};
@@ -84,15 +86,20 @@ DataInspectorViewModel::Reading DataInspectorViewModel::readContent(const Inspec
     Reading reading{.format = detected.format, .content = std::unexpected(DataInspectorError::UnsupportedFormat{})};
     switch (detected.format) {
     case DataInspectorFormat::plistXML:
-    case DataInspectorFormat::plistBinary:
+    case DataInspectorFormat::plistBinary: {
         // The detection's parse is the load's: the same bytes, read once.
+        QByteArray fingerprint = StructuredFile::fingerprint(*bytes);
+        *bytes = QByteArray();
+        StructuredValue tree = StructuredValue::fromPropertyList(*detected.propertyList);
+        detected.propertyList.reset();
         reading.content = LoadedContent{
-            .content = DataInspectorContent::Plist{.value = StructuredValue::fromPropertyList(*detected.propertyList),
+            .content = DataInspectorContent::Plist{.value = std::move(tree),
                                                    .isXML = detected.format == DataInspectorFormat::plistXML},
-            .fingerprint = StructuredFile::fingerprint(*bytes)};
+            .fingerprint = std::move(fingerprint)};
         break;
+    }
     case DataInspectorFormat::json: {
-        auto loaded = StructuredFile::readJSON(*bytes, std::move(stop));
+        auto loaded = StructuredFile::readJSON(std::move(*bytes), std::move(stop));
         if (!loaded)
             reading.content = std::unexpected(loaded.error());
         else
@@ -112,6 +119,10 @@ DataInspectorViewModel::Reading DataInspectorViewModel::readContent(const Inspec
     case DataInspectorFormat::unknown:
         break;
     }
+    // The bytes and the parsers' own trees are gone; their pages go back to the system rather than
+    // stay with the program, which a big document would otherwise leave several times its size
+    // bigger for good.
+    malloc_trim(0);
     return reading;
 }
 

@@ -28,15 +28,8 @@ DataInspectorError malformed(Kind kind, const QString& reason)
     return DataInspectorError::MalformedJSON{text};
 }
 
-std::expected<StructuredValue, QString> parse(Kind kind, const QByteArray& bytes, std::stop_token stop = {})
+std::expected<StructuredValue, QString> treeOfJSON(const std::expected<nlohmann::json, QString>& json)
 {
-    if (kind == Kind::propertyList) {
-        auto plist = parsePropertyList(bytes);
-        if (!plist)
-            return std::unexpected(plist.error().message);
-        return StructuredValue::fromPropertyList(*plist);
-    }
-    auto json = JSONText::parse(bytes, std::move(stop));
     if (!json)
         return std::unexpected(json.error());
     auto value = StructuredValue::fromJSON(*json);
@@ -45,13 +38,15 @@ std::expected<StructuredValue, QString> parse(Kind kind, const QByteArray& bytes
     return std::move(*value);
 }
 
-std::expected<StructuredFile::Loaded, DataInspectorError> fromBytes(Kind kind, const QByteArray& bytes,
-                                                                    std::stop_token stop = {})
+std::expected<StructuredValue, QString> parse(Kind kind, const QByteArray& bytes)
 {
-    auto value = parse(kind, bytes, std::move(stop));
-    if (!value)
-        return std::unexpected(malformed(kind, value.error()));
-    return StructuredFile::Loaded{.value = std::move(*value), .fingerprint = StructuredFile::fingerprint(bytes)};
+    if (kind == Kind::propertyList) {
+        auto plist = parsePropertyList(bytes);
+        if (!plist)
+            return std::unexpected(plist.error().message);
+        return StructuredValue::fromPropertyList(*plist);
+    }
+    return treeOfJSON(JSONText::parse(bytes));
 }
 
 std::expected<StructuredFile::Loaded, DataInspectorError> load(Kind kind, const InspectedFile& file)
@@ -59,7 +54,10 @@ std::expected<StructuredFile::Loaded, DataInspectorError> load(Kind kind, const 
     const auto bytes = file.read(maximumInspectedFileSize);
     if (!bytes)
         return std::unexpected(DataInspectorError::ItemNotFound{});
-    return fromBytes(kind, *bytes);
+    auto value = parse(kind, *bytes);
+    if (!value)
+        return std::unexpected(malformed(kind, value.error()));
+    return StructuredFile::Loaded{.value = std::move(*value), .fingerprint = StructuredFile::fingerprint(*bytes)};
 }
 
 std::expected<void, DataInspectorError>
@@ -113,10 +111,16 @@ std::expected<StructuredFile::Loaded, DataInspectorError> StructuredFile::loadJS
     return load(Kind::json, file);
 }
 
-std::expected<StructuredFile::Loaded, DataInspectorError> StructuredFile::readJSON(const QByteArray& bytes,
+std::expected<StructuredFile::Loaded, DataInspectorError> StructuredFile::readJSON(QByteArray bytes,
                                                                                    std::stop_token stop)
 {
-    return fromBytes(Kind::json, bytes, std::move(stop));
+    QByteArray taken = fingerprint(bytes);
+    const auto json = JSONText::parse(bytes, std::move(stop));
+    bytes = QByteArray(); // not needed for the tree, which is as big again
+    auto value = treeOfJSON(json);
+    if (!value)
+        return std::unexpected(malformed(Kind::json, value.error()));
+    return Loaded{.value = std::move(*value), .fingerprint = std::move(taken)};
 }
 
 std::expected<void, DataInspectorError> StructuredFile::savePropertyList(const InspectedFile& file,
