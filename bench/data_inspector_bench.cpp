@@ -125,12 +125,14 @@ struct Document {
 // Grown until the encoded document reaches the target size.
 Document makeDocument(bool binaryPlist, qint64 targetBytes, int noteLength)
 {
-    const QByteArray sample = encode([&] {
-        nlohmann::ordered_json array = nlohmann::ordered_json::array();
-        for (int i = 0; i < 1000; ++i)
-            array.push_back(object(i, noteLength));
-        return array;
-    }(), binaryPlist);
+    const QByteArray sample = encode(
+        [&] {
+            nlohmann::ordered_json array = nlohmann::ordered_json::array();
+            for (int i = 0; i < 1000; ++i)
+                array.push_back(object(i, noteLength));
+            return array;
+        }(),
+        binaryPlist);
     const int count = int(std::max<qint64>(1, targetBytes * 1000 / sample.size()));
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (int i = 0; i < count; ++i)
@@ -180,8 +182,8 @@ void addJSON(QStandardItem* parent, const QString& key, const nlohmann::json& va
         parent->appendRow(bareRow(key, QStringLiteral("String"), QString::fromStdString(value.get<std::string>())));
         return;
     case T::boolean:
-        parent->appendRow(
-            bareRow(key, QStringLiteral("Boolean"), value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false")));
+        parent->appendRow(bareRow(key, QStringLiteral("Boolean"),
+                                  value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false")));
         return;
     case T::number_float:
         parent->appendRow(bareRow(key, QStringLiteral("Number"), QString::number(value.get<double>())));
@@ -238,7 +240,8 @@ void addPlist(QStandardItem* parent, const QString& key, plist_t node)
     case PLIST_BOOLEAN: {
         std::uint8_t flag = 0;
         plist_get_bool_val(node, &flag);
-        parent->appendRow(bareRow(key, QStringLiteral("Boolean"), flag ? QStringLiteral("true") : QStringLiteral("false")));
+        parent->appendRow(
+            bareRow(key, QStringLiteral("Boolean"), flag ? QStringLiteral("true") : QStringLiteral("false")));
         return;
     }
     case PLIST_REAL: {
@@ -320,16 +323,18 @@ InspectorRun runInspector(const Document& document, SimulatorMutationGate& gate)
     InspectorRun run;
     SimulatorMutationGate* gatePointer = &gate;
     DataInspectorViewModel model(
-        SimulatorContainerService([](const QString&, const QStringList& arguments, std::stop_token) {
-            return answerContainer(arguments);
-        }),
+        SimulatorContainerService(
+            [](const QString&, const QStringList& arguments, std::stop_token) { return answerContainer(arguments); }),
         *gatePointer,
         DataInspectorViewModel::Options{.simulatorUDID = udid,
                                         .bundleIdentifier = bundleIdentifier,
                                         .relativePath = document.relativePath,
                                         .fileName = QFileInfo(document.relativePath).fileName(),
                                         .isSimulatorBooted = [] { return true; },
-                                        .isAppInstalled = [] { return true; }});
+                                        .isAppInstalled =
+                                            [] {
+                                                return true;
+                                            }});
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setInterval(10);
@@ -342,7 +347,7 @@ InspectorRun runInspector(const Document& document, SimulatorMutationGate& gate)
     clock.start();
     sinceTick.start();
     ticker.start();
-    DataInspectorView view(model, [] { });
+    DataInspectorView view(model, [] {});
     view.resize(480, 420);
     view.show();
     while (model.state().is<DataInspectorLoadState::Loading>() || model.state().is<DataInspectorLoadState::Idle>()) {

@@ -5,16 +5,19 @@
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/SQLiteTableView.h"
 #include "tools/data-inspector/StructuredFile.h"
-#include "tools/data-inspector/StructuredValueRowDelegate.h"
 #include "tools/data-inspector/StructuredValueTreeModel.h"
 #include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -219,6 +222,76 @@ TEST_F(InspectorSheet, TheSearchFieldFiltersTheTree)
     for (const QModelIndex& row : shownRows())
         shown << row.data().toString();
     EXPECT_EQ(shown, (QStringList{"(root)", "profile", "name"}));
+}
+
+// MARK: big documents
+
+// About 11 MB of JSON: 20,000 small objects, 100,001 values.
+QByteArray bigDocument()
+{
+    QByteArray text = "[";
+    for (int i = 0; i < 20000; ++i)
+        text += (i ? ",\n" : "") + QByteArray(R"({"id": )") + QByteArray::number(i) + R"(, "name": "item )"
+            + QByteArray::number(i) + R"(", "enabled": true, "note": ")" + QByteArray(500, 'x') + "\"}";
+    return text + "]";
+}
+
+TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoads)
+{
+    write("Documents/big.json", bigDocument());
+    model = make("Documents/big.json");
+    view = std::make_unique<DataInspectorView>(*model, [this] { ++closes; });
+    view->resize(480, 420);
+
+    // The longest gap between two turns of the event loop, seen by a 50 ms timer.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer probe;
+    probe.setInterval(50);
+    QObject::connect(&probe, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    sinceTick.start();
+    probe.start();
+    view->show();
+    bool sawProgress = false;
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            const auto* indicator = view->findChild<QProgressBar*>();
+            sawProgress |= indicator && indicator->isVisibleTo(view.get()) && indicator->accessibleName() == "Loading";
+            return model->state().is<DataInspectorLoadState::Loaded>();
+        },
+        60000));
+    processEvents(); // the tree's first layout and paint
+    longestGap = std::max(longestGap, sinceTick.elapsed());
+
+    EXPECT_TRUE(sawProgress);
+    // A gap is the timer's 50 ms and whatever held the loop up: 100 to 120 ms here, from the tree's
+    // first layout; reading the file on the main thread made it 480. The bound leaves room for a
+    // busy machine.
+    EXPECT_LT(longestGap, 250);
+    EXPECT_EQ(shownValue("(root)"), "20000 items");
+    EXPECT_EQ(shownRows().size(), 100001);
+}
+
+TEST_F(InspectorSheet, CloseWorksWhileABigDocumentLoads)
+{
+    write("Documents/big.json", bigDocument());
+    model = make("Documents/big.json");
+    view = std::make_unique<DataInspectorView>(*model, [this] {
+        // The presenter lets the sheet and its model go while the file is still being read.
+        ++closes;
+        EXPECT_TRUE(model->state().is<DataInspectorLoadState::Loading>());
+        view.release()->deleteLater();
+        model.reset();
+    });
+    const QPointer<DataInspectorView> sheet = view.get();
+    view->show();
+    // Clicked from the event loop, as a person's click would come.
+    QTimer::singleShot(0, view->closeButton(), [button = view->closeButton()] { button->click(); });
+    ASSERT_TRUE(runEventsUntil([&] { return closes == 1; }));
+    EXPECT_TRUE(finishBackgroundWork());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet, nullptr);
+    EXPECT_EQ(model, nullptr);
 }
 
 // MARK: the database pane

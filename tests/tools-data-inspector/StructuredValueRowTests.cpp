@@ -33,7 +33,9 @@ struct Tree {
         : tree(std::move(value)), collapsed(places ? places : std::make_shared<QSet<QString>>()), view(collapsed)
     {
         QObject::connect(&view, &StructuredValueTreeView::editRequested,
-                         [this](const StructuredValue::Path& path, const V& v) { edits.push_back({path, v}); });
+                         [this](const StructuredValue::Path& path, const V& v) {
+                             edits.push_back({path, v});
+                         });
         view.setSearchText(search);
         view.setTree(&tree, editable);
         view.resize(480, 600);
@@ -85,12 +87,12 @@ struct Tree {
 TEST(StructuredValueRow, ShowsEachKindWithItsTypeAndUnsingularisedCounts)
 {
     Tree tree(pairs({{"list", V::array({V::integer(-3)})},
-                           {"none", pairs({})},
-                           {"bytes", V::data("x")},
-                           {"real", V::real(2)},
-                           {"flag", V::boolean(true)},
-                           {"nothing", V::null()},
-                           {"text", V::string("line one\nline two")}}));
+                     {"none", pairs({})},
+                     {"bytes", V::data("x")},
+                     {"real", V::real(2)},
+                     {"flag", V::boolean(true)},
+                     {"nothing", V::null()},
+                     {"text", V::string("line one\nline two")}}));
     EXPECT_EQ(tree.seen(),
               (QStringList{"(root): Dictionary 7 keys", "  list: Array 1 items", "    [0]: Number -3",
                            "  none: Dictionary 0 keys", "  bytes: Data 1 bytes", "  real: Number 2.0",
