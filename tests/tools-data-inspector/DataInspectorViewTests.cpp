@@ -172,8 +172,9 @@ TEST_F(InspectorSheet, EditsCollectUntilOneSaveWritesThemAll)
     simulator.deferred.insert("get_app_container");
     auto saving = view->savePendingEdit();
     EXPECT_EQ(header(), "settings.json | JSON [Save disabled]");
-    ASSERT_TRUE(simulator.completeNext("get_app_container")); // written; the reload now looks the container up
-    EXPECT_EQ(header(), "settings.json");
+    ASSERT_TRUE(simulator.completeNext("get_app_container"));
+    // Written on a worker; the reload then looks the container up.
+    ASSERT_TRUE(runEventsUntil([&] { return header() == "settings.json"; }));
     EXPECT_NE(view->pendingEdit(), std::nullopt);
     ASSERT_TRUE(simulator.completeNext("get_app_container"));
     simulator.deferred.clear();
@@ -236,21 +237,33 @@ QByteArray bigDocument()
     return text + "]";
 }
 
-TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoads)
+// The longest gap between two turns of the event loop, seen by a 50 ms timer: its 50 ms and
+// whatever held the loop up.
+class LoopProbe {
+public:
+    LoopProbe()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    qint64 longestGap() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
+TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoadsAndSaves)
 {
     write("Documents/big.json", bigDocument());
     model = make("Documents/big.json");
     view = std::make_unique<DataInspectorView>(*model, [this] { ++closes; });
     view->resize(480, 420);
 
-    // The longest gap between two turns of the event loop, seen by a 50 ms timer.
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer probe;
-    probe.setInterval(50);
-    QObject::connect(&probe, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-    sinceTick.start();
-    probe.start();
+    auto loading = std::make_unique<LoopProbe>();
     view->show();
     bool sawProgress = false;
     ASSERT_TRUE(runEventsUntil(
@@ -261,15 +274,27 @@ TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoads)
         },
         60000));
     processEvents(); // the tree's first layout and paint
-    longestGap = std::max(longestGap, sinceTick.elapsed());
+    const qint64 longestWhileLoading = loading->longestGap();
+    loading.reset();
 
     EXPECT_TRUE(sawProgress);
-    // A gap is the timer's 50 ms and whatever held the loop up: 100 to 120 ms here, from the tree's
-    // first layout; reading the file on the main thread made it 480. The bound leaves room for a
-    // busy machine.
-    EXPECT_LT(longestGap, 250);
     EXPECT_EQ(shownValue("(root)"), "20000 items");
     EXPECT_EQ(shownRows().size(), 100001);
+
+    edit("id", "-1");
+    const LoopProbe saving;
+    auto save = view->savePendingEdit();
+    ASSERT_TRUE(runEventsUntil([&] { return save.isReady(); }, 60000));
+    processEvents();
+    const qint64 longestWhileSaving = saving.longestGap();
+    EXPECT_EQ(header(), "big.json | JSON");
+    EXPECT_EQ(shownValue("id"), "-1");
+
+    // 85 to 155 ms here (the tree's first layout; a reload after the save), where reading the file
+    // on the main thread made it 480 and writing it 380 to 630. The bound leaves room for a busy
+    // machine.
+    EXPECT_LT(longestWhileLoading, 250);
+    EXPECT_LT(longestWhileSaving, 250);
 }
 
 TEST_F(InspectorSheet, CloseWorksWhileABigDocumentLoads)

@@ -244,7 +244,8 @@ TEST(StructuredValueTree, ShowingABigTreeTakesTimeLinearInItsSize)
         ASSERT_TRUE(view.isExpanded(view.treeModel().index(scale * 10000 - 1, 0, view.treeModel().index(0, 0))));
         view.setTree(nullptr, true);
     });
-    EXPECT_LT(growth, 8.0);
+    // Linear work measures 6 to 9 here, more than 4 from the caches; the quadratic kind measured 22.
+    EXPECT_LT(growth, 12.0);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "tools/data-inspector/NumberText.h"
 #include "tools/data-inspector/SQLiteTableView.h"
-#include "tools/data-inspector/StructuredValueTreeModel.h"
 #include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
 
@@ -445,13 +444,13 @@ void DataInspectorView::selectFirstTableIfNeeded()
         m_selectedTable = database->tables.first().name;
 }
 
-void DataInspectorView::setPendingEdit(std::optional<StructuredValue> tree, const StructuredValue::Path* edited)
+void DataInspectorView::setPendingEdit(std::optional<StructuredValue> tree, std::optional<StructuredValue::Path> edited)
 {
     m_pendingEdit = std::move(tree);
-    if (edited && m_treeView && m_pendingEdit)
-        m_treeView->setEditedTree(&*m_pendingEdit, *edited);
-    else
-        rebuildTree();
+    // The tree on show changes only in values: after an applied edit, or for the saved file read
+    // again. A big tree is then not laid out again.
+    if (m_treeView)
+        m_treeView->replaceTree(shownTree(), edited);
     renderHeader();
     emit rendered();
 }
@@ -467,10 +466,10 @@ QCoro::Task<void> DataInspectorView::savePendingEdit()
 {
     if (!m_pendingEdit)
         co_return;
-    const StructuredValue tree = *m_pendingEdit;
+    StructuredValue tree = *m_pendingEdit;
     const int generation = m_pendingGeneration;
     const QPointer<DataInspectorView> self(this);
-    auto saving = m_model.save(tree);
+    auto saving = m_model.save(std::move(tree));
     const bool saved = co_await saving;
     if (!self)
         co_return;
@@ -538,9 +537,7 @@ void DataInspectorView::applyEdit()
     if (!edited)
         return;
     ++m_pendingGeneration;
-    // The tree on show is the one edited exactly when it was the base.
-    const bool showsBase = m_treeView && m_treeView->treeModel().tree() == base;
-    setPendingEdit(std::move(edited), showsBase ? &path : nullptr);
+    setPendingEdit(std::move(edited), path);
 }
 
 // MARK: value text

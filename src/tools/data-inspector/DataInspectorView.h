@@ -106,8 +106,8 @@ private:
     const StructuredValue* shownTree() const;
     void refillTableList();
     void showSelectedTable();
-    // `edited` names the one leaf an applied edit changed, so the rows need not be built again.
-    void setPendingEdit(std::optional<StructuredValue> tree, const StructuredValue::Path* edited = nullptr);
+    // `edited` names the one leaf an applied edit changed.
+    void setPendingEdit(std::optional<StructuredValue> tree, std::optional<StructuredValue::Path> edited = {});
     void setEditingPath(std::optional<StructuredValue::Path> path);
     const StructuredValue* loadedTree() const;
     const SQLiteInspector::Database* loadedDatabase() const;

@@ -208,9 +208,19 @@ QCoro::Task<bool> DataInspectorViewModel::save(StructuredValue root)
     if (!file) {
         setState(LoadState::Failure{file.error()});
     } else if (isPropertyList || format == DataInspectorFormat::json) {
-        const auto written = isPropertyList
-            ? StructuredFile::savePropertyList(*file, fingerprint, format == DataInspectorFormat::plistXML, root)
-            : StructuredFile::saveJSON(*file, fingerprint, root);
+        // Writing, syncing and parsing the written file again grow with the document: off the main
+        // thread, like loading.
+        const bool isXML = format == DataInspectorFormat::plistXML;
+        auto writing = runInBackground<std::expected<void, DataInspectorError>>(
+            [file = std::move(*file), fingerprint, isPropertyList, isXML, root = std::move(root)] {
+                return isPropertyList ? StructuredFile::savePropertyList(file, fingerprint, isXML, root)
+                                      : StructuredFile::saveJSON(file, fingerprint, root);
+            });
+        const auto written = co_await writing;
+        if (!self) {
+            giveBack();
+            co_return written.has_value();
+        }
         if (!written) {
             qCInfo(dataInspectorLog) << "Saving" << m_options.relativePath << "failed:" << written.error().message();
             setState(LoadState::Failure{written.error()});

@@ -75,10 +75,10 @@ public:
 // whether it may be edited, saves an edited tree under the simulator's mutation gate and reads
 // pages of database rows. The load started last is the only one whose outcome is shown.
 //
-// Main thread only. Detection, parsing and database reads run on worker threads (database reads
-// under a time limit per statement, so a view that never ends cannot freeze the program). A model
-// that goes away while an operation runs drops its outcome and stops the parse it waits for, and
-// a save still gives the gate back.
+// Main thread only. Detection, parsing, writing and database reads run on worker threads
+// (database reads under a time limit per statement, so a view that never ends cannot freeze the
+// program). A model that goes away while an operation runs drops its outcome and stops the parse
+// it waits for, and a save still gives the gate back.
 class DataInspectorViewModel : public QObject {
     Q_OBJECT
 public:

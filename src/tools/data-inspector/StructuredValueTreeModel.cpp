@@ -95,10 +95,11 @@ void StructuredValueTreeModel::setTree(const StructuredValue* tree, bool editabl
     endResetModel();
 }
 
-void StructuredValueTreeModel::setEditedTree(const StructuredValue* tree, const StructuredValue::Path& path)
+void StructuredValueTreeModel::replaceTree(const StructuredValue* tree,
+                                           const std::optional<StructuredValue::Path>& changed)
 {
-    if (!tree) {
-        setTree(nullptr, m_editable);
+    if (!tree || !m_tree) {
+        setTree(tree, m_editable);
         return;
     }
     std::vector<Node> nodes = nodesOf(*tree);
@@ -119,8 +120,7 @@ void StructuredValueTreeModel::setEditedTree(const StructuredValue* tree, const 
     }
     m_tree = tree;
     m_nodes = std::move(nodes);
-    const QModelIndex edited = indexAt(path);
-    if (edited.isValid())
+    if (const QModelIndex edited = changed ? indexAt(*changed) : QModelIndex(); edited.isValid())
         emit dataChanged(edited, edited);
 }
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -29,9 +30,10 @@ public:
     // Shows `tree`, read in place: it must stay alive and unchanged until the next call. Null
     // shows nothing.
     void setTree(const StructuredValue* tree, bool editable);
-    // The same after an applied edit: `tree` has the shown tree's shape, with the leaf at `path`
-    // changed. The rows stay as they are unless the new value changes what the search shows.
-    void setEditedTree(const StructuredValue* tree, const StructuredValue::Path& path);
+    // Shows `tree` in place of the shown one, which it most likely matches in shape (after an
+    // applied edit, or the same document read again): when the search shows the same rows, they
+    // stay as they are, else the model resets. `changed` names the leaf that differs, when known.
+    void replaceTree(const StructuredValue* tree, const std::optional<StructuredValue::Path>& changed);
     const StructuredValue* tree() const { return m_tree; }
     bool isEditable() const { return m_editable; }
 

@@ -53,9 +53,13 @@ void StructuredValueTreeView::setTree(const StructuredValue* tree, bool editable
     m_model->setTree(tree, editable);
 }
 
-void StructuredValueTreeView::setEditedTree(const StructuredValue* tree, const StructuredValue::Path& path)
+void StructuredValueTreeView::replaceTree(const StructuredValue* tree,
+                                          const std::optional<StructuredValue::Path>& changed)
 {
-    m_model->setEditedTree(tree, path);
+    m_model->replaceTree(tree, changed);
+    // Rows kept in place may show other values.
+    if (!changed)
+        viewport()->update();
 }
 
 void StructuredValueTreeView::setSearchText(const QString& text)

@@ -5,6 +5,8 @@
 
 #include <QTreeView>
 
+#include <optional>
+
 namespace quorvel {
 
 class StructuredValueRowDelegate;
@@ -28,7 +30,8 @@ public:
 
     // See StructuredValueTreeModel: the tree is read in place and must outlive its showing.
     void setTree(const StructuredValue* tree, bool editable);
-    void setEditedTree(const StructuredValue* tree, const StructuredValue::Path& path);
+    // See StructuredValueTreeModel::replaceTree; the rows and what is expanded stay when they can.
+    void replaceTree(const StructuredValue* tree, const std::optional<StructuredValue::Path>& changed);
     void setSearchText(const QString& text);
 
     // Whether an array or a dictionary row shows its children (when it has any).
