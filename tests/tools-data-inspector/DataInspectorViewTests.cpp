@@ -313,7 +313,7 @@ TEST_F(InspectorSheet, CloseWorksWhileABigDocumentLoads)
     // Clicked from the event loop, as a person's click would come.
     QTimer::singleShot(0, view->closeButton(), [button = view->closeButton()] { button->click(); });
     ASSERT_TRUE(runEventsUntil([&] { return closes == 1; }));
-    EXPECT_TRUE(finishBackgroundWork());
+    EXPECT_TRUE(finishInspectorWork());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(sheet, nullptr);
     EXPECT_EQ(model, nullptr);

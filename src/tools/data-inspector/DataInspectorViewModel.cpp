@@ -74,9 +74,7 @@ QCoro::Task<std::expected<InspectedFile, DataInspectorError>> DataInspectorViewM
 
 // MARK: loading
 
-DataInspectorViewModel::Reading DataInspectorViewModel::readContent(const InspectedFile& file,
-                                                                    std::chrono::milliseconds statementTimeLimit,
-                                                                    std::stop_token stop)
+DataInspectorViewModel::Reading DataInspectorViewModel::readContent(const InspectedFile& file, std::stop_token stop)
 {
     auto bytes = file.read(maximumInspectedFileSize);
     if (!bytes)
@@ -107,15 +105,9 @@ DataInspectorViewModel::Reading DataInspectorViewModel::readContent(const Inspec
                                             .fingerprint = std::move(loaded->fingerprint)};
         break;
     }
-    case DataInspectorFormat::sqlite: {
-        auto database = SQLiteInspector::inspect(file, statementTimeLimit);
-        if (!database)
-            reading.content = std::unexpected(database.error());
-        else
-            reading.content = LoadedContent{.content = DataInspectorContent::SQLite{.database = std::move(*database)},
-                                            .fingerprint = std::nullopt};
+    case DataInspectorFormat::sqlite:
+        reading.content = std::nullopt;
         break;
-    }
     case DataInspectorFormat::unknown:
         break;
     }
@@ -147,27 +139,43 @@ QCoro::Task<void> DataInspectorViewModel::load()
         co_return;
     }
 
-    // Detection and parsing grow with the file, so they stay off the main thread.
-    const std::chrono::milliseconds limit = m_options.statementTimeLimit;
-    auto reading =
-        runInBackground<Reading>([file = std::move(*file), limit, stop] { return readContent(file, limit, stop); });
+    // Detection and parsing grow with the file, so they stay off the main thread; what they give
+    // is only shown, so quitting does not wait for them.
+    auto reading = runDiscardableInBackground<Reading>([file = *file, stop] { return readContent(file, stop); });
     Reading read = co_await reading;
     // Only the load started last shows its outcome.
     if (!self || m_loadToken != token)
         co_return;
     if (!read.content) {
-        qCDebug(dataInspectorLog) << "Loading" << m_options.relativePath << "failed:" << read.content.error().message();
+        // A database, read by a connection of its own that cleans up after itself: quitting waits
+        // for it, and it stops when quitting begins.
+        const std::chrono::milliseconds limit = m_options.statementTimeLimit;
+        auto inspecting = runInBackground<std::expected<SQLiteInspector::Database, DataInspectorError>>(
+            [file = std::move(*file), limit] { return SQLiteInspector::inspect(file, limit); });
+        auto database = co_await inspecting;
+        if (!self || m_loadToken != token)
+            co_return;
+        if (database)
+            read.content = LoadedContent{.content = DataInspectorContent::SQLite{.database = std::move(*database)},
+                                         .fingerprint = std::nullopt};
+        else
+            read.content = std::unexpected(database.error());
+    }
+    if (!*read.content) {
+        qCDebug(dataInspectorLog) << "Loading" << m_options.relativePath
+                                  << "failed:" << read.content->error().message();
         setLoadedFingerprint(std::nullopt);
-        setState(LoadState::Failure{read.content.error()});
+        setState(LoadState::Failure{read.content->error()});
         co_return;
     }
-    const auto* database = read.content->content.as<DataInspectorContent::SQLite>();
+    LoadedContent& loaded = **read.content;
+    const auto* database = loaded.content.as<DataInspectorContent::SQLite>();
     DataInspectorEditability editability = DataInspectorEditability::forFile(
         read.format, m_options.relativePath,
         database ? std::optional<SQLiteInspector::Database>(database->database) : std::nullopt);
-    setLoadedFingerprint(std::move(read.content->fingerprint));
+    setLoadedFingerprint(std::move(loaded.fingerprint));
     setState(LoadState::Loaded{
-        .format = read.format, .content = std::move(read.content->content), .editability = std::move(editability)});
+        .format = read.format, .content = std::move(loaded.content), .editability = std::move(editability)});
 }
 
 // MARK: saving

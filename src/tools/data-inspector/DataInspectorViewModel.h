@@ -106,10 +106,11 @@ public:
         DataInspectorContent content;
         std::optional<QByteArray> fingerprint;
     };
-    // One read of a file: the format detected from its bytes, and the content of that format.
+    // One read of a file: the format detected from its bytes, and the content of that format;
+    // none for a database, which SQLiteInspector reads through a connection of its own.
     struct Reading {
         DataInspectorFormat format = DataInspectorFormat::unknown;
-        std::expected<LoadedContent, DataInspectorError> content;
+        std::optional<std::expected<LoadedContent, DataInspectorError>> content;
     };
 
     static constexpr const char* mutationOwnerTag = "DataInspector";
@@ -144,12 +145,11 @@ public:
     // Finds the file again: the simulator booted, the app installed, its container looked up,
     // the path resolved inside it, and the item not a symbolic link.
     QCoro::Task<std::expected<InspectedFile, DataInspectorError>> resolveFileURL();
-    // Reads the file once, detects its format from those bytes and builds the content from them:
-    // unsupportedFormat for unknown (and for a file that cannot be read), the loaders' failures
-    // unchanged. Blocking, for a worker thread; a stop request ends the parse of a JSON document
-    // early, with a failure.
-    static Reading readContent(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit,
-                               std::stop_token stop = {});
+    // Reads the file once, detects its format from those bytes and builds the content of a
+    // property list or a JSON document from them: unsupportedFormat for unknown (and for a file
+    // that cannot be read), the loaders' failures unchanged. Blocking, for a worker thread; a stop
+    // request ends the parse of a JSON document early, with a failure.
+    static Reading readContent(const InspectedFile& file, std::stop_token stop = {});
     // Gives the simulator back, only when this tool holds it.
     void releaseGate();
 
