@@ -7,8 +7,8 @@
 
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "tools/data-inspector/InspectedFile.h"
-#include "tools/data-inspector/StructuredValue.h"
 #include "tools/data-inspector/JSONText.h"
+#include "tools/data-inspector/StructuredValue.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,8 +28,8 @@
 
 #include <initializer_list>
 #include <memory>
-#include <utility>
 #include <ostream>
+#include <utility>
 
 namespace quorvel {
 
