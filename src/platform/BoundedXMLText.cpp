@@ -113,7 +113,8 @@ private:
             const QStringView rest = m_text.sliced(i);
             if (c == u'"' || c == u'\'') {
                 m_declaredAttributes += inAttributeList ? 1 : 0;
-                i = m_text.indexOf(c, i + 1);
+                if ((i = m_text.indexOf(c, i + 1)) < 0)
+                    return -1;
             } else if (c == u'[') {
                 ++depth;
             } else if (c == u']') {
@@ -122,10 +123,11 @@ private:
                 inAttributeList = false;
             } else if (c == u'>' && depth <= 0) {
                 return i + 1;
-            } else if (rest.startsWith(u"<!--")) {
-                i = after(u"-->", i + 4) - 1;
-            } else if (rest.startsWith(u"<?")) {
-                i = after(u"?>", i + 2) - 1;
+            } else if (rest.startsWith(u"<!--") || rest.startsWith(u"<?")) {
+                const qsizetype end = rest.startsWith(u"<!--") ? after(u"-->", i + 4) : after(u"?>", i + 2);
+                if (end < 0)
+                    return -1;
+                i = end - 1; // the loop steps past it
             } else if (rest.startsWith(u"<!ATTLIST")) {
                 inAttributeList = true;
             } else if (inAttributeList && (rest.startsWith(u"#REQUIRED") || rest.startsWith(u"#IMPLIED"))) {

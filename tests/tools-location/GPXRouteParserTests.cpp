@@ -294,6 +294,8 @@ TEST(GPXRouteParserTest, RefusesDocumentsBeyondItsBoundsQuickly)
         {"behind a document type whose comment, literal and instruction hold quotes and brackets",
          withDoctype("<!DOCTYPE gpx [<!-- ' --><!ATTLIST gpx note CDATA \"]>'\"><?pi ]> ' ?>]>", crowdedPoint),
          tooManyAttributes},
+        {"a document type whose literal never ends", withDoctype("<!DOCTYPE gpx SYSTEM \"gpx.dtd>", onePoint),
+         message(Code::gpxMalformedXML)},
         {"default attributes a document type declares",
          withDoctype("<!DOCTYPE gpx [<!ATTLIST trkpt" + QString(attributes(200'000)).replace("=", " CDATA ") + ">]>",
                      onePoint),
