@@ -2,8 +2,6 @@
 
 #include "telemetry/AnalyticsAppInfo.h"
 
-#include "platform/BoundedXMLText.h"
-
 #include <QXmlStreamReader>
 
 namespace quorvel {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/BoundedXMLText.h"
+#include "platform/XMLTextBounds.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "tools/location/LocationRoute.h"
 #include "tools/location/LocationSimulationError.h"
 
-#include "platform/BoundedXMLText.h"
+#include "platform/XMLTextBounds.h"
 
 #include <QByteArray>
 #include <QString>

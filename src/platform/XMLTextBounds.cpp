@@ -1,4 +1,4 @@
-#include "platform/BoundedXMLText.h"
+#include "platform/XMLTextBounds.h"
 
 #include <QStringDecoder>
 
