@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include <cmath>
+#include <utility>
 
 namespace quorvel::Theme {
 namespace {
@@ -136,12 +137,12 @@ void usePanelPalette(QWidget* widget)
 
 void useForApplication()
 {
-    static bool installed = false;
-    if (installed || !qApp)
+    if (!qApp)
         return;
-    installed = true;
     QApplication::setPalette(panelPalette());
-    qApp->installEventFilter(new MessageBoxWidth(qApp));
+    static bool filtering = false;
+    if (!std::exchange(filtering, true))
+        qApp->installEventFilter(new MessageBoxWidth(qApp));
 }
 
 QFont systemFont(qreal pointSize, FontWeight weight)
