@@ -542,27 +542,27 @@ TEST_P(OpenedWindowLookTest, takesThePanelPaletteReadsAndFits)
     Demo& demo = Demo::shared();
     std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
     const std::string where = title(c.tool).toStdString() + " (" + c.name + ")";
-    const bool opened =
-        withOpenedWindow([&] { c.open(*panel, demo.environment()); }, c.is,
-                         [&](QWidget& window) {
-                             if (c.inside)
-                                 c.inside(window);
-                             for (const QString& difference : paletteDifferences(window.palette()))
-                                 ADD_FAILURE() << where << ": " << look::describe(&window).toStdString() << ": "
-                                               << difference.toStdString();
-                             for (const QString& fault : look::faults(window))
-                                 ADD_FAILURE() << where << ": " << fault.toStdString();
-                             if (auto* box = qobject_cast<QMessageBox*>(&window)) {
-                                 // The window manager's title bar holds its buttons and
-                                 // icon beside the title: about 100 px of it.
-                                 QFont bold = box->font();
-                                 bold.setBold(true);
-                                 const int title = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
-                                 EXPECT_GE(box->width(), title + 100)
-                                     << where << ": the title \"" << box->windowTitle().toStdString()
-                                     << "\" is cut in the title bar";
-                             }
-                         });
+    const bool opened = withOpenedWindow([&] { c.open(*panel, demo.environment()); }, c.is,
+                                         [&](QWidget& window) {
+                                             if (c.inside)
+                                                 c.inside(window);
+                                             for (const QString& difference : paletteDifferences(window.palette()))
+                                                 ADD_FAILURE() << where << ": " << look::describe(&window).toStdString()
+                                                               << ": " << difference.toStdString();
+                                             for (const QString& fault : look::faults(window))
+                                                 ADD_FAILURE() << where << ": " << fault.toStdString();
+                                             if (auto* box = qobject_cast<QMessageBox*>(&window)) {
+                                                 // The window manager's title bar holds its buttons and
+                                                 // icon beside the title: about 100 px of it.
+                                                 QFont bold = box->font();
+                                                 bold.setBold(true);
+                                                 const int title =
+                                                     QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+                                                 EXPECT_GE(box->width(), title + 100)
+                                                     << where << ": the title \"" << box->windowTitle().toStdString()
+                                                     << "\" is cut in the title bar";
+                                             }
+                                         });
     EXPECT_TRUE(opened) << where << ": nothing opened";
 }
 
