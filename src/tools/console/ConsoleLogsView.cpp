@@ -385,7 +385,8 @@ void ConsoleLogsView::render()
 
     if (m_search->text() != m_model.searchText())
         m_search->setText(m_model.searchText());
-    const QColor accent = palette().color(QPalette::Highlight);
+    // The accent's text form: the highlight itself is a fill, too dark to read as text.
+    const QColor accent = palette().color(QPalette::Link);
     const QColor secondary = Theme::color(HierarchicalStyle::secondary, palette());
     for (const auto& [level, button] : m_levelButtons) {
         const bool enabled = m_model.enabledLevels().contains(level);

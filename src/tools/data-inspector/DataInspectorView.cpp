@@ -510,7 +510,11 @@ void DataInspectorView::beginEditing(const StructuredValue::Path& path, const St
                                           }},
             this);
     }
-    m_editor->present(m_editingText);
+    // The key as its row shows it: the dictionary key, the array index, or the root.
+    QString key = QStringLiteral("(root)");
+    if (!path.empty())
+        key = path.back().asKey() ? *path.back().asKey() : u'[' + QString::number(*path.back().asIndex()) + u']';
+    m_editor->present(m_editingText, key);
 }
 
 void DataInspectorView::cancelEditing()

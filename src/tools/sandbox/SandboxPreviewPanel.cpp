@@ -153,7 +153,7 @@ void SandboxPreviewPanel::showContent(const SandboxPreviewItem& item,
 {
     m_shownItem = item;
     const QString name = item.relativePath.section(QLatin1Char('/'), -1);
-    setWindowTitle(name);
+    setWindowTitle(item.title.isEmpty() ? name : item.title);
     m_pdfDocument->close();
     if (!read) {
         // Gone or out of reach since it was chosen: what is known of it.
