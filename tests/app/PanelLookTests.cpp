@@ -15,6 +15,8 @@
 #include "tools/console/ConsoleLogsViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/data-inspector/StructuredValueTreeModel.h"
+#include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
@@ -34,6 +36,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -496,9 +499,18 @@ std::vector<OpenedCase> openedCases()
              settle();
              QDialog* sheet = viewIn<SandboxBrowserView>(panel).inspectorSheet();
              ASSERT_NE(sheet, nullptr);
-             for (QAbstractButton* pencil : sheet->findChildren<QAbstractButton*>())
-                 if (pencil->accessibleName().startsWith(QStringLiteral("Edit ")) && pencil->isVisibleTo(sheet)) {
-                     pencil->click();
+             // The first row with a pencil, clicked where a person clicks it.
+             auto* tree = sheet->findChild<StructuredValueTreeView*>();
+             ASSERT_NE(tree, nullptr);
+             for (QModelIndex row = tree->treeModel().index(0, 0); row.isValid(); row = tree->indexBelow(row))
+                 if (const QRect pencil = tree->pencilRect(row); !pencil.isEmpty()) {
+                     const QPointF at = pencil.center();
+                     QMouseEvent press(QEvent::MouseButtonPress, at, tree->viewport()->mapToGlobal(at),
+                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                     QMouseEvent release(QEvent::MouseButtonRelease, at, tree->viewport()->mapToGlobal(at),
+                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                     QApplication::sendEvent(tree->viewport(), &press);
+                     QApplication::sendEvent(tree->viewport(), &release);
                      break;
                  }
          },
