@@ -265,6 +265,40 @@ TEST(AppsPanel, SearchAndFilterControls)
     EXPECT_TRUE(fixture.view->filterSegments().at(1)->isChecked());
 }
 
+// Searching and filtering show and hide the rows they leave out: nothing is built again, so typing
+// into a long list stays quick, and what shows is exactly what is listed.
+TEST(AppsPanel, SearchingKeepsTheRowsOfInstalledApps)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    const QList<AppsListRow*> all = fixture.view->rows();
+    ASSERT_EQ(all.size(), 4);
+    QList<QPointer<AppsListRow>> watched(all.begin(), all.end());
+    auto shownNames = [&] {
+        QStringList names;
+        for (AppsListRow* row : fixture.view->findChildren<AppsListRow*>())
+            if (row->isVisibleTo(fixture.view.get()))
+                names << row->nameText();
+        names.sort();
+        return names;
+    };
+
+    fixture.type(fixture.view->searchField(), "no");
+    EXPECT_EQ(shownNames(), QStringList{"Notes"});
+    fixture.click(fixture.view->clearSearchButton());
+    fixture.click(fixture.view->filterSegments().at(2));
+    EXPECT_EQ(shownNames(), QStringList{"Settings"});
+    fixture.click(fixture.view->filterSegments().at(0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(fixture.view->rows(), all);
+    EXPECT_EQ(shownNames(), (QStringList{"Notes", "Settings", "Shop", "com.example.plain"}));
+    for (const QPointer<AppsListRow>& row : watched)
+        EXPECT_FALSE(row.isNull());
+    EXPECT_EQ(fixture.view->findChildren<AppsListRow*>().size(), 4);
+}
+
 TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
 {
     PanelFixture fixture;

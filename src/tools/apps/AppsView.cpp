@@ -30,7 +30,9 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -622,7 +624,9 @@ void AppsView::renderList()
 
 void AppsView::renderRows(const QList<SimulatorApp>& visible)
 {
-    // Rows keep their identity (and so their icons) for as long as their app is listed.
+    // Rows keep their identity (and so their icons) for as long as their app is installed. A row
+    // the search or the filter leaves out is only hidden: typing then shows and hides rows instead
+    // of destroying and building them again.
     QMap<QString, AppsListRow*> kept;
     QList<AppsListRow*> order;
     QWidget* container = m_scroll->widget();
@@ -645,18 +649,49 @@ void AppsView::renderRows(const QList<SimulatorApp>& visible)
         kept.insert(app.bundleIdentifier, row);
         order.append(row);
     }
-    for (AppsListRow* gone : std::as_const(m_rows))
-        discard(gone);
-    m_rows = kept;
-    if (order != m_rowOrder) {
-        for (AppsListRow* row : order)
-            m_rowsColumn->removeWidget(row);
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            m_rowsColumn->insertWidget(int(i), order[i]);
-            order[i]->show();
+    // Showing a row lays out its visible parent at once, and hiding one may: one pass after all
+    // rows is enough.
+    m_rowsColumn->setEnabled(false);
+    const auto layOutOnce = qScopeGuard([this] {
+        m_rowsColumn->setEnabled(true);
+        m_rowsColumn->invalidate();
+    });
+    QSet<QString> installed;
+    for (const SimulatorApp& app : m_model.apps())
+        installed.insert(app.bundleIdentifier);
+    QList<AppsListRow*> hidden;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        if (installed.contains(it.key())) {
+            it.value()->hide();
+            hidden.append(it.value());
+            kept.insert(it.key(), it.value());
+        } else {
+            m_laidOut.removeOne(it.value());
+            discard(it.value());
         }
-        m_rowOrder = order;
     }
+    m_rows = kept;
+    if (order == m_rowOrder)
+        return;
+    // Hidden rows take no room, so the layout needs changing only when the listed rows are not in
+    // the order they are laid out in.
+    qsizetype next = 0;
+    for (AppsListRow* row : std::as_const(order)) {
+        while (next < m_laidOut.size() && m_laidOut[next] != row)
+            ++next;
+        if (next == m_laidOut.size())
+            break;
+    }
+    if (next == m_laidOut.size()) {
+        for (AppsListRow* row : std::as_const(m_laidOut))
+            m_rowsColumn->removeWidget(row);
+        m_laidOut = order + hidden;
+        for (qsizetype i = 0; i < m_laidOut.size(); ++i)
+            m_rowsColumn->insertWidget(int(i), m_laidOut[i]);
+    }
+    for (AppsListRow* row : std::as_const(order))
+        row->show();
+    m_rowOrder = order;
 }
 
 void AppsView::renderSelectedApp()
