@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -551,6 +552,13 @@ void UserDefaultsView::renderRows()
     m_countLabel->setText(countText(qsizetype(m_model.entries().size()), qsizetype(filtered.size())));
     m_countProgress->setVisible(m_model.loadState().is<UserDefaultsLoadState::Loading>() || m_model.isMutating());
 
+    // Showing a row lays out its visible parent at once, and hiding one may: one pass after all
+    // rows is enough.
+    m_rowsColumn->setEnabled(false);
+    const auto layOutOnce = qScopeGuard([this] {
+        m_rowsColumn->setEnabled(true);
+        m_rowsColumn->invalidate();
+    });
     const bool canChange = m_model.canChange();
     QList<QString> order;
     std::map<QString, RowSlot> kept;
@@ -584,6 +592,11 @@ void UserDefaultsView::renderRows()
     }
     m_rows = std::move(kept);
     if (order != m_rowOrder) {
+        // Moving a shown row costs a look at each of its siblings; the column is laid out while
+        // hidden, at the size the scroll area will give it, and shown once placed.
+        QWidget* column = m_rowsScroll->widget();
+        const bool wasHidden = column->isHidden();
+        column->hide();
         for (const auto& [key, slot] : m_rows) {
             m_rowsColumn->removeWidget(slot.row);
             m_rowsColumn->removeWidget(slot.divider);
@@ -597,6 +610,11 @@ void UserDefaultsView::renderRows()
             slot.divider->show();
         }
         m_rowOrder = order;
+        m_rowsColumn->setEnabled(true);
+        const QSize viewport = m_rowsScroll->viewport()->size();
+        column->resize(viewport.width(), std::max(viewport.height(), m_rowsColumn->totalSizeHint().height()));
+        m_rowsColumn->activate();
+        column->setHidden(wasHidden);
     }
 }
 
