@@ -299,6 +299,41 @@ TEST(AppsPanel, SearchingKeepsTheRowsOfInstalledApps)
     EXPECT_EQ(fixture.view->findChildren<AppsListRow*>().size(), 4);
 }
 
+// A long list is placed once per change: each row moves and resizes a bounded number of times
+// however many apps there are, when it first shows and as a search is typed and cleared.
+TEST(AppsPanel, ALongListIsLaidOutOncePerChange)
+{
+    constexpr int apps = 300;
+    PanelFixture fixture;
+    QList<FakeApp> listed;
+    for (int i = 0; i < apps; ++i)
+        listed.append({QStringLiteral("com.example.app%1").arg(i, 3, 10, QLatin1Char('0'))});
+    fixture.simctl.apps[phoneUDID] = listed;
+
+    struct Placements : QObject {
+        int count = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                && qobject_cast<AppsListRow*>(watched))
+                ++count;
+            return false;
+        }
+    } placements;
+    qApp->installEventFilter(&placements);
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    ASSERT_EQ(fixture.view->rows().size(), apps);
+    EXPECT_LE(placements.count, 4 * apps) << "first listing";
+
+    fixture.type(fixture.view->searchField(), "app1");
+    placements.count = 0;
+    fixture.click(fixture.view->clearSearchButton());
+    EXPECT_EQ(fixture.view->rows().size(), apps);
+    EXPECT_LE(placements.count, 4 * apps) << "search cleared";
+    qApp->removeEventFilter(&placements);
+}
+
 TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
 {
     PanelFixture fixture;

@@ -30,7 +30,6 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
@@ -649,13 +648,16 @@ void AppsView::renderRows(const QList<SimulatorApp>& visible)
         kept.insert(app.bundleIdentifier, row);
         order.append(row);
     }
-    // Showing a row lays out its visible parent at once, and hiding one may: one pass after all
-    // rows is enough.
-    m_rowsColumn->setEnabled(false);
-    const auto layOutOnce = qScopeGuard([this] {
-        m_rowsColumn->setEnabled(true);
-        m_rowsColumn->invalidate();
-    });
+    // Showing a row lays out its visible parent at once, and moving a shown row costs a look at each
+    // of its siblings: the column is laid out once, while hidden, at the size the scroll area will
+    // give it, and shown once placed.
+    const bool reorders = order != m_rowOrder;
+    QWidget* column = m_scroll->widget();
+    const bool wasHidden = column->isHidden();
+    if (reorders) {
+        m_rowsColumn->setEnabled(false);
+        column->hide();
+    }
     QSet<QString> installed;
     for (const SimulatorApp& app : m_model.apps())
         installed.insert(app.bundleIdentifier);
@@ -671,7 +673,7 @@ void AppsView::renderRows(const QList<SimulatorApp>& visible)
         }
     }
     m_rows = kept;
-    if (order == m_rowOrder)
+    if (!reorders)
         return;
     // Hidden rows take no room, so the layout needs changing only when the listed rows are not in
     // the order they are laid out in.
@@ -692,6 +694,11 @@ void AppsView::renderRows(const QList<SimulatorApp>& visible)
     for (AppsListRow* row : std::as_const(order))
         row->show();
     m_rowOrder = order;
+    m_rowsColumn->setEnabled(true);
+    const QSize viewport = m_scroll->viewport()->size();
+    column->resize(viewport.width(), std::max(viewport.height(), m_rowsColumn->totalSizeHint().height()));
+    m_rowsColumn->activate();
+    column->setHidden(wasHidden);
 }
 
 void AppsView::renderSelectedApp()
