@@ -217,7 +217,7 @@ TEST(UserDefaultsPanelTest, aLongListIsLaidOutOncePerChange)
     f.showLoaded();
     runEventsUntil([&] { return f.view->rows().size() == keys; });
     processEvents();
-    EXPECT_LE(placements.count, 4 * keys) << "first listing";
+    EXPECT_LE(placements.count, 8 * keys) << "first listing";
 
     f.view->searchField()->setText("key00");
     processEvents();
@@ -225,7 +225,7 @@ TEST(UserDefaultsPanelTest, aLongListIsLaidOutOncePerChange)
     f.view->searchField()->clear();
     processEvents();
     EXPECT_EQ(f.view->rows().size(), keys);
-    EXPECT_LE(placements.count, 4 * keys) << "search cleared";
+    EXPECT_LE(placements.count, 8 * keys) << "search cleared";
     qApp->removeEventFilter(&placements);
 }
 

@@ -592,11 +592,6 @@ void UserDefaultsView::renderRows()
     }
     m_rows = std::move(kept);
     if (order != m_rowOrder) {
-        // Moving a shown row costs a look at each of its siblings; the column is laid out while
-        // hidden, at the size the scroll area will give it, and shown once placed.
-        QWidget* column = m_rowsScroll->widget();
-        const bool wasHidden = column->isHidden();
-        column->hide();
         for (const auto& [key, slot] : m_rows) {
             m_rowsColumn->removeWidget(slot.row);
             m_rowsColumn->removeWidget(slot.divider);
@@ -610,11 +605,6 @@ void UserDefaultsView::renderRows()
             slot.divider->show();
         }
         m_rowOrder = order;
-        m_rowsColumn->setEnabled(true);
-        const QSize viewport = m_rowsScroll->viewport()->size();
-        column->resize(viewport.width(), std::max(viewport.height(), m_rowsColumn->totalSizeHint().height()));
-        m_rowsColumn->activate();
-        column->setHidden(wasHidden);
     }
 }
 
