@@ -668,7 +668,9 @@ void AppsView::renderRows(const QList<SimulatorApp>& visible)
             hidden.append(it.value());
             kept.insert(it.key(), it.value());
         } else {
+            // A disabled layout does not notice a child leaving: it is taken out by hand.
             m_laidOut.removeOne(it.value());
+            m_rowsColumn->removeWidget(it.value());
             discard(it.value());
         }
     }

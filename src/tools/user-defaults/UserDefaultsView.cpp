@@ -587,6 +587,9 @@ void UserDefaultsView::renderRows()
     }
     // Rows no longer listed go; an editor or expansion comes back with its key.
     for (auto& [key, slot] : m_rows) {
+        // A disabled layout does not notice a child leaving: it is taken out by hand.
+        m_rowsColumn->removeWidget(slot.row);
+        m_rowsColumn->removeWidget(slot.divider);
         PanelPieces::discard(slot.row);
         PanelPieces::discard(slot.divider);
     }
