@@ -265,6 +265,75 @@ TEST(AppsPanel, SearchAndFilterControls)
     EXPECT_TRUE(fixture.view->filterSegments().at(1)->isChecked());
 }
 
+// Searching and filtering show and hide the rows they leave out: nothing is built again, so typing
+// into a long list stays quick, and what shows is exactly what is listed.
+TEST(AppsPanel, SearchingKeepsTheRowsOfInstalledApps)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    const QList<AppsListRow*> all = fixture.view->rows();
+    ASSERT_EQ(all.size(), 4);
+    QList<QPointer<AppsListRow>> watched(all.begin(), all.end());
+    auto shownNames = [&] {
+        QStringList names;
+        for (AppsListRow* row : fixture.view->findChildren<AppsListRow*>())
+            if (row->isVisibleTo(fixture.view.get()))
+                names << row->nameText();
+        names.sort();
+        return names;
+    };
+
+    fixture.type(fixture.view->searchField(), "no");
+    EXPECT_EQ(shownNames(), QStringList{"Notes"});
+    fixture.click(fixture.view->clearSearchButton());
+    fixture.click(fixture.view->filterSegments().at(2));
+    EXPECT_EQ(shownNames(), QStringList{"Settings"});
+    fixture.click(fixture.view->filterSegments().at(0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(fixture.view->rows(), all);
+    EXPECT_EQ(shownNames(), (QStringList{"Notes", "Settings", "Shop", "com.example.plain"}));
+    for (const QPointer<AppsListRow>& row : watched)
+        EXPECT_FALSE(row.isNull());
+    EXPECT_EQ(fixture.view->findChildren<AppsListRow*>().size(), 4);
+}
+
+// A long list is placed once per change: each row moves and resizes a bounded number of times
+// however many apps there are, when it first shows and as a search is typed and cleared.
+TEST(AppsPanel, ALongListIsLaidOutOncePerChange)
+{
+    constexpr int apps = 300;
+    PanelFixture fixture;
+    QList<FakeApp> listed;
+    for (int i = 0; i < apps; ++i)
+        listed.append({QStringLiteral("com.example.app%1").arg(i, 3, 10, QLatin1Char('0'))});
+    fixture.simctl.apps[phoneUDID] = listed;
+
+    struct Placements : QObject {
+        int count = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                && qobject_cast<AppsListRow*>(watched))
+                ++count;
+            return false;
+        }
+    } placements;
+    qApp->installEventFilter(&placements);
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    ASSERT_EQ(fixture.view->rows().size(), apps);
+    EXPECT_LE(placements.count, 4 * apps) << "first listing";
+
+    fixture.type(fixture.view->searchField(), "app1");
+    placements.count = 0;
+    fixture.click(fixture.view->clearSearchButton());
+    EXPECT_EQ(fixture.view->rows().size(), apps);
+    EXPECT_LE(placements.count, 4 * apps) << "search cleared";
+    qApp->removeEventFilter(&placements);
+}
+
 TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
 {
     PanelFixture fixture;

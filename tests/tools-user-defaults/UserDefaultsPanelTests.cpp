@@ -192,6 +192,43 @@ TEST(UserDefaultsPanelTest, theListShowsCountsPreviewsBadgesAndSwitches)
     EXPECT_EQ(f.rowKeys().size(), 8);
 }
 
+// A long list is placed once: each row moves and resizes a bounded number of times however many
+// rows there are, both when the list first shows and when a search is cleared.
+TEST(UserDefaultsPanelTest, aLongListIsLaidOutOncePerChange)
+{
+    constexpr int keys = 300;
+    PanelFixture f;
+    PlistDictionary domain;
+    for (int i = 0; i < keys; ++i)
+        domain.insert(QStringLiteral("key%1").arg(i, 3, 10, QLatin1Char('0')), PlistValue(i));
+    f.defaultsTool.domain() = domain;
+
+    struct Placements : QObject {
+        int count = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                && qobject_cast<UserDefaultsRow*>(watched))
+                ++count;
+            return false;
+        }
+    } placements;
+    qApp->installEventFilter(&placements);
+    f.showLoaded();
+    runEventsUntil([&] { return f.view->rows().size() == keys; });
+    processEvents();
+    EXPECT_LE(placements.count, 8 * keys) << "first listing";
+
+    f.view->searchField()->setText("key00");
+    processEvents();
+    placements.count = 0;
+    f.view->searchField()->clear();
+    processEvents();
+    EXPECT_EQ(f.view->rows().size(), keys);
+    EXPECT_LE(placements.count, 8 * keys) << "search cleared";
+    qApp->removeEventFilter(&placements);
+}
+
 TEST(UserDefaultsPanelTest, readingEmptyAndFailedStates)
 {
     PanelFixture f;

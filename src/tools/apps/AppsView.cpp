@@ -32,6 +32,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -620,7 +621,9 @@ void AppsView::renderList()
 
 void AppsView::renderRows(const QList<SimulatorApp>& visible)
 {
-    // Rows keep their identity (and so their icons) for as long as their app is listed.
+    // Rows keep their identity (and so their icons) for as long as their app is installed. A row
+    // the search or the filter leaves out is only hidden: typing then shows and hides rows instead
+    // of destroying and building them again.
     QMap<QString, AppsListRow*> kept;
     QList<AppsListRow*> order;
     QWidget* container = m_scroll->widget();
@@ -643,18 +646,59 @@ void AppsView::renderRows(const QList<SimulatorApp>& visible)
         kept.insert(app.bundleIdentifier, row);
         order.append(row);
     }
-    for (AppsListRow* gone : std::as_const(m_rows))
-        discard(gone);
-    m_rows = kept;
-    if (order != m_rowOrder) {
-        for (AppsListRow* row : order)
-            m_rowsColumn->removeWidget(row);
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            m_rowsColumn->insertWidget(int(i), order[i]);
-            order[i]->show();
-        }
-        m_rowOrder = order;
+    // Showing a row lays out its visible parent at once, and moving a shown row costs a look at each
+    // of its siblings: the column is laid out once, while hidden, at the size the scroll area will
+    // give it, and shown once placed.
+    const bool reorders = order != m_rowOrder;
+    QWidget* column = m_scroll->widget();
+    const bool wasHidden = column->isHidden();
+    if (reorders) {
+        m_rowsColumn->setEnabled(false);
+        column->hide();
     }
+    QSet<QString> installed;
+    for (const SimulatorApp& app : m_model.apps())
+        installed.insert(app.bundleIdentifier);
+    QList<AppsListRow*> hidden;
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        if (installed.contains(it.key())) {
+            it.value()->hide();
+            hidden.append(it.value());
+            kept.insert(it.key(), it.value());
+        } else {
+            // A disabled layout does not notice a child leaving: it is taken out by hand.
+            m_laidOut.removeOne(it.value());
+            m_rowsColumn->removeWidget(it.value());
+            discard(it.value());
+        }
+    }
+    m_rows = kept;
+    if (!reorders)
+        return;
+    // Hidden rows take no room, so the layout needs changing only when the listed rows are not in
+    // the order they are laid out in.
+    qsizetype next = 0;
+    for (AppsListRow* row : std::as_const(order)) {
+        while (next < m_laidOut.size() && m_laidOut[next] != row)
+            ++next;
+        if (next == m_laidOut.size())
+            break;
+    }
+    if (next == m_laidOut.size()) {
+        for (AppsListRow* row : std::as_const(m_laidOut))
+            m_rowsColumn->removeWidget(row);
+        m_laidOut = order + hidden;
+        for (qsizetype i = 0; i < m_laidOut.size(); ++i)
+            m_rowsColumn->insertWidget(int(i), m_laidOut[i]);
+    }
+    for (AppsListRow* row : std::as_const(order))
+        row->show();
+    m_rowOrder = order;
+    m_rowsColumn->setEnabled(true);
+    const QSize viewport = m_scroll->viewport()->size();
+    column->resize(viewport.width(), std::max(viewport.height(), m_rowsColumn->totalSizeHint().height()));
+    m_rowsColumn->activate();
+    column->setHidden(wasHidden);
 }
 
 void AppsView::renderSelectedApp()

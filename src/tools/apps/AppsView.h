@@ -158,7 +158,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_rowsColumn = nullptr;
     QMap<QString, AppsListRow*> m_rows;
-    QList<AppsListRow*> m_rowOrder;
+    QList<AppsListRow*> m_rowOrder; // the listed rows
+    QList<AppsListRow*> m_laidOut; // every kept row, hidden ones included, in the layout's order
 
     QWidget* m_selectedSection = nullptr;
     AppIconView* m_selectedIcon = nullptr;

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -547,6 +548,13 @@ void UserDefaultsView::renderRows()
     m_countLabel->setText(countText(qsizetype(m_model.entries().size()), qsizetype(filtered.size())));
     m_countProgress->setVisible(m_model.loadState().is<UserDefaultsLoadState::Loading>() || m_model.isMutating());
 
+    // Showing a row lays out its visible parent at once, and hiding one may: one pass after all
+    // rows is enough.
+    m_rowsColumn->setEnabled(false);
+    const auto layOutOnce = qScopeGuard([this] {
+        m_rowsColumn->setEnabled(true);
+        m_rowsColumn->invalidate();
+    });
     const bool canChange = m_model.canChange();
     QList<QString> order;
     std::map<QString, RowSlot> kept;
@@ -575,6 +583,9 @@ void UserDefaultsView::renderRows()
     }
     // Rows no longer listed go; an editor or expansion comes back with its key.
     for (auto& [key, slot] : m_rows) {
+        // A disabled layout does not notice a child leaving: it is taken out by hand.
+        m_rowsColumn->removeWidget(slot.row);
+        m_rowsColumn->removeWidget(slot.divider);
         PanelPieces::discard(slot.row);
         PanelPieces::discard(slot.divider);
     }
