@@ -2,6 +2,7 @@
 // does.
 #include "CaptureTestSupport.h"
 
+#include "ui-kit/ProgressIndicator.h"
 #include "tools/capture/CapturePanelPieces.h"
 #include "tools/capture/RecordingPreviewView.h"
 #include "tools/capture/ScreenRecordingView.h"

@@ -2,6 +2,7 @@
 
 #include "tools/files/PanelPieces.h"
 
+#include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -98,44 +99,6 @@ void CaptureButton::applyLook()
         setIconSize(QSize(size, size));
     }
     m_applyingLook = false;
-}
-
-// MARK: progress
-
-BusyIndicator::BusyIndicator(int size, QWidget* parent) : QWidget(parent), m_size(size)
-{
-    setFixedSize(size, size);
-    setAccessibleName(QStringLiteral("In progress"));
-    m_timer = new QTimer(this);
-    m_timer->setInterval(60);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 30) % 360;
-        update();
-    });
-}
-
-void BusyIndicator::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = Theme::color(HierarchicalStyle::secondary, palette());
-    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
-    painter.setPen(QPen(Theme::withOpacity(color, 0.25), 2));
-    painter.drawEllipse(box);
-    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(box, -m_angle * 16, 100 * 16);
-}
-
-void BusyIndicator::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_timer->start();
-}
-
-void BusyIndicator::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    m_timer->stop();
 }
 
 // MARK: destination row
@@ -265,7 +228,7 @@ QWidget* progress(const QString& caption, QWidget* parent)
     auto* column = new QVBoxLayout(box);
     column->setSpacing(6);
     column->setAlignment(Qt::AlignCenter);
-    column->addWidget(new BusyIndicator(16, box), 0, Qt::AlignHCenter);
+    column->addWidget(new ProgressIndicator(box), 0, Qt::AlignHCenter);
     auto* text = PanelPieces::text(caption, Theme::font(TextStyle::caption), PanelPieces::secondary(box), true, box);
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);

@@ -51,24 +51,6 @@ private:
     bool m_applyingLook = false;
 };
 
-// A small spinning progress indicator; it turns only while shown.
-class BusyIndicator : public QWidget {
-    Q_OBJECT
-public:
-    explicit BusyIndicator(int size = 16, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(m_size, m_size); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int m_size;
-    int m_angle = 0;
-    QTimer* m_timer = nullptr;
-};
-
 // One line of text cut in the middle when it does not fit; text() keeps the whole.
 class MiddleElidedLabel : public QLabel {
     Q_OBJECT

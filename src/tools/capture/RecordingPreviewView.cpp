@@ -1,4 +1,5 @@
 #include "tools/capture/RecordingPreviewView.h"
+#include "ui-kit/ProgressIndicator.h"
 
 #include "tools/capture/CapturePanelPieces.h"
 #include "tools/files/PanelPieces.h"
@@ -78,7 +79,7 @@ RecordingPreviewView::RecordingPreviewView(QUrl temporaryURL, QWidget* parent)
     m_progress = new QWidget(this);
     auto* centre = new QVBoxLayout(m_progress);
     centre->setAlignment(Qt::AlignCenter);
-    centre->addWidget(new BusyIndicator(16, m_progress));
+    centre->addWidget(new ProgressIndicator(m_progress));
     m_stack->addWidget(m_progress);
 
     m_playerBox = new QWidget(this);

@@ -1,4 +1,5 @@
 #include "tools/capture/ScreenshotPreviewView.h"
+#include "ui-kit/ProgressIndicator.h"
 
 #include "tools/capture/CapturePanelPieces.h"
 
@@ -33,7 +34,7 @@ ScreenshotPreviewView::ScreenshotPreviewView(QUrl temporaryURL, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    m_progress = new BusyIndicator(16, this);
+    m_progress = new ProgressIndicator(this);
     grid->addWidget(m_progress, 0, 0, Qt::AlignCenter);
 }
 

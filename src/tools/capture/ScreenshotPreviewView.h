@@ -6,7 +6,7 @@
 
 namespace quorvel {
 
-class BusyIndicator;
+class ProgressIndicator;
 
 // A capture's PNG, fitted into the view with its proportions kept. The file is decoded away from
 // the main thread each time the view comes on screen or its file changes; the previous picture
@@ -38,7 +38,7 @@ private:
     QUrl m_temporaryURL;
     QImage m_image;
     qreal m_opacity = 1.0;
-    BusyIndicator* m_progress = nullptr;
+    ProgressIndicator* m_progress = nullptr;
 };
 
 } // namespace quorvel

@@ -1,4 +1,5 @@
 #include "tools/capture/ScreenshotStudioView.h"
+#include "ui-kit/ProgressIndicator.h"
 
 #include "tools/capture/CapturePanelPieces.h"
 #include "platform/FileManagerReveal.h"
@@ -103,7 +104,7 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
     m_previewArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layers = new QGridLayout(m_previewArea);
     layers->setContentsMargins(6, 6, 6, 6);
-    m_frontProgress = new BusyIndicator(16, m_previewArea);
+    m_frontProgress = new ProgressIndicator(m_previewArea);
     m_frontProgress->setObjectName(QStringLiteral("frontProgress"));
     layers->addWidget(m_frontProgress, 0, 0, Qt::AlignCenter);
     single->addWidget(m_previewArea);

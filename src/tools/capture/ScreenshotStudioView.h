@@ -23,7 +23,7 @@ class QVBoxLayout;
 
 namespace quorvel {
 
-class BusyIndicator;
+class ProgressIndicator;
 class CaptureButton;
 class DestinationRow;
 
@@ -58,7 +58,7 @@ public:
     QWidget* previewArea() const { return m_previewArea; }
     ScreenshotPreviewView* preview() const { return m_preview; }
     QWidget* previewPlaceholder() const { return m_middle; }
-    BusyIndicator* frontProgress() const { return m_frontProgress; }
+    ProgressIndicator* frontProgress() const { return m_frontProgress; }
     QWidget* summary() const { return m_summary; }
     QLabel* summaryLine() const { return m_summaryLine; }
     QLabel* summaryDateLine() const { return m_dateLine; }
@@ -106,7 +106,7 @@ private:
     ScreenshotPreviewView* m_preview = nullptr;
     QPointer<QWidget> m_middle;
     QString m_middleKey;
-    BusyIndicator* m_frontProgress = nullptr;
+    ProgressIndicator* m_frontProgress = nullptr;
     QWidget* m_summary = nullptr;
     QLabel* m_summaryLine = nullptr;
     QLabel* m_dateLine = nullptr;
