@@ -40,7 +40,7 @@ QStringList mappedLibraries(pid_t pid)
     return names;
 }
 
-TEST(LaunchFootprint, AtRestNeitherLibavNorQtMultimediaIsLoaded)
+TEST(LaunchFootprint, AtRestNoMovieOrPdfLibraryIsLoaded)
 {
     TempDir home;
     {
@@ -75,8 +75,9 @@ TEST(LaunchFootprint, AtRestNeitherLibavNorQtMultimediaIsLoaded)
     const QStringList loaded = mappedLibraries(quorvel->pid());
     ASSERT_TRUE(loaded.contains(QStringLiteral("libquorvel_tools_capture.so"))) << loaded.join(u' ').toStdString();
     for (const QString& library : loaded) {
-        for (const char* unwanted : {"libavformat.so", "libavcodec.so", "libavutil.so", "libQt6Multimedia.so",
-                                     "libquorvel_tools_capture_player.so"})
+        for (const char* unwanted :
+             {"libavformat.so", "libavcodec.so", "libavutil.so", "libQt6Multimedia.so", "libQt6Pdf.so",
+              "libQt6PdfWidgets.so", "libquorvel_tools_capture_player.so", "libquorvel_tools_sandbox_pdf.so"})
             EXPECT_FALSE(library.startsWith(QLatin1String(unwanted))) << library.toStdString();
     }
     EXPECT_TRUE(quorvel->isRunning());
