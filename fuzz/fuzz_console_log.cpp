@@ -1,9 +1,7 @@
 // The Console's reading of a log child's output: bytes framed into lines in chunks of any size,
 // each line parsed into an entry. Whatever the bytes, framing and parsing never fail.
 //
-// Built like fuzz_gpx.cpp:
-//   cmake --build build-fuzz --target fuzz_console_log
-//   build-fuzz/fuzz/fuzz_console_log -max_len=65536 corpus fuzz/corpus/console_log
+// Built and run as the fuzz section of README.md shows.
 #include "tools/console/LineFramer.h"
 #include "tools/console/SimulatorLogEntry.h"
 

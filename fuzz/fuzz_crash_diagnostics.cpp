@@ -2,9 +2,7 @@
 // diagnostic document. Neither may crash it, and every input it gives builds into a valid report
 // or none.
 //
-//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
-//   cmake --build build-fuzz --target fuzz_crash_diagnostics
-//   build-fuzz/fuzz/fuzz_crash_diagnostics -max_len=8192 corpus fuzz/corpus/crash_diagnostics
+// Built and run as the fuzz section of README.md shows.
 #include "telemetry/CrashDiagnosticDocument.h"
 #include "telemetry/CrashReportBuilder.h"
 #include "telemetry/CrashSignalCapture.h"

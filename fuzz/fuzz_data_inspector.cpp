@@ -1,6 +1,7 @@
 // The data inspector's reading of a container file: format detection, the value tree of a
 // property list or JSON document, and the save's serialization, whose output must parse again.
-// Built like fuzz_plist.cpp; seeds in fuzz/corpus/data_inspector.
+//
+// Built and run as the fuzz section of README.md shows.
 #include "tools/data-inspector/DataInspectorFormat.h"
 #include "tools/data-inspector/JSONText.h"
 #include "tools/data-inspector/StructuredFile.h"

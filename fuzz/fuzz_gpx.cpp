@@ -1,9 +1,6 @@
 // The GPX reader takes files that users drop or choose.
 //
-// Needs clang 16 (bash scripts/setup --fuzz installs it):
-//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
-//   cmake --build build-fuzz --target fuzz_gpx
-//   build-fuzz/fuzz/fuzz_gpx -dict=fuzz/gpx.dict -max_len=16384 corpus fuzz/corpus/gpx
+// Built and run as the fuzz section of README.md shows.
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/GraphemeText.h"
 

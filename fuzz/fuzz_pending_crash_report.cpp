@@ -1,9 +1,7 @@
 // A pending crash report is read back from disk, where anything may have changed it. Decoding never
 // crashes, a decoded report encodes back to itself, and its key never names a path.
 //
-//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
-//   cmake --build build-fuzz --target fuzz_pending_crash_report
-//   build-fuzz/fuzz/fuzz_pending_crash_report -max_len=8192 corpus fuzz/corpus/pending_crash_report
+// Built and run as the fuzz section of README.md shows.
 #include "telemetry/PendingCrashReport.h"
 
 #include <cstddef>

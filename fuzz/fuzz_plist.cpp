@@ -1,5 +1,6 @@
 // Every format through format detection: XML and binary reach libplist behind our own guards.
-// Built like fuzz_text_plist.cpp; seeds in fuzz/corpus/plist.
+//
+// Built and run as the fuzz section of README.md shows.
 #include "platform/PropertyList.h"
 
 #include <cstddef>

@@ -1,9 +1,6 @@
 // The scenario library reads a file the user may have edited or another version wrote.
 //
-// Needs clang 16 (bash scripts/setup --fuzz installs it):
-//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
-//   cmake --build build-fuzz --target fuzz_scenario_library
-//   build-fuzz/fuzz/fuzz_scenario_library -max_len=16384 corpus
+// Built and run as the fuzz section of README.md shows.
 #include "tools/scenarios/ScenarioCoding.h"
 #include "tools/scenarios/ScenarioLibrary.h"
 

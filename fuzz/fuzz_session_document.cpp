@@ -1,8 +1,6 @@
 // The "session.json" reader takes whatever a session folder holds at start-up.
 //
-// Built like fuzz_gpx.cpp:
-//   cmake --build build-fuzz --target fuzz_session_document
-//   build-fuzz/fuzz/fuzz_session_document -max_len=16384 corpus fuzz/corpus/session_document
+// Built and run as the fuzz section of README.md shows.
 #include "tools/screenshot-sessions/ScreenshotSessionDocument.h"
 
 #include <cmath>

@@ -1,9 +1,6 @@
 // The old-style text reader takes `simctl listapps` output and files from app containers.
 //
-// Needs clang 16 (bash scripts/setup --fuzz installs it):
-//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
-//   cmake --build build-fuzz --target fuzz_text_plist
-//   build-fuzz/fuzz/fuzz_text_plist -dict=fuzz/text_plist.dict -max_len=8192 corpus fuzz/corpus/text_plist
+// Built and run as the fuzz section of README.md shows.
 #include "platform/PropertyList.h"
 
 #include <cstddef>

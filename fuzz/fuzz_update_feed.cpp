@@ -1,9 +1,6 @@
 // The update feed reader takes whatever the feed's server sends.
 //
-// Needs clang 16 (bash scripts/setup --fuzz installs it):
-//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
-//   cmake --build build-fuzz --target fuzz_update_feed
-//   build-fuzz/fuzz/fuzz_update_feed -dict=fuzz/update_feed.dict -max_len=8192 corpus fuzz/corpus/update_feed
+// Built and run as the fuzz section of README.md shows.
 #include "telemetry/AnalyticsAppInfo.h"
 #include "telemetry/UpdateFeed.h"
 

@@ -1,9 +1,6 @@
 // The workspace store reads a file the user may have edited or another version wrote.
 //
-// Needs clang 16 (bash scripts/setup --fuzz installs it):
-//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
-//   cmake --build build-fuzz --target fuzz_workspace_store
-//   build-fuzz/fuzz/fuzz_workspace_store -max_len=16384 fuzz/corpus/workspace_store
+// Built and run as the fuzz section of README.md shows.
 #include "tools/workspaces/WorkspaceCoding.h"
 #include "tools/workspaces/WorkspaceStore.h"
 

@@ -8,6 +8,7 @@
 #include "telemetry/StandardTelemetryFactory.h"
 #include "ui-kit/SupportPage.h"
 #include "ui-kit/TargetStatusText.h"
+#include "ui-kit/Theme.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -97,6 +98,8 @@ void AppDelegate::applicationDidFinishLaunching()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (isRunningAsTestHost())
         return;
+    // Before any window: the panels and everything they open share the panel palette.
+    Theme::useForApplication();
 
     AppPersistence persistence = m_dependencies.makePersistence();
     const auto& telemetry = m_dependencies.telemetry;

@@ -147,7 +147,7 @@ LocationSimulatorViewModel& AppEnvironment::locationSimulator() const
             *m_selection, LocationRouteService(m_run),
             LocationRouteLibrary(LocationPersistence(locationDefaults, LocationRouteLibrary::key),
                                  m_persistence.supportDirectory + QStringLiteral("/Routes")),
-            [](const QUrl& url) { return GPXRouteParser::parse(url); });
+            [](const QUrl& url, std::stop_token stop) { return GPXRouteParser::parse(url, stop); });
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
         m_locationSimulator = std::make_unique<LocationSimulatorViewModel>(
             *m_selection, LocationSimulatorService(m_run),

@@ -1,5 +1,7 @@
 #include "panels/PanelMenuTheme.h"
 
+#include "ui-kit/Theme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -27,11 +29,10 @@ protected:
             if (auto* menu = qobject_cast<QMenu*>(watched)) {
                 QWidget* opener = menu->parentWidget();
                 if (opener && isPanelWindow(opener->window())) {
-                    // Every role, also those the opener only inherits: a menu is a window of its
-                    // own and would resolve them from the application's default.
-                    QPalette palette = opener->palette();
-                    palette.setResolveMask(~QPalette::ResolveMask(0));
-                    menu->setPalette(palette);
+                    // The panel palette itself, not the opener's: a menu is a window of its own
+                    // and would resolve its colours from the application's default, and an opener
+                    // may tint a role for itself alone.
+                    Theme::usePanelPalette(menu);
                     // Its submenus follow it.
                     menu->setProperty(panelProperty, true);
                 }

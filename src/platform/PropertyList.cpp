@@ -16,16 +16,27 @@ namespace quorvel {
 // ---------------------------------------------------------------------------------------------
 // PlistDictionary
 
+std::size_t PlistDictionary::positionOf(const QString& key) const
+{
+    if (m_index.isEmpty()) {
+        const auto found =
+            std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) { return entry.first == key; });
+        return std::size_t(found - m_entries.begin());
+    }
+    const auto it = m_index.constFind(key);
+    return it == m_index.cend() ? m_entries.size() : *it;
+}
+
 const PlistValue* PlistDictionary::find(const QString& key) const
 {
-    const auto it = m_index.constFind(key);
-    return it == m_index.cend() ? nullptr : &m_entries[*it].second;
+    const std::size_t position = positionOf(key);
+    return position < m_entries.size() ? &m_entries[position].second : nullptr;
 }
 
 PlistValue* PlistDictionary::find(const QString& key)
 {
-    const auto it = m_index.constFind(key);
-    return it == m_index.cend() ? nullptr : &m_entries[*it].second;
+    const std::size_t position = positionOf(key);
+    return position < m_entries.size() ? &m_entries[position].second : nullptr;
 }
 
 void PlistDictionary::insert(const QString& key, PlistValue value)
@@ -34,20 +45,25 @@ void PlistDictionary::insert(const QString& key, PlistValue value)
         *existing = std::move(value);
         return;
     }
-    m_index.insert(key, m_entries.size());
     m_entries.emplace_back(key, std::move(value));
+    if (!m_index.isEmpty()) {
+        m_index.insert(key, m_entries.size() - 1);
+    } else if (m_entries.size() > unindexedSize) {
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            m_index.insert(m_entries[i].first, i);
+    }
 }
 
 bool PlistDictionary::remove(const QString& key)
 {
-    const auto it = m_index.constFind(key);
-    if (it == m_index.cend())
+    const std::size_t position = positionOf(key);
+    if (position >= m_entries.size())
         return false;
-    const std::size_t position = *it;
-    m_index.erase(it);
+    m_index.remove(key);
     m_entries.erase(m_entries.begin() + std::ptrdiff_t(position));
-    for (std::size_t i = position; i < m_entries.size(); ++i)
-        m_index[m_entries[i].first] = i;
+    if (!m_index.isEmpty())
+        for (std::size_t i = position; i < m_entries.size(); ++i)
+            m_index[m_entries[i].first] = i;
     return true;
 }
 
@@ -425,10 +441,18 @@ std::expected<PlistValue, PlistError> fromNode(plist_t node, int depth)
     }
     case PLIST_ARRAY: {
         PlistArray array;
-        const std::uint32_t count = plist_array_get_size(node);
-        array.reserve(count);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            auto item = fromNode(plist_array_get_item(node, i), depth + 1);
+        array.reserve(plist_array_get_size(node));
+        // Walked with an iterator: libplist 2.2 finds an element by its index by walking the list
+        // from the start, unless the array was built by appending, which its readers don't.
+        plist_array_iter iterator = nullptr;
+        plist_array_new_iter(node, &iterator);
+        std::unique_ptr<void, decltype(&std::free)> iteratorGuard(iterator, &std::free);
+        for (;;) {
+            plist_t element = nullptr;
+            plist_array_next_item(node, iterator, &element);
+            if (!element)
+                break;
+            auto item = fromNode(element, depth + 1);
             if (!item)
                 return item;
             array.push_back(std::move(*item));

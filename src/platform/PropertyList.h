@@ -40,8 +40,16 @@ public:
     bool operator==(const PlistDictionary&) const;
 
 private:
+    // Small dictionaries, by far the most common, are searched in order: an index would cost more
+    // memory than their entries.
+    static constexpr std::size_t unindexedSize = 8;
+    // The position of a key, or size() when it is absent.
+    std::size_t positionOf(const QString& key) const;
+
     std::vector<Entry> m_entries;
-    QHash<QString, std::size_t> m_index; // key -> position in m_entries; keeps large reads linear
+    // Key -> position in m_entries, for every entry once there are more than unindexedSize, else
+    // empty; keeps large reads linear.
+    QHash<QString, std::size_t> m_index;
 };
 
 struct PlistDate {

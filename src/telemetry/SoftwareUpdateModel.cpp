@@ -23,7 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The feed is small and answers quickly; a download may take long but must keep moving.
+// The feed is small and answers quickly; a download may take long but must keep moving, and ends
+// at its time limit however slowly it moves.
 constexpr std::chrono::milliseconds feedIdleTimeout = 15s;
 constexpr std::chrono::milliseconds feedTotalTimeout = 60s;
 constexpr std::chrono::milliseconds downloadIdleTimeout = 30s;
@@ -142,7 +143,9 @@ SoftwareUpdateModel::SoftwareUpdateModel(Options options, QObject* parent)
       m_feedSession({.idleTimeout = feedIdleTimeout,
                      .totalTimeout = feedTotalTimeout,
                      .sslConfiguration = m_options.sslConfiguration}),
-      m_downloadSession({.idleTimeout = downloadIdleTimeout, .sslConfiguration = m_options.sslConfiguration})
+      m_downloadSession({.idleTimeout = downloadIdleTimeout,
+                         .totalTimeout = m_options.downloadTimeLimit,
+                         .sslConfiguration = m_options.sslConfiguration})
 {
 }
 
@@ -193,7 +196,12 @@ QCoro::Task<void> SoftwareUpdateModel::check()
         setState(Failed{{.code = SoftwareUpdateError::Code::feedStatus, .status = status.value_or(0)}});
         co_return;
     }
-    const auto items = UpdateFeed::parse(body);
+    // Whoever serves the feed chooses what it holds: it is read off the main thread.
+    using Items = std::expected<QList<UpdateFeedItem>, UpdateFeedError>;
+    auto parsing = runInBackground<Items>([body] { return UpdateFeed::parse(body); });
+    const Items items = co_await parsing;
+    if (!self)
+        co_return;
     if (!items) {
         setState(Failed{{.code = SoftwareUpdateError::Code::malformedFeed, .detail = items.error().reason}});
         co_return;

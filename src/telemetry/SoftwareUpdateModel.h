@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <variant>
 
@@ -81,6 +82,8 @@ public:
         std::function<QString()> downloadsFolder{};
         // Shows a saved download in the file manager.
         std::function<void(const QString& path)> reveal{};
+        // A download that keeps trickling in is given up after this long in all.
+        std::chrono::milliseconds downloadTimeLimit = std::chrono::hours(1);
     };
 
     explicit SoftwareUpdateModel(Options options, QObject* parent = nullptr);

@@ -85,12 +85,14 @@ AnalyticsSettings::AnalyticsSettings(AnalyticsController& analytics, std::option
     m_delete->setToolTip(QStringLiteral("Turns analytics off and asks the server to delete the events sent with this ID"));
     for (QPushButton* button : {m_reset, m_delete})
         button->setFont(Theme::font(TextStyle::caption));
-    m_privacy = makePrivacyButton(privacyPage, std::move(openURL), this);
     buttons->addWidget(m_reset);
     buttons->addWidget(m_delete);
-    buttons->addWidget(m_privacy);
     buttons->addStretch();
     column->addLayout(buttons);
+    // On a line of its own, as in the crash reports pane: beside the two buttons it does not fit
+    // the settings panel's width.
+    m_privacy = makePrivacyButton(privacyPage, std::move(openURL), this);
+    column->addWidget(m_privacy, 0, Qt::AlignLeft);
 
     m_status = note(QString(), this);
     column->addWidget(m_status);

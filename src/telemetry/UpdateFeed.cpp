@@ -137,7 +137,20 @@ Result UpdateFeed::parse(const QByteArray& xml)
 {
     if (xml.size() > maxFeedBytes)
         return malformed(QStringLiteral("it is too large"));
-    QXmlStreamReader reader(xml);
+    const auto text = boundedXMLText(xml, bounds);
+    if (!text) {
+        switch (text.error()) {
+        case XMLTextRefusal::undecodable:
+            return malformed(QStringLiteral("its text can't be decoded"));
+        case XMLTextRefusal::tooManyElements:
+            return malformed(QStringLiteral("it has more than ") + QString::number(bounds.elements)
+                             + QStringLiteral(" elements"));
+        case XMLTextRefusal::tooManyAttributes:
+            return malformed(QStringLiteral("it has an element with more than ")
+                             + QString::number(bounds.attributesPerElement) + QStringLiteral(" attributes"));
+        }
+    }
+    QXmlStreamReader reader(*text);
     QList<UpdateFeedItem> items;
     bool sawRSS = false;
     bool sawChannel = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/XMLTextBounds.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -34,11 +36,14 @@ struct UpdateFeedError {
 // The update feed: an RSS 2.0 document whose items carry the release's version and build in the
 // namespace "urn:quorvel:update-feed", an optional https <link> to the release notes, and an
 // <enclosure> with url, length and the namespace's edSignature (Base64). Any item that breaks a
-// rule makes the whole feed unreadable; a document type declaration is refused.
+// rule makes the whole feed unreadable; a document type declaration is refused, and so is a feed
+// with more elements or attributes than `bounds`. Parsing may run on any thread.
 class UpdateFeed {
 public:
     static inline const QString namespaceURI = QStringLiteral("urn:quorvel:update-feed");
     static constexpr qsizetype maxFeedBytes = 1024 * 1024;
+    // The bounds of every XML document from outside.
+    static constexpr XMLTextBounds bounds{};
     static constexpr qint64 maxEnclosureBytes = qint64(4) * 1024 * 1024 * 1024;
 
     static std::expected<QList<UpdateFeedItem>, UpdateFeedError> parse(const QByteArray& xml);

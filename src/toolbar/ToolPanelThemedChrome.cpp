@@ -1,6 +1,7 @@
 #include "toolbar/ToolPanelThemedChrome.h"
 
 #include "toolbar/ToolbarColors.h"
+#include "ui-kit/Theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -107,14 +108,17 @@ ToolPanelThemedChrome::ToolPanelThemedChrome(const QuorvelPanelTheme& theme, QWi
 {
     setObjectName(QStringLiteral("toolPanelChrome"));
     setAttribute(Qt::WA_TranslucentBackground);
-    if (theme.forcesDarkAppearance)
-        ToolbarColors::forceDark(this);
+    // The panel palette is set here once; everything made inside, or added later, inherits it. Its
+    // highlight and link colours are the accent's forms that read on the dark panel.
+    if (theme.forcesDarkAppearance) {
+        Theme::usePanelPalette(this);
+    } else {
+        QPalette tinted = palette();
+        tinted.setColor(QPalette::Highlight, theme.accent.resolved(false));
+        tinted.setColor(QPalette::Link, theme.accent.resolved(false));
+        setPalette(tinted);
+    }
     const bool dark = isDark();
-    // The accent tints everything inside.
-    QPalette tinted = palette();
-    tinted.setColor(QPalette::Highlight, theme.accent.resolved(dark));
-    tinted.setColor(QPalette::Link, theme.accent.resolved(dark));
-    setPalette(tinted);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +126,7 @@ ToolPanelThemedChrome::ToolPanelThemedChrome(const QuorvelPanelTheme& theme, QWi
     m_headerSlot = makeSlot(QStringLiteral("chromeHeader"), this);
     // A header band is dark whatever the panel is.
     if (theme.headerBand)
-        ToolbarColors::forceDark(m_headerSlot);
+        Theme::usePanelPalette(m_headerSlot);
     stack->addWidget(m_headerSlot);
     m_divider =
         new ChromeDivider(theme.separator ? std::optional(theme.separator->resolved(dark)) : std::nullopt, this);

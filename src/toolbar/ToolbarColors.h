@@ -12,7 +12,7 @@ namespace quorvel {
 struct ToolbarColors {
     // The accent of selected tiles, drop outlines and the confirmation ring.
     static QColor accent();
-    // A palette whose text is white on black, the rest taken from `base`.
+    // The panels' dark palette (Theme::panelPalette); `base` no longer adds anything to it.
     static QPalette dark(const QPalette& base);
     // Forces the dark palette on a widget and everything inside it.
     static void forceDark(QWidget* widget);

@@ -1,11 +1,11 @@
 #include "toolbar/ToolbarStyleSettings.h"
 
 #include "toolbar/EdgeToolbarState.h"
-#include "toolbar/ToolbarColors.h"
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarStyleStore.h"
 
 #include "platform/UserDefaults.h"
+#include "ui-kit/SegmentedControl.h"
 #include "ui-kit/Theme.h"
 
 #include <QButtonGroup>
@@ -35,20 +35,13 @@ ToolbarStyleSettings::ToolbarStyleSettings(ToolbarEnvironment& environment, QWid
     auto* segments = new QHBoxLayout(m_picker);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
-    // Segments of one control: the chosen one filled with the accent.
-    const QColor text = palette().color(QPalette::ButtonText);
-    m_picker->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid rgba(%1,%2,%3,0.2); padding: 3px 8px;"
-                                           " background: rgba(%1,%2,%3,0.06); color: rgb(%1,%2,%3); }"
-                                           " QPushButton:checked { background: %4; color: white; border-color: %4; }")
-                                .arg(text.red())
-                                .arg(text.green())
-                                .arg(text.blue())
-                                .arg(ToolbarColors::accent().name()));
     auto* group = new QButtonGroup(m_picker);
     group->setExclusive(true);
     for (EdgeToolbarPresentation presentation : allEdgeToolbarPresentations) {
         auto* button = new QPushButton(segmentTitle(presentation), m_picker);
         button->setCheckable(true);
+        // The chosen segment filled with the highlight.
+        paintAsSegment(button);
         button->setAccessibleName(segmentTitle(presentation));
         button->setToolTip(m_picker->toolTip());
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,5 +1,6 @@
 #include "ui-kit/QuorvelActionButton.h"
 
+#include "ui-kit/ButtonFace.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -32,6 +33,20 @@ void QuorvelActionButton::changeEvent(QEvent* event)
         applyLook();
 }
 
+void QuorvelActionButton::paintEvent(QPaintEvent* event)
+{
+    // The style would lighten an accent face until white no longer reads on it, and put a red
+    // title on a grey it does not read on: these two draw their own face.
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    if (m_role == QuorvelActionRole::primary && isEnabled())
+        paintButtonFace(*this, palette().color(group, QPalette::Highlight),
+                        palette().color(group, QPalette::HighlightedText));
+    else if (m_role == QuorvelActionRole::destructive)
+        paintButtonFace(*this, palette().color(group, QPalette::Button), palette().color(group, QPalette::ButtonText));
+    else
+        QPushButton::paintEvent(event);
+}
+
 void QuorvelActionButton::applyLook()
 {
     // Setting the palette raises a PaletteChange of its own.
@@ -50,7 +65,10 @@ void QuorvelActionButton::applyLook()
     case QuorvelActionRole::secondary:
         break;
     case QuorvelActionRole::destructive:
-        label = Theme::withOpacity(Theme::color(NamedColor::red, look), isEnabled() ? 1.0 : 0.4);
+        // The red as light as it must be to read on the button's face.
+        label = Theme::withOpacity(
+            Theme::readable(Theme::color(NamedColor::red, look), look.color(QPalette::Active, QPalette::Button)),
+            isEnabled() ? 1.0 : 0.4);
         break;
     }
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

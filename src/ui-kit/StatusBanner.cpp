@@ -1,18 +1,18 @@
 #include "ui-kit/StatusBanner.h"
 
+#include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace quorvel {
 namespace {
 
-void setTextColor(QLabel* label, const QColor& color)
+void setBannerTextColor(QLabel* label, const QColor& color)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -26,7 +26,7 @@ QLabel* makeText(const QString& text, TextStyle style, const QColor& color, QWid
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(Theme::font(style));
-    setTextColor(label, color);
+    setBannerTextColor(label, color);
     return label;
 }
 
@@ -95,10 +95,7 @@ StatusBanner::StatusBanner(StatusBannerKind kind, const QString& message, std::o
     if (const auto symbol = indicatorSymbol(kind)) {
         m_indicator = SymbolTable::makeLabel(*symbol, 13, *kindColor(), this);
     } else {
-        auto* progress = new QProgressBar(this);
-        progress->setRange(0, 0); // indeterminate
-        progress->setTextVisible(false);
-        progress->setFixedSize(16, 6);
+        auto* progress = new ProgressIndicator(this);
         progress->setAccessibleName(accessibilityPrefix(kind));
         m_indicator = progress;
     }

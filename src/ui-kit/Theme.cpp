@@ -1,6 +1,12 @@
 #include "ui-kit/Theme.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMessageBox>
+
+#include <cmath>
+#include <utility>
 
 namespace quorvel::Theme {
 namespace {
@@ -20,7 +26,124 @@ QFont::Weight qtWeight(FontWeight weight)
     return QFont::Normal;
 }
 
+double linear(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& color)
+{
+    return 0.2126 * linear(color.red()) + 0.7152 * linear(color.green()) + 0.0722 * linear(color.blue());
+}
+
+// Light text on a darker window. (A palette made before the application has every colour black.)
+bool isDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::WindowText).lightness()
+        > palette.color(QPalette::Active, QPalette::Window).lightness();
+}
+
+QPalette makePanelPalette()
+{
+    const QColor white = Qt::white;
+    const auto faded = [](qreal opacity) {
+        return QColor::fromRgbF(1, 1, 1, float(opacity));
+    };
+    QPalette palette;
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, QColor(30, 30, 30));
+        palette.setColor(group, QPalette::WindowText, white);
+        palette.setColor(group, QPalette::Base, QColor(40, 40, 40));
+        palette.setColor(group, QPalette::AlternateBase, QColor(48, 48, 48));
+        palette.setColor(group, QPalette::Text, white);
+        palette.setColor(group, QPalette::PlaceholderText, faded(0.55));
+        palette.setColor(group, QPalette::Button, QColor(58, 58, 58));
+        palette.setColor(group, QPalette::ButtonText, white);
+        palette.setColor(group, QPalette::BrightText, white);
+        palette.setColor(group, QPalette::Light, QColor(90, 90, 90));
+        palette.setColor(group, QPalette::Midlight, QColor(72, 72, 72));
+        palette.setColor(group, QPalette::Mid, QColor(50, 50, 50));
+        palette.setColor(group, QPalette::Dark, QColor(20, 20, 20));
+        palette.setColor(group, QPalette::Shadow, Qt::black);
+        palette.setColor(group, QPalette::Highlight, QColor(0, 88, 208));
+        palette.setColor(group, QPalette::HighlightedText, white);
+        palette.setColor(group, QPalette::Link, QColor(65, 156, 255));
+        palette.setColor(group, QPalette::LinkVisited, QColor(160, 130, 255));
+        palette.setColor(group, QPalette::ToolTipBase, QColor(40, 40, 40));
+        palette.setColor(group, QPalette::ToolTipText, white);
+    }
+    // Disabled: the same surfaces a little flatter, the texts clearly dimmer than enabled ones.
+    const QColor dim = faded(0.35);
+    palette.setColor(QPalette::Disabled, QPalette::Window, QColor(30, 30, 30));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, dim);
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(34, 34, 34));
+    palette.setColor(QPalette::Disabled, QPalette::AlternateBase, QColor(40, 40, 40));
+    palette.setColor(QPalette::Disabled, QPalette::Text, dim);
+    palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, faded(0.2));
+    palette.setColor(QPalette::Disabled, QPalette::Button, QColor(50, 50, 50));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, dim);
+    palette.setColor(QPalette::Disabled, QPalette::BrightText, dim);
+    palette.setColor(QPalette::Disabled, QPalette::Light, QColor(70, 70, 70));
+    palette.setColor(QPalette::Disabled, QPalette::Midlight, QColor(60, 60, 60));
+    palette.setColor(QPalette::Disabled, QPalette::Mid, QColor(45, 45, 45));
+    palette.setColor(QPalette::Disabled, QPalette::Dark, QColor(20, 20, 20));
+    palette.setColor(QPalette::Disabled, QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(70, 70, 70));
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, dim);
+    palette.setColor(QPalette::Disabled, QPalette::Link, dim);
+    palette.setColor(QPalette::Disabled, QPalette::LinkVisited, dim);
+    palette.setColor(QPalette::Disabled, QPalette::ToolTipBase, QColor(40, 40, 40));
+    palette.setColor(QPalette::Disabled, QPalette::ToolTipText, dim);
+    return palette;
+}
+
+// A message box is as wide as its text needs, and the window manager's title bar then cuts its
+// title: the text column is given room for the title and the title bar's buttons.
+class MessageBoxWidth : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                if (auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                    QFont titleFont = box->font();
+                    titleFont.setBold(true);
+                    const int title = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle());
+                    // Room for the title bar's icon and buttons, and never narrower than an alert.
+                    text->setMinimumWidth(std::max(title + 140, 300));
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
+
+const QPalette& panelPalette()
+{
+    static const QPalette palette = makePanelPalette();
+    return palette;
+}
+
+void usePanelPalette(QWidget* widget)
+{
+    widget->setPalette(panelPalette());
+}
+
+void useForApplication()
+{
+    if (!qApp)
+        return;
+    QApplication::setPalette(panelPalette());
+    static bool filtering = false;
+    if (!std::exchange(filtering, true))
+        qApp->installEventFilter(new MessageBoxWidth(qApp));
+}
 
 QFont systemFont(qreal pointSize, FontWeight weight)
 {
@@ -53,16 +176,38 @@ QColor withOpacity(QColor color, qreal opacity)
     return color;
 }
 
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readable(const QColor& color, const QColor& against, double ratio)
+{
+    // Towards white on a dark colour, towards black on a light one, in small steps.
+    const QColor end = luminance(against) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+    QColor moved = color;
+    for (int step = 0; step <= 50 && contrastRatio(moved, against) < ratio; ++step) {
+        const double t = step / 50.0;
+        moved = QColor::fromRgbF(float(color.redF() + (end.redF() - color.redF()) * t),
+                                 float(color.greenF() + (end.greenF() - color.greenF()) * t),
+                                 float(color.blueF() + (end.blueF() - color.blueF()) * t), color.alphaF());
+    }
+    return moved;
+}
+
 QColor color(HierarchicalStyle style, const QPalette& palette)
 {
     const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
     switch (style) {
     case HierarchicalStyle::primary:
         return text;
+    // Faded no further than text still reads at 4.5:1 on the panels.
     case HierarchicalStyle::secondary:
-        return withOpacity(text, 0.6);
+        return withOpacity(text, 0.7);
     case HierarchicalStyle::tertiary:
-        return withOpacity(text, 0.35);
+        return withOpacity(text, 0.5);
     case HierarchicalStyle::quaternary:
         return withOpacity(text, 0.18);
     }
@@ -71,19 +216,20 @@ QColor color(HierarchicalStyle style, const QPalette& palette)
 
 QColor color(NamedColor name, const QPalette& palette)
 {
+    const bool dark = isDark(palette);
     switch (name) {
     case NamedColor::red:
-        return QColor(255, 59, 48);
+        return dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
     case NamedColor::green:
-        return QColor(40, 205, 65);
+        return dark ? QColor(50, 215, 75) : QColor(40, 205, 65);
     case NamedColor::orange:
-        return QColor(255, 149, 0);
+        return dark ? QColor(255, 159, 10) : QColor(255, 149, 0);
     case NamedColor::blue:
-        return QColor(0, 122, 255);
+        return dark ? QColor(10, 132, 255) : QColor(0, 122, 255);
     case NamedColor::secondary:
         return color(HierarchicalStyle::secondary, palette);
     case NamedColor::yellow:
-        return QColor(255, 204, 0);
+        return dark ? QColor(255, 214, 10) : QColor(255, 204, 0);
     }
     return color(HierarchicalStyle::primary, palette);
 }

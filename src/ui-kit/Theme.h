@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 
+class QWidget;
+
 namespace quorvel {
 
 // The one place where the panels' text styles and colours become fonts and colours.
@@ -21,9 +23,28 @@ QFont font(TextStyle style, FontWeight weight = FontWeight::regular);
 // The system font at a given size, for symbols and titles sized in points.
 QFont systemFont(qreal pointSize, FontWeight weight = FontWeight::regular);
 
+// Text levels are the palette's window text faded; named colours take their dark-appearance
+// values in a dark palette, as the system colours do.
 QColor color(HierarchicalStyle style, const QPalette& palette);
 QColor color(NamedColor name, const QPalette& palette);
 QColor withOpacity(QColor color, qreal opacity);
+// The WCAG contrast ratio of two opaque colours, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+// `color` moved away from `against` in lightness, its hue kept, just far enough that the two read
+// at `ratio`:1 (text) or better; unchanged when they already do.
+QColor readable(const QColor& color, const QColor& against, double ratio = 4.5);
+
+// The panels' dark palette: every role in every group, so that nothing a style draws falls back to
+// the light default. Selections (chosen segments, list rows) are the accent dark enough for white
+// text, links the accent light enough to read on the panel.
+const QPalette& panelPalette();
+// Gives a widget and everything inside it the panel palette.
+void usePanelPalette(QWidget* widget);
+// Makes the panel palette the application's, so that every window the panels open (menus,
+// drop-down lists, dialogs, message boxes, sheets, tool tips, the preview and gallery windows) and
+// every widget added later takes it without being coloured one by one; and gives every message
+// box room for its title. Once, at launch, before any widget is made.
+void useForApplication();
 
 } // namespace Theme
 } // namespace quorvel

@@ -21,9 +21,19 @@ namespace {
 
 using namespace test;
 
-const QColor red = Theme::color(NamedColor::red, QPalette());
-const QColor orange = Theme::color(NamedColor::orange, QPalette());
-const QColor green = Theme::color(NamedColor::green, QPalette());
+// The named colours as the application's palette resolves them (not before it exists).
+QColor red()
+{
+    return Theme::color(NamedColor::red, QPalette());
+}
+QColor orange()
+{
+    return Theme::color(NamedColor::orange, QPalette());
+}
+QColor green()
+{
+    return Theme::color(NamedColor::green, QPalette());
+}
 
 TEST(SymbolTableTest, everySymbolHasAGlyphInTheIconFont)
 {
@@ -66,13 +76,30 @@ TEST(StatusBannerTest, eachKindHasItsIndicatorPrefixAndBackground)
 
 TEST(StatusBannerTest, progressShowsAReadableIndicatorAndTrailingContent)
 {
+    QWidget panel;
+    Theme::usePanelPalette(&panel);
     auto* trailing = new QLabel("Cancel");
-    StatusBanner banner(StatusBannerKind::progress, "Installing…", std::nullopt, trailing);
-    auto* indicator = qobject_cast<QProgressBar*>(banner.indicator());
+    auto* banner = new StatusBanner(StatusBannerKind::progress, "Installing…", std::nullopt, trailing, &panel);
+    auto* indicator = qobject_cast<QProgressBar*>(banner->indicator());
     ASSERT_NE(indicator, nullptr);
     EXPECT_EQ(indicator->accessibleName(), "In progress");
-    EXPECT_EQ(trailing->parentWidget(), &banner);
-    EXPECT_FALSE(banner.detail());
+    EXPECT_EQ(trailing->parentWidget(), banner);
+    EXPECT_FALSE(banner->detail());
+
+    // As tall as the text beside it, and drawn in the panel's colours: something in it stands out
+    // from the panel at 3:1 at least, and nothing is a light fill.
+    panel.resize(300, 60);
+    panel.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(indicator->height(), 12);
+    EXPECT_GE(indicator->width(), 12);
+    const QImage drawn = indicator->grab().toImage();
+    const QColor panelColor = panel.palette().color(QPalette::Window);
+    double strongest = 1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            strongest = std::max(strongest, Theme::contrastRatio(drawn.pixelColor(x, y), panelColor));
+    EXPECT_GE(strongest, 3.0);
 }
 
 TEST(EmptyStateViewTest, symbolFollowsTheKindUnlessGiven)
@@ -94,7 +121,7 @@ TEST(EmptyStateViewTest, symbolFollowsTheKindUnlessGiven)
         SCOPED_TRACE(row.shown.toStdString());
         EmptyStateView view(row.kind, "No apps", std::nullopt, row.given);
         EXPECT_EQ(view.shownSymbol(), row.shown);
-        EXPECT_EQ(view.symbolColor() == orange, row.orangeSymbol);
+        EXPECT_EQ(view.symbolColor() == orange(), row.orangeSymbol);
     }
 }
 
@@ -118,6 +145,24 @@ TEST(EmptyStateViewTest, textsAndActionReadAsTheyShow)
     EXPECT_FALSE(plain.message());
 }
 
+// A destructive label is the red, moved only in lightness until it reads on the button's face.
+void expectReadableRed(const QColor& label, const QWidget& panel)
+{
+    QColor opaque = label;
+    opaque.setAlpha(255);
+    const QColor reference = Theme::color(NamedColor::red, panel.palette());
+    EXPECT_NEAR(opaque.hueF(), reference.hueF(), 0.02);
+    EXPECT_GE(Theme::contrastRatio(opaque, panel.palette().color(QPalette::Active, QPalette::Button)), 4.5);
+}
+
+TEST(QuorvelActionButtonTest, aDestructiveLabelReadsOnTheDarkPanelsToo)
+{
+    QWidget panel;
+    Theme::usePanelPalette(&panel);
+    auto* remove = new QuorvelActionButton("Uninstall", std::nullopt, QuorvelActionRole::destructive, {}, &panel);
+    expectReadableRed(remove->labelColor(), panel);
+}
+
 TEST(QuorvelActionButtonTest, aDestructiveLabelDimsWhenTheEnvironmentDisablesIt)
 {
     QWidget panel;
@@ -127,13 +172,14 @@ TEST(QuorvelActionButtonTest, aDestructiveLabelDimsWhenTheEnvironmentDisablesIt)
     auto* primary = new QuorvelActionButton("Install", std::nullopt, QuorvelActionRole::primary, {}, &panel);
     auto* secondary = new QuorvelActionButton("Format", std::nullopt, QuorvelActionRole::secondary, {}, &panel);
 
-    EXPECT_EQ(remove->labelColor().rgb(), red.rgb());
+    expectReadableRed(remove->labelColor(), panel);
+    const QRgb enabledRed = remove->labelColor().rgb();
     EXPECT_FLOAT_EQ(remove->labelColor().alphaF(), 1.0f);
     remove->click();
     EXPECT_EQ(pressed, 1);
 
     panel.setEnabled(false);
-    EXPECT_EQ(remove->labelColor().rgb(), red.rgb());
+    EXPECT_EQ(remove->labelColor().rgb(), enabledRed);
     EXPECT_NEAR(remove->labelColor().alphaF(), 0.4, 0.01);
     // A disabled primary or secondary keeps the style's own disabled look.
     EXPECT_EQ(primary->palette().color(QPalette::Disabled, QPalette::ButtonText),
@@ -156,12 +202,12 @@ TEST(SecondaryIconButtonTest, itsLabelIsTooltipAndAccessibleName)
     EXPECT_EQ(button.toolTip(), "Remove favorite");
     EXPECT_EQ(button.accessibleName(), "Remove favorite");
     EXPECT_EQ(button.size(), QSize(18, 18));
-    EXPECT_EQ(button.symbolColor(), red);
+    EXPECT_EQ(button.symbolColor(), red());
     button.click();
     EXPECT_EQ(pressed, 1);
 
     SecondaryIconButton secondary("info.circle", "Details", QuorvelActionRole::secondary, {});
-    EXPECT_NE(secondary.symbolColor(), red);
+    EXPECT_NE(secondary.symbolColor(), red());
 }
 
 TEST(SectionHeaderTest, titleDetailAndTrailing)
@@ -218,7 +264,7 @@ TEST_F(PickerFixture, eachStatusShowsItsTitleSubtitleDotHintAndRows)
          std::nullopt,
          "Choose a simulator",
          QString("2 booted"),
-         orange,
+         orange(),
          needsChoiceHint,
          {"iPad Air — iOS 17.5", "iPhone 15 — iOS 17.5"}},
         {"one chosen and booted",
@@ -226,7 +272,7 @@ TEST_F(PickerFixture, eachStatusShowsItsTitleSubtitleDotHintAndRows)
          QString("A-1111"),
          "iPhone 15",
          QString("iOS 17.5"),
-         green,
+         green(),
          std::nullopt,
          {"✓ iPhone 15 — iOS 17.5"}},
         {"alike devices",
@@ -234,7 +280,7 @@ TEST_F(PickerFixture, eachStatusShowsItsTitleSubtitleDotHintAndRows)
          QString("B-2222"),
          "iPhone 15 · …2222",
          QString("iOS 17.5"),
-         green,
+         green(),
          std::nullopt,
          {"iPhone 15 · …1111 — iOS 17.5", "✓ iPhone 15 · …2222 — iOS 17.5"}},
         {"chosen one shut down",
@@ -242,7 +288,7 @@ TEST_F(PickerFixture, eachStatusShowsItsTitleSubtitleDotHintAndRows)
          QString("A-1111"),
          "iPhone 15",
          QString("iOS 17.5 · not booted"),
-         orange,
+         orange(),
          lostHint,
          {"iPad Air — iOS 17.5"}},
         {"chosen one deleted",
@@ -250,7 +296,7 @@ TEST_F(PickerFixture, eachStatusShowsItsTitleSubtitleDotHintAndRows)
          QString("gone"),
          "Unavailable simulator",
          QString("not booted"),
-         orange,
+         orange(),
          lostHint,
          {"iPad Air — iOS 17.5"}},
         {"chosen one shut down, nothing booted",
@@ -258,7 +304,7 @@ TEST_F(PickerFixture, eachStatusShowsItsTitleSubtitleDotHintAndRows)
          QString("A-1111"),
          "iPhone 15",
          QString("iOS 17.5 · not booted"),
-         orange,
+         orange(),
          lostHint,
          {"No booted simulator (disabled)"}},
     };

@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -311,6 +312,15 @@ void Monkey::perform(Action action, QWidget* widget)
             widget->setFocus(Qt::OtherFocusReason);
         }
         target = focus;
+        // A long text is pasted, as a person would; a short one is typed key by key.
+        if (text.size() > 40) {
+            log(prefix + QStringLiteral("paste %1 characters into ").arg(text.size()) + describe(focus));
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyPress(target, Qt::Key_V, Qt::ControlModifier);
+            if (target)
+                QTest::keyRelease(target, Qt::Key_V, Qt::ControlModifier);
+            break;
+        }
         log(prefix + QStringLiteral("type \"") + QString(text).replace(QLatin1Char('\n'), QStringLiteral("\\n")) +
             QStringLiteral("\" into ") + describe(focus));
         for (const QChar character : text) {

@@ -109,7 +109,7 @@ public:
             *SelectionFixture::selection, LocationRouteService(run),
             LocationRouteLibrary(LocationPersistence(defaults.get(), LocationRouteLibrary::key),
                                  folder.filePath(QStringLiteral("Routes"))),
-            [](const QUrl& url) { return GPXRouteParser::parse(url); });
+            [](const QUrl& url, std::stop_token stop) { return GPXRouteParser::parse(url, stop); });
         location = std::make_unique<LocationSimulatorViewModel>(
             *SelectionFixture::selection, LocationSimulatorService(run),
             LocationHistoryStore(LocationPersistence(defaults.get(), LocationHistoryStore::key)),

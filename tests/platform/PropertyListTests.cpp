@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "platform/PropertyList.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,34 @@ TEST(PlistDictionary, KeepsOrderAndReplacesInPlace)
     dictionary.insert("d", PlistValue(5));
     EXPECT_EQ(*dictionary.find("d")->integer(), 5);
     EXPECT_EQ(dictionary.size(), 3u);
+}
+
+TEST(PlistDictionary, FindsEveryKeyWhileGrowingAndShrinkingPastAFewEntries)
+{
+    PlistDictionary dictionary;
+    const auto check = [&](int count) {
+        ASSERT_EQ(dictionary.size(), std::size_t(count));
+        for (const auto& [key, value] : dictionary.entries()) {
+            ASSERT_NE(dictionary.find(key), nullptr) << key.toStdString();
+            EXPECT_EQ(*dictionary.find(key)->string(), key);
+        }
+        EXPECT_EQ(dictionary.find("absent"), nullptr);
+    };
+    for (int i = 0; i < 20; ++i) {
+        dictionary.insert(QString::number(i), PlistValue(QString::number(i)));
+        check(i + 1);
+    }
+    dictionary.insert("3", PlistValue("3"));
+    check(20);
+    for (int i = 0; i < 20; i += 2)
+        EXPECT_TRUE(dictionary.remove(QString::number(i)));
+    check(10);
+    EXPECT_FALSE(dictionary.remove("0"));
+    for (int i = 1; i < 20; i += 2)
+        EXPECT_TRUE(dictionary.remove(QString::number(i)));
+    check(0);
+    dictionary.insert("again", PlistValue("again"));
+    check(1);
 }
 
 TEST(PlistDictionary, EqualityIncludesOrder)
@@ -233,6 +263,27 @@ TEST(PropertyListBinary, ReadsUidsAsTheirDictionaryForm)
     ASSERT_NE(uid, nullptr);
     ASSERT_NE(uid->dictionary(), nullptr);
     EXPECT_EQ(*uid->dictionary()->find("CF$UID")->integer(), 3);
+}
+
+TEST(PropertyListBinary, ReadingTimeGrowsLinearlyWithALongArray)
+{
+    const auto document = [](int count) {
+        PlistArray elements;
+        for (int i = 0; i < count; ++i) {
+            PlistDictionary element;
+            element.insert(QStringLiteral("id"), i);
+            elements.push_back(PlistValue(std::move(element)));
+        }
+        return writeBinaryPropertyList(PlistValue(std::move(elements))).value();
+    };
+    const QByteArray small = document(10000);
+    const QByteArray large = document(40000);
+    const double growth = test::growthOverFourfoldInput([&](int scale) {
+        const auto value = parsePropertyList(scale == 1 ? small : large);
+        ASSERT_TRUE(value.has_value());
+        ASSERT_EQ(value->array()->size(), scale == 1 ? 10000u : 40000u);
+    });
+    EXPECT_LT(growth, 8.0);
 }
 
 TEST(PropertyListBinary, RefusesIntegersBeyondInt64)

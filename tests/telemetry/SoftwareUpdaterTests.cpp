@@ -11,9 +11,11 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -46,11 +48,11 @@ protected:
 
     // Publishes a feed whose one item has the given build and enclosure details.
     QUrl publish(const QByteArray& build, qint64 length = -1, std::optional<QByteArray> signature = std::nullopt,
-                 const QByteArray& enclosureName = "Quorvel-0.2.0.tar.gz")
+                 const QByteArray& enclosureName = "Quorvel-0.2.0.tar.gz", const QString& served = "/files/")
     {
         static int feeds = 0;
         writeFile(files->filePath("Quorvel-0.2.0.tar.gz"), release);
-        const QByteArray url = server->url("/files/" + enclosureName).toEncoded();
+        const QByteArray url = server->url(served + enclosureName).toEncoded();
         const QByteArray feed =
             R"(<?xml version="1.0" encoding="utf-8"?><rss version="2.0" xmlns:quorvel="urn:quorvel:update-feed">)"
             "<channel><title>Quorvel</title><item><title>Quorvel 0.2.0</title>"
@@ -180,6 +182,62 @@ TEST_F(SoftwareUpdaterTest, anUnreadableFeedSaysWhy)
         EXPECT_EQ(failed->error.code, code);
         EXPECT_TRUE(failed->error.message().startsWith(message)) << failed->error.message().toStdString();
     }
+}
+
+// Whoever serves the feed decides what it holds: 80,000 attributes on an item (849 KiB) kept the
+// event loop from running for many seconds while they were parsed.
+TEST_F(SoftwareUpdaterTest, aHostileFeedNeverStallsTheEventLoop)
+{
+    ASSERT_TRUE(server->isRunning());
+    QByteArray attributes;
+    for (int i = 0; i < 80'000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    writeFile(files->filePath("crowded.xml"),
+              R"(<?xml version="1.0"?><rss version="2.0"><channel><item)" + attributes + "></item></channel></rss>");
+    Model model(options(server->url("/files/crowded.xml")));
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestPause = 0;
+    const auto tick = [&] {
+        longestPause = std::max(longestPause, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    };
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, tick);
+    probe.start(20);
+    await(model.check());
+    tick();
+
+    EXPECT_LT(longestPause, 1000);
+    const auto* failed = std::get_if<Model::Failed>(&model.state());
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->error.message(),
+              "The update feed can't be read: it has an element with more than 64 attributes.");
+}
+
+// A server that sends one byte now and then never trips the idle limit; the time limit ends it.
+TEST_F(SoftwareUpdaterTest, aTrickledDownloadEndsAtTheTimeLimit)
+{
+    ASSERT_TRUE(server->isRunning());
+    Model::Options trickled = options(publish("2", -1, std::nullopt, "Quorvel-0.2.0.tar.gz", "/trickle/100/"));
+    trickled.downloadTimeLimit = std::chrono::milliseconds(1500);
+    Model model(trickled);
+    await(model.check());
+    ASSERT_TRUE(std::holds_alternative<Model::Available>(model.state()));
+
+    QElapsedTimer clock;
+    clock.start();
+    auto downloading = model.download();
+    ASSERT_TRUE(runEventsUntil([&] { return !model.isBusy(); }, 20000)) << "still downloading after 20 s";
+    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_LT(clock.elapsed(), 5000);
+    const auto* failed = std::get_if<Model::Failed>(&model.state());
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->error.code, SoftwareUpdateError::Code::downloadFailed);
+    EXPECT_TRUE(downloaded().isEmpty());
+    await(std::move(downloading));
 }
 
 class FeedSoftwareUpdaterTest : public SoftwareUpdaterTest {

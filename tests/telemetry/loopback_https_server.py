@@ -9,6 +9,7 @@ Base64). What it answers is read from the path:
   /silent/...          reads the request and never answers
   /redirect/...        302 to plain HTTP on the same port, path /status/200/event
   /files/<name>        the bytes of <name> in --files, 404 when there is none
+  /trickle/<ms>/<name> the same with its whole length announced, sent one byte every <ms>
 """
 import argparse
 import base64
@@ -77,6 +78,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.answer(200, served.read(), {"Content-Type": "application/octet-stream"})
             else:
                 self.answer(404, b"missing")
+        elif kind == "trickle" and options.files and len(parts) == 4 and parts[2].isdigit():
+            path = os.path.join(options.files, os.path.basename(parts[3]))
+            with open(path, "rb") as served:
+                body = served.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            try:
+                for byte in body:
+                    self.wfile.write(bytes([byte]))
+                    time.sleep(int(parts[2]) / 1000)
+            except OSError:
+                pass
+            self.close_connection = True
         else:
             self.answer(404, b"unknown")
 

@@ -199,6 +199,20 @@ TEST(AppPicker, ShowsOneOfThreeStatesFromTheSelectionAndTheAppList)
     }
 }
 
+TEST(AppPicker, WithNothingChosenItsOneLineSitsInTheMiddleOfItsBox)
+{
+    PickerFixture f;
+    f.simctl.listings["A"] = exitWith(0, listing(mixedApps));
+    f.choose("A");
+    f.show();
+    ASSERT_EQ(f.picker->titleLabel()->text(), "Choose an app");
+    // The box keeps the height of two lines; the one line shown is not left at its top.
+    const QToolButton* box = f.picker->menuButton();
+    const QLabel* title = f.picker->titleLabel();
+    const int middle = title->mapTo(box, title->rect().center()).y();
+    EXPECT_NEAR(middle, box->rect().center().y(), 2);
+}
+
 TEST(AppPicker, ChoosingAnEntrySelectsTheAppEverywhereAndShowsIt)
 {
     PickerFixture f;

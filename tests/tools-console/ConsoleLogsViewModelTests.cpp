@@ -1,6 +1,6 @@
 // The Console's model over the real selection and a stream service with scripted log children:
-// starting and its refusals, the stream's states, the 4000 caps, the app filter's retained list,
-// the visible entries, and the text that Copy Visible and Export hold.
+// starting and its refusals, the stream's states, the 4000 caps and the byte budget, the app
+// filter's retained list, the visible entries, and the text that Copy Visible and Export hold.
 #include "ConsoleTestSupport.h"
 
 #include "tools/console/ConsoleExportService.h"
@@ -251,6 +251,90 @@ TEST_F(ConsoleModel, eachListKeepsItsNewest4000InOneRemoval)
     model->appendBatch(appBatch);
     ASSERT_EQ(model->retainedAppEntries().size(), 4000);
     EXPECT_EQ(model->retainedAppEntries().front().message, "app 3");
+}
+
+TEST_F(ConsoleModel, hugeLinesAreKeptCutAndEachListsTextStaysWithinItsBudget)
+{
+    constexpr qsizetype budget = 32 * 1024 * 1024;
+    chooseWithApps(phone);
+    model->setSelectedAppFilterBundleID(notes);
+    model->setState(ConsoleStreamState::Streaming{});
+
+    // Lines the framer cut at 1,000,000 bytes: each is kept as its first 16 Ki characters and
+    // the marker, message and raw line still one text.
+    for (int i = 0; i < 40; ++i) {
+        QList<SimulatorLogEntry> batch;
+        for (int j = 0; j < 10; ++j) {
+            SimulatorLogEntry line = cutLine(QChar(u'a' + j));
+            line.processImagePath = notesBinary;
+            batch << line;
+        }
+        model->appendBatch(batch);
+    }
+    ASSERT_EQ(model->entries().size(), 400);
+    for (const SimulatorLogEntry& entry : model->entries()) {
+        ASSERT_EQ(entry.message.size(), 16 * 1024 + truncationMarker.size());
+        ASSERT_TRUE(entry.message.endsWith(truncationMarker));
+        ASSERT_EQ(entry.raw.constData(), entry.message.constData());
+    }
+    EXPECT_TRUE(model->entries().back().message.startsWith(u'j'));
+    EXPECT_EQ(model->retainedAppEntries().size(), 400);
+
+    // Events whose message and raw line are each just short of the cut: the oldest go by bytes,
+    // in both lists, and what stays is the newest, in order.
+    QList<SimulatorLogEntry> fed;
+    for (int i = 0; i < 1000; ++i) {
+        SimulatorLogEntry event = makeEntry({.message = QString(16'000, u'm'), .path = notesBinary});
+        event.raw = QString::number(i) + QString(16'000, u'r');
+        fed << event;
+        if (fed.size() % 50 == 0)
+            model->appendBatch(fed.mid(fed.size() - 50));
+    }
+    for (const QList<SimulatorLogEntry>* list : {&model->entries(), &model->retainedAppEntries()}) {
+        EXPECT_LE(textBytes(*list), budget);
+        EXPECT_GT(textBytes(*list), budget * 3 / 4);
+        ASSERT_FALSE(list->isEmpty());
+        EXPECT_EQ(*list, fed.mid(fed.size() - list->size()));
+    }
+
+    model->setEntries({});
+    model->setRetainedAppEntries({});
+    EXPECT_EQ(textBytes(model->entries()) + textBytes(model->retainedAppEntries()), 0);
+}
+
+TEST_F(ConsoleModel, aFloodOfHugeLinesWaitsForItsBatchAlreadyCut)
+{
+    startStreaming();
+    const std::string huge = std::string(1'000'000, 'x') + truncationMarker.toStdString();
+    const qint64 before = residentBytes();
+    // Faster than the flush interval: all of it waits in the hand-over to the main thread.
+    for (int i = 0; i < 300; ++i)
+        processes.last().write(huge);
+    const qint64 waiting = residentBytes() - before;
+    ASSERT_TRUE(runEventsUntil([&] { return model->entries().size() == 300; }));
+    EXPECT_LT(waiting, 64 * 1024 * 1024);
+    EXPECT_EQ(model->entries().back().message.size(), 16 * 1024 + truncationMarker.size());
+}
+
+TEST_F(ConsoleModel, aLongStreamDoesNotGrowTheListsStorage)
+{
+    chooseWithApps(phone);
+    model->setSelectedAppFilterBundleID(notes);
+    model->setState(ConsoleStreamState::Streaming{});
+    QList<SimulatorLogEntry> batch;
+    for (int i = 0; i < 1000; ++i)
+        batch << makeEntry({.message = "app " + QString::number(i), .path = notesBinary});
+    // Like the panel, hold what was shown until the next batch.
+    QList<SimulatorLogEntry> shown;
+    QList<SimulatorLogEntry> shownForTheApp;
+    for (int i = 0; i < 300; ++i) {
+        model->appendBatch(batch);
+        shown = model->entries();
+        shownForTheApp = model->retainedAppEntries();
+    }
+    EXPECT_EQ(model->entries().size(), 4000);
+    EXPECT_LE(model->entries().capacity(), 4000 + batch.size());
+    EXPECT_LE(model->retainedAppEntries().capacity(), 4000 + batch.size());
 }
 
 TEST_F(ConsoleModel, theAppFiltersHistoryOutlastsTheGeneralList)

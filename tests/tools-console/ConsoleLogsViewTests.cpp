@@ -1,6 +1,8 @@
 // The Console panel offscreen, over the real selection and scripted log children: what Start, Stop
 // and Pause offer in each state, the streamed device's line, the chip and the alert, the device
-// leaving the booted list, the app filter's menu, the footer's actions and the rows' texts.
+// leaving the booted list, the app filter's menu, the footer's actions and the rows' texts; and the
+// list under load: a search through huge lines, Clear giving memory back, a burst, rows measured
+// before they are drawn.
 #include "ConsoleTestSupport.h"
 
 #include "tools/console/ConsoleLogListModel.h"
@@ -10,6 +12,8 @@
 #include "selection/SimulatorPicker.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -21,6 +25,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -288,6 +295,119 @@ TEST_F(ConsolePanel, autoScrollFollowsTheNewestRowOnlyWhileOn)
     deliver(makeEntries(50, "more "));
     processEvents();
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(ConsolePanel, searchingAStoreOfHugeLinesNeverStallsThePanel)
+{
+    startStreaming();
+    // One text for all, so that before a cut only the search, not the memory, shows the cost.
+    const SimulatorLogEntry huge = cutLine(u'x');
+    QList<SimulatorLogEntry> lines;
+    for (int i = 0; i < 600; ++i) {
+        SimulatorLogEntry line = huge;
+        line.id = QUuid::createUuid();
+        lines << line;
+    }
+    deliver(lines);
+    processEvents();
+    // What a search looks through is bounded by the kept text.
+    EXPECT_LE(textBytes(model->entries()), 32 * 1024 * 1024);
+
+    const StallProbe probe;
+    for (const QString& typed : {QStringLiteral("q"), QStringLiteral("qz")}) {
+        QTimer::singleShot(0, view.get(), [this, typed] {
+            view->searchField()->setText(typed);
+            emit view->searchField()->textEdited(typed);
+        });
+        runEventsFor(100);
+    }
+    EXPECT_LT(probe.longest(), 500);
+    EXPECT_EQ(view->countLabel()->text(), "0 entries");
+}
+
+TEST_F(ConsolePanel, clearGivesTheMemoryOfLongLinesBack)
+{
+    startStreaming();
+    processEvents();
+    const qint64 before = residentBytes();
+    // Lines of 120 KB each: below the size the allocator maps apart, so their memory lies among
+    // the panel's own and is not handed back when it is freed.
+    for (int i = 0; i < 50; ++i) {
+        QList<SimulatorLogEntry> batch;
+        for (int j = 0; j < 20; ++j)
+            batch << makeEntry({.message = QString(60'000, QChar(u'a' + (i + j) % 26))});
+        deliver(batch);
+        processEvents();
+    }
+    view->clearButton()->click();
+    processEvents();
+    EXPECT_EQ(view->countLabel()->text(), "0 entries");
+    EXPECT_EQ(view->listModel()->rowCount(), 0);
+    EXPECT_LT(residentBytes() - before, 4 * 1024 * 1024);
+}
+
+// Lines shaped like a busy device's: messages of 8 to 288 characters.
+QList<SimulatorLogEntry> burstLines(int count)
+{
+    static const QString words = QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing elit sed do ");
+    QList<SimulatorLogEntry> lines;
+    for (int i = 0; i < count; ++i) {
+        QString message = QString::number(i) + u' ';
+        while (message.size() < 8 + (i * 97) % 280)
+            message += words;
+        message.truncate(8 + (i * 97) % 280);
+        lines << makeEntry({.message = message, .level = SimulatorLogLevel::info, .subsystem = "com.example.burst"});
+    }
+    return lines;
+}
+
+TEST_F(ConsolePanel, aBurstCostsEachBatchLessThanAFrameAndLeavesNoMemoryBehind)
+{
+    startStreaming();
+    // 50,000 lines a second, as the stream service hands them over: 10,000 every 0.2 s.
+    QList<SimulatorLogEntry> batch = burstLines(10'000);
+    std::vector<double> work;
+    std::size_t heapEarly = 0;
+    for (int i = 0; i < 40; ++i) {
+        for (SimulatorLogEntry& line : batch)
+            line.id = QUuid::createUuid();
+        const double start = threadCpuMilliseconds();
+        deliver(batch);
+        processEvents(); // laid out and drawn
+        work.push_back(threadCpuMilliseconds() - start);
+        if (i == 4)
+            heapEarly = mallinfo2().uordblks;
+    }
+    EXPECT_EQ(view->listModel()->rowCount(), 4000);
+    EXPECT_EQ(view->countLabel()->text(), "4000 entries");
+    QScrollBar* bar = view->logList()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    std::sort(work.begin(), work.end());
+    EXPECT_LT(work[work.size() / 2], 16.0) << "median ms of main-thread work per batch";
+    EXPECT_LT(qint64(mallinfo2().uordblks) - qint64(heapEarly), 1024 * 1024);
+}
+
+TEST_F(ConsolePanel, rowsOnScreenAreLaidOutAsTallAsTheirMessageBeforeTheyAreDrawn)
+{
+    startStreaming();
+    // Tabs go to tab stops: a count of characters takes this message for two lines, but it
+    // wraps to more than the four a row shows, like the plain one beside it.
+    const QString tabbed = QStringLiteral("a\t").repeated(60);
+    const QString plain = QString(400, u'p');
+    QList<SimulatorLogEntry> lines{makeEntry({.message = tabbed}), makeEntry({.message = plain})};
+    lines += burstLines(300);
+    lines += QList<SimulatorLogEntry>{makeEntry({.message = tabbed}), makeEntry({.message = plain})};
+    QListView* list = view->logList();
+    const auto height = [&](int row) {
+        return list->visualRect(view->listModel()->index(row)).height();
+    };
+
+    // No event is let through: what a paint would find.
+    deliver(lines);
+    const int last = view->listModel()->rowCount() - 1;
+    EXPECT_EQ(height(last - 1), height(last)); // at the bottom, where the list follows
+    list->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(height(0), height(1)); // scrolled to
 }
 
 TEST(ConsoleLogRowTexts, placeholdersForWhatAnEntryLacks)

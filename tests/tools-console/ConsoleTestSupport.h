@@ -7,9 +7,13 @@
 #include "tools/console/SimulatorLogStreamService.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,6 +146,73 @@ inline void runEventsFor(int milliseconds)
     while (clock.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
+
+// The marker the framer puts on a line it cut.
+inline const QString truncationMarker = QStringLiteral(" \u2026[truncated: oversized line]");
+
+// A line of more than 1,000,000 bytes as the framer hands it on: its first 1,000,000 characters
+// and the marker, message and raw line one shared text.
+inline SimulatorLogEntry cutLine(QChar fill)
+{
+    return makeEntry(
+        {.message = QString(1'000'000, fill) + truncationMarker, .level = std::nullopt, .path = std::nullopt});
+}
+
+// The bytes an entry's texts take, a raw line that shares the message's text counted once.
+inline qsizetype textBytes(const SimulatorLogEntry& entry)
+{
+    const auto size = [](const std::optional<QString>& text) {
+        return text ? text->size() : 0;
+    };
+    qsizetype characters =
+        entry.message.size() + size(entry.processImagePath) + size(entry.subsystem) + size(entry.category);
+    if (entry.raw.constData() != entry.message.constData())
+        characters += entry.raw.size();
+    return characters * qsizetype(sizeof(QChar));
+}
+
+inline qsizetype textBytes(const QList<SimulatorLogEntry>& entries)
+{
+    qsizetype bytes = 0;
+    for (const SimulatorLogEntry& entry : entries)
+        bytes += textBytes(entry);
+    return bytes;
+}
+
+// The pages of memory this process has in RAM.
+inline qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096;
+}
+
+// CPU time this thread has used, in milliseconds: work done, whatever else runs on the machine.
+inline double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest time the event loop went without serving a 5 ms timer.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_gap.restart()); });
+        m_gap.start();
+        m_timer.start(5);
+    }
+    qint64 longest() const { return std::max(m_longest, m_gap.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_gap;
+    qint64 m_longest = 0;
+};
 
 // The old-style listing of apps with display names and bundle folders, as `simctl listapps` gives.
 struct ListedApp {

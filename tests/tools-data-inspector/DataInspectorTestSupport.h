@@ -7,11 +7,12 @@
 
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "tools/data-inspector/InspectedFile.h"
-#include "tools/data-inspector/StructuredValue.h"
 #include "tools/data-inspector/JSONText.h"
+#include "tools/data-inspector/StructuredValue.h"
 
 #include <nlohmann/json.hpp>
 
+#include "platform/BackgroundWork.h"
 #include "simulator/SimulatorMutationGate.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,8 @@
 
 #include <initializer_list>
 #include <memory>
-#include <utility>
 #include <ostream>
+#include <utility>
 
 namespace quorvel {
 
@@ -84,6 +85,19 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// finishBackgroundWork, also for the files read to be shown, on the pool that quitting leaves
+// behind.
+inline bool finishInspectorWork(int timeoutMs = 10000)
+{
+    QThreadPool& shown = BackgroundWork::discardablePool();
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (!shown.waitForDone(int(deadline.remainingTime())) || !finishBackgroundWork(int(deadline.remainingTime())))
+            return false;
+    } while (shown.activeThreadCount() > 0);
+    return true;
+}
+
 // One app's data container on a scripted simulator, and the inspector models made for its files.
 struct InspectorFixture {
     static inline const QString udid = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
@@ -102,9 +116,9 @@ struct InspectorFixture {
             QDir().mkpath(container() + u'/' + QString::fromLatin1(sub));
     }
 
-    // Database reads still on a worker thread resume while the scripted simulator is there; the
-    // views and models of the test have gone already, as when the sheet closes in the middle of a load.
-    ~InspectorFixture() { EXPECT_TRUE(finishBackgroundWork()); }
+    // Reads still on a worker thread resume while the scripted simulator is there; the views and
+    // models of the test have gone already, as when the sheet closes in the middle of a load.
+    ~InspectorFixture() { EXPECT_TRUE(finishInspectorWork()); }
 
     QString container() const { return simulator.containerRoot + u'/' + udid + u'/' + bundleIdentifier; }
     QString pathOf(const QString& relativePath) const { return container() + u'/' + relativePath; }

@@ -3,16 +3,21 @@
 #include "DataInspectorTestSupport.h"
 
 #include "tools/data-inspector/DataInspectorView.h"
-#include "tools/data-inspector/ElidedTextLabel.h"
 #include "tools/data-inspector/SQLiteTableView.h"
 #include "tools/data-inspector/StructuredFile.h"
+#include "tools/data-inspector/StructuredValueTreeModel.h"
+#include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -55,15 +60,29 @@ protected:
     {
         return view->reasonLabel()->isVisibleTo(view.get()) ? view->reasonLabel()->text() : QString();
     }
+    // The rows a person sees in the value tree, top to bottom.
+    QModelIndexList shownRows() const
+    {
+        QModelIndexList rows;
+        if (StructuredValueTreeView* tree = view->treeView())
+            for (QModelIndex row = tree->treeModel().index(0, 0); row.isValid(); row = tree->indexBelow(row))
+                rows << row;
+        return rows;
+    }
+    QModelIndex shownRow(const QString& key) const
+    {
+        for (const QModelIndex& row : shownRows())
+            if (row.data().toString() == key)
+                return row;
+        return {};
+    }
     // Edits the value at a key through its pencil and the editor sheet.
     void edit(const QString& key, const QString& text, bool apply = true)
     {
-        QToolButton* pencil = nullptr;
-        for (QToolButton* button : view->findChildren<QToolButton*>())
-            if (button->accessibleName() == "Edit " + key && button->isVisibleTo(view.get()))
-                pencil = button;
-        ASSERT_NE(pencil, nullptr) << key.toStdString();
-        pencil->click();
+        ASSERT_NE(view->treeView(), nullptr);
+        const QRect pencil = view->treeView()->pencilRect(shownRow(key));
+        ASSERT_FALSE(pencil.isEmpty()) << key.toStdString();
+        QTest::mouseClick(view->treeView()->viewport(), Qt::LeftButton, {}, pencil.center());
         ValueEditorSheet* sheet = view->editorSheet();
         ASSERT_TRUE(sheet && sheet->isVisible());
         sheet->field()->clear();
@@ -74,10 +93,8 @@ protected:
     }
     QString shownValue(const QString& key) const
     {
-        for (const StructuredValueRow* row : view->findChildren<StructuredValueRow*>())
-            if (row->key() == key)
-                return StructuredValueRow::valueText(row->value());
-        return "<none>";
+        const QModelIndex row = shownRow(key);
+        return row.isValid() ? row.data(StructuredValueTreeModel::valueTextRole).toString() : "<none>";
     }
 
     std::unique_ptr<DataInspectorViewModel> model;
@@ -155,8 +172,9 @@ TEST_F(InspectorSheet, EditsCollectUntilOneSaveWritesThemAll)
     simulator.deferred.insert("get_app_container");
     auto saving = view->savePendingEdit();
     EXPECT_EQ(header(), "settings.json | JSON [Save disabled]");
-    ASSERT_TRUE(simulator.completeNext("get_app_container")); // written; the reload now looks the container up
-    EXPECT_EQ(header(), "settings.json");
+    ASSERT_TRUE(simulator.completeNext("get_app_container"));
+    // Written on a worker; the reload then looks the container up.
+    ASSERT_TRUE(runEventsUntil([&] { return header() == "settings.json"; }));
     EXPECT_NE(view->pendingEdit(), std::nullopt);
     ASSERT_TRUE(simulator.completeNext("get_app_container"));
     simulator.deferred.clear();
@@ -202,10 +220,104 @@ TEST_F(InspectorSheet, TheSearchFieldFiltersTheTree)
     QTest::keyClicks(view->searchField(), "NAME");
     EXPECT_EQ(view->searchText(), "NAME");
     QStringList shown;
-    for (const StructuredValueRow* row : view->findChildren<StructuredValueRow*>())
-        if (row->isVisibleTo(view.get()))
-            shown << row->key();
+    for (const QModelIndex& row : shownRows())
+        shown << row.data().toString();
     EXPECT_EQ(shown, (QStringList{"(root)", "profile", "name"}));
+}
+
+// MARK: big documents
+
+// About 11 MB of JSON: 20,000 small objects, 100,001 values.
+QByteArray bigDocument()
+{
+    QByteArray text = "[";
+    for (int i = 0; i < 20000; ++i)
+        text += (i ? ",\n" : "") + QByteArray(R"({"id": )") + QByteArray::number(i) + R"(, "name": "item )"
+            + QByteArray::number(i) + R"(", "enabled": true, "note": ")" + QByteArray(500, 'x') + "\"}";
+    return text + "]";
+}
+
+// The longest gap between two turns of the event loop, seen by a 50 ms timer: its 50 ms and
+// whatever held the loop up.
+class LoopProbe {
+public:
+    LoopProbe()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    qint64 longestGap() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
+TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoadsAndSaves)
+{
+    write("Documents/big.json", bigDocument());
+    model = make("Documents/big.json");
+    view = std::make_unique<DataInspectorView>(*model, [this] { ++closes; });
+    view->resize(480, 420);
+
+    auto loading = std::make_unique<LoopProbe>();
+    view->show();
+    bool sawProgress = false;
+    ASSERT_TRUE(runEventsUntil(
+        [&] {
+            const auto* indicator = view->findChild<QProgressBar*>();
+            sawProgress |= indicator && indicator->isVisibleTo(view.get()) && indicator->accessibleName() == "Loading";
+            return model->state().is<DataInspectorLoadState::Loaded>();
+        },
+        60000));
+    processEvents(); // the tree's first layout and paint
+    const qint64 longestWhileLoading = loading->longestGap();
+    loading.reset();
+
+    EXPECT_TRUE(sawProgress);
+    EXPECT_EQ(shownValue("(root)"), "20000 items");
+    EXPECT_EQ(shownRows().size(), 100001);
+
+    edit("id", "-1");
+    const LoopProbe saving;
+    auto save = view->savePendingEdit();
+    ASSERT_TRUE(runEventsUntil([&] { return save.isReady(); }, 60000));
+    processEvents();
+    const qint64 longestWhileSaving = saving.longestGap();
+    EXPECT_EQ(header(), "big.json | JSON");
+    EXPECT_EQ(shownValue("id"), "-1");
+
+    // 85 to 155 ms here (the tree's first layout; a reload after the save), where reading the file
+    // on the main thread made it 480 and writing it 380 to 630. The bound leaves room for a busy
+    // machine.
+    EXPECT_LT(longestWhileLoading, 250);
+    EXPECT_LT(longestWhileSaving, 250);
+}
+
+TEST_F(InspectorSheet, CloseWorksWhileABigDocumentLoads)
+{
+    write("Documents/big.json", bigDocument());
+    model = make("Documents/big.json");
+    view = std::make_unique<DataInspectorView>(*model, [this] {
+        // The presenter lets the sheet and its model go while the file is still being read.
+        ++closes;
+        EXPECT_TRUE(model->state().is<DataInspectorLoadState::Loading>());
+        view.release()->deleteLater();
+        model.reset();
+    });
+    const QPointer<DataInspectorView> sheet = view.get();
+    view->show();
+    // Clicked from the event loop, as a person's click would come.
+    QTimer::singleShot(0, view->closeButton(), [button = view->closeButton()] { button->click(); });
+    ASSERT_TRUE(runEventsUntil([&] { return closes == 1; }));
+    EXPECT_TRUE(finishInspectorWork());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet, nullptr);
+    EXPECT_EQ(model, nullptr);
 }
 
 // MARK: the database pane

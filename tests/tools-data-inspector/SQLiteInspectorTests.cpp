@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "tools/data-inspector/SQLiteInspector.h"
+#include "tools/data-inspector/SQLiteTableView.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <QFile>
 
 #include <sqlite3.h>
+
+#include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -66,6 +70,20 @@ const SQLiteInspector::TableInfo* table(const SQLiteInspector::Database& databas
         if (info.name == name)
             return &info;
     return nullptr;
+}
+
+// The bytes a page keeps of its cells' texts and blobs.
+qsizetype bytesKept(const SQLiteInspector::Page& page)
+{
+    qsizetype bytes = 0;
+    for (const auto& row : page)
+        for (const auto& cell : row) {
+            if (const auto* text = std::get_if<QString>(&cell.value))
+                bytes += text->size() * qsizetype(sizeof(QChar));
+            else if (const auto* blob = std::get_if<Cell::Blob>(&cell.value))
+                bytes += blob->preview.size();
+        }
+    return bytes;
 }
 
 QStringList names(const QList<SQLiteInspector::TableInfo>& tables)
@@ -231,6 +249,9 @@ protected:
         db.insert("cells", 3, QByteArray(), false);
         db.insert("cells", 4, QByteArray("before\0after", 12), true);
         db.exec("INSERT INTO cells VALUES (5, NULL), (6, 2.5), (-7, ''), (8, 10000000000);");
+        db.insert("cells", 9, QByteArray(4096, 'a'), true);
+        db.insert("cells", 10, QByteArray(4097, 'b'), true);
+        db.insert("cells", 11, "cut" + QByteArray(1, '\0') + QByteArray(9000, 'c'), true);
     }
 
     TempDir dir;
@@ -241,7 +262,7 @@ TEST_F(SQLiteInspectorPages, CellsKeepTheirTypesBlobsTheirFirst4096BytesAndTextE
 {
     const auto page = SQLiteInspector::rows(fileAt(path), "cells", 0, 200);
     ASSERT_TRUE(page.has_value()) << page.error().message().toStdString();
-    ASSERT_EQ(page->size(), 8);
+    ASSERT_EQ(page->size(), 11);
     EXPECT_EQ(page->at(0),
               (SQLiteInspector::Row{Cell{std::int64_t(1)}, Cell{Cell::Blob{QByteArray(4096, '\x01'), 4096}}}));
     EXPECT_EQ(page->at(1)[1], (Cell{Cell::Blob{QByteArray(4096, '\x02'), 4097}}));
@@ -251,6 +272,10 @@ TEST_F(SQLiteInspectorPages, CellsKeepTheirTypesBlobsTheirFirst4096BytesAndTextE
     EXPECT_EQ(page->at(5)[1], Cell{2.5});
     EXPECT_EQ(page->at(6), (SQLiteInspector::Row{Cell{std::int64_t(-7)}, Cell{QString()}}));
     EXPECT_EQ(page->at(7)[1], Cell{std::int64_t(10000000000)});
+    // A text keeps up to 4096 bytes; a longer one only its size, unless it ends at a NUL before.
+    EXPECT_EQ(page->at(8)[1], Cell{QString(4096, u'a')});
+    EXPECT_EQ(page->at(9)[1], Cell{Cell::LongText{4097}});
+    EXPECT_EQ(page->at(10)[1], Cell{QStringLiteral("cut")});
 }
 
 TEST_F(SQLiteInspectorPages, PagesFollowTheOffsetAndTheLimitIsKeptWithinOneTo200)
@@ -304,6 +329,69 @@ TEST(SQLiteInspectorLimits, AViewThatNeverEndsIsStoppedAtTheTimeLimit)
     ASSERT_FALSE(page.has_value());
     EXPECT_EQ(page.error().message(), "Query failed: It was stopped after running for 0.2 seconds.");
     EXPECT_LT(timer.elapsed(), 5000);
+}
+
+// Views whose rows are huge, slow or endless, beside a table listed after them: describing the
+// database and reading a page each end at the time limit, give or take one row, and a page keeps
+// only the size of a huge text.
+TEST(SQLiteInspectorLimits, DescribingAndPagingEndAtTheTimeLimitWhateverTheRowsCost)
+{
+    constexpr auto limit = 400ms;
+    constexpr qint64 latest = 800; // ms: the limit and a row's worth of slack
+    const QString stopped = "Query failed: It was stopped after running for 0.4 seconds.";
+    struct Case {
+        const char* name;
+        const char* views;
+        const char* paged;
+        std::int64_t count; // of the paged view
+        std::optional<QString> firstCell; // of the page; none when the page runs out of time
+    };
+    const std::vector<Case> cases{
+        {"20 rows of 4 MB text",
+         "CREATE VIEW huge AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 20) "
+         "SELECT n, printf('%.*c', 4000000, 'x') AS body FROM c;",
+         "huge", 20, "<4000000 bytes>"},
+        // About 50 ms a row, in a few instructions each: 40 rows are far past the limit.
+        {"rows slow to compute",
+         "CREATE VIEW slow AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 40) "
+         "SELECT n FROM c WHERE length(hex(randomblob(10000000))) > 0;",
+         "slow", 0, std::nullopt},
+        {"three endless views",
+         "CREATE VIEW endless1 AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT n FROM c WHERE n < 0;"
+         "CREATE VIEW endless2 AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT n FROM c WHERE n < 0;"
+         "CREATE VIEW endless3 AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT n FROM c WHERE n < 0;",
+         "endless2", 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.filePath("views.sqlite");
+        {
+            Writer db(path);
+            db.exec("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2);");
+            db.exec(c.views);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const auto database = SQLiteInspector::inspect(fileAt(path), limit);
+        EXPECT_LT(timer.elapsed(), latest) << "describing";
+        ASSERT_TRUE(database.has_value()) << database.error().message().toStdString();
+        EXPECT_EQ(table(*database, "t")->rowCount, 2);
+        EXPECT_EQ(table(*database, c.paged)->rowCount, c.count);
+
+        timer.restart();
+        const auto page = SQLiteInspector::rows(fileAt(path), c.paged, 0, 200, limit);
+        EXPECT_LT(timer.elapsed(), latest) << "paging";
+        if (!c.firstCell) {
+            ASSERT_FALSE(page.has_value());
+            EXPECT_EQ(page.error().message(), stopped);
+            continue;
+        }
+        ASSERT_TRUE(page.has_value()) << page.error().message().toStdString();
+        ASSERT_EQ(page->size(), c.count);
+        EXPECT_EQ(SQLiteTableView::cellText(page->front()[1]).left(40), *c.firstCell);
+        EXPECT_LT(bytesKept(*page), 64 * 1024);
+    }
 }
 
 TEST(SQLiteInspectorLimits, ADatabaseLockedByAWriterIsBusy)

@@ -32,6 +32,7 @@ TEST(SQLiteCellText, ShowsEachCellKind)
         {Cell{Cell::Blob{QByteArray(4096, '\x0a'), 4096}},
          "<4096 bytes: " + QString(QByteArray(4096, '\x0a').toHex()) + ">"},
         {Cell{Cell::Blob{QByteArray(4096, '\x0a'), 5000}}, "<5000 bytes>"},
+        {Cell{Cell::LongText{40000000}}, "<40000000 bytes>"},
     };
     for (const auto& [cell, text] : cases)
         EXPECT_EQ(SQLiteTableView::cellText(cell), text);
@@ -46,7 +47,9 @@ protected:
                 "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 450) "
                 "INSERT INTO numbers SELECT n, 'row ' || n FROM c;"
                 "CREATE TABLE empty (a, b);"
-                "CREATE TABLE other (x); INSERT INTO other VALUES ('first');");
+                "CREATE TABLE other (x); INSERT INTO other VALUES ('first');"
+                "CREATE TABLE notes (body); INSERT INTO notes VALUES (printf('%.*c', 4096, 'a')), "
+                "(printf('%.*c', 40000, 'b')), ('short');");
         model = make("Library/store.sqlite");
         await(model->load());
     }
@@ -114,6 +117,17 @@ TEST_F(TableRows, AnEmptyTableShowsItsHeaderAlone)
     ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(seen(), "0 rows");
     EXPECT_EQ(view->grid()->model()->columnCount(), 2);
+}
+
+TEST_F(TableRows, ATextLongerThan4096BytesShowsItsSizeAsALongBlobDoes)
+{
+    show("notes");
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(seen(), "3 rows");
+    const QAbstractItemModel* grid = view->grid()->model();
+    EXPECT_EQ(grid->index(0, 0).data().toString(), QString(4096, u'a'));
+    EXPECT_EQ(grid->index(1, 0).data().toString().left(40), "<40000 bytes>");
+    EXPECT_EQ(grid->index(2, 0).data().toString(), "short");
 }
 
 TEST_F(TableRows, AFailedPageKeepsTheRowsAndTheNextPageClearsTheError)

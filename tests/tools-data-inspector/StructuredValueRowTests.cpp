@@ -2,11 +2,14 @@
 // pencil.
 #include "DataInspectorTestSupport.h"
 
-#include "tools/data-inspector/ElidedTextLabel.h"
 #include "tools/data-inspector/StructuredValueRow.h"
+#include "tools/data-inspector/StructuredValueRowDelegate.h"
+#include "tools/data-inspector/StructuredValueTreeModel.h"
+#include "tools/data-inspector/StructuredValueTreeView.h"
 
-#include <QLabel>
-#include <QToolButton>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -24,79 +27,110 @@ struct Edit {
     V value;
 };
 
-// A root row in a shown window, as the inspector places it.
+// The tree in a shown window, as the inspector places it, tall enough for every row.
 struct Tree {
-    explicit Tree(V value, QString search = {}, bool editable = true)
+    explicit Tree(V value, QString search = {}, bool editable = true, Row::CollapsedPlaces places = nullptr)
+        : tree(std::move(value)), collapsed(places ? places : std::make_shared<QSet<QString>>()), view(collapsed)
     {
-        root = new Row(Row::Options{.key = "(root)",
-                                    .value = std::move(value),
-                                    .depth = 0,
-                                    .path = {},
-                                    .searchText = std::move(search),
-                                    .editable = editable,
-                                    .onEdit =
-                                        [this](const StructuredValue::Path& path, const V& v) {
-                                            edits.push_back({path, v});
-                                        },
-                                    .collapsed = collapsed},
-                       &window);
-        window.show();
+        QObject::connect(&view, &StructuredValueTreeView::editRequested,
+                         [this](const StructuredValue::Path& path, const V& v) {
+                             edits.push_back({path, v});
+                         });
+        view.setSearchText(search);
+        view.setTree(&tree, editable);
+        view.resize(480, 600);
+        view.show();
+        processEvents();
     }
 
-    // Every row a person sees, depth first, as "key: type value".
+    // Every row a person sees, top to bottom, as "key: type value".
     QStringList seen() const
     {
         QStringList lines;
-        std::function<void(const Row*)> walk = [&](const Row* row) {
-            if (!row->isVisibleTo(&window))
-                return;
-            lines << QString(row->depth() * 2, u' ') + row->key() + ": " + Row::typeName(row->value()) + " "
-                    + row->findChildren<ElidedTextLabel*>(QString(), Qt::FindDirectChildrenOnly).value(0)->fullText();
-            for (const Row* child : row->childRows())
-                walk(child);
-        };
-        walk(root);
+        for (QModelIndex row = view.treeModel().index(0, 0); row.isValid(); row = view.indexBelow(row)) {
+            int depth = 0;
+            for (QModelIndex up = row.parent(); up.isValid(); up = up.parent())
+                ++depth;
+            lines << QString(depth * 2, u' ') + row.data().toString() + ": "
+                    + row.data(StructuredValueTreeModel::typeNameRole).toString() + " "
+                    + row.data(StructuredValueTreeModel::valueTextRole).toString();
+        }
         return lines;
     }
 
-    QToolButton* button(const QString& accessibleName) const
+    // The row a person sees with this key.
+    QModelIndex row(const QString& key) const
     {
-        for (QToolButton* button : window.findChildren<QToolButton*>())
-            if (button->accessibleName() == accessibleName && button->isVisibleTo(&window))
-                return button;
-        return nullptr;
+        for (QModelIndex row = view.treeModel().index(0, 0); row.isValid(); row = view.indexBelow(row))
+            if (row.data().toString() == key)
+                return row;
+        return {};
+    }
+    QRect pencil(const QString& key) const { return view.pencilRect(row(key)); }
+    void click(const QRect& area) { QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, area.center()); }
+    // The tooltip shown for the mouse resting at a point of the tree.
+    QString tooltipAt(const QPoint& point)
+    {
+        QHelpEvent event(QEvent::ToolTip, point, view.viewport()->mapToGlobal(point));
+        QCoreApplication::sendEvent(view.viewport(), &event);
+        const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return text;
     }
 
-    QWidget window;
-    Row::CollapsedPlaces collapsed = std::make_shared<QSet<QString>>();
-    Row* root = nullptr;
+    V tree;
+    Row::CollapsedPlaces collapsed;
+    StructuredValueTreeView view;
     std::vector<Edit> edits;
 };
 
 TEST(StructuredValueRow, ShowsEachKindWithItsTypeAndUnsingularisedCounts)
 {
-    const Tree tree(pairs({{"list", V::array({V::integer(-3)})},
-                           {"none", pairs({})},
-                           {"bytes", V::data("x")},
-                           {"real", V::real(2)},
-                           {"flag", V::boolean(true)},
-                           {"nothing", V::null()},
-                           {"text", V::string("line one\nline two")}}));
+    Tree tree(pairs({{"list", V::array({V::integer(-3)})},
+                     {"none", pairs({})},
+                     {"bytes", V::data("x")},
+                     {"real", V::real(2)},
+                     {"flag", V::boolean(true)},
+                     {"nothing", V::null()},
+                     {"text", V::string("line one\nline two")}}));
     EXPECT_EQ(tree.seen(),
               (QStringList{"(root): Dictionary 7 keys", "  list: Array 1 items", "    [0]: Number -3",
                            "  none: Dictionary 0 keys", "  bytes: Data 1 bytes", "  real: Number 2.0",
                            "  flag: Boolean true", "  nothing: Null null", "  text: String line one\nline two"}));
-    // The empty dictionary still has its disclosure button.
-    EXPECT_NE(tree.button("Collapse none"), nullptr);
+    // The empty dictionary still has its disclosure, and it flips; a leaf has none.
+    ASSERT_FALSE(tree.view.disclosureRect(tree.row("none")).isEmpty());
+    EXPECT_TRUE(tree.view.isRowExpanded(tree.row("none")));
+    tree.click(tree.view.disclosureRect(tree.row("none")));
+    EXPECT_FALSE(tree.view.isRowExpanded(tree.row("none")));
+    EXPECT_TRUE(tree.view.disclosureRect(tree.row("flag")).isEmpty());
+}
+
+TEST(StructuredValueRow, ALongValueIsCutOnOneLineAndShownWholeInItsTooltip)
+{
+    const QString text = QString("word ").repeated(60) + "\nend";
+    Tree tree(pairs({{"text", V::string(text)}, {"short", V::string("brief")}}));
+    const QModelIndex row = tree.row("text");
+    const QRect area = tree.view.rowDelegate().valueTextRect(tree.view.visualRect(row), row);
+    const QString shown = tree.view.rowDelegate().shownValueText(row, area.width());
+    EXPECT_TRUE(shown.endsWith(u'\u2026')) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(u'\n'));
+    EXPECT_EQ(tree.tooltipAt(area.center()), text);
+    const QModelIndex brief = tree.row("short");
+    EXPECT_EQ(tree.view.rowDelegate().shownValueText(
+                  brief, tree.view.rowDelegate().valueTextRect(tree.view.visualRect(brief), brief).width()),
+              "brief");
 }
 
 TEST(StructuredValueRow, PathsAndDepthsFollowThePlaceInTheTree)
 {
     const Tree tree(V::array({pairs({{"k", V::array({V::string("deep")})}})}));
-    const Row* inner = tree.root->childRows()[0]->childRows()[0]->childRows()[0];
-    EXPECT_EQ(inner->key(), "[0]");
-    EXPECT_EQ(inner->depth(), 3);
-    EXPECT_EQ(inner->path(), (StructuredValue::Path{P::index(0), P::key("k"), P::index(0)}));
+    const QModelIndex root = tree.view.treeModel().index(0, 0);
+    const QModelIndex inner = tree.view.indexBelow(tree.view.indexBelow(tree.view.indexBelow(root)));
+    EXPECT_EQ(tree.seen().value(3), "      [0]: String deep");
+    EXPECT_EQ(inner.data().toString(), "[0]");
+    EXPECT_EQ(tree.view.treeModel().path(inner), (StructuredValue::Path{P::index(0), P::key("k"), P::index(0)}));
+    // Each level indents 14 points.
+    EXPECT_EQ(tree.view.visualRect(inner).left() - tree.view.visualRect(root).left(), 3 * Row::indentPerLevel);
 }
 
 struct SearchCase {
@@ -143,22 +177,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StructuredValueRow, TheDisclosureHidesChildrenAndItsPlaceSurvivesARebuild)
 {
     Tree tree(account);
-    QToolButton* collapse = tree.button("Collapse profile");
-    ASSERT_NE(collapse, nullptr);
-    collapse->click();
+    ASSERT_TRUE(tree.view.isRowExpanded(tree.row("profile")));
+    tree.click(tree.view.disclosureRect(tree.row("profile")));
     EXPECT_EQ(tree.seen(),
               (QStringList{"(root): Dictionary 2 keys", "  profile: Dictionary 2 keys", "  version: Number 2"}));
-    EXPECT_NE(tree.button("Expand profile"), nullptr);
+    EXPECT_FALSE(tree.view.isRowExpanded(tree.row("profile")));
 
     // A search keeps the collapsed container (a key below matches) with its children hidden.
-    tree.root->setSearchText("name");
+    tree.view.setSearchText("name");
     EXPECT_EQ(tree.seen(), (QStringList{"(root): Dictionary 2 keys", "  profile: Dictionary 2 keys"}));
 
     // Built again for a new value, the place is still folded.
-    QWidget window;
-    const Row again(Row::Options{.key = "(root)", .value = account, .collapsed = tree.collapsed}, &window);
-    EXPECT_FALSE(again.childRows()[0]->isExpanded());
-    EXPECT_TRUE(again.isExpanded());
+    const Tree again(pairs({{"profile", pairs({{"name", V::string("Grace")}})}}), {}, true, tree.collapsed);
+    EXPECT_EQ(again.seen(), (QStringList{"(root): Dictionary 1 keys", "  profile: Dictionary 1 keys"}));
+    EXPECT_TRUE(again.view.isRowExpanded(again.row("(root)")));
+
+    // Unfolded, its children come back.
+    tree.view.setSearchText("");
+    tree.click(tree.view.disclosureRect(tree.row("profile")));
+    EXPECT_EQ(tree.seen().size(), 6);
 }
 
 TEST(StructuredValueRow, OnlyScalarsOfAnEditableDocumentOfferThePencil)
@@ -172,19 +209,43 @@ TEST(StructuredValueRow, OnlyScalarsOfAnEditableDocumentOfferThePencil)
                      {"nothing", V::null()},
                      {"list", V::array({})}}));
     for (const char* key : {"text", "count", "ratio", "on"})
-        EXPECT_NE(tree.button(QStringLiteral("Edit ") + key), nullptr) << key;
+        EXPECT_FALSE(tree.pencil(key).isEmpty()) << key;
     for (const char* key : {"when", "blob", "nothing", "list", "(root)"})
-        EXPECT_EQ(tree.button(QStringLiteral("Edit ") + key), nullptr) << key;
+        EXPECT_TRUE(tree.pencil(key).isEmpty()) << key;
 
-    QToolButton* pencil = tree.button("Edit ratio");
-    EXPECT_EQ(pencil->toolTip(), "Edit Value");
-    pencil->click();
+    EXPECT_EQ(tree.tooltipAt(tree.pencil("ratio").center()), "Edit Value");
+    tree.click(tree.pencil("ratio"));
     ASSERT_EQ(tree.edits.size(), 1u);
     EXPECT_EQ(tree.edits[0].path, (StructuredValue::Path{P::key("ratio")}));
     EXPECT_EQ(tree.edits[0].value, V::real(0.5));
+    // Beside the pencil nothing edits.
+    tree.click(tree.view.visualRect(tree.row("ratio")).adjusted(0, 0, -40, 0));
+    EXPECT_EQ(tree.edits.size(), 1u);
 
     const Tree readOnly(pairs({{"text", V::string("a")}}), {}, /*editable=*/false);
-    EXPECT_EQ(readOnly.button("Edit text"), nullptr);
+    EXPECT_TRUE(readOnly.pencil("text").isEmpty());
+}
+
+// An array of small dictionaries, all of it expanded: the tree view lays out every row.
+TEST(StructuredValueTree, ShowingABigTreeTakesTimeLinearInItsSize)
+{
+    const auto document = [](int count) {
+        V::Array elements;
+        for (int i = 0; i < count; ++i)
+            elements.push_back(pairs({{"id", V::integer(i)}, {"name", V::string("item")}, {"on", V::boolean(true)}}));
+        return V::array(std::move(elements));
+    };
+    const V small = document(10000);
+    const V large = document(40000);
+    StructuredValueTreeView view(nullptr);
+    const double growth = growthOverFourfoldInput([&](int scale) {
+        view.setTree(scale == 1 ? &small : &large, true);
+        ASSERT_EQ(view.treeModel().rowCount(view.treeModel().index(0, 0)), scale == 1 ? 10000 : 40000);
+        ASSERT_TRUE(view.isExpanded(view.treeModel().index(scale * 10000 - 1, 0, view.treeModel().index(0, 0))));
+        view.setTree(nullptr, true);
+    });
+    // Linear work measures 6 to 9 here, more than 4 from the caches; the quadratic kind measured 22.
+    EXPECT_LT(growth, 12.0);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stop_token>
 
 using namespace quorvel;
 using quorvel::test::pairs;
@@ -34,6 +35,65 @@ QStringList keys(const V& value)
     for (const auto& pair : *value.asDictionary())
         names << pair.key;
     return names;
+}
+
+TEST(JSONTextParse, BuildsWhatNlohmannsOwnParserBuilds)
+{
+    for (const char* text : {"0", "-1.5e3", "\"text\"", "null", "[]", "{}", "[1, [2, [3, {}]], {\"a\": [true, null]}]",
+                             R"({"a": 1, "b": {"c": [1, 2, {"d": "e"}]}, "f": []})",
+                             // A repeated key keeps its place and takes the later value.
+                             R"({"a": 1, "b": 2, "a": {"c": [3]}})", R"([{"k": 1, "k": 2}, {"k": 3}])"}) {
+        const auto parsed = JSONText::parse(QByteArray(text));
+        ASSERT_TRUE(parsed.has_value()) << text;
+        EXPECT_EQ(*parsed, nlohmann::json::parse(text)) << text;
+    }
+    const auto malformed = JSONText::parse(QByteArray(R"({"a": })"));
+    ASSERT_FALSE(malformed.has_value());
+    EXPECT_TRUE(malformed.error().startsWith("[json.exception.parse_error.101] parse error at line 1, column 7"));
+}
+
+TEST(JSONTextParse, TakesUpTo513LevelsWithNothingInTheDeepestOne)
+{
+    const auto nested = [](int depth, const QByteArray& inner) {
+        return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
+    };
+    const QString tooDeep = QStringLiteral("The document is nested more than 512 levels deep.");
+    EXPECT_TRUE(JSONText::parse(nested(513, {})).has_value());
+    EXPECT_EQ(JSONText::parse(nested(514, {})).error(), tooDeep);
+    EXPECT_TRUE(JSONText::parse(nested(512, "1")).has_value());
+    EXPECT_EQ(JSONText::parse(nested(513, "1")).error(), tooDeep);
+    EXPECT_EQ(JSONText::parse(nested(512, R"({"k": 1})")).error(), tooDeep);
+}
+
+TEST(JSONTextParse, TimeGrowsLinearlyWithAnArrayOfObjects)
+{
+    const auto document = [](int count) {
+        QByteArray text = "[";
+        for (int i = 0; i < count; ++i)
+            text += (i ? ",\n" : "") + QByteArray(R"({"id": )") + QByteArray::number(i)
+                + R"(, "name": "item", "enabled": true})";
+        return text + "]";
+    };
+    const QByteArray small = document(20000);
+    const QByteArray large = document(80000);
+    const double growth = test::growthOverFourfoldInput([&](int scale) {
+        const auto parsed = JSONText::parse(scale == 1 ? small : large);
+        ASSERT_TRUE(parsed.has_value());
+        ASSERT_EQ(parsed->size(), scale == 1 ? 20000u : 80000u);
+    });
+    EXPECT_LT(growth, 8.0);
+}
+
+TEST(JSONTextParse, AStopRequestEndsIt)
+{
+    QByteArray text = "[";
+    for (int i = 0; i < 100000; ++i)
+        text += "1,";
+    text += "1]";
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(JSONText::parse(text, stop.get_token()).has_value());
+    EXPECT_TRUE(JSONText::parse(text).has_value());
 }
 
 TEST(StructuredValueConversion, JSONNumbersKeepTheirKindAndBooleansStayBooleans)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -259,6 +260,65 @@ TEST(GPXRouteParserTest, TakesExactlyTheSizeLimit)
     exact.append(' ');
     EXPECT_EQ(GPXRouteParser::parse(exact, "big.gpx").error(),
               LocationSimulationError(LocationSimulationError::GPXTooLarge{26214400}));
+}
+
+// ` a0="" a1="" …`
+QString attributes(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + QString::number(i) + "=\"\"";
+    return text;
+}
+
+// Qt's reader takes minutes over 200,000 attributes on one element: such documents are refused
+// after one linear look, whatever hides them, and those within the bounds still read.
+TEST(GPXRouteParserTest, RefusesDocumentsBeyondItsBoundsQuickly)
+{
+    const QString tooManyAttributes = "error: The GPX file has an element with more than 64 attributes. "
+                                      "Simplify the GPX file.";
+    const QString crowdedPoint = track(point("lat=\"1\" lon=\"2\"" + attributes(200'000)));
+    QString rootDeclarations;
+    for (int i = 0; i < 62; ++i)
+        rootDeclarations += " xmlns:p" + QString::number(i) + "=\"urn:p" + QString::number(i) + "\"";
+    const struct {
+        const char* name;
+        QByteArray document;
+        QString expected;
+    } cases[] = {
+        {"200,000 attributes on one point", gpx(crowdedPoint), tooManyAttributes},
+        {"the same in UTF-16",
+         QStringEncoder(QStringConverter::Utf16LE,
+                        QStringConverter::Flag::WriteBom)(QString::fromUtf8(gpx(crowdedPoint))),
+         tooManyAttributes},
+        {"behind a document type whose comment, literal and instruction hold quotes and brackets",
+         withDoctype("<!DOCTYPE gpx [<!-- ' --><!ATTLIST gpx note CDATA \"]>'\"><?pi ]> ' ?>]>", crowdedPoint),
+         tooManyAttributes},
+        {"a document type whose literal never ends", withDoctype("<!DOCTYPE gpx SYSTEM \"gpx.dtd>", onePoint),
+         message(Code::gpxMalformedXML)},
+        {"default attributes a document type declares",
+         withDoctype("<!DOCTYPE gpx [<!ATTLIST trkpt" + QString(attributes(200'000)).replace("=", " CDATA ") + ">]>",
+                     onePoint),
+         tooManyAttributes},
+        {"64 attributes with the root's namespace declaration",
+         gpx(track(point("lat=\"1\" lon=\"2\"" + attributes(61)))), "a [1] w0 r0 t0 e0"},
+        {"65 attributes", gpx(track(point("lat=\"1\" lon=\"2\"" + attributes(62)))), tooManyAttributes},
+        {"declarations of enclosing elements count", gpx(onePoint, " xmlns=\"" + gpx11 + "\"" + rootDeclarations),
+         tooManyAttributes},
+        {"attributes in a comment or CDATA section are text",
+         gpx("<!--" + crowdedPoint + "--><extensions><![CDATA[" + crowdedPoint + "]]></extensions>" + onePoint),
+         "a [1] w0 r0 t0 e0"},
+        {"more than 2,000,000 elements", gpx(onePoint + QString("<a/>").repeated(2'000'000)),
+         "error: The GPX file has more than 2000000 elements. Simplify the GPX file."},
+        {"not text in its declared encoding", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><gpx>\xff</gpx>",
+         message(Code::gpxMalformedXML)},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(summary(GPXRouteParser::parse(c.document, "a.gpx")), c.expected) << c.name;
+        EXPECT_LT(timer.elapsed(), 2000) << c.name;
+    }
 }
 
 TEST(GPXTimestampTest, ReadsOnlyTheCanonicalFormStrictly)

@@ -1,9 +1,13 @@
 // Both Location models over the shared selection and a scripted simulator.
 #include "LocationTestSupport.h"
 
+#include "platform/BackgroundWork.h"
+
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSemaphore>
+#include <QThread>
 
 #include <atomic>
 
@@ -63,7 +67,7 @@ protected:
 
     void SetUp() override
     {
-        loadFile = [this](const QUrl& url) -> std::expected<GPXParseResult, LocationSimulationError> {
+        loadFile = [this](const QUrl& url, std::stop_token) -> std::expected<GPXParseResult, LocationSimulationError> {
             ++loads;
             if (url.fileName() == "bad.gpx")
                 return std::unexpected(Code::gpxMalformedXML);
@@ -243,7 +247,7 @@ TEST_F(PointModel, SavesPresetsReportingTheFirstProblem)
 TEST_F(RoutesModel, ImportsOneFileAtATimeOffTheMainThread)
 {
     QSemaphore gate;
-    loadFile = [&](const QUrl& url) -> std::expected<GPXParseResult, LocationSimulationError> {
+    loadFile = [&](const QUrl& url, std::stop_token) -> std::expected<GPXParseResult, LocationSimulationError> {
         ++loads;
         gate.acquire();
         if (url.fileName() == "bad.gpx")
@@ -267,6 +271,40 @@ TEST_F(RoutesModel, ImportsOneFileAtATimeOffTheMainThread)
     EXPECT_EQ(routes->importState(),
               (LocationRouteImportState{LocationRouteImportState::Failed{Code::gpxMalformedXML}}));
     EXPECT_EQ(routes->loadedRoute()->route.name, "Walk") << "a failed import keeps the route on screen";
+}
+
+// Quit must not wait for a file nobody will see: the model's end stops the reading.
+TEST_F(RoutesModel, AnImportStopsWhenTheModelGoes)
+{
+    TempDir dir;
+    // Within every bound, and slow for the reader: elements of 63 attributes, 25 MB of them.
+    QByteArray element = "<a";
+    for (int i = 0; i < 62; ++i)
+        element += " a" + QByteArray::number(i) + "=''";
+    element += "/>";
+    QByteArray document = "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/>";
+    document += element.repeated((20'000'000 - document.size()) / element.size());
+    document += "</trkseg></trk></gpx>";
+    writeFile(dir.filePath("slow.gpx"), document);
+    const QUrl url = QUrl::fromLocalFile(dir.filePath("slow.gpx"));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(GPXRouteParser::parse(url));
+    const qint64 wholeRead = timer.elapsed();
+
+    QSemaphore started;
+    loadFile = [&](const QUrl& url, std::stop_token stop) {
+        started.release();
+        return GPXRouteParser::parse(url, stop);
+    };
+    auto importing = routes->importRoute(url);
+    started.acquire();
+    QThread::msleep(wholeRead / 3); // well into the document
+    model.reset();
+    routes = nullptr;
+    timer.restart();
+    ASSERT_TRUE(BackgroundWork::discardablePool().waitForDone(60000));
+    EXPECT_LT(timer.elapsed(), wholeRead / 3) << "a whole read takes " << wholeRead << " ms";
 }
 
 TEST_F(RoutesModel, AnImportClearsAShownOutcomeButNeverACommandInFlight)

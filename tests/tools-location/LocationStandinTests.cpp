@@ -43,7 +43,7 @@ protected:
             *selection, LocationRouteService(makeProcessRunClosure()),
             LocationRouteLibrary(LocationPersistence(defaults.get(), LocationRouteLibrary::key),
                                  dir.filePath("support/Routes")),
-            [](const QUrl& url) { return GPXRouteParser::parse(url); });
+            [](const QUrl& url, std::stop_token stop) { return GPXRouteParser::parse(url, stop); });
         routes = routesModel.get();
         model = std::make_unique<LocationSimulatorViewModel>(
             *selection, LocationSimulatorService(makeProcessRunClosure()),

@@ -50,8 +50,8 @@ inline LocationRoute routeOf(const QString& name, QList<QList<std::pair<double, 
 struct LocationFixture : SelectionFixture {
     std::unique_ptr<LocationSimulatorViewModel> model;
     LocationRoutesViewModel* routes = nullptr;
-    std::function<std::expected<GPXParseResult, LocationSimulationError>(const QUrl&)> loadFile = [](const QUrl& url) {
-        return GPXRouteParser::parse(url);
+    LocationRoutesViewModel::LoadFile loadFile = [](const QUrl& url, std::stop_token stop) {
+        return GPXRouteParser::parse(url, stop);
     };
     std::optional<bool> copyAnswer = true; // what the pasteboard answers
     QStringList copied;
@@ -69,7 +69,7 @@ struct LocationFixture : SelectionFixture {
             *selection, LocationRouteService(simulator.closure()),
             LocationRouteLibrary(LocationPersistence(defaults.get(), LocationRouteLibrary::key),
                                  folder.filePath(QStringLiteral("support/Routes"))),
-            [this](const QUrl& url) { return loadFile(url); });
+            [this](const QUrl& url, std::stop_token stop) { return loadFile(url, stop); });
         routes = routesModel.get();
         model = std::make_unique<LocationSimulatorViewModel>(
             *selection, LocationSimulatorService(simulator.closure()),

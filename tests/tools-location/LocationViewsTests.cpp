@@ -391,7 +391,7 @@ TEST_F(LocationViews, BootsAndShutdownsKeepSelectionAndOperationsCurrent)
 
 TEST_F(LocationViews, RouteModeInspectsAndStartsADroppedFile)
 {
-    loadFile = [](const QUrl&) -> std::expected<GPXParseResult, LocationSimulationError> {
+    loadFile = [](const QUrl&, std::stop_token) -> std::expected<GPXParseResult, LocationSimulationError> {
         LocationRoute route = routeOf("Lake Loop", {{{0, 0}, {0, 0.01}}, {{0, 0.02}, {0, 0.03}}, {{0, 0.04}}});
         const QDateTime start(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
         int i = 0;

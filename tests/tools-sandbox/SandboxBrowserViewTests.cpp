@@ -309,7 +309,9 @@ TEST_F(Page, InspectHandsTheInspectorTheFileAndLiveChecks)
     EXPECT_EQ(inspection.relativePath, "Documents/a.txt");
     EXPECT_EQ(inspection.fileName, "a.txt");
     ASSERT_TRUE(view->inspectorSheet());
-    EXPECT_EQ(view->inspectorSheet()->size(), QSize(480, 420));
+    // Never smaller than the inspector's own size, and opened wider so that a table's columns show.
+    EXPECT_EQ(view->inspectorSheet()->minimumSize(), QSize(480, 420));
+    EXPECT_GT(view->inspectorSheet()->width(), 480);
     EXPECT_TRUE(inspection.isSimulatorBooted());
     EXPECT_TRUE(inspection.isAppInstalled());
     shutDown("A");

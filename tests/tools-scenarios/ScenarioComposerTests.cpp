@@ -373,6 +373,25 @@ TEST_F(ComposerViewTest, RouteInputsFollowTheRecentRoutes)
     EXPECT_EQ(added[0], K(K::RunLocationRoute{recorded->id, 5}));
 }
 
+TEST_F(ComposerViewTest, TheRouteSpeedFieldIsNamedAndGivenItsUnit)
+{
+    ASSERT_TRUE(routes.record(routeOf("Walk", {{48.1, 11.5}, {48.2, 11.6}}), 5));
+    view.setKind(ComposerKind::runLocationRoute);
+    QLineEdit* speed = field("Speed (m/s)");
+    ASSERT_NE(speed, nullptr);
+    QCoreApplication::processEvents(); // the new inputs show and are laid out
+    // Shown on the field's line, before it and after it: what a placeholder says is gone once typed.
+    QStringList beside;
+    for (const QLabel* label : view.inputs()->findChildren<QLabel*>()) {
+        const QRect place(label->mapTo(view.inputs(), QPoint()), label->size());
+        const QRect line(speed->mapTo(view.inputs(), QPoint()), speed->size());
+        if (label->isVisible() && place.top() < line.bottom() && line.top() < place.bottom())
+            beside << label->text() + (place.left() < line.left() ? " before" : " after");
+    }
+    beside.sort();
+    EXPECT_EQ(beside, (QStringList{"Speed before", "m/s after"}));
+}
+
 TEST_F(ComposerViewTest, PickersOfferTheirValuesInOrder)
 {
     view.setKind(ComposerKind::setStatusBarOverride);

@@ -435,6 +435,23 @@ TEST_F(GalleryFixture, renameInPlace)
 
 // MARK: context menu and preview
 
+TEST_F(GalleryFixture, thePreviewWindowIsTitledAfterTheCaptureNotItsFile)
+{
+    keepSession(3, false, {"Settings"});
+    makeGallery();
+    for (const auto& [position, name] : std::vector<std::pair<int, QString>>{{0, "Settings"}, {2, "003"}}) {
+        QTest::mouseClick(gallery->grid(), Qt::LeftButton, {}, QPoint(2, 2)); // nothing selected
+        std::unique_ptr<QMenu> menu(gallery->makeContextMenu(idAt(position), nullptr));
+        for (QAction* action : menu->actions())
+            if (action->text() == "Quick Look")
+                action->trigger();
+        SandboxPreviewPanel& preview = SandboxPreviewPanel::sharedPreviewPanel();
+        const QString file = *controller->fileURL(controller->session()->captures[position]);
+        ASSERT_TRUE(runEventsUntil([&] { return preview.shownItem() && preview.shownItem()->url == file; }, 5000, 1));
+        EXPECT_EQ(preview.windowTitle(), name);
+    }
+}
+
 TEST_F(GalleryFixture, contextMenuActsOnTheSelectionOrTheClickedCapture)
 {
     keepSession(4);

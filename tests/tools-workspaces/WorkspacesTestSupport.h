@@ -67,9 +67,9 @@ public:
             DeepLinkFavoriteStore(defaults.get()), AppURLSchemeService(run));
         push = std::make_unique<PushSenderViewModel>(*targetSelection, PushSenderService(run),
                                                      PushHistoryStore(*defaults));
-        auto routes =
-            std::make_unique<LocationRoutesViewModel>(*targetSelection, LocationRouteService(run), routeLibrary(),
-                                                      [](const QUrl& url) { return GPXRouteParser::parse(url); });
+        auto routes = std::make_unique<LocationRoutesViewModel>(
+            *targetSelection, LocationRouteService(run), routeLibrary(),
+            [](const QUrl& url, std::stop_token stop) { return GPXRouteParser::parse(url, stop); });
         location = std::make_unique<LocationSimulatorViewModel>(
             *targetSelection, LocationSimulatorService(run),
             LocationHistoryStore(LocationPersistence(defaults.get(), LocationHistoryStore::key)),

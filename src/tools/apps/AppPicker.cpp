@@ -190,6 +190,12 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
     for (QWidget* child : m_menuButton->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_menuButton->setMinimumHeight(row->sizeHint().height());
+    if (!selected) {
+        // The blank line keeps the height; "Choose an app" sits in the middle of it, not on top.
+        m_subtitle->hide();
+        lines->insertStretch(0, 1);
+        lines->addStretch(1);
+    }
 
     m_menu = new QMenu(m_menuButton);
     QAction* checked = nullptr;

@@ -9,8 +9,10 @@
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/DroppedFileURLTransfer.h"
 #include "ui-kit/EmptyStateView.h"
+#include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/SegmentedControl.h"
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -28,7 +30,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -161,11 +162,7 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_loadingRow = new QWidget(listArea);
     auto* loading = new QHBoxLayout(m_loadingRow);
     loading->setContentsMargins(0, 0, 0, 0);
-    auto* spinner = new QProgressBar(m_loadingRow);
-    spinner->setRange(0, 0); // busy
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(16, 16);
-    loading->addWidget(spinner);
+    loading->addWidget(new ProgressIndicator(m_loadingRow));
     auto* reading = makeText(QStringLiteral("Reading apps") + QChar(0x2026), Theme::font(TextStyle::caption),
                              palette().color(QPalette::WindowText), m_loadingRow);
     reading->setObjectName(QStringLiteral("readingApps"));
@@ -313,6 +310,7 @@ QWidget* AppsView::makeFilterControl(QWidget* parent)
         auto* segment = new QPushButton(SimulatorAppFilters::rawValue(filter), control);
         makeSmall(segment);
         segment->setCheckable(true);
+        paintAsSegment(segment);
         segment->setAccessibleName(segment->text());
         m_filterButtons->addButton(segment, int(filter));
         row->addWidget(segment, 1);

@@ -70,9 +70,11 @@ void CaptureButton::applyLook()
     switch (m_look.style) {
     case CaptureButtonStyle::prominent:
         label = Theme::withOpacity(Qt::white, opacity);
+        // The tint as dark as it must be for the white title to read on it.
         sheet = QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
                                " padding: 3px 10px; }")
-                    .arg(Theme::withOpacity(tint, isEnabled() ? 1.0 : 0.35).name(QColor::HexArgb),
+                    .arg(Theme::withOpacity(Theme::readable(tint, Qt::white), isEnabled() ? 1.0 : 0.35)
+                             .name(QColor::HexArgb),
                          label.name(QColor::HexArgb))
                     .arg(radius);
         break;

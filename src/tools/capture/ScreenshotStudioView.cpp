@@ -8,6 +8,7 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/SegmentedControl.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -35,11 +36,7 @@ QToolButton* segment(const QString& title, QWidget* parent)
     button->setAutoRaise(true);
     button->setFont(Theme::font(TextStyle::caption, FontWeight::medium));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Colours from the panel's own palette: a style sheet does not take them over by itself.
-    const QColor text = parent->palette().color(QPalette::WindowText);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 5px; padding: 3px; color: %1; }"
-                                         "QToolButton:checked { background: %2; }")
-                              .arg(text.name(QColor::HexArgb), Theme::withOpacity(text, 0.16).name(QColor::HexArgb)));
+    paintAsSegment(button);
     return button;
 }
 

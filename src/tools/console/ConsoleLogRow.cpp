@@ -9,6 +9,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QTextLayout>
+#include <QVarLengthArray>
+
+#include <utility>
 
 #include "tools/console/ConsoleLogListModel.h"
 
@@ -59,6 +62,12 @@ QString layoutText(const QString& message)
     return text;
 }
 
+// The part of a message that four lines can ever show.
+QStringView shownPart(const QString& message)
+{
+    return QStringView(message).first(std::min(message.size(), laidOutCharacters));
+}
+
 // Lays out up to four lines; answers their count and whether text is left over.
 std::pair<int, bool> layOutMessage(QTextLayout& layout, qreal width)
 {
@@ -83,11 +92,96 @@ std::pair<int, bool> layOutMessage(QTextLayout& layout, qreal width)
     return {std::max(lines, 1), end < layout.text().size()};
 }
 
+// The width every printable ASCII character takes in the message font; 0 when they differ.
+qreal messageCellWidth()
+{
+    static const qreal width = [] {
+        const QFontMetricsF metrics(messageFont());
+        const qreal cell = metrics.horizontalAdvance(QLatin1Char('M'));
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            if (!qFuzzyCompare(metrics.horizontalAdvance(QChar(c)), cell))
+                return 0.0;
+        return cell;
+    }();
+    return width;
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// Printable ASCII and line breaks only: every character is one cell wide.
+bool takesCells(QStringView text)
+{
+    for (const QChar c : text)
+        if ((c.unicode() < 0x20 || c.unicode() > 0x7E) && !isLineBreak(c))
+            return false;
+    return true;
+}
+
+struct CellLine {
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+
+struct CellLines {
+    QVarLengthArray<CellLine, ConsoleLogRow::maximumMessageLines> lines;
+    bool cut = false; // text is left after the last line
+};
+
+// Wraps at blanks, or inside a word longer than a line, `columns` characters to a line, as far
+// as the row's lines go. Blanks at a wrap hang at the end of the line; a final line break opens
+// no line of its own.
+CellLines wrapCells(QStringView text, qsizetype columns)
+{
+    CellLines result;
+    columns = std::max<qsizetype>(columns, 1);
+    qsizetype at = 0;
+    while (result.lines.size() < ConsoleLogRow::maximumMessageLines) {
+        const qsizetype limit = std::min(text.size(), at + columns);
+        qsizetype end = at;
+        while (end < limit && !isLineBreak(text[end]))
+            ++end;
+        if (end < text.size() && isLineBreak(text[end])) {
+            result.lines.push_back({at, end - at});
+            at = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+        } else if (end == text.size()) {
+            result.lines.push_back({at, end - at});
+            at = end;
+        } else {
+            qsizetype next = end;
+            if (text[end] != u' ') {
+                qsizetype blank = end - 1;
+                while (blank > at && text[blank] != u' ')
+                    --blank;
+                if (blank > at)
+                    next = blank + 1;
+            }
+            result.lines.push_back({at, next - at});
+            at = next;
+            while (at < text.size() && text[at] == u' ')
+                ++at;
+        }
+        if (at == text.size())
+            return result;
+    }
+    result.cut = true;
+    return result;
+}
+
 int messageWidth(const QStyleOptionViewItem& option)
 {
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
     return std::max(width - 2 * horizontalInset, 40);
+}
+
+QSize rowSize(int width, int messageLines)
+{
+    const int header = QFontMetrics(levelFont()).height();
+    const int message = qCeil(messageLines * QFontMetricsF(messageFont()).lineSpacing());
+    return QSize(width + 2 * horizontalInset, verticalInset + header + headerToMessage + message + verticalInset + 1);
 }
 
 } // namespace
@@ -131,25 +225,54 @@ QString ConsoleLogRow::accessibleText(const SimulatorLogEntry& entry)
     return text + QStringLiteral(": ") + entry.message;
 }
 
+ConsoleLogRow::MessageLines& ConsoleLogRow::messageLines(const ConsoleLogListModel& model, int row, int width) const
+{
+    if (width != m_measuredWidth) {
+        m_messageLines.clear();
+        m_measuredWidth = width;
+    }
+    const SimulatorLogEntry& entry = model.entry(row);
+    auto found = m_messageLines.find(entry.id);
+    if (found != m_messageLines.end())
+        return *found;
+    // The rows the list no longer holds are forgotten once they outnumber those it holds.
+    if (m_messageLines.size() > 2 * qsizetype(model.rowCount()) + 1024) {
+        QHash<QUuid, MessageLines> kept;
+        kept.reserve(model.rowCount());
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (auto old = m_messageLines.constFind(model.entry(i).id); old != m_messageLines.constEnd())
+                kept.insert(old.key(), *old);
+        m_messageLines = std::move(kept);
+    }
+    const QStringView text = shownPart(entry.message);
+    const qreal cell = messageCellWidth();
+    const qreal unit = cell > 0 ? cell : QFontMetricsF(messageFont()).averageCharWidth();
+    const CellLines wrapped = wrapCells(text, qsizetype(width / unit));
+    return *m_messageLines.insert(entry.id, {int(wrapped.lines.size()), cell > 0 && takesCells(text)});
+}
+
 QSize ConsoleLogRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ConsoleLogListModel*>(index.model());
     if (!model)
         return QStyledItemDelegate::sizeHint(option, index);
-    const SimulatorLogEntry& entry = model->entry(index.row());
     const int width = messageWidth(option);
-    if (width != m_measuredWidth) {
-        m_messageHeights.clear();
-        m_measuredWidth = width;
-    }
-    auto height = m_messageHeights.constFind(entry.id);
-    if (height == m_messageHeights.constEnd()) {
-        QTextLayout layout(layoutText(entry.message), messageFont());
-        const int lines = layOutMessage(layout, width).first;
-        height = m_messageHeights.insert(entry.id, qCeil(lines * QFontMetricsF(messageFont()).lineSpacing()));
-    }
-    const int header = QFontMetrics(levelFont()).height();
-    return QSize(width + 2 * horizontalInset, verticalInset + header + headerToMessage + *height + verticalInset + 1);
+    return rowSize(width, messageLines(*model, index.row(), width).lines);
+}
+
+bool ConsoleLogRow::measureExactly(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ConsoleLogListModel*>(index.model());
+    if (!model || !index.isValid())
+        return false;
+    const int width = messageWidth(option);
+    MessageLines& lines = messageLines(*model, index.row(), width);
+    if (lines.exact)
+        return false;
+    QTextLayout layout(layoutText(model->entry(index.row()).message), messageFont());
+    const int exact = layOutMessage(layout, width).first;
+    lines.exact = true;
+    return std::exchange(lines.lines, exact) != exact;
 }
 
 void ConsoleLogRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -179,22 +302,49 @@ void ConsoleLogRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (const auto name = entry.processName())
         drawHeaderText(*name, headerFont(), Theme::color(HierarchicalStyle::secondary, palette), area.right() - x);
 
-    const QString text = layoutText(entry.message);
-    QTextLayout layout(text, messageFont());
-    const auto [lines, cut] = layOutMessage(layout, area.width());
+    const int width = messageWidth(option);
     const QPointF origin(area.left(), area.top() + headerHeight + headerToMessage);
     painter->setPen(Theme::color(HierarchicalStyle::primary, palette));
     painter->setFont(messageFont());
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
-        if (cut && i == layout.lineCount() - 1) {
-            // The last line shown says that more follows.
-            QString rest = text.mid(line.textStart());
-            rest.replace(QChar::LineSeparator, u' ');
-            const QString elided = QFontMetrics(messageFont()).elidedText(rest, Qt::ElideRight, area.width());
-            painter->drawText(QPointF(origin.x(), origin.y() + line.y() + line.ascent()), elided);
-        } else {
-            line.draw(painter, origin);
+    const QFontMetrics metrics(messageFont());
+    // The last line shown says that more follows.
+    const auto drawElided = [&](QString rest, qreal baseline) {
+        for (QChar& c : rest)
+            if (isLineBreak(c) || c == QChar::LineSeparator)
+                c = u' ';
+        painter->drawText(QPointF(origin.x(), baseline), metrics.elidedText(rest, Qt::ElideRight, width));
+    };
+    const QStringView text = shownPart(entry.message);
+    if (const qreal cell = messageCellWidth(); cell > 0 && takesCells(text)) {
+        const CellLines wrapped = wrapCells(text, qsizetype(width / cell));
+        const bool cut = wrapped.cut || text.size() < entry.message.size();
+        const qreal lineSpacing = QFontMetricsF(messageFont()).lineSpacing();
+        for (qsizetype i = 0; i < wrapped.lines.size(); ++i) {
+            const CellLine& line = wrapped.lines[i];
+            const qreal baseline = origin.y() + qreal(i) * lineSpacing + metrics.ascent();
+            if (cut && i == wrapped.lines.size() - 1)
+                drawElided(text.mid(line.start).toString(), baseline);
+            else
+                painter->drawText(QPointF(origin.x(), baseline), text.mid(line.start, line.length).toString());
+        }
+    } else {
+        const QString laidOut = layoutText(entry.message);
+        QTextLayout layout(laidOut, messageFont());
+        const auto [lines, cut] = layOutMessage(layout, width);
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (cut && i == layout.lineCount() - 1)
+                drawElided(laidOut.mid(line.textStart()), origin.y() + line.y() + line.ascent());
+            else
+                line.draw(painter, origin);
+        }
+        // Drawn before it was measured (a view that does not measure what it shows): the list
+        // lays itself out again with the height it really takes.
+        MessageLines& known = messageLines(*model, index.row(), width);
+        if (!known.exact) {
+            known.exact = true;
+            if (std::exchange(known.lines, lines) != lines)
+                emit const_cast<ConsoleLogRow*>(this)->sizeHintChanged(index);
         }
     }
 

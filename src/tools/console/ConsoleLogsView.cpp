@@ -25,6 +25,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace quorvel {
 
 namespace {
@@ -96,6 +100,59 @@ std::optional<Chip> chipFor(const ConsoleStreamState& state, const QPalette& pal
         return Chip{QStringLiteral("ERROR"), QStringLiteral("exclamationmark.triangle.fill"),
                     Theme::color(NamedColor::red, palette)};
     return std::nullopt; // idle
+}
+
+// The log list. Rows are laid out from the delegate's cheap measures; the messages on screen whose
+// height was only estimated are then laid out exactly before they are drawn, so that a burst of
+// thousands of rows costs a count of characters each, not a text layout each.
+class ConsoleLogListView : public QListView {
+public:
+    using QListView::QListView;
+
+    void doItemsLayout() override
+    {
+        m_layingOut = true;
+        QListView::doItemsLayout();
+        // Measured rows can bring others on screen; a few passes settle it.
+        for (int pass = 0; pass < 4 && measureRowsOnScreen(); ++pass)
+            QListView::doItemsLayout();
+        m_layingOut = false;
+    }
+
+protected:
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QListView::scrollContentsBy(dx, dy);
+        if (!m_layingOut && measureRowsOnScreen())
+            scheduleDelayedItemsLayout();
+    }
+
+private:
+    bool measureRowsOnScreen()
+    {
+        const auto* row = qobject_cast<const ConsoleLogRow*>(itemDelegate());
+        if (!row || !model())
+            return false;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const int bottom = viewport()->height();
+        bool changed = false;
+        for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid() && visualRect(index).top() < bottom;
+             index = index.siblingAtRow(index.row() + 1))
+            changed |= row->measureExactly(option, index);
+        return changed;
+    }
+
+    bool m_layingOut = false;
+};
+
+// Freed text goes back to the system: the allocator keeps freed blocks for reuse, and a cleared
+// list of huge lines would otherwise stay in the program's memory.
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -190,7 +247,7 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
 
     // The log list: rows are measured one by one and only as they come.
     m_listModel = new ConsoleLogListModel(this);
-    m_list = new QListView(this);
+    m_list = new ConsoleLogListView(this);
     m_list->setModel(m_listModel);
     m_list->setItemDelegate(new ConsoleLogRow(m_list));
     m_list->setUniformItemSizes(false);
@@ -328,7 +385,8 @@ void ConsoleLogsView::render()
 
     if (m_search->text() != m_model.searchText())
         m_search->setText(m_model.searchText());
-    const QColor accent = palette().color(QPalette::Highlight);
+    // The accent's text form: the highlight itself is a fill, too dark to read as text.
+    const QColor accent = palette().color(QPalette::Link);
     const QColor secondary = Theme::color(HierarchicalStyle::secondary, palette());
     for (const auto& [level, button] : m_levelButtons) {
         const bool enabled = m_model.enabledLevels().contains(level);
@@ -451,6 +509,7 @@ void ConsoleLogsView::clear()
     m_model.setEntries({});
     m_model.setRetainedAppEntries({});
     m_model.setRetainedAppFolder(std::nullopt);
+    returnFreedMemory();
 }
 
 void ConsoleLogsView::copyVisible()

@@ -2,6 +2,7 @@
 
 #include "tools/console/ConsoleExportService.h"
 #include "tools/console/ConsoleLog.h"
+#include "tools/console/LineFramer.h"
 
 #include "platform/Observed.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -12,11 +13,80 @@ namespace quorvel {
 
 namespace {
 
-// Drops the oldest entries so that at most `limit` remain, in one removal.
-void keepNewest(QList<SimulatorLogEntry>& entries, qsizetype limit)
+// The text's first `limit` characters, never half a surrogate pair, and the framer's marker.
+QString cutText(const QString& text, qsizetype limit)
 {
-    if (entries.size() > limit)
-        entries.remove(0, entries.size() - limit);
+    static const QString marker =
+        QString::fromUtf8(LineFramer::truncationMarker.data(), qsizetype(LineFramer::truncationMarker.size()));
+    qsizetype end = limit;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.first(end) + marker;
+}
+
+constexpr qsizetype keptTextLimit = ConsoleLogsViewModel::keptTextLimit;
+
+// The entry as the lists keep it: its message and raw line cut to the kept text limit.
+SimulatorLogEntry keptEntry(SimulatorLogEntry entry)
+{
+    // A line that is no JSON object is its own message: both share one text, and so do their cuts.
+    const bool shared = entry.raw.constData() == entry.message.constData() && entry.raw.size() == entry.message.size();
+    if (entry.message.size() > keptTextLimit)
+        entry.message = cutText(entry.message, keptTextLimit);
+    if (shared)
+        entry.raw = entry.message;
+    else if (entry.raw.size() > keptTextLimit)
+        entry.raw = cutText(entry.raw, keptTextLimit);
+    return entry;
+}
+
+// The bytes the entry's texts take in a list; a raw line shared with the message counts once.
+qsizetype keptBytes(const SimulatorLogEntry& entry)
+{
+    const auto size = [](const std::optional<QString>& text) {
+        return text ? text->size() : 0;
+    };
+    qsizetype characters =
+        entry.message.size() + size(entry.processImagePath) + size(entry.subsystem) + size(entry.category);
+    if (entry.raw.constData() != entry.message.constData())
+        characters += entry.raw.size();
+    return qsizetype(sizeof(SimulatorLogEntry)) + characters * qsizetype(sizeof(QChar));
+}
+
+qsizetype keptBytesOf(const QList<SimulatorLogEntry>& entries)
+{
+    qsizetype bytes = 0;
+    for (const SimulatorLogEntry& entry : entries)
+        bytes += keptBytes(entry);
+    return bytes;
+}
+
+// Appends, then drops the oldest beyond the entry limit or the byte budget in one step.
+void appendKeepingNewest(QList<SimulatorLogEntry>& list, qsizetype& bytes, const QList<SimulatorLogEntry>& added)
+{
+    bytes += keptBytesOf(added);
+    const qsizetype total = list.size() + added.size();
+    const auto at = [&](qsizetype i) -> const SimulatorLogEntry& {
+        return i < list.size() ? list.at(i) : added.at(i - list.size());
+    };
+    qsizetype drop = 0;
+    const auto over = [&] {
+        return total - drop > ConsoleLogsViewModel::entryLimit || bytes > ConsoleLogsViewModel::byteBudget;
+    };
+    for (; drop < total && over(); ++drop)
+        bytes -= keptBytes(at(drop));
+    if (drop == 0) {
+        list.append(added);
+        return;
+    }
+    // A new list rather than a removal at the front: the list is shared with the panel, and a
+    // shared list that drops at its front and grows at its end keeps the dropped room on every
+    // copy, so that a long stream would grow it without end.
+    QList<SimulatorLogEntry> newest;
+    newest.reserve(total - drop);
+    for (qsizetype i = drop; i < total; ++i)
+        newest.append(at(i));
+    list = std::move(newest);
 }
 
 } // namespace
@@ -30,6 +100,9 @@ ConsoleLogsViewModel::ConsoleLogsViewModel(SharedTargetSelection& selection, Sim
         if (self)
             self->handleStreamEvent(event);
     });
+    // Huge texts are cut as soon as they are parsed: 0.2 s of a flood of huge lines would
+    // otherwise wait in the hand-over at full size.
+    m_streamService.setTrimEntry([](SimulatorLogEntry& entry) { entry = keptEntry(std::move(entry)); });
 }
 
 ConsoleLogsViewModel::~ConsoleLogsViewModel() = default;
@@ -47,12 +120,20 @@ void ConsoleLogsViewModel::setState(ConsoleStreamState state)
 
 void ConsoleLogsViewModel::setEntries(QList<SimulatorLogEntry> entries)
 {
-    setObserved(this, m_entries, std::move(entries), &ConsoleLogsViewModel::entriesChanged);
+    if (m_entries == entries)
+        return;
+    m_entries = std::move(entries);
+    m_entriesBytes = keptBytesOf(m_entries);
+    emit entriesChanged();
 }
 
 void ConsoleLogsViewModel::setRetainedAppEntries(QList<SimulatorLogEntry> entries)
 {
-    setObserved(this, m_retainedAppEntries, std::move(entries), &ConsoleLogsViewModel::retainedAppEntriesChanged);
+    if (m_retainedAppEntries == entries)
+        return;
+    m_retainedAppEntries = std::move(entries);
+    m_retainedAppBytes = keptBytesOf(m_retainedAppEntries);
+    emit retainedAppEntriesChanged();
 }
 
 void ConsoleLogsViewModel::setRetainedAppFolder(std::optional<QString> folder)
@@ -268,19 +349,22 @@ void ConsoleLogsViewModel::appendBatch(const QList<SimulatorLogEntry>& batch)
     if (batch.isEmpty())
         return;
 
-    m_entries.append(batch);
-    keepNewest(m_entries, entryLimit);
+    // Cut once here, so that what the lists hold, and every scan of them, stays within the budget.
+    QList<SimulatorLogEntry> kept = batch;
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        if (kept.at(i).message.size() > keptTextLimit || kept.at(i).raw.size() > keptTextLimit)
+            kept[i] = keptEntry(kept.at(i));
+
+    appendKeepingNewest(m_entries, m_entriesBytes, kept);
     emit entriesChanged();
 
     if (m_retainedAppFolder) {
-        qsizetype added = 0;
-        for (const SimulatorLogEntry& entry : batch)
-            if (liesInFolder(entry, *m_retainedAppFolder)) {
-                m_retainedAppEntries.push_back(entry);
-                ++added;
-            }
-        if (added > 0) {
-            keepNewest(m_retainedAppEntries, entryLimit);
+        QList<SimulatorLogEntry> inFolder;
+        for (const SimulatorLogEntry& entry : std::as_const(kept))
+            if (liesInFolder(entry, *m_retainedAppFolder))
+                inFolder.push_back(entry);
+        if (!inFolder.isEmpty()) {
+            appendKeepingNewest(m_retainedAppEntries, m_retainedAppBytes, inFolder);
             emit retainedAppEntriesChanged();
         }
     }

@@ -27,8 +27,13 @@ namespace quorvel {
 class ConsoleLogsViewModel : public QObject, public ConsoleModelLink {
     Q_OBJECT
 public:
-    // Each list keeps its newest entries up to this many.
+    // Each list keeps its newest entries up to this many, and up to this many bytes of text: a
+    // stream of huge lines must not hold gigabytes, nor make every search scan them.
     static constexpr qsizetype entryLimit = 4000;
+    static constexpr qsizetype byteBudget = 32 * 1024 * 1024;
+    // A message or raw line longer than this many characters is kept cut there, with the marker
+    // the framer puts on an oversized line. Far more than a row's four lines show.
+    static constexpr qsizetype keptTextLimit = 16 * 1024;
 
     ConsoleLogsViewModel(SharedTargetSelection& selection, SimulatorAppDiscoveryService& appDiscovery,
                          SimulatorLogStreamService& streamService, QObject* parent = nullptr);
@@ -113,7 +118,9 @@ private:
 
     ConsoleStreamState m_state;
     QList<SimulatorLogEntry> m_entries;
+    qsizetype m_entriesBytes = 0; // what the entries' texts take
     QList<SimulatorLogEntry> m_retainedAppEntries;
+    qsizetype m_retainedAppBytes = 0;
     std::optional<QString> m_retainedAppFolder;
     QString m_searchText;
     std::set<SimulatorLogLevel> m_enabledLevels{allSimulatorLogLevels.begin(), allSimulatorLogLevels.end()};

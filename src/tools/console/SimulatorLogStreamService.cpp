@@ -36,9 +36,12 @@ std::expected<void, ConsoleError> SimulatorLogStreamService::start(const QString
 
     std::shared_ptr<LogStreamProcessProtocol> process = m_makeProcess();
     // Parsed where it was read; only the buffer is shared with the main thread.
-    process->setOnOutputLine([buffer = m_pendingBuffer, generation](const std::string& line) {
-        if (auto entry = SimulatorLogEntry::parse(line))
+    process->setOnOutputLine([buffer = m_pendingBuffer, generation, trim = m_trimEntry](const std::string& line) {
+        if (auto entry = SimulatorLogEntry::parse(line)) {
+            if (trim)
+                trim(*entry);
             buffer->append(generation, std::move(*entry));
+        }
     });
     // Standard error is framed and dropped: only how the child ends reaches the client.
     process->setOnErrorLine([](const std::string&) { });

@@ -54,6 +54,9 @@ public:
     static QStringList logStreamArguments(const QString& udid);
 
     void setOnEvent(std::function<void(const Event&)> onEvent) { m_onEvent = std::move(onEvent); }
+    // What the client keeps of each entry, applied where the line was parsed, so that the hand-over
+    // never holds more than that. Taken by each start; called on the reader threads.
+    void setTrimEntry(std::function<void(SimulatorLogEntry&)> trim) { m_trimEntry = std::move(trim); }
 
     // Starts streaming the simulator's log: streamAlreadyRunning while a stream runs,
     // processLaunchFailed when the child cannot start.
@@ -76,6 +79,7 @@ private:
     ProcessFactory m_makeProcess;
     std::chrono::milliseconds m_flushInterval;
     std::function<void(const Event&)> m_onEvent;
+    std::function<void(SimulatorLogEntry&)> m_trimEntry;
     std::uint64_t m_generation = 0;
     std::shared_ptr<LogStreamProcessProtocol> m_process;
     // Shared with the reader threads, which may still append after the service is gone.

@@ -7,7 +7,9 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SectionHeader.h"
+#include "ui-kit/SegmentedControl.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/ToolPanelColumn.h"
@@ -16,9 +18,9 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,10 +85,7 @@ SimulatorControlsView::SimulatorControlsView(SimulatorControlsViewModel& model, 
     auto* status = new QHBoxLayout(m_statusLine);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(6);
-    m_statusProgress = new QProgressBar(m_statusLine);
-    m_statusProgress->setRange(0, 0); // indeterminate
-    m_statusProgress->setTextVisible(false);
-    m_statusProgress->setFixedSize(16, 6);
+    m_statusProgress = new ProgressIndicator(m_statusLine);
     status->addWidget(m_statusProgress, 0, Qt::AlignVCenter);
     m_statusSuccessSymbol = SymbolTable::makeLabel(QStringLiteral("checkmark.circle.fill"), 12,
                                                    Theme::color(NamedColor::green, palette()), m_statusLine);
@@ -165,6 +164,7 @@ QWidget* SimulatorControlsView::makeAppearanceSection(QWidget* parent)
         segment->setText(title(appearance));
         segment->setAccessibleName(title(appearance));
         segment->setCheckable(true);
+        paintAsSegment(segment);
         segment->setFont(Theme::font(TextStyle::body));
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(segment, &QToolButton::clicked, this, [this, appearance] {
@@ -197,11 +197,11 @@ QWidget* SimulatorControlsView::makeContrastSection(QWidget* parent)
     row->addWidget(m_enableContrast);
     row->addWidget(m_disableContrast);
     row->addStretch(1);
+    layout->addLayout(row);
+    // Below the buttons, as in the other sections: beside them it is cut at the panel's width.
     m_contrastCurrent = makeCurrentLabel(section);
     m_contrastCurrent->setObjectName(QStringLiteral("contrastCurrent"));
-    m_contrastCurrent->setWordWrap(false);
-    row->addWidget(m_contrastCurrent);
-    layout->addLayout(row);
+    layout->addWidget(m_contrastCurrent);
     return section;
 }
 
@@ -213,6 +213,9 @@ QWidget* SimulatorControlsView::makeContentSizeSection(QWidget* parent)
         layout, parent);
     m_contentSizePicker = new QComboBox(section);
     m_contentSizePicker->setAccessibleName(QStringLiteral("Content Size"));
+    // As wide as the section, not as its longest entry.
+    m_contentSizePicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_contentSizePicker->setMinimumContentsLength(12);
     for (const SimulatorContentSize size : allSimulatorContentSizes)
         m_contentSizePicker->addItem(title(size));
     // Choosing only records the choice; "Apply" sends it.
@@ -367,7 +370,11 @@ void SimulatorControlsView::renderStatusLine()
         text = failure->error.message();
         color = Theme::color(NamedColor::orange, palette());
     }
+    // A new line is scrolled into view: it sits below everything else, often below the fold.
+    const bool newLine = !text.isEmpty() && text != m_statusText->text();
     m_statusText->setText(text);
+    if (newLine)
+        QTimer::singleShot(0, this, [this] { ensureWidgetVisible(m_statusLine, 0, 12); });
     ControlsPieces::setTextColor(m_statusText, color);
     // A failure can be selected and copied.
     m_statusText->setTextInteractionFlags(failure ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);

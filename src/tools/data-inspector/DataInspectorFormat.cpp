@@ -16,19 +16,24 @@ DataInspectorFormat detectDataInspectorFormat(const InspectedFile& file)
 
 DataInspectorFormat classifyDataInspectorFormat(const QByteArray& bytes)
 {
+    return detectDataInspectorContent(bytes).format;
+}
+
+DataInspectorDetection detectDataInspectorContent(const QByteArray& bytes)
+{
     if (hasSQLiteHeader(bytes))
-        return DataInspectorFormat::sqlite;
+        return {.format = DataInspectorFormat::sqlite, .propertyList = std::nullopt};
     PlistFormat found = PlistFormat::Text;
-    const auto plist = parsePropertyList(bytes, &found);
+    auto plist = parsePropertyList(bytes, &found);
     if (plist && found == PlistFormat::Binary)
-        return DataInspectorFormat::plistBinary;
+        return {.format = DataInspectorFormat::plistBinary, .propertyList = std::move(*plist)};
     if (plist && found == PlistFormat::Xml)
-        return DataInspectorFormat::plistXML;
+        return {.format = DataInspectorFormat::plistXML, .propertyList = std::move(*plist)};
     if (JSONText::accepts(bytes))
-        return DataInspectorFormat::json;
+        return {.format = DataInspectorFormat::json, .propertyList = std::nullopt};
     if (plist)
-        return DataInspectorFormat::plistXML;
-    return DataInspectorFormat::unknown;
+        return {.format = DataInspectorFormat::plistXML, .propertyList = std::move(*plist)};
+    return {.format = DataInspectorFormat::unknown, .propertyList = std::nullopt};
 }
 
 bool hasSQLiteHeader(const QByteArray& bytes)

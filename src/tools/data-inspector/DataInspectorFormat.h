@@ -2,10 +2,13 @@
 
 #include "tools/data-inspector/InspectedFile.h"
 
+#include "platform/PropertyList.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace quorvel {
 
@@ -29,6 +32,14 @@ DataInspectorFormat detectDataInspectorFormat(const InspectedFile& file);
 // JSON; else an old-style text property list. JSON is tried before the text format because text
 // that both accept (such as {} or "text") must be written back as JSON, never as a property list.
 DataInspectorFormat classifyDataInspectorFormat(const QByteArray& bytes);
+
+// The content rule above, keeping what the parse that recognised a property list built, so that
+// loading the same bytes need not parse them again.
+struct DataInspectorDetection {
+    DataInspectorFormat format = DataInspectorFormat::unknown;
+    std::optional<PlistValue> propertyList; // present for plistXML and plistBinary
+};
+DataInspectorDetection detectDataInspectorContent(const QByteArray& bytes);
 
 // The first 15 bytes are "SQLite format 3".
 bool hasSQLiteHeader(const QByteArray& bytes);

@@ -2,6 +2,7 @@
 
 #include "tools/data-inspector/NumberText.h"
 #include "tools/data-inspector/SQLiteTableView.h"
+#include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
 
 #include "ui-kit/SymbolTable.h"
@@ -14,7 +15,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -161,8 +161,10 @@ void DataInspectorView::clearContent()
         m_content->deleteLater();
         m_content = nullptr;
     }
-    m_treeHolder = nullptr;
-    m_rootRow = nullptr;
+    // The tree it shows may go with the state that held it.
+    if (m_treeView)
+        m_treeView->setTree(nullptr, false);
+    m_treeView = nullptr;
     m_searchField = nullptr;
     m_tableList = nullptr;
     m_tableDetail = nullptr;
@@ -235,44 +237,25 @@ QWidget* DataInspectorView::makeTreeArea()
     connect(m_searchField, &QLineEdit::textChanged, this, &DataInspectorView::setSearchText);
     layout->addWidget(m_searchField);
 
-    auto* scroll = new QScrollArea(area);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_treeHolder = new QWidget(scroll);
-    auto* rows = new QVBoxLayout(m_treeHolder);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(2);
-    rows->addStretch(1);
-    scroll->setWidget(m_treeHolder);
-    layout->addWidget(scroll, 1);
+    m_treeView = new StructuredValueTreeView(m_collapsed, area);
+    m_treeView->setSearchText(m_searchText);
+    connect(m_treeView, &StructuredValueTreeView::editRequested, this,
+            [this](const StructuredValue::Path& path, const StructuredValue& value) { beginEditing(path, value); });
+    layout->addWidget(m_treeView, 1);
     rebuildTree();
     return area;
 }
 
 void DataInspectorView::rebuildTree()
 {
-    if (!m_treeHolder)
-        return;
     const auto* loaded = m_model.state().as<DataInspectorLoadState::Loaded>();
-    const StructuredValue* tree = m_pendingEdit ? &*m_pendingEdit : loadedTree();
-    if (!loaded || !tree)
-        return;
-    // Never rebuilt from inside a row's own handler, so the old tree can go at once.
-    delete m_rootRow;
-    m_rootRow = new StructuredValueRow(
-        StructuredValueRow::Options{.key = QStringLiteral("(root)"),
-                                    .value = *tree,
-                                    .depth = 0,
-                                    .path = {},
-                                    .searchText = m_searchText,
-                                    .editable = loaded->editability.isWritable,
-                                    .onEdit = [this](const StructuredValue::Path& path,
-                                                     const StructuredValue& value) { beginEditing(path, value); },
-                                    .collapsed = m_collapsed},
-        m_treeHolder);
-    auto* rows = static_cast<QVBoxLayout*>(m_treeHolder->layout());
-    rows->insertWidget(0, m_rootRow);
+    if (m_treeView)
+        m_treeView->setTree(shownTree(), loaded && loaded->editability.isWritable);
+}
+
+const StructuredValue* DataInspectorView::shownTree() const
+{
+    return m_pendingEdit ? &*m_pendingEdit : loadedTree();
 }
 
 QWidget* DataInspectorView::makeSQLitePane()
@@ -391,9 +374,9 @@ void DataInspectorView::showSelectedTable()
 
 // MARK: state
 
-StructuredValueRow* DataInspectorView::rootRow() const
+StructuredValueTreeView* DataInspectorView::treeView() const
 {
-    return m_rootRow;
+    return m_treeView;
 }
 QLineEdit* DataInspectorView::searchField() const
 {
@@ -432,8 +415,8 @@ void DataInspectorView::setSearchText(const QString& text)
     m_searchText = text;
     if (m_searchField && m_searchField->text() != text)
         m_searchField->setText(text);
-    if (m_rootRow)
-        m_rootRow->setSearchText(text);
+    if (m_treeView)
+        m_treeView->setSearchText(text);
     refillTableList();
     emit rendered();
 }
@@ -461,10 +444,13 @@ void DataInspectorView::selectFirstTableIfNeeded()
         m_selectedTable = database->tables.first().name;
 }
 
-void DataInspectorView::setPendingEdit(std::optional<StructuredValue> tree)
+void DataInspectorView::setPendingEdit(std::optional<StructuredValue> tree, std::optional<StructuredValue::Path> edited)
 {
     m_pendingEdit = std::move(tree);
-    rebuildTree();
+    // The tree on show changes only in values: after an applied edit, or for the saved file read
+    // again. A big tree is then not laid out again.
+    if (m_treeView)
+        m_treeView->replaceTree(shownTree(), edited);
     renderHeader();
     emit rendered();
 }
@@ -480,10 +466,10 @@ QCoro::Task<void> DataInspectorView::savePendingEdit()
 {
     if (!m_pendingEdit)
         co_return;
-    const StructuredValue tree = *m_pendingEdit;
+    StructuredValue tree = *m_pendingEdit;
     const int generation = m_pendingGeneration;
     const QPointer<DataInspectorView> self(this);
-    auto saving = m_model.save(tree);
+    auto saving = m_model.save(std::move(tree));
     const bool saved = co_await saving;
     if (!self)
         co_return;
@@ -524,7 +510,11 @@ void DataInspectorView::beginEditing(const StructuredValue::Path& path, const St
                                           }},
             this);
     }
-    m_editor->present(m_editingText);
+    // The key as its row shows it: the dictionary key, the array index, or the root.
+    QString key = QStringLiteral("(root)");
+    if (!path.empty())
+        key = path.back().asKey() ? *path.back().asKey() : u'[' + QString::number(*path.back().asIndex()) + u']';
+    m_editor->present(m_editingText, key);
 }
 
 void DataInspectorView::cancelEditing()
@@ -546,11 +536,12 @@ void DataInspectorView::applyEdit()
     const std::optional<StructuredValue> current = value(*m_editingPath, *base);
     const std::optional<StructuredValue> typed = current ? parseEditedText(m_editingText, *current) : std::nullopt;
     std::optional<StructuredValue> edited = typed ? base->replacing(*m_editingPath, *typed) : std::nullopt;
+    const StructuredValue::Path path = *m_editingPath;
     setEditingPath(std::nullopt);
     if (!edited)
         return;
     ++m_pendingGeneration;
-    setPendingEdit(std::move(edited));
+    setPendingEdit(std::move(edited), path);
 }
 
 // MARK: value text

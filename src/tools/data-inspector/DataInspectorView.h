@@ -23,11 +23,13 @@ class QVBoxLayout;
 namespace quorvel {
 
 class SQLiteTableView;
+class StructuredValueTreeView;
 class ValueEditorSheet;
 
 // The Data Inspector sheet for one file of an app's container. It loads the file when it first
-// shows and renders the model's state: a progress indicator, a failure, a searchable value tree
-// (property lists and JSON) or a searchable table list beside the rows of the chosen table
+// shows and renders the model's state: a progress indicator (while the model reads the file on a
+// worker thread, so the sheet stays responsive and Close works), a failure, a searchable value
+// tree (property lists and JSON) or a searchable table list beside the rows of the chosen table
 // (databases). Values edited in the value editor collect in a pending copy of the whole tree,
 // which Save hands to the model; a save that fails keeps them.
 //
@@ -75,7 +77,7 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* closeButton() const { return m_close; }
     // Present only while the matching content shows.
-    StructuredValueRow* rootRow() const;
+    StructuredValueTreeView* treeView() const;
     QLineEdit* searchField() const;
     QListWidget* tableList() const;
     SQLiteTableView* tableView() const;
@@ -100,9 +102,12 @@ private:
     QWidget* makeTreeArea();
     QWidget* makeSQLitePane();
     void rebuildTree();
+    // The tree on show: the pending edit when there is one, else the loaded content's.
+    const StructuredValue* shownTree() const;
     void refillTableList();
     void showSelectedTable();
-    void setPendingEdit(std::optional<StructuredValue> tree);
+    // `edited` names the one leaf an applied edit changed.
+    void setPendingEdit(std::optional<StructuredValue> tree, std::optional<StructuredValue::Path> edited = {});
     void setEditingPath(std::optional<StructuredValue::Path> path);
     const StructuredValue* loadedTree() const;
     const SQLiteInspector::Database* loadedDatabase() const;
@@ -128,8 +133,7 @@ private:
     QLabel* m_reason = nullptr;
 
     StructuredValueRow::CollapsedPlaces m_collapsed;
-    QPointer<QWidget> m_treeHolder;
-    QPointer<StructuredValueRow> m_rootRow;
+    QPointer<StructuredValueTreeView> m_treeView;
     QPointer<QLineEdit> m_searchField;
     QPointer<QListWidget> m_tableList;
     QPointer<QWidget> m_tableDetail;

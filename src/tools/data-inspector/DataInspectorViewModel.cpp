@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <malloc.h>
+
 namespace quorvel {
 
 DataInspectorViewModel::DataInspectorViewModel(SimulatorContainerService containerService,
@@ -20,6 +22,7 @@ DataInspectorViewModel::DataInspectorViewModel(SimulatorContainerService contain
 DataInspectorViewModel::~DataInspectorViewModel()
 {
     m_stop.request_stop();
+    m_readStop.request_stop();
 }
 
 void DataInspectorViewModel::setState(LoadState state)
@@ -71,41 +74,48 @@ QCoro::Task<std::expected<InspectedFile, DataInspectorError>> DataInspectorViewM
 
 // MARK: loading
 
-QCoro::Task<std::expected<DataInspectorViewModel::LoadedContent, DataInspectorError>>
-DataInspectorViewModel::loadContent(DataInspectorFormat format, InspectedFile file)
+DataInspectorViewModel::Reading DataInspectorViewModel::readContent(const InspectedFile& file, std::stop_token stop)
 {
-    switch (format) {
+    auto bytes = file.read(maximumInspectedFileSize);
+    if (!bytes)
+        return {.format = DataInspectorFormat::unknown,
+                .content = std::unexpected(DataInspectorError::UnsupportedFormat{})};
+    DataInspectorDetection detected = detectDataInspectorContent(*bytes);
+    Reading reading{.format = detected.format, .content = std::unexpected(DataInspectorError::UnsupportedFormat{})};
+    switch (detected.format) {
     case DataInspectorFormat::plistXML:
     case DataInspectorFormat::plistBinary: {
-        auto loaded = StructuredFile::loadPropertyList(file);
-        if (!loaded)
-            co_return std::unexpected(loaded.error());
-        co_return LoadedContent{.content =
-                                    DataInspectorContent::Plist{.value = std::move(loaded->value),
-                                                                .isXML = format == DataInspectorFormat::plistXML},
-                                .fingerprint = std::move(loaded->fingerprint)};
+        // The detection's parse is the load's: the same bytes, read once.
+        QByteArray fingerprint = StructuredFile::fingerprint(*bytes);
+        *bytes = QByteArray();
+        StructuredValue tree = StructuredValue::fromPropertyList(*detected.propertyList);
+        detected.propertyList.reset();
+        reading.content = LoadedContent{
+            .content = DataInspectorContent::Plist{.value = std::move(tree),
+                                                   .isXML = detected.format == DataInspectorFormat::plistXML},
+            .fingerprint = std::move(fingerprint)};
+        break;
     }
     case DataInspectorFormat::json: {
-        auto loaded = StructuredFile::loadJSON(file);
+        auto loaded = StructuredFile::readJSON(std::move(*bytes), std::move(stop));
         if (!loaded)
-            co_return std::unexpected(loaded.error());
-        co_return LoadedContent{.content = DataInspectorContent::JSON{.value = std::move(loaded->value)},
-                                .fingerprint = std::move(loaded->fingerprint)};
+            reading.content = std::unexpected(loaded.error());
+        else
+            reading.content = LoadedContent{.content = DataInspectorContent::JSON{.value = std::move(loaded->value)},
+                                            .fingerprint = std::move(loaded->fingerprint)};
+        break;
     }
-    case DataInspectorFormat::sqlite: {
-        const std::chrono::milliseconds limit = m_options.statementTimeLimit;
-        auto inspecting = runInBackground<std::expected<SQLiteInspector::Database, DataInspectorError>>(
-            [file, limit] { return SQLiteInspector::inspect(file, limit); });
-        auto database = co_await inspecting;
-        if (!database)
-            co_return std::unexpected(database.error());
-        co_return LoadedContent{.content = DataInspectorContent::SQLite{.database = std::move(*database)},
-                                .fingerprint = std::nullopt};
-    }
+    case DataInspectorFormat::sqlite:
+        reading.content = std::nullopt;
+        break;
     case DataInspectorFormat::unknown:
         break;
     }
-    co_return std::unexpected(DataInspectorError::UnsupportedFormat{});
+    // The bytes and the parsers' own trees are gone; their pages go back to the system rather than
+    // stay with the program, which a big document would otherwise leave several times its size
+    // bigger for good.
+    malloc_trim(0);
+    return reading;
 }
 
 QCoro::Task<void> DataInspectorViewModel::load()
@@ -113,6 +123,10 @@ QCoro::Task<void> DataInspectorViewModel::load()
     const int token = m_loadToken + 1;
     setObserved(this, m_loadToken, token, &DataInspectorViewModel::loadTokenChanged);
     setState(LoadState::Loading{});
+    // Only the newest load's outcome is shown, so an older one's parse need not go on.
+    m_readStop.request_stop();
+    m_readStop = std::stop_source();
+    const std::stop_token stop = m_readStop.get_token();
 
     const QPointer<DataInspectorViewModel> self(this);
     auto resolving = resolveFileURL();
@@ -125,25 +139,43 @@ QCoro::Task<void> DataInspectorViewModel::load()
         co_return;
     }
 
-    const DataInspectorFormat format = detectDataInspectorFormat(*file);
-    auto reading = loadContent(format, *file);
-    auto content = co_await reading;
+    // Detection and parsing grow with the file, so they stay off the main thread; what they give
+    // is only shown, so quitting does not wait for them.
+    auto reading = runDiscardableInBackground<Reading>([file = *file, stop] { return readContent(file, stop); });
+    Reading read = co_await reading;
     // Only the load started last shows its outcome.
     if (!self || m_loadToken != token)
         co_return;
-    if (!content) {
-        qCDebug(dataInspectorLog) << "Loading" << m_options.relativePath << "failed:" << content.error().message();
+    if (!read.content) {
+        // A database, read by a connection of its own that cleans up after itself: quitting waits
+        // for it, and it stops when quitting begins.
+        const std::chrono::milliseconds limit = m_options.statementTimeLimit;
+        auto inspecting = runInBackground<std::expected<SQLiteInspector::Database, DataInspectorError>>(
+            [file = std::move(*file), limit] { return SQLiteInspector::inspect(file, limit); });
+        auto database = co_await inspecting;
+        if (!self || m_loadToken != token)
+            co_return;
+        if (database)
+            read.content = LoadedContent{.content = DataInspectorContent::SQLite{.database = std::move(*database)},
+                                         .fingerprint = std::nullopt};
+        else
+            read.content = std::unexpected(database.error());
+    }
+    if (!*read.content) {
+        qCDebug(dataInspectorLog) << "Loading" << m_options.relativePath
+                                  << "failed:" << read.content->error().message();
         setLoadedFingerprint(std::nullopt);
-        setState(LoadState::Failure{content.error()});
+        setState(LoadState::Failure{read.content->error()});
         co_return;
     }
-    const auto* database = content->content.as<DataInspectorContent::SQLite>();
+    LoadedContent& loaded = **read.content;
+    const auto* database = loaded.content.as<DataInspectorContent::SQLite>();
     DataInspectorEditability editability = DataInspectorEditability::forFile(
-        format, m_options.relativePath,
+        read.format, m_options.relativePath,
         database ? std::optional<SQLiteInspector::Database>(database->database) : std::nullopt);
-    setLoadedFingerprint(std::move(content->fingerprint));
+    setLoadedFingerprint(std::move(loaded.fingerprint));
     setState(LoadState::Loaded{
-        .format = format, .content = std::move(content->content), .editability = std::move(editability)});
+        .format = read.format, .content = std::move(loaded.content), .editability = std::move(editability)});
 }
 
 // MARK: saving
@@ -184,9 +216,19 @@ QCoro::Task<bool> DataInspectorViewModel::save(StructuredValue root)
     if (!file) {
         setState(LoadState::Failure{file.error()});
     } else if (isPropertyList || format == DataInspectorFormat::json) {
-        const auto written = isPropertyList
-            ? StructuredFile::savePropertyList(*file, fingerprint, format == DataInspectorFormat::plistXML, root)
-            : StructuredFile::saveJSON(*file, fingerprint, root);
+        // Writing, syncing and parsing the written file again grow with the document: off the main
+        // thread, like loading.
+        const bool isXML = format == DataInspectorFormat::plistXML;
+        auto writing = runInBackground<std::expected<void, DataInspectorError>>(
+            [file = std::move(*file), fingerprint, isPropertyList, isXML, root = std::move(root)] {
+                return isPropertyList ? StructuredFile::savePropertyList(file, fingerprint, isXML, root)
+                                      : StructuredFile::saveJSON(file, fingerprint, root);
+            });
+        const auto written = co_await writing;
+        if (!self) {
+            giveBack();
+            co_return written.has_value();
+        }
         if (!written) {
             qCInfo(dataInspectorLog) << "Saving" << m_options.relativePath << "failed:" << written.error().message();
             setState(LoadState::Failure{written.error()});

@@ -75,9 +75,10 @@ public:
 // whether it may be edited, saves an edited tree under the simulator's mutation gate and reads
 // pages of database rows. The load started last is the only one whose outcome is shown.
 //
-// Main thread only. Database reads run on a worker thread under a time limit per statement, so a
-// view that never ends cannot freeze the program. A model that goes away while an operation runs
-// drops its outcome, and a save still gives the gate back.
+// Main thread only. Detection, parsing, writing and database reads run on worker threads
+// (database reads under a time limit per statement, so a view that never ends cannot freeze the
+// program). A model that goes away while an operation runs drops its outcome and stops the parse
+// it waits for, and a save still gives the gate back.
 class DataInspectorViewModel : public QObject {
     Q_OBJECT
 public:
@@ -104,6 +105,12 @@ public:
     struct LoadedContent {
         DataInspectorContent content;
         std::optional<QByteArray> fingerprint;
+    };
+    // One read of a file: the format detected from its bytes, and the content of that format;
+    // none for a database, which SQLiteInspector reads through a connection of its own.
+    struct Reading {
+        DataInspectorFormat format = DataInspectorFormat::unknown;
+        std::optional<std::expected<LoadedContent, DataInspectorError>> content;
     };
 
     static constexpr const char* mutationOwnerTag = "DataInspector";
@@ -138,9 +145,11 @@ public:
     // Finds the file again: the simulator booted, the app installed, its container looked up,
     // the path resolved inside it, and the item not a symbolic link.
     QCoro::Task<std::expected<InspectedFile, DataInspectorError>> resolveFileURL();
-    // The content of a detected format; unsupportedFormat for unknown.
-    QCoro::Task<std::expected<LoadedContent, DataInspectorError>> loadContent(DataInspectorFormat format,
-                                                                              InspectedFile file);
+    // Reads the file once, detects its format from those bytes and builds the content of a
+    // property list or a JSON document from them: unsupportedFormat for unknown (and for a file
+    // that cannot be read), the loaders' failures unchanged. Blocking, for a worker thread; a stop
+    // request ends the parse of a JSON document early, with a failure.
+    static Reading readContent(const InspectedFile& file, std::stop_token stop = {});
     // Gives the simulator back, only when this tool holds it.
     void releaseGate();
 
@@ -167,6 +176,8 @@ private:
     int m_loadToken = 0;
     // Stops a container lookup still running when the model goes away.
     std::stop_source m_stop;
+    // Stops the reading of the latest load when a newer one starts or the model goes away.
+    std::stop_source m_readStop;
 };
 
 } // namespace quorvel

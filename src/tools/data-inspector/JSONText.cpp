@@ -6,12 +6,105 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quorvel::JSONText {
 
 namespace {
 
-struct TooDeep { };
+// Builds the document from the parser's events, only ever appending. (nlohmann's own callback
+// parser, which a depth limit needs, walks the enclosing container's elements each time an object
+// ends, so an array of objects took time quadratic in its length.)
+class TreeBuilder {
+public:
+    using json = nlohmann::json;
+    enum class Outcome { parsed, malformed, tooDeep, stopped };
+
+    TreeBuilder(json& root, std::stop_token stop) : m_root(root), m_stop(std::move(stop)) { }
+
+    Outcome outcome() const { return m_outcome; }
+    const QString& message() const { return m_message; }
+
+    bool null() { return add(nullptr) != nullptr; }
+    bool boolean(bool value) { return add(value) != nullptr; }
+    bool number_integer(json::number_integer_t value) { return add(value) != nullptr; }
+    bool number_unsigned(json::number_unsigned_t value) { return add(value) != nullptr; }
+    bool number_float(json::number_float_t value, const json::string_t&) { return add(value) != nullptr; }
+    bool string(json::string_t& value) { return add(std::move(value)) != nullptr; }
+    bool binary(json::binary_t& value) { return add(json::binary(std::move(value))) != nullptr; }
+    bool start_object(std::size_t) { return open(json::value_t::object); }
+    bool start_array(std::size_t) { return open(json::value_t::array); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(json::string_t& key)
+    {
+        if (!mayGoOn())
+            return false;
+        // A repeated key keeps its place and takes the later value, as nlohmann's parser does.
+        m_element = &(*m_open.back())[std::move(key)];
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const json::exception& error)
+    {
+        m_outcome = Outcome::malformed;
+        m_message = QString::fromUtf8(error.what());
+        return false;
+    }
+
+private:
+    // Past the deepest allowed level nothing more is taken: no value, key or container.
+    bool mayGoOn()
+    {
+        if (m_open.size() > std::size_t(maximumDepth)) {
+            m_outcome = Outcome::tooDeep;
+            return false;
+        }
+        if ((++m_events & 0xfff) == 0 && m_stop.stop_requested()) {
+            m_outcome = Outcome::stopped;
+            return false;
+        }
+        return true;
+    }
+    template <typename Value>
+    json* add(Value&& value)
+    {
+        if (!mayGoOn())
+            return nullptr;
+        if (m_open.empty()) {
+            m_root = json(std::forward<Value>(value));
+            return &m_root;
+        }
+        json& parent = *m_open.back();
+        if (parent.is_array()) {
+            parent.emplace_back(std::forward<Value>(value));
+            return &parent.back();
+        }
+        *m_element = json(std::forward<Value>(value));
+        return m_element;
+    }
+    bool open(json::value_t kind)
+    {
+        json* container = add(kind);
+        if (!container)
+            return false;
+        m_open.push_back(container);
+        return true;
+    }
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    json& m_root;
+    std::stop_token m_stop;
+    std::vector<json*> m_open; // the containers not yet closed, outermost first
+    json* m_element = nullptr; // where the value after an object's key goes
+    std::uint64_t m_events = 0;
+    Outcome m_outcome = Outcome::parsed;
+    QString m_message;
+};
 
 void appendString(std::string& out, const std::string& text)
 {
@@ -151,20 +244,17 @@ std::expected<void, QString> append(std::string& out, const nlohmann::json& valu
 
 } // namespace
 
-std::expected<nlohmann::json, QString> parse(const QByteArray& bytes)
+std::expected<nlohmann::json, QString> parse(const QByteArray& bytes, std::stop_token stop)
 {
-    const auto tooDeep = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > maximumDepth)
-            throw TooDeep{};
-        return true;
-    };
-    try {
-        return nlohmann::json::parse(bytes.begin(), bytes.end(), tooDeep);
-    } catch (const nlohmann::json::exception& error) {
-        return std::unexpected(QString::fromUtf8(error.what()));
-    } catch (const TooDeep&) {
+    nlohmann::json root;
+    TreeBuilder builder(root, std::move(stop));
+    if (nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &builder))
+        return root;
+    if (builder.outcome() == TreeBuilder::Outcome::tooDeep)
         return std::unexpected(QStringLiteral("The document is nested more than %1 levels deep.").arg(maximumDepth));
-    }
+    if (builder.outcome() == TreeBuilder::Outcome::stopped)
+        return std::unexpected(QStringLiteral("Reading the document was stopped."));
+    return std::unexpected(builder.message());
 }
 
 bool accepts(const QByteArray& bytes)

@@ -6,6 +6,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <expected>
+#include <stop_token>
 
 namespace quorvel::JSONText {
 
@@ -13,8 +14,9 @@ namespace quorvel::JSONText {
 inline constexpr int maximumDepth = 512;
 
 // One JSON text (RFC 8259), a lone string, number or literal included; the parser's message when
-// it is not one.
-std::expected<nlohmann::json, QString> parse(const QByteArray& bytes);
+// it is not one. Time and memory grow linearly with the size; a stop request ends it early with
+// an error.
+std::expected<nlohmann::json, QString> parse(const QByteArray& bytes, std::stop_token stop = {});
 
 // Whether the bytes are one JSON text, without building it.
 bool accepts(const QByteArray& bytes);

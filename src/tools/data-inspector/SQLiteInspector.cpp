@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,8 +44,27 @@ int progressHandler(void* context)
     return pastDeadline || quitting.stop_requested() ? 1 : 0;
 }
 
-// SQLite runs the progress handler every this many virtual machine instructions.
-constexpr int progressInterval = 1000;
+// SQLite runs the progress handler every this many virtual machine instructions, at the next
+// jump. A view's row may take only a few instructions however long each runs, so the deadline is
+// looked at about once a row.
+constexpr int progressInterval = 10;
+
+// A text cell up to its first zero byte; one longer than the grid shows keeps only its size, so a
+// page of huge texts holds no more than their sizes.
+SQLiteInspector::CellValue textCell(sqlite3_stmt* statement, int column)
+{
+    using CellValue = SQLiteInspector::CellValue;
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    const qsizetype size = sqlite3_column_bytes(statement, column);
+    if (!text)
+        return CellValue{QString()};
+    const qsizetype looked = std::min(size, SQLiteInspector::textLimit + 1);
+    const void* zero = std::memchr(text, 0, std::size_t(looked));
+    const qsizetype length = zero ? static_cast<const unsigned char*>(zero) - text : size;
+    if (length > SQLiteInspector::textLimit)
+        return CellValue{CellValue::LongText{size}};
+    return CellValue{QString::fromUtf8(reinterpret_cast<const char*>(text), length)};
+}
 
 } // namespace
 
@@ -91,8 +111,6 @@ QString SQLiteInspector::Connection::lastMessage() const
 std::expected<SQLiteInspector::Connection::Statement, DataInspectorError>
 SQLiteInspector::Connection::prepare(const QString& text)
 {
-    // The time limit counts from here for this statement, its steps included.
-    m_deadline = std::chrono::steady_clock::now() + m_timeLimit;
     sqlite3_stmt* statement = nullptr;
     const int code = sqlite3_prepare_v2(m_handle, text.toUtf8().constData(), -1, &statement, nullptr);
     if (code != SQLITE_OK) {
@@ -196,7 +214,7 @@ SQLiteInspector::Connection::rows(const QString& table, std::int64_t offset, int
                 row.append(CellValue{sqlite3_column_double(s, column)});
                 break;
             case SQLITE_TEXT:
-                row.append(CellValue{libraryText(sqlite3_column_text(s, column))});
+                row.append(textCell(s, column));
                 break;
             case SQLITE_BLOB: {
                 const void* bytes = sqlite3_column_blob(s, column);
@@ -359,10 +377,14 @@ SQLiteInspector::inspect(const InspectedFile& file, std::chrono::milliseconds st
         auto columns = db.columns(name);
         if (!columns)
             return std::unexpected(columns.error());
-        const auto count = db.rowCount(name);
-        database.tables.append(
-            {.name = name, .isView = isView, .columns = std::move(*columns), .rowCount = count.value_or(0)});
+        database.tables.append({.name = name, .isView = isView, .columns = std::move(*columns), .rowCount = 0});
     }
+    // All counts share the connection's time limit. A table's is quick, a view's may never end:
+    // tables first, so that the views' time cannot cost them their counts.
+    for (const bool views : {false, true})
+        for (TableInfo& info : database.tables)
+            if (info.isView == views)
+                info.rowCount = db.rowCount(info.name).value_or(0);
     return database;
 }
 

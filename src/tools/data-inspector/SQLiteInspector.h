@@ -22,7 +22,7 @@ namespace quorvel {
 // Reads an app's SQLite database without ever being able to change it: describes its tables and
 // views and reads one page of rows at a time. Every operation opens its own strictly read-only
 // connection and closes it before it returns; the app may be writing meanwhile, so locks are
-// waited on for a bounded time and every statement stops at a time limit, which makes a view
+// waited on for a bounded time and every operation stops at a time limit, which makes a view
 // that never ends an error instead of a hang. Blocking: callers run it off the main thread.
 class SQLiteInspector {
 public:
@@ -49,7 +49,8 @@ public:
         bool operator==(const Database&) const = default;
     };
 
-    // The value of one cell. A blob keeps at most the first 4096 bytes as its preview.
+    // The value of one cell. A blob keeps at most the first 4096 bytes as its preview; a text
+    // longer than 4096 bytes keeps only its size.
     struct CellValue {
         struct Blob {
             QByteArray preview;
@@ -59,7 +60,12 @@ public:
         struct Null {
             bool operator==(const Null&) const = default;
         };
-        using Storage = std::variant<std::int64_t, double, QString, Blob, Null>;
+        // A text too long to keep for the grid: its size in UTF-8 bytes.
+        struct LongText {
+            std::int64_t fullSize = 0;
+            bool operator==(const LongText&) const = default;
+        };
+        using Storage = std::variant<std::int64_t, double, QString, Blob, Null, LongText>;
         Storage value;
         bool operator==(const CellValue&) const = default;
     };
@@ -68,12 +74,13 @@ public:
 
     static constexpr int maximumPageSize = 200;
     static constexpr qsizetype blobPreviewLimit = 4096;
+    static constexpr qsizetype textLimit = 4096;
     static constexpr int busyTimeoutMilliseconds = 2000;
-    // Far longer than any statement on a database small enough to inspect needs.
+    // Far longer than any operation on a database small enough to inspect needs.
     static constexpr std::chrono::milliseconds defaultStatementTimeLimit{10000};
 
-    // An open read-only connection for one operation; closed when it goes away. Each statement
-    // gets the time limit from its start.
+    // An open read-only connection for one operation; closed when it goes away. Its statements
+    // together get the time limit from its opening: past it each one stops within a row or so.
     class Connection {
     public:
         // `copyFolder`, when given, holds a copy of the database made for this connection; it is
@@ -124,7 +131,8 @@ public:
 
     // The journal mode and every table and view (names beginning with "sqlite" and one more
     // character left out) with its columns and row count. A count that fails or runs out of time
-    // is 0; a column listing that fails fails the whole description.
+    // is 0; a column listing that fails fails the whole description. Tables are counted before
+    // views, so that slow views use up the time limit only for one another.
     static std::expected<Database, DataInspectorError>
     inspect(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit = defaultStatementTimeLimit);
 

@@ -232,6 +232,9 @@ QString SQLiteTableView::cellText(const SQLiteInspector::CellValue& cell)
                               return u'<' + QString::number(v.fullSize) + QStringLiteral(" bytes>");
                           },
                           [](const Cell::Null&) { return QStringLiteral("NULL"); },
+                          [](const Cell::LongText& v) {
+                              return u'<' + QString::number(v.fullSize) + QStringLiteral(" bytes>");
+                          },
                       },
                       cell.value);
 }

@@ -48,7 +48,7 @@ public:
 
     // The text of a cell: decimal integers, the shortest round-trip text of a real, the text
     // itself, "NULL", and a blob as "<size bytes: hex>" when its whole content is in the preview,
-    // else "<size bytes>".
+    // else "<size bytes>", as a text too long to keep.
     static QString cellText(const SQLiteInspector::CellValue& cell);
 
 signals:

@@ -28,6 +28,16 @@ DataInspectorError malformed(Kind kind, const QString& reason)
     return DataInspectorError::MalformedJSON{text};
 }
 
+std::expected<StructuredValue, QString> treeOfJSON(const std::expected<nlohmann::json, QString>& json)
+{
+    if (!json)
+        return std::unexpected(json.error());
+    auto value = StructuredValue::fromJSON(*json);
+    if (!value)
+        return std::unexpected(QStringLiteral("Unrecognized top-level content."));
+    return std::move(*value);
+}
+
 std::expected<StructuredValue, QString> parse(Kind kind, const QByteArray& bytes)
 {
     if (kind == Kind::propertyList) {
@@ -36,13 +46,7 @@ std::expected<StructuredValue, QString> parse(Kind kind, const QByteArray& bytes
             return std::unexpected(plist.error().message);
         return StructuredValue::fromPropertyList(*plist);
     }
-    auto json = JSONText::parse(bytes);
-    if (!json)
-        return std::unexpected(json.error());
-    auto value = StructuredValue::fromJSON(*json);
-    if (!value)
-        return std::unexpected(QStringLiteral("Unrecognized top-level content."));
-    return std::move(*value);
+    return treeOfJSON(JSONText::parse(bytes));
 }
 
 std::expected<StructuredFile::Loaded, DataInspectorError> load(Kind kind, const InspectedFile& file)
@@ -105,6 +109,18 @@ std::expected<StructuredFile::Loaded, DataInspectorError> StructuredFile::loadPr
 std::expected<StructuredFile::Loaded, DataInspectorError> StructuredFile::loadJSON(const InspectedFile& file)
 {
     return load(Kind::json, file);
+}
+
+std::expected<StructuredFile::Loaded, DataInspectorError> StructuredFile::readJSON(QByteArray bytes,
+                                                                                   std::stop_token stop)
+{
+    QByteArray taken = fingerprint(bytes);
+    const auto json = JSONText::parse(bytes, std::move(stop));
+    bytes = QByteArray(); // not needed for the tree, which is as big again
+    auto value = treeOfJSON(json);
+    if (!value)
+        return std::unexpected(malformed(Kind::json, value.error()));
+    return Loaded{.value = std::move(*value), .fingerprint = std::move(taken)};
 }
 
 std::expected<void, DataInspectorError> StructuredFile::savePropertyList(const InspectedFile& file,

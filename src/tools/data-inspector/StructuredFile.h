@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <expected>
+#include <stop_token>
 
 namespace quorvel {
 
@@ -31,6 +32,9 @@ public:
     static std::expected<Loaded, DataInspectorError> loadPropertyList(const InspectedFile& file);
     // The same for JSON (malformedJSON); a lone string, number or literal is a document too.
     static std::expected<Loaded, DataInspectorError> loadJSON(const InspectedFile& file);
+    // The same for bytes already read, which it lets go once parsed; a stop request ends the parse
+    // early with malformedJSON.
+    static std::expected<Loaded, DataInspectorError> readJSON(QByteArray bytes, std::stop_token stop = {});
 
     // Writes the XML format when `isXML`, else the binary one. itemNotFound when the file cannot
     // be read any more, staleData when its bytes are not the loaded ones (nothing is written),

@@ -24,6 +24,16 @@ ValueEditorSheet::ValueEditorSheet(Actions actions, QWidget* parent) : QDialog(p
     auto* title = new QLabel(QStringLiteral("Edit Value"), this);
     title->setFont(Theme::font(TextStyle::headline));
     column->addWidget(title);
+    // The key whose value changes, so that the sheet says what it edits.
+    m_key = new QLabel(this);
+    m_key->setTextFormat(Qt::PlainText);
+    m_key->setFont(Theme::font(TextStyle::caption));
+    m_key->setWordWrap(true);
+    QPalette keyPalette = m_key->palette();
+    keyPalette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::secondary, keyPalette));
+    m_key->setPalette(keyPalette);
+    m_key->hide();
+    column->addWidget(m_key);
 
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(QStringLiteral("Value"));
@@ -52,8 +62,10 @@ ValueEditorSheet::ValueEditorSheet(Actions actions, QWidget* parent) : QDialog(p
     });
 }
 
-void ValueEditorSheet::present(const QString& text)
+void ValueEditorSheet::present(const QString& text, const QString& key)
 {
+    m_key->setText(key);
+    m_key->setVisible(!key.isEmpty());
     m_field->setText(text);
     m_field->selectAll();
     m_field->setFocus();

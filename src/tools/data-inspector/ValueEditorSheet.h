@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -25,9 +26,10 @@ public:
 
     ValueEditorSheet(Actions actions, QWidget* parent = nullptr);
 
-    // Opens (window-modal) with the field holding `text`.
-    void present(const QString& text);
+    // Opens (window-modal) with the field holding `text`, naming the key whose value it edits.
+    void present(const QString& text, const QString& key = {});
 
+    QLabel* keyLabel() const { return m_key; }
     QLineEdit* field() const { return m_field; }
     QPushButton* applyButton() const { return m_apply; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -38,6 +40,7 @@ protected:
 
 private:
     Actions m_actions;
+    QLabel* m_key = nullptr;
     QLineEdit* m_field = nullptr;
     QPushButton* m_apply = nullptr;
     QPushButton* m_cancel = nullptr;

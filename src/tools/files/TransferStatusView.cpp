@@ -4,6 +4,7 @@
 #include "tools/files/PanelPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -80,12 +80,7 @@ void TransferStatusView::render()
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
-        auto* spinner = new QProgressBar(row);
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(16, 6);
-        spinner->setAccessibleName(QStringLiteral("In progress"));
-        layout->addWidget(spinner, 0, Qt::AlignVCenter);
+        layout->addWidget(new ProgressIndicator(row), 0, Qt::AlignVCenter);
         const auto* transferring = state.as<FileTransferState::Transferring>();
         const QString text = transferring ? transferring->progress.text() : QStringLiteral("Preparing\u2026");
         auto* label = PanelPieces::text(text, Theme::font(TextStyle::caption), secondary, false, row);

@@ -48,7 +48,8 @@ enum class TextTarget { none, trackName, routeName, metadataName, elevation, tim
 // One parse: every piece of state lives here and goes with it.
 class Reader {
 public:
-    std::expected<GPXParseResult, LocationSimulationError> read(const QByteArray& data, const QString& fileName);
+    std::expected<GPXParseResult, LocationSimulationError> read(const QString& text, const QString& fileName,
+                                                                std::stop_token stop);
 
 private:
     void fail(LocationSimulationError error)
@@ -284,11 +285,14 @@ std::expected<GPXParseResult, LocationSimulationError> Reader::makeResult(const 
     return GPXParseResult{std::move(route), m_notes};
 }
 
-std::expected<GPXParseResult, LocationSimulationError> Reader::read(const QByteArray& data, const QString& fileName)
+std::expected<GPXParseResult, LocationSimulationError> Reader::read(const QString& text, const QString& fileName,
+                                                                    std::stop_token stop)
 {
-    QXmlStreamReader xml(data);
+    QXmlStreamReader xml(text);
     xml.setNamespaceProcessing(true);
     while (!m_failure && !xml.atEnd()) {
+        if (stop.stop_requested())
+            return std::unexpected(Code::gpxUnreadable);
         switch (xml.readNext()) {
         case QXmlStreamReader::DTD:
             // Entities are refused in every encoding the reader decodes, not only those the byte
@@ -354,7 +358,8 @@ std::expected<QByteArray, LocationSimulationError> readRegularFile(const QString
 
 namespace GPXRouteParser {
 
-std::expected<GPXParseResult, LocationSimulationError> parse(const QByteArray& data, const QString& fileName)
+std::expected<GPXParseResult, LocationSimulationError> parse(const QByteArray& data, const QString& fileName,
+                                                             std::stop_token stop)
 {
     if (data.size() > maximumBytes)
         return std::unexpected(LocationSimulationError::GPXTooLarge{maximumBytes});
@@ -362,18 +367,29 @@ std::expected<GPXParseResult, LocationSimulationError> parse(const QByteArray& d
         return std::unexpected(Code::gpxMalformedXML);
     if (containsEntityDeclaration(data))
         return std::unexpected(Code::gpxUnsafeContent);
+    const auto text = boundedXMLText(data, bounds);
+    if (!text) {
+        switch (text.error()) {
+        case XMLTextRefusal::undecodable:
+            return std::unexpected(Code::gpxMalformedXML);
+        case XMLTextRefusal::tooManyElements:
+            return std::unexpected(Code::gpxTooManyElements);
+        case XMLTextRefusal::tooManyAttributes:
+            return std::unexpected(Code::gpxTooManyAttributes);
+        }
+    }
     Reader reader;
-    return reader.read(data, fileName);
+    return reader.read(*text, fileName, std::move(stop));
 }
 
-std::expected<GPXParseResult, LocationSimulationError> parse(const QUrl& fileURL)
+std::expected<GPXParseResult, LocationSimulationError> parse(const QUrl& fileURL, std::stop_token stop)
 {
     if (!fileURL.isLocalFile() || pathExtension(fileURL.fileName()).toLower() != u"gpx")
         return std::unexpected(Code::gpxUnsupportedFormat);
     auto bytes = readRegularFile(fileURL.toLocalFile());
     if (!bytes)
         return std::unexpected(bytes.error());
-    return parse(*bytes, fileURL.fileName());
+    return parse(*bytes, fileURL.fileName(), std::move(stop));
 }
 
 QString cleanedRouteName(const QString& name)

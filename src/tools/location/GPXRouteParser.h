@@ -3,6 +3,8 @@
 #include "tools/location/LocationRoute.h"
 #include "tools/location/LocationSimulationError.h"
 
+#include "platform/XMLTextBounds.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <stop_token>
 
 namespace quorvel {
 
@@ -30,21 +33,26 @@ struct GPXParseResult {
 };
 
 // Reads GPX documents into routes. A document is refused as a whole when it is too large,
-// declares entities, is not well-formed, is not GPX, nests more than 64 elements deep, has no
-// points, or has a point without a readable coordinate in range.
+// declares entities, holds more elements or attributes than `bounds`, is not well-formed, is not
+// GPX, nests more than 64 elements deep, has no points, or has a point without a readable
+// coordinate in range. A stopped parse ends between two pieces of the document as unreadable.
 namespace GPXRouteParser {
 
 inline constexpr std::int64_t maximumBytes = 26214400; // 25 MiB
+// Those of every XML document from outside: more than a 25 MiB file of bare track points holds
+// (about 1.1 million elements), far more attributes than a point's 2 and the root's dozen.
+inline constexpr XMLTextBounds bounds{};
 inline constexpr int maximumDepth = 64;
 inline constexpr qsizetype maximumTextLength = 4096; // user-perceived characters
 inline constexpr qsizetype maximumNameLength = 120;
 
 // The document's bytes and the file's name as the user sees it (for the route's name and source).
-std::expected<GPXParseResult, LocationSimulationError> parse(const QByteArray& data, const QString& fileName);
+std::expected<GPXParseResult, LocationSimulationError> parse(const QByteArray& data, const QString& fileName,
+                                                             std::stop_token stop = {});
 
 // A file the user chose or dropped: a local file named *.gpx (any letter case), a regular file and
 // not a link, at most 25 MiB; read through one descriptor, then parsed.
-std::expected<GPXParseResult, LocationSimulationError> parse(const QUrl& fileURL);
+std::expected<GPXParseResult, LocationSimulationError> parse(const QUrl& fileURL, std::stop_token stop = {});
 
 // Control and format characters become spaces, runs of white space one space, at most 120
 // user-perceived characters.

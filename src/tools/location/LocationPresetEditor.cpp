@@ -80,6 +80,9 @@ void LocationPresetEditor::save()
     }
     m_error->setText(saved.error().message());
     m_error->show();
+    // The sheet grows to hold all the lines of the error: its minimum height does not count them.
+    layout()->activate();
+    resize(width(), heightForWidth(width()));
 }
 
 } // namespace quorvel

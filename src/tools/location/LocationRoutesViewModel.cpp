@@ -128,11 +128,16 @@ QCoro::Task<void> LocationRoutesViewModel::importRoute(QUrl fileURL)
         co_return;
     setImportState({LocationRouteImportState::Reading{}});
     const QPointer<LocationRoutesViewModel> self(this);
-    // Off the main thread, and not stopped with the model: the outcome is simply dropped then.
-    // Quitting does not wait for it either: one element of a hostile file can take minutes to parse.
-    auto reading = runDiscardableInBackground<std::expected<GPXParseResult, LocationSimulationError>>(
-        [load = m_loadFile, fileURL] { return load(fileURL); });
-    std::expected<GPXParseResult, LocationSimulationError> outcome = co_await reading;
+    // Off the main thread, and quitting does not wait for it: both quitting and the model's end stop
+    // it, so that no worker goes on with a file nobody will see.
+    using Outcome = std::expected<GPXParseResult, LocationSimulationError>;
+    auto reading = runDiscardableInBackground<Outcome>([load = m_loadFile, fileURL, lifetime = m_lifetime.get_token()] {
+        std::stop_source stop;
+        const std::stop_callback modelEnds(lifetime, [&stop] { stop.request_stop(); });
+        const std::stop_callback programQuits(BackgroundWork::quitting(), [&stop] { stop.request_stop(); });
+        return load(fileURL, stop.get_token());
+    });
+    Outcome outcome = co_await reading;
     if (!self)
         co_return;
     if (!outcome) {

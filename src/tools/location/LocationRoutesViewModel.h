@@ -105,8 +105,9 @@ struct LoadedLocationRoute {
 class LocationRoutesViewModel : public QObject {
     Q_OBJECT
 public:
-    // Reads a GPX file; called on a worker thread.
-    using LoadFile = std::function<std::expected<GPXParseResult, LocationSimulationError>(const QUrl&)>;
+    // Reads a GPX file; called on a worker thread, and stopped when the model goes.
+    using LoadFile =
+        std::function<std::expected<GPXParseResult, LocationSimulationError>(const QUrl&, std::stop_token)>;
 
     LocationRoutesViewModel(SharedTargetSelection& selection, LocationRouteService service,
                             LocationRouteLibrary library, LoadFile loadFile, QObject* parent = nullptr);

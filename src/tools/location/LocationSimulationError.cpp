@@ -1,5 +1,6 @@
 #include "tools/location/LocationSimulationError.h"
 
+#include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationFormats.h"
 
 #include <cassert>
@@ -99,6 +100,13 @@ QString plainMessage(LocationSimulationError::Code code)
     case routeDataUnavailable:
         return QStringLiteral(
             "This recent route's saved data is missing or unreadable. Remove it and import the GPX file again.");
+    case gpxTooManyElements:
+        return QStringLiteral("The GPX file has more than ") + QString::number(GPXRouteParser::bounds.elements)
+            + QStringLiteral(" elements. Simplify the GPX file.");
+    case gpxTooManyAttributes:
+        return QStringLiteral("The GPX file has an element with more than ")
+            + QString::number(GPXRouteParser::bounds.attributesPerElement)
+            + QStringLiteral(" attributes. Simplify the GPX file.");
     case simctlFailed:
     case gpxTooLarge:
     case gpxInvalidPoint:

@@ -55,6 +55,8 @@ public:
         invalidSpeed,
         speedOutOfRange,
         routeDataUnavailable,
+        gpxTooManyElements,
+        gpxTooManyAttributes,
     };
 
     struct SimctlFailed {

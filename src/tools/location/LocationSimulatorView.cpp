@@ -8,6 +8,7 @@
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
+#include "ui-kit/SegmentedControl.h"
 #include "ui-kit/ToolPanelColumn.h"
 
 #include <QButtonGroup>
@@ -45,6 +46,7 @@ LocationSimulatorView::LocationSimulatorView(LocationSimulatorViewModel& model, 
     for (const LocationMode mode : allLocationModes()) {
         auto* segment = new QPushButton(rawValue(mode), m_modePicker);
         segment->setCheckable(true);
+        paintAsSegment(segment);
         segment->setAutoDefault(false);
         segment->setAccessibleName(rawValue(mode));
         segment->setFont(Theme::font(TextStyle::caption));

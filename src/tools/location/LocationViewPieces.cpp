@@ -1,10 +1,10 @@
 #include "tools/location/LocationViewPieces.h"
 
+#include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QProgressBar>
 
 namespace quorvel {
 
@@ -45,12 +45,7 @@ ProgressLine::ProgressLine(const QString& text, QWidget* parent) : QWidget(paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto* spinner = new QProgressBar(this);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(16, 6);
-    spinner->setAccessibleName(QStringLiteral("In progress"));
-    row->addWidget(spinner, 0, Qt::AlignVCenter);
+    row->addWidget(new ProgressIndicator(this), 0, Qt::AlignVCenter);
     m_text = LocationViewPieces::text(text, Theme::font(TextStyle::caption), palette().color(QPalette::WindowText),
                                       false, this);
     row->addWidget(m_text, 1);

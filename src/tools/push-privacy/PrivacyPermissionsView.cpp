@@ -70,8 +70,9 @@ PrivacyServiceRow::PrivacyServiceRow(SimulatorPrivacyServiceType service,
 
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
+    // Wraps beside the buttons rather than being cut at the panel's width.
     auto* name = PanelPieces::text(title(service), Theme::systemFont(12, FontWeight::medium),
-                                   palette().color(QPalette::WindowText), false, this);
+                                   palette().color(QPalette::WindowText), true, this);
     name->setObjectName(QStringLiteral("title"));
     line->addWidget(name, 1);
     line->addSpacing(4);

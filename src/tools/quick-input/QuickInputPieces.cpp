@@ -1,5 +1,6 @@
 #include "tools/quick-input/QuickInputPieces.h"
 
+#include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -45,12 +46,7 @@ QFrame* divider(QWidget* parent)
 
 QProgressBar* smallProgress(QWidget* parent)
 {
-    auto* progress = new QProgressBar(parent);
-    progress->setRange(0, 0); // busy
-    progress->setTextVisible(false);
-    progress->setFixedSize(12, 12);
-    progress->setAccessibleName(QStringLiteral("In progress"));
-    return progress;
+    return new ProgressIndicator(parent);
 }
 
 QToolButton* symbolButton(const QString& symbolName, int size, const QColor& color, const QString& label,

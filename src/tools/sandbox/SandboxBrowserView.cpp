@@ -539,7 +539,9 @@ void SandboxBrowserView::inspect(const SandboxItem& item)
 
     auto* sheet = new QDialog(this);
     sheet->setWindowModality(Qt::WindowModal);
-    sheet->setFixedSize(480, 420);
+    // Room for a table's columns beside the table list; never smaller than the inspector's own size.
+    sheet->setMinimumSize(480, 420);
+    sheet->resize(720, 480);
     sheet->setWindowTitle(item.name);
     const QPointer<SharedTargetSelection> target(&selection);
     const QPointer<QDialog> closing(sheet);

@@ -160,7 +160,7 @@ void SandboxPreviewPanel::showContent(const SandboxPreviewItem& item,
 {
     m_shownItem = item;
     const QString name = item.relativePath.section(QLatin1Char('/'), -1);
-    setWindowTitle(name);
+    setWindowTitle(item.title.isEmpty() ? name : item.title);
     if (m_pdfView)
         m_pdfView->close();
     if (!read) {

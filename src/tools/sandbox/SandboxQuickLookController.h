@@ -21,6 +21,8 @@ struct SandboxPreviewItem {
     QString containerURL{};
     QString relativePath{};
     QString url{};
+    // What the preview window is titled; the file's name when empty.
+    QString title{};
 
     bool operator==(const SandboxPreviewItem&) const = default;
 };

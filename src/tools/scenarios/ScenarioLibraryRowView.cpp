@@ -5,6 +5,7 @@
 #include "tools/files/PanelPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -82,10 +82,7 @@ ScenarioLibraryRowView::ScenarioLibraryRowView(const ScenarioLibrary::Entry& ent
     m_delete =
         iconButton(QStringLiteral("trash"), QStringLiteral("Delete"), [this, id] { m_model.setPendingDeleteID(id); });
 
-    m_preparing = new QProgressBar(this);
-    m_preparing->setRange(0, 0); // indeterminate
-    m_preparing->setTextVisible(false);
-    m_preparing->setFixedSize(16, 6);
+    m_preparing = new ProgressIndicator(this);
     m_preparing->setAccessibleName(QStringLiteral("Preparing"));
     row->addWidget(m_preparing);
     m_run = new QuorvelActionButton(

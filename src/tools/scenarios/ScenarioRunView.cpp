@@ -4,11 +4,11 @@
 
 #include "tools/files/PanelPieces.h"
 
+#include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -23,10 +23,7 @@ ScenarioRunView::ScenarioRunView(ScenariosViewModel& model, const ScenarioRunAct
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    auto* progress = new QProgressBar(this);
-    progress->setRange(0, 0); // indeterminate
-    progress->setTextVisible(false);
-    progress->setFixedSize(16, 6);
+    auto* progress = new ProgressIndicator(this);
     progress->setAccessibleName(QStringLiteral("Running"));
     header->addWidget(progress, 0, Qt::AlignVCenter);
     m_header = PanelPieces::text({}, Theme::font(TextStyle::caption), PanelPieces::secondary(this), true, this);

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -235,9 +236,23 @@ void ScenarioStepComposerView::buildInputs()
                      picker<std::optional<QUuid>>(
                          QStringLiteral("Route"), entries, m_fields.routeID,
                          [this](const auto& value) { change([&](auto& f) { f.routeID = value; }); }, inputs));
-        form->addRow(textField(
-            QStringLiteral("Speed (m/s)"), m_fields.speedText,
-            [this](const QString& text) { change([&](auto& f) { f.speedText = text; }); }, inputs));
+        // Named and given its unit as the Location tool's speed row is: a placeholder alone is gone
+        // once something is typed.
+        auto* speedRow = new QWidget(inputs);
+        auto* speedLine = new QHBoxLayout(speedRow);
+        speedLine->setContentsMargins(0, 0, 0, 0);
+        speedLine->setSpacing(4);
+        speedLine->addWidget(textField(
+                                 QStringLiteral("Speed (m/s)"), m_fields.speedText,
+                                 [this](const QString& text) { change([&](auto& f) { f.speedText = text; }); },
+                                 speedRow),
+                             1);
+        QLabel* unit = label(QStringLiteral("m/s"));
+        QPalette unitPalette = unit->palette();
+        unitPalette.setColor(QPalette::WindowText, PanelPieces::secondary(this));
+        unit->setPalette(unitPalette);
+        speedLine->addWidget(unit);
+        form->addRow(label(QStringLiteral("Speed")), speedRow);
         break;
     }
     case ComposerKind::privacyAction: {

@@ -409,6 +409,14 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     , m_options(std::move(options))
 {
     setMinimumSize(520, 420);
+    // The preview window is titled after the capture, as its tile names it, not after its file.
+    m_quickLook.setTitleOfItem([this](const QString& file) {
+        if (const auto& session = m_controller.session())
+            for (qsizetype position = 0; position < session->captures.size(); ++position)
+                if (m_controller.fileURL(session->captures[position]) == file)
+                    return tileName(session->captures[position], position);
+        return QString();
+    });
     static const bool tilesAccessible = [] {
         QAccessible::installFactory(&gallery::tileAccessible);
         return true;
@@ -420,9 +428,10 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
 
     // Header.
     auto* header = new QWidget(this);
-    auto* headerRow = new QHBoxLayout(header);
+    auto* headerRow = new QBoxLayout(QBoxLayout::LeftToRight, header);
     headerRow->setContentsMargins(12, 12, 12, 12);
     headerRow->setSpacing(8);
+    m_headerRow = headerRow;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     m_title = textLine(TextStyle::headline, header);
@@ -432,6 +441,10 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     titles->addWidget(m_subtitle);
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    headerRow->addLayout(buttons);
+    headerRow->setAlignment(buttons, Qt::AlignLeft);
     const QColor symbolColor = Theme::color(HierarchicalStyle::primary, palette());
     auto* quickLookButton = new QPushButton(SymbolTable::icon(QStringLiteral("eye"), 14, symbolColor),
                                             QStringLiteral("Quick Look"), header);
@@ -447,7 +460,7 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     for (QPushButton* button : {quickLookButton, deleteButton, exportSelected, exportAll}) {
         button->setFocusPolicy(Qt::TabFocus);
         button->setAutoDefault(false);
-        headerRow->addWidget(button);
+        buttons->addWidget(button);
     }
     m_quickLookButton = quickLookButton;
     m_deleteButton = deleteButton;
@@ -541,6 +554,8 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
 
 ScreenshotSessionGalleryView::~ScreenshotSessionGalleryView()
 {
+    // The preview's source may outlive the gallery that names its items.
+    m_quickLook.setTitleOfItem({});
     delete m_deleteConfirmation.data();
 }
 
@@ -928,6 +943,12 @@ void ScreenshotSessionGalleryView::renderFooter()
 void ScreenshotSessionGalleryView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The buttons go below the titles when the window is too narrow for both side by side.
+    const QMargins margins = m_headerRow->contentsMargins();
+    int sideBySide = margins.left() + margins.right();
+    for (int i = 0; i < m_headerRow->count(); ++i)
+        sideBySide += m_headerRow->itemAt(i)->sizeHint().width() + (i > 0 ? m_headerRow->spacing() : 0);
+    m_headerRow->setDirection(sideBySide > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     layoutFooterText();
 }
 

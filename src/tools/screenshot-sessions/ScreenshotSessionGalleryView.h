@@ -15,6 +15,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -141,6 +142,7 @@ private:
     std::optional<ScreenshotSessionExportResult> m_lastExport;
     QList<QUuid> m_shownIDs; // the capture ids last seen, for the change observer
 
+    QBoxLayout* m_headerRow = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     QAbstractButton* m_quickLookButton = nullptr;

@@ -8,6 +8,7 @@
 
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/SegmentedControl.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -243,7 +244,6 @@ QWidget* ScreenshotSessionPanelView::buildIdleFace()
     segmentRow->setContentsMargins(2, 2, 2, 2);
     segmentRow->setSpacing(2);
     auto* group = new QButtonGroup(segments);
-    const QColor segmentText = segments->palette().color(QPalette::WindowText);
     for (const Speed speed : speeds) {
         auto* segment = new QToolButton(segments);
         segment->setText(speedTitle(speed));
@@ -251,10 +251,7 @@ QWidget* ScreenshotSessionPanelView::buildIdleFace()
         segment->setAutoRaise(true);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         segment->setFont(Theme::font(TextStyle::caption));
-        segment->setStyleSheet(
-            QStringLiteral("QToolButton { border: none; border-radius: 5px; padding: 3px; color: %1; }"
-                           "QToolButton:checked { background: %2; }")
-                .arg(segmentText.name(QColor::HexArgb), Theme::withOpacity(segmentText, 0.16).name(QColor::HexArgb)));
+        paintAsSegment(segment);
         segment->setToolTip(QStringLiteral("Capture Speed"));
         group->addButton(segment);
         segmentRow->addWidget(segment, 1);

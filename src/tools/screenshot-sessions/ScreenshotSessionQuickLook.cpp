@@ -14,18 +14,6 @@
 namespace quorvel {
 namespace {
 
-// The preview reads an item beneath its folder, never through a link: a capture's folder is
-// its container.
-QList<SandboxPreviewItem> previewItems(const QStringList& files)
-{
-    QList<SandboxPreviewItem> items;
-    for (const QString& file : files) {
-        const QFileInfo info(file);
-        items.append({.containerURL = info.path(), .relativePath = info.fileName(), .url = file});
-    }
-    return items;
-}
-
 // A capture file, read as itself (never through a link) and only when it is a regular file.
 std::expected<SandboxFileSystemService::PreviewContent, SandboxError> readCapture(const SandboxPreviewItem& item,
                                                                                   std::int64_t maximumBytes)
@@ -70,6 +58,21 @@ bool previewOnScreen()
 
 } // namespace
 
+// The preview reads an item beneath its folder, never through a link: a capture's folder is
+// its container.
+QList<SandboxPreviewItem> ScreenshotSessionQuickLook::previewItems() const
+{
+    QList<SandboxPreviewItem> items;
+    for (const QString& file : m_items) {
+        const QFileInfo info(file);
+        items.append({.containerURL = info.path(),
+                      .relativePath = info.fileName(),
+                      .url = file,
+                      .title = m_titleOf ? m_titleOf(file) : QString()});
+    }
+    return items;
+}
+
 ScreenshotSessionQuickLook::ScreenshotSessionQuickLook() : m_source(std::make_unique<SandboxQuickLookController>())
 {
     m_source->setPreviewReader(&readCapture);
@@ -80,7 +83,7 @@ ScreenshotSessionQuickLook::~ScreenshotSessionQuickLook() = default;
 void ScreenshotSessionQuickLook::setItems(QStringList items)
 {
     m_items = std::move(items);
-    m_source->setPreviewItems(previewItems(m_items));
+    m_source->setPreviewItems(previewItems());
     if (!previewOnScreen())
         return;
     if (m_items.isEmpty())
@@ -91,7 +94,7 @@ void ScreenshotSessionQuickLook::setItems(QStringList items)
 
 void ScreenshotSessionQuickLook::toggle()
 {
-    m_source->setPreviewItems(previewItems(m_items));
+    m_source->setPreviewItems(previewItems());
     m_source->togglePreviewPanel();
 }
 

@@ -2,12 +2,14 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace quorvel {
 
 class SandboxQuickLookController;
+struct SandboxPreviewItem;
 
 // What the gallery previews: the chosen capture files, fed to the program's one preview window.
 // Main thread only.
@@ -21,6 +23,8 @@ public:
     void setItems(QStringList items);
     // Opens the preview on the items; closes it when it is open or there is nothing to show.
     void toggle();
+    // The name the preview window shows for an item (the capture's name rather than its file's).
+    void setTitleOfItem(std::function<QString(const QString& item)> title) { m_titleOf = std::move(title); }
 
     int numberOfPreviewItems() const { return int(m_items.size()); }
     // The file at an index; nothing outside the list.
@@ -30,7 +34,10 @@ public:
     SandboxQuickLookController& source() const { return *m_source; }
 
 private:
+    QList<SandboxPreviewItem> previewItems() const;
+
     QStringList m_items;
+    std::function<QString(const QString& item)> m_titleOf;
     std::unique_ptr<SandboxQuickLookController> m_source;
 };
 

@@ -9,6 +9,7 @@
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EmptyStateView.h"
+#include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/StatusBanner.h"
@@ -64,12 +65,7 @@ QWidget* faintDivider(QWidget* parent)
 
 QProgressBar* smallProgress(QWidget* parent)
 {
-    auto* progress = new QProgressBar(parent);
-    progress->setRange(0, 0); // busy
-    progress->setTextVisible(false);
-    progress->setFixedSize(10, 10);
-    progress->setAccessibleName(QStringLiteral("In progress"));
-    return progress;
+    return new ProgressIndicator(parent);
 }
 
 StatusBannerKind bannerKind(const UserDefaultsOutcome& outcome)

@@ -1,0 +1,181 @@
+#include "tools/data-inspector/StructuredValueRowDelegate.h"
+
+#include "tools/data-inspector/StructuredValueTreeModel.h"
+
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QAbstractItemView>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+// Line breaks and tabs are drawn as spaces; past 2,000 characters nothing more can show.
+QString valueOnOneLine(const QString& text)
+{
+    QString line = text.left(2000);
+    for (QChar& c : line)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    return line;
+}
+
+QFont fixedPitchFont(int pixelSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// Where the parts of one row go.
+struct RowParts {
+    QRect key;
+    QRect type;
+    QRect value;
+    QRect pencil;
+};
+
+RowParts rowParts(const QRect& rowRect, const QModelIndex& index, const QFont& keyFont, const QFont& typeFont,
+                  const QFont& valueFont)
+{
+    RowParts parts;
+    const int height = rowRect.height() - StructuredValueRowDelegate::rowSpacing;
+    int x = rowRect.left() + 1;
+    const int keyWidth = QFontMetrics(keyFont).horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    parts.key = QRect(x, rowRect.top(), keyWidth, height);
+    x += keyWidth + StructuredValueRowDelegate::spacing;
+    const int typeWidth =
+        QFontMetrics(typeFont).horizontalAdvance(index.data(StructuredValueTreeModel::typeNameRole).toString());
+    parts.type = QRect(x, rowRect.top(), typeWidth, height);
+    x += typeWidth;
+
+    int right = rowRect.right() + 1;
+    if (index.data(StructuredValueTreeModel::offersEditRole).toBool()) {
+        const int width = StructuredValueRowDelegate::pencilSize + 2;
+        parts.pencil = QRect(right - width, rowRect.top(), width, height);
+        right = parts.pencil.left() - StructuredValueRowDelegate::spacing;
+    }
+    // At least 4 points between the type name and the value text, which keeps to the trailing edge.
+    const int left = x + 4;
+    const int natural = QFontMetrics(valueFont).horizontalAdvance(
+                            valueOnOneLine(index.data(StructuredValueTreeModel::valueTextRole).toString()))
+        + 2;
+    const int width = std::clamp(right - left, 0, natural);
+    parts.value = QRect(right - width, rowRect.top(), width, height);
+    return parts;
+}
+
+} // namespace
+
+StructuredValueRowDelegate::StructuredValueRowDelegate(QObject* parent)
+    : QAbstractItemDelegate(parent), m_keyFont(Theme::systemFont(11, FontWeight::medium)),
+      m_typeFont(Theme::font(TextStyle::caption2)), m_valueFont(fixedPitchFont(11))
+{ }
+
+int StructuredValueRowDelegate::rowHeight() const
+{
+    return std::max({QFontMetrics(m_keyFont).height(), QFontMetrics(m_typeFont).height(),
+                     QFontMetrics(m_valueFont).height(), pencilSize});
+}
+
+QSize StructuredValueRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return {0, rowHeight() + rowSpacing};
+}
+
+QRect StructuredValueRowDelegate::pencilRect(const QRect& rowRect, const QModelIndex& index) const
+{
+    return rowParts(rowRect, index, m_keyFont, m_typeFont, m_valueFont).pencil;
+}
+
+QRect StructuredValueRowDelegate::valueTextRect(const QRect& rowRect, const QModelIndex& index) const
+{
+    return rowParts(rowRect, index, m_keyFont, m_typeFont, m_valueFont).value;
+}
+
+QString StructuredValueRowDelegate::shownValueText(const QModelIndex& index, int width) const
+{
+    return QFontMetrics(m_valueFont)
+        .elidedText(valueOnOneLine(index.data(StructuredValueTreeModel::valueTextRole).toString()), Qt::ElideRight,
+                    std::max(0, width));
+}
+
+void StructuredValueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const
+{
+    const RowParts parts = rowParts(option.rect, index, m_keyFont, m_typeFont, m_valueFont);
+    const QPalette& palette = option.palette;
+    painter->save();
+    painter->setClipRect(option.rect);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    painter->setFont(m_keyFont);
+    painter->setPen(Theme::color(HierarchicalStyle::primary, palette));
+    painter->drawText(parts.key, flags, index.data(Qt::DisplayRole).toString());
+    painter->setFont(m_typeFont);
+    painter->setPen(Theme::color(HierarchicalStyle::tertiary, palette));
+    painter->drawText(parts.type, flags, index.data(StructuredValueTreeModel::typeNameRole).toString());
+    if (parts.value.width() > 0) {
+        painter->setFont(m_valueFont);
+        painter->setPen(Theme::color(HierarchicalStyle::secondary, palette));
+        painter->drawText(parts.value, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                          shownValueText(index, parts.value.width()));
+    }
+    if (!parts.pencil.isEmpty()) {
+        const QPixmap pencil = SymbolTable::pixmap(QStringLiteral("pencil"), pencilSize,
+                                                   Theme::color(HierarchicalStyle::secondary, palette),
+                                                   painter->device()->devicePixelRatioF());
+        const QRect square(0, 0, pencilSize, pencilSize);
+        painter->drawPixmap(square.translated(parts.pencil.center() - square.center()), pencil);
+    }
+    painter->restore();
+}
+
+bool StructuredValueRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                             const QModelIndex& index)
+{
+    const bool isClick = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+        || event->type() == QEvent::MouseButtonDblClick;
+    if (!isClick)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !pencilRect(option.rect, index).contains(mouse->position().toPoint()))
+        return false;
+    // Like a button: it acts when the press ends on it.
+    if (event->type() == QEvent::MouseButtonRelease)
+        emit editRequested(index);
+    return true;
+}
+
+bool StructuredValueRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                           const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractItemDelegate::helpEvent(event, view, option, index);
+    const RowParts parts = rowParts(option.rect, index, m_keyFont, m_typeFont, m_valueFont);
+    QString tip;
+    QRect area;
+    const QString valueText = index.data(StructuredValueTreeModel::valueTextRole).toString();
+    if (parts.pencil.contains(event->pos())) {
+        tip = QStringLiteral("Edit Value");
+        area = parts.pencil;
+    } else if (parts.value.contains(event->pos()) && valueText.size() > longValueText) {
+        tip = valueText.left(2000);
+        area = parts.value;
+    }
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), area);
+    return true;
+}
+
+} // namespace quorvel

@@ -1,0 +1,301 @@
+#include "tools/data-inspector/StructuredValueTreeModel.h"
+
+#include "tools/data-inspector/StructuredValueRow.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+// Qt hashes a model index as 16 × row + column + internal id, without mixing, and its hash tables
+// probe linearly: node numbers, which run consecutively, made long runs of taken buckets there (the
+// view's expanded rows, the persistent indexes), and expanding a big tree took quadratic time. An
+// odd multiplier spreads the numbers over the whole range; its inverse brings them back exactly.
+constexpr quint64 spread = 0x9E3779B97F4A7C15ull;
+constexpr quint64 inverseOf(quint64 odd)
+{
+    quint64 inverse = odd; // right in the lowest 3 bits; each step doubles the right bits
+    for (int step = 0; step < 5; ++step)
+        inverse *= 2 - odd * inverse;
+    return inverse;
+}
+constexpr quint64 unspread = inverseOf(spread);
+static_assert(spread * unspread == 1);
+
+quintptr idOf(int node)
+{
+    return quintptr(quint64(node) * spread);
+}
+
+quint64 nodeNumberOf(const QModelIndex& index)
+{
+    return quint64(index.internalId()) * unspread;
+}
+
+} // namespace
+
+StructuredValueTreeModel::StructuredValueTreeModel(QObject* parent) : QAbstractItemModel(parent)
+{ }
+
+std::vector<StructuredValueTreeModel::Node> StructuredValueTreeModel::nodesOf(const StructuredValue& tree)
+{
+    std::vector<Node> nodes;
+    nodes.push_back(Node{.value = &tree});
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const int first = int(nodes.size());
+        int count = 0;
+        if (const StructuredValue::Array* elements = nodes[i].value->asArray()) {
+            for (const StructuredValue& element : *elements)
+                nodes.push_back(Node{.value = &element, .parent = int(i), .position = count++});
+        } else if (const StructuredValue::Dictionary* pairs = nodes[i].value->asDictionary()) {
+            for (const StructuredValuePair& pair : *pairs)
+                nodes.push_back(Node{.value = &pair.value, .key = &pair.key, .parent = int(i), .position = count++});
+        }
+        nodes[i].firstChild = first;
+        nodes[i].childCount = count;
+    }
+    return nodes;
+}
+
+void StructuredValueTreeModel::applySearch(std::vector<Node>& nodes, std::vector<int>& shown, const QString& searchText)
+{
+    shown.clear();
+    if (nodes.empty())
+        return;
+    shown.reserve(nodes.size() - 1);
+    // Without a search every row shows; the keys need not even be worked out.
+    const bool showsAll = searchText.isEmpty();
+    Node& root = nodes.front();
+    root.row = showsAll || StructuredValueRow::isVisible(keyOf(root), *root.value, searchText) ? 0 : -1;
+    for (Node& node : nodes) {
+        node.firstShown = int(shown.size());
+        node.shownCount = 0;
+        for (int child = node.firstChild; child < node.firstChild + node.childCount; ++child) {
+            Node& childNode = nodes[std::size_t(child)];
+            // Below a hidden row nothing shows.
+            const bool shows = node.row >= 0
+                && (showsAll || StructuredValueRow::isVisible(keyOf(childNode), *childNode.value, searchText));
+            childNode.row = shows ? node.shownCount : -1;
+            if (shows) {
+                shown.push_back(child);
+                ++node.shownCount;
+            }
+        }
+    }
+}
+
+void StructuredValueTreeModel::setTree(const StructuredValue* tree, bool editable)
+{
+    beginResetModel();
+    m_tree = tree;
+    m_editable = editable;
+    m_nodes = tree ? nodesOf(*tree) : std::vector<Node>();
+    applySearch(m_nodes, m_shown, m_searchText);
+    endResetModel();
+}
+
+void StructuredValueTreeModel::replaceTree(const StructuredValue* tree,
+                                           const std::optional<StructuredValue::Path>& changed)
+{
+    if (!tree || !m_tree) {
+        setTree(tree, m_editable);
+        return;
+    }
+    std::vector<Node> nodes = nodesOf(*tree);
+    std::vector<int> shown;
+    applySearch(nodes, shown, m_searchText);
+    // A value text that now matches the search, or no longer does, changes the rows.
+    const bool sameRows = shown == m_shown && nodes.size() == m_nodes.size()
+        && std::equal(nodes.begin(), nodes.end(), m_nodes.begin(), [](const Node& a, const Node& b) {
+                              return a.parent == b.parent && a.childCount == b.childCount && a.row == b.row;
+                          });
+    if (!sameRows) {
+        beginResetModel();
+        m_tree = tree;
+        m_nodes = std::move(nodes);
+        m_shown = std::move(shown);
+        endResetModel();
+        return;
+    }
+    m_tree = tree;
+    m_nodes = std::move(nodes);
+    if (const QModelIndex edited = changed ? indexAt(*changed) : QModelIndex(); edited.isValid())
+        emit dataChanged(edited, edited);
+}
+
+void StructuredValueTreeModel::setSearchText(const QString& text)
+{
+    if (text == m_searchText)
+        return;
+    beginResetModel();
+    m_searchText = text;
+    applySearch(m_nodes, m_shown, m_searchText);
+    endResetModel();
+}
+
+// MARK: nodes
+
+const StructuredValueTreeModel::Node* StructuredValueTreeModel::nodeOf(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    const quint64 node = nodeNumberOf(index);
+    return node < m_nodes.size() ? &m_nodes[std::size_t(node)] : nullptr;
+}
+
+QModelIndex StructuredValueTreeModel::indexOf(int node) const
+{
+    if (node < 0 || std::size_t(node) >= m_nodes.size() || m_nodes[std::size_t(node)].row < 0)
+        return {};
+    return createIndex(m_nodes[std::size_t(node)].row, 0, idOf(node));
+}
+
+QString StructuredValueTreeModel::keyOf(const Node& node)
+{
+    if (node.key)
+        return *node.key;
+    if (node.parent < 0)
+        return QStringLiteral("(root)");
+    return u'[' + QString::number(node.position) + u']';
+}
+
+QString StructuredValueTreeModel::key(const QModelIndex& index) const
+{
+    const Node* node = nodeOf(index);
+    return node ? keyOf(*node) : QString();
+}
+
+const StructuredValue* StructuredValueTreeModel::value(const QModelIndex& index) const
+{
+    const Node* node = nodeOf(index);
+    return node ? node->value : nullptr;
+}
+
+StructuredValue::Path StructuredValueTreeModel::path(const QModelIndex& index) const
+{
+    std::vector<const Node*> chain; // from the node up to a child of the root
+    for (const Node* node = nodeOf(index); node && node->parent >= 0; node = &m_nodes[std::size_t(node->parent)])
+        chain.push_back(node);
+    StructuredValue::Path steps;
+    steps.reserve(chain.size());
+    for (auto node = chain.rbegin(); node != chain.rend(); ++node)
+        steps.push_back((*node)->key ? StructuredValuePathComponent::key(*(*node)->key)
+                                     : StructuredValuePathComponent::index((*node)->position));
+    return steps;
+}
+
+QModelIndex StructuredValueTreeModel::indexAt(const StructuredValue::Path& path) const
+{
+    if (m_nodes.empty())
+        return {};
+    int current = 0;
+    for (const StructuredValuePathComponent& step : path) {
+        const Node& node = m_nodes[std::size_t(current)];
+        int found = -1;
+        if (const std::int64_t* position = step.asIndex()) {
+            if (node.value->asArray() && *position >= 0 && *position < node.childCount)
+                found = node.firstChild + int(*position);
+        } else if (node.value->asDictionary()) {
+            // The first pair with an equal key, as everywhere in the tree.
+            for (int child = node.firstChild; child < node.firstChild + node.childCount && found < 0; ++child)
+                if (canonicallyEqual(*m_nodes[std::size_t(child)].key, *step.asKey()))
+                    found = child;
+        }
+        if (found < 0)
+            return {};
+        current = found;
+    }
+    return indexOf(current);
+}
+
+QModelIndexList StructuredValueTreeModel::containersAt(const QSet<QString>& places) const
+{
+    QModelIndexList found;
+    if (places.isEmpty() || m_nodes.empty())
+        return found;
+    // Only containers have children, so only their places are worked out.
+    std::vector<QString> placeOf(m_nodes.size());
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        const Node& node = m_nodes[i];
+        if (node.childCount == 0)
+            continue;
+        if (node.parent >= 0)
+            placeOf[i] = placeOf[std::size_t(node.parent)]
+                + pathText({node.key ? StructuredValuePathComponent::key(*node.key)
+                                     : StructuredValuePathComponent::index(node.position)});
+        if (node.row >= 0 && places.contains(placeOf[i]))
+            found.append(indexOf(int(i)));
+    }
+    return found;
+}
+
+// MARK: the item model
+
+QModelIndex StructuredValueTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row == 0 ? indexOf(0) : QModelIndex();
+    const Node* node = nodeOf(parent);
+    if (!node || row >= node->shownCount)
+        return {};
+    return indexOf(m_shown[std::size_t(node->firstShown + row)]);
+}
+
+QModelIndex StructuredValueTreeModel::parent(const QModelIndex& child) const
+{
+    const Node* node = nodeOf(child);
+    return node ? indexOf(node->parent) : QModelIndex();
+}
+
+int StructuredValueTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return !m_nodes.empty() && m_nodes.front().row == 0 ? 1 : 0;
+    const Node* node = nodeOf(parent);
+    return node && parent.column() == 0 ? node->shownCount : 0;
+}
+
+int StructuredValueTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+bool StructuredValueTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+QVariant StructuredValueTreeModel::data(const QModelIndex& index, int role) const
+{
+    const Node* node = nodeOf(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return keyOf(*node);
+    case Qt::AccessibleDescriptionRole:
+        return StructuredValueRow::typeName(*node->value) + QStringLiteral(", ")
+            + StructuredValueRow::valueText(*node->value);
+    case typeNameRole:
+        return StructuredValueRow::typeName(*node->value);
+    case valueTextRole:
+        return StructuredValueRow::valueText(*node->value);
+    case offersEditRole:
+        return StructuredValueRow::offersEdit(*node->value, m_editable);
+    case isContainerRole:
+        return node->value->isContainer();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags StructuredValueTreeModel::flags(const QModelIndex& index) const
+{
+    return nodeOf(index) ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+} // namespace quorvel

@@ -1,0 +1,166 @@
+#include "tools/data-inspector/StructuredValueTreeView.h"
+
+#include "tools/data-inspector/StructuredValueRowDelegate.h"
+#include "tools/data-inspector/StructuredValueTreeModel.h"
+
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace quorvel {
+
+StructuredValueTreeView::StructuredValueTreeView(StructuredValueRow::CollapsedPlaces collapsed, QWidget* parent)
+    : QTreeView(parent), m_model(new StructuredValueTreeModel(this)), m_delegate(new StructuredValueRowDelegate(this)),
+      m_collapsed(collapsed ? std::move(collapsed) : std::make_shared<QSet<QString>>())
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setHeaderHidden(true);
+    header()->setStretchLastSection(true);
+    setIndentation(StructuredValueRow::indentPerLevel);
+    setRootIsDecorated(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFrameShape(QFrame::NoFrame);
+    // The sheet's own background, from its palette.
+    viewport()->setBackgroundRole(QPalette::Window);
+
+    // Connected after the view's own handling of a reset, which forgets what was expanded.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &StructuredValueTreeView::restoreExpansion);
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (!m_restoring)
+            m_collapsed->insert(m_model->place(index));
+    });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        if (!m_restoring)
+            m_collapsed->remove(m_model->place(index));
+    });
+    connect(m_delegate, &StructuredValueRowDelegate::editRequested, this, [this](const QModelIndex& index) {
+        if (const StructuredValue* value = m_model->value(index))
+            emit editRequested(m_model->path(index), *value);
+    });
+}
+
+void StructuredValueTreeView::setTree(const StructuredValue* tree, bool editable)
+{
+    m_model->setTree(tree, editable);
+}
+
+void StructuredValueTreeView::replaceTree(const StructuredValue* tree,
+                                          const std::optional<StructuredValue::Path>& changed)
+{
+    m_model->replaceTree(tree, changed);
+    // Rows kept in place may show other values.
+    if (!changed)
+        viewport()->update();
+}
+
+void StructuredValueTreeView::setSearchText(const QString& text)
+{
+    m_model->setSearchText(text);
+}
+
+void StructuredValueTreeView::restoreExpansion()
+{
+    m_restoring = true;
+    expandAll();
+    for (const QModelIndex& index : m_model->containersAt(*m_collapsed))
+        collapse(index);
+    m_restoring = false;
+}
+
+bool StructuredValueTreeView::isContainer(const QModelIndex& index) const
+{
+    return index.data(StructuredValueTreeModel::isContainerRole).toBool();
+}
+
+bool StructuredValueTreeView::isRowExpanded(const QModelIndex& index) const
+{
+    if (!isContainer(index))
+        return false;
+    // Without shown children the view keeps no state, so the place decides.
+    if (!m_model->hasChildren(index))
+        return !m_collapsed->contains(m_model->place(index));
+    return isExpanded(index);
+}
+
+void StructuredValueTreeView::toggleExpanded(const QModelIndex& index)
+{
+    if (!isContainer(index))
+        return;
+    if (m_model->hasChildren(index)) {
+        setExpanded(index, !isExpanded(index));
+        return;
+    }
+    const QString place = m_model->place(index);
+    if (!m_collapsed->remove(place))
+        m_collapsed->insert(place);
+    viewport()->update(disclosureRect(index));
+}
+
+QRect StructuredValueTreeView::disclosureRect(const QModelIndex& index) const
+{
+    const QRect row = visualRect(index);
+    if (!isContainer(index) || !row.isValid())
+        return {};
+    return {row.left() - indentation(), row.top(), indentation(), row.height()};
+}
+
+QRect StructuredValueTreeView::pencilRect(const QModelIndex& index) const
+{
+    const QRect row = visualRect(index);
+    return row.isValid() ? m_delegate->pencilRect(row, index) : QRect();
+}
+
+void StructuredValueTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    if (!isContainer(index))
+        return;
+    // The chevron sits at the start of the last indentation step, before the key.
+    const int height = rect.height() - StructuredValueRowDelegate::rowSpacing;
+    const QPoint origin(rect.left() + rect.width() - indentation(), rect.top() + (height - disclosureSize) / 2);
+    const QPixmap chevron = SymbolTable::pixmap(
+        isRowExpanded(index) ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), disclosureSize,
+        Theme::color(HierarchicalStyle::primary, palette()), painter->device()->devicePixelRatioF());
+    painter->drawPixmap(QRect(origin, QSize(disclosureSize, disclosureSize)), chevron);
+}
+
+bool StructuredValueTreeView::hitsDisclosure(QMouseEvent* event) const
+{
+    const QPoint point = event->position().toPoint();
+    return event->button() == Qt::LeftButton && disclosureRect(indexAt(point)).contains(point);
+}
+
+void StructuredValueTreeView::mousePressEvent(QMouseEvent* event)
+{
+    if (!hitsDisclosure(event))
+        return QTreeView::mousePressEvent(event);
+    toggleExpanded(indexAt(event->position().toPoint()));
+    event->accept();
+}
+
+void StructuredValueTreeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The press flipped it already; the view's own handling would flip it again in some styles.
+    if (!hitsDisclosure(event))
+        return QTreeView::mouseReleaseEvent(event);
+    event->accept();
+}
+
+void StructuredValueTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click flips it back, as a button's would.
+    if (!hitsDisclosure(event))
+        return QTreeView::mouseDoubleClickEvent(event);
+    toggleExpanded(indexAt(event->position().toPoint()));
+    event->accept();
+}
+
+} // namespace quorvel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "tools/data-inspector/StructuredValue.h"
+#include "tools/data-inspector/StructuredValueRow.h"
+
+#include <QTreeView>
+
+#include <optional>
+
+namespace quorvel {
+
+class StructuredValueRowDelegate;
+class StructuredValueTreeModel;
+
+// The inspector's value tree: a tree view over StructuredValueTreeModel whose rows its delegate
+// draws, so only the rows on screen cost anything. Each level is indented 14 points; arrays and
+// dictionaries, empty ones included, have a disclosure chevron ("chevron.down" while expanded,
+// "chevron.right" while collapsed) that flips them; every container starts expanded unless its
+// place is among the collapsed places, which the view keeps up to date and which survive new trees
+// and searches. The pencil of a row asks for its value to be edited (editRequested).
+class StructuredValueTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    static constexpr int disclosureSize = 9;
+
+    explicit StructuredValueTreeView(StructuredValueRow::CollapsedPlaces collapsed, QWidget* parent = nullptr);
+
+    StructuredValueTreeModel& treeModel() const { return *m_model; }
+    StructuredValueRowDelegate& rowDelegate() const { return *m_delegate; }
+
+    // See StructuredValueTreeModel: the tree is read in place and must outlive its showing.
+    void setTree(const StructuredValue* tree, bool editable);
+    // See StructuredValueTreeModel::replaceTree; the rows and what is expanded stay when they can.
+    void replaceTree(const StructuredValue* tree, const std::optional<StructuredValue::Path>& changed);
+    void setSearchText(const QString& text);
+
+    // Whether an array or a dictionary row shows its children (when it has any).
+    bool isRowExpanded(const QModelIndex& index) const;
+    void toggleExpanded(const QModelIndex& index);
+    // In the viewport: the disclosure of a container row, the pencil of a row that offers one;
+    // empty for other rows and rows not laid out.
+    QRect disclosureRect(const QModelIndex& index) const;
+    QRect pencilRect(const QModelIndex& index) const;
+
+signals:
+    void editRequested(const StructuredValue::Path& path, const StructuredValue& value);
+
+protected:
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // After every reset: everything expanded but the collapsed places.
+    void restoreExpansion();
+    bool isContainer(const QModelIndex& index) const;
+    // Whether a click lands on a disclosure; a press there flips it.
+    bool hitsDisclosure(QMouseEvent* event) const;
+
+    StructuredValueTreeModel* m_model = nullptr;
+    StructuredValueRowDelegate* m_delegate = nullptr;
+    StructuredValueRow::CollapsedPlaces m_collapsed;
+    bool m_restoring = false;
+};
+
+} // namespace quorvel

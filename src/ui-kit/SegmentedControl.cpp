@@ -1,0 +1,45 @@
+#include "ui-kit/SegmentedControl.h"
+
+#include "ui-kit/ButtonFace.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace quorvel {
+namespace {
+
+class SegmentPainter : public QObject {
+public:
+    using QObject::QObject;
+
+    static SegmentPainter* shared()
+    {
+        static SegmentPainter* painter = new SegmentPainter(QCoreApplication::instance());
+        return painter;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (event->type() != QEvent::Paint || !button)
+            return QObject::eventFilter(watched, event);
+        const QPalette& palette = button->palette();
+        const QPalette::ColorGroup group = button->isEnabled() ? QPalette::Active : QPalette::Disabled;
+        const bool chosen = button->isChecked();
+        paintButtonFace(*button, palette.color(group, chosen ? QPalette::Highlight : QPalette::Button),
+                        palette.color(group, chosen ? QPalette::HighlightedText : QPalette::ButtonText));
+        return true;
+    }
+};
+
+} // namespace
+
+void paintAsSegment(QAbstractButton* button)
+{
+    button->setAttribute(Qt::WA_Hover);
+    button->installEventFilter(SegmentPainter::shared());
+}
+
+} // namespace quorvel

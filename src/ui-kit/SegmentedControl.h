@@ -1,0 +1,12 @@
+#pragma once
+
+class QAbstractButton;
+
+namespace quorvel {
+
+// Draws a checkable button as one segment of a segmented control, in its palette's colours: the
+// chosen segment filled with the highlight and its title in the highlighted text, the others on
+// the button colour. The button keeps its type, size and behaviour.
+void paintAsSegment(QAbstractButton* button);
+
+} // namespace quorvel

@@ -1,0 +1,552 @@
+#include "PanelLook.h"
+
+#include "ui-kit/SymbolTable.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace quorvel::test::look {
+namespace {
+
+double channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& color)
+{
+    return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) + 0.0722 * channel(color.blue());
+}
+
+// A colour with its transparency drawn over what is behind it.
+QColor over(const QColor& color, const QColor& behind)
+{
+    const double a = color.alphaF();
+    return QColor(int(std::lround(color.red() * a + behind.red() * (1 - a))),
+                  int(std::lround(color.green() * a + behind.green() * (1 - a))),
+                  int(std::lround(color.blue() * a + behind.blue() * (1 - a))));
+}
+
+QString hex(const QColor& color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+// Where the widget shows in the window, cut by everything around it; empty when it does not show.
+QRect shownRect(const QWidget* widget, const QWidget& window)
+{
+    const QRegion visible = widget->visibleRegion();
+    if (visible.isEmpty())
+        return {};
+    const QRect local = visible.boundingRect();
+    return QRect(widget->mapTo(&window, local.topLeft()), local.size()).intersected(QRect(QPoint(0, 0), window.size()));
+}
+
+// The colour most of an area is drawn in: the background behind a text or a control's face. Its
+// edges (a control's outline) and slight shades (a gradient) do not count apart.
+std::optional<QColor> dominantColor(const QImage& shown, QRect area, bool withinOutline)
+{
+    if (withinOutline && area.width() > 8 && area.height() > 8)
+        area.adjust(3, 3, -3, -3);
+    if (area.isEmpty())
+        return std::nullopt;
+    struct Bucket {
+        int count = 0;
+        qint64 red = 0, green = 0, blue = 0;
+    };
+    QHash<QRgb, Bucket> buckets;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = line[x];
+            Bucket& bucket = buckets[pixel & 0x00F0F0F0u];
+            ++bucket.count;
+            bucket.red += qRed(pixel);
+            bucket.green += qGreen(pixel);
+            bucket.blue += qBlue(pixel);
+        }
+    }
+    const Bucket* best = nullptr;
+    for (const Bucket& bucket : std::as_const(buckets))
+        if (!best || bucket.count > best->count)
+            best = &bucket;
+    return QColor(int(best->red / best->count), int(best->green / best->count), int(best->blue / best->count));
+}
+
+bool isLarge(const QFont& font)
+{
+    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+    return pixels >= 24 || (pixels >= 18.66 && font.weight() >= QFont::Bold);
+}
+
+QString withoutMnemonic(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+// A label or button that shows a symbol of the icon font rather than words.
+bool isSymbol(const QWidget* widget)
+{
+    return widget->property("symbolName").isValid() || widget->font().family() == SymbolTable::fontFamily();
+}
+
+// Whether a widget draws a surface of its own under its text: a field, a list, a button's face.
+bool drawsSurface(const QWidget* widget)
+{
+    if (widget->autoFillBackground() || qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget)
+        || qobject_cast<const QAbstractScrollArea*>(widget))
+        return true;
+    if (auto* button = qobject_cast<const QPushButton*>(widget))
+        return !button->isFlat() && !button->text().isEmpty();
+    return false;
+}
+
+// The text a widget draws and the palette role it draws it in; nothing when it draws none.
+struct ShownText {
+    QString text;
+    QPalette::ColorRole role;
+    QRect area; // in the widget
+};
+
+std::optional<ShownText> shownText(const QWidget* widget)
+{
+    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->text().isEmpty())
+            return std::nullopt;
+        return ShownText{label->text(), label->foregroundRole(), label->rect()};
+    }
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        if (button->text().isEmpty())
+            return std::nullopt;
+        return ShownText{withoutMnemonic(button->text()), button->foregroundRole(), button->rect()};
+    }
+    if (auto* field = qobject_cast<const QLineEdit*>(widget)) {
+        if (!field->text().isEmpty())
+            return ShownText{field->text(), QPalette::Text, field->rect()};
+        if (!field->placeholderText().isEmpty())
+            return ShownText{field->placeholderText(), QPalette::PlaceholderText, field->rect()};
+        return std::nullopt;
+    }
+    if (auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        if (combo->currentText().isEmpty() || combo->isEditable())
+            return std::nullopt; // an editable one is its line edit
+        return ShownText{combo->currentText(), QPalette::ButtonText, combo->rect()};
+    }
+    if (auto* editor = qobject_cast<const QPlainTextEdit*>(widget)) {
+        if (editor->document()->isEmpty())
+            return std::nullopt;
+        return ShownText{editor->document()->firstBlock().text(), QPalette::Text, editor->viewport()->geometry()};
+    }
+    if (auto* editor = qobject_cast<const QTextEdit*>(widget)) {
+        if (editor->document()->isEmpty())
+            return std::nullopt;
+        return ShownText{editor->document()->firstBlock().text(), QPalette::Text, editor->viewport()->geometry()};
+    }
+    if (auto* view = qobject_cast<const QAbstractItemView*>(widget)) {
+        if (!view->model() || view->model()->rowCount(view->rootIndex()) == 0)
+            return std::nullopt;
+        return ShownText{view->model()->index(0, 0, view->rootIndex()).data().toString(), QPalette::Text,
+                         view->viewport()->geometry()};
+    }
+    if (auto* box = qobject_cast<const QGroupBox*>(widget)) {
+        if (box->title().isEmpty())
+            return std::nullopt;
+        return ShownText{box->title(), QPalette::WindowText, box->rect()};
+    }
+    return std::nullopt;
+}
+
+bool hasShownAncestorIn(const QWidget* widget, const QWidget& window, const QList<const QWidget*>& among)
+{
+    for (const QWidget* up = widget->parentWidget(); up && up != &window; up = up->parentWidget())
+        if (among.contains(up))
+            return true;
+    return false;
+}
+
+QList<QWidget*> shownWidgets(QWidget& window)
+{
+    QList<QWidget*> widgets;
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        if (!widget->isWindow() && widget->isVisibleTo(&window))
+            widgets << widget;
+    return widgets;
+}
+
+// How much wider a button must be to draw its title and icon whole; 0 or less when it is wide enough.
+int missingWidth(const QAbstractButton* button)
+{
+    const int text = button->fontMetrics().horizontalAdvance(withoutMnemonic(button->text()));
+    const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+    const QStyle* style = button->style();
+    int room = button->width();
+    if (qobject_cast<const QCheckBox*>(button)) {
+        room -= style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button)
+            + style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+    } else if (qobject_cast<const QRadioButton*>(button)) {
+        room -= style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button)
+            + style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
+    } else if (auto* push = qobject_cast<const QPushButton*>(button)) {
+        // Where the style draws the label.
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.features = push->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+        if (push->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        if (push->menu())
+            option.features |= QStyleOptionButton::HasMenu;
+        option.text = push->text();
+        option.icon = push->icon();
+        option.iconSize = push->iconSize();
+        room = style->subElementRect(QStyle::SE_PushButtonContents, &option, push).width();
+    } else {
+        room -= 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    }
+    return text + icon - room;
+}
+
+// The width a label needs to draw every line whole.
+int neededWidth(const QLabel* label)
+{
+    if (label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()))) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(label->text());
+        return int(std::ceil(document.idealWidth()));
+    }
+    int widest = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    return widest;
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString describe(const QWidget* widget)
+{
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->accessibleName().isEmpty())
+        name += QStringLiteral(" [%1]").arg(widget->accessibleName());
+    else if (!widget->objectName().isEmpty())
+        name += QStringLiteral(" #%1").arg(widget->objectName());
+    if (const auto text = shownText(widget); text && !isSymbol(widget))
+        name += QStringLiteral(" \"%1\"").arg(text->text.left(60));
+    if (isSymbol(widget))
+        name += QStringLiteral(" symbol %1").arg(widget->property("symbolName").toString());
+    return name;
+}
+
+QImage render(QWidget& window)
+{
+    const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage shown(drawn.size(), QImage::Format_RGB32);
+    shown.fill(QColor(0x80, 0x80, 0x80));
+    QPainter painter(&shown);
+    painter.drawImage(0, 0, drawn);
+    return shown;
+}
+
+QStringList unreadableText(QWidget& window, const QImage& shown)
+{
+    QStringList faults;
+    for (QWidget* widget : shownWidgets(window)) {
+        const auto text = shownText(widget);
+        if (!text)
+            continue;
+        const QRect area = shownRect(widget, window)
+                               .intersected(QRect(widget->mapTo(&window, text->area.topLeft()), text->area.size()));
+        const auto behind = dominantColor(shown, area, drawsSurface(widget));
+        if (!behind)
+            continue;
+        const QPalette& palette = widget->palette();
+        if (!widget->isEnabled()) {
+            // A disabled control need not read at full contrast, but must not look enabled.
+            const QColor disabled = over(palette.color(QPalette::Disabled, text->role), *behind);
+            const QColor enabled = over(palette.color(QPalette::Active, text->role), *behind);
+            if (contrastRatio(disabled, enabled) < 1.3)
+                faults << QStringLiteral("%1: disabled, but drawn as enabled (%2 on %3)")
+                              .arg(describe(widget), hex(disabled), hex(*behind));
+            continue;
+        }
+        const double wanted = isSymbol(widget) || isLarge(widget->font()) ? 3.0 : 4.5;
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor ink = over(palette.color(group, text->role), *behind);
+            const double ratio = contrastRatio(ink, *behind);
+            if (ratio < wanted) {
+                faults << QStringLiteral("%1: %2 on %3 is %4:1, under %5:1")
+                              .arg(describe(widget), hex(ink), hex(*behind))
+                              .arg(ratio, 0, 'f', 2)
+                              .arg(wanted, 0, 'f', 1);
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
+QStringList cutSideways(QWidget& window)
+{
+    QStringList faults;
+    for (QWidget* widget : shownWidgets(window)) {
+        const QWidget* parent = widget->parentWidget();
+        const QRect frame = widget->geometry();
+        if (frame.left() < 0)
+            faults << QStringLiteral("%1: starts %2 px left of %3")
+                          .arg(describe(widget))
+                          .arg(-frame.left())
+                          .arg(describe(parent));
+        if (frame.right() >= parent->width()) {
+            // What makes it that wide: the deepest shown widget inside that reaches that far.
+            const QWidget* widest = widget;
+            for (QWidget* inside : widget->findChildren<QWidget*>())
+                if (inside->isVisibleTo(&window)
+                    && inside->mapTo(parent, QPoint(inside->width(), 0)).x() >= parent->width()
+                    && inside->minimumSizeHint().width() >= widest->minimumSizeHint().width() / 2)
+                    widest = inside;
+            faults << QStringLiteral("%1: ends %2 px past the right edge of %3 (widest inside: %4, %5 px at least)")
+                          .arg(describe(widget))
+                          .arg(frame.right() + 1 - parent->width())
+                          .arg(describe(parent), describe(widest))
+                          .arg(widest->minimumSizeHint().width());
+        }
+    }
+    return faults;
+}
+
+QStringList hiddenSideways(QWidget& window)
+{
+    QStringList faults;
+    for (QWidget* widget : shownWidgets(window))
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && area->horizontalScrollBar()->maximum() > 0)
+            faults << QStringLiteral("%1: %2 px of it are reached only by scrolling sideways")
+                          .arg(describe(area))
+                          .arg(area->horizontalScrollBar()->maximum());
+    return faults;
+}
+
+QStringList cutText(QWidget& window)
+{
+    QStringList faults;
+    for (QWidget* widget : shownWidgets(window)) {
+        if (isSymbol(widget))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->text().isEmpty())
+                continue;
+            const QRect inside =
+                label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+            if (label->wordWrap()) {
+                const int needed = label->heightForWidth(label->width());
+                if (needed > label->height())
+                    faults << QStringLiteral("%1: cut at the bottom, needs %2 px high, has %3")
+                                  .arg(describe(label))
+                                  .arg(needed)
+                                  .arg(label->height());
+            } else if (label->height() < label->fontMetrics().height()) {
+                faults << QStringLiteral("%1: cut at the top and bottom, needs %2 px high, has %3")
+                              .arg(describe(label))
+                              .arg(label->fontMetrics().height())
+                              .arg(label->height());
+            } else if (const int needed = neededWidth(label); needed > inside.width()) {
+                faults << QStringLiteral("%1: cut, needs %2 px wide, has %3")
+                              .arg(describe(label))
+                              .arg(needed)
+                              .arg(inside.width());
+            }
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            if (button->text().isEmpty())
+                continue;
+            if (const int missing = missingWidth(button); missing > 0)
+                faults << QStringLiteral("%1: cut, %2 px too narrow at %3 px")
+                              .arg(describe(button))
+                              .arg(missing)
+                              .arg(button->width());
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            if (combo->isEditable() || combo->currentText().isEmpty())
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = false;
+            option.frame = combo->hasFrame();
+            option.currentText = combo->currentText();
+            option.subControls = QStyle::SC_All;
+            const QRect field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            const int icon = combo->itemIcon(combo->currentIndex()).isNull() ? 0 : combo->iconSize().width() + 4;
+            const int needed = combo->fontMetrics().horizontalAdvance(combo->currentText()) + icon;
+            if (needed > field.width())
+                faults << QStringLiteral("%1: cut, needs %2 px wide, has %3")
+                              .arg(describe(combo))
+                              .arg(needed)
+                              .arg(field.width());
+        }
+    }
+    return faults;
+}
+
+QStringList lightSurfaces(QWidget& window, const QImage& shown)
+{
+    QStringList faults;
+    QList<const QWidget*> flagged;
+    QList<QWidget*> widgets = shownWidgets(window);
+    widgets.prepend(&window);
+    for (QWidget* widget : widgets) {
+        if (widget != &window && !drawsSurface(widget))
+            continue;
+        const auto face = dominantColor(shown, widget == &window ? window.rect() : shownRect(widget, window), true);
+        if (!face)
+            continue;
+        const int spread =
+            std::max({face->red(), face->green(), face->blue()}) - std::min({face->red(), face->green(), face->blue()});
+        if (spread > 24 || luminance(*face) < 0.35)
+            continue;
+        if (hasShownAncestorIn(widget, window, flagged) || (widget != &window && flagged.contains(&window)))
+            continue;
+        flagged << widget;
+        faults << QStringLiteral("%1: a light surface %2 on the dark panel").arg(describe(widget), hex(*face));
+    }
+    return faults;
+}
+
+QStringList hiddenChoices(QWidget& window, const QImage& shown)
+{
+    // The segments of each control: the buttons of a group, or checkable push and tool buttons
+    // side by side under one parent.
+    QList<QList<QAbstractButton*>> controls;
+    QList<QAbstractButton*> grouped;
+    for (QButtonGroup* group : window.findChildren<QButtonGroup*>()) {
+        QList<QAbstractButton*> buttons;
+        for (QAbstractButton* button : group->buttons())
+            if (button->isVisibleTo(&window))
+                buttons << button;
+        grouped += group->buttons();
+        if (buttons.size() >= 2)
+            controls << buttons;
+    }
+    QHash<QWidget*, QList<QAbstractButton*>> siblings;
+    for (QWidget* widget : shownWidgets(window)) {
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (!button || !button->isCheckable() || grouped.contains(button))
+            continue;
+        if (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))
+            siblings[button->parentWidget()] << button;
+    }
+    for (const auto& buttons : std::as_const(siblings))
+        if (buttons.size() >= 2)
+            controls << buttons;
+
+    QStringList faults;
+    for (const auto& buttons : std::as_const(controls)) {
+        const auto chosen = std::find_if(buttons.begin(), buttons.end(), [](auto* b) { return b->isChecked(); });
+        if (chosen == buttons.end())
+            continue;
+        const auto chosenFace = dominantColor(shown, shownRect(*chosen, window), true);
+        if (!chosenFace)
+            continue;
+        for (QAbstractButton* other : buttons) {
+            if (other == *chosen)
+                continue;
+            const auto face = dominantColor(shown, shownRect(other, window), true);
+            if (!face)
+                continue;
+            const int difference =
+                std::max({std::abs(face->red() - chosenFace->red()), std::abs(face->green() - chosenFace->green()),
+                          std::abs(face->blue() - chosenFace->blue())});
+            if (contrastRatio(*face, *chosenFace) < 1.5 && difference < 60)
+                faults << QStringLiteral("%1: chosen, but drawn as %2 like %3 beside it (%4)")
+                              .arg(describe(*chosen), hex(*chosenFace), describe(other), hex(*face));
+        }
+    }
+    return faults;
+}
+
+QStringList menuEntries(QWidget& window, const QImage& shown)
+{
+    QStringList faults;
+    auto* menu = qobject_cast<QMenu*>(&window);
+    if (!menu)
+        return faults;
+    // Drawn text, as it shows: the pixel that stands out most from the entry's background.
+    struct Entry {
+        QString name;
+        bool enabled;
+        double ink;
+        QColor behind;
+    };
+    QList<Entry> entries;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->text().isEmpty() || !action->isVisible())
+            continue;
+        const QRect area = menu->actionGeometry(action).intersected(shown.rect());
+        const auto behind = dominantColor(shown, area, false);
+        if (!behind)
+            continue;
+        double ink = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ink = std::max(ink, contrastRatio(shown.pixelColor(x, y), *behind));
+        entries.append({QStringLiteral("entry \"%1\" of %2").arg(withoutMnemonic(action->text()), describe(menu)),
+                        action->isEnabled(), ink, *behind});
+    }
+    double enabledInk = 0;
+    for (const Entry& entry : entries)
+        if (entry.enabled) {
+            enabledInk = std::max(enabledInk, entry.ink);
+            if (entry.ink < 4.5)
+                faults << QStringLiteral("%1: its text stands out from %2 at %3:1 only, under 4.5:1")
+                              .arg(entry.name, hex(entry.behind))
+                              .arg(entry.ink, 0, 'f', 2);
+        }
+    for (const Entry& entry : entries)
+        if (!entry.enabled && enabledInk > 0 && entry.ink * 1.5 > enabledInk)
+            faults << QStringLiteral("%1: disabled, but drawn as strongly as the enabled entries (%2:1 against %3:1)")
+                          .arg(entry.name)
+                          .arg(entry.ink, 0, 'f', 2)
+                          .arg(enabledInk, 0, 'f', 2);
+    return faults;
+}
+
+QStringList faults(QWidget& window)
+{
+    const QImage shown = render(window);
+    return unreadableText(window, shown) + cutSideways(window) + hiddenSideways(window) + cutText(window)
+        + lightSurfaces(window, shown) + hiddenChoices(window, shown) + menuEntries(window, shown);
+}
+
+} // namespace quorvel::test::look

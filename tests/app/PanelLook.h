@@ -1,0 +1,38 @@
+#pragma once
+
+// What a person sees wrong in a shown panel or in a window it opened, measured on the window as it
+// renders: text that does not stand out from what is behind it, controls cut sideways or reached
+// only by scrolling sideways, text cut short, light surfaces on the dark panel, a chosen segment
+// that looks like the others, a disabled menu entry that looks enabled.
+
+#include <QColor>
+#include <QStringList>
+
+class QImage;
+class QWidget;
+
+namespace quorvel::test::look {
+
+// The WCAG contrast ratio of two opaque colours, 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// A widget as a failure names it: its class, its accessible or object name and its text.
+QString describe(const QWidget* widget);
+
+// The window drawn as it would show on the run script's mid-grey desktop.
+QImage render(QWidget& window);
+
+// Each fault in one line, naming the widget; nothing when the window is fine.
+QStringList unreadableText(QWidget& window, const QImage& shown);
+QStringList cutSideways(QWidget& window);
+QStringList hiddenSideways(QWidget& window);
+QStringList cutText(QWidget& window);
+QStringList lightSurfaces(QWidget& window, const QImage& shown);
+QStringList hiddenChoices(QWidget& window, const QImage& shown);
+// A menu's entries: each enabled one readable, each disabled one drawn unlike the enabled ones.
+QStringList menuEntries(QWidget& window, const QImage& shown);
+
+// All of the above.
+QStringList faults(QWidget& window);
+
+} // namespace quorvel::test::look
