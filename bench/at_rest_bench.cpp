@@ -5,7 +5,8 @@
 // docks beside it. Both programs are measured over the same 10 s:
 //   wake-ups/s  voluntary context switches of the main thread (/proc/<pid>/task/<pid>/status);
 //   CPU %       user and system time of the whole process (/proc/<pid>/stat), share of one core;
-//   RSS         VmRSS at the end of the measurement.
+//   RSS         VmRSS at the end of the measurement;
+//   libraries   shared objects mapped at the end of the measurement.
 //
 // AtRest/N       Quorvel docked and idle, with N other idle top-level Qt windows on the desktop.
 // Start          start to toolbar against start to a bare window's first showing, median of 5 pairs.
@@ -28,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -167,6 +169,21 @@ std::optional<Sample> sample(pid_t pid)
 long residentSize(pid_t pid)
 {
     return statusField(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS").value_or(0);
+}
+
+// Shared objects mapped into the process.
+long mappedLibraries(pid_t pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 0;
+    QSet<QByteArray> paths;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.indexOf(".so", path) >= 0)
+            paths.insert(line.mid(path));
+    }
+    return paths.size();
 }
 
 struct Rates {
@@ -403,7 +420,7 @@ std::pair<Rates, Rates> measure(pid_t ours, pid_t bare)
     return {rates(*oursBefore, *oursAfter, seconds), rates(*bareBefore, *bareAfter, seconds)};
 }
 
-void report(benchmark::State& state, const Rates& ours, const Rates& bare, long oursRSS, long bareRSS)
+void report(benchmark::State& state, const Rates& ours, const Rates& bare, pid_t oursPid, pid_t barePid)
 {
     state.SetIterationTime(measureSeconds);
     state.counters["quorvel_wakeups_per_s"] = ours.wakeupsPerSecond;
@@ -411,8 +428,10 @@ void report(benchmark::State& state, const Rates& ours, const Rates& bare, long 
     state.counters["wakeups_ratio"] = ours.wakeupsPerSecond / std::max(bare.wakeupsPerSecond, 0.1);
     state.counters["quorvel_cpu_pct"] = ours.cpuPercent;
     state.counters["bare_cpu_pct"] = bare.cpuPercent;
-    state.counters["quorvel_rss_MB"] = double(oursRSS) / 1024.0;
-    state.counters["bare_rss_MB"] = double(bareRSS) / 1024.0;
+    state.counters["quorvel_rss_MB"] = double(residentSize(oursPid)) / 1024.0;
+    state.counters["bare_rss_MB"] = double(residentSize(barePid)) / 1024.0;
+    state.counters["quorvel_libraries"] = double(mappedLibraries(oursPid));
+    state.counters["bare_libraries"] = double(mappedLibraries(barePid));
 }
 
 void AtRest(benchmark::State& state)
@@ -438,7 +457,7 @@ void AtRest(benchmark::State& state)
         const auto [ours, baseline] = measure(quorvel.pid(), bare.pid());
         if (!desktop->isShown(toolbarTitle))
             return state.SkipWithError("the toolbar was no longer docked at the end");
-        report(state, ours, baseline, residentSize(quorvel.pid()), residentSize(bare.pid()));
+        report(state, ours, baseline, quorvel.pid(), bare.pid());
     }
 }
 BENCHMARK(AtRest)->Arg(0)->Arg(25)->Arg(100)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -512,7 +531,7 @@ void AfterEachTool(benchmark::State& state)
         runEventsFor(settleMilliseconds);
         const auto [ours, baseline] = measure(getpid(), bare.pid());
         const bool docked = environment->attachmentTracker()->state().isAttached();
-        report(state, ours, baseline, residentSize(getpid()), residentSize(bare.pid()));
+        report(state, ours, baseline, getpid(), bare.pid());
         delegate->applicationWillTerminate();
         delegate.reset();
         if (!docked)

@@ -11,6 +11,17 @@ function(quorvel_compile_in_batches target size)
   endif()
 endfunction()
 
+# quorvel_shared_object(<target>)
+# Where the program's shared libraries and modules go, and how they bind. All in one folder, so
+# that the build tree's RUNPATH has one entry: with a folder per library, the loader looked for
+# every system library in each of them first, some 1,200 failed opens at each launch. A library's
+# calls to its own functions are bound when it is linked, as in Qt's own libraries, which halves
+# the symbols the loader looks up at each launch.
+function(quorvel_shared_object target)
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+endfunction()
+
 # quorvel_library(<folder> [DEPS <targets>...])
 # A shared library quorvel_<folder> from the .cpp/.h files of src/<folder> (not its sub-folders,
 # which are libraries of their own). Shared, so that the test programs, most of which link a large
@@ -25,6 +36,7 @@ function(quorvel_library folder)
   list(FILTER compiled INCLUDE REGEX "\\.cpp$")
   if(compiled)
     add_library(quorvel_${name} SHARED ${sources})
+    quorvel_shared_object(quorvel_${name})
     # Small batches: a change to one file still rebuilds only a few.
     quorvel_compile_in_batches(quorvel_${name} 4)
     target_include_directories(quorvel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -6,10 +6,63 @@
 #undef signals
 #include <libsecret/secret.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
+#include <optional>
 
 namespace quorvel {
 namespace {
+
+// libsecret's functions, from the library opened when a secret is first asked for: linked at
+// launch, it brought GIO, GObject and six more libraries into every start. libsecret-1.so.0 is the
+// library of the API (1) and ABI (0) the installed headers describe.
+struct Libsecret {
+    decltype(&secret_value_new) valueNew = nullptr;
+    decltype(&secret_value_get) valueGet = nullptr;
+    decltype(&secret_value_unref) valueUnref = nullptr;
+    decltype(&secret_password_store_binary_sync) storeBinary = nullptr;
+    decltype(&secret_password_lookup_binary_sync) lookupBinary = nullptr;
+    decltype(&secret_password_clear_sync) clear = nullptr;
+    // GLib's, through libsecret's own dependencies.
+    decltype(&g_error_free) errorFree = nullptr;
+    decltype(&g_quark_to_string) quarkToString = nullptr;
+};
+
+template <typename Function>
+bool resolveSecretFunction(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Opened on the first call, from any thread, and kept; nullptr (logged once) without it.
+const Libsecret* libsecret()
+{
+    static const std::optional<Libsecret> functions = []() -> std::optional<Libsecret> {
+        void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        Libsecret found;
+        if (!library || !resolveSecretFunction(library, "secret_value_new", found.valueNew)
+            || !resolveSecretFunction(library, "secret_value_get", found.valueGet)
+            || !resolveSecretFunction(library, "secret_value_unref", found.valueUnref)
+            || !resolveSecretFunction(library, "secret_password_store_binary_sync", found.storeBinary)
+            || !resolveSecretFunction(library, "secret_password_lookup_binary_sync", found.lookupBinary)
+            || !resolveSecretFunction(library, "secret_password_clear_sync", found.clear)
+            || !resolveSecretFunction(library, "g_error_free", found.errorFree)
+            || !resolveSecretFunction(library, "g_quark_to_string", found.quarkToString)) {
+            qCWarning(platformLog) << "libsecret could not be loaded; no secret can be kept:" << dlerror();
+            return std::nullopt;
+        }
+        return found;
+    }();
+    return functions ? &*functions : nullptr;
+}
+
+// Without libsecret, the store cannot reach the Secret Service at all.
+QuickInputSecretError secretServiceUnreachable()
+{
+    return QuickInputSecretError::Keychain{-1};
+}
 
 // Only items of this schema are ever seen, whatever else carries the same two attributes.
 const SecretSchema& schema()
@@ -28,12 +81,12 @@ const SecretSchema& schema()
 }
 
 // The store's refusal, logged with its reason (never the secret) and handed on as its code.
-QuickInputSecretError refusal(GError* error, const char* operation)
+QuickInputSecretError refusal(const Libsecret& secrets, GError* error, const char* operation)
 {
     const std::int32_t status = error->code;
     qCWarning(platformLog).nospace() << "The Secret Service refused to " << operation << ": "
-                                     << g_quark_to_string(error->domain) << " " << status << ", " << error->message;
-    g_error_free(error);
+                                     << secrets.quarkToString(error->domain) << " " << status << ", " << error->message;
+    secrets.errorFree(error);
     return QuickInputSecretError(QuickInputSecretError::Keychain{status});
 }
 
@@ -48,22 +101,24 @@ void wipe(QByteArray& bytes)
 std::expected<void, QuickInputSecretError> KeychainQuickInputSecretStore::save(const QString& secret,
                                                                                const QString& account) const
 {
+    const Libsecret* secrets = libsecret();
+    if (!secrets)
+        return std::unexpected(secretServiceUnreachable());
     QByteArray bytes = secret.toUtf8();
     const QByteArray service = m_service.toUtf8();
     const QByteArray accountBytes = account.toUtf8();
     const QByteArray labelBytes = label.toUtf8();
     // Binary, so a secret holding U+0000 keeps its whole length.
-    SecretValue* value = secret_value_new(bytes.constData(), bytes.size(), "text/plain");
+    SecretValue* value = secrets->valueNew(bytes.constData(), bytes.size(), "text/plain");
     wipe(bytes);
     GError* error = nullptr;
     // An item with equal attributes is replaced: its data changes, nothing is added beside it.
     const gboolean stored =
-        secret_password_store_binary_sync(&schema(), SECRET_COLLECTION_DEFAULT, labelBytes.constData(), value, nullptr,
-                                          &error, "service", service.constData(), "account", accountBytes.constData(),
-                                          nullptr);
-    secret_value_unref(value);
+        secrets->storeBinary(&schema(), SECRET_COLLECTION_DEFAULT, labelBytes.constData(), value, nullptr, &error,
+                             "service", service.constData(), "account", accountBytes.constData(), nullptr);
+    secrets->valueUnref(value);
     if (error)
-        return std::unexpected(refusal(error, "save a secret"));
+        return std::unexpected(refusal(*secrets, error, "save a secret"));
     if (!stored)
         return std::unexpected(QuickInputSecretError(QuickInputSecretError::Keychain{-1}));
     return {};
@@ -71,33 +126,39 @@ std::expected<void, QuickInputSecretError> KeychainQuickInputSecretStore::save(c
 
 std::expected<QString, QuickInputSecretError> KeychainQuickInputSecretStore::secret(const QString& account) const
 {
+    const Libsecret* secrets = libsecret();
+    if (!secrets)
+        return std::unexpected(secretServiceUnreachable());
     const QByteArray service = m_service.toUtf8();
     const QByteArray accountBytes = account.toUtf8();
     GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(&schema(), nullptr, &error, "service", service.constData(),
-                                                            "account", accountBytes.constData(), nullptr);
+    SecretValue* value = secrets->lookupBinary(&schema(), nullptr, &error, "service", service.constData(), "account",
+                                               accountBytes.constData(), nullptr);
     if (error)
-        return std::unexpected(refusal(error, "read a secret"));
+        return std::unexpected(refusal(*secrets, error, "read a secret"));
     if (!value)
         return std::unexpected(QuickInputSecretError(QuickInputSecretError::NotFound{}));
     gsize length = 0;
-    const gchar* data = secret_value_get(value, &length);
+    const gchar* data = secrets->valueGet(value, &length);
     // Invalid sequences become U+FFFD.
     const QString text = QString::fromUtf8(data, qsizetype(length));
-    secret_value_unref(value);
+    secrets->valueUnref(value);
     return text;
 }
 
 std::expected<void, QuickInputSecretError> KeychainQuickInputSecretStore::deleteSecret(const QString& account) const
 {
+    const Libsecret* secrets = libsecret();
+    if (!secrets)
+        return std::unexpected(secretServiceUnreachable());
     const QByteArray service = m_service.toUtf8();
     const QByteArray accountBytes = account.toUtf8();
     GError* error = nullptr;
     // False without an error: there was nothing to remove, which is success too.
-    secret_password_clear_sync(&schema(), nullptr, &error, "service", service.constData(), "account",
-                               accountBytes.constData(), nullptr);
+    secrets->clear(&schema(), nullptr, &error, "service", service.constData(), "account", accountBytes.constData(),
+                   nullptr);
     if (error)
-        return std::unexpected(refusal(error, "delete a secret"));
+        return std::unexpected(refusal(*secrets, error, "delete a secret"));
     return {};
 }
 

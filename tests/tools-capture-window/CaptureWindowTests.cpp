@@ -24,6 +24,7 @@
 #include <QDBusConnectionInterface>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMediaPlayer>
 #include <QMimeData>
 #include <QScreen>
 #include <QStandardPaths>

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QMessageBox>
 #include <QShortcut>
 

@@ -1,6 +1,7 @@
 // Movie validation on real files: the stand-in's movies in both codecs, and what is not a movie.
 #include "CaptureTestSupport.h"
 
+#include "tools/capture/LibavLibrary.h"
 #include "tools/capture/MovieValidation.h"
 #include "tools/capture/RecordingArtifact.h"
 #include "tools/capture/TruncatedErrorMessage.h"
@@ -55,6 +56,41 @@ TEST(MovieValidation, NamesWhatIsWrongWithFilesThatAreNoUsableMovie)
     }
     if (!haveFFmpeg)
         GTEST_SKIP() << "needs ffmpeg for the movies";
+}
+
+// libav is opened when the first movie is checked; a library that is missing or is not the one
+// expected makes a recording unreadable, with the loader's reason, never a crash.
+TEST(MovieValidation, WithoutLibavARecordingIsUnreadableAndSaysWhy)
+{
+    TempDir dir;
+    writeFile(dir.filePath("text.mov"), "this is not a movie at all");
+    LibavLibrary::Names missing;
+    missing.codec = "libavcodec.so.1";
+    LibavLibrary::Names wrong; // opens, but has none of libavformat's functions
+    wrong.format = wrong.util;
+    const struct {
+        const char* name;
+        LibavLibrary::Names names;
+        const char* reason;
+    } cases[] = {
+        {"missing", missing, "libavcodec.so.1: cannot open shared object file"},
+        {"wrong", wrong, "undefined symbol: avformat_open_input"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto libav = LibavLibrary::open(c.names);
+        ASSERT_FALSE(libav);
+        EXPECT_TRUE(libav.error().contains(QLatin1String(c.reason))) << libav.error().toStdString();
+        const auto result = validateMovie(dir.filePath("text.mov"), libav);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(describe(result.error()), "invalidMovie(libav: " + libav.error().toStdString() + ")");
+        EXPECT_EQ(result.error().message(), QStringLiteral("The recording couldn't be read."));
+        EXPECT_EQ(outcome(validateMovie(dir.filePath("missing.mov"), libav)), "The recording wasn't created.");
+    }
+    // The program's own opens.
+    ASSERT_TRUE(LibavLibrary::shared()) << LibavLibrary::shared().error().toStdString();
+    EXPECT_EQ(outcome(validateMovie(dir.filePath("text.mov"), LibavLibrary::shared())),
+              "invalidMovie(Invalid data found when processing input)");
 }
 
 TEST(RecordingValues, DurationTextArgumentsAndCodecs)

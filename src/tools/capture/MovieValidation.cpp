@@ -1,5 +1,6 @@
 #include "tools/capture/MovieValidation.h"
 
+#include "tools/capture/LibavLibrary.h"
 #include "tools/capture/TruncatedErrorMessage.h"
 
 #include "platform/FileHelpers.h"
@@ -9,14 +10,6 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-}
 
 namespace quorvel {
 namespace {
@@ -26,25 +19,23 @@ RecordingError invalid(const QString& reason)
     return RecordingError::InvalidMovie{reason};
 }
 
-QString libavErrorText(int code)
+QString libavErrorText(const LibavLibrary& libav, int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    libav.strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
-
-struct FormatContextCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 
 } // namespace
 
 std::expected<MovieMeasurements, RecordingError> validateMovie(const QString& path)
 {
-    // libav reports what it finds wrong in our results; its own log would only repeat it on stderr.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    return validateMovie(path, LibavLibrary::shared());
+}
 
+std::expected<MovieMeasurements, RecordingError> validateMovie(const QString& path,
+                                                              const std::expected<LibavLibrary, QString>& library)
+{
     const auto kind = FileHelpers::fileKind(path);
     if (!kind || *kind == FileKind::Missing)
         return std::unexpected(RecordingError::MissingMovie{});
@@ -52,15 +43,19 @@ std::expected<MovieMeasurements, RecordingError> validateMovie(const QString& pa
     const std::int64_t size = info.exists() ? info.size() : 0;
     if (size < 1)
         return std::unexpected(invalid(QStringLiteral("The file is empty.")));
+    if (!library)
+        return std::unexpected(invalid(truncatedErrorMessage(QStringLiteral("libav: ") + library.error())));
+    const LibavLibrary& libav = *library;
 
     // "file:" keeps a colon in the name from being read as another protocol.
     const QByteArray location = "file:" + QFile::encodeName(path);
     AVFormatContext* opened = nullptr;
-    if (const int status = avformat_open_input(&opened, location.constData(), nullptr, nullptr); status < 0)
-        return std::unexpected(invalid(truncatedErrorMessage(libavErrorText(status))));
-    const std::unique_ptr<AVFormatContext, FormatContextCloser> context(opened);
-    if (const int status = avformat_find_stream_info(context.get(), nullptr); status < 0)
-        return std::unexpected(invalid(truncatedErrorMessage(libavErrorText(status))));
+    if (const int status = libav.openInput(&opened, location.constData(), nullptr, nullptr); status < 0)
+        return std::unexpected(invalid(truncatedErrorMessage(libavErrorText(libav, status))));
+    const auto close = [&libav](AVFormatContext* context) { libav.closeInput(&context); };
+    const std::unique_ptr<AVFormatContext, decltype(close)> context(opened, close);
+    if (const int status = libav.findStreamInfo(context.get(), nullptr); status < 0)
+        return std::unexpected(invalid(truncatedErrorMessage(libavErrorText(libav, status))));
 
     const AVStream* video = nullptr;
     bool decodable = false;
@@ -69,7 +64,7 @@ std::expected<MovieMeasurements, RecordingError> validateMovie(const QString& pa
         const AVMediaType type = stream->codecpar->codec_type;
         if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
             continue;
-        if (avcodec_find_decoder(stream->codecpar->codec_id))
+        if (libav.findDecoder(stream->codecpar->codec_id))
             decodable = true;
         // A cover picture is no video track.
         if (!video && type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))

@@ -9,6 +9,8 @@
 
 namespace quorvel {
 
+struct LibavLibrary;
+
 // What validation measured of a usable movie.
 struct MovieMeasurements {
     int pixelWidth = 0;
@@ -22,6 +24,10 @@ struct MovieMeasurements {
 // its stream information, a decoder for one of its streams, a finite positive duration and a video
 // stream of positive size. The first failure is the result; nothing on disk changes. Blocking: it
 // reads the file's first frames, so callers on the main thread run it in the background.
+// libav is opened on the first call; without it, a movie that is there is invalid.
 std::expected<MovieMeasurements, RecordingError> validateMovie(const QString& path);
+// The same through the given libav, or the reason it could not be opened.
+std::expected<MovieMeasurements, RecordingError> validateMovie(const QString& path,
+                                                              const std::expected<LibavLibrary, QString>& libav);
 
 } // namespace quorvel

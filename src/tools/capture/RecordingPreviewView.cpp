@@ -2,76 +2,17 @@
 #include "ui-kit/ProgressIndicator.h"
 
 #include "tools/capture/CapturePanelPieces.h"
-#include "tools/files/PanelPieces.h"
+#include "tools/capture/RecordingPlayerView.h"
 
-#include "ui-kit/SymbolTable.h"
-#include "ui-kit/Theme.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMediaPlayer>
-#include <QPainter>
-#include <QSlider>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace quorvel {
-namespace {
-
-// The movies are the ones libav validated; Qt's FFmpeg backend plays them with the same library,
-// where Debian's GStreamer needs plugins that are not installed for HEVC. An explicit choice in
-// the environment is kept.
-void preferFFmpegBackend()
-{
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-}
-
-// The player's frames, painted like any other widget. A QVideoWidget is a native window, and it makes
-// the panel's widgets native windows too: the chrome's border, drawn over the panel, then becomes an
-// X window on top that takes every click and hides the movie.
-class PaintedVideoArea : public QWidget {
-public:
-    explicit PaintedVideoArea(QWidget* parent) : QWidget(parent), m_sink(new QVideoSink(this))
-    {
-        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-            m_frame = frame;
-            update();
-        });
-    }
-
-    QVideoSink* sink() const { return m_sink; }
-    void clear()
-    {
-        m_frame = QVideoFrame();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!m_frame.isValid())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        m_frame.paint(&painter, rect(), {});
-    }
-
-private:
-    QVideoSink* m_sink;
-    QVideoFrame m_frame;
-};
-
-} // namespace
 
 RecordingPreviewView::RecordingPreviewView(QUrl temporaryURL, QWidget* parent)
     : QWidget(parent), m_temporaryURL(std::move(temporaryURL))
 {
-    preferFFmpegBackend(); // before the video sink, which picks the backend
     setAccessibleName(QStringLiteral("Recording preview"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_stack = new QStackedLayout(this);
@@ -81,41 +22,6 @@ RecordingPreviewView::RecordingPreviewView(QUrl temporaryURL, QWidget* parent)
     centre->setAlignment(Qt::AlignCenter);
     centre->addWidget(new ProgressIndicator(m_progress));
     m_stack->addWidget(m_progress);
-
-    m_playerBox = new QWidget(this);
-    auto* column = new QVBoxLayout(m_playerBox);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    m_video = new PaintedVideoArea(m_playerBox);
-    m_video->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    column->addWidget(m_video, 1);
-    auto* controls = new QHBoxLayout;
-    controls->setSpacing(6);
-    m_play = new QToolButton(m_playerBox);
-    m_play->setAutoRaise(true);
-    m_play->setIconSize(QSize(14, 14));
-    connect(m_play, &QToolButton::clicked, this, [this] {
-        if (!m_player)
-            return;
-        if (m_player->playbackState() == QMediaPlayer::PlayingState)
-            m_player->pause();
-        else
-            m_player->play();
-    });
-    controls->addWidget(m_play);
-    m_position = new QSlider(Qt::Horizontal, m_playerBox);
-    m_position->setAccessibleName(QStringLiteral("Position"));
-    connect(m_position, &QSlider::sliderMoved, this, [this](int position) {
-        if (m_player)
-            m_player->setPosition(position);
-    });
-    controls->addWidget(m_position, 1);
-    m_time = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false,
-                               m_playerBox);
-    m_time->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    controls->addWidget(m_time);
-    column->addLayout(controls);
-    m_stack->addWidget(m_playerBox);
     m_stack->setCurrentWidget(m_progress);
 }
 
@@ -124,9 +30,19 @@ RecordingPreviewView::~RecordingPreviewView()
     dropPlayer();
 }
 
+QMediaPlayer* RecordingPreviewView::player() const
+{
+    return m_playerView ? m_playerView->player() : nullptr;
+}
+
+QToolButton* RecordingPreviewView::playButton() const
+{
+    return m_playerView ? m_playerView->playButton() : nullptr;
+}
+
 QWidget* RecordingPreviewView::videoArea() const
 {
-    return m_video;
+    return m_playerView ? m_playerView->videoArea() : nullptr;
 }
 
 bool RecordingPreviewView::showsProgress() const
@@ -139,7 +55,7 @@ void RecordingPreviewView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Made once the preview is on screen, so the progress indicator shows first.
     QTimer::singleShot(0, this, [this] {
-        if (isVisible() && !m_player)
+        if (isVisible() && !m_playerView)
             makePlayer();
     });
 }
@@ -152,49 +68,21 @@ void RecordingPreviewView::hideEvent(QHideEvent* event)
 
 void RecordingPreviewView::makePlayer()
 {
-    auto* player = new QMediaPlayer(this);
-    player->setVideoSink(static_cast<PaintedVideoArea*>(m_video)->sink());
-    connect(player, &QMediaPlayer::playbackStateChanged, this, &RecordingPreviewView::renderControls);
-    connect(player, &QMediaPlayer::durationChanged, this, &RecordingPreviewView::renderControls);
-    connect(player, &QMediaPlayer::positionChanged, this, &RecordingPreviewView::renderControls);
-    // Paused at the start, the movie shows its first frame; it plays only when asked.
-    connect(player, &QMediaPlayer::mediaStatusChanged, this, [player](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::LoadedMedia && player->playbackState() == QMediaPlayer::StoppedState)
-            player->pause();
-    });
-    player->setSource(m_temporaryURL);
-    m_player = player;
-    m_stack->setCurrentWidget(m_playerBox);
-    renderControls();
+    RecordingPlayerView* view = RecordingPlayerView::make(m_temporaryURL, this);
+    if (!view)
+        return;
+    m_playerView = view;
+    m_stack->addWidget(view);
+    m_stack->setCurrentWidget(view);
 }
 
 void RecordingPreviewView::dropPlayer()
 {
-    if (!m_player)
+    if (!m_playerView)
         return;
-    m_player->pause();
-    m_player->setVideoSink(nullptr);
-    static_cast<PaintedVideoArea*>(m_video)->clear();
-    m_player->deleteLater();
-    m_player = nullptr;
     m_stack->setCurrentWidget(m_progress);
-}
-
-void RecordingPreviewView::renderControls()
-{
-    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
-    const QString title = playing ? QStringLiteral("Pause") : QStringLiteral("Play");
-    m_play->setIcon(SymbolTable::icon(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), 14,
-                                      palette().color(QPalette::WindowText)));
-    m_play->setToolTip(title);
-    m_play->setAccessibleName(title);
-    const qint64 duration = m_player ? m_player->duration() : 0;
-    const qint64 position = m_player ? m_player->position() : 0;
-    m_position->setRange(0, int(duration));
-    if (!m_position->isSliderDown())
-        m_position->setValue(int(position));
-    m_time->setText(CapturePanel::elapsedText(position / 1000.0) + QStringLiteral(" / ")
-                    + CapturePanel::elapsedText(duration / 1000.0));
+    // At once: its destruction pauses the movie and detaches the player from the frames.
+    delete m_playerView.data();
 }
 
 } // namespace quorvel

@@ -1,21 +1,21 @@
 #pragma once
 
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
-class QLabel;
-
-class QSlider;
+class QMediaPlayer;
 class QStackedLayout;
 class QToolButton;
 
 namespace quorvel {
 
-// The finished movie, playable in the panel with inline controls. A player is made for the movie
-// each time the preview comes on screen (a progress indicator shows until then) and dropped,
-// paused, when it goes; playback starts only when the user asks.
+class RecordingPlayerView;
+
+// The finished movie, playable in the panel with inline controls. A player view is made for the
+// movie each time the preview comes on screen (a progress indicator shows until then, and stays
+// when no player can be made) and dropped, paused, when it goes; playback starts only when the
+// user asks.
 class RecordingPreviewView : public QWidget {
     Q_OBJECT
 public:
@@ -23,9 +23,10 @@ public:
     ~RecordingPreviewView() override;
 
     const QUrl& temporaryURL() const { return m_temporaryURL; }
-    QMediaPlayer* player() const { return m_player; }
+    // The player view's, while there is one.
+    QMediaPlayer* player() const;
     bool showsProgress() const;
-    QToolButton* playButton() const { return m_play; }
+    QToolButton* playButton() const;
     // Where the movie's frames show.
     QWidget* videoArea() const;
 
@@ -36,17 +37,11 @@ protected:
 private:
     void makePlayer();
     void dropPlayer();
-    void renderControls();
 
     QUrl m_temporaryURL;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_progress = nullptr;
-    QWidget* m_playerBox = nullptr;
-    QWidget* m_video = nullptr;
-    QToolButton* m_play = nullptr;
-    QSlider* m_position = nullptr;
-    QLabel* m_time = nullptr;
-    QPointer<QMediaPlayer> m_player;
+    QPointer<RecordingPlayerView> m_playerView;
 };
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "tools/sandbox/SandboxPreviewPanel.h"
 
 #include "tools/sandbox/SandboxMetadataView.h"
+#include "tools/sandbox/SandboxPdfView.h"
 
 #include "platform/BackgroundWork.h"
 #include "platform/StrictUtf8.h"
@@ -12,8 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeDatabase>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -87,27 +86,35 @@ SandboxPreviewPanel::SandboxPreviewPanel(QWidget* parent) : QWidget(parent, Qt::
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_pages->addWidget(m_text);
 
-    m_pdfDocument = new QPdfDocument(this);
-    m_pdfView = new QPdfView(m_pages);
-    m_pdfView->setDocument(m_pdfDocument);
-    m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
-    m_pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    m_pages->addWidget(m_pdfView);
-
     m_detailsPage = new QWidget(m_pages);
     m_detailsLayout = new QVBoxLayout(m_detailsPage);
     m_detailsLayout->setContentsMargins(24, 24, 24, 24);
     m_detailsLayout->setSpacing(12);
     m_detailsLayout->addStretch(1);
     m_pages->addWidget(m_detailsPage);
+}
 
+QPdfDocument* SandboxPreviewPanel::pdfDocument() const
+{
+    return m_pdfView ? m_pdfView->document() : nullptr;
+}
+
+SandboxPdfView* SandboxPreviewPanel::pdfView()
+{
+    if (m_pdfView)
+        return m_pdfView;
+    m_pdfView = SandboxPdfView::make(m_pages);
+    if (!m_pdfView)
+        return nullptr;
+    m_pages->addWidget(m_pdfView);
     // A PDF that turns out unreadable while it loads is shown by its details.
-    connect(m_pdfDocument, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
-        if (status == QPdfDocument::Status::Error && m_content == Content::pdf && m_pdfItem) {
+    connect(m_pdfView, &SandboxPdfView::failed, this, [this] {
+        if (m_content == Content::pdf && m_pdfItem) {
             showDetails(*m_pdfItem);
             emit contentChanged();
         }
     });
+    return m_pdfView;
 }
 
 void SandboxPreviewPanel::setDataSource(SandboxQuickLookController* source)
@@ -154,7 +161,8 @@ void SandboxPreviewPanel::showContent(const SandboxPreviewItem& item,
     m_shownItem = item;
     const QString name = item.relativePath.section(QLatin1Char('/'), -1);
     setWindowTitle(item.title.isEmpty() ? name : item.title);
-    m_pdfDocument->close();
+    if (m_pdfView)
+        m_pdfView->close();
     if (!read) {
         // Gone or out of reach since it was chosen: what is known of it.
         showDetails(SandboxItem{.name = name,
@@ -170,15 +178,18 @@ void SandboxPreviewPanel::showContent(const SandboxPreviewItem& item,
         const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(name, bytes);
         QImage image;
         if (type.name() == QLatin1String("application/pdf")) {
-            delete m_pdfBytes;
-            m_pdfBytes = new QBuffer(this);
-            m_pdfBytes->setData(bytes);
-            m_pdfBytes->open(QIODevice::ReadOnly);
-            m_pdfItem = read->item;
-            setContent(Content::pdf);
-            m_pdfDocument->load(m_pdfBytes);
-            if (m_pdfDocument->status() == QPdfDocument::Status::Error)
-                showDetails(read->item);
+            if (pdfView()) {
+                delete m_pdfBytes;
+                m_pdfBytes = new QBuffer(this);
+                m_pdfBytes->setData(bytes);
+                m_pdfBytes->open(QIODevice::ReadOnly);
+                m_pdfItem = read->item;
+                setContent(Content::pdf);
+                if (!m_pdfView->load(m_pdfBytes))
+                    showDetails(read->item);
+            } else {
+                showDetails(read->item); // as a PDF that cannot be read
+            }
         } else if (type.name().startsWith(QLatin1String("image/")) && image.loadFromData(bytes)) {
             m_originalImage = image;
             setContent(Content::image);

@@ -15,7 +15,6 @@
 
 class QLabel;
 class QPdfDocument;
-class QPdfView;
 class QPlainTextEdit;
 class QStackedWidget;
 class QVBoxLayout;
@@ -23,6 +22,7 @@ class QVBoxLayout;
 namespace quorvel {
 
 class SandboxMetadataView;
+class SandboxPdfView;
 
 // The program's one preview window, standing in for the system's shared preview panel: it shows
 // the first item of its source as an image, as text or as a PDF, and anything else (a link, a
@@ -52,7 +52,8 @@ public:
     int reloadCount() const { return m_reloadCount; }
     QLabel* imageView() const { return m_image; }
     QPlainTextEdit* textView() const { return m_text; }
-    QPdfDocument* pdfDocument() const { return m_pdfDocument; }
+    // Once a PDF has been shown.
+    QPdfDocument* pdfDocument() const;
     SandboxMetadataView* detailsView() const { return m_details; }
 
 signals:
@@ -71,6 +72,8 @@ private:
     void showDetails(const SandboxItem& item);
     void setContent(Content content);
     void scaleImage();
+    // Made when the first PDF shows; nullptr when it cannot be.
+    SandboxPdfView* pdfView();
 
     QPointer<SandboxQuickLookController> m_dataSource;
     std::optional<SandboxPreviewItem> m_shownItem;
@@ -83,8 +86,7 @@ private:
     QLabel* m_image = nullptr;
     QImage m_originalImage;
     QPlainTextEdit* m_text = nullptr;
-    QPdfView* m_pdfView = nullptr;
-    QPdfDocument* m_pdfDocument = nullptr;
+    SandboxPdfView* m_pdfView = nullptr;
     QBuffer* m_pdfBytes = nullptr;
     std::optional<SandboxItem> m_pdfItem; // the PDF being shown, for its details should it fail
     QWidget* m_detailsPage = nullptr;
