@@ -95,7 +95,7 @@ bool isInteractive(const QWidget* widget)
            qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
            qobject_cast<const QAbstractSlider*>(widget) || qobject_cast<const QTabBar*>(widget) ||
            qobject_cast<const QMenu*>(widget) ||
-           qobject_cast<const QAbstractItemView*>(widget ? widget->parentWidget() : nullptr) ||
+           qobject_cast<const QAbstractItemView*>(widget->parentWidget()) ||
            (widget->focusPolicy() & Qt::ClickFocus) || widget->cursor().shape() == Qt::PointingHandCursor;
 }
 
@@ -367,14 +367,14 @@ void Monkey::perform(Action action, QWidget* widget)
     }
 }
 
-bool Monkey::answerFileDialog(QWidget* modal)
+void Monkey::answerFileDialog(QWidget* modal)
 {
     auto* dialog = static_cast<QFileDialog*>(modal);
     const QString prefix = QStringLiteral("%1: ").arg(m_performed);
     if (roll(100) < 35) {
         log(prefix + QStringLiteral("cancel file dialog \"%1\"").arg(dialog->windowTitle()));
         dialog->reject();
-        return true;
+        return;
     }
     QString path;
     if (dialog->fileMode() == QFileDialog::Directory) {
@@ -393,7 +393,6 @@ bool Monkey::answerFileDialog(QWidget* modal)
     // A dialog that refused the answer stays: cancel it rather than walk the file system.
     if (dialog->isVisible())
         dialog->reject();
-    return true;
 }
 
 bool Monkey::windDown()

@@ -45,7 +45,7 @@ private:
 
     void step();
     bool windDown();
-    bool answerFileDialog(QWidget* modal);
+    void answerFileDialog(QWidget* modal);
     QList<QWidget*> candidates() const;
     QWidget* pick(const QList<QWidget*>& widgets, bool buttonsOnly);
     void perform(Action action, QWidget* target);
