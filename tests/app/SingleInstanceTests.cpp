@@ -172,6 +172,8 @@ TEST(SingleInstanceProgram, ASecondCopyWithTheSameHomeEndsAndTheFirstRunsOn)
 
     TempDir otherHome;
     ProgramRun other(otherHome.path());
+    // The socket can appear before QProcess has taken in that the child started.
+    ASSERT_TRUE(other.process().waitForStarted());
     ASSERT_TRUE(isUp(otherHome.path())) << "another home is another program";
     EXPECT_EQ(other.process().state(), QProcess::Running);
 }
