@@ -91,22 +91,22 @@ AnalyticsFirstRunView::AnalyticsFirstRunView(FirstRunChoices& choices, std::func
         if (both)
             column->addWidget(headline(QStringLiteral("Usage Analytics"), this));
         column->addWidget(bodyText(QStringLiteral("Quorvel can share usage analytics with its developer, to learn which "
-                                                  "tools are used and which versions of Quorvel and macOS to support. "
+                                                  "tools are used and which versions of Quorvel and the system to support. "
                                                   "Nothing is shared unless you choose to."),
                                    this));
         QVBoxLayout* share = block(column);
         share->addWidget(headline(QStringLiteral("If you share"), this));
-        for (const QString& item : {QStringLiteral("Quorvel’s version and build"), QStringLiteral("Your macOS version"),
+        for (const QString& item : {QStringLiteral("Quorvel’s version and build"), QStringLiteral("Your system version"),
                                     QStringLiteral("When Quorvel starts (app sessions)"),
                                     QStringLiteral("Which Quorvel tools you open")})
             share->addWidget(makeSymbolLabel(QStringLiteral("checkmark"), item, HierarchicalStyle::primary, this));
         share->addWidget(bodyText(QStringLiteral("These are tagged with a random ID created only when you choose to "
-                                                 "share, never derived from your name, email or Mac."),
+                                                 "share, never derived from your name, email or computer."),
                                   this, HierarchicalStyle::secondary));
         QVBoxLayout* never = block(column);
         never->addWidget(headline(QStringLiteral("Never shared"), this));
         never->addWidget(bodyText(QStringLiteral("What you type into tools, your projects, files, simulators or apps, "
-                                                 "UserDefaults values, deep links, clipboard or Keychain contents. IP "
+                                                 "UserDefaults values, deep links, clipboard or keyring contents. IP "
                                                  "addresses are not stored with analytics."),
                                   this, HierarchicalStyle::secondary));
         column->addWidget(bodyText(QStringLiteral("You can change this anytime in Settings → Usage Analytics."), this));
@@ -127,10 +127,10 @@ AnalyticsFirstRunView::AnalyticsFirstRunView(FirstRunChoices& choices, std::func
                                                   "to its developer. This is separate from usage analytics. Nothing is "
                                                   "sent unless you choose to."),
                                    this));
-        column->addWidget(bodyText(QStringLiteral("A report contains only the crash type, Quorvel’s and macOS’s "
-                                                  "versions, your Mac’s processor type and code locations inside "
-                                                  "Quorvel and macOS. It has no ID, and file paths, names and anything "
-                                                  "you worked on are removed on your Mac before sending."),
+        column->addWidget(bodyText(QStringLiteral("A report contains only the crash type, Quorvel’s and the system’s "
+                                                  "versions, your computer’s processor type and code locations inside "
+                                                  "Quorvel and the system. It has no ID, and file paths, names and anything "
+                                                  "you worked on are removed on your computer before sending."),
                                    this, HierarchicalStyle::secondary));
         column->addWidget(bodyText(QStringLiteral("You can change this anytime in Settings → Crash Reports."), this));
         column->addWidget(answerRow(this, m_dontSend, m_send, QStringLiteral("Don’t Send"),

@@ -88,7 +88,7 @@ void CrashReportController::evaluatePreviousSession()
     setObserved(this, m_sessionStartedAt, std::optional<QDateTime>(now), &CrashReportController::sessionStartedAtChanged);
     setPreviousTermination(m_localStore->startSession(m_appVersion, m_appBuild, now));
     if (m_previousTermination == PreviousTermination::unexpected && m_log)
-        m_log(QStringLiteral("The previous session did not end normally; no crash report from macOS yet (not treated as a crash)."));
+        m_log(QStringLiteral("The previous session did not end normally; no crash report from the system yet (not treated as a crash)."));
     if (!isAvailable())
         return;
     for (const PendingCrashReport& report : m_localStore->pendingReports())

@@ -51,8 +51,8 @@ CrashReportPromptView::CrashReportPromptView(PendingCrashReport report, std::fun
 
     column->addWidget(makeTelemetryLabel(
         QStringLiteral("Would you like to send a sanitized crash report to help fix the problem? It contains only the "
-                       "crash type, Quorvel’s and macOS’s versions, your Mac’s processor type and code locations inside "
-                       "Quorvel and macOS — no ID, file paths, names or anything you worked on."),
+                       "crash type, Quorvel’s and the system’s versions, your computer’s processor type and code locations inside "
+                       "Quorvel and the system — no ID, file paths, names or anything you worked on."),
         TextStyle::body, FontWeight::regular, HierarchicalStyle::primary, this));
 
     const QLocale locale;

@@ -71,7 +71,7 @@ AnalyticsSettings::AnalyticsSettings(AnalyticsController& analytics, std::option
     m_toggle = makeSwitch(QStringLiteral("Share Usage Analytics"), this);
     column->addWidget(m_toggle);
     column->addWidget(note(QStringLiteral("Off unless you turn it on. When on, Quorvel sends which tools you open plus "
-                                          "its own and macOS's version, tagged with a random ID created when you turn "
+                                          "its own and the system's version, tagged with a random ID created when you turn "
                                           "this on. Never your content, files, paths, simulators, apps or clipboard."),
                            this));
     m_unavailable = note(QStringLiteral("Not available in this build."), this);
@@ -151,9 +151,9 @@ CrashReportSettings::CrashReportSettings(CrashReportController& crashReports, st
     column->addWidget(m_toggle);
     column->addWidget(note(QStringLiteral("Send sanitized diagnostic information when Quorvel quits unexpectedly."), this));
     column->addWidget(note(QStringLiteral("Off unless you turn it on, and separate from usage analytics. A report has the "
-                                          "crash type, Quorvel’s and macOS’s versions, your Mac’s processor type and "
-                                          "code locations inside Quorvel and macOS — no ID, file paths, names or "
-                                          "content. Turning this off deletes reports waiting on this Mac."),
+                                          "crash type, Quorvel’s and the system’s versions, your computer’s processor type and "
+                                          "code locations inside Quorvel and the system — no ID, file paths, names or "
+                                          "content. Turning this off deletes reports waiting on this computer."),
                            this));
     m_unavailable = note(QStringLiteral("Not available in this build."), this);
     column->addWidget(m_unavailable);

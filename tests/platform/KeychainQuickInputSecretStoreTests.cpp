@@ -173,7 +173,7 @@ TEST_F(KeychainSecretStoreTest, SaveTwiceReadDeleteDeleteAgainThenALockedKeyring
     const auto missing = store.secret(account);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), Error(Error::NotFound{}));
-    EXPECT_EQ(missing.error().message(), QStringLiteral("The saved secret is missing from the Keychain."));
+    EXPECT_EQ(missing.error().message(), QStringLiteral("The saved secret is missing from the keyring."));
     EXPECT_EQ(store.deleteSecret(account), Succeeded) << "deleting a missing item succeeds";
     EXPECT_EQ(other.secret(account), QStringLiteral("someone else's"));
 
@@ -198,7 +198,7 @@ TEST_F(KeychainSecretStoreTest, SaveTwiceReadDeleteDeleteAgainThenALockedKeyring
     const auto saved = store.save(QStringLiteral("new"), account);
     ASSERT_FALSE(saved);
     ASSERT_TRUE(saved.error().as<Error::Keychain>());
-    EXPECT_TRUE(saved.error().message().startsWith(QStringLiteral("The Keychain refused the request (status ")));
+    EXPECT_TRUE(saved.error().message().startsWith(QStringLiteral("The keyring refused the request (status ")));
     const auto read = store.secret(account);
     EXPECT_FALSE(read) << "a locked item is not handed out";
     g_object_unref(collection);
@@ -207,9 +207,9 @@ TEST_F(KeychainSecretStoreTest, SaveTwiceReadDeleteDeleteAgainThenALockedKeyring
 
 TEST(QuickInputSecretErrorTest, Messages)
 {
-    EXPECT_EQ(Error(Error::Keychain{-25308}).message(), QStringLiteral("The Keychain refused the request (status -25308)."));
-    EXPECT_EQ(Error(Error::Keychain{19}).message(), QStringLiteral("The Keychain refused the request (status 19)."));
-    EXPECT_EQ(Error(Error::NotFound{}).message(), QStringLiteral("The saved secret is missing from the Keychain."));
+    EXPECT_EQ(Error(Error::Keychain{-25308}).message(), QStringLiteral("The keyring refused the request (status -25308)."));
+    EXPECT_EQ(Error(Error::Keychain{19}).message(), QStringLiteral("The keyring refused the request (status 19)."));
+    EXPECT_EQ(Error(Error::NotFound{}).message(), QStringLiteral("The saved secret is missing from the keyring."));
 }
 
 } // namespace

@@ -198,7 +198,7 @@ TEST_F(CrashReportControllerTest, previousTerminationAndTheSystemLogLine)
     controller->evaluatePreviousSession();
     EXPECT_EQ(controller->previousTermination(), PreviousTermination::unexpected);
     EXPECT_EQ(controller->sessionStartedAt(), E);
-    EXPECT_EQ(logged, QStringList{"The previous session did not end normally; no crash report from macOS yet (not treated as a crash)."});
+    EXPECT_EQ(logged, QStringList{"The previous session did not end normally; no crash report from the system yet (not treated as a crash)."});
     // A crash from this run leaves it; one from before the run turns it into crashed.
     controller->ingest({crashAt(E.addSecs(5))});
     EXPECT_EQ(controller->previousTermination(), PreviousTermination::unexpected);

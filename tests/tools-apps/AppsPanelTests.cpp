@@ -351,7 +351,7 @@ TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
     EXPECT_EQ(fixture.view->copyIdentifierButton()->accessibleName(), "Copy bundle identifier");
     EXPECT_EQ(
         fixture.menuEntries(),
-        (QStringList{"Reveal App Bundle in Finder", "Reveal Data Container in Finder", "--", "Copy App Bundle Path",
+        (QStringList{"Reveal App Bundle in File Manager", "Reveal Data Container in File Manager", "--", "Copy App Bundle Path",
                      "Copy Data Container Path", "--", "Open Data Container in Sandbox Browser"}));
 
     // Each action reaches the model; its outcome shows as a banner.
@@ -363,7 +363,7 @@ TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
     fixture.menuEntry("Copy Data Container Path")->trigger();
     settle();
     EXPECT_EQ(fixture.banners(), QStringList{"Done: Copied data container path"});
-    fixture.menuEntry("Reveal App Bundle in Finder")->trigger();
+    fixture.menuEntry("Reveal App Bundle in File Manager")->trigger();
     settle();
     EXPECT_EQ(fixture.revealed.size(), 1);
     EXPECT_TRUE(fixture.banners().isEmpty());

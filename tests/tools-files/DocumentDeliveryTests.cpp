@@ -193,7 +193,7 @@ TEST(DocumentDelivery, MapsHowTheOpenEnded)
         {"no handler", exitWith(115, {}, domain("LSApplicationWorkspaceErrorDomain", 115)),
          "No app installed on this simulator can open this file type."},
         {"not permitted", exitWith(1, {}, domain("NSPOSIXErrorDomain", 1)),
-         "The simulator couldn't read the file. macOS blocked access to its location."},
+         "The simulator couldn't read the file. The system blocked access to its location."},
         {"no such file", exitWith(2, {}, domain("NSPOSIXErrorDomain", 2)), "The source file is no longer available."},
         {"timed out", exitWith(60, {}, domain("NSPOSIXErrorDomain", 60)), E(E::DeliveryUnconfirmed{}).message()},
         {"another POSIX code", exitWith(13, {}, domain("NSPOSIXErrorDomain", 13)),

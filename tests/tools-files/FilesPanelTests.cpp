@@ -356,7 +356,7 @@ TEST(FilesPanel, ShowsOneLinePerItemWithItsOutcome)
     EXPECT_EQ(symbols(status), QStringList({"exclamationmark.circle.fill", "checkmark", "xmark"}));
     button(status, "Copy Path")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
-    button(status, "Reveal in Finder")->click();
+    button(status, "Reveal in File Manager")->click();
     EXPECT_EQ(p.revealed, QStringList({copied}));
 
     const QString guidance = "iOS accepted it. If a Save to Files sheet appears in the simulator, choose a location "

@@ -153,7 +153,7 @@ TEST_F(StandinDelivery, HandsDocumentsToTheAppThatOpensThem)
         int sessionsKept;
     } faults[] = {
         {"60", FileBridgeError(FileBridgeError::DeliveryUnconfirmed{}).message(), 1},
-        {"1", "The simulator couldn't read the file. macOS blocked access to its location.", 0},
+        {"1", "The simulator couldn't read the file. The system blocked access to its location.", 0},
         {"2", "The source file is no longer available.", 0},
         {"13", "simctl failed: openurl failed (exit 13)", 0},
         {"signal", "simctl failed: simctl was terminated by signal 9", 0},

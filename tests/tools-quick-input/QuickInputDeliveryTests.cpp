@@ -165,7 +165,7 @@ TEST(QuickInputDeliveryTable, OneRowPerCase)
          copyKind(Kind::email), Outcome::failed(E::MacClipboardWriteFailed{"Email", "iPhone 15 Pro"}),
          [](Delivery& t, const Outcome& outcome) {
              EXPECT_EQ(outcome.message(), "Couldn't copy Email to iPhone 15 Pro \u2014 it didn't arrive directly, and "
-                                          "Quorvel couldn't use your Mac clipboard to retry.");
+                                          "Quorvel couldn't use your computer's clipboard to retry.");
              EXPECT_EQ(t.mac->text, std::nullopt);
              EXPECT_EQ(t.simctl.verbs(), QStringList({"pbcopy", "pbpaste"}));
              // pbcopy took the value: a clear is offered for it.

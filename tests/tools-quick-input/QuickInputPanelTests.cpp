@@ -32,7 +32,7 @@ TEST_F(QuickInputPanelTest, WithoutProfilesOnlyTheEmptyStateShowsAndNewProfileOp
     ASSERT_GE(texts.size(), 4);
     EXPECT_EQ(texts[0], "No Quick Input profiles");
     EXPECT_EQ(texts[1], "A profile holds the test values you enter again and again \u2014 email, username, password, "
-                        "phone, a one-time code. Passwords are kept in your Keychain.");
+                        "phone, a one-time code. Passwords are kept in your keyring.");
     EXPECT_EQ(texts[2], "How it works");
     EXPECT_TRUE(texts[3].startsWith("Copy writes the value directly to the selected Simulator's clipboard"));
 
@@ -334,7 +334,7 @@ TEST_F(QuickInputPanelTest, DeletingAsksFirstAndTakesTheProfileAndItsSecrets)
     QMessageBox* box = view->deleteConfirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "Delete Work?");
-    EXPECT_EQ(box->informativeText(), "Its saved secrets are removed from the Keychain.");
+    EXPECT_EQ(box->informativeText(), "Its saved secrets are removed from the keyring.");
     // In the platform's order of a destructive and a cancel button.
     QStringList buttons = buttonTexts(box);
     buttons.sort();

@@ -100,9 +100,9 @@ TEST_F(QuickInputProfileEditorTest, RowOptionsFollowTheKindTheFlagsAndThePlace)
         int row;
         QStringList items;
     } rows[] = {
-        {0, {"Secret (Keychain)", "Save Value", "--", "Move Up (off)", "Move Down", "--", "Remove Field"}},
-        {1, {"Secret (Keychain) (off)", "Save Value", "--", "Move Up", "Move Down", "--", "Remove Field"}},
-        {2, {"Secret (Keychain)", "Save Value", "--", "Move Up", "Move Down (off)", "--", "Remove Field"}},
+        {0, {"Secret (Keyring)", "Save Value", "--", "Move Up (off)", "Move Down", "--", "Remove Field"}},
+        {1, {"Secret (Keyring) (off)", "Save Value", "--", "Move Up", "Move Down", "--", "Remove Field"}},
+        {2, {"Secret (Keyring)", "Save Value", "--", "Move Up", "Move Down (off)", "--", "Remove Field"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.row);

@@ -235,7 +235,7 @@ TEST_F(QuickInputProfilesTest, ARefusedKeychainWriteStopsTheSaveAndKeepsTheDraft
     EXPECT_FALSE(model->isSavingDraft());
     ASSERT_TRUE(model->outcome());
     EXPECT_EQ(model->outcome()->message(),
-              "Couldn't save the profile: The Keychain refused the request (status -25308).");
+              "Couldn't save the profile: The keyring refused the request (status -25308).");
     EXPECT_EQ(secrets->items().size(), 1) << "the first secret row's item is written already";
 
     // Another try goes through.

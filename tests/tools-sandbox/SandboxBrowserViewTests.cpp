@@ -205,7 +205,7 @@ TEST_F(Page, PathBarAndToolbarFollowTheFolder)
     EXPECT_FALSE(view->backButton()->isEnabled());
     EXPECT_FALSE(view->importButton()->isEnabled());
     EXPECT_EQ(view->backButton()->accessibleName(), "Back");
-    EXPECT_EQ(view->importButton()->toolTip(), "Import from Mac…");
+    EXPECT_EQ(view->importButton()->toolTip(), "Import from Computer…");
 
     openDocuments();
     view->openItem(*listed("Inbox"));
@@ -426,16 +426,16 @@ TEST_F(Page, TheContextMenuOffersWhatSuitsTheItem)
         return entries(menu.get());
     };
     EXPECT_EQ(menuOf(SandboxItem::rootItems()[1]),
-              QStringList({"Quick Look (disabled)", "Inspect Data… (disabled)", "Reveal in Finder",
+              QStringList({"Quick Look (disabled)", "Inspect Data… (disabled)", "Reveal in File Manager",
                            "Copy Relative Path", "Copy Full Path", "---", "Export… (disabled)", "Rename…",
                            "Replace… (disabled)", "---", "Delete (disabled)"}));
     openDocuments();
     EXPECT_EQ(menuOf(*listed("Inbox")).last(), "Delete");
     EXPECT_EQ(menuOf(*listed("link")),
-              QStringList({"Quick Look", "Inspect Data… (disabled)", "Reveal in Finder", "Copy Relative Path",
+              QStringList({"Quick Look", "Inspect Data… (disabled)", "Reveal in File Manager", "Copy Relative Path",
                            "Copy Full Path", "---", "Export…", "Rename…", "Replace… (disabled)", "---", "Delete"}));
     EXPECT_EQ(menuOf(*listed("a.txt")),
-              QStringList({"Quick Look", "Inspect Data…", "Reveal in Finder", "Copy Relative Path", "Copy Full Path",
+              QStringList({"Quick Look", "Inspect Data…", "Reveal in File Manager", "Copy Relative Path", "Copy Full Path",
                            "---", "Export…", "Rename…", "Replace…", "---", "Delete"}));
 }
 

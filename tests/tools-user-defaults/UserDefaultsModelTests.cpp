@@ -420,8 +420,8 @@ TEST(UserDefaultsModelTest, copiesReportWhetherTheClipboardTookTheText)
     EXPECT_EQ(f.pasteboard->text, "0a0b");
     EXPECT_EQ(f.model->outcome(), O(O::Info{"Copied value of Token"}));
     f.pasteboard->refuses = true;
-    EXPECT_EQ(f.model->copyKey("Volume"), failure(E::CommandFailed{"Couldn't copy to the Mac clipboard."}));
-    EXPECT_EQ(f.model->copyValue("k", V::integer(1)), failure(E::CommandFailed{"Couldn't copy to the Mac clipboard."}));
+    EXPECT_EQ(f.model->copyKey("Volume"), failure(E::CommandFailed{"Couldn't copy to the computer's clipboard."}));
+    EXPECT_EQ(f.model->copyValue("k", V::integer(1)), failure(E::CommandFailed{"Couldn't copy to the computer's clipboard."}));
     EXPECT_FALSE(f.gate.isHeld(phoneUDID));
 }
 

@@ -418,9 +418,9 @@ void AppsView::rebuildContainersMenu(const SimulatorApp& app)
         QAction* item = m_containersMenu->addAction(title);
         connect(item, &QAction::triggered, this, [this, app, operation] { start(operation(m_model, app)); });
     };
-    add(QStringLiteral("Reveal App Bundle in Finder"),
+    add(QStringLiteral("Reveal App Bundle in File Manager"),
         [](AppsViewModel& model, const SimulatorApp& target) { return model.revealContainer(target, false); });
-    add(QStringLiteral("Reveal Data Container in Finder"),
+    add(QStringLiteral("Reveal Data Container in File Manager"),
         [](AppsViewModel& model, const SimulatorApp& target) { return model.revealContainer(target, true); });
     m_containersMenu->addSeparator();
     add(QStringLiteral("Copy App Bundle Path"),

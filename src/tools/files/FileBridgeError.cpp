@@ -42,7 +42,7 @@ QString FileBridgeError::message() const
                 return QStringLiteral("No app installed on this simulator can open this file type.");
             },
             [](const E::SourceNotAccessibleToSimulator&) {
-                return QStringLiteral("The simulator couldn't read the file. macOS blocked access to its location.");
+                return QStringLiteral("The simulator couldn't read the file. The system blocked access to its location.");
             },
             [](const E::OperationCancelled&) { return QStringLiteral("Cancelled."); },
             [](const E::VerificationFailed&) {

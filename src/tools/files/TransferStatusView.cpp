@@ -169,7 +169,7 @@ void TransferStatusView::render()
                     buttons->setSpacing(8);
                     const QString path = *destination;
                     auto* reveal = new PlainTextButton(
-                        QStringLiteral("Reveal in Finder"), TextStyle::caption2, accent,
+                        QStringLiteral("Reveal in File Manager"), TextStyle::caption2, accent,
                         [this, path] { m_actions.reveal(path); }, card);
                     auto* copy = new PlainTextButton(
                         QStringLiteral("Copy Path"), TextStyle::caption2, accent,

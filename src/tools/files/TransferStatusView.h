@@ -19,7 +19,7 @@ class TransferStatusView : public QWidget {
 public:
     // What the delivered copies' buttons do; each absent one has a default.
     struct Actions {
-        // "Reveal in Finder": shows the copy in the file manager (by default its folder opens).
+        // "Reveal in File Manager": shows the copy in the file manager (by default its folder opens).
         std::function<void(const QString& path)> reveal;
         // "Copy Path": leaves exactly the path, as plain text, on the clipboard.
         std::function<void(const QString& path)> copyPath;

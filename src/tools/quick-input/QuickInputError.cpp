@@ -36,7 +36,7 @@ QString QuickInputError::message() const
             [](const E::MacClipboardWriteFailed& e) {
                 return QStringLiteral("Couldn't copy ") + e.label + QStringLiteral(" to ") + e.simulatorName + dash
                     + QStringLiteral(
-                           "it didn't arrive directly, and Quorvel couldn't use your Mac clipboard to retry.");
+                           "it didn't arrive directly, and Quorvel couldn't use your computer's clipboard to retry.");
             },
             [](const E::SaveFailed& e) { return QStringLiteral("Couldn't save the profile: ") + e.reason; },
             [](const E::NoProfileSelected&) { return QStringLiteral("No Quick Input profile selected"); },

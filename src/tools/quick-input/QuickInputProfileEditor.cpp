@@ -63,7 +63,7 @@ QuickInputProfileEditor::QuickInputProfileEditor(QuickInputViewModel& model, Qui
     m_addField->setMenu(m_addFieldMenu);
     layout->addWidget(m_addField, 0, Qt::AlignLeft);
 
-    layout->addWidget(P::text(QStringLiteral("Passwords and fields marked Secret are stored in your Keychain. OTP codes "
+    layout->addWidget(P::text(QStringLiteral("Passwords and fields marked Secret are stored in your keyring. OTP codes "
                                              "are kept for this session only unless you save them."),
                               Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::tertiary, palette()), this,
                               true));

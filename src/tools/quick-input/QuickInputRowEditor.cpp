@@ -51,7 +51,7 @@ QuickInputRowEditor::QuickInputRowEditor(const QuickInputField& field, const Pla
     header->addWidget(m_label, 1, Qt::AlignVCenter);
 
     m_menu = new QMenu(this);
-    m_secret = m_menu->addAction(QStringLiteral("Secret (Keychain)"));
+    m_secret = m_menu->addAction(QStringLiteral("Secret (Keyring)"));
     m_secret->setCheckable(true);
     m_secret->setChecked(field.isSecret());
     m_secret->setEnabled(field.kind() != QuickInputFieldKind::password); // always secret

@@ -44,12 +44,12 @@ QVBoxLayout* column(QWidget* owner, int spacing)
 }
 
 const QString howItWorks = QStringLiteral(
-    "Copy writes the value directly to the selected Simulator's clipboard, not your Mac's, and reports success only "
+    "Copy writes the value directly to the selected Simulator's clipboard, not your computer's, and reports success only "
     "after reading it back to confirm the Simulator accepted it. Then paste it into the field in the Simulator \u2014 "
     "for example, tap the field and choose Paste. Quorvel can't type into apps or fill forms \u2014 no supported API "
     "allows that without extra permissions. If Device Hub's shared clipboard is on, Device Hub may also mirror the "
-    "value to your Mac. If a Simulator doesn't accept the direct write, Quorvel automatically retries once through "
-    "your Mac clipboard, checks the value arrived, then removes it from your Mac clipboard \u2014 unless you've "
+    "value to your computer. If a Simulator doesn't accept the direct write, Quorvel automatically retries once through "
+    "your computer's clipboard, checks the value arrived, then removes it from your computer's clipboard \u2014 unless you've "
     "copied something else meanwhile.");
 
 } // namespace
@@ -272,7 +272,7 @@ QWidget* QuickInputView::makeEmptyState()
     layout->addWidget(title);
     layout->addWidget(P::text(QStringLiteral("A profile holds the test values you enter again and again \u2014 email, "
                                              "username, password, phone, a one-time code. Passwords are kept in your "
-                                             "Keychain."),
+                                             "keyring."),
                               Theme::font(TextStyle::caption), Theme::color(HierarchicalStyle::secondary, palette()),
                               state, true));
     auto* newProfile = new QuorvelActionButton(
@@ -461,7 +461,7 @@ void QuickInputView::renderConfirmation()
         + QStringLiteral("?");
     box->setWindowTitle(title);
     box->setText(title);
-    box->setInformativeText(QStringLiteral("Its saved secrets are removed from the Keychain."));
+    box->setInformativeText(QStringLiteral("Its saved secrets are removed from the keyring."));
     QPushButton* remove = box->addButton(QStringLiteral("Delete Profile"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPalette destructive = remove->palette();

@@ -145,7 +145,7 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     connect(m_hiddenToggle, &QToolButton::toggled, this, [this](bool on) { m_model.setShowHiddenFiles(on); });
     toolbar->addWidget(m_hiddenToggle);
     toolbar->addStretch(1);
-    m_importButton = makeIconButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Import from Mac…"), this);
+    m_importButton = makeIconButton(QStringLiteral("square.and.arrow.down"), QStringLiteral("Import from Computer…"), this);
     connect(m_importButton, &QToolButton::clicked, this, &SandboxBrowserView::importFromMac);
     toolbar->addWidget(m_importButton);
     m_quickLookButton = makeIconButton(QStringLiteral("eye.circle"), QStringLiteral("Quick Look"), this);
@@ -478,7 +478,7 @@ QMenu* SandboxBrowserView::makeContextMenu(const SandboxItem& item, QWidget* par
     add(QStringLiteral("Quick Look"), !folder, &SandboxBrowserView::quickLook);
     if (m_options.makeInspector)
         add(QStringLiteral("Inspect Data…"), !folder && !item.isSymbolicLink, &SandboxBrowserView::inspect);
-    add(QStringLiteral("Reveal in Finder"), true, &SandboxBrowserView::revealInFinder);
+    add(QStringLiteral("Reveal in File Manager"), true, &SandboxBrowserView::revealInFinder);
     add(QStringLiteral("Copy Relative Path"), true, &SandboxBrowserView::copyRelativePath);
     add(QStringLiteral("Copy Full Path"), true, &SandboxBrowserView::copyFullPath);
     menu->addSeparator();

@@ -45,7 +45,7 @@ public:
         AppPickerFactory makeAppPicker{};
         // The data inspector's sheet; without it there is no "Inspect Data…".
         SandboxInspectorFactory makeInspector{};
-        // "Reveal in Finder": by default the item's folder opens in the file manager.
+        // "Reveal in File Manager": by default the item's folder opens in the file manager.
         std::function<void(const QString& path)> reveal{};
         // The clipboard, by default the desktop's.
         std::function<void(const QString& text)> copyText{};

@@ -512,7 +512,7 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     m_footerText = textLine(TextStyle::caption, footer);
     m_footerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* ok = new QPushButton(QStringLiteral("OK"), footer);
-    auto* show = new QPushButton(QStringLiteral("Show in Finder"), footer);
+    auto* show = new QPushButton(QStringLiteral("Show in File Manager"), footer);
     for (QPushButton* button : {ok, show}) {
         button->setFont(Theme::font(TextStyle::caption));
         button->setAutoDefault(false);

@@ -269,7 +269,7 @@ QWidget* ScreenshotSessionPanelView::buildIdleFace()
                                 [this] { pressStart(); }, face);
     column->addWidget(m_start);
     auto* note = line(TextStyle::caption2, face);
-    note->setText(QStringLiteral("Use your app in Simulator as usual. Screenshots stay on this Mac."));
+    note->setText(QStringLiteral("Use your app in Simulator as usual. Screenshots stay on this computer."));
     tint(note, HierarchicalStyle::secondary);
     column->addWidget(note);
 

@@ -423,14 +423,14 @@ UserDefaultsOutcome UserDefaultsViewModel::copyKey(const QString& key)
 {
     if (m_macPasteboard->writeString(key))
         return report(Outcome::Info{QStringLiteral("Copied key")});
-    return report(Outcome::Failure{E::CommandFailed{QStringLiteral("Couldn't copy to the Mac clipboard.")}});
+    return report(Outcome::Failure{E::CommandFailed{QStringLiteral("Couldn't copy to the computer's clipboard.")}});
 }
 
 UserDefaultsOutcome UserDefaultsViewModel::copyValue(const QString& key, const StructuredValue& value)
 {
     if (m_macPasteboard->writeString(copyText(value)))
         return report(Outcome::Info{QStringLiteral("Copied value of ") + key});
-    return report(Outcome::Failure{E::CommandFailed{QStringLiteral("Couldn't copy to the Mac clipboard.")}});
+    return report(Outcome::Failure{E::CommandFailed{QStringLiteral("Couldn't copy to the computer's clipboard.")}});
 }
 
 } // namespace quorvel
