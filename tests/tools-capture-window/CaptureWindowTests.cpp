@@ -5,6 +5,7 @@
 // and the panels capture, record, stop, preview, save, copy and reveal through the stand-in.
 
 #include "ChildProcess.h"
+#include "CopyScenario.h"
 #include "SelectionTestSupport.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
@@ -64,26 +65,11 @@ TEST(CaptureWindowTest, CaptureRecordStopPreviewSaveCopyAndRevealOnARealDisplay)
     FAIL() << "the stand-in is not built";
 #else
     test::XvfbSession session;
-    session.start({
-        {"SIMCTL_STANDIN_HOME", QFile::encodeName(session.filePath("state"))},
-        {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
-    });
+    session.startWithStandin(unwindSafeDriver);
     if (testing::Test::HasFatalFailure())
         return;
-    session.environment["QT_QPA_PLATFORM"] = "xcb";
-    session.environment.insert(unwindSafeDriver);
-    session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-
-    auto environment = session.environment;
-    environment[scenarioVariable] = "1";
-    auto scenario = ChildProcess::start({"dbus-run-session", "--",
-                                         QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
-                                         "--gtest_filter=CaptureWindowScenario.*"},
-                                        environment);
-    ASSERT_TRUE(scenario) << "the scenario did not start";
-    const auto status = scenario->wait(8 * waitLimit);
-    ASSERT_TRUE(status) << "the scenario did not end in time";
-    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
+    session.runCopyOfThisProgram(scenarioVariable, "CaptureWindowScenario.*", 8 * waitLimit,
+                                 {"dbus-run-session", "--"});
 #endif
 }
 
@@ -291,12 +277,8 @@ public:
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.
-[[maybe_unused]] const bool scenarioRegistered = [] {
-    if (qEnvironmentVariableIsSet(scenarioVariable))
-        testing::RegisterTest("CaptureWindowScenario", "ScreenshotsAndRecordings", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new ScreenshotsAndRecordings; });
-    return true;
-}();
+[[maybe_unused]] const bool scenarioRegistered = test::registerCopyScenario<ScreenshotsAndRecordings>(
+    scenarioVariable, "CaptureWindowScenario", "ScreenshotsAndRecordings");
 
 } // namespace
 } // namespace quorvel

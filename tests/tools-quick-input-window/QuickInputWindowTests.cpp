@@ -7,6 +7,7 @@
 // secret along.
 
 #include "ChildProcess.h"
+#include "CopyScenario.h"
 #include "SelectionTestSupport.h"
 #include "XvfbSession.h"
 
@@ -58,25 +59,11 @@ TEST(QuickInputWindowTest, AProfileIsMadeCopiedClearedAndDeletedOnARealDisplay)
     FAIL() << "the stand-in is not built";
 #else
     test::XvfbSession session;
-    session.start({
-        {"SIMCTL_STANDIN_HOME", QFile::encodeName(session.filePath("state"))},
-        {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
-    });
+    session.startWithStandin();
     if (testing::Test::HasFatalFailure())
         return;
-    session.environment["QT_QPA_PLATFORM"] = "xcb";
-    session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-
-    auto environment = session.environment;
-    environment[scenarioVariable] = "1";
-    auto scenario = ChildProcess::start({QUORVEL_PRIVATE_SECRET_SERVICE_SCRIPT,
-                                         QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
-                                         "--gtest_filter=QuickInputWindowScenario.*"},
-                                        environment);
-    ASSERT_TRUE(scenario) << "the scenario did not start";
-    const auto status = scenario->wait(8 * waitLimit);
-    ASSERT_TRUE(status) << "the scenario did not end in time";
-    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
+    session.runCopyOfThisProgram(scenarioVariable, "QuickInputWindowScenario.*", 8 * waitLimit,
+                                 {QUORVEL_PRIVATE_SECRET_SERVICE_SCRIPT});
 #endif
 }
 
@@ -251,12 +238,8 @@ private:
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.
-[[maybe_unused]] const bool scenarioRegistered = [] {
-    if (qEnvironmentVariableIsSet(scenarioVariable))
-        testing::RegisterTest("QuickInputWindowScenario", "MakeCopyClearDelete", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new QuickInputOnADisplay; });
-    return true;
-}();
+[[maybe_unused]] const bool scenarioRegistered = test::registerCopyScenario<QuickInputOnADisplay>(
+    scenarioVariable, "QuickInputWindowScenario", "MakeCopyClearDelete");
 
 #endif
 

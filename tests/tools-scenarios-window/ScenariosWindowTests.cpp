@@ -5,6 +5,7 @@
 // result is shown below the list; the stand-in's state shows what the steps changed.
 
 #include "ChildProcess.h"
+#include "CopyScenario.h"
 #include "SelectionTestSupport.h"
 #include "XvfbSession.h"
 
@@ -43,24 +44,10 @@ TEST(ScenariosWindowTest, AScenarioRunsFromTheListThroughItsConfirmationToItsRes
     FAIL() << "the stand-in is not built";
 #else
     test::XvfbSession session;
-    session.start({
-        {"SIMCTL_STANDIN_HOME", QFile::encodeName(session.filePath("state"))},
-        {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
-    });
+    session.startWithStandin();
     if (testing::Test::HasFatalFailure())
         return;
-    session.environment["QT_QPA_PLATFORM"] = "xcb";
-    session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-
-    auto environment = session.environment;
-    environment[scenarioVariable] = "1";
-    auto scenario = ChildProcess::start({QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
-                                         "--gtest_filter=ScenariosWindowScenario.*"},
-                                        environment);
-    ASSERT_TRUE(scenario) << "the scenario did not start";
-    const auto status = scenario->wait(6 * waitLimit);
-    ASSERT_TRUE(status) << "the scenario did not end in time";
-    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
+    session.runCopyOfThisProgram(scenarioVariable, "ScenariosWindowScenario.*", 6 * waitLimit);
 #endif
 }
 
@@ -171,12 +158,8 @@ private:
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.
-[[maybe_unused]] const bool scenarioRegistered = [] {
-    if (qEnvironmentVariableIsSet(scenarioVariable))
-        testing::RegisterTest("ScenariosWindowScenario", "RunFromTheList", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new ScenariosOnADisplay; });
-    return true;
-}();
+[[maybe_unused]] const bool scenarioRegistered =
+    test::registerCopyScenario<ScenariosOnADisplay>(scenarioVariable, "ScenariosWindowScenario", "RunFromTheList");
 
 #endif
 
