@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "CopyScenario.h"
+#include "SelectionParts.h"
 #include "SelectionTestSupport.h"
 #include "XvfbSession.h"
 
@@ -40,36 +41,28 @@ TEST(ScenariosWindowTest, AScenarioRunsFromTheListThroughItsConfirmationToItsRes
 {
     if (!test::XvfbSession::isXvfbInstalled())
         GTEST_SKIP() << "Xvfb is not installed";
-#if !defined(QUORVEL_STANDIN_XCRUN)
-    FAIL() << "the stand-in is not built";
-#else
     test::XvfbSession session;
     session.startWithStandin();
     if (testing::Test::HasFatalFailure())
         return;
     session.runCopyOfThisProgram(scenarioVariable, "ScenariosWindowScenario.*", 6 * waitLimit);
-#endif
 }
 
 // MARK: the scenario, on the server's display
 
 #if defined(QUORVEL_STANDIN_XCRUN)
 
-class ScenariosOnADisplay : public testing::Test {
+class ScenariosOnADisplay : public testing::Test, protected test::SelectionParts {
 public:
     void TestBody() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath("Quorvel.plist"));
-        m_discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        m_apps = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        m_selection =
-            std::make_unique<TargetSelection>(*m_discovery, *m_apps, SimulatorSelectionStore{m_defaults.get()});
-        test::await(m_discovery->refresh());
-        m_selection->selectSimulator(phone);
-        test::await(m_selection->refreshApps(phone));
-        m_selection->selectApp(QStringLiteral("com.example.Shop"));
-        ASSERT_TRUE(m_selection->selectedApp());
+        buildSelection(m_dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        test::await(discovery->refresh());
+        selection->selectSimulator(phone);
+        test::await(selection->refreshApps(phone));
+        selection->selectApp(QStringLiteral("com.example.Shop"));
+        ASSERT_TRUE(selection->selectedApp());
 
         // A stored scenario: dark appearance, then a deep link, which asks first.
         const QString file = m_dir.filePath("support/Scenarios/scenarios.json");
@@ -79,14 +72,14 @@ public:
                           ScenarioStep{QUuid::createUuid(), ScenarioStepKind::OpenDeepLink{"shop://cart"}}};
         ASSERT_TRUE(ScenarioLibrary(file).add(checkout));
 
-        LocationRouteLibrary routes(LocationPersistence(m_defaults.get(), LocationRouteLibrary::key),
+        LocationRouteLibrary routes(LocationPersistence(defaults.get(), LocationRouteLibrary::key),
                                     m_dir.filePath("support/Routes"));
         m_model = std::make_unique<ScenariosViewModel>(
-            *m_selection, ScenarioLibrary(file),
+            *selection, ScenarioLibrary(file),
             ScenarioPreflight(makeProcessRunClosure(), SimulatorAppService(makeProcessRunClosure()), routes),
             ScenarioExecutor(makeProcessRunClosure(), AppDataFileOperations::inRoot(m_dir.filePath("staging"))),
             m_runGate, m_sharedGate);
-        m_view = std::make_unique<ScenariosView>(*m_model, *m_selection);
+        m_view = std::make_unique<ScenariosView>(*m_model, *selection);
         m_view->resize(320, 640);
         m_view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
@@ -147,10 +140,6 @@ private:
     }
 
     test::TempDir m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<SimulatorDiscoveryService> m_discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> m_apps;
-    std::unique_ptr<TargetSelection> m_selection;
     SimulatorMutationGate m_runGate;
     SimulatorMutationGate m_sharedGate;
     std::unique_ptr<ScenariosViewModel> m_model;
