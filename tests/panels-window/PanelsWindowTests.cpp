@@ -75,15 +75,7 @@ std::string describe(const AttachmentState& state)
     return out.str();
 }
 
-std::string describe(const std::optional<Rect>& rect)
-{
-    if (!rect)
-        return "(none)";
-    std::ostringstream out;
-    out << "(" << rect->origin.x << ", " << rect->origin.y << ", " << rect->size.width << ", " << rect->size.height
-        << ")";
-    return out.str();
-}
+using test::describe;
 
 class PanelsWindowScenario : public testing::Test {
 protected:

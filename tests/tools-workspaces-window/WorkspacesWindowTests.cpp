@@ -51,15 +51,7 @@ TEST_F(WorkspacesWindowTest, AWorkspaceOpensItsDashboardOfLiveToolsBesideTheTool
 
 // MARK: the scenario, on the server's display
 
-std::string describe(const std::optional<Rect>& rect)
-{
-    if (!rect)
-        return "(none)";
-    std::ostringstream out;
-    out << "(" << rect->origin.x << ", " << rect->origin.y << ", " << rect->size.width << ", " << rect->size.height
-        << ")";
-    return out.str();
-}
+using test::describe;
 
 class DashboardScenario : public testing::Test {
 public:
