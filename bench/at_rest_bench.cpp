@@ -23,6 +23,8 @@
 #include "platform/X11WindowList.h"
 #include "toolbar/EdgeTool.h"
 
+#include "XvfbSession.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,7 +32,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -38,7 +39,6 @@
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -210,57 +210,30 @@ class Desktop {
 public:
     bool start(QString& error)
     {
-        const QString root = m_folder.path();
-        for (const char* folder : {"home", "config", "cache", "data", "runtime", "standin"})
-            QDir().mkpath(root + "/" + folder);
-        QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("HOME", QFile::encodeName(root + "/home"));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/data"));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + "/runtime"));
-        qputenv("SIMCTL_STANDIN_HOME", QFile::encodeName(root + "/standin"));
-        qputenv("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return fail(error, "no pipe");
-        m_xvfb = Child::start(
-            {"Xvfb", "-displayfd", "3", "-screen", "0", "1440x900x24", "-nolisten", "tcp", "-noreset"}, fds[1]);
-        close(fds[1]);
-        QByteArray number;
-        QDeadlineTimer deadline(20000);
-        while (!number.endsWith('\n') && !deadline.hasExpired()) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buffer[16];
-            const ssize_t n = read(fds[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            number.append(buffer, n);
+        // The tests' session: Xvfb and openbox with folders of their own, and the stand-in's state.
+        if (const std::optional<QString> failed = m_session.startOrExplain(
+                {{"SIMCTL_STANDIN_HOME", QFile::encodeName(m_session.filePath(QStringLiteral("standin")))},
+                 {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
+                 {"QT_QPA_PLATFORM", "xcb"}},
+                "1440x900x24")) {
+            error = *failed;
+            return false;
         }
-        close(fds[0]);
-        if (!number.endsWith('\n'))
-            return fail(error, "Xvfb did not start");
-        m_display = ':' + number.trimmed();
-        qputenv("DISPLAY", m_display);
+        for (auto it = m_session.environment.cbegin(); it != m_session.environment.cend(); ++it)
+            qputenv(it.key().constData(), it.value());
+        m_display = m_session.display();
 
-        const QString bus = root + "/runtime/bus";
+        const QString bus = m_session.filePath(QStringLiteral("runtime/bus"));
         m_bus = Child::start(
             {"dbus-daemon", "--session", "--nofork", "--nopidfile", ("--address=unix:path=" + bus).toStdString()});
         if (!waitFor([&] { return QFile::exists(bus); }, 10000))
             return fail(error, "dbus-daemon did not start");
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(bus));
 
-        m_openbox = Child::start({"openbox", "--sm-disable"});
         m_connection = xcb_connect(m_display.constData(), nullptr);
         if (xcb_connection_has_error(m_connection))
             return fail(error, "no X connection");
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        if (!waitFor([&] { return hasWindowManager(); }, 20000))
-            return fail(error, "openbox did not start");
 
         Child demo = Child::start({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
         if (!demo.wait(60000))
@@ -288,9 +261,8 @@ public:
         if (m_connection)
             xcb_disconnect(m_connection);
         m_simulator.stop();
-        m_openbox.stop();
         m_bus.stop();
-        m_xvfb.stop();
+        m_session.stop();
     }
 
     static bool waitFor(const std::function<bool()>& condition, int milliseconds, int pause = 50)
@@ -357,16 +329,6 @@ private:
         return false;
     }
 
-    bool hasWindowManager()
-    {
-        const xcb_atom_t check = atom("_NET_SUPPORTING_WM_CHECK");
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, 0, m_root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        const bool found = reply && xcb_get_property_value_length(reply) == 4;
-        std::free(reply);
-        return found;
-    }
-
     xcb_atom_t atom(const char* name)
     {
         xcb_intern_atom_reply_t* reply =
@@ -376,9 +338,9 @@ private:
         return value;
     }
 
-    QTemporaryDir m_folder;
+    test::XvfbSession m_session;
     QByteArray m_display;
-    Child m_xvfb, m_bus, m_openbox, m_simulator;
+    Child m_bus, m_simulator;
     std::shared_ptr<X11WindowList> m_windows;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;

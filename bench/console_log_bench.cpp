@@ -13,6 +13,8 @@
 #include "tools/console/SimulatorLogEntry.h"
 #include "tools/console/SimulatorLogStreamService.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -236,7 +238,7 @@ void EndToEnd(benchmark::State& state)
         });
         QElapsedTimer clock;
         clock.start();
-        if (!service.start(QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1")))
+        if (!service.start(quorvel::test::demo::phone))
             return state.SkipWithError("the stream did not start");
         while (!ended && clock.elapsed() < 120'000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

@@ -28,7 +28,7 @@ using test::ChildProcess;
 using test::spinUntil;
 
 constexpr double screenHeight = 800;
-const QByteArray iPadUDID = "D3A0C1E5-15F0-4C2B-9E61-0000000000A2";
+const QByteArray iPadUDID = test::demo::pad.toLatin1();
 
 Rect flip(const Rect& rect)
 {
@@ -109,13 +109,12 @@ protected:
 #if !defined(QUORVEL_SIMULATOR_WINDOW) || !defined(QUORVEL_STANDIN_XCRUN)
         FAIL() << "the stand-ins are not built";
 #else
-        m_session.start({{"SIMCTL_STANDIN_HOME", QFile::encodeName(m_session.filePath("state"))}});
+        m_session.startWithStandin();
         if (HasFatalFailure())
             return;
 
         // The demo set with only the iPhone booted: one device window.
-        m_session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-        m_session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "shutdown", iPadUDID});
+        m_session.simctl({"shutdown", iPadUDID});
 
         m_windowList = std::make_shared<X11WindowList>(m_session.display());
         ASSERT_TRUE(m_windowList->isConnected()) << "cannot connect to " << m_session.display().toStdString();
@@ -445,23 +444,7 @@ TEST_F(AttachmentWindowTest, TheStatusMenusAttachmentLineFollowsTheSimulatorWind
         return;
 
     // The production tracker reads the server named by DISPLAY and runs the stand-in's xcrun.
-    struct ScopedVariable {
-        QByteArray name;
-        QByteArray saved;
-        bool wasSet;
-        ScopedVariable(QByteArray n, const QByteArray& value)
-            : name(std::move(n)), saved(qgetenv(name)), wasSet(qEnvironmentVariableIsSet(name))
-        {
-            qputenv(name, value);
-        }
-        ~ScopedVariable()
-        {
-            if (wasSet)
-                qputenv(name, saved);
-            else
-                qunsetenv(name);
-        }
-    };
+    using test::ScopedVariable;
     const ScopedVariable display("DISPLAY", m_session.display());
     const ScopedVariable xcrun("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
     const ScopedVariable state("SIMCTL_STANDIN_HOME", m_session.environment.value("SIMCTL_STANDIN_HOME"));

@@ -6,6 +6,7 @@
 // polls with a deadline.
 
 #include "ChildProcess.h"
+#include "CopyScenario.h"
 #include "TestSupport.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
@@ -36,74 +37,30 @@ using test::spinUntil;
 constexpr int waitLimit = test::windowWaitLimit;
 constexpr double screenHeight = 800;
 const char scenarioVariable[] = "QUORVEL_PANELS_WINDOW_SCENARIO";
-const QByteArray iPadUDID = "D3A0C1E5-15F0-4C2B-9E61-0000000000A2";
 
 // MARK: the session: Xvfb, openbox and the stand-ins
 
-class PanelsWindowTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!test::XvfbSession::isXvfbInstalled())
-            GTEST_SKIP() << "Xvfb is not installed";
-#if !defined(QUORVEL_SIMULATOR_WINDOW) || !defined(QUORVEL_STANDIN_XCRUN)
-        FAIL() << "the stand-ins are not built";
-#else
-        m_session.start({
-            {"SIMCTL_STANDIN_HOME", QFile::encodeName(m_session.filePath("state"))},
-            {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
-        });
-        if (HasFatalFailure())
-            return;
-        m_session.environment["QT_QPA_PLATFORM"] = "xcb";
-
-        // The demo set with only the iPhone booted: one device window.
-        m_session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-        m_session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "shutdown", iPadUDID});
-
-        auto standin = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW}, m_session.environment);
-        ASSERT_TRUE(standin) << "the simulator-window stand-in did not start";
-        m_standin = std::move(*standin);
-#endif
-    }
-
-    void TearDown() override
-    {
-        m_standin.reset();
-        m_session.stop();
-    }
-
-    test::XvfbSession m_session;
-    std::optional<ChildProcess> m_standin;
-};
+using PanelsWindowTest = test::PhoneWindowTest;
 
 // Runs one scenario in a copy of this program on the server; its report is part of this one's.
-void runScenario(const QMap<QByteArray, QByteArray>& sessionEnvironment, const char* name)
+void runScenario(const test::XvfbSession& session, const char* name)
 {
-    auto environment = sessionEnvironment;
-    environment[scenarioVariable] = "1";
-    auto scenario = ChildProcess::start({QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
-                                         QByteArray("--gtest_filter=PanelsWindowScenario.") + name},
-                                        environment);
-    ASSERT_TRUE(scenario) << "the scenario did not start";
-    const auto status = scenario->wait(6 * waitLimit);
-    ASSERT_TRUE(status) << "the scenario did not end in time";
-    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
+    session.runCopyOfThisProgram(scenarioVariable, QByteArray("PanelsWindowScenario.") + name, 6 * waitLimit);
 }
 
 TEST_F(PanelsWindowTest, TheToolbarDocksFollowsOpensToolsAndHidesBesideTheSimulatorWindow)
 {
-    runScenario(m_session.environment, "DocksFollowsOpensAndHides");
+    runScenario(m_session, "DocksFollowsOpensAndHides");
 }
 
 TEST_F(PanelsWindowTest, OnABareDesktopThePanelsAreCutToTheirIslandsAndNeverTakeTheKeyboard)
 {
-    runScenario(m_session.environment, "OnABareDesktop");
+    runScenario(m_session, "OnABareDesktop");
 }
 
 TEST_F(PanelsWindowTest, AToolOpenedFromThePaletteKeepsTheKeyboardSoCtrlKWorksAgain)
 {
-    runScenario(m_session.environment, "PaletteOpensATool");
+    runScenario(m_session, "PaletteOpensATool");
 }
 
 // MARK: the scenario, on the server's display
@@ -118,15 +75,7 @@ std::string describe(const AttachmentState& state)
     return out.str();
 }
 
-std::string describe(const std::optional<Rect>& rect)
-{
-    if (!rect)
-        return "(none)";
-    std::ostringstream out;
-    out << "(" << rect->origin.x << ", " << rect->origin.y << ", " << rect->size.width << ", " << rect->size.height
-        << ")";
-    return out.str();
-}
+using test::describe;
 
 class PanelsWindowScenario : public testing::Test {
 protected:
@@ -438,17 +387,12 @@ public:
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists them.
-[[maybe_unused]] const bool scenarioRegistered = [] {
-    if (qEnvironmentVariableIsSet(scenarioVariable)) {
-        testing::RegisterTest("PanelsWindowScenario", "DocksFollowsOpensAndHides", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new DockingScenario; });
-        testing::RegisterTest("PanelsWindowScenario", "OnABareDesktop", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new BareDesktopScenario; });
-        testing::RegisterTest("PanelsWindowScenario", "PaletteOpensATool", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new PaletteScenario; });
-    }
-    return true;
-}();
+[[maybe_unused]] const bool scenarioRegistered1 =
+    test::registerCopyScenario<DockingScenario>(scenarioVariable, "PanelsWindowScenario", "DocksFollowsOpensAndHides");
+[[maybe_unused]] const bool scenarioRegistered2 =
+    test::registerCopyScenario<BareDesktopScenario>(scenarioVariable, "PanelsWindowScenario", "OnABareDesktop");
+[[maybe_unused]] const bool scenarioRegistered3 =
+    test::registerCopyScenario<PaletteScenario>(scenarioVariable, "PanelsWindowScenario", "PaletteOpensATool");
 
 } // namespace
 } // namespace quorvel

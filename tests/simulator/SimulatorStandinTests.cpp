@@ -4,6 +4,7 @@
 #include "AppResultText.h"
 #include "DeviceNames.h"
 #include "FakeSimctl.h"
+#include "StandinSupport.h"
 #include "TestSupport.h"
 
 #include "simulator/SimulatorAppDiscoveryService.h"
@@ -28,22 +29,17 @@ using quorvel::test::names;
 namespace {
 
 using quorvel::test::demo::phone; // booted
-const QString ipad = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2"); // booted
-const QString shutDown = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3"); // shut down
+const QString ipad = test::demo::pad; // booted
+const QString shutDown = test::demo::shutDownPhone; // shut down
 const QString unknown = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000FF");
 
 class StandinTest : public ::testing::Test {
 protected:
     test::TempDir home;
-    std::vector<QByteArray> variables = {"SIMCTL_STANDIN_HOME", "QUORVEL_XCRUN"};
+    test::StandinHome standin{home.path()};
+    std::vector<QByteArray> variables;
 
-    void SetUp() override
-    {
-        qputenv("SIMCTL_STANDIN_HOME", home.path().toUtf8());
-        qputenv("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
-        const auto demo = test::await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
-        ASSERT_TRUE(demo.has_value() && demo->terminationStatus == 0);
-    }
+    void SetUp() override { ASSERT_TRUE(standin.layOutDemo()); }
 
     void TearDown() override
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CopyScenario.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -21,6 +23,14 @@ inline constexpr char quittingLine[] = "quitting now";
 inline bool isQuitScenarioCopy()
 {
     return qEnvironmentVariableIsSet(quitScenarioVariable);
+}
+
+// Registers a quit scenario, for the copy only.
+template <typename Scenario>
+bool registerQuitScenario(const char* suite, const char* name,
+                          std::source_location where = std::source_location::current())
+{
+    return registerCopyScenario<Scenario>(quitScenarioVariable, suite, name, where);
 }
 
 // In the copy: the moment the test measures from.

@@ -2,6 +2,7 @@
 
 #include "FakeRunClosure.h"
 #include "RunEventsUntil.h"
+#include "SelectionParts.h"
 #include "TestSupport.h"
 
 #include "selection/TargetSelection.h"
@@ -109,28 +110,6 @@ protected:
     }
 };
 
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 inline void processEvents()
 {
     for (int i = 0; i < 5; ++i)
@@ -138,28 +117,20 @@ inline void processEvents()
 }
 
 // The shared selection over a scripted simulator and a defaults file of its own.
-struct SelectionFixture {
+struct SelectionFixture : SelectionParts {
     TempDir folder;
     FakeSimulator simulator;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
 
     SelectionFixture() { simulator.containerRoot = folder.filePath(QStringLiteral("containers")); }
-    virtual ~SelectionFixture() = default;
+    // The selection goes before the scripted simulator it asks.
+    virtual ~SelectionFixture() { dropSelection(); }
 
     // What the environment does at launch: build, wire the refresh callback, reconcile once.
     TargetSelection& launch()
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("Quorvel.plist")));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{simulator.closure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(simulator.closure());
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        buildSelection(folder.filePath(QStringLiteral("Quorvel.plist")), simulator.closure());
         didBuildSelection();
-        QObject::connect(discovery.get(), &SimulatorDiscoveryService::refreshed, selection.get(),
-                         [this] { selection->reconcileSimulatorSelection(); });
+        reconcileOnRefresh();
         selection->reconcileSimulatorSelection();
         return *selection;
     }
@@ -168,10 +139,7 @@ struct SelectionFixture {
     TargetSelection& relaunch()
     {
         willQuit();
-        selection.reset();
-        appDiscovery.reset();
-        discovery.reset();
-        defaults.reset();
+        dropSelection();
         return launch();
     }
 

@@ -25,13 +25,36 @@ inline void PrintTo(const QStringList& list, std::ostream* out)
 
 namespace quorvel::test {
 
-// The simulator stand-in's demo set: its booted iPhone and iPad, two of its apps.
+// The simulator stand-in's demo set: its booted iPhone and iPad, its shut-down iPhone, two of its apps.
 namespace demo {
 inline const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
 inline const QString pad = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
+inline const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3"); // iPhone SE
 inline const QString notes = QStringLiteral("com.example.Notes");
 inline const QString shop = QStringLiteral("com.example.Shop");
 } // namespace demo
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
 
 // Runs a coroutine to completion on the test's event loop.
 template <typename T>

@@ -1,5 +1,7 @@
 #include "XTestClient.h"
 
+#include <sstream>
+
 #include <xcb/xcbext.h>
 
 #include <cstdlib>
@@ -299,6 +301,16 @@ std::optional<bool> XTestClient::acceptsInput(std::uint32_t window)
     }
     std::free(reply);
     return accepts;
+}
+
+std::string describe(const std::optional<Rect>& rect)
+{
+    if (!rect)
+        return "(none)";
+    std::ostringstream out;
+    out << "(" << rect->origin.x << ", " << rect->origin.y << ", " << rect->size.width << ", " << rect->size.height
+        << ")";
+    return out.str();
 }
 
 } // namespace quorvel::test

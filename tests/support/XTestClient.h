@@ -4,10 +4,13 @@
 #include <QList>
 #include <QString>
 
+#include "platform/Geometry.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quorvel::test {
 
@@ -64,5 +67,8 @@ private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
 };
+
+// A frame as "(x, y, width, height)", or "(none)", for failure messages.
+std::string describe(const std::optional<Rect>& rect);
 
 } // namespace quorvel::test

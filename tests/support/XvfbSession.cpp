@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -32,12 +33,21 @@ bool XvfbSession::isXvfbInstalled()
 
 void XvfbSession::start(const QMap<QByteArray, QByteArray>& variables)
 {
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) << "openbox is not installed";
+    if (const std::optional<QString> failed = startOrExplain(variables))
+        FAIL() << failed->toStdString();
+}
+
+std::optional<QString> XvfbSession::startOrExplain(const QMap<QByteArray, QByteArray>& variables,
+                                                   const QByteArray& screen)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        return QStringLiteral("openbox is not installed");
 
     // Nothing of the session touches the real home folder.
     const QString root = m_temp.path();
     for (const char* folder : {"home", "config", "cache", "data", "runtime"})
-        ASSERT_TRUE(QDir().mkpath(root + "/" + folder));
+        if (!QDir().mkpath(root + "/" + folder))
+            return QStringLiteral("cannot make ") + root + "/" + folder;
     QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment = {
         {"HOME", QFile::encodeName(root + "/home")},
@@ -48,33 +58,38 @@ void XvfbSession::start(const QMap<QByteArray, QByteArray>& variables)
     };
     environment.insert(variables);
 
-    startXServer();
-    if (testing::Test::HasFatalFailure())
-        return;
+    if (std::optional<QString> failed = startXServer(screen))
+        return failed;
     environment["DISPLAY"] = m_display;
 
     auto openbox = ChildProcess::start({"openbox", "--sm-disable"}, environment);
-    ASSERT_TRUE(openbox) << "openbox did not start";
+    if (!openbox)
+        return QStringLiteral("openbox did not start");
     m_openbox = std::move(*openbox);
     std::unique_ptr<X11WindowList> windowList;
-    ASSERT_TRUE(spinUntil([&] {
-        if (!windowList || !windowList->isConnected())
-            windowList = std::make_unique<X11WindowList>(m_display);
-        return windowList->isConnected() && windowList->allWindows().has_value();
-    })) << "openbox did not publish a client list on "
-        << m_display.toStdString();
+    if (!spinUntil([&] {
+            if (!windowList || !windowList->isConnected())
+                windowList = std::make_unique<X11WindowList>(m_display);
+            return windowList->isConnected() && windowList->allWindows().has_value();
+        }))
+        return QStringLiteral("openbox did not publish a client list on ") + QString::fromLatin1(m_display);
+    return std::nullopt;
 }
 
-void XvfbSession::startXServer()
+std::optional<QString> XvfbSession::startXServer(const QByteArray& screen)
 {
     // Xvfb picks a free display itself and writes its number to fd 3. -noreset: a client that
     // leaves before the window manager comes must not reset the server under the next one.
     int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    auto xvfb = ChildProcess::start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"},
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return QStringLiteral("no pipe for Xvfb");
+    auto xvfb = ChildProcess::start({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                                     environment, fds[1]);
     close(fds[1]);
-    ASSERT_TRUE(xvfb) << "Xvfb did not start";
+    if (!xvfb) {
+        close(fds[0]);
+        return QStringLiteral("Xvfb did not start");
+    }
     m_xvfb = std::move(*xvfb);
 
     QByteArray number;
@@ -90,14 +105,86 @@ void XvfbSession::startXServer()
         number.append(buffer, n);
     }
     close(fds[0]);
-    ASSERT_TRUE(number.endsWith('\n')) << "Xvfb did not report its display";
+    if (!number.endsWith('\n'))
+        return QStringLiteral("Xvfb did not report its display");
     m_display = ':' + number.trimmed();
+    return std::nullopt;
 }
 
 void XvfbSession::stop()
 {
     m_openbox.reset();
     m_xvfb.reset();
+}
+
+void XvfbSession::startWithStandin(const QMap<QByteArray, QByteArray>& variables)
+{
+#ifndef QUORVEL_STANDIN_XCRUN
+    FAIL() << "the stand-in is not built";
+#else
+    QMap<QByteArray, QByteArray> withStandin = {
+        {"SIMCTL_STANDIN_HOME", QFile::encodeName(filePath(QStringLiteral("state")))},
+        {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
+    };
+    withStandin.insert(variables);
+    start(withStandin);
+    if (testing::Test::HasFatalFailure())
+        return;
+    environment["QT_QPA_PLATFORM"] = "xcb";
+    simctl({"standin-demo"});
+#endif
+}
+
+void XvfbSession::simctl(const QList<QByteArray>& arguments) const
+{
+#ifndef QUORVEL_STANDIN_XCRUN
+    FAIL() << "the stand-in is not built";
+#else
+    runToEnd(QList<QByteArray>{QUORVEL_STANDIN_XCRUN, "simctl"} + arguments);
+#endif
+}
+
+std::optional<ChildProcess> XvfbSession::startSimulatorWindow() const
+{
+#ifndef QUORVEL_SIMULATOR_WINDOW
+    ADD_FAILURE() << "the simulator-window stand-in is not built";
+    return std::nullopt;
+#else
+    auto standin = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW}, environment);
+    EXPECT_TRUE(standin) << "the simulator-window stand-in did not start";
+    return standin;
+#endif
+}
+
+void XvfbSession::runCopyOfThisProgram(const QByteArray& variable, const QByteArray& filter, int milliseconds,
+                                       const QList<QByteArray>& launcher) const
+{
+    auto copyEnvironment = environment;
+    copyEnvironment[variable] = "1";
+    const QByteArray program = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    auto copy = ChildProcess::start(launcher + QList<QByteArray>{program, "--gtest_filter=" + filter}, copyEnvironment);
+    ASSERT_TRUE(copy) << "the scenario did not start";
+    const auto status = copy->wait(milliseconds);
+    ASSERT_TRUE(status) << "the scenario did not end in time";
+    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
+}
+
+void PhoneWindowTest::SetUp()
+{
+    if (!XvfbSession::isXvfbInstalled())
+        GTEST_SKIP() << "Xvfb is not installed";
+    m_session.startWithStandin();
+    if (HasFatalFailure())
+        return;
+    m_session.simctl({"shutdown", QFile::encodeName(demo::pad)});
+    m_standin = m_session.startSimulatorWindow();
+    ASSERT_TRUE(m_standin);
+}
+
+void PhoneWindowTest::TearDown()
+{
+    m_standin.reset();
+    m_session.stop();
 }
 
 void XvfbSession::runToEnd(const QList<QByteArray>& arguments) const

@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 
@@ -35,11 +37,29 @@ public:
     // session's children get the session's folders, `variables` and DISPLAY. A step that fails is a
     // fatal failure of the test.
     void start(const QMap<QByteArray, QByteArray>& variables = {});
+    // The same for a program that is no test (the benchmarks), on a screen of the given size:
+    // what failed, or nothing when the session runs.
+    std::optional<QString> startOrExplain(const QMap<QByteArray, QByteArray>& variables = {},
+                                          const QByteArray& screen = "1280x800x24");
     // Ends the window manager, then the server; the test's own clients and children go first.
     void stop();
 
+    // start(), with the simulator stand-in: its state below the session's folder with the demo set
+    // laid out, and the session's children pointed at it and drawing on the server.
+    void startWithStandin(const QMap<QByteArray, QByteArray>& variables = {});
+    // `xcrun simctl <arguments>` on the stand-in, run to its end; status 0 expected.
+    void simctl(const QList<QByteArray>& arguments) const;
+    // The simulator-window stand-in on the server: one window per booted device.
+    std::optional<ChildProcess> startSimulatorWindow() const;
+
     // Runs a program in the session to its end and expects status 0.
     void runToEnd(const QList<QByteArray>& arguments) const;
+
+    // Runs the tests `filter` names in a copy of this program on the server, with `variable` set,
+    // behind `launcher` (a program that runs the rest of its arguments); its report is part of this
+    // one's. Expects status 0 within `milliseconds`.
+    void runCopyOfThisProgram(const QByteArray& variable, const QByteArray& filter, int milliseconds,
+                              const QList<QByteArray>& launcher = {}) const;
 
     // A path below the session's temporary folder.
     QString filePath(const QString& name) const { return m_temp.filePath(name); }
@@ -48,12 +68,23 @@ public:
     QMap<QByteArray, QByteArray> environment;
 
 private:
-    void startXServer();
+    std::optional<QString> startXServer(const QByteArray& screen);
 
     TempDir m_temp;
     QByteArray m_display;
     std::optional<ChildProcess> m_xvfb;
     std::optional<ChildProcess> m_openbox;
+};
+
+// A window test on a session with the stand-in's demo set, only its iPhone booted, and the
+// simulator-window stand-in showing that one device window. Skipped where Xvfb is not installed.
+class PhoneWindowTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    XvfbSession m_session;
+    std::optional<ChildProcess> m_standin;
 };
 
 } // namespace quorvel::test

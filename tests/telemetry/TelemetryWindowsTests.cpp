@@ -2,6 +2,7 @@
 // states, keys and what each answer does to the controllers. The two windows also once on an Xvfb
 // server with openbox, in a second copy of this program, as the window manager decorates them.
 
+#include "CopyScenario.h"
 #include "ScriptedTransport.h"
 
 #include "platform/UserDefaults.h"
@@ -497,12 +498,8 @@ private:
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.
-[[maybe_unused]] const bool displayScenarioRegistered = [] {
-    if (qEnvironmentVariableIsSet(displayScenarioVariable))
-        testing::RegisterTest("TelemetryWindowsDisplayScenario", "Windows", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new TelemetryWindowsOnTheDisplay; });
-    return true;
-}();
+[[maybe_unused]] const bool displayScenarioRegistered = test::registerCopyScenario<TelemetryWindowsOnTheDisplay>(
+    displayScenarioVariable, "TelemetryWindowsDisplayScenario", "Windows");
 
 } // namespace
 } // namespace quorvel

@@ -90,11 +90,7 @@ struct AppDataModelFixture : SelectionFixture {
     // The selection over the living simulator rather than the plain one.
     TargetSelection& start()
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("Quorvel.plist")));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{living.closure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(living.closure());
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        buildSelection(folder.filePath(QStringLiteral("Quorvel.plist")), living.closure());
         model = std::make_unique<AppDataResetViewModel>(
             *selection,
             AppDataResetService(SimulatorAppService(living.closure()), SimulatorPrivacyService(living.closure()),

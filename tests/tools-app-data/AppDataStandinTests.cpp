@@ -3,6 +3,8 @@
 // panel does the same as a person uses it.
 #include "AppDataTestSupport.h"
 #include "RunEventsUntil.h"
+#include "SelectionParts.h"
+#include "StandinSupport.h"
 
 #include "tools/app-data/AppDataResetView.h"
 #include "tools/app-data/AppDataResetViewModel.h"
@@ -34,26 +36,16 @@ namespace {
 
 using quorvel::test::demo::phone;
 
-ProcessRunner::Output simctl(const QStringList& arguments)
-{
-    auto result = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
-    EXPECT_TRUE(result) << arguments.join(' ').toStdString();
-    return result ? *result : ProcessRunner::Output{};
-}
-
 QString dataContainer()
 {
     return QString::fromUtf8(simctl({"get_app_container", phone, notes, "data"}).stdoutData).trimmed();
 }
 
-class AppDataStandin : public ::testing::Test {
+class AppDataStandin : public ::testing::Test, protected SelectionParts {
 protected:
     TempDir dir;
+    StandinHome standin{dir.filePath("standin")};
     QList<QByteArray> variables;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
     SimulatorMutationGate gate;
     QString stagingRoot = dir.filePath("staging");
     std::unique_ptr<AppDataResetViewModel> model;
@@ -66,15 +58,9 @@ protected:
 
     void SetUp() override
     {
-        set("SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin")));
-        set("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
-        ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
+        ASSERT_TRUE(standin.layOutDemo());
         const ProcessRunClosure run = makeProcessRunClosure();
-        defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{run});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(run);
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        buildSelection(dir.filePath("Quorvel.plist"), run);
         const AppDataFileOperations files = AppDataFileOperations::inRoot(stagingRoot);
         model = std::make_unique<AppDataResetViewModel>(
             *selection, AppDataResetService(SimulatorAppService(run), SimulatorPrivacyService(run), files),

@@ -18,7 +18,7 @@
 
 namespace quorvel::test {
 
-inline const QString simulatorUDID = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+inline const QString simulatorUDID = demo::phone;
 inline const QString notes = QStringLiteral("com.example.Notes");
 inline const QString runtime17 = QStringLiteral("com.apple.CoreSimulator.SimRuntime.iOS-17-5");
 

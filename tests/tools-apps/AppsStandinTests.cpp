@@ -1,5 +1,7 @@
 // The Apps tool's operations against the simulator stand-in as a real child process: the outcome
 // of each operation, failures forced through the stand-in's fault switches, the mutation gate.
+#include "SelectionParts.h"
+#include "StandinSupport.h"
 #include "TestSupport.h"
 
 #include "tools/apps/AppsViewModel.h"
@@ -27,7 +29,7 @@ using namespace quorvel::test;
 namespace {
 
 using quorvel::test::demo::phone;
-const QString tablet = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
+const QString tablet = demo::pad;
 
 // Sets environment variables for the life of the object, then removes them again.
 class Variables {
@@ -49,21 +51,11 @@ private:
     QList<QByteArray> m_names;
 };
 
-ProcessRunner::Output simctl(const QStringList& arguments)
-{
-    auto result = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
-    EXPECT_TRUE(result) << arguments.join(' ').toStdString();
-    return result ? *result : ProcessRunner::Output{};
-}
-
-class AppsStandin : public ::testing::Test {
+class AppsStandin : public ::testing::Test, protected SelectionParts {
 protected:
     TempDir dir;
+    StandinHome standin{dir.filePath("standin")};
     Variables variables;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
     SimulatorMutationGate gate;
     std::unique_ptr<AppsViewModel> model;
     QStringList revealed;
@@ -72,14 +64,8 @@ protected:
 
     void SetUp() override
     {
-        variables.set("SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin")));
-        variables.set("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
-        ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
-        defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        ASSERT_TRUE(standin.layOutDemo());
+        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
         model = std::make_unique<AppsViewModel>(
             *selection, SimulatorAppService(makeProcessRunClosure()), gate,
             AppsViewModel::Callbacks{.onAppsChanged = [this] { ++appsChanged; },

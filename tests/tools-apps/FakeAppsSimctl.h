@@ -3,6 +3,7 @@
 // A scripted simctl for the Apps tool's model and panel, with the shared selection over it.
 #include "FakeRunClosure.h"
 #include "RunEventsUntil.h"
+#include "SelectionParts.h"
 #include "TestSupport.h"
 
 #include "tools/apps/AppsViewModel.h"
@@ -175,13 +176,9 @@ inline void settle()
 
 // The Apps model as the environment builds it, over the real shared selection and the fake;
 // reveal and copy are recorded instead of reaching the desktop.
-struct AppsFixture {
+struct AppsFixture : SelectionParts {
     TempDir folder;
     FakeAppsSimctl simctl;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
     SimulatorMutationGate gate;
     std::unique_ptr<AppsViewModel> model;
     QStringList revealed;
@@ -193,11 +190,7 @@ struct AppsFixture {
     AppsFixture()
     {
         simctl.containerRoot = folder.filePath(QStringLiteral("containers"));
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("Quorvel.plist")));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{simctl.closure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(simctl.closure());
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        buildSelection(folder.filePath(QStringLiteral("Quorvel.plist")), simctl.closure());
         model = std::make_unique<AppsViewModel>(
             *selection, SimulatorAppService(simctl.closure()), gate,
             AppsViewModel::Callbacks{.onAppsChanged = [this] { ++appsChangedCalls; },
@@ -209,6 +202,12 @@ struct AppsFixture {
                                          }});
         model->setOpenInSandbox([this](const QString& id) { openedInSandbox << id; });
         refreshDevices();
+    }
+    // The model and the selection go before the fake they ask.
+    ~AppsFixture()
+    {
+        model.reset();
+        dropSelection();
     }
 
     void refreshDevices() { await(discovery->refresh()); }

@@ -5,6 +5,8 @@
 // and the panels capture, record, stop, preview, save, copy and reveal through the stand-in.
 
 #include "ChildProcess.h"
+#include "CopyScenario.h"
+#include "SelectionParts.h"
 #include "SelectionTestSupport.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
@@ -60,31 +62,12 @@ TEST(CaptureWindowTest, CaptureRecordStopPreviewSaveCopyAndRevealOnARealDisplay)
         GTEST_SKIP() << "Xvfb is not installed";
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty())
         GTEST_SKIP() << "dbus-run-session is not installed";
-#if !defined(QUORVEL_STANDIN_XCRUN)
-    FAIL() << "the stand-in is not built";
-#else
     test::XvfbSession session;
-    session.start({
-        {"SIMCTL_STANDIN_HOME", QFile::encodeName(session.filePath("state"))},
-        {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
-    });
+    session.startWithStandin(unwindSafeDriver);
     if (testing::Test::HasFatalFailure())
         return;
-    session.environment["QT_QPA_PLATFORM"] = "xcb";
-    session.environment.insert(unwindSafeDriver);
-    session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-
-    auto environment = session.environment;
-    environment[scenarioVariable] = "1";
-    auto scenario = ChildProcess::start({"dbus-run-session", "--",
-                                         QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
-                                         "--gtest_filter=CaptureWindowScenario.*"},
-                                        environment);
-    ASSERT_TRUE(scenario) << "the scenario did not start";
-    const auto status = scenario->wait(8 * waitLimit);
-    ASSERT_TRUE(status) << "the scenario did not end in time";
-    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
-#endif
+    session.runCopyOfThisProgram(scenarioVariable, "CaptureWindowScenario.*", 8 * waitLimit,
+                                 {"dbus-run-session", "--"});
 }
 
 // MARK: the scenario, on the server's display and bus
@@ -129,7 +112,7 @@ public slots:
     void ShowItems(const QStringList& uris, const QString&) { shownItems << uris; }
 };
 
-class CaptureScenario : public testing::Test {
+class CaptureScenario : public testing::Test, protected test::SelectionParts {
 public:
     void SetUp() override
     {
@@ -142,15 +125,11 @@ public:
                                           QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(m_bus->registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
-        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath("Quorvel.plist"));
-        m_defaults->setString("Quorvel.Screenshot.destinationPath", m_dir.filePath("Pictures"));
-        m_defaults->setString("Quorvel.Recording.destinationPath", m_dir.filePath("Movies"));
-        m_discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        m_apps = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        m_selection =
-            std::make_unique<TargetSelection>(*m_discovery, *m_apps, SimulatorSelectionStore{m_defaults.get()});
-        test::await(m_discovery->refresh());
-        m_selection->selectSimulator(phone);
+        buildSelection(m_dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        defaults->setString("Quorvel.Screenshot.destinationPath", m_dir.filePath("Pictures"));
+        defaults->setString("Quorvel.Recording.destinationPath", m_dir.filePath("Movies"));
+        test::await(discovery->refresh());
+        selection->selectSimulator(phone);
     }
 
     void TearDown() override
@@ -165,10 +144,6 @@ protected:
     test::TempDir m_dir;
     FakeFileManager m_fileManager;
     std::unique_ptr<QDBusConnection> m_bus;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<SimulatorDiscoveryService> m_discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> m_apps;
-    std::unique_ptr<TargetSelection> m_selection;
     SimulatorMutationGate m_gate;
 };
 
@@ -184,9 +159,9 @@ public:
 
     void screenshot()
     {
-        ScreenshotStudioViewModel model(*m_selection,
+        ScreenshotStudioViewModel model(*selection,
                                         ScreenshotCaptureService(makeProcessRunClosure(), m_dir.filePath("shots")),
-                                        ScreenshotExportService{}, ScreenshotDestinationStore{m_defaults.get()});
+                                        ScreenshotExportService{}, ScreenshotDestinationStore{defaults.get()});
         ScreenshotStudioView view(model, {});
         view.resize(300, 620);
         view.show();
@@ -217,9 +192,9 @@ public:
 
     void recording()
     {
-        ScreenRecordingViewModel model(*m_selection,
+        ScreenRecordingViewModel model(*selection,
                                        SimulatorRecordingService({.temporaryDirectory = m_dir.filePath("recordings")}),
-                                       RecordingExportService{}, RecordingDestinationStore{m_defaults.get()}, m_gate,
+                                       RecordingExportService{}, RecordingDestinationStore{defaults.get()}, m_gate,
                                        std::make_shared<SystemCapturePasteboard>());
         // In the tool panel's chrome, as the panel shows it: its border lies over the content.
         ToolPanelThemedChrome chrome(QuorvelPanelTheme::toolPanel());
@@ -291,12 +266,8 @@ public:
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.
-[[maybe_unused]] const bool scenarioRegistered = [] {
-    if (qEnvironmentVariableIsSet(scenarioVariable))
-        testing::RegisterTest("CaptureWindowScenario", "ScreenshotsAndRecordings", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new ScreenshotsAndRecordings; });
-    return true;
-}();
+[[maybe_unused]] const bool scenarioRegistered = test::registerCopyScenario<ScreenshotsAndRecordings>(
+    scenarioVariable, "CaptureWindowScenario", "ScreenshotsAndRecordings");
 
 } // namespace
 } // namespace quorvel

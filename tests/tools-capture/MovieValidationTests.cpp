@@ -1,5 +1,6 @@
 // Movie validation on real files: the stand-in's movies in both codecs, and what is not a movie.
 #include "CaptureTestSupport.h"
+#include "StandinSupport.h"
 
 #include "tools/capture/LibavLibrary.h"
 #include "tools/capture/MovieValidation.h"
@@ -130,7 +131,7 @@ using quorvel::test::demo::phone;
 // A movie of the iPhone's screen, recorded by the stand-in for about a second.
 std::optional<QString> recordWithStandin(const QString& path, RecordingCodec codec)
 {
-    auto started = ProcessRunner::startLongRunning(QUORVEL_STANDIN_XCRUN, recordVideoArguments(codec, phone, path));
+    auto started = ProcessRunner::startLongRunning(standinXcrun(), recordVideoArguments(codec, phone, path));
     if (!started)
         return std::nullopt;
     const auto child = *started;
@@ -147,8 +148,8 @@ std::optional<QString> recordWithStandin(const QString& path, RecordingCodec cod
 TEST(MovieValidation, AcceptsTheStandinsMoviesInEitherCodec)
 {
     TempDir dir;
-    ScopedVariable home("SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin")));
-    ASSERT_TRUE(await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"})));
+    StandinHome standin(dir.filePath("standin"));
+    ASSERT_TRUE(standin.layOutDemo());
     for (const RecordingCodec codec : allRecordingCodecs) {
         SCOPED_TRACE(rawValue(codec).toStdString());
         const auto movie = recordWithStandin(dir.filePath(rawValue(codec) + ".mov"), codec);

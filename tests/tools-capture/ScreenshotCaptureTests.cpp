@@ -1,5 +1,6 @@
 // The screenshot capture service, over a scripted simctl and against the stand-in.
 #include "CaptureTestSupport.h"
+#include "StandinSupport.h"
 
 #include "tools/capture/ScreenshotCaptureService.h"
 
@@ -177,14 +178,9 @@ using quorvel::test::demo::phone;
 class StandinScreenshot : public ::testing::Test {
 protected:
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+    StandinHome standin{dir.filePath("standin")};
 
-    void SetUp() override
-    {
-        const auto demo = await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
-        ASSERT_TRUE(demo && demo->succeeded());
-    }
+    void SetUp() override { ASSERT_TRUE(standin.layOutDemo()); }
 };
 
 TEST_F(StandinScreenshot, CapturesTheDeviceScreenAndReportsTheStandinsFaults)

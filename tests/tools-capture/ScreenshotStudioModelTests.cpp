@@ -36,11 +36,7 @@ struct StudioFixture : SelectionFixture, ::testing::Test {
     void SetUp() override
     {
         captures.devices = {{"A", "iPhone 15", "Booted"}, {"B", "iPad", "Shutdown"}};
-        defaults = std::make_unique<UserDefaults>(folder.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{captures.closure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(captures.closure());
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        buildSelection(folder.filePath("Quorvel.plist"), captures.closure());
         await(discovery->refresh());
         ScreenshotCaptureService service(captures.closure(), folder.filePath("shots"));
         service.now = [this] {

@@ -1,6 +1,7 @@
 // Recordings against the simulator stand-in, run as a real child: start, stop, the busy device and
 // the stand-in's faults.
 #include "CaptureTestSupport.h"
+#include "StandinSupport.h"
 
 #include "tools/capture/SimulatorRecordingSession.h"
 
@@ -20,16 +21,11 @@ using quorvel::test::demo::phone;
 class StandinRecording : public ::testing::Test {
 protected:
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+    StandinHome standin{dir.filePath("standin")};
     RecordedLauncher launcher;
     CountedSystemClock clock;
 
-    void SetUp() override
-    {
-        const auto demo = await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
-        ASSERT_TRUE(demo && demo->succeeded());
-    }
+    void SetUp() override { ASSERT_TRUE(standin.layOutDemo()); }
     void TearDown() override
     {
         EXPECT_TRUE(finishRecordingTasks(launcher, clock)) << "a recording task still waits";

@@ -19,7 +19,7 @@ using Entries = SimulatorLogStreamService::Entries;
 using Terminated = SimulatorLogStreamService::Terminated;
 
 using quorvel::test::demo::phone;
-const QString tablet = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
+const QString tablet = demo::pad;
 using quorvel::test::demo::notes;
 using quorvel::test::demo::shop;
 const QString notesFolder = QStringLiteral("Notes.app");

@@ -311,7 +311,7 @@ TEST_F(ConsolePanel, searchingAStoreOfHugeLinesNeverStallsThePanel)
     deliver(lines);
     processEvents();
     // What a search looks through is bounded by the kept text.
-    EXPECT_LE(textBytes(model->entries()), 32 * 1024 * 1024);
+    EXPECT_LE(textBytes(model->entries()), ConsoleLogsViewModel::byteBudget);
 
     const StallProbe probe;
     for (const QString& typed : {QStringLiteral("q"), QStringLiteral("qz")}) {

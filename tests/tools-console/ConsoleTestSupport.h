@@ -2,6 +2,7 @@
 
 #include "SelectionTestSupport.h"
 
+#include "tools/console/ConsoleLogsViewModel.h"
 #include "tools/console/LogStreamProcessProtocol.h"
 #include "tools/console/SimulatorLogEntry.h"
 #include "tools/console/SimulatorLogStreamService.h"
@@ -158,24 +159,12 @@ inline SimulatorLogEntry cutLine(QChar fill)
         {.message = QString(1'000'000, fill) + truncationMarker, .level = std::nullopt, .path = std::nullopt});
 }
 
-// The bytes an entry's texts take, a raw line that shares the message's text counted once.
-inline qsizetype textBytes(const SimulatorLogEntry& entry)
-{
-    const auto size = [](const std::optional<QString>& text) {
-        return text ? text->size() : 0;
-    };
-    qsizetype characters =
-        entry.message.size() + size(entry.processImagePath) + size(entry.subsystem) + size(entry.category);
-    if (entry.raw.constData() != entry.message.constData())
-        characters += entry.raw.size();
-    return characters * qsizetype(sizeof(QChar));
-}
-
+// What the entries count against the model's byte budget, as the model counts them.
 inline qsizetype textBytes(const QList<SimulatorLogEntry>& entries)
 {
     qsizetype bytes = 0;
     for (const SimulatorLogEntry& entry : entries)
-        bytes += textBytes(entry);
+        bytes += ConsoleLogsViewModel::keptBytes(entry);
     return bytes;
 }
 

@@ -2,6 +2,8 @@
 // streaming, stopping (also a child that ignores SIGINT), ends by itself, lines that are no events,
 // and a burst at pipe speed reaching the main thread in a few batches.
 #include "ConsoleTestSupport.h"
+#include "SelectionParts.h"
+#include "StandinSupport.h"
 
 #include "tools/console/ConsoleLogListModel.h"
 #include "tools/console/ConsoleLogsView.h"
@@ -31,13 +33,12 @@ using Entries = SimulatorLogStreamService::Entries;
 using Terminated = SimulatorLogStreamService::Terminated;
 
 using quorvel::test::demo::phone;
-const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
+const QString shutDownPhone = demo::shutDownPhone;
 
 class StandinLogStream : public ::testing::Test {
 protected:
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+    StandinHome standin{dir.filePath("standin")};
     // The children the service made, held weakly so that the service alone keeps them.
     std::vector<std::weak_ptr<LogStreamProcess>> children;
     SimulatorLogStreamService service{[this] {
@@ -54,8 +55,7 @@ protected:
     void SetUp() override
     {
         clock.start();
-        auto demo = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), {"simctl", "standin-demo"}));
-        ASSERT_TRUE(demo && demo->terminationStatus == 0);
+        ASSERT_TRUE(standin.layOutDemo());
         service.setOnEvent([this](const Event& event) {
             events.push_back(event);
             if (const auto* batch = std::get_if<Entries>(&event)) {
@@ -109,7 +109,7 @@ TEST_F(StandinLogStream, newLinesShowWithinAFractionOfASecondUntilAStop)
     const pid_t pid = childPid();
     ASSERT_GT(pid, 0);
 
-    auto logged = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN),
+    auto logged = await(ProcessRunner::run(standinXcrun(),
                                            {"simctl", "standin-log", phone, "--type", "Error", "--app",
                                             "com.example.Notes", "--subsystem", "com.example.notes", "Sync failed"}));
     ASSERT_TRUE(logged && logged->terminationStatus == 0);
@@ -223,25 +223,16 @@ TEST_F(StandinLogStream, aBurstReachesTheMainThreadWholeInAFewBatches)
 
 // The panel as a person uses it with the demo set: Start, lines as the device logs them, the
 // device shutting down.
-class StandinConsolePanel : public StandinLogStream {
+class StandinConsolePanel : public StandinLogStream, protected SelectionParts {
 protected:
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
     std::unique_ptr<ConsoleLogsViewModel> model;
     std::unique_ptr<ConsoleLogsView> view;
 
     void SetUp() override
     {
         StandinLogStream::SetUp();
-        defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
-        QObject::connect(discovery.get(), &SimulatorDiscoveryService::refreshed, selection.get(),
-                         [this] { selection->reconcileSimulatorSelection(); });
+        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        reconcileOnRefresh();
         await(discovery->refresh());
         model = std::make_unique<ConsoleLogsViewModel>(*selection, *appDiscovery, service);
         view = std::make_unique<ConsoleLogsView>(*model, ConsoleLogsView::Options{});
@@ -259,8 +250,8 @@ protected:
 
     void log(const QStringList& arguments) const
     {
-        auto logged = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN),
-                                               QStringList{"simctl", "standin-log", phone} + arguments));
+        auto logged =
+            await(ProcessRunner::run(standinXcrun(), QStringList{"simctl", "standin-log", phone} + arguments));
         ASSERT_TRUE(logged && logged->terminationStatus == 0);
     }
 };
@@ -286,7 +277,7 @@ TEST_F(StandinConsolePanel, streamsABootedDevicesLogAndStopsWhenTheDeviceShutsDo
     EXPECT_EQ(view->countLabel()->text(), "2 entries");
     EXPECT_EQ(view->listModel()->entry(0).processName(), "Notes");
 
-    auto shutdown = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), {"simctl", "shutdown", phone}));
+    auto shutdown = await(ProcessRunner::run(standinXcrun(), {"simctl", "shutdown", phone}));
     ASSERT_TRUE(shutdown && shutdown->terminationStatus == 0);
     await(discovery->refresh());
     EXPECT_EQ(view->stateChipText()->text(), "STOPPED");

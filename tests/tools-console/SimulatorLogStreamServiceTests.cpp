@@ -16,7 +16,7 @@ using Event = SimulatorLogStreamService::Event;
 using Entries = SimulatorLogStreamService::Entries;
 using Terminated = SimulatorLogStreamService::Terminated;
 
-const QString udid = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+const QString udid = demo::phone;
 constexpr std::chrono::milliseconds tick{40};
 
 class StreamService : public ::testing::Test {

@@ -20,7 +20,7 @@ using namespace quorvel::test;
 
 namespace {
 
-const QString U = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+const QString U = demo::phone;
 
 // MARK: readings
 

@@ -1,6 +1,7 @@
 // The controls service: the order of its two children, the booted check and the reading of every
 // failure, over a scripted simctl and over the stand-in run as a real child.
 #include "SelectionTestSupport.h"
+#include "StandinSupport.h"
 
 #include "tools/controls/SimulatorControlsService.h"
 
@@ -17,8 +18,8 @@ using A = SimulatorControlsAction;
 using E = SimulatorControlsError;
 
 using quorvel::test::demo::phone;
-const QString tablet = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
-const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
+const QString tablet = demo::pad;
+const QString shutDownPhone = demo::shutDownPhone;
 
 QString outcome(const SimulatorControlsService::Result& result)
 {
@@ -137,15 +138,10 @@ TEST_F(ScriptedService, AStopWhileTheListingRunsIsTheRunnersCancellation)
 // The stand-in with its demo set: two booted devices and one shut down.
 struct StandinService : ::testing::Test {
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+    StandinHome standin{dir.filePath("standin")};
     SimulatorControlsService service{makeProcessRunClosure()};
 
-    void SetUp() override
-    {
-        const auto demo = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), {"simctl", "standin-demo"}));
-        ASSERT_TRUE(demo && demo->terminationStatus == 0);
-    }
+    void SetUp() override { ASSERT_TRUE(standin.layOutDemo()); }
 
     QString perform(A action, const QString& udid = phone)
     {

@@ -8,8 +8,8 @@
 
 namespace quorvel::test {
 
-inline const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
-inline const QString tablet = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
+inline const QString phone = demo::phone;
+inline const QString tablet = demo::pad;
 
 // The Controls model over the shared selection and a scripted simctl. `ui` and `status_bar`
 // answer an empty success unless a test queues answers or defers them.

@@ -1,6 +1,8 @@
 // The demo set's files opened as the Sandbox browser opens them: the shared selection, the live
 // checks and the container lookup through the simulator stand-in, run as a real child process.
 #include "DataInspectorTestSupport.h"
+#include "SelectionParts.h"
+#include "StandinSupport.h"
 
 #include "tools/data-inspector/DataInspectorTargetChecks.h"
 #include "tools/data-inspector/DataInspectorView.h"
@@ -25,34 +27,18 @@ using P = StructuredValuePathComponent;
 using V = StructuredValue;
 
 using quorvel::test::demo::phone;
-const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
+const QString shutDownPhone = demo::shutDownPhone;
 
-ProcessRunner::Output simctl(const QStringList& arguments)
-{
-    auto result = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
-    EXPECT_TRUE(result) << arguments.join(' ').toStdString();
-    return result ? *result : ProcessRunner::Output{};
-}
-
-class StandinInspector : public ::testing::Test {
+class StandinInspector : public ::testing::Test, protected SelectionParts {
 protected:
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+    StandinHome standin{dir.filePath("standin")};
     SimulatorMutationGate gate;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
 
     void SetUp() override
     {
-        ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
-        defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        ASSERT_TRUE(standin.layOutDemo());
+        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
         await(discovery->refresh());
         selection->selectSimulator(phone);
         ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == phone; }));

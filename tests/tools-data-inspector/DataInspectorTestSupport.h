@@ -100,7 +100,7 @@ inline bool finishInspectorWork(int timeoutMs = 10000)
 
 // One app's data container on a scripted simulator, and the inspector models made for its files.
 struct InspectorFixture {
-    static inline const QString udid = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+    static inline const QString udid = demo::phone;
     static inline const QString bundleIdentifier = QStringLiteral("com.example.Notes");
 
     TempDir folder;

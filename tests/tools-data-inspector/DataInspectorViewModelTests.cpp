@@ -289,8 +289,8 @@ class InspectorTargetChecks : public ::testing::Test, public SelectionFixture { 
 
 TEST_F(InspectorTargetChecks, AnyListedAppOfTheSimulatorCountsAsInstalled)
 {
-    const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
-    const QString pad = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
+    const QString phone = demo::phone;
+    const QString pad = demo::pad;
     boot(phone);
     boot(pad);
     simulator.appsByUDID[phone] = {"com.example.Notes"};

@@ -38,12 +38,8 @@ public:
     }
 };
 
-[[maybe_unused]] const bool quitScenarioRegistered = [] {
-    if (isQuitScenarioCopy())
-        testing::RegisterTest("SQLiteQuitScenario", "DuringARead", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new QuittingDuringADatabaseRead; });
-    return true;
-}();
+[[maybe_unused]] const bool quitScenarioRegistered =
+    registerQuitScenario<QuittingDuringADatabaseRead>("SQLiteQuitScenario", "DuringARead");
 
 } // namespace
 

@@ -2,6 +2,8 @@
 // apps' declared schemes, opening a URL an app handles and one nothing handles, and the other exits
 // forced through the stand-in's fault switches.
 #include "DeepLinkTestSupport.h"
+#include "SelectionParts.h"
+#include "StandinSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,46 +19,27 @@ using namespace quorvel::test;
 namespace {
 
 using quorvel::test::demo::phone;
-const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
+const QString shutDownPhone = demo::shutDownPhone;
 
-class DeepLinkStandin : public ::testing::Test {
+class DeepLinkStandin : public ::testing::Test, protected SelectionParts {
 protected:
     TempDir dir;
     QString home = dir.filePath("standin");
-    std::optional<ScopedVariable> homeVariable;
-    std::optional<ScopedVariable> xcrunVariable;
+    StandinHome standin{home};
     std::optional<ScopedVariable> fault;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
     std::unique_ptr<DeepLinkLauncherViewModel> model;
 
     void SetUp() override
     {
-        homeVariable.emplace("SIMCTL_STANDIN_HOME", QFile::encodeName(home));
-        xcrunVariable.emplace("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
-        ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
+        ASSERT_TRUE(standin.layOutDemo());
         // The environment's own closure, with its time-out.
         const ProcessRunClosure run = makeProcessRunClosure();
-        defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{run});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(run);
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        buildSelection(dir.filePath("Quorvel.plist"), run);
         model = std::make_unique<DeepLinkLauncherViewModel>(
             *selection, DeepLinkLauncherService(run), DeepLinkHistoryStore(defaults.get()),
             DeepLinkFavoriteStore(defaults.get()), AppURLSchemeService(run));
         await(discovery->refresh());
         choose(phone);
-    }
-
-    static ProcessRunner::Output simctl(const QStringList& arguments)
-    {
-        auto result =
-            await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
-        EXPECT_TRUE(result) << arguments.join(' ').toStdString();
-        return result ? *result : ProcessRunner::Output{};
     }
 
     void choose(const QString& udid)

@@ -153,13 +153,9 @@ inline const QString offUDID = QStringLiteral("OFF-0003");
 
 // The model over the real shared selection, a scripted simctl and a defaults file of its own:
 // a booted phone and tablet, and a simulator that is shut down.
-struct ModelFixture {
+struct ModelFixture : SelectionParts {
     TempDir folder;
     FakeDeepLinkSimctl simctl;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
     std::unique_ptr<DeepLinkLauncherViewModel> model;
 
     ModelFixture()
@@ -169,24 +165,24 @@ struct ModelFixture {
                           {tabletUDID, QStringLiteral("iPad Air")},
                           {offUDID, QStringLiteral("iPhone SE"), QStringLiteral("Shutdown")}};
     }
-    virtual ~ModelFixture() = default;
+    // The model and the selection go before the fake they ask.
+    virtual ~ModelFixture()
+    {
+        model.reset();
+        dropSelection();
+    }
 
     // What the environment does at launch, then a first read of the devices.
     void start()
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("Quorvel.plist")));
         const ProcessRunClosure run = simctl.closure();
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{run});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(run);
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        buildSelection(folder.filePath(QStringLiteral("Quorvel.plist")), run);
         model = std::make_unique<DeepLinkLauncherViewModel>(
             *selection, DeepLinkLauncherService(run), DeepLinkHistoryStore(defaults.get()),
             DeepLinkFavoriteStore(defaults.get()), AppURLSchemeService(run));
         model->setRecents(model->historyStore().load());
         model->setFavorites(model->favoriteStore().load());
-        QObject::connect(discovery.get(), &SimulatorDiscoveryService::refreshed, selection.get(),
-                         [this] { selection->reconcileSimulatorSelection(); });
+        reconcileOnRefresh();
         selection->reconcileSimulatorSelection();
         await(discovery->refresh());
     }

@@ -1,5 +1,7 @@
 // Delivery, import and copies against the simulator stand-in, run as a real child process.
 #include "FilesTestSupport.h"
+#include "SelectionParts.h"
+#include "StandinSupport.h"
 
 #include "tools/files/DocumentDeliveryService.h"
 #include "tools/files/FileBridgeViewModel.h"
@@ -20,42 +22,25 @@ using namespace quorvel::test;
 namespace {
 
 using quorvel::test::demo::phone;
-const QString tablet = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
-const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
+const QString tablet = demo::pad;
+const QString shutDownPhone = demo::shutDownPhone;
 using quorvel::test::demo::notes;
 
-ProcessRunner::Output simctl(const QStringList& arguments)
-{
-    auto result = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
-    EXPECT_TRUE(result) << arguments.join(' ').toStdString();
-    return result ? *result : ProcessRunner::Output{};
-}
-
-class StandinDelivery : public ::testing::Test {
+class StandinDelivery : public ::testing::Test, protected SelectionParts {
 protected:
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
+    StandinHome standin{dir.filePath("standin")};
     std::unique_ptr<FileBridgeViewModel> model;
 
     void SetUp() override
     {
-        ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
-        defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        ASSERT_TRUE(standin.layOutDemo());
+        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
         FileBridgeService service(makeProcessRunClosure());
         service.documentDeliveryService.stagingRoot = stagingRoot();
         service.mediaImportService.stagingRoot = dir.filePath("tmp/QuorvelMedia");
         model = std::make_unique<FileBridgeViewModel>(*selection, std::move(service));
-        QObject::connect(discovery.get(), &SimulatorDiscoveryService::refreshed, selection.get(),
-                         [this] { selection->reconcileSimulatorSelection(); });
+        reconcileOnRefresh();
         selection->reconcileSimulatorSelection();
         await(discovery->refresh());
     }

@@ -48,12 +48,8 @@ public:
     }
 };
 
-[[maybe_unused]] const bool quitScenarioRegistered = [] {
-    if (isQuitScenarioCopy())
-        testing::RegisterTest("LocationQuitScenario", "DuringAnImport", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new QuittingDuringAnImport; });
-    return true;
-}();
+[[maybe_unused]] const bool quitScenarioRegistered =
+    registerQuitScenario<QuittingDuringAnImport>("LocationQuitScenario", "DuringAnImport");
 
 } // namespace
 

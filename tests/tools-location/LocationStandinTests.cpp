@@ -1,5 +1,7 @@
 // Both Location models against the simulator stand-in, run as a real child process.
 #include "LocationTestSupport.h"
+#include "SelectionParts.h"
+#include "StandinSupport.h"
 
 #include "simulator/SimulatorSelectionStore.h"
 
@@ -15,30 +17,20 @@ using namespace quorvel::test;
 namespace {
 
 using quorvel::test::demo::phone;
-const QString tablet = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
-const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
+const QString tablet = demo::pad;
+const QString shutDownPhone = demo::shutDownPhone;
 
-class LocationStandin : public ::testing::Test {
+class LocationStandin : public ::testing::Test, protected SelectionParts {
 protected:
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
+    StandinHome standin{dir.filePath("standin")};
     std::unique_ptr<LocationSimulatorViewModel> model;
     LocationRoutesViewModel* routes = nullptr;
 
     void SetUp() override
     {
-        auto demo = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), {"simctl", "standin-demo"}));
-        ASSERT_TRUE(demo && demo->terminationStatus == 0);
-        defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        ASSERT_TRUE(standin.layOutDemo());
+        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
         auto routesModel = std::make_unique<LocationRoutesViewModel>(
             *selection, LocationRouteService(makeProcessRunClosure()),
             LocationRouteLibrary(LocationPersistence(defaults.get(), LocationRouteLibrary::key),

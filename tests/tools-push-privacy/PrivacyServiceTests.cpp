@@ -14,7 +14,7 @@ using S = SimulatorPrivacyServiceType;
 using A = SimulatorPrivacyAction;
 using E = SimulatorPrivacyError;
 
-const QString udid = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+const QString udid = demo::phone;
 const QString bundle = QStringLiteral("com.example.Notes");
 
 // appinfo and privacy answered per verb; an absent answer waits for the test (or a stop).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SelectionTestSupport.h"
+#include "StandinSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,24 +100,14 @@ namespace quorvel::test {
 // The simulator stand-in's demo set in a state folder of the test's own; Quorvel's simctl is the
 // stand-in while this lives.
 struct StandinDemo {
-    static inline const QString phone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
-    static inline const QString tablet = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
-    static inline const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
+    static inline const QString phone = demo::phone;
+    static inline const QString tablet = demo::pad;
+    static inline const QString shutDownPhone = demo::shutDownPhone;
 
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath(QStringLiteral("standin")))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+    StandinHome standin{dir.filePath(QStringLiteral("standin"))};
 
-    StandinDemo() { simctl({QStringLiteral("standin-demo")}); }
-
-    static ProcessRunner::Output simctl(const QStringList& arguments)
-    {
-        auto result = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN),
-                                               QStringList{QStringLiteral("simctl")} + arguments));
-        if (!result)
-            throw std::runtime_error("the stand-in did not run: " + result.error().message().toStdString());
-        return *result;
-    }
+    StandinDemo() { standin.layOutDemo(); }
 
     QString servicesFile(const QString& udid, const QString& name) const
     {

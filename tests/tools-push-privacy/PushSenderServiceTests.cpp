@@ -17,7 +17,7 @@
 namespace quorvel::test {
 namespace {
 
-const QString udid = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
+const QString udid = demo::phone;
 const QString bundle = QStringLiteral("com.example.Notes");
 const QString payload = QStringLiteral("  {\"aps\":{\"alert\":\"Hi/there\"}}\n");
 

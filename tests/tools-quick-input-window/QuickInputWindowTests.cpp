@@ -7,6 +7,8 @@
 // secret along.
 
 #include "ChildProcess.h"
+#include "CopyScenario.h"
+#include "SelectionParts.h"
 #include "SelectionTestSupport.h"
 #include "XvfbSession.h"
 
@@ -54,30 +56,12 @@ TEST(QuickInputWindowTest, AProfileIsMadeCopiedClearedAndDeletedOnARealDisplay)
                 FAIL() << program << " is not installed";
             GTEST_SKIP() << program << " is not installed";
         }
-#if !defined(QUORVEL_STANDIN_XCRUN)
-    FAIL() << "the stand-in is not built";
-#else
     test::XvfbSession session;
-    session.start({
-        {"SIMCTL_STANDIN_HOME", QFile::encodeName(session.filePath("state"))},
-        {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
-    });
+    session.startWithStandin();
     if (testing::Test::HasFatalFailure())
         return;
-    session.environment["QT_QPA_PLATFORM"] = "xcb";
-    session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-
-    auto environment = session.environment;
-    environment[scenarioVariable] = "1";
-    auto scenario = ChildProcess::start({QUORVEL_PRIVATE_SECRET_SERVICE_SCRIPT,
-                                         QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
-                                         "--gtest_filter=QuickInputWindowScenario.*"},
-                                        environment);
-    ASSERT_TRUE(scenario) << "the scenario did not start";
-    const auto status = scenario->wait(8 * waitLimit);
-    ASSERT_TRUE(status) << "the scenario did not end in time";
-    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
-#endif
+    session.runCopyOfThisProgram(scenarioVariable, "QuickInputWindowScenario.*", 8 * waitLimit,
+                                 {QUORVEL_PRIVATE_SECRET_SERVICE_SCRIPT});
 }
 
 // MARK: the scenario, on the server's display and bus
@@ -93,21 +77,17 @@ QByteArray simulatorClipboard()
     return result ? result->stdoutData : QByteArray();
 }
 
-class QuickInputOnADisplay : public testing::Test {
+class QuickInputOnADisplay : public testing::Test, protected test::SelectionParts {
 public:
     void TestBody() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
         ASSERT_TRUE(qEnvironmentVariableIsSet("QUORVEL_PRIVATE_SECRET_SERVICE")) << "not on the private keyring";
-        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath("Quorvel.plist"));
-        m_discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        m_apps = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        m_selection =
-            std::make_unique<TargetSelection>(*m_discovery, *m_apps, SimulatorSelectionStore{m_defaults.get()});
-        test::await(m_discovery->refresh());
-        m_selection->selectSimulator(phone);
+        buildSelection(m_dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        test::await(discovery->refresh());
+        selection->selectSimulator(phone);
         m_model = std::make_unique<QuickInputViewModel>(
-            *m_selection, QuickInputStore(m_defaults.get()), m_secrets,
+            *selection, QuickInputStore(defaults.get()), m_secrets,
             SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
             std::make_shared<GeneralMacPasteboard>());
         m_model->restoreStoredProfiles();
@@ -153,7 +133,7 @@ private:
         m_account = *password.secretAccount();
         EXPECT_EQ(m_secrets->secret(m_account), m_password) << "the password is in the Secret Service";
         // and nowhere else
-        const std::optional<PlistValue> stored = m_defaults->object(QuickInputStore::key);
+        const std::optional<PlistValue> stored = defaults->object(QuickInputStore::key);
         ASSERT_TRUE(stored && stored->data());
         EXPECT_FALSE(stored->data()->contains(m_password.toUtf8()));
         EXPECT_TRUE(stored->data()->contains("dev@example.com"));
@@ -242,21 +222,13 @@ private:
     QString m_account;
     std::shared_ptr<KeychainQuickInputSecretStore> m_secrets =
         std::make_shared<KeychainQuickInputSecretStore>(QStringLiteral("me.brandelmoxtrine.Quorvel.quick-input"));
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<SimulatorDiscoveryService> m_discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> m_apps;
-    std::unique_ptr<TargetSelection> m_selection;
     std::unique_ptr<QuickInputViewModel> m_model;
     std::unique_ptr<QuickInputView> m_view;
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.
-[[maybe_unused]] const bool scenarioRegistered = [] {
-    if (qEnvironmentVariableIsSet(scenarioVariable))
-        testing::RegisterTest("QuickInputWindowScenario", "MakeCopyClearDelete", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new QuickInputOnADisplay; });
-    return true;
-}();
+[[maybe_unused]] const bool scenarioRegistered = test::registerCopyScenario<QuickInputOnADisplay>(
+    scenarioVariable, "QuickInputWindowScenario", "MakeCopyClearDelete");
 
 #endif
 

@@ -40,9 +40,9 @@ inline void PrintTo(const SimulatorPasteboardFailure& failure, std::ostream* out
 
 namespace quorvel::test {
 
-inline const QString phoneUDID = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
-inline const QString tabletUDID = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
-inline const QString offUDID = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
+inline const QString phoneUDID = demo::phone;
+inline const QString tabletUDID = demo::pad;
+inline const QString offUDID = demo::shutDownPhone;
 
 // simctl's pbcopy, pbpaste and pbsync over an in-memory clipboard per simulator. Every call is
 // recorded with its standard input and environment; `answers` overrides a verb's answer once, in

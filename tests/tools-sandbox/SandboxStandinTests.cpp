@@ -1,7 +1,9 @@
 // The browser against the simulator stand-in, run as a real child process: the demo set's
 // containers, and a reinstalled app whose container moved.
 #include "SandboxTestSupport.h"
+#include "SelectionParts.h"
 #include "SelectionTestSupport.h"
+#include "StandinSupport.h"
 
 #include "tools/files/FolderCopier.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
@@ -18,32 +20,16 @@ namespace {
 using quorvel::test::demo::phone;
 using quorvel::test::demo::notes;
 
-ProcessRunner::Output simctl(const QStringList& arguments)
-{
-    auto result = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
-    EXPECT_TRUE(result) << arguments.join(' ').toStdString();
-    return result ? *result : ProcessRunner::Output{};
-}
-
-class StandinSandbox : public ::testing::Test {
+class StandinSandbox : public ::testing::Test, protected SelectionParts {
 protected:
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
+    StandinHome standin{dir.filePath("standin")};
     std::unique_ptr<SandboxBrowserViewModel> model;
 
     void SetUp() override
     {
-        ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
-        defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        ASSERT_TRUE(standin.layOutDemo());
+        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
         model = std::make_unique<SandboxBrowserViewModel>(
             *selection, SimulatorContainerService(makeProcessRunClosure()), SandboxFileSystemService{});
         await(discovery->refresh());

@@ -5,6 +5,8 @@
 // result is shown below the list; the stand-in's state shows what the steps changed.
 
 #include "ChildProcess.h"
+#include "CopyScenario.h"
+#include "SelectionParts.h"
 #include "SelectionTestSupport.h"
 #include "XvfbSession.h"
 
@@ -39,50 +41,28 @@ TEST(ScenariosWindowTest, AScenarioRunsFromTheListThroughItsConfirmationToItsRes
 {
     if (!test::XvfbSession::isXvfbInstalled())
         GTEST_SKIP() << "Xvfb is not installed";
-#if !defined(QUORVEL_STANDIN_XCRUN)
-    FAIL() << "the stand-in is not built";
-#else
     test::XvfbSession session;
-    session.start({
-        {"SIMCTL_STANDIN_HOME", QFile::encodeName(session.filePath("state"))},
-        {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
-    });
+    session.startWithStandin();
     if (testing::Test::HasFatalFailure())
         return;
-    session.environment["QT_QPA_PLATFORM"] = "xcb";
-    session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-
-    auto environment = session.environment;
-    environment[scenarioVariable] = "1";
-    auto scenario = ChildProcess::start({QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
-                                         "--gtest_filter=ScenariosWindowScenario.*"},
-                                        environment);
-    ASSERT_TRUE(scenario) << "the scenario did not start";
-    const auto status = scenario->wait(6 * waitLimit);
-    ASSERT_TRUE(status) << "the scenario did not end in time";
-    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
-#endif
+    session.runCopyOfThisProgram(scenarioVariable, "ScenariosWindowScenario.*", 6 * waitLimit);
 }
 
 // MARK: the scenario, on the server's display
 
 #if defined(QUORVEL_STANDIN_XCRUN)
 
-class ScenariosOnADisplay : public testing::Test {
+class ScenariosOnADisplay : public testing::Test, protected test::SelectionParts {
 public:
     void TestBody() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath("Quorvel.plist"));
-        m_discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        m_apps = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        m_selection =
-            std::make_unique<TargetSelection>(*m_discovery, *m_apps, SimulatorSelectionStore{m_defaults.get()});
-        test::await(m_discovery->refresh());
-        m_selection->selectSimulator(phone);
-        test::await(m_selection->refreshApps(phone));
-        m_selection->selectApp(QStringLiteral("com.example.Shop"));
-        ASSERT_TRUE(m_selection->selectedApp());
+        buildSelection(m_dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        test::await(discovery->refresh());
+        selection->selectSimulator(phone);
+        test::await(selection->refreshApps(phone));
+        selection->selectApp(QStringLiteral("com.example.Shop"));
+        ASSERT_TRUE(selection->selectedApp());
 
         // A stored scenario: dark appearance, then a deep link, which asks first.
         const QString file = m_dir.filePath("support/Scenarios/scenarios.json");
@@ -92,14 +72,14 @@ public:
                           ScenarioStep{QUuid::createUuid(), ScenarioStepKind::OpenDeepLink{"shop://cart"}}};
         ASSERT_TRUE(ScenarioLibrary(file).add(checkout));
 
-        LocationRouteLibrary routes(LocationPersistence(m_defaults.get(), LocationRouteLibrary::key),
+        LocationRouteLibrary routes(LocationPersistence(defaults.get(), LocationRouteLibrary::key),
                                     m_dir.filePath("support/Routes"));
         m_model = std::make_unique<ScenariosViewModel>(
-            *m_selection, ScenarioLibrary(file),
+            *selection, ScenarioLibrary(file),
             ScenarioPreflight(makeProcessRunClosure(), SimulatorAppService(makeProcessRunClosure()), routes),
             ScenarioExecutor(makeProcessRunClosure(), AppDataFileOperations::inRoot(m_dir.filePath("staging"))),
             m_runGate, m_sharedGate);
-        m_view = std::make_unique<ScenariosView>(*m_model, *m_selection);
+        m_view = std::make_unique<ScenariosView>(*m_model, *selection);
         m_view->resize(320, 640);
         m_view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
@@ -160,10 +140,6 @@ private:
     }
 
     test::TempDir m_dir;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<SimulatorDiscoveryService> m_discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> m_apps;
-    std::unique_ptr<TargetSelection> m_selection;
     SimulatorMutationGate m_runGate;
     SimulatorMutationGate m_sharedGate;
     std::unique_ptr<ScenariosViewModel> m_model;
@@ -171,12 +147,8 @@ private:
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.
-[[maybe_unused]] const bool scenarioRegistered = [] {
-    if (qEnvironmentVariableIsSet(scenarioVariable))
-        testing::RegisterTest("ScenariosWindowScenario", "RunFromTheList", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new ScenariosOnADisplay; });
-    return true;
-}();
+[[maybe_unused]] const bool scenarioRegistered =
+    test::registerCopyScenario<ScenariosOnADisplay>(scenarioVariable, "ScenariosWindowScenario", "RunFromTheList");
 
 #endif
 

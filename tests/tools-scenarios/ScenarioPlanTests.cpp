@@ -21,8 +21,11 @@ SimulatorApp shopApp(std::optional<QString> displayName = QStringLiteral("Shop")
 ScenarioExecutionPlan planOf(QList<std::pair<ScenarioStepKind, ScenarioResolvedStep>> steps,
                              std::optional<SimulatorApp> app = std::nullopt)
 {
-    ScenarioExecutionPlan plan{.id = QUuid::createUuid(), .scenarioID = QUuid::createUuid(), .scenarioName = "Checkout",
-                               .simulatorUDID = "D3A0C1E5-15F0-4C2B-9E61-0000000000A1", .simulatorName = "iPhone 15 Pro",
+    ScenarioExecutionPlan plan{.id = QUuid::createUuid(),
+                               .scenarioID = QUuid::createUuid(),
+                               .scenarioName = "Checkout",
+                               .simulatorUDID = demo::phone,
+                               .simulatorName = "iPhone 15 Pro",
                                .app = std::move(app)};
     for (auto& [kind, resolved] : steps)
         plan.steps.append(ScenarioPlanStep{QUuid::createUuid(), kind, resolved});

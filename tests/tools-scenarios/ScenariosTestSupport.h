@@ -8,6 +8,7 @@
 #include "tools/scenarios/ScenariosViewModel.h"
 
 #include "../support/SelectionTestSupport.h"
+#include "../support/StandinSupport.h"
 #include "../support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@
 
 namespace quorvel::test {
 
-inline const QString standinPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
-inline const QString standinShutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
+inline const QString standinPhone = demo::phone;
+inline const QString standinShutDownPhone = demo::shutDownPhone;
 
 inline LocationRoutePoint routePoint(double latitude, double longitude)
 {
@@ -117,16 +118,14 @@ protected:
 class ScenarioStandin : public ::testing::Test {
 protected:
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+    StandinHome standin{dir.filePath("standin")};
     std::unique_ptr<UserDefaults> defaults;
     std::optional<LocationRouteLibrary> routes;
     QUuid walkRoute;
 
     void SetUp() override
     {
-        auto demo = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), {"simctl", "standin-demo"}));
-        ASSERT_TRUE(demo && demo->terminationStatus == 0);
+        ASSERT_TRUE(standin.layOutDemo());
         defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
         routes.emplace(LocationPersistence(defaults.get(), LocationRouteLibrary::key), dir.filePath("support/Routes"));
         const LocationRoute walk = routeOf("Walk", {{48.1, 11.5}, {48.2, 11.6}});

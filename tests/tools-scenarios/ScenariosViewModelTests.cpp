@@ -17,7 +17,7 @@ using O = ScenarioStepOutcome;
 
 namespace {
 
-const QString tablet = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A2");
+const QString tablet = demo::pad;
 
 // Every child waits until the test answers it.
 class HeldSimctl : public FakeRunClosure {

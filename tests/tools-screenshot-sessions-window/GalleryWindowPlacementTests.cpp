@@ -3,6 +3,7 @@
 // second copy of this program on the server's display, since this one draws off screen.
 
 #include "ChildProcess.h"
+#include "CopyScenario.h"
 #include "SelectionTestSupport.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
@@ -30,7 +31,7 @@ using Window = ScreenshotSessionGalleryWindowController;
 
 constexpr int waitLimit = test::windowWaitLimit;
 const char scenarioVariable[] = "QUORVEL_GALLERY_WINDOW_SCENARIO";
-const QByteArray iPadUDID = "D3A0C1E5-15F0-4C2B-9E61-0000000000A2";
+const QByteArray iPadUDID = test::demo::pad.toLatin1();
 const QString autosaveName = QStringLiteral("QuorvelScreenshotSessionGallery");
 
 TEST(GalleryWindowTest, PlacedBesideTheSimulatorAndWhereTheUserLeftItOnARealDisplay)
@@ -41,23 +42,12 @@ TEST(GalleryWindowTest, PlacedBesideTheSimulatorAndWhereTheUserLeftItOnARealDisp
     FAIL() << "the stand-ins are not built";
 #else
     test::XvfbSession session;
-    session.start({{"SIMCTL_STANDIN_HOME", QFile::encodeName(session.filePath("state"))}});
+    session.startWithStandin();
     if (testing::Test::HasFatalFailure())
         return;
-    session.environment["QT_QPA_PLATFORM"] = "xcb";
     // The demo set with only the phone booted: one device window.
-    session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-    session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "shutdown", iPadUDID});
-
-    auto environment = session.environment;
-    environment[scenarioVariable] = "1";
-    auto scenario = ChildProcess::start({QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
-                                         "--gtest_filter=GalleryWindowScenario.*"},
-                                        environment);
-    ASSERT_TRUE(scenario) << "the scenario did not start";
-    const auto status = scenario->wait(6 * waitLimit);
-    ASSERT_TRUE(status) << "the scenario did not end in time";
-    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
+    session.simctl({"shutdown", iPadUDID});
+    session.runCopyOfThisProgram(scenarioVariable, "GalleryWindowScenario.*", 6 * waitLimit);
 #endif
 }
 
@@ -212,12 +202,8 @@ private:
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.
-[[maybe_unused]] const bool scenarioRegistered = [] {
-    if (qEnvironmentVariableIsSet(scenarioVariable))
-        testing::RegisterTest("GalleryWindowScenario", "Placement", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new GalleryPlacement; });
-    return true;
-}();
+[[maybe_unused]] const bool scenarioRegistered =
+    test::registerCopyScenario<GalleryPlacement>(scenarioVariable, "GalleryWindowScenario", "Placement");
 
 #endif
 

@@ -1,5 +1,6 @@
 // Sessions through the simulator stand-in, run as a real child process: real screenshots, real
 // time, the screen changed by swapping the device's picture.
+#include "StandinSupport.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/SimctlDisplaySource.h"
 
@@ -27,22 +28,10 @@ using EndReason = ScreenshotSessionEndReason;
 
 using quorvel::test::demo::phone; // iPhone 15 Pro, booted
 
-ProcessRunner::Output simctl(const QStringList& arguments)
-{
-    auto result = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
-    EXPECT_TRUE(result) << arguments.join(' ').toStdString();
-    return result ? *result : ProcessRunner::Output{};
-}
-
-class StandinSession : public ::testing::Test {
+class StandinSession : public ::testing::Test, protected SelectionParts {
 protected:
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SimulatorDiscoveryService> discovery;
-    std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
-    std::unique_ptr<TargetSelection> selection;
+    StandinHome standin{dir.filePath("standin")};
     std::shared_ptr<SimctlDisplaySource> source;
     std::unique_ptr<ScreenshotSessionController> controller;
     std::optional<std::int64_t> freeBytes;
@@ -50,12 +39,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
-        defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
-        selection =
-            std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
+        ASSERT_TRUE(standin.layOutDemo());
+        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
         await(discovery->refresh());
         selection->selectSimulator(phone);
     }
@@ -165,7 +150,7 @@ TEST_F(StandinSession, aComparisonFrameOfACaptureMatchesTheObservationOfTheSameS
     EXPECT_GT(other->difference(*compared).changedCount, 100);
 
     // Not booted: the command fails and so does the observation.
-    EXPECT_EQ(await(source->observeFrame(QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3"), {})).error(),
+    EXPECT_EQ(await(source->observeFrame(demo::shutDownPhone, {})).error(),
               DisplaySourceError(DisplaySourceError::CaptureFailed{}));
 }
 

@@ -1,6 +1,7 @@
 // The UserDefaults editor against the simulator stand-in, run as a real child process: the demo
 // apps' binary and XML preferences are added to, edited, flipped, deleted from and cleared through
 // the model, and every key the editor did not touch survives.
+#include "StandinSupport.h"
 #include "UserDefaultsTestSupport.h"
 
 #include "platform/UserDefaults.h"
@@ -18,14 +19,13 @@ using LS = UserDefaultsLoadState;
 using V = StructuredValue;
 
 using quorvel::test::demo::phone;
-const QString shutDownPhone = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3");
+const QString shutDownPhone = demo::shutDownPhone;
 const QString weatherApp = QStringLiteral("com.example.Weather");
 
 // The stand-in's demo set, and the editor over a selection that asks it.
 struct StandinEditor {
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath(QStringLiteral("standin")))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+    StandinHome standin{dir.filePath(QStringLiteral("standin"))};
     UserDefaults defaults{dir.filePath(QStringLiteral("Quorvel.plist"))};
     SimulatorDiscoveryService discovery{SimctlClient{makeProcessRunClosure()}};
     SimulatorAppDiscoveryService appDiscovery{makeProcessRunClosure()};
@@ -36,16 +36,7 @@ struct StandinEditor {
                                     SimulatorUserDefaultsService::runTimeout)),
                                 UserDefaultsFavoritesStore(defaults), gate, std::make_shared<FakePasteboard>()};
 
-    StandinEditor() { simctl({QStringLiteral("standin-demo")}); }
-
-    static ProcessRunner::Output simctl(const QStringList& arguments)
-    {
-        auto result = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN),
-                                               QStringList{QStringLiteral("simctl")} + arguments));
-        if (!result)
-            throw std::runtime_error("the stand-in did not run: " + result.error().message().toStdString());
-        return *result;
-    }
+    StandinEditor() { standin.layOutDemo(); }
 
     void open(const QString& udid, const QString& app)
     {

@@ -6,6 +6,7 @@
 // and "Back to Workspaces" returns to the list. Every wait polls with a deadline.
 
 #include "ChildProcess.h"
+#include "CopyScenario.h"
 #include "TestSupport.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
@@ -39,68 +40,18 @@ using test::spinUntil;
 
 constexpr int waitLimit = test::windowWaitLimit;
 const char scenarioVariable[] = "QUORVEL_WORKSPACES_WINDOW_SCENARIO";
-const QString phoneUDID = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A1");
-const QByteArray iPadUDID = "D3A0C1E5-15F0-4C2B-9E61-0000000000A2";
+const QString phoneUDID = test::demo::phone;
 
-class WorkspacesWindowTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!test::XvfbSession::isXvfbInstalled())
-            GTEST_SKIP() << "Xvfb is not installed";
-#if !defined(QUORVEL_SIMULATOR_WINDOW) || !defined(QUORVEL_STANDIN_XCRUN)
-        FAIL() << "the stand-ins are not built";
-#else
-        m_session.start({
-            {"SIMCTL_STANDIN_HOME", QFile::encodeName(m_session.filePath("state"))},
-            {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
-        });
-        if (HasFatalFailure())
-            return;
-        m_session.environment["QT_QPA_PLATFORM"] = "xcb";
-        // Only the iPhone booted: one device window.
-        m_session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"});
-        m_session.runToEnd({QUORVEL_STANDIN_XCRUN, "simctl", "shutdown", iPadUDID});
-        auto standin = ChildProcess::start({QUORVEL_SIMULATOR_WINDOW}, m_session.environment);
-        ASSERT_TRUE(standin) << "the simulator-window stand-in did not start";
-        m_standin = std::move(*standin);
-#endif
-    }
-
-    void TearDown() override
-    {
-        m_standin.reset();
-        m_session.stop();
-    }
-
-    test::XvfbSession m_session;
-    std::optional<ChildProcess> m_standin;
-};
+using WorkspacesWindowTest = test::PhoneWindowTest;
 
 TEST_F(WorkspacesWindowTest, AWorkspaceOpensItsDashboardOfLiveToolsBesideTheToolbar)
 {
-    auto environment = m_session.environment;
-    environment[scenarioVariable] = "1";
-    auto scenario = ChildProcess::start({QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
-                                         QByteArray("--gtest_filter=WorkspacesWindowScenario.Dashboard")},
-                                        environment);
-    ASSERT_TRUE(scenario) << "the scenario did not start";
-    const auto status = scenario->wait(6 * waitLimit);
-    ASSERT_TRUE(status) << "the scenario did not end in time";
-    EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
+    m_session.runCopyOfThisProgram(scenarioVariable, "WorkspacesWindowScenario.Dashboard", 6 * waitLimit);
 }
 
 // MARK: the scenario, on the server's display
 
-std::string describe(const std::optional<Rect>& rect)
-{
-    if (!rect)
-        return "(none)";
-    std::ostringstream out;
-    out << "(" << rect->origin.x << ", " << rect->origin.y << ", " << rect->size.width << ", " << rect->size.height
-        << ")";
-    return out.str();
-}
+using test::describe;
 
 class DashboardScenario : public testing::Test {
 public:
@@ -264,13 +215,8 @@ private:
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.
-[[maybe_unused]] const bool scenarioRegistered = [] {
-    if (qEnvironmentVariableIsSet(scenarioVariable)) {
-        testing::RegisterTest("WorkspacesWindowScenario", "Dashboard", nullptr, nullptr, __FILE__, __LINE__,
-                              []() -> testing::Test* { return new DashboardScenario; });
-    }
-    return true;
-}();
+[[maybe_unused]] const bool scenarioRegistered =
+    test::registerCopyScenario<DashboardScenario>(scenarioVariable, "WorkspacesWindowScenario", "Dashboard");
 
 } // namespace
 } // namespace quorvel

@@ -1,3 +1,4 @@
+#include "StandinSupport.h"
 #include "WorkspacesTestSupport.h"
 
 #include "palette/CommandCatalog.h"
@@ -19,7 +20,7 @@ namespace {
 using Step = WorkspaceRestoreStep;
 
 // demo::phone, an iPhone 15 Pro, and demo::pad, an iPad Air, are booted.
-const QString se = QStringLiteral("D3A0C1E5-15F0-4C2B-9E61-0000000000A3"); // iPhone SE, shut down
+const QString se = demo::shutDownPhone; // iPhone SE, shut down
 
 // The environment whose palette link is the model under test.
 class LinkedEnvironment : public WorkspaceEnvironment {
@@ -34,15 +35,13 @@ public:
 class WorkspaceStandin : public ::testing::Test {
 protected:
     TempDir dir;
-    ScopedVariable home{"SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin"))};
-    ScopedVariable xcrun{"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN};
+    StandinHome standin{dir.filePath("standin")};
     std::unique_ptr<LinkedEnvironment> environment;
     std::unique_ptr<WorkspacesViewModel> model;
 
     void SetUp() override
     {
-        auto demo = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), {"simctl", "standin-demo"}));
-        ASSERT_TRUE(demo && demo->terminationStatus == 0);
+        ASSERT_TRUE(standin.layOutDemo());
         environment = std::make_unique<LinkedEnvironment>(makeProcessRunClosure());
         await(environment->discovery->refresh());
         ASSERT_EQ(environment->discovery->devices().size(), 3);
@@ -68,9 +67,7 @@ protected:
 
     static QString simctl(QStringList arguments)
     {
-        auto result =
-            await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), QStringList{"simctl"} + arguments));
-        return result ? QString::fromUtf8(result->stdoutData).trimmed() : QString();
+        return QString::fromUtf8(test::simctl(arguments).stdoutData).trimmed();
     }
     nlohmann::json locationOf(const QString& udid) const
     {

@@ -40,8 +40,9 @@ SimulatorLogEntry keptEntry(SimulatorLogEntry entry)
     return entry;
 }
 
-// The bytes the entry's texts take in a list; a raw line shared with the message counts once.
-qsizetype keptBytes(const SimulatorLogEntry& entry)
+} // namespace
+
+qsizetype ConsoleLogsViewModel::keptBytes(const SimulatorLogEntry& entry)
 {
     const auto size = [](const std::optional<QString>& text) {
         return text ? text->size() : 0;
@@ -53,11 +54,13 @@ qsizetype keptBytes(const SimulatorLogEntry& entry)
     return qsizetype(sizeof(SimulatorLogEntry)) + characters * qsizetype(sizeof(QChar));
 }
 
+namespace {
+
 qsizetype keptBytesOf(const QList<SimulatorLogEntry>& entries)
 {
     qsizetype bytes = 0;
     for (const SimulatorLogEntry& entry : entries)
-        bytes += keptBytes(entry);
+        bytes += ConsoleLogsViewModel::keptBytes(entry);
     return bytes;
 }
 
@@ -74,7 +77,7 @@ void appendKeepingNewest(QList<SimulatorLogEntry>& list, qsizetype& bytes, const
         return total - drop > ConsoleLogsViewModel::entryLimit || bytes > ConsoleLogsViewModel::byteBudget;
     };
     for (; drop < total && over(); ++drop)
-        bytes -= keptBytes(at(drop));
+        bytes -= ConsoleLogsViewModel::keptBytes(at(drop));
     if (drop == 0) {
         list.append(added);
         return;

@@ -34,6 +34,9 @@ public:
     // A message or raw line longer than this many characters is kept cut there, with the marker
     // the framer puts on an oversized line. Far more than a row's four lines show.
     static constexpr qsizetype keptTextLimit = 16 * 1024;
+    // What an entry counts against the byte budget: the entry and its texts, a raw line shared
+    // with the message once.
+    static qsizetype keptBytes(const SimulatorLogEntry& entry);
 
     ConsoleLogsViewModel(SharedTargetSelection& selection, SimulatorAppDiscoveryService& appDiscovery,
                          SimulatorLogStreamService& streamService, QObject* parent = nullptr);
