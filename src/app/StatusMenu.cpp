@@ -1,9 +1,8 @@
 #include "app/StatusMenu.h"
 
-#include "ui-kit/SymbolTable.h"
-
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 
 namespace quorvel {
@@ -36,6 +35,57 @@ QString attachmentStatusText(const AttachmentState& state, bool isManuallyHidden
     return {};
 }
 
+namespace {
+
+// The status item's symbol, "iphone.motion" (the icon font's "vibration" glyph), as its outline in
+// a square of side 1. The status item shows at launch; drawing it from the outline spares the launch
+// loading the icon font.
+QPainterPath statusSymbolOutline()
+{
+    QPainterPath path;
+    path.moveTo(0.66602, 0.79102);
+    path.lineTo(0.66602, 0.20898);
+    path.lineTo(0.33398, 0.20898);
+    path.lineTo(0.33398, 0.79102);
+    path.lineTo(0.66602, 0.79102);
+    path.moveTo(0.6875, 0.125);
+    path.cubicTo(0.70573, 0.125, 0.7207, 0.13086, 0.73242, 0.14258);
+    path.cubicTo(0.74414, 0.1543, 0.75, 0.16927, 0.75, 0.1875);
+    path.lineTo(0.75, 0.8125);
+    path.cubicTo(0.75, 0.83073, 0.74414, 0.8457, 0.73242, 0.85742);
+    path.cubicTo(0.7207, 0.86914, 0.70573, 0.875, 0.6875, 0.875);
+    path.lineTo(0.3125, 0.875);
+    path.cubicTo(0.29427, 0.875, 0.2793, 0.86914, 0.26758, 0.85742);
+    path.cubicTo(0.25586, 0.8457, 0.25, 0.83073, 0.25, 0.8125);
+    path.lineTo(0.25, 0.1875);
+    path.cubicTo(0.25, 0.16927, 0.25586, 0.1543, 0.26758, 0.14258);
+    path.cubicTo(0.2793, 0.13086, 0.29427, 0.125, 0.3125, 0.125);
+    path.lineTo(0.6875, 0.125);
+    path.moveTo(0.79102, 0.70898);
+    path.lineTo(0.79102, 0.29102);
+    path.lineTo(0.875, 0.29102);
+    path.lineTo(0.875, 0.70898);
+    path.lineTo(0.79102, 0.70898);
+    path.moveTo(0.91602, 0.375);
+    path.lineTo(1, 0.375);
+    path.lineTo(1, 0.625);
+    path.lineTo(0.91602, 0.625);
+    path.lineTo(0.91602, 0.375);
+    path.moveTo(0.125, 0.70898);
+    path.lineTo(0.125, 0.29102);
+    path.lineTo(0.20898, 0.29102);
+    path.lineTo(0.20898, 0.70898);
+    path.lineTo(0.125, 0.70898);
+    path.moveTo(0, 0.625);
+    path.lineTo(0, 0.375);
+    path.lineTo(0.08398, 0.375);
+    path.lineTo(0.08398, 0.625);
+    path.lineTo(0, 0.625);
+    return path;
+}
+
+} // namespace
+
 QRectF statusItemBadgeRect(const QSizeF& symbolSize)
 {
     const qreal diameter = std::max(0.34 * symbolSize.width(), 4.0);
@@ -44,11 +94,16 @@ QRectF statusItemBadgeRect(const QSizeF& symbolSize)
 
 std::optional<QImage> statusItemImage(bool updateAvailable, int size)
 {
-    if (SymbolTable::fontFamily().isEmpty() || !SymbolTable::glyph(QStringLiteral("iphone.motion")))
-        return std::nullopt;
     // One colour throughout, like a template image that the bar tints.
     const QColor tint = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
-    QImage image = SymbolTable::pixmap(QStringLiteral("iphone.motion"), size, tint).toImage();
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size, size);
+        painter.fillPath(statusSymbolOutline(), tint);
+    }
     if (updateAvailable) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);

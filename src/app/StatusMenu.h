@@ -17,8 +17,8 @@ namespace quorvel {
 // Where the toolbar is docked, or why it is not, as the status menu's first line says it.
 QString attachmentStatusText(const AttachmentState& state, bool isManuallyHidden);
 
-// The status item's symbol, with a dot cut into its top-right corner while an update waits;
-// none when the symbol font cannot be loaded.
+// The status item's symbol, with a dot cut into its top-right corner while an update waits. It is
+// drawn from the symbol's outline, without the icon font, so it is always there.
 std::optional<QImage> statusItemImage(bool updateAvailable, int size = 22);
 // The dot's square for a symbol of the given size, in top-left-origin coordinates.
 QRectF statusItemBadgeRect(const QSizeF& symbolSize);

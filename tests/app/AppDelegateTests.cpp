@@ -6,10 +6,12 @@
 #include "palette/CommandPaletteWindowController.h"
 #include "platform/JSONFile.h"
 #include "ui-kit/SupportPage.h"
+#include "ui-kit/SymbolTable.h"
 #include "ui-kit/TargetStatusText.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -527,6 +529,36 @@ TEST(StatusTextTest, updateBadgeSize)
     EXPECT_EQ(plain->text("Description"), "Quorvel");
     EXPECT_EQ(badged->text("Description"), "Quorvel \u2014 update available");
     EXPECT_NE(*plain, *badged);
+}
+
+// The status item draws its symbol without the icon font, where the font would draw it. The font's
+// hinting moves edges by a fraction of a pixel at small sizes; a symbol one pixel off, or another
+// glyph, overlaps far less.
+TEST(StatusTextTest, statusItemLooksAsTheIconFontDrawsItsSymbol)
+{
+    const QColor tint = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    const struct {
+        int size;
+        double overlap;
+    } cases[] = {{16, 0.9}, {22, 0.8}, {64, 0.95}};
+    for (const auto& [size, minimumOverlap] : cases) {
+        SCOPED_TRACE(size);
+        const auto drawn = statusItemImage(false, size);
+        ASSERT_TRUE(drawn);
+        const QImage shown = drawn->convertToFormat(QImage::Format_ARGB32);
+        const QImage glyph = SymbolTable::pixmap(QStringLiteral("iphone.motion"), size, tint)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), glyph.size());
+        double common = 0, either = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const int a = qAlpha(shown.pixel(x, y)), b = qAlpha(glyph.pixel(x, y));
+                common += std::min(a, b);
+                either += std::max(a, b);
+            }
+        EXPECT_GE(common / either, minimumOverlap);
+    }
 }
 
 TEST(StatusTextTest, validatedURLsReadBackAsTheirParts)
