@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -211,6 +212,19 @@ TEST_F(DelegateFixture, launchBuildsEverythingInOrder)
     EXPECT_TRUE(trackerStartedBeforeFirstLayout);
     EXPECT_TRUE(discoveryStartedBeforeFirstLayout);
     EXPECT_TRUE(menuHadUpdateItemBeforeSessionStart);
+}
+
+// The status item shows at launch without the icon font: the font is loaded when a symbol is
+// first drawn. Application fonts are numbered from 0 in a process, so the first one tells.
+TEST_F(DelegateFixture, launchLeavesTheIconFontUnloaded)
+{
+    if (!QFontDatabase::applicationFontFamilies(0).isEmpty())
+        GTEST_SKIP() << "an earlier test in this process loaded a font";
+    launch();
+    ASSERT_NE(delegate->statusItem(), nullptr);
+    EXPECT_FALSE(delegate->statusItem()->icon().isNull());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFontDatabase::applicationFontFamilies(0).isEmpty());
 }
 
 TEST_F(DelegateFixture, launchLeavesThePanelStateToTheController)
