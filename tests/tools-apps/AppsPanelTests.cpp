@@ -3,7 +3,9 @@
 #include "FakeAppsSimctl.h"
 
 #include "tools/apps/AppIconView.h"
+#include "tools/apps/AppsListModel.h"
 #include "tools/apps/AppsListRow.h"
+#include "tools/apps/AppsListRowDelegate.h"
 #include "tools/apps/AppsView.h"
 
 #include "simulator/SimulatorAppIconCache.h"
@@ -335,6 +337,40 @@ TEST(AppsPanel, ALongListMakesNoWidgetPerApp)
         return fixture.view->findChildren<QWidget*>().size();
     };
     EXPECT_EQ(widgetsShown(300), widgetsShown(4));
+}
+
+// Icons are loaded for the rows that show, and a row shows its icon once it arrives.
+TEST(AppsPanel, IconsLoadForTheRowsThatShow)
+{
+    constexpr int apps = 300;
+    SimulatorAppIconCache icons{SimulatorAppIconCache::defaultCapacity, [](const QString&) {
+                                    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+                                    image.fill(Qt::red);
+                                    return std::optional<QImage>(image);
+                                }};
+    PanelFixture fixture;
+    QList<FakeApp> listed;
+    for (int i = 0; i < apps; ++i) {
+        const QString identifier = QStringLiteral("com.example.app%1").arg(i, 3, 10, QLatin1Char('0'));
+        FakeApp app{identifier};
+        app.path = "/apps/" + identifier + ".app";
+        listed.append(app);
+    }
+    fixture.simctl.apps[phoneUDID] = listed;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.view = std::make_unique<AppsView>(*fixture.model, icons);
+    fixture.view->resize(340, 560);
+    fixture.view->show();
+    settle();
+    ASSERT_EQ(fixture.view->rows().size(), apps);
+    EXPECT_GT(icons.renderCount(), 0);
+    EXPECT_LT(icons.renderCount(), 30) << "only the rows on screen load their icons";
+    QListView* list = fixture.view->appList();
+    EXPECT_EQ(list->model()->index(0, 0).data(AppsListModel::IconRole).value<QImage>().pixelColor(0, 0),
+              QColor(Qt::red));
+    const QImage shown = list->viewport()->grab().toImage();
+    const QRect firstIcon = AppsListRowDelegate::layOut(list->visualRect(list->model()->index(0, 0)), {}, list).icon;
+    EXPECT_EQ(shown.pixelColor(firstIcon.center()), QColor(Qt::red));
 }
 
 TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
