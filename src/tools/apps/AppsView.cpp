@@ -200,7 +200,6 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_appList->setFrameShape(QFrame::NoFrame);
     m_appList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_appList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_appList->setAccessibleName(QStringLiteral("Apps"));
     m_appList->viewport()->setAutoFillBackground(false);
     m_appList->viewport()->setMouseTracking(true);
     m_appList->viewport()->installEventFilter(this);
