@@ -37,7 +37,7 @@ struct AppsList : test::AppsFixture {
         view = std::make_unique<AppsView>(*model, icons);
         view->resize(340, 560);
     }
-    bool rowsMatch() const { return view->rows().size() == model->visibleApps().size(); }
+    bool rowsMatch() const { return view->rowCount() == model->visibleApps().size(); }
 };
 
 struct BareApps {
@@ -55,7 +55,7 @@ void AppsListing(benchmark::State& state)
         const QList<SimulatorApp> apps = ours.model->apps();
         settleFor(100);
         const Shown oursShown = measureShow([&] { ours.view->show(); },
-                                            [&] { return ours.view->rows().size() == apps.size(); });
+                                            [&] { return ours.view->rowCount() == apps.size(); });
         settleFor(100);
         BareApps bare;
         bare.view.resize(340, 560);

@@ -3,7 +3,9 @@
 #include "FakeAppsSimctl.h"
 
 #include "tools/apps/AppIconView.h"
+#include "tools/apps/AppsListModel.h"
 #include "tools/apps/AppsListRow.h"
+#include "tools/apps/AppsListRowDelegate.h"
 #include "tools/apps/AppsView.h"
 
 #include "simulator/SimulatorAppIconCache.h"
@@ -15,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -57,26 +61,41 @@ struct PanelFixture : AppsFixture {
     QStringList rowNames() const
     {
         QStringList names;
-        for (AppsListRow* row : view->rows())
-            names << row->nameText();
+        for (const AppsListRow& row : view->rows())
+            names << row.nameText();
         return names;
+    }
+
+    // A press and a release at a point of a widget.
+    static void pressAndRelease(QWidget* widget, QPointF at)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+        QCoreApplication::sendEvent(widget, &release);
     }
 
     // A button is clicked as a button; anything else gets a press and a release at its centre.
     void click(QWidget* widget)
     {
         ASSERT_NE(widget, nullptr);
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
             button->click();
-        } else {
-            const QPointF centre = QRectF(widget->rect()).center();
-            QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton,
-                              Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(widget, &press);
-            QCoreApplication::sendEvent(widget, &release);
-        }
+        else
+            pressAndRelease(widget, QRectF(widget->rect()).center());
+        settle();
+    }
+
+    // A row is clicked where it shows in the list.
+    void click(const std::optional<AppsListRow>& row)
+    {
+        ASSERT_TRUE(row.has_value());
+        QListView* list = view->appList();
+        const QRect shown = list->visualRect(list->model()->index(row->row(), 0));
+        ASSERT_TRUE(list->viewport()->rect().intersects(shown));
+        pressAndRelease(list->viewport(), QRectF(shown).center());
         settle();
     }
 
@@ -165,11 +184,16 @@ TEST(AppsPanel, ListsTheTargetsAppsWithTheirDetails)
     fixture.selection->selectSimulator(phoneUDID);
     fixture.show();
     EXPECT_EQ(fixture.rowNames(), (QStringList{"com.example.plain", "Notes", "Shop", "Settings"}));
-    AppsListRow* notes = fixture.view->row("com.example.notes");
-    ASSERT_NE(notes, nullptr);
+    const std::optional<AppsListRow> notes = fixture.view->row("com.example.notes");
+    ASSERT_TRUE(notes);
     EXPECT_EQ(notes->bundleIdentifierText(), "com.example.notes");
     EXPECT_EQ(notes->versionText(), "2.1 (57)");
     EXPECT_EQ(notes->accessibleName(), "Notes, com.example.notes, 2.1 (57)");
+    // Assistive technology reads the same for the row the list draws.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(fixture.view->appList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 4);
+    EXPECT_EQ(list->child(notes->row())->text(QAccessible::Name), "Notes, com.example.notes, 2.1 (57)");
     EXPECT_EQ(fixture.view->row("com.example.shop")->versionText(), "");
     EXPECT_EQ(fixture.view->listingNoteLabel(), nullptr);
     EXPECT_TRUE(fixture.view->refreshButton()->isEnabled());
@@ -265,21 +289,18 @@ TEST(AppsPanel, SearchAndFilterControls)
     EXPECT_TRUE(fixture.view->filterSegments().at(1)->isChecked());
 }
 
-// Searching and filtering show and hide the rows they leave out: nothing is built again, so typing
-// into a long list stays quick, and what shows is exactly what is listed.
-TEST(AppsPanel, SearchingKeepsTheRowsOfInstalledApps)
+// Searching and filtering change only which apps are listed: what shows is exactly what is
+// listed, and no widget is made or placed for a row, so a long list costs what is on screen.
+TEST(AppsPanel, SearchingAndFilteringChangeOnlyTheListedRows)
 {
     PanelFixture fixture;
     fixture.selection->selectSimulator(phoneUDID);
     fixture.show();
-    const QList<AppsListRow*> all = fixture.view->rows();
+    const QList<AppsListRow> all = fixture.view->rows();
     ASSERT_EQ(all.size(), 4);
-    QList<QPointer<AppsListRow>> watched(all.begin(), all.end());
+    const qsizetype widgets = fixture.view->findChildren<QWidget*>().size();
     auto shownNames = [&] {
-        QStringList names;
-        for (AppsListRow* row : fixture.view->findChildren<AppsListRow*>())
-            if (row->isVisibleTo(fixture.view.get()))
-                names << row->nameText();
+        QStringList names = fixture.rowNames();
         names.sort();
         return names;
     };
@@ -294,44 +315,62 @@ TEST(AppsPanel, SearchingKeepsTheRowsOfInstalledApps)
 
     EXPECT_EQ(fixture.view->rows(), all);
     EXPECT_EQ(shownNames(), (QStringList{"Notes", "Settings", "Shop", "com.example.plain"}));
-    for (const QPointer<AppsListRow>& row : watched)
-        EXPECT_FALSE(row.isNull());
-    EXPECT_EQ(fixture.view->findChildren<AppsListRow*>().size(), 4);
+    EXPECT_EQ(fixture.view->findChildren<QWidget*>().size(), widgets);
 }
 
-// A long list is placed once per change: each row moves and resizes a bounded number of times
-// however many apps there are, when it first shows and as a search is typed and cleared.
-TEST(AppsPanel, ALongListIsLaidOutOncePerChange)
+// A long list makes no more widgets than a short one: rows are drawn, not built, and a search
+// typed into it builds none either.
+TEST(AppsPanel, ALongListMakesNoWidgetPerApp)
+{
+    const auto widgetsShown = [](int apps) {
+        PanelFixture fixture;
+        QList<FakeApp> listed;
+        for (int i = 0; i < apps; ++i)
+            listed.append({QStringLiteral("com.example.app%1").arg(i, 3, 10, QLatin1Char('0'))});
+        fixture.simctl.apps[phoneUDID] = listed;
+        fixture.selection->selectSimulator(phoneUDID);
+        fixture.show();
+        EXPECT_EQ(fixture.view->rows().size(), apps);
+        fixture.type(fixture.view->searchField(), "app0");
+        EXPECT_EQ(fixture.view->rows().size(), std::min(apps, 100));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return fixture.view->findChildren<QWidget*>().size();
+    };
+    EXPECT_EQ(widgetsShown(300), widgetsShown(4));
+}
+
+// Icons are loaded for the rows that show, and a row shows its icon once it arrives.
+TEST(AppsPanel, IconsLoadForTheRowsThatShow)
 {
     constexpr int apps = 300;
+    SimulatorAppIconCache icons{SimulatorAppIconCache::defaultCapacity, [](const QString&) {
+                                    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+                                    image.fill(Qt::red);
+                                    return std::optional<QImage>(image);
+                                }};
     PanelFixture fixture;
     QList<FakeApp> listed;
-    for (int i = 0; i < apps; ++i)
-        listed.append({QStringLiteral("com.example.app%1").arg(i, 3, 10, QLatin1Char('0'))});
+    for (int i = 0; i < apps; ++i) {
+        const QString identifier = QStringLiteral("com.example.app%1").arg(i, 3, 10, QLatin1Char('0'));
+        FakeApp app{identifier};
+        app.path = "/apps/" + identifier + ".app";
+        listed.append(app);
+    }
     fixture.simctl.apps[phoneUDID] = listed;
-
-    struct Placements : QObject {
-        int count = 0;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
-                && qobject_cast<AppsListRow*>(watched))
-                ++count;
-            return false;
-        }
-    } placements;
-    qApp->installEventFilter(&placements);
     fixture.selection->selectSimulator(phoneUDID);
-    fixture.show();
+    fixture.view = std::make_unique<AppsView>(*fixture.model, icons);
+    fixture.view->resize(340, 560);
+    fixture.view->show();
+    settle();
     ASSERT_EQ(fixture.view->rows().size(), apps);
-    EXPECT_LE(placements.count, 4 * apps) << "first listing";
-
-    fixture.type(fixture.view->searchField(), "app1");
-    placements.count = 0;
-    fixture.click(fixture.view->clearSearchButton());
-    EXPECT_EQ(fixture.view->rows().size(), apps);
-    EXPECT_LE(placements.count, 4 * apps) << "search cleared";
-    qApp->removeEventFilter(&placements);
+    EXPECT_GT(icons.renderCount(), 0);
+    EXPECT_LT(icons.renderCount(), 30) << "only the rows on screen load their icons";
+    QListView* list = fixture.view->appList();
+    EXPECT_EQ(list->model()->index(0, 0).data(AppsListModel::IconRole).value<QImage>().pixelColor(0, 0),
+              QColor(Qt::red));
+    const QImage shown = list->viewport()->grab().toImage();
+    const QRect firstIcon = AppsListRowDelegate::layOut(list->visualRect(list->model()->index(0, 0)), {}, list).icon;
+    EXPECT_EQ(shown.pixelColor(firstIcon.center()), QColor(Qt::red));
 }
 
 TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
@@ -342,6 +381,10 @@ TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
     fixture.click(fixture.view->row("com.example.notes"));
     EXPECT_EQ(fixture.model->selectedBundleIdentifier(), "com.example.notes");
     EXPECT_TRUE(fixture.view->row("com.example.notes")->isSelected());
+    EXPECT_EQ(fixture.view->row("com.example.notes")->accessibleDescription(), "selected");
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(fixture.view->appList());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->child(fixture.view->row("com.example.notes")->row())->state().selected);
     ASSERT_NE(fixture.view->selectedAppSection(), nullptr);
     EXPECT_EQ(fixture.view->selectedAppNameLabel()->text(), "Notes");
     EXPECT_EQ(fixture.view->selectedAppIdentifierLabel()->text(), "com.example.notes");
@@ -479,7 +522,7 @@ TEST(AppsPanel, UninstallAsksFirst)
     settle();
     EXPECT_EQ(fixture.model->pendingUninstall(), std::nullopt);
     EXPECT_EQ(fixture.banners(), QStringList{"Done: Uninstalled Notes"});
-    EXPECT_EQ(fixture.view->row("com.example.notes"), nullptr);
+    EXPECT_FALSE(fixture.view->row("com.example.notes"));
     EXPECT_EQ(fixture.view->selectedAppSection(), nullptr);
     EXPECT_EQ(fixture.appsChangedCalls, 1);
 
@@ -511,7 +554,7 @@ TEST(AppsPanel, ReturnNeverConfirmsADestructiveDialog)
                  return fixture.simctl.count("uninstall") != 0;
              }},
     });
-    EXPECT_NE(fixture.view->row("com.example.notes"), nullptr);
+    EXPECT_TRUE(fixture.view->row("com.example.notes"));
 }
 
 TEST(AppsPanel, InstallsFromTheChooserOrADrop)

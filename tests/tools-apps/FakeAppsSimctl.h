@@ -39,6 +39,7 @@ struct FakeApp {
     std::optional<QString> build = std::nullopt;
     std::optional<bool> removable = std::nullopt;
     bool dataContainer = true;
+    std::optional<QString> path = std::nullopt; // the installed bundle
 };
 
 class FakeAppsSimctl : public FakeRunClosure {
@@ -102,6 +103,8 @@ public:
                 text += "        CFBundleVersion = \"" + app.build->toUtf8() + "\";\n";
             if (app.removable)
                 text += QByteArray("        IsRemovable = ") + (*app.removable ? "1" : "0") + ";\n";
+            if (app.path)
+                text += "        Path = \"" + app.path->toUtf8() + "\";\n";
             if (app.dataContainer)
                 text += "        DataContainer = \"file:///data/" + id + "/\";\n";
             text += "    };\n";

@@ -103,22 +103,30 @@ void AppIconView::applyIcon(int generation, std::optional<QImage> image)
 void AppIconView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paint(painter, m_size, m_image, m_app.kind, palette());
+}
+
+void AppIconView::paint(QPainter& painter, qreal size, const std::optional<QImage>& image, SimulatorAppKind kind,
+                        const QPalette& palette)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF square(0, 0, m_size, m_size);
+    const QRectF square(0, 0, size, size);
     QPainterPath shape;
-    shape.addRoundedRect(square, m_size * 0.22, m_size * 0.22);
+    shape.addRoundedRect(square, size * 0.22, size * 0.22);
 
-    if (m_image) {
+    if (image) {
         painter.setClipPath(shape);
-        painter.drawImage(square, *m_image);
-        return;
+        painter.drawImage(square, *image);
+    } else {
+        painter.fillPath(shape, Theme::withOpacity(Theme::color(HierarchicalStyle::quaternary, palette), 0.5));
+        painter.setClipPath(shape);
+        painter.setFont(SymbolTable::font(size * 0.5));
+        painter.setPen(Theme::color(HierarchicalStyle::secondary, palette));
+        painter.drawText(square, Qt::AlignCenter, SymbolTable::text(placeholderSymbol(kind)));
     }
-    painter.fillPath(shape, Theme::withOpacity(Theme::color(HierarchicalStyle::quaternary, palette()), 0.5));
-    painter.setClipPath(shape);
-    painter.setFont(SymbolTable::font(m_size * 0.5));
-    painter.setPen(Theme::color(HierarchicalStyle::secondary, palette()));
-    painter.drawText(square, Qt::AlignCenter, SymbolTable::text(placeholderSymbol(m_app.kind)));
+    painter.restore();
 }
 
 } // namespace quorvel

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace quorvel {
 
 class SimulatorAppIconCache;
@@ -33,6 +35,10 @@ public:
     static QString placeholderSymbol(SimulatorAppKind kind);
 
     QSize sizeHint() const override;
+
+    // Draws an icon, or the placeholder for the kind, in a rounded square of `size` at the origin.
+    static void paint(QPainter& painter, qreal size, const std::optional<QImage>& image, SimulatorAppKind kind,
+                      const QPalette& palette);
 
 signals:
     void imageChanged();

@@ -1,56 +1,36 @@
 #pragma once
 
-#include "simulator/SimulatorApp.h"
-
-#include <QWidget>
-
-#include <functional>
-
-class QLabel;
+#include <QModelIndex>
+#include <QString>
 
 namespace quorvel {
 
-class AppIconView;
-class ElidedLabel;
-class SimulatorAppIconCache;
-
-// One app of the Apps panel's list: icon, name, bundle identifier and version, highlighted while
-// selected. A click anywhere on it toggles the selection.
-class AppsListRow : public QWidget {
-    Q_OBJECT
+// One row of the Apps panel's list as it shows now: what the row draws and what assistive
+// technology reads for it, for whoever needs to look (tests, mostly).
+class AppsListRow {
 public:
-    AppsListRow(const SimulatorApp& app, SimulatorAppIconCache& icons, std::function<void()> onClick,
-                QWidget* parent = nullptr);
+    explicit AppsListRow(const QModelIndex& index);
 
-    // The same app (same bundle identifier) as listed again; the icon reloads only for a new bundle path.
-    void setApp(const SimulatorApp& app);
-    const SimulatorApp& app() const { return m_app; }
-    void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
-
-    AppIconView* iconView() const { return m_icon; }
-    QString nameText() const;
-    QString bundleIdentifierText() const;
+    QString nameText() const { return m_name; }
+    QString bundleIdentifierText() const { return m_bundleIdentifier; }
     // Empty when the app has no version text.
-    QString versionText() const;
+    QString versionText() const { return m_version; }
+    QString accessibleName() const { return m_accessibleName; }
+    // "selected" while selected.
+    QString accessibleDescription() const { return m_accessibleDescription; }
+    bool isSelected() const { return m_selected; }
+    int row() const { return m_row; }
 
-    // What assistive technology reads for the row.
-    static QString accessibleText(const SimulatorApp& app);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool operator==(const AppsListRow&) const = default;
 
 private:
-    void render();
-
-    SimulatorApp m_app;
-    std::function<void()> m_onClick;
+    int m_row = -1;
+    QString m_name;
+    QString m_bundleIdentifier;
+    QString m_version;
+    QString m_accessibleName;
+    QString m_accessibleDescription;
     bool m_selected = false;
-    AppIconView* m_icon = nullptr;
-    ElidedLabel* m_name = nullptr;
-    ElidedLabel* m_bundleIdentifier = nullptr;
-    QLabel* m_version = nullptr;
 };
 
 } // namespace quorvel

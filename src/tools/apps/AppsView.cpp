@@ -2,7 +2,8 @@
 
 #include "tools/apps/AppBundleChooser.h"
 #include "tools/apps/AppIconView.h"
-#include "tools/apps/AppsListRow.h"
+#include "tools/apps/AppsListModel.h"
+#include "tools/apps/AppsListRowDelegate.h"
 #include "tools/apps/AppsViewModel.h"
 
 #include "selection/TargetContext.h"
@@ -25,14 +26,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -185,20 +186,24 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_emptyListSlot = new QVBoxLayout;
     m_emptyListSlot->setContentsMargins(0, 0, 0, 0);
     list->addLayout(m_emptyListSlot);
-    m_scroll = new QScrollArea(m_list);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto* rows = new QWidget(m_scroll);
-    rows->setAutoFillBackground(false);
-    m_rowsColumn = new QVBoxLayout(rows);
-    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
-    m_rowsColumn->setSpacing(2);
-    m_rowsColumn->addStretch(1);
-    m_scroll->setWidget(rows);
-    list->addWidget(m_scroll, 1);
+    // The rows are drawn, not built: a long list costs what the rows on screen cost. Selecting is
+    // the row click's, through the model; the view's own selection only mirrors it for assistive
+    // technology.
+    m_rows = new AppsListModel(m_icons, this);
+    m_appList = new QListView(m_list);
+    m_appList->setModel(m_rows);
+    m_appList->setItemDelegate(new AppsListRowDelegate(m_appList));
+    m_appList->setUniformItemSizes(true);
+    m_appList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_appList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_appList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_appList->setFrameShape(QFrame::NoFrame);
+    m_appList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_appList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_appList->viewport()->setAutoFillBackground(false);
+    m_appList->viewport()->setMouseTracking(true);
+    m_appList->viewport()->installEventFilter(this);
+    list->addWidget(m_appList, 1);
     m_listColumn->addWidget(m_list, 1);
     m_listColumn->addStretch(0);
     body->addWidget(listArea, 1);
@@ -474,19 +479,25 @@ QLabel* AppsView::listingNoteLabel() const
     return !m_body->isHidden() && !m_list->isHidden() && !m_note->isHidden() ? m_note : nullptr;
 }
 
-QList<AppsListRow*> AppsView::rows() const
+int AppsView::rowCount() const
 {
-    if (m_body->isHidden() || m_list->isHidden())
-        return {};
-    return m_rowOrder;
+    return m_body->isHidden() || m_list->isHidden() ? 0 : m_rows->rowCount();
 }
 
-AppsListRow* AppsView::row(const QString& bundleIdentifier) const
+QList<AppsListRow> AppsView::rows() const
 {
-    for (AppsListRow* row : rows())
-        if (row->app().bundleIdentifier == bundleIdentifier)
-            return row;
-    return nullptr;
+    QList<AppsListRow> shown;
+    for (int i = 0; i < rowCount(); ++i)
+        shown.append(AppsListRow(m_rows->index(i)));
+    return shown;
+}
+
+std::optional<AppsListRow> AppsView::row(const QString& bundleIdentifier) const
+{
+    const int index = rowCount() > 0 ? m_rows->rowOf(bundleIdentifier) : -1;
+    if (index < 0)
+        return std::nullopt;
+    return AppsListRow(m_rows->index(index));
 }
 
 QWidget* AppsView::selectedAppSection() const
@@ -621,84 +632,25 @@ void AppsView::renderList()
 
 void AppsView::renderRows(const QList<SimulatorApp>& visible)
 {
-    // Rows keep their identity (and so their icons) for as long as their app is installed. A row
-    // the search or the filter leaves out is only hidden: typing then shows and hides rows instead
-    // of destroying and building them again.
-    QMap<QString, AppsListRow*> kept;
-    QList<AppsListRow*> order;
-    QWidget* container = m_scroll->widget();
-    for (const SimulatorApp& app : visible) {
-        AppsListRow* row = m_rows.take(app.bundleIdentifier);
-        if (!row) {
-            const QString bundleIdentifier = app.bundleIdentifier;
-            row = new AppsListRow(
-                app, m_icons,
-                [this, bundleIdentifier] {
-                    m_model.setSelectedBundleIdentifier(m_model.selectedBundleIdentifier() == bundleIdentifier
-                                                            ? std::nullopt
-                                                            : std::optional<QString>(bundleIdentifier));
-                },
-                container);
-        } else {
-            row->setApp(app);
-        }
-        row->setSelected(m_model.selectedBundleIdentifier() == app.bundleIdentifier);
-        kept.insert(app.bundleIdentifier, row);
-        order.append(row);
+    m_rows->setApps(visible, m_model.apps());
+    m_rows->setSelectedBundleIdentifier(m_model.selectedBundleIdentifier());
+    QItemSelectionModel* selection = m_appList->selectionModel();
+    const std::optional<QString> selected = m_model.selectedBundleIdentifier();
+    const int selectedRow = selected ? m_rows->rowOf(*selected) : -1;
+    if (selectedRow < 0) {
+        if (selection->hasSelection())
+            selection->clearSelection();
+    } else if (!selection->isRowSelected(selectedRow)) {
+        selection->select(m_rows->index(selectedRow), QItemSelectionModel::ClearAndSelect);
     }
-    // Showing a row lays out its visible parent at once, and moving a shown row costs a look at each
-    // of its siblings: the column is laid out once, while hidden, at the size the scroll area will
-    // give it, and shown once placed.
-    const bool reorders = order != m_rowOrder;
-    QWidget* column = m_scroll->widget();
-    const bool wasHidden = column->isHidden();
-    if (reorders) {
-        m_rowsColumn->setEnabled(false);
-        column->hide();
-    }
-    QSet<QString> installed;
-    for (const SimulatorApp& app : m_model.apps())
-        installed.insert(app.bundleIdentifier);
-    QList<AppsListRow*> hidden;
-    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
-        if (installed.contains(it.key())) {
-            it.value()->hide();
-            hidden.append(it.value());
-            kept.insert(it.key(), it.value());
-        } else {
-            // A disabled layout does not notice a child leaving: it is taken out by hand.
-            m_laidOut.removeOne(it.value());
-            m_rowsColumn->removeWidget(it.value());
-            discard(it.value());
-        }
-    }
-    m_rows = kept;
-    if (!reorders)
-        return;
-    // Hidden rows take no room, so the layout needs changing only when the listed rows are not in
-    // the order they are laid out in.
-    qsizetype next = 0;
-    for (AppsListRow* row : std::as_const(order)) {
-        while (next < m_laidOut.size() && m_laidOut[next] != row)
-            ++next;
-        if (next == m_laidOut.size())
-            break;
-    }
-    if (next == m_laidOut.size()) {
-        for (AppsListRow* row : std::as_const(m_laidOut))
-            m_rowsColumn->removeWidget(row);
-        m_laidOut = order + hidden;
-        for (qsizetype i = 0; i < m_laidOut.size(); ++i)
-            m_rowsColumn->insertWidget(int(i), m_laidOut[i]);
-    }
-    for (AppsListRow* row : std::as_const(order))
-        row->show();
-    m_rowOrder = order;
-    m_rowsColumn->setEnabled(true);
-    const QSize viewport = m_scroll->viewport()->size();
-    column->resize(viewport.width(), std::max(viewport.height(), m_rowsColumn->totalSizeHint().height()));
-    m_rowsColumn->activate();
-    column->setHidden(wasHidden);
+}
+
+int AppsView::rowAt(const QPoint& position) const
+{
+    const QModelIndex index = m_appList->indexAt(position);
+    if (!index.isValid() || !AppsListRowDelegate::rowRect(m_appList->visualRect(index)).contains(position))
+        return -1;
+    return index.row();
 }
 
 void AppsView::renderSelectedApp()
@@ -926,6 +878,40 @@ void AppsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_dropHighlight->setGeometry(rect());
+}
+
+bool AppsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_appList->viewport())
+        return QWidget::eventFilter(watched, event);
+    // A row's whole rectangle takes the click: one on the selected row clears the selection, one
+    // on any other row selects it.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (const auto* press = static_cast<QMouseEvent*>(event); press->button() == Qt::LeftButton)
+            m_pressedRow = rowAt(press->position().toPoint());
+        break;
+    case QEvent::MouseButtonRelease:
+        if (const auto* release = static_cast<QMouseEvent*>(event); release->button() == Qt::LeftButton) {
+            const int pressed = std::exchange(m_pressedRow, -1);
+            if (pressed >= 0 && rowAt(release->position().toPoint()) == pressed) {
+                const QString bundleIdentifier = m_rows->app(pressed).bundleIdentifier;
+                m_model.setSelectedBundleIdentifier(m_model.selectedBundleIdentifier() == bundleIdentifier
+                                                        ? std::nullopt
+                                                        : std::optional<QString>(bundleIdentifier));
+            }
+        }
+        break;
+    case QEvent::MouseMove: {
+        const bool overRow = rowAt(static_cast<QMouseEvent*>(event)->position().toPoint()) >= 0;
+        if (overRow != (m_appList->viewport()->cursor().shape() == Qt::PointingHandCursor))
+            m_appList->viewport()->setCursor(overRow ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppsView::setDropTargeted(bool targeted)

@@ -2,6 +2,8 @@
 
 #include "tools/apps/AppBundleChooser.h"
 
+#include "tools/apps/AppsListRow.h"
+
 #include "simulator/SimulatorApp.h"
 #include "simulator/SimulatorDevice.h"
 
@@ -18,16 +20,16 @@
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
 namespace quorvel {
 
 class AppIconView;
-class AppsListRow;
+class AppsListModel;
 class AppsViewModel;
 class EmptyStateView;
 class QuorvelActionButton;
@@ -63,9 +65,12 @@ public:
     // "Reading apps…", while it shows.
     QLabel* readingLabel() const;
     QLabel* listingNoteLabel() const;
-    // The rows in list order.
-    QList<AppsListRow*> rows() const;
-    AppsListRow* row(const QString& bundleIdentifier) const;
+    // The rows in list order, as they show; none while the list does not show.
+    QList<AppsListRow> rows() const;
+    std::optional<AppsListRow> row(const QString& bundleIdentifier) const;
+    int rowCount() const;
+    // The list the rows are drawn in.
+    QListView* appList() const { return m_appList; }
     // Null while no app is selected.
     QWidget* selectedAppSection() const;
     AppIconView* selectedAppIcon() const { return m_selectedIcon; }
@@ -111,6 +116,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeControlsRow(QWidget* parent);
@@ -121,6 +127,8 @@ private:
     void renderControls();
     void renderList();
     void renderRows(const QList<SimulatorApp>& visible);
+    // The listed row under a point of the list, the gap below a row excluded; -1 for none.
+    int rowAt(const QPoint& position) const;
     void renderSelectedApp();
     void renderStatus();
     void renderConfirmation();
@@ -155,11 +163,9 @@ private:
     QLabel* m_note = nullptr;
     QPointer<EmptyStateView> m_emptyList;
     QVBoxLayout* m_emptyListSlot = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QVBoxLayout* m_rowsColumn = nullptr;
-    QMap<QString, AppsListRow*> m_rows;
-    QList<AppsListRow*> m_rowOrder; // the listed rows
-    QList<AppsListRow*> m_laidOut; // every kept row, hidden ones included, in the layout's order
+    QListView* m_appList = nullptr;
+    AppsListModel* m_rows = nullptr;
+    int m_pressedRow = -1;
 
     QWidget* m_selectedSection = nullptr;
     AppIconView* m_selectedIcon = nullptr;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QRect>
+#include <QStyledItemDelegate>
+
+namespace quorvel {
+
+// Draws one app of the Apps panel's list: icon, name, bundle identifier and version, highlighted
+// while selected, from the list's palette. Rows are painted, not built, so a list of thousands of
+// apps costs what the rows on screen cost.
+class AppsListRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // The gap below each row.
+    static constexpr int rowSpacing = 2;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Where a row's parts go within its rectangle (the gap below it excluded).
+    struct Parts {
+        QRect icon;
+        QRect name;
+        QRect bundleIdentifier;
+        QRect version; // empty when the app has no version text
+    };
+    static Parts layOut(const QRect& row, const QString& versionText, const QWidget* widget);
+    // The row's rectangle within an item's rectangle: the gap below it takes no clicks.
+    static QRect rowRect(const QRect& itemRect);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+} // namespace quorvel
