@@ -91,7 +91,7 @@ void UserDefaultsDomain(benchmark::State& state)
         const Shown ours = measureShow([&] { window->show(); },
                                        [&] {
                                            return view->content() == UserDefaultsView::Content::list
-                                               && view->rows().size() == count;
+                                               && view->shownKeys().size() == count;
                                        });
         window.reset();
         settleFor(100);
