@@ -65,18 +65,20 @@ class UserDefaultsRowDelegate : public QStyledItemDelegate {
 public:
     explicit UserDefaultsRowDelegate(UserDefaultsKeyList& list)
         : QStyledItemDelegate(&list), m_list(list), m_keyFont(keyListMonospaced(12, QFont::Medium)),
-          m_previewFont(keyListMonospaced(11)), m_badgeFont(Theme::font(TextStyle::caption2))
+          m_previewFont(keyListMonospaced(11)), m_badgeFont(Theme::font(TextStyle::caption2)),
+          m_previewMetrics(m_previewFont), m_keyHeight(QFontMetrics(m_keyFont).height())
     {
     }
 
-    RowParts parts(const QRect& item, int row) const
+    // Where a row's parts go; the preview's lines themselves only when painting.
+    RowParts parts(const QRect& item, int row, bool withLines = true) const
     {
         const UserDefaultsKeyListModel& model = m_list.rows();
         const UserDefaultsRowState& state = model.state(row);
         const bool isBoolean = state.entry.value.asBoolean() != nullptr;
         RowParts parts;
         const QSize star = starSize();
-        const QSize badge = UserDefaultsKindBadge::size(state.entry.value.kind(), m_badgeFont);
+        const QSize badge = badgeSize(state.entry.value.kind());
         const QSize toggle = SwitchToggle::size(SwitchToggle::Size::mini);
         int right = item.right() + 1;
         int textRight = right;
@@ -86,12 +88,17 @@ public:
         textRight -= badge.width() + badgeSpacing + partSpacing;
         const int textLeft = item.left() + star.width() + partSpacing;
         const int textWidth = qMax(0, textRight - textLeft);
-        const int keyHeight = QFontMetrics(m_keyFont).height();
+        const int keyHeight = m_keyHeight;
         int textHeight = keyHeight;
         if (!isBoolean) {
-            parts.previewLines = ClampedTextLabel::lines(model.preview(row), m_previewFont, previewLines, textWidth);
-            const int lines = qMax<qsizetype>(1, parts.previewLines.size());
-            textHeight += textSpacing + qCeil(QFontMetricsF(m_previewFont).lineSpacing() * lines);
+            qsizetype lines = 1;
+            if (withLines) {
+                parts.previewLines = ClampedTextLabel::lines(model.preview(row), m_previewFont, previewLines, textWidth);
+                lines = qMax<qsizetype>(1, parts.previewLines.size());
+            } else {
+                lines = previewLineCount(model.preview(row), textWidth);
+            }
+            textHeight += textSpacing + qCeil(m_previewMetrics.lineSpacing() * qreal(lines));
         }
         const int lineHeight = std::max({textHeight, star.height(), badge.height(), isBoolean ? toggle.height() : 0});
         const int top = item.top() + rowMarginY;
@@ -115,11 +122,15 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         const int width = m_list.viewport()->width();
+        const UserDefaultsKeyListModel& model = m_list.rows();
         int lineHeight = 0;
-        if (UserDefaultsRow* open = m_list.openRow(m_list.rows().state(index.row()).entry.key)) {
+        if (UserDefaultsRow* open = m_list.openRow(model.state(index.row()).entry.key)) {
             lineHeight = open->hasHeightForWidth() ? open->heightForWidth(width) : open->sizeHint().height();
+        } else if (const std::optional<int> measured = model.measuredHeight(index.row(), width)) {
+            lineHeight = *measured;
         } else {
-            lineHeight = parts(QRect(0, 0, width, 0), index.row()).line.height();
+            lineHeight = parts(QRect(0, 0, width, 0), index.row(), false).line.height();
+            model.setMeasuredHeight(index.row(), width, lineHeight);
         }
         return QSize(width, lineHeight + rowSpacing + dividerHeight + rowSpacing);
     }
@@ -203,6 +214,28 @@ public:
     }
 
 private:
+    // How many lines a preview takes at a width, at most two; text that plainly fits on one line
+    // is not laid out.
+    qsizetype previewLineCount(const QString& preview, int width) const
+    {
+        const bool plain = std::none_of(preview.cbegin(), preview.cend(), [](QChar c) {
+            return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        });
+        if (plain && m_previewMetrics.horizontalAdvance(preview) <= width)
+            return 1;
+        return qMax<qsizetype>(1, ClampedTextLabel::lines(preview, m_previewFont, previewLines, width).size());
+    }
+
+    QSize badgeSize(StructuredValue::Kind kind) const
+    {
+        const auto found = m_badgeSizes.constFind(int(kind));
+        if (found != m_badgeSizes.cend())
+            return *found;
+        const QSize size = UserDefaultsKindBadge::size(kind, m_badgeFont);
+        m_badgeSizes.insert(int(kind), size);
+        return size;
+    }
+
     QSize starSize() const
     {
         if (!m_starSize.isValid()) {
@@ -224,7 +257,10 @@ private:
     QFont m_keyFont;
     QFont m_previewFont;
     QFont m_badgeFont;
+    QFontMetricsF m_previewMetrics;
+    int m_keyHeight = 0;
     mutable QSize m_starSize;
+    mutable QHash<int, QSize> m_badgeSizes;
 };
 
 UserDefaultsKeyList::UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKeyListModel& model, QWidget* parent)
@@ -246,6 +282,9 @@ UserDefaultsKeyList::UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKey
     viewport()->setAutoFillBackground(false);
     setItemDelegate(new UserDefaultsRowDelegate(*this));
     setModel(&m_rows);
+    // A list view places its rows again only when rows come or go; a changed value may change a
+    // row's height.
+    connect(&m_rows, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
 }
 
 UserDefaultsKeyList::~UserDefaultsKeyList() = default;

@@ -42,20 +42,28 @@ void UserDefaultsKeyListModel::setRows(std::vector<UserDefaultsRowState> rows)
     for (UserDefaultsRowState& state : rows) {
         // A preview is worked out again only for a value that changed.
         const auto old = m_rowOfKey.constFind(state.entry.key);
-        QString preview;
-        if (old != m_rowOfKey.cend() && m_rows[std::size_t(*old)].state.entry.value == state.entry.value)
-            preview = m_rows[std::size_t(*old)].preview;
-        else if (!state.entry.value.asBoolean())
-            preview = displayText(state.entry.value);
+        if (old != m_rowOfKey.cend() && m_rows[std::size_t(*old)].state.entry.value == state.entry.value) {
+            const Row& kept = m_rows[std::size_t(*old)];
+            next.push_back({std::move(state), kept.preview, kept.measuredWidth, kept.measuredHeight});
+            continue;
+        }
+        QString preview = state.entry.value.asBoolean() ? QString() : displayText(state.entry.value);
         next.push_back({std::move(state), std::move(preview)});
     }
     if (sameKeys) {
+        // One signal for the span that changed (a running change touches every row's state).
+        int first = -1;
+        int last = -1;
         for (std::size_t i = 0; i < next.size(); ++i) {
             if (next[i].state == m_rows[i].state)
                 continue;
             m_rows[i] = std::move(next[i]);
-            emit dataChanged(index(int(i)), index(int(i)));
+            if (first < 0)
+                first = int(i);
+            last = int(i);
         }
+        if (first >= 0)
+            emit dataChanged(index(first), index(last));
         return;
     }
     beginResetModel();
@@ -71,6 +79,20 @@ QModelIndex UserDefaultsKeyListModel::indexOf(const QString& key) const
 {
     const auto found = m_rowOfKey.constFind(key);
     return found == m_rowOfKey.cend() ? QModelIndex() : index(*found);
+}
+
+std::optional<int> UserDefaultsKeyListModel::measuredHeight(int row, int width) const
+{
+    const Row& measured = m_rows[std::size_t(row)];
+    if (measured.measuredWidth != width)
+        return std::nullopt;
+    return measured.measuredHeight;
+}
+
+void UserDefaultsKeyListModel::setMeasuredHeight(int row, int width, int height) const
+{
+    m_rows[std::size_t(row)].measuredWidth = width;
+    m_rows[std::size_t(row)].measuredHeight = height;
 }
 
 QStringList UserDefaultsKeyListModel::keys() const

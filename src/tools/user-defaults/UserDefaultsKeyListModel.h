@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -31,12 +32,17 @@ public:
     const UserDefaultsRowState& state(int row) const { return m_rows[std::size_t(row)].state; }
     const QString& preview(int row) const { return m_rows[std::size_t(row)].preview; }
     QModelIndex indexOf(const QString& key) const;
+    // A painted row's height as last measured at a width; a row keeps it while its value stays.
+    std::optional<int> measuredHeight(int row, int width) const;
+    void setMeasuredHeight(int row, int width, int height) const;
     QStringList keys() const;
 
 private:
     struct Row {
         UserDefaultsRowState state;
         QString preview;
+        mutable int measuredWidth = -1;
+        mutable int measuredHeight = 0;
     };
     std::vector<Row> m_rows;
     QHash<QString, int> m_rowOfKey;

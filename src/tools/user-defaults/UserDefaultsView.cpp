@@ -120,7 +120,10 @@ UserDefaultsView::UserDefaultsView(UserDefaultsViewModel& model, Options options
     connect(&m_model, &Model::currentTargetChanged, this, &UserDefaultsView::followTarget);
     connect(&m_model, &Model::currentTargetChanged, this, &UserDefaultsView::render);
     connect(&m_model, &Model::loadedTargetChanged, this, &UserDefaultsView::render);
-    connect(&m_model, &Model::entriesChanged, this, &UserDefaultsView::render);
+    connect(&m_model, &Model::entriesChanged, this, [this] {
+        ++m_entriesGeneration;
+        render();
+    });
     connect(&m_model, &Model::loadStateChanged, this, &UserDefaultsView::render);
     connect(&m_model, &Model::isMutatingChanged, this, &UserDefaultsView::render);
     connect(&m_model, &Model::favoritesChanged, this, &UserDefaultsView::render);
@@ -505,11 +508,34 @@ void UserDefaultsView::renderContent()
 
 void UserDefaultsView::renderRows()
 {
-    const std::vector<UserDefaultsEntry> filtered = m_model.filteredEntries();
-    m_countLabel->setText(countText(qsizetype(m_model.entries().size()), qsizetype(filtered.size())));
     m_countProgress->setVisible(m_model.loadState().is<UserDefaultsLoadState::Loading>() || m_model.isMutating());
-
     const bool canChange = m_model.canChange();
+    // Filtering and sorting a long domain is the costly part of a render: it is done again only
+    // when something the rows show has changed.
+    RowsInput input{
+        .entriesGeneration = m_entriesGeneration,
+        .searchText = m_model.searchText(),
+        .favorites = m_model.favorites(),
+        .canChange = canChange,
+        .editingKey = m_editingKey,
+        .expandedKey = m_expandedKey,
+        .editText = m_editingKey ? m_editText : QString(),
+        .editGeneration = m_editGeneration,
+    };
+    if (m_rowsInput == input) {
+        m_countLabel->setText(countText(qsizetype(m_model.entries().size()), m_keyRowsModel->rowCount()));
+        m_keyRows->syncOpenRows();
+        return;
+    }
+    // A running change or an editor opening changes no row's place: the sorted list is kept.
+    const bool sameOrder = m_rowsInput && m_rowsInput->entriesGeneration == input.entriesGeneration
+        && m_rowsInput->searchText == input.searchText && m_rowsInput->favorites == input.favorites;
+    m_rowsInput = std::move(input);
+    if (!sameOrder)
+        m_filtered = m_model.filteredEntries();
+    const std::vector<UserDefaultsEntry>& filtered = m_filtered;
+    m_countLabel->setText(countText(qsizetype(m_model.entries().size()), qsizetype(filtered.size())));
+
     std::vector<UserDefaultsRowState> rows;
     rows.reserve(filtered.size());
     for (const UserDefaultsEntry& entry : filtered) {

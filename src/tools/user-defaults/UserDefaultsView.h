@@ -11,10 +11,12 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <map>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -197,6 +199,21 @@ private:
     QWidget* m_keyList = nullptr;
     QLabel* m_countLabel = nullptr;
     QProgressBar* m_countProgress = nullptr;
+    // What the rows were last made from.
+    struct RowsInput {
+        int entriesGeneration = 0;
+        QString searchText;
+        QSet<QString> favorites;
+        bool canChange = false;
+        std::optional<QString> editingKey;
+        std::optional<QString> expandedKey;
+        QString editText;
+        int editGeneration = 0;
+        bool operator==(const RowsInput&) const = default;
+    };
+    int m_entriesGeneration = 0;
+    std::optional<RowsInput> m_rowsInput;
+    std::vector<UserDefaultsEntry> m_filtered;
     UserDefaultsKeyListModel* m_keyRowsModel = nullptr;
     UserDefaultsKeyList* m_keyRows = nullptr;
     QToolButton* m_aboutDisclosure = nullptr;
