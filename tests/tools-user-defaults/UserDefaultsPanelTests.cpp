@@ -563,6 +563,22 @@ TEST(UserDefaultsPanelTest, saveClosesTheEditorOnSuccessAndKeepsTheTextOnFailure
     EXPECT_EQ(*f.defaultsTool.domain().find("Scale"), PlistValue(2.75));
 }
 
+// A value read again may take more or fewer lines: the rows below it move.
+TEST(UserDefaultsPanelTest, aRowTakesTheHeightOfItsValueWhenReadAgain)
+{
+    PanelFixture f;
+    f.showLoaded();
+    const auto top = [&](const QString& key) { return f.list()->visualRect(f.index(key)).top(); };
+    const int oneLine = top("Scale") - top("Name");
+    f.defaultsTool.domain().insert(
+        "Name", PlistValue(QStringLiteral("A much longer name that wraps onto a second line at this width")));
+    f.view->refreshButton()->click();
+    ASSERT_TRUE(runEventsUntil([&] { return f.shown("Name", UserDefaultsKeyListModel::previewRole).startsWith("A much"); }));
+    processEvents();
+    EXPECT_GT(top("Scale") - top("Name"), oneLine);
+    EXPECT_EQ(f.rowKeys(), QStringList({"Account", "Cities", "Count", "Enabled", "Name", "Scale", "Since", "Token"}));
+}
+
 TEST(UserDefaultsPanelTest, aRunningChangeDisablesEveryWritingControlButNotStarsOrCopies)
 {
     PanelFixture f;
