@@ -302,10 +302,10 @@ void UserDefaultsKeyList::syncOpenRows()
             ++it;
             continue;
         }
-        if (it->second)
-            it->second->deleteLater();
-        if (it->second)
-            it->second->hide();
+        if (UserDefaultsRow* row = it->second) {
+            row->hide();
+            row->deleteLater();
+        }
         it = m_openRows.erase(it);
         changed = true;
     }

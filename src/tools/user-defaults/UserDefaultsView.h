@@ -14,7 +14,6 @@
 #include <QSet>
 #include <QWidget>
 
-#include <map>
 #include <optional>
 #include <vector>
 
