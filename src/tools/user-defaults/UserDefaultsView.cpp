@@ -455,7 +455,7 @@ void UserDefaultsView::renderContent()
         if (!hasEntries) {
             content = Content::noPreferences;
             key = noPreferencesTitle(m_model.loadedTarget());
-        } else if (m_model.filteredEntries().empty()) {
+        } else if (!m_model.hasMatches()) {
             content = Content::noMatch;
             key = noMatchTitle(m_model.searchText());
         } else {

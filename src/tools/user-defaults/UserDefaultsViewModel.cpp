@@ -145,6 +145,23 @@ bool UserDefaultsViewModel::canChange() const
     return isLoadedTargetCurrent() && m_loadState.is<UserDefaultsLoadState::Loaded>() && !m_isMutating;
 }
 
+namespace {
+
+bool entryMatches(const UserDefaultsEntry& entry, const QString& query)
+{
+    return query.isEmpty() || entry.key.contains(query, Qt::CaseInsensitive)
+        || displayText(entry.value).contains(query, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool UserDefaultsViewModel::hasMatches() const
+{
+    const QString query = m_searchText.trimmed();
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [&](const UserDefaultsEntry& entry) { return entryMatches(entry, query); });
+}
+
 std::vector<UserDefaultsEntry> UserDefaultsViewModel::filteredEntries() const
 {
     const QString query = m_searchText.trimmed();
@@ -158,8 +175,7 @@ std::vector<UserDefaultsEntry> UserDefaultsViewModel::filteredEntries() const
     std::vector<Candidate> kept;
     kept.reserve(m_entries.size());
     for (const UserDefaultsEntry& entry : m_entries) {
-        if (query.isEmpty() || entry.key.contains(query, Qt::CaseInsensitive)
-            || displayText(entry.value).contains(query, Qt::CaseInsensitive))
+        if (entryMatches(entry, query))
             kept.push_back({&entry, m_favorites.contains(entry.key), m_collator.sortKey(entry.key)});
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
