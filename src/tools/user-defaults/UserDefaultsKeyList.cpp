@@ -49,7 +49,7 @@ QFont keyListMonospaced(int pixelSize, QFont::Weight weight = QFont::Normal)
 } // namespace
 
 // Where one row's parts go within its item.
-struct RowParts {
+struct UserDefaultsRowParts {
     QRect line; // the row above its divider: what a click on the row hits
     QRect star;
     QRect key;
@@ -71,12 +71,12 @@ public:
     }
 
     // Where a row's parts go; the preview's lines themselves only when painting.
-    RowParts parts(const QRect& item, int row, bool withLines = true) const
+    UserDefaultsRowParts parts(const QRect& item, int row, bool withLines = true) const
     {
         const UserDefaultsKeyListModel& model = m_list.rows();
         const UserDefaultsRowState& state = model.state(row);
         const bool isBoolean = state.entry.value.asBoolean() != nullptr;
-        RowParts parts;
+        UserDefaultsRowParts parts;
         const QSize star = starSize();
         const QSize badge = badgeSize(state.entry.value.kind());
         const QSize toggle = SwitchToggle::size(SwitchToggle::Size::mini);
@@ -140,7 +140,7 @@ public:
         const UserDefaultsKeyListModel& model = m_list.rows();
         const UserDefaultsRowState& state = model.state(index.row());
         const QPalette& palette = m_list.palette();
-        const RowParts parts = this->parts(option.rect, index.row());
+        const UserDefaultsRowParts parts = this->parts(option.rect, index.row());
         painter->save();
         // The divider, as a faint line across the row's width.
         painter->setPen(Theme::withOpacity(Theme::color(HierarchicalStyle::tertiary, palette), 0.4));
@@ -199,7 +199,7 @@ public:
         if (!event || !index.isValid() || event->type() != QEvent::ToolTip)
             return QStyledItemDelegate::helpEvent(event, view, option, index);
         const UserDefaultsRowState& state = m_list.rows().state(index.row());
-        const RowParts parts = this->parts(option.rect, index.row());
+        const UserDefaultsRowParts parts = this->parts(option.rect, index.row());
         QString tip;
         if (parts.star.contains(event->pos()))
             tip = UserDefaultsRow::starToolTip(state.isFavorite);
@@ -384,7 +384,7 @@ QRect UserDefaultsKeyList::lineRect(const QString& key) const
     return delegate->parts(visualRect(index), index.row()).line;
 }
 
-QRect UserDefaultsKeyList::paintedPart(const QString& key, QRect RowParts::*part) const
+QRect UserDefaultsKeyList::paintedPart(const QString& key, QRect UserDefaultsRowParts::*part) const
 {
     const QModelIndex index = m_rows.indexOf(key);
     if (!index.isValid() || openRow(key))
@@ -395,17 +395,17 @@ QRect UserDefaultsKeyList::paintedPart(const QString& key, QRect RowParts::*part
 
 QRect UserDefaultsKeyList::starRect(const QString& key) const
 {
-    return paintedPart(key, &RowParts::star);
+    return paintedPart(key, &UserDefaultsRowParts::star);
 }
 
 QRect UserDefaultsKeyList::switchRect(const QString& key) const
 {
-    return paintedPart(key, &RowParts::toggle);
+    return paintedPart(key, &UserDefaultsRowParts::toggle);
 }
 
 QRect UserDefaultsKeyList::badgeRect(const QString& key) const
 {
-    return paintedPart(key, &RowParts::badge);
+    return paintedPart(key, &UserDefaultsRowParts::badge);
 }
 
 void UserDefaultsKeyList::mousePressEvent(QMouseEvent* event)
@@ -442,7 +442,7 @@ void UserDefaultsKeyList::mouseReleaseEvent(QMouseEvent* event)
         return;
     const UserDefaultsRowState state = m_rows.state(pressed.row());
     auto* delegate = static_cast<UserDefaultsRowDelegate*>(itemDelegate());
-    const RowParts parts = delegate->parts(visualRect(pressed), pressed.row());
+    const UserDefaultsRowParts parts = delegate->parts(visualRect(pressed), pressed.row());
     if (parts.star.contains(position)) {
         m_view.toggleFavorite(state.entry.key);
     } else if (!parts.toggle.isNull() && parts.toggle.contains(position)) {

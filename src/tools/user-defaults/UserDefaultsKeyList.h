@@ -10,7 +10,7 @@ namespace quorvel {
 class UserDefaultsKeyListModel;
 class UserDefaultsRow;
 class UserDefaultsView;
-struct RowParts;
+struct UserDefaultsRowParts;
 
 // The preferences as one list: a delegate paints each row (star, key over preview, kind badge,
 // switch, divider) from the panel's palette, and only the row being edited and the expanded one
@@ -50,7 +50,7 @@ protected:
 private:
     friend class UserDefaultsRowDelegate;
     void placeOpenRows();
-    QRect paintedPart(const QString& key, QRect RowParts::*part) const;
+    QRect paintedPart(const QString& key, QRect UserDefaultsRowParts::*part) const;
     void openMenu(const QModelIndex& index, const QPoint& globalPosition);
 
     UserDefaultsView& m_view;
