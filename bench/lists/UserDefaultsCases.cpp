@@ -88,11 +88,15 @@ void UserDefaultsDomain(benchmark::State& state)
         view->resize(320, 900);
         window->resize(320, 900);
         settleFor(100);
+        // `defaults export` writes the domain in a child process, off the GUI thread: the stand-in
+        // answers with the bytes already written, which the bare view parses too.
+        editor.defaultsTool.answers["export"].assign(4, test::exitWith(0, exported));
         const Shown ours = measureShow([&] { window->show(); },
                                        [&] {
                                            return view->content() == UserDefaultsView::Content::list
-                                               && view->rows().size() == count;
+                                               && view->shownKeys().size() == count;
                                        });
+        editor.defaultsTool.answers["export"].clear();
         window.reset();
         settleFor(100);
         pair.add(ours, showBare(exported));

@@ -6,6 +6,8 @@
 
 #include "tools/user-defaults/ClampedTextLabel.h"
 #include "tools/user-defaults/SwitchToggle.h"
+#include "tools/user-defaults/UserDefaultsKeyList.h"
+#include "tools/user-defaults/UserDefaultsKeyListModel.h"
 #include "tools/user-defaults/UserDefaultsKindBadge.h"
 #include "tools/user-defaults/UserDefaultsRow.h"
 #include "tools/user-defaults/UserDefaultsView.h"
@@ -29,6 +31,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace quorvel::test {
 namespace {
@@ -70,13 +73,63 @@ struct PanelFixture : UserDefaultsModelFixture {
         runEventsUntil([&] { return view->content() == Content::list; });
     }
 
-    QStringList rowKeys() const
+    QStringList rowKeys() const { return view->shownKeys(); }
+
+    // The list paints its rows; a row being edited or expanded is a widget of its own.
+    UserDefaultsKeyList* list() const { return view->keyRows(); }
+    QModelIndex index(const QString& key) const { return list()->rows().indexOf(key); }
+    const UserDefaultsRowState& rowState(const QString& key) const { return list()->rows().state(index(key).row()); }
+    QString shown(const QString& key, int role) const { return index(key).data(role).toString(); }
+    UserDefaultsRow* openRow(const QString& key) const { return view->openRow(key); }
+    // A painted part of a row, scrolled into view first.
+    QPoint partAt(const QString& key, QRect (UserDefaultsKeyList::*part)(const QString&) const) const
     {
-        QStringList keys;
-        for (UserDefaultsRow* row : view->rows())
-            keys << row->key();
-        return keys;
+        list()->scrollTo(index(key));
+        processEvents();
+        const QRect rect = (list()->*part)(key);
+        EXPECT_FALSE(rect.isEmpty()) << key.toStdString();
+        return rect.center();
     }
+    // Clicks as a person would: on the row's line (away from the star and the switch), its star or
+    // its switch.
+    void clickRow(const QString& key) const
+    {
+        if (UserDefaultsRow* open = openRow(key))
+            QTest::mouseClick(open->topLine(), Qt::LeftButton, {}, QPoint(open->topLine()->width() / 2, 5));
+        else
+            QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, partAt(key, &UserDefaultsKeyList::lineRect));
+        processEvents();
+    }
+    void clickStar(const QString& key) const
+    {
+        if (UserDefaultsRow* open = openRow(key))
+            open->starButton()->click();
+        else
+            QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, partAt(key, &UserDefaultsKeyList::starRect));
+        processEvents();
+    }
+    void clickSwitch(const QString& key) const
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, partAt(key, &UserDefaultsKeyList::switchRect));
+        processEvents();
+    }
+    // The painted switch: none for a row without one, else whether it shows on.
+    std::optional<bool> switchOn(const QString& key) const
+    {
+        if (list()->switchRect(key).isEmpty())
+            return std::nullopt;
+        return *rowState(key).entry.value.asBoolean();
+    }
+    bool switchEnabled(const QString& key) const { return rowState(key).canChange; }
+    // The tool tip a pause over a painted part shows.
+    QString toolTipAt(const QString& key, QRect (UserDefaultsKeyList::*part)(const QString&) const) const
+    {
+        const QPoint point = partAt(key, part);
+        QHelpEvent event(QEvent::ToolTip, point, list()->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(list()->viewport(), &event);
+        return QToolTip::text();
+    }
+    QMenu* rowMenu(const QString& key) const { return view->makeRowMenu(key, nullptr); }
     QString banner() const { return view->outcomeBanner() ? view->outcomeBanner()->message() : QString(); }
     QString stateTitle() const
     {
@@ -117,11 +170,12 @@ struct PanelFixture : UserDefaultsModelFixture {
         view->kindPicker()->setCurrentIndex(index);
         emit view->kindPicker()->activated(index);
     }
-    void typeInEditor(UserDefaultsRow* row, const QString& text)
+    void typeInEditor(const QString& key, const QString& text)
     {
-        QTest::keyClick(row->editorField(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(row->editorField(), Qt::Key_Backspace);
-        QTest::keyClicks(row->editorField(), text);
+        QWidget* field = openRow(key)->editorField();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
     }
 };
 
@@ -155,28 +209,37 @@ TEST(UserDefaultsPanelTest, theListShowsCountsPreviewsBadgesAndSwitches)
     EXPECT_EQ(f.view->countLine()->text(), "8 keys");
     EXPECT_FALSE(f.view->countProgress()->isVisible());
 
-    UserDefaultsRow* name = f.view->row("Name");
+    using Role = UserDefaultsKeyListModel::Role;
+    EXPECT_EQ(f.shown("Name", Qt::DisplayRole), "Name");
+    EXPECT_EQ(f.shown("Name", Role::previewRole), "Alex");
+    EXPECT_EQ(UserDefaultsKindBadge::text(f.rowState("Name").entry.value.kind()), "String");
+    EXPECT_EQ(f.shown("Name", Qt::AccessibleTextRole), "Name");
+    EXPECT_EQ(f.shown("Name", Qt::AccessibleDescriptionRole), "String");
+    EXPECT_EQ(f.toolTipAt("Name", &UserDefaultsKeyList::starRect), "Add to favorites (kept in Quorvel only)");
+    EXPECT_EQ(f.switchOn("Name"), std::nullopt);
+
+    EXPECT_EQ(f.shown("Enabled", Role::previewRole), "") << "a Boolean has no preview";
+    EXPECT_EQ(f.switchOn("Enabled"), true);
+    EXPECT_TRUE(f.switchEnabled("Enabled"));
+
+    EXPECT_EQ(f.shown("Account", Role::previewRole), "1 key");
+    EXPECT_EQ(f.shown("Account", Qt::AccessibleDescriptionRole), "Dictionary, read-only");
+    EXPECT_EQ(f.toolTipAt("Account", &UserDefaultsKeyList::badgeRect),
+              "Read-only in Quorvel \u2014 click the row to see its contents");
+    EXPECT_EQ(f.shown("Token", Role::previewRole), "2 bytes \u00B7 01 02");
+
+    // A row being edited is a widget with the same parts, named for accessibility.
+    f.clickRow("Name");
+    UserDefaultsRow* name = f.openRow("Name");
+    ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->keyLabel()->text(), "Name");
     EXPECT_EQ(name->previewLabel()->text(), "Alex");
-    EXPECT_EQ(UserDefaultsKindBadge::text(name->badge()->kind()), "String");
-    EXPECT_FALSE(name->badge()->isReadOnly());
     EXPECT_EQ(name->badge()->accessibleName(), "String");
     EXPECT_FALSE(name->switchToggle()->isVisible());
     EXPECT_EQ(name->starButton()->accessibleName(), "Favorite Name");
     EXPECT_EQ(name->starButton()->toolTip(), "Add to favorites (kept in Quorvel only)");
-
-    UserDefaultsRow* enabled = f.view->row("Enabled");
-    EXPECT_FALSE(enabled->previewLabel()->isVisible()) << "a Boolean has no preview";
-    EXPECT_TRUE(enabled->switchToggle()->isVisible());
-    EXPECT_TRUE(enabled->switchToggle()->isChecked());
-    EXPECT_TRUE(enabled->switchToggle()->isEnabled());
-
-    UserDefaultsRow* account = f.view->row("Account");
-    EXPECT_EQ(account->previewLabel()->text(), "1 key");
-    EXPECT_TRUE(account->badge()->isReadOnly());
-    EXPECT_EQ(account->badge()->accessibleName(), "Dictionary, read-only");
-    EXPECT_EQ(account->badge()->toolTip(), "Read-only in Quorvel \u2014 click the row to see its contents");
-    EXPECT_EQ(f.view->row("Token")->previewLabel()->text(), "2 bytes \u00B7 01 02");
+    name->cancelButton()->click();
+    processEvents();
 
     // Searching narrows the list; nothing matching shows its own state.
     f.view->searchField()->setText("ALEX");
@@ -190,6 +253,38 @@ TEST(UserDefaultsPanelTest, theListShowsCountsPreviewsBadgesAndSwitches)
     f.view->searchField()->clear();
     EXPECT_EQ(f.view->content(), Content::list);
     EXPECT_EQ(f.rowKeys().size(), 8);
+}
+
+// A long domain costs no more widgets than a short one: the list paints its rows, and only the row
+// being edited is a widget.
+TEST(UserDefaultsPanelTest, aLongDomainMakesNoWidgetPerKey)
+{
+    const auto widgetsFor = [](int keys, const std::function<void(PanelFixture&)>& then = {}) {
+        PanelFixture f;
+        PlistDictionary domain;
+        for (int i = 0; i < keys; ++i)
+            domain.insert(QStringLiteral("key%1").arg(i, 4, 10, QLatin1Char('0')), PlistValue(i));
+        f.defaultsTool.domain() = domain;
+        f.showLoaded();
+        EXPECT_TRUE(runEventsUntil([&] { return f.rowKeys().size() == keys; }));
+        processEvents();
+        if (then)
+            then(f);
+        return f.view->findChildren<QWidget*>().size();
+    };
+    const qsizetype few = widgetsFor(3);
+    EXPECT_EQ(widgetsFor(2'000), few);
+
+    // Editing a key far down the list adds that one row's widgets, wherever it is.
+    const auto editing = [](const QString& key) {
+        return [key](PanelFixture& f) {
+            f.clickRow(key);
+            ASSERT_EQ(f.view->editingKey(), key);
+            ASSERT_NE(f.openRow(key), nullptr);
+        };
+    };
+    const qsizetype oneEditor = widgetsFor(3, editing("key0001"));
+    EXPECT_EQ(widgetsFor(2'000, editing("key1500")), oneEditor);
 }
 
 // A long list is placed once: each row moves and resizes a bounded number of times however many
@@ -215,7 +310,7 @@ TEST(UserDefaultsPanelTest, aLongListIsLaidOutOncePerChange)
     } placements;
     qApp->installEventFilter(&placements);
     f.showLoaded();
-    runEventsUntil([&] { return f.view->rows().size() == keys; });
+    runEventsUntil([&] { return f.rowKeys().size() == keys; });
     processEvents();
     EXPECT_LE(placements.count, 8 * keys) << "first listing";
 
@@ -224,7 +319,7 @@ TEST(UserDefaultsPanelTest, aLongListIsLaidOutOncePerChange)
     placements.count = 0;
     f.view->searchField()->clear();
     processEvents();
-    EXPECT_EQ(f.view->rows().size(), keys);
+    EXPECT_EQ(f.rowKeys().size(), keys);
     EXPECT_LE(placements.count, 8 * keys) << "search cleared";
     qApp->removeEventFilter(&placements);
 }
@@ -365,73 +460,123 @@ TEST(UserDefaultsPanelTest, clickingEditsScalarsExpandsContainersAndIgnoresBoole
 {
     PanelFixture f;
     f.showLoaded();
-    UserDefaultsRow* count = f.view->row("Count");
-    QTest::mouseClick(count->topLine(), Qt::LeftButton);
+    f.clickRow("Count");
     ASSERT_EQ(f.view->editingKey(), "Count");
+    UserDefaultsRow* count = f.openRow("Count");
+    ASSERT_NE(count, nullptr);
     auto* field = qobject_cast<QLineEdit*>(count->editorField());
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), "3");
     EXPECT_EQ(field->placeholderText(), "Whole number");
     EXPECT_EQ(field->accessibleName(), "Count value");
-    f.typeInEditor(count, "x");
+    f.typeInEditor("Count", "x");
     EXPECT_EQ(count->editorMessage()->text(), "Enter a whole number.");
     EXPECT_FALSE(count->saveButton()->isEnabled());
-    f.typeInEditor(count, "12");
+    f.typeInEditor("Count", "12");
     EXPECT_EQ(count->editorMessage()->text(), "");
     EXPECT_TRUE(count->saveButton()->isEnabled());
 
     // Opening another editor drops the first one's text.
-    UserDefaultsRow* name = f.view->row("Name");
-    name->clickTopLine();
+    f.clickRow("Name");
     EXPECT_EQ(f.view->editingKey(), "Name");
-    EXPECT_EQ(count->editorField(), nullptr);
+    EXPECT_EQ(f.openRow("Count"), nullptr) << "the row is painted again";
+    UserDefaultsRow* name = f.openRow("Name");
+    ASSERT_NE(name, nullptr);
     ASSERT_NE(qobject_cast<QPlainTextEdit*>(name->editorField()), nullptr) << "a string grows over lines";
     EXPECT_EQ(name->editorText(), "Alex");
-    count->clickTopLine();
-    EXPECT_EQ(count->editorText(), "3");
-    count->cancelButton()->click();
+    f.clickRow("Count");
+    EXPECT_EQ(f.openRow("Count")->editorText(), "3");
+    f.openRow("Count")->cancelButton()->click();
+    processEvents();
     EXPECT_EQ(f.view->editingKey(), std::nullopt);
+    EXPECT_EQ(f.list()->openRowCount(), 0);
 
     // A Boolean's click does nothing.
-    f.view->row("Enabled")->clickTopLine();
+    f.clickRow("Enabled");
     EXPECT_EQ(f.view->editingKey(), std::nullopt);
     EXPECT_EQ(f.view->expandedKey(), std::nullopt);
 
     // Read-only rows expand and collapse; another read-only row takes the expansion.
-    UserDefaultsRow* account = f.view->row("Account");
-    account->clickTopLine();
-    ASSERT_NE(account->expandedContents(), nullptr);
-    EXPECT_EQ(account->expandedContents()->text(), "Dictionary (1)\n  Plan: String pro");
-    UserDefaultsRow* cities = f.view->row("Cities");
-    cities->clickTopLine();
+    f.clickRow("Account");
+    ASSERT_NE(f.openRow("Account"), nullptr);
+    ASSERT_NE(f.openRow("Account")->expandedContents(), nullptr);
+    EXPECT_EQ(f.openRow("Account")->expandedContents()->text(), "Dictionary (1)\n  Plan: String pro");
+    f.clickRow("Cities");
     EXPECT_EQ(f.view->expandedKey(), "Cities");
-    EXPECT_EQ(account->expandedContents(), nullptr);
-    EXPECT_EQ(cities->expandedContents()->text(), "Array (2)\n  [0] String Oslo\n  [1] String Lisbon");
-    cities->clickTopLine();
+    EXPECT_EQ(f.openRow("Account"), nullptr);
+    EXPECT_EQ(f.openRow("Cities")->expandedContents()->text(), "Array (2)\n  [0] String Oslo\n  [1] String Lisbon");
+    f.clickRow("Cities");
     EXPECT_EQ(f.view->expandedKey(), std::nullopt);
     EXPECT_EQ(f.defaultsTool.count("import"), 0);
+}
+
+// The list is used from the keyboard: arrows choose a row, Return opens it as a click does and
+// Space flips a Boolean.
+TEST(UserDefaultsPanelTest, theKeyboardOpensRowsAndFlipsSwitches)
+{
+    PanelFixture f;
+    f.showLoaded();
+    f.list()->setFocus();
+    f.list()->setCurrentIndex(f.index("Count"));
+    QTest::keyClick(f.list(), Qt::Key_Return);
+    EXPECT_EQ(f.view->editingKey(), "Count");
+    ASSERT_NE(f.openRow("Count"), nullptr);
+    EXPECT_TRUE(f.openRow("Count")->editorField()->hasFocus());
+    f.openRow("Count")->cancelButton()->click();
+    processEvents();
+
+    f.list()->setFocus();
+    f.list()->setCurrentIndex(f.index("Count"));
+    QTest::keyClick(f.list(), Qt::Key_Down);
+    EXPECT_EQ(f.list()->currentIndex(), f.index("Enabled"));
+    QTest::keyClick(f.list(), Qt::Key_Space);
+    runEventsUntil([&] { return !f.model->isMutating(); });
+    EXPECT_EQ(*f.defaultsTool.domain().find("Enabled"), PlistValue(false));
+    EXPECT_EQ(f.switchOn("Enabled"), false);
+
+    QTest::keyClick(f.list(), Qt::Key_Up);
+    QTest::keyClick(f.list(), Qt::Key_Up);
+    EXPECT_EQ(f.list()->currentIndex(), f.index("Cities"));
+    QTest::keyClick(f.list(), Qt::Key_Enter);
+    EXPECT_EQ(f.view->expandedKey(), "Cities");
 }
 
 TEST(UserDefaultsPanelTest, saveClosesTheEditorOnSuccessAndKeepsTheTextOnFailure)
 {
     PanelFixture f;
     f.showLoaded();
-    UserDefaultsRow* scale = f.view->row("Scale");
-    scale->clickTopLine();
-    EXPECT_EQ(scale->editorText(), "1.5");
-    f.typeInEditor(scale, "2.75");
+    f.clickRow("Scale");
+    ASSERT_NE(f.openRow("Scale"), nullptr);
+    EXPECT_EQ(f.openRow("Scale")->editorText(), "1.5");
+    f.typeInEditor("Scale", "2.75");
     f.defaultsTool.answers["import"].push_back(exitWith(1, {}, "Operation not permitted"));
-    scale->saveButton()->click();
-    runEventsUntil([&] { return !f.model->isMutating(); });
+    f.openRow("Scale")->saveButton()->click();
+    EXPECT_TRUE(runEventsUntil([&] { return !f.model->isMutating(); }));
     EXPECT_EQ(f.view->editingKey(), "Scale");
-    EXPECT_EQ(f.view->row("Scale")->editorText(), "2.75");
+    EXPECT_EQ(f.openRow("Scale")->editorText(), "2.75");
     EXPECT_EQ(f.banner(), "Operation not permitted");
 
-    QTest::keyClick(f.view->row("Scale")->editorField(), Qt::Key_Return);
-    runEventsUntil([&] { return !f.view->editingKey(); });
+    QTest::keyClick(f.openRow("Scale")->editorField(), Qt::Key_Return);
+    EXPECT_TRUE(runEventsUntil([&] { return !f.view->editingKey(); })) << "the Return that saved opens nothing";
     EXPECT_EQ(f.banner(), "Saved Scale");
-    EXPECT_EQ(f.view->row("Scale")->previewLabel()->text(), "2.75");
+    EXPECT_EQ(f.shown("Scale", UserDefaultsKeyListModel::previewRole), "2.75");
     EXPECT_EQ(*f.defaultsTool.domain().find("Scale"), PlistValue(2.75));
+}
+
+// A value read again may take more or fewer lines: the rows below it move.
+TEST(UserDefaultsPanelTest, aRowTakesTheHeightOfItsValueWhenReadAgain)
+{
+    PanelFixture f;
+    f.showLoaded();
+    const auto top = [&](const QString& key) { return f.list()->visualRect(f.index(key)).top(); };
+    const int oneLine = top("Scale") - top("Name");
+    f.defaultsTool.domain().insert(
+        "Name", PlistValue(QStringLiteral("A much longer name that wraps onto a second line at this width")));
+    f.view->refreshButton()->click();
+    ASSERT_TRUE(runEventsUntil([&] { return f.shown("Name", UserDefaultsKeyListModel::previewRole).startsWith("A much"); }));
+    processEvents();
+    EXPECT_GT(top("Scale") - top("Name"), oneLine);
+    EXPECT_EQ(f.rowKeys(), QStringList({"Account", "Cities", "Count", "Enabled", "Name", "Scale", "Since", "Token"}));
 }
 
 TEST(UserDefaultsPanelTest, aRunningChangeDisablesEveryWritingControlButNotStarsOrCopies)
@@ -439,30 +584,31 @@ TEST(UserDefaultsPanelTest, aRunningChangeDisablesEveryWritingControlButNotStars
     PanelFixture f;
     f.showLoaded();
     f.defaultsTool.deferred = {"import"};
-    UserDefaultsRow* enabled = f.view->row("Enabled");
     // The switch writes the negation of the stored value, whatever it was showing.
-    enabled->switchToggle()->click();
+    f.clickSwitch("Enabled");
     ASSERT_TRUE(f.model->isMutating());
-    EXPECT_TRUE(enabled->switchToggle()->isChecked()) << "it follows the entries, not the click";
+    EXPECT_EQ(f.switchOn("Enabled"), true) << "it follows the entries, not the click";
     EXPECT_TRUE(f.view->countProgress()->isVisible());
-    EXPECT_FALSE(enabled->switchToggle()->isEnabled());
+    EXPECT_FALSE(f.switchEnabled("Enabled"));
+    f.clickSwitch("Enabled");
+    EXPECT_EQ(f.defaultsTool.count("import"), 1) << "a disabled switch does nothing";
     EXPECT_FALSE(f.view->addKeyButton()->isEnabled());
     EXPECT_FALSE(f.view->refreshButton()->isEnabled());
     EXPECT_FALSE(f.view->clearAllAction()->isEnabled());
 
-    std::unique_ptr<QMenu> menu(f.view->row("Name")->makeContextMenu());
+    std::unique_ptr<QMenu> menu(f.rowMenu("Name"));
     EXPECT_EQ(PanelFixture::menuTexts(menu.get()), QStringList({"Copy Key", "Copy Value", "Edit Value (off)",
                                                                 "Add to Favorites", "—", "Delete Key\u2026 (off)"}));
-    f.view->row("Name")->clickTopLine();
+    f.clickRow("Name");
     EXPECT_EQ(f.view->editingKey(), std::nullopt) << "no editing while a change runs";
     PanelFixture::menuItem(menu.get(), "Copy Value")->trigger();
     EXPECT_EQ(f.pasteboard->text, "Alex");
-    f.view->row("Name")->starButton()->click();
+    f.clickStar("Name");
     EXPECT_EQ(f.rowKeys().first(), "Name") << "a favourite sorts first";
 
     f.defaultsTool.completeNext("import");
     runEventsUntil([&] { return !f.model->isMutating(); });
-    EXPECT_FALSE(f.view->row("Enabled")->switchToggle()->isChecked());
+    EXPECT_EQ(f.switchOn("Enabled"), false);
     EXPECT_EQ(*f.defaultsTool.domain().find("Enabled"), PlistValue(false));
     EXPECT_TRUE(f.view->addKeyButton()->isEnabled());
     EXPECT_FALSE(f.view->countProgress()->isVisible());
@@ -473,31 +619,33 @@ TEST(UserDefaultsPanelTest, rowMenusFavoritesAndTheEmptyKey)
     PanelFixture f;
     f.defaultsTool.domain().insert("", PlistValue(7));
     f.showLoaded();
-    UserDefaultsRow* empty = f.view->row("");
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->keyLabel()->text(), "(empty key)");
+    ASSERT_TRUE(f.index("").isValid());
+    EXPECT_EQ(f.shown("", Qt::DisplayRole), "(empty key)");
 
-    std::unique_ptr<QMenu> boolMenu(f.view->row("Enabled")->makeContextMenu());
+    std::unique_ptr<QMenu> boolMenu(f.rowMenu("Enabled"));
     EXPECT_EQ(PanelFixture::menuTexts(boolMenu.get()),
               QStringList({"Copy Key", "Copy Value", "Add to Favorites", "—", "Delete Key\u2026"}));
-    std::unique_ptr<QMenu> dataMenu(f.view->row("Token")->makeContextMenu());
+    std::unique_ptr<QMenu> dataMenu(f.rowMenu("Token"));
     EXPECT_EQ(PanelFixture::menuItem(dataMenu.get(), "Edit Value"), nullptr);
     PanelFixture::menuItem(dataMenu.get(), "Copy Key")->trigger();
     EXPECT_EQ(f.pasteboard->text, "Token");
     EXPECT_EQ(f.banner(), "Copied key");
 
-    std::unique_ptr<QMenu> menu(empty->makeContextMenu());
+    std::unique_ptr<QMenu> menu(f.rowMenu(""));
     PanelFixture::menuItem(menu.get(), "Add to Favorites")->trigger();
     EXPECT_EQ(f.rowKeys().first(), "");
-    EXPECT_EQ(f.view->row("")->starButton()->accessibleName(), "Unfavorite ");
-    EXPECT_EQ(f.view->row("")->starButton()->toolTip(), "Remove from favorites");
+    EXPECT_EQ(f.toolTipAt("", &UserDefaultsKeyList::starRect), "Remove from favorites");
     EXPECT_EQ(UserDefaultsFavoritesStore(*f.defaults).favorites(notesApp), QSet<QString>{""});
-    std::unique_ptr<QMenu> again(f.view->row("")->makeContextMenu());
+    std::unique_ptr<QMenu> again(f.rowMenu(""));
     EXPECT_NE(PanelFixture::menuItem(again.get(), "Remove from Favorites"), nullptr);
 
     PanelFixture::menuItem(again.get(), "Edit Value")->trigger();
     EXPECT_EQ(f.view->editingKey(), "");
-    EXPECT_EQ(f.view->row("")->editorText(), "7");
+    ASSERT_NE(f.openRow(""), nullptr);
+    EXPECT_EQ(f.openRow("")->editorText(), "7");
+    EXPECT_EQ(f.openRow("")->keyLabel()->text(), "(empty key)");
+    EXPECT_EQ(f.openRow("")->starButton()->accessibleName(), "Unfavorite ");
+    EXPECT_EQ(f.openRow("")->starButton()->toolTip(), "Remove from favorites");
 }
 
 // MARK: confirmations
@@ -506,7 +654,7 @@ TEST(UserDefaultsPanelTest, deleteAsksFirstAndDeletesTheKeyItNamed)
 {
     PanelFixture f;
     f.showLoaded();
-    std::unique_ptr<QMenu> menu(f.view->row("Name")->makeContextMenu());
+    std::unique_ptr<QMenu> menu(f.rowMenu("Name"));
     PanelFixture::menuItem(menu.get(), "Delete Key\u2026")->trigger();
     EXPECT_EQ(f.view->pendingDeleteKey(), "Name");
     QMessageBox* box = f.view->deleteConfirmation();
@@ -518,7 +666,7 @@ TEST(UserDefaultsPanelTest, deleteAsksFirstAndDeletesTheKeyItNamed)
     EXPECT_EQ(f.view->pendingDeleteKey(), std::nullopt);
     EXPECT_EQ(f.defaultsTool.count("delete"), 0);
 
-    std::unique_ptr<QMenu> second(f.view->row("Name")->makeContextMenu());
+    std::unique_ptr<QMenu> second(f.rowMenu("Name"));
     PanelFixture::menuItem(second.get(), "Delete Key\u2026")->trigger();
     PanelFixture::dialogButton(f.view->deleteConfirmation(), "Delete Key")->click();
     runEventsUntil([&] { return f.banner() == "Deleted Name"; });
@@ -571,7 +719,7 @@ TEST(UserDefaultsPanelTest, returnNeverConfirmsADestructiveDialog)
          .destructive = "Delete Key",
          .open =
              [&](const auto& whileShown) {
-                 std::unique_ptr<QMenu> menu(f.view->row("Name")->makeContextMenu());
+                 std::unique_ptr<QMenu> menu(f.rowMenu("Name"));
                  PanelFixture::menuItem(menu.get(), "Delete Key\u2026")->trigger();
                  if (QMessageBox* box = f.view->deleteConfirmation())
                      whileShown(*box);
@@ -598,8 +746,8 @@ TEST(UserDefaultsPanelTest, anotherAppClosesTheFormEditorAndExpansionAndReloads)
     f.defaultsTool.domain(phoneUDID, shopApp).insert("Currency", PlistValue(QStringLiteral("EUR")));
     f.showLoaded();
     f.view->addKeyButton()->click();
-    f.view->row("Count")->clickTopLine();
-    f.view->row("Account")->clickTopLine();
+    f.clickRow("Count");
+    f.clickRow("Account");
     ASSERT_TRUE(f.view->isAdding());
     ASSERT_TRUE(f.view->editingKey());
     ASSERT_TRUE(f.view->expandedKey());

@@ -31,11 +31,16 @@ void ClampedTextLabel::setTextColor(const QColor& color)
 
 QStringList ClampedTextLabel::shownLines(int width) const
 {
+    return lines(m_text, font(), m_maximumLines, width);
+}
+
+QStringList ClampedTextLabel::lines(const QString& text, const QFont& font, int maximumLines, int width)
+{
     QStringList lines;
-    if (m_text.isEmpty() || width <= 0)
+    if (text.isEmpty() || width <= 0)
         return lines;
-    const QFontMetricsF metrics(font());
-    QTextLayout layout(m_text, font());
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -45,13 +50,13 @@ QStringList ClampedTextLabel::shownLines(int width) const
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (lines.size() + 1 == m_maximumLines) {
+        if (lines.size() + 1 == qMax(1, maximumLines)) {
             // The last line takes the rest, shortened to fit.
-            const QString rest = m_text.mid(line.textStart());
+            const QString rest = text.mid(line.textStart());
             lines << metrics.elidedText(rest, Qt::ElideRight, width);
             break;
         }
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     return lines;

@@ -17,6 +17,8 @@ public:
     void setTextColor(const QColor& color);
     // The lines as drawn at a width.
     QStringList shownLines(int width) const;
+    // The lines `text` takes at a width in a font, at most `maximumLines` of them.
+    static QStringList lines(const QString& text, const QFont& font, int maximumLines, int width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -17,34 +17,49 @@ SwitchToggle::SwitchToggle(Size size, QWidget* parent) : QAbstractButton(parent)
 
 QSize SwitchToggle::sizeHint() const
 {
-    return m_size == Size::small ? QSize(28, 16) : QSize(22, 13);
+    return size(m_size);
+}
+
+QSize SwitchToggle::size(Size size)
+{
+    return size == Size::small ? QSize(28, 16) : QSize(22, 13);
 }
 
 void SwitchToggle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paint(painter, rect(), m_size, isChecked(), isEnabled(), hasFocus(), palette());
+}
+
+void SwitchToggle::paint(QPainter& painter, const QRectF& area, Size size, bool checked, bool enabled, bool focused,
+                         const QPalette& palette)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(0.45);
-    const QSizeF size = sizeHint();
-    const QRectF track(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
+    if (!enabled)
+        painter.setOpacity(painter.opacity() * 0.45);
+    const QSizeF trackSize = SwitchToggle::size(size);
+    const QRectF track(QPointF(area.left() + (area.width() - trackSize.width()) / 2.0,
+                               area.top() + (area.height() - trackSize.height()) / 2.0),
+                       trackSize);
     const qreal radius = track.height() / 2.0;
     QPainterPath shape;
     shape.addRoundedRect(track, radius, radius);
-    const QColor on = palette().color(QPalette::Highlight);
-    const QColor off = Theme::color(HierarchicalStyle::tertiary, palette());
-    painter.fillPath(shape, isChecked() ? on : off);
+    const QColor on = palette.color(QPalette::Highlight);
+    const QColor off = Theme::color(HierarchicalStyle::tertiary, palette);
+    painter.fillPath(shape, checked ? on : off);
     const qreal inset = 1.5;
     const qreal knob = track.height() - 2 * inset;
-    const qreal x = isChecked() ? track.right() - inset - knob : track.left() + inset;
+    const qreal x = checked ? track.right() - inset - knob : track.left() + inset;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, track.top() + inset, knob, knob));
-    if (hasFocus()) {
+    if (focused) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Theme::withOpacity(on, 0.6), 1.5));
         painter.drawPath(shape);
     }
+    painter.restore();
 }
 
 } // namespace quorvel

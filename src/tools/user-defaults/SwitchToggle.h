@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 namespace quorvel {
 
 // An on/off switch: a rounded track with a sliding knob, checkable like a check box. `small` is
@@ -15,6 +17,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    static QSize size(Size size);
+    // Draws a switch centred in `area`; the key list paints its rows' switches with it.
+    static void paint(QPainter& painter, const QRectF& area, Size size, bool checked, bool enabled, bool focused,
+                      const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

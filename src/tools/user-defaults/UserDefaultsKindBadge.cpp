@@ -35,9 +35,19 @@ void UserDefaultsKindBadge::setKind(StructuredValue::Kind kind)
 
 void UserDefaultsKindBadge::describe()
 {
-    setAccessibleName(text(m_kind) + (isReadOnly() ? QStringLiteral(", read-only") : QString()));
-    setToolTip(isReadOnly() ? QStringLiteral("Read-only in Quorvel \u2014 click the row to see its contents")
-                            : QStringLiteral("Editable"));
+    setAccessibleName(accessibleNameFor(m_kind));
+    setToolTip(toolTipFor(m_kind));
+}
+
+QString UserDefaultsKindBadge::accessibleNameFor(StructuredValue::Kind kind)
+{
+    return text(kind) + (isReadOnly(kind) ? QStringLiteral(", read-only") : QString());
+}
+
+QString UserDefaultsKindBadge::toolTipFor(StructuredValue::Kind kind)
+{
+    return isReadOnly(kind) ? QStringLiteral("Read-only in Quorvel \u2014 click the row to see its contents")
+                            : QStringLiteral("Editable");
 }
 
 QString UserDefaultsKindBadge::text(StructuredValue::Kind kind)
@@ -85,9 +95,14 @@ bool UserDefaultsKindBadge::isReadOnly() const
 
 QSize UserDefaultsKindBadge::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    int width = sideInset * 2 + metrics.horizontalAdvance(text(m_kind));
-    if (isReadOnly())
+    return size(m_kind, font());
+}
+
+QSize UserDefaultsKindBadge::size(StructuredValue::Kind kind, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    int width = sideInset * 2 + metrics.horizontalAdvance(text(kind));
+    if (isReadOnly(kind))
         width += lockSize + gap;
     return QSize(width, metrics.height() + 2);
 }
@@ -95,21 +110,29 @@ QSize UserDefaultsKindBadge::sizeHint() const
 void UserDefaultsKindBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    paint(painter, rect(), m_kind, font(), palette(), devicePixelRatioF());
+}
+
+void UserDefaultsKindBadge::paint(QPainter& painter, const QRectF& area, StructuredValue::Kind kind,
+                                  const QFont& font, const QPalette& palette, qreal devicePixelRatio)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = rect();
     QPainterPath capsule;
     capsule.addRoundedRect(area, area.height() / 2.0, area.height() / 2.0);
-    painter.fillPath(capsule, Theme::color(HierarchicalStyle::quaternary, palette()));
-    const QColor foreground = Theme::color(HierarchicalStyle::secondary, palette());
-    qreal x = sideInset;
-    if (isReadOnly()) {
-        const QPixmap lock = SymbolTable::pixmap(QStringLiteral("lock.fill"), lockSize, foreground, devicePixelRatioF());
-        painter.drawPixmap(QPointF(x, (area.height() - lockSize) / 2.0), lock);
+    painter.fillPath(capsule, Theme::color(HierarchicalStyle::quaternary, palette));
+    const QColor foreground = Theme::color(HierarchicalStyle::secondary, palette);
+    qreal x = area.left() + sideInset;
+    if (isReadOnly(kind)) {
+        const QPixmap lock = SymbolTable::pixmap(QStringLiteral("lock.fill"), lockSize, foreground, devicePixelRatio);
+        painter.drawPixmap(QPointF(x, area.top() + (area.height() - lockSize) / 2.0), lock);
         x += lockSize + gap;
     }
     painter.setPen(foreground);
-    painter.setFont(font());
-    painter.drawText(QRectF(x, 0, area.width() - x, area.height()), Qt::AlignVCenter | Qt::AlignLeft, text(m_kind));
+    painter.setFont(font);
+    painter.drawText(QRectF(x, area.top(), area.right() - x, area.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     text(kind));
+    painter.restore();
 }
 
 } // namespace quorvel

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace quorvel {
 
 // The capsule at a row's end naming the value's kind, with a lock for the kinds the editor only
@@ -20,6 +22,13 @@ public:
     // "String", "Int", "Double", "Bool", "Date", "Data", "Array", "Dictionary", "Null".
     static QString text(StructuredValue::Kind kind);
     static bool isReadOnly(StructuredValue::Kind kind);
+    // "Dictionary, read-only".
+    static QString accessibleNameFor(StructuredValue::Kind kind);
+    static QString toolTipFor(StructuredValue::Kind kind);
+    // The capsule's size and look in a font; the key list paints its rows' badges with them.
+    static QSize size(StructuredValue::Kind kind, const QFont& font);
+    static void paint(QPainter& painter, const QRectF& area, StructuredValue::Kind kind, const QFont& font,
+                      const QPalette& palette, qreal devicePixelRatio);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -158,6 +158,16 @@ QString UserDefaultsRow::shownKey(const QString& key)
     return key.isEmpty() ? QStringLiteral("(empty key)") : key;
 }
 
+QString UserDefaultsRow::starToolTip(bool isFavorite)
+{
+    return isFavorite ? QStringLiteral("Remove from favorites") : QStringLiteral("Add to favorites (kept in Quorvel only)");
+}
+
+QString UserDefaultsRow::starAccessibleName(const QString& key, bool isFavorite)
+{
+    return (isFavorite ? QStringLiteral("Unfavorite ") : QStringLiteral("Favorite ")) + key;
+}
+
 void UserDefaultsRow::setState(UserDefaultsRowState state)
 {
     if (state == m_state)
@@ -176,10 +186,8 @@ void UserDefaultsRow::renderTopLine()
         favorite ? Theme::color(NamedColor::yellow, palette()) : Theme::color(HierarchicalStyle::secondary, palette());
     m_star->setIcon(SymbolTable::icon(favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), 12, starColor));
     m_star->setProperty("symbolName", favorite ? QStringLiteral("star.fill") : QStringLiteral("star"));
-    m_star->setToolTip(favorite ? QStringLiteral("Remove from favorites")
-                                : QStringLiteral("Add to favorites (kept in Quorvel only)"));
-    m_star->setAccessibleName((favorite ? QStringLiteral("Unfavorite ") : QStringLiteral("Favorite "))
-                              + m_state.entry.key);
+    m_star->setToolTip(starToolTip(favorite));
+    m_star->setAccessibleName(starAccessibleName(m_state.entry.key, favorite));
 
     const bool* flag = value.asBoolean();
     m_preview->setVisible(!flag);
@@ -346,34 +354,14 @@ void UserDefaultsRow::clickTopLine()
 
 QMenu* UserDefaultsRow::makeContextMenu(QWidget* parent)
 {
-    auto* menu = new QMenu(parent ? parent : this);
-    const UserDefaultsEntry entry = m_state.entry;
-    UserDefaultsViewModel& model = m_view.model();
-    UserDefaultsView* view = &m_view;
-    QAction* copyKey = menu->addAction(QStringLiteral("Copy Key"));
-    connect(copyKey, &QAction::triggered, view, [&model, entry] { model.copyKey(entry.key); });
-    QAction* copyValue = menu->addAction(QStringLiteral("Copy Value"));
-    connect(copyValue, &QAction::triggered, view, [&model, entry] { model.copyValue(entry.key, entry.value); });
-    const std::optional<UserDefaultsEditableKind> kind = this->kind();
-    if (kind && *kind != UserDefaultsEditableKind::boolean) {
-        QAction* edit = menu->addAction(QStringLiteral("Edit Value"));
-        edit->setEnabled(m_state.canChange);
-        connect(edit, &QAction::triggered, view, [view, entry] { view->beginEditing(entry); });
-    }
-    QAction* favorite = menu->addAction(m_state.isFavorite ? QStringLiteral("Remove from Favorites")
-                                                            : QStringLiteral("Add to Favorites"));
-    connect(favorite, &QAction::triggered, view, [view, entry] { view->toggleFavorite(entry.key); });
-    menu->addSeparator();
-    QAction* remove = menu->addAction(QStringLiteral("Delete Key\u2026"));
-    remove->setProperty("destructive", true);
-    remove->setEnabled(m_state.canChange);
-    connect(remove, &QAction::triggered, view, [view, entry] { view->requestDelete(entry.key); });
-    return menu;
+    return m_view.makeRowMenu(key(), parent ? parent : this);
 }
 
 void UserDefaultsRow::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = makeContextMenu(this);
+    if (!menu)
+        return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

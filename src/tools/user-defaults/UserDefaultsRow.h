@@ -35,7 +35,8 @@ struct UserDefaultsRowState {
     bool operator==(const UserDefaultsRowState&) const = default;
 };
 
-// One preference of the key list: the star, the key over its preview, the kind badge, a switch for
+// The widget form of one preference of the key list, for the row being edited or expanded (the
+// list paints every other row): the star, the key over its preview, the kind badge, a switch for
 // a Boolean, and below them the inline editor or the expanded contents. Its context menu holds
 // Copy Key, Copy Value, Edit Value, the favourite item and Delete Key…. Every action goes to the
 // panel, which owns the editing state.
@@ -66,7 +67,7 @@ public:
     QLabel* expandedContents() const { return m_expanded; }
     QWidget* topLine() const { return m_topLine; }
 
-    // The row's context menu as it would open now; the caller owns it.
+    // The row's context menu as it would open now (the panel's); the caller owns it.
     QMenu* makeContextMenu(QWidget* parent = nullptr);
     // A single click on the top line.
     void clickTopLine();
@@ -75,6 +76,8 @@ public:
 
     // "(empty key)" for the empty key.
     static QString shownKey(const QString& key);
+    static QString starToolTip(bool isFavorite);
+    static QString starAccessibleName(const QString& key, bool isFavorite);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

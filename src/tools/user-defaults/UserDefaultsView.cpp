@@ -1,6 +1,8 @@
 #include "tools/user-defaults/UserDefaultsView.h"
 
 #include "tools/user-defaults/SwitchToggle.h"
+#include "tools/user-defaults/UserDefaultsKeyList.h"
+#include "tools/user-defaults/UserDefaultsKeyListModel.h"
 #include "tools/user-defaults/UserDefaultsRow.h"
 #include "tools/user-defaults/UserDefaultsValueText.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
@@ -19,7 +21,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,9 +28,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,23 +43,11 @@ void start(Task task)
     [[maybe_unused]] auto running = std::move(task);
 }
 
-QFont monospaced(int pixelSize)
+QFont panelMonospaced(int pixelSize)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(pixelSize);
     return font;
-}
-
-QWidget* faintDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("rowDivider"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Theme::withOpacity(Theme::color(HierarchicalStyle::tertiary, palette), 0.4));
-    line->setPalette(palette);
-    return line;
 }
 
 QProgressBar* smallProgress(QWidget* parent)
@@ -134,7 +120,10 @@ UserDefaultsView::UserDefaultsView(UserDefaultsViewModel& model, Options options
     connect(&m_model, &Model::currentTargetChanged, this, &UserDefaultsView::followTarget);
     connect(&m_model, &Model::currentTargetChanged, this, &UserDefaultsView::render);
     connect(&m_model, &Model::loadedTargetChanged, this, &UserDefaultsView::render);
-    connect(&m_model, &Model::entriesChanged, this, &UserDefaultsView::render);
+    connect(&m_model, &Model::entriesChanged, this, [this] {
+        ++m_entriesGeneration;
+        render();
+    });
     connect(&m_model, &Model::loadStateChanged, this, &UserDefaultsView::render);
     connect(&m_model, &Model::isMutatingChanged, this, &UserDefaultsView::render);
     connect(&m_model, &Model::favoritesChanged, this, &UserDefaultsView::render);
@@ -213,7 +202,7 @@ QWidget* UserDefaultsView::makeAddForm(QWidget* parent)
 
     m_newKeyField = new QLineEdit(form);
     m_newKeyField->setPlaceholderText(QStringLiteral("Key"));
-    m_newKeyField->setFont(monospaced(12));
+    m_newKeyField->setFont(panelMonospaced(12));
     m_newKeyField->setAccessibleName(QStringLiteral("New key name"));
     connect(m_newKeyField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_newKey = text;
@@ -243,7 +232,7 @@ QWidget* UserDefaultsView::makeAddForm(QWidget* parent)
     });
     valueRow->addWidget(m_newBoolSwitch);
     m_newValueField = new QLineEdit(form);
-    m_newValueField->setFont(monospaced(12));
+    m_newValueField->setFont(panelMonospaced(12));
     m_newValueField->setAccessibleName(QStringLiteral("New value"));
     connect(m_newValueField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_newText = text;
@@ -299,20 +288,9 @@ QWidget* UserDefaultsView::makeKeyList(QWidget* parent)
     countRow->addStretch(1);
     column->addLayout(countRow);
 
-    m_rowsScroll = new QScrollArea(list);
-    m_rowsScroll->setWidgetResizable(true);
-    m_rowsScroll->setFrameShape(QFrame::NoFrame);
-    m_rowsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_rowsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_rowsScroll->viewport()->setAutoFillBackground(false);
-    auto* rows = new QWidget(m_rowsScroll);
-    rows->setAutoFillBackground(false);
-    m_rowsColumn = new QVBoxLayout(rows);
-    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
-    m_rowsColumn->setSpacing(2);
-    m_rowsColumn->addStretch(1);
-    m_rowsScroll->setWidget(rows);
-    column->addWidget(m_rowsScroll, 1);
+    m_keyRowsModel = new UserDefaultsKeyListModel(list);
+    m_keyRows = new UserDefaultsKeyList(*this, *m_keyRowsModel, list);
+    column->addWidget(m_keyRows, 1);
     return list;
 }
 
@@ -397,20 +375,6 @@ bool UserDefaultsView::canAdd() const
     return !m_newKey.isEmpty() && m_model.canChange() && candidateValue().has_value();
 }
 
-QList<UserDefaultsRow*> UserDefaultsView::rows() const
-{
-    QList<UserDefaultsRow*> ordered;
-    for (const QString& key : m_rowOrder)
-        ordered << m_rows.at(key).row;
-    return ordered;
-}
-
-UserDefaultsRow* UserDefaultsView::row(const QString& key) const
-{
-    const auto found = m_rows.find(key);
-    return found == m_rows.end() ? nullptr : found->second.row;
-}
-
 // MARK: rendering
 
 void UserDefaultsView::render()
@@ -491,7 +455,7 @@ void UserDefaultsView::renderContent()
         if (!hasEntries) {
             content = Content::noPreferences;
             key = noPreferencesTitle(m_model.loadedTarget());
-        } else if (m_model.filteredEntries().empty()) {
+        } else if (!m_model.hasMatches()) {
             content = Content::noMatch;
             key = noMatchTitle(m_model.searchText());
         } else {
@@ -544,20 +508,36 @@ void UserDefaultsView::renderContent()
 
 void UserDefaultsView::renderRows()
 {
-    const std::vector<UserDefaultsEntry> filtered = m_model.filteredEntries();
-    m_countLabel->setText(countText(qsizetype(m_model.entries().size()), qsizetype(filtered.size())));
     m_countProgress->setVisible(m_model.loadState().is<UserDefaultsLoadState::Loading>() || m_model.isMutating());
-
-    // Showing a row lays out its visible parent at once, and hiding one may: one pass after all
-    // rows is enough.
-    m_rowsColumn->setEnabled(false);
-    const auto layOutOnce = qScopeGuard([this] {
-        m_rowsColumn->setEnabled(true);
-        m_rowsColumn->invalidate();
-    });
     const bool canChange = m_model.canChange();
-    QList<QString> order;
-    std::map<QString, RowSlot> kept;
+    // Filtering and sorting a long domain is the costly part of a render: it is done again only
+    // when something the rows show has changed.
+    RowsInput input{
+        .entriesGeneration = m_entriesGeneration,
+        .searchText = m_model.searchText(),
+        .favorites = m_model.favorites(),
+        .canChange = canChange,
+        .editingKey = m_editingKey,
+        .expandedKey = m_expandedKey,
+        .editText = m_editingKey ? m_editText : QString(),
+        .editGeneration = m_editGeneration,
+    };
+    if (m_rowsInput == input) {
+        m_countLabel->setText(countText(qsizetype(m_model.entries().size()), m_keyRowsModel->rowCount()));
+        m_keyRows->syncOpenRows();
+        return;
+    }
+    // A running change or an editor opening changes no row's place: the sorted list is kept.
+    const bool sameOrder = m_rowsInput && m_rowsInput->entriesGeneration == input.entriesGeneration
+        && m_rowsInput->searchText == input.searchText && m_rowsInput->favorites == input.favorites;
+    m_rowsInput = std::move(input);
+    if (!sameOrder)
+        m_filtered = m_model.filteredEntries();
+    const std::vector<UserDefaultsEntry>& filtered = m_filtered;
+    m_countLabel->setText(countText(qsizetype(m_model.entries().size()), qsizetype(filtered.size())));
+
+    std::vector<UserDefaultsRowState> rows;
+    rows.reserve(filtered.size());
     for (const UserDefaultsEntry& entry : filtered) {
         const std::optional<UserDefaultsEditableKind> kind = editableKind(entry.value);
         UserDefaultsRowState state{
@@ -566,45 +546,28 @@ void UserDefaultsView::renderRows()
             .isEditing = m_editingKey == entry.key && kind && *kind != UserDefaultsEditableKind::boolean,
             .isExpanded = m_expandedKey == entry.key && !kind,
             .canChange = canChange,
-            .editText = m_editText,
-            .editGeneration = m_editGeneration,
+            .editText = {},
+            .editGeneration = 0,
         };
-        auto found = m_rows.find(entry.key);
-        if (found != m_rows.end()) {
-            found->second.row->setState(std::move(state));
-            kept.insert(*found);
-            m_rows.erase(found);
-        } else {
-            auto* rowsWidget = m_rowsScroll->widget();
-            kept.emplace(entry.key, RowSlot{new UserDefaultsRow(*this, std::move(state), rowsWidget),
-                                            faintDivider(rowsWidget)});
+        // Only the row being edited carries the editor's text.
+        if (state.isEditing) {
+            state.editText = m_editText;
+            state.editGeneration = m_editGeneration;
         }
-        order << entry.key;
+        rows.push_back(std::move(state));
     }
-    // Rows no longer listed go; an editor or expansion comes back with its key.
-    for (auto& [key, slot] : m_rows) {
-        // A disabled layout does not notice a child leaving: it is taken out by hand.
-        m_rowsColumn->removeWidget(slot.row);
-        m_rowsColumn->removeWidget(slot.divider);
-        PanelPieces::discard(slot.row);
-        PanelPieces::discard(slot.divider);
-    }
-    m_rows = std::move(kept);
-    if (order != m_rowOrder) {
-        for (const auto& [key, slot] : m_rows) {
-            m_rowsColumn->removeWidget(slot.row);
-            m_rowsColumn->removeWidget(slot.divider);
-        }
-        int index = 0;
-        for (const QString& key : order) {
-            const RowSlot& slot = m_rows.at(key);
-            m_rowsColumn->insertWidget(index++, slot.row);
-            m_rowsColumn->insertWidget(index++, slot.divider);
-            slot.row->show();
-            slot.divider->show();
-        }
-        m_rowOrder = order;
-    }
+    m_keyRowsModel->setRows(std::move(rows));
+    m_keyRows->syncOpenRows();
+}
+
+QStringList UserDefaultsView::shownKeys() const
+{
+    return m_keyRowsModel->keys();
+}
+
+UserDefaultsRow* UserDefaultsView::openRow(const QString& key) const
+{
+    return m_keyRows->openRow(key);
 }
 
 // MARK: target
@@ -835,6 +798,36 @@ void UserDefaultsView::requestDelete(const QString& key)
 {
     m_pendingDeleteKey = key;
     syncDeleteConfirmation();
+}
+
+QMenu* UserDefaultsView::makeRowMenu(const QString& key, QWidget* parent)
+{
+    const QModelIndex index = m_keyRowsModel->indexOf(key);
+    if (!index.isValid())
+        return nullptr;
+    const UserDefaultsRowState& state = m_keyRowsModel->state(index.row());
+    auto* menu = new QMenu(parent ? parent : this);
+    const UserDefaultsEntry entry = state.entry;
+    UserDefaultsViewModel& model = m_model;
+    QAction* copyKey = menu->addAction(QStringLiteral("Copy Key"));
+    connect(copyKey, &QAction::triggered, this, [&model, entry] { model.copyKey(entry.key); });
+    QAction* copyValue = menu->addAction(QStringLiteral("Copy Value"));
+    connect(copyValue, &QAction::triggered, this, [&model, entry] { model.copyValue(entry.key, entry.value); });
+    const std::optional<UserDefaultsEditableKind> kind = editableKind(entry.value);
+    if (kind && *kind != UserDefaultsEditableKind::boolean) {
+        QAction* edit = menu->addAction(QStringLiteral("Edit Value"));
+        edit->setEnabled(state.canChange);
+        connect(edit, &QAction::triggered, this, [this, entry] { beginEditing(entry); });
+    }
+    QAction* favorite = menu->addAction(state.isFavorite ? QStringLiteral("Remove from Favorites")
+                                                          : QStringLiteral("Add to Favorites"));
+    connect(favorite, &QAction::triggered, this, [this, entry] { toggleFavorite(entry.key); });
+    menu->addSeparator();
+    QAction* remove = menu->addAction(QStringLiteral("Delete Key\u2026"));
+    remove->setProperty("destructive", true);
+    remove->setEnabled(state.canChange);
+    connect(remove, &QAction::triggered, this, [this, entry] { requestDelete(entry.key); });
+    return menu;
 }
 
 } // namespace quorvel

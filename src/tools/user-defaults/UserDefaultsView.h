@@ -11,17 +11,18 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
-#include <map>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QScrollArea;
+class QMenu;
 class QToolButton;
 class QVBoxLayout;
 
@@ -30,6 +31,8 @@ namespace quorvel {
 class EmptyStateView;
 class SecondaryIconButton;
 class SwitchToggle;
+class UserDefaultsKeyList;
+class UserDefaultsKeyListModel;
 class UserDefaultsRow;
 class UserDefaultsViewModel;
 
@@ -90,10 +93,13 @@ public:
     QWidget* keyList() const { return m_keyList; }
     QLabel* countLine() const { return m_countLabel; }
     QProgressBar* countProgress() const { return m_countProgress; }
-    QScrollArea* rowsScrollArea() const { return m_rowsScroll; }
-    // The rows in their order.
-    QList<UserDefaultsRow*> rows() const;
-    UserDefaultsRow* row(const QString& key) const;
+    // The rows: a list that paints them, with a widget only for the row being edited and the
+    // expanded one.
+    UserDefaultsKeyList* keyRows() const { return m_keyRows; }
+    // The keys listed, in their order.
+    QStringList shownKeys() const;
+    // The widget of the row being edited or expanded; none for any other row.
+    UserDefaultsRow* openRow(const QString& key) const;
     QToolButton* aboutDisclosure() const { return m_aboutDisclosure; }
     QWidget* aboutContent() const { return m_aboutContent; }
     QMessageBox* clearAllConfirmation() const { return m_clearConfirmation; }
@@ -114,6 +120,8 @@ public:
     void flipSwitch(const QString& key);
     void toggleFavorite(const QString& key);
     void requestDelete(const QString& key);
+    // A row's context menu as it would open now; none for a key not listed. The caller owns it.
+    QMenu* makeRowMenu(const QString& key, QWidget* parent);
 
     // Texts.
     static QString countText(qsizetype total, qsizetype shown);
@@ -190,14 +198,23 @@ private:
     QWidget* m_keyList = nullptr;
     QLabel* m_countLabel = nullptr;
     QProgressBar* m_countProgress = nullptr;
-    QScrollArea* m_rowsScroll = nullptr;
-    QVBoxLayout* m_rowsColumn = nullptr;
-    struct RowSlot {
-        UserDefaultsRow* row = nullptr;
-        QWidget* divider = nullptr;
+    // What the rows were last made from.
+    struct RowsInput {
+        int entriesGeneration = 0;
+        QString searchText;
+        QSet<QString> favorites;
+        bool canChange = false;
+        std::optional<QString> editingKey;
+        std::optional<QString> expandedKey;
+        QString editText;
+        int editGeneration = 0;
+        bool operator==(const RowsInput&) const = default;
     };
-    std::map<QString, RowSlot> m_rows;
-    QList<QString> m_rowOrder;
+    int m_entriesGeneration = 0;
+    std::optional<RowsInput> m_rowsInput;
+    std::vector<UserDefaultsEntry> m_filtered;
+    UserDefaultsKeyListModel* m_keyRowsModel = nullptr;
+    UserDefaultsKeyList* m_keyRows = nullptr;
     QToolButton* m_aboutDisclosure = nullptr;
     QWidget* m_aboutContent = nullptr;
     QPointer<QMessageBox> m_clearConfirmation;

@@ -145,28 +145,53 @@ bool UserDefaultsViewModel::canChange() const
     return isLoadedTargetCurrent() && m_loadState.is<UserDefaultsLoadState::Loaded>() && !m_isMutating;
 }
 
+namespace {
+
+bool entryMatches(const UserDefaultsEntry& entry, const QString& query)
+{
+    return query.isEmpty() || entry.key.contains(query, Qt::CaseInsensitive)
+        || displayText(entry.value).contains(query, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool UserDefaultsViewModel::hasMatches() const
+{
+    const QString query = m_searchText.trimmed();
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [&](const UserDefaultsEntry& entry) { return entryMatches(entry, query); });
+}
+
 std::vector<UserDefaultsEntry> UserDefaultsViewModel::filteredEntries() const
 {
     const QString query = m_searchText.trimmed();
-    std::vector<UserDefaultsEntry> kept;
+    // Each key's collation key is worked out once, not at every comparison: a long domain sorts
+    // in a few milliseconds.
+    struct Candidate {
+        const UserDefaultsEntry* entry;
+        bool isFavorite;
+        QCollatorSortKey order;
+    };
+    std::vector<Candidate> kept;
     kept.reserve(m_entries.size());
     for (const UserDefaultsEntry& entry : m_entries) {
-        if (query.isEmpty() || entry.key.contains(query, Qt::CaseInsensitive)
-            || displayText(entry.value).contains(query, Qt::CaseInsensitive))
-            kept.push_back(entry);
+        if (entryMatches(entry, query))
+            kept.push_back({&entry, m_favorites.contains(entry.key), m_collator.sortKey(entry.key)});
     }
-    std::stable_sort(kept.begin(), kept.end(), [this](const UserDefaultsEntry& a, const UserDefaultsEntry& b) {
-        const bool aFavorite = m_favorites.contains(a.key);
-        const bool bFavorite = m_favorites.contains(b.key);
-        if (aFavorite != bFavorite)
-            return aFavorite;
-        if (const int order = m_collator.compare(a.key, b.key); order != 0)
+    std::stable_sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.isFavorite != b.isFavorite)
+            return a.isFavorite;
+        if (const int order = a.order.compare(b.order); order != 0)
             return order < 0;
-        if (const int order = compareByCodePoint(a.key, b.key); order != 0)
+        if (const int order = compareByCodePoint(a.entry->key, b.entry->key); order != 0)
             return order < 0;
-        return a.key < b.key;
+        return a.entry->key < b.entry->key;
     });
-    return kept;
+    std::vector<UserDefaultsEntry> sorted;
+    sorted.reserve(kept.size());
+    for (const Candidate& candidate : kept)
+        sorted.push_back(*candidate.entry);
+    return sorted;
 }
 
 const UserDefaultsEntry* UserDefaultsViewModel::entry(const QString& key) const

@@ -73,6 +73,8 @@ public:
     // The entries matching the search text, favourites first, then in the order of file names
     // (case-insensitive, digits by value), then by code point.
     std::vector<UserDefaultsEntry> filteredEntries() const;
+    // Whether any entry matches the search text, without sorting.
+    bool hasMatches() const;
     // What every control that writes needs: the shown preferences are the current target's,
     // loaded, and no change runs.
     bool canChange() const;

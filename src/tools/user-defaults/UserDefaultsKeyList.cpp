@@ -1,0 +1,507 @@
+#include "tools/user-defaults/UserDefaultsKeyList.h"
+
+#include "tools/user-defaults/ClampedTextLabel.h"
+#include "tools/user-defaults/SwitchToggle.h"
+#include "tools/user-defaults/UserDefaultsKeyListModel.h"
+#include "tools/user-defaults/UserDefaultsKindBadge.h"
+#include "tools/user-defaults/UserDefaultsRow.h"
+#include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/user-defaults/UserDefaultsViewModel.h"
+
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace quorvel {
+namespace {
+
+// The row's measures, as the row widget lays itself out: 3 above and below its line, the star,
+// 6 between parts and 4 more before the badge, then 2, the divider and 2 before the next row.
+constexpr int rowMarginY = 3;
+constexpr int partSpacing = 6;
+constexpr int badgeSpacing = 4;
+constexpr int textSpacing = 1;
+constexpr int rowSpacing = 2;
+constexpr int dividerHeight = 3;
+constexpr int starIconSize = 12;
+constexpr int previewLines = 2;
+
+QFont keyListMonospaced(int pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+// Where one row's parts go within its item.
+struct UserDefaultsRowParts {
+    QRect line; // the row above its divider: what a click on the row hits
+    QRect star;
+    QRect key;
+    QRect preview;
+    QRect badge;
+    QRect toggle;
+    QRect divider;
+    QStringList previewLines;
+};
+
+// Paints the rows and measures them; a row that is a widget gets the widget's height.
+class UserDefaultsRowDelegate : public QStyledItemDelegate {
+public:
+    explicit UserDefaultsRowDelegate(UserDefaultsKeyList& list)
+        : QStyledItemDelegate(&list), m_list(list), m_keyFont(keyListMonospaced(12, QFont::Medium)),
+          m_previewFont(keyListMonospaced(11)), m_badgeFont(Theme::font(TextStyle::caption2)),
+          m_previewMetrics(m_previewFont), m_keyHeight(QFontMetrics(m_keyFont).height())
+    {
+    }
+
+    // Where a row's parts go; the preview's lines themselves only when painting.
+    UserDefaultsRowParts parts(const QRect& item, int row, bool withLines = true) const
+    {
+        const UserDefaultsKeyListModel& model = m_list.rows();
+        const UserDefaultsRowState& state = model.state(row);
+        const bool isBoolean = state.entry.value.asBoolean() != nullptr;
+        UserDefaultsRowParts parts;
+        const QSize star = starSize();
+        const QSize badge = badgeSize(state.entry.value.kind());
+        const QSize toggle = SwitchToggle::size(SwitchToggle::Size::mini);
+        int right = item.right() + 1;
+        int textRight = right;
+        if (isBoolean) {
+            textRight -= toggle.width() + partSpacing;
+        }
+        textRight -= badge.width() + badgeSpacing + partSpacing;
+        const int textLeft = item.left() + star.width() + partSpacing;
+        const int textWidth = qMax(0, textRight - textLeft);
+        const int keyHeight = m_keyHeight;
+        int textHeight = keyHeight;
+        if (!isBoolean) {
+            qsizetype lines = 1;
+            if (withLines) {
+                parts.previewLines = ClampedTextLabel::lines(model.preview(row), m_previewFont, previewLines, textWidth);
+                lines = qMax<qsizetype>(1, parts.previewLines.size());
+            } else {
+                lines = previewLineCount(model.preview(row), textWidth);
+            }
+            textHeight += textSpacing + qCeil(m_previewMetrics.lineSpacing() * qreal(lines));
+        }
+        const int lineHeight = std::max({textHeight, star.height(), badge.height(), isBoolean ? toggle.height() : 0});
+        const int top = item.top() + rowMarginY;
+        parts.line = QRect(item.left(), item.top(), item.width(), lineHeight + 2 * rowMarginY);
+        parts.star = QRect(QPoint(item.left(), top + (lineHeight - star.height()) / 2), star);
+        // The key over its preview, the pair centred on the line.
+        const int textTop = top + (lineHeight - textHeight) / 2;
+        parts.key = QRect(textLeft, textTop, textWidth, keyHeight);
+        if (!isBoolean)
+            parts.preview = QRect(textLeft, textTop + keyHeight + textSpacing, textWidth,
+                                  textHeight - keyHeight - textSpacing);
+        int x = textRight + partSpacing + badgeSpacing;
+        parts.badge = QRect(QPoint(x, top + (lineHeight - badge.height()) / 2), badge);
+        x += badge.width() + partSpacing;
+        if (isBoolean)
+            parts.toggle = QRect(QPoint(x, top + (lineHeight - toggle.height()) / 2), toggle);
+        parts.divider = QRect(item.left(), parts.line.bottom() + 1 + rowSpacing, item.width(), dividerHeight);
+        return parts;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const int width = m_list.viewport()->width();
+        const UserDefaultsKeyListModel& model = m_list.rows();
+        int lineHeight = 0;
+        if (UserDefaultsRow* open = m_list.openRow(model.state(index.row()).entry.key)) {
+            lineHeight = open->hasHeightForWidth() ? open->heightForWidth(width) : open->sizeHint().height();
+        } else if (const std::optional<int> measured = model.measuredHeight(index.row(), width)) {
+            lineHeight = *measured;
+        } else {
+            lineHeight = parts(QRect(0, 0, width, 0), index.row(), false).line.height();
+            model.setMeasuredHeight(index.row(), width, lineHeight);
+        }
+        return QSize(width, lineHeight + rowSpacing + dividerHeight + rowSpacing);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const UserDefaultsKeyListModel& model = m_list.rows();
+        const UserDefaultsRowState& state = model.state(index.row());
+        const QPalette& palette = m_list.palette();
+        const UserDefaultsRowParts parts = this->parts(option.rect, index.row());
+        painter->save();
+        // The divider, as a faint line across the row's width.
+        painter->setPen(Theme::withOpacity(Theme::color(HierarchicalStyle::tertiary, palette), 0.4));
+        // At the item's foot, below a row widget as below a painted row.
+        const int dividerY = option.rect.bottom() + 1 - rowSpacing - dividerHeight + dividerHeight / 2;
+        painter->drawLine(parts.divider.left(), dividerY, parts.divider.right(), dividerY);
+        if (m_list.openRow(state.entry.key)) {
+            painter->restore();
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const bool favorite = state.isFavorite;
+        const QColor starColor = favorite ? Theme::color(NamedColor::yellow, palette)
+                                          : Theme::color(HierarchicalStyle::secondary, palette);
+        const QPixmap star = SymbolTable::pixmap(favorite ? QStringLiteral("star.fill") : QStringLiteral("star"),
+                                                 starIconSize, starColor, ratio);
+        // Whole pixels, as a tool button places its icon.
+        painter->drawPixmap(QPoint(parts.star.left() + (parts.star.width() - starIconSize) / 2,
+                                   parts.star.top() + (parts.star.height() - starIconSize) / 2),
+                            star);
+
+        painter->setFont(m_keyFont);
+        painter->setPen(palette.color(QPalette::WindowText));
+        const QString key = UserDefaultsRow::shownKey(state.entry.key);
+        painter->drawText(parts.key, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(m_keyFont).elidedText(key, Qt::ElideMiddle, parts.key.width()));
+
+        if (!parts.preview.isNull()) {
+            painter->setFont(m_previewFont);
+            painter->setPen(Theme::color(HierarchicalStyle::secondary, palette));
+            const QFontMetricsF metrics(m_previewFont);
+            qreal y = parts.preview.top() + metrics.ascent();
+            for (const QString& line : parts.previewLines) {
+                painter->drawText(QPointF(parts.preview.left(), y), line);
+                y += metrics.lineSpacing();
+            }
+        }
+        UserDefaultsKindBadge::paint(*painter, parts.badge, state.entry.value.kind(), m_badgeFont, palette, ratio);
+        if (const bool* flag = state.entry.value.asBoolean()) {
+            const bool focused = (option.state & QStyle::State_HasFocus) && m_list.hasFocus();
+            SwitchToggle::paint(*painter, parts.toggle, SwitchToggle::Size::mini, *flag, state.canChange, focused,
+                                palette);
+        } else if ((option.state & QStyle::State_HasFocus) && m_list.hasFocus()) {
+            // The keyboard's row, where the switch has no ring of its own to show it.
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(Theme::withOpacity(palette.color(QPalette::Highlight), 0.6), 1.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(parts.line).adjusted(1, 1, -1, -1), 6, 6);
+        }
+        painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (!event || !index.isValid() || event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const UserDefaultsRowState& state = m_list.rows().state(index.row());
+        const UserDefaultsRowParts parts = this->parts(option.rect, index.row());
+        QString tip;
+        if (parts.star.contains(event->pos()))
+            tip = UserDefaultsRow::starToolTip(state.isFavorite);
+        else if (parts.badge.contains(event->pos()))
+            tip = UserDefaultsKindBadge::toolTipFor(state.entry.value.kind());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        return true;
+    }
+
+private:
+    // How many lines a preview takes at a width, at most two; text that plainly fits on one line
+    // is not laid out.
+    qsizetype previewLineCount(const QString& preview, int width) const
+    {
+        const bool plain = std::none_of(preview.cbegin(), preview.cend(), [](QChar c) {
+            return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        });
+        if (plain && m_previewMetrics.horizontalAdvance(preview) <= width)
+            return 1;
+        return qMax<qsizetype>(1, ClampedTextLabel::lines(preview, m_previewFont, previewLines, width).size());
+    }
+
+    QSize badgeSize(StructuredValue::Kind kind) const
+    {
+        const auto found = m_badgeSizes.constFind(int(kind));
+        if (found != m_badgeSizes.cend())
+            return *found;
+        const QSize size = UserDefaultsKindBadge::size(kind, m_badgeFont);
+        m_badgeSizes.insert(int(kind), size);
+        return size;
+    }
+
+    QSize starSize() const
+    {
+        if (!m_starSize.isValid()) {
+            QStyleOptionToolButton option;
+            option.initFrom(&m_list);
+            option.iconSize = QSize(starIconSize, starIconSize);
+            option.toolButtonStyle = Qt::ToolButtonIconOnly;
+            option.features = QStyleOptionToolButton::None;
+            option.subControls = QStyle::SC_ToolButton;
+            option.state |= QStyle::State_AutoRaise;
+            option.icon = QIcon(QPixmap(starIconSize, starIconSize));
+            QSize content(starIconSize, starIconSize);
+            m_starSize = m_list.style()->sizeFromContents(QStyle::CT_ToolButton, &option, content, &m_list);
+        }
+        return m_starSize;
+    }
+
+    UserDefaultsKeyList& m_list;
+    QFont m_keyFont;
+    QFont m_previewFont;
+    QFont m_badgeFont;
+    QFontMetricsF m_previewMetrics;
+    int m_keyHeight = 0;
+    mutable QSize m_starSize;
+    mutable QHash<int, QSize> m_badgeSizes;
+};
+
+UserDefaultsKeyList::UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKeyListModel& model, QWidget* parent)
+    : QListView(parent), m_view(view), m_rows(model)
+{
+    setObjectName(QStringLiteral("keyRows"));
+    setAccessibleName(QStringLiteral("Preferences"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setResizeMode(QListView::Adjust);
+    // As the row's own controls were: Tab reaches the list, a click leaves the focus where it is
+    // (in an open editor, say).
+    setFocusPolicy(Qt::TabFocus);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setItemDelegate(new UserDefaultsRowDelegate(*this));
+    setModel(&m_rows);
+    // A list view places its rows again only when rows come or go; a changed value may change a
+    // row's height.
+    connect(&m_rows, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
+}
+
+UserDefaultsKeyList::~UserDefaultsKeyList() = default;
+
+void UserDefaultsKeyList::syncOpenRows()
+{
+    bool changed = false;
+    // Rows that are no longer edited or expanded go back to being painted.
+    for (auto it = m_openRows.begin(); it != m_openRows.end();) {
+        const QModelIndex index = m_rows.indexOf(it->first);
+        const bool stays = index.isValid() && it->second
+            && (m_rows.state(index.row()).isEditing || m_rows.state(index.row()).isExpanded);
+        if (stays) {
+            it->second->setState(m_rows.state(index.row()));
+            ++it;
+            continue;
+        }
+        if (UserDefaultsRow* row = it->second) {
+            row->hide();
+            row->deleteLater();
+        }
+        it = m_openRows.erase(it);
+        changed = true;
+    }
+    // The view names at most the edited and the expanded key.
+    for (const std::optional<QString>& key : {m_view.editingKey(), m_view.expandedKey()}) {
+        if (!key || m_openRows.contains(*key))
+            continue;
+        const QModelIndex index = m_rows.indexOf(*key);
+        if (!index.isValid())
+            continue;
+        const UserDefaultsRowState& state = m_rows.state(index.row());
+        if (!state.isEditing && !state.isExpanded)
+            continue;
+        auto* row = new UserDefaultsRow(m_view, state, viewport());
+        row->installEventFilter(this);
+        m_openRows.emplace(*key, row);
+        row->show();
+        changed = true;
+    }
+    if (changed)
+        scheduleDelayedItemsLayout();
+    placeOpenRows();
+}
+
+UserDefaultsRow* UserDefaultsKeyList::openRow(const QString& key) const
+{
+    const auto found = m_openRows.find(key);
+    return found == m_openRows.end() ? nullptr : found->second.data();
+}
+
+void UserDefaultsKeyList::placeOpenRows()
+{
+    for (const auto& [key, row] : m_openRows) {
+        if (!row)
+            continue;
+        const QModelIndex index = m_rows.indexOf(key);
+        const QRect item = visualRect(index);
+        if (!item.isValid()) {
+            row->hide();
+            continue;
+        }
+        const int height = item.height() - (rowSpacing + dividerHeight + rowSpacing);
+        row->setGeometry(QRect(item.topLeft(), QSize(item.width(), qMax(0, height))));
+        row->show();
+    }
+}
+
+void UserDefaultsKeyList::updateGeometries()
+{
+    QListView::updateGeometries();
+    placeOpenRows();
+}
+
+void UserDefaultsKeyList::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    placeOpenRows();
+}
+
+bool UserDefaultsKeyList::eventFilter(QObject* watched, QEvent* event)
+{
+    // An open row that grows or shrinks (its editor, its message) moves the rows below it.
+    if (event->type() == QEvent::LayoutRequest && qobject_cast<UserDefaultsRow*>(watched))
+        scheduleDelayedItemsLayout();
+    return QListView::eventFilter(watched, event);
+}
+
+QRect UserDefaultsKeyList::lineRect(const QString& key) const
+{
+    const QModelIndex index = m_rows.indexOf(key);
+    if (!index.isValid())
+        return {};
+    if (UserDefaultsRow* open = openRow(key))
+        return open->topLine()->geometry().translated(open->pos());
+    auto* delegate = static_cast<UserDefaultsRowDelegate*>(itemDelegate());
+    return delegate->parts(visualRect(index), index.row()).line;
+}
+
+QRect UserDefaultsKeyList::paintedPart(const QString& key, QRect UserDefaultsRowParts::*part) const
+{
+    const QModelIndex index = m_rows.indexOf(key);
+    if (!index.isValid() || openRow(key))
+        return {};
+    auto* delegate = static_cast<UserDefaultsRowDelegate*>(itemDelegate());
+    return delegate->parts(visualRect(index), index.row()).*part;
+}
+
+QRect UserDefaultsKeyList::starRect(const QString& key) const
+{
+    return paintedPart(key, &UserDefaultsRowParts::star);
+}
+
+QRect UserDefaultsKeyList::switchRect(const QString& key) const
+{
+    return paintedPart(key, &UserDefaultsRowParts::toggle);
+}
+
+QRect UserDefaultsKeyList::badgeRect(const QString& key) const
+{
+    return paintedPart(key, &UserDefaultsRowParts::badge);
+}
+
+void UserDefaultsKeyList::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = QPersistentModelIndex();
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            m_pressed = index;
+            m_pressPosition = event->position().toPoint();
+            setCurrentIndex(index);
+        }
+    }
+    event->accept();
+}
+
+void UserDefaultsKeyList::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Two clicks act twice, as on the row's own controls.
+    mousePressEvent(event);
+}
+
+void UserDefaultsKeyList::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPersistentModelIndex pressed = m_pressed;
+    m_pressed = QPersistentModelIndex();
+    event->accept();
+    if (event->button() != Qt::LeftButton || !pressed.isValid())
+        return;
+    const QPoint position = event->position().toPoint();
+    if ((position - m_pressPosition).manhattanLength() >= QApplication::startDragDistance())
+        return;
+    if (indexAt(position) != QModelIndex(pressed))
+        return;
+    const UserDefaultsRowState state = m_rows.state(pressed.row());
+    auto* delegate = static_cast<UserDefaultsRowDelegate*>(itemDelegate());
+    const UserDefaultsRowParts parts = delegate->parts(visualRect(pressed), pressed.row());
+    if (parts.star.contains(position)) {
+        m_view.toggleFavorite(state.entry.key);
+    } else if (!parts.toggle.isNull() && parts.toggle.contains(position)) {
+        if (state.canChange)
+            m_view.flipSwitch(state.entry.key);
+    } else if (parts.line.contains(position)) {
+        m_view.clickRow(state.entry);
+    }
+}
+
+void UserDefaultsKeyList::keyPressEvent(QKeyEvent* event)
+{
+    // A key an open row's editor leaves (Return after its own save) is not the list's to act on.
+    if (!hasFocus()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const QModelIndex index = currentIndex();
+    if (index.isValid() && event->modifiers() == Qt::NoModifier) {
+        const UserDefaultsRowState state = m_rows.state(index.row());
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_view.clickRow(state.entry);
+            return;
+        case Qt::Key_Space:
+            if (state.entry.value.asBoolean() && state.canChange)
+                m_view.flipSwitch(state.entry.key);
+            return;
+        default:
+            break;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+void UserDefaultsKeyList::contextMenuEvent(QContextMenuEvent* event)
+{
+    QModelIndex index;
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        index = indexAt(event->pos());
+    } else {
+        index = currentIndex();
+        if (index.isValid())
+            at = viewport()->mapToGlobal(visualRect(index).center());
+    }
+    if (!index.isValid())
+        return;
+    openMenu(index, at);
+}
+
+void UserDefaultsKeyList::openMenu(const QModelIndex& index, const QPoint& globalPosition)
+{
+    QMenu* menu = m_view.makeRowMenu(m_rows.state(index.row()).entry.key, this);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPosition);
+}
+
+} // namespace quorvel
