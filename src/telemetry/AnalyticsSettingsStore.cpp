@@ -1,5 +1,6 @@
 #include "telemetry/AnalyticsSettingsStore.h"
 
+#include "platform/UUIDText.h"
 #include "platform/UserDefaults.h"
 #include "telemetry/TelemetryLog.h"
 
@@ -16,22 +17,6 @@ void logFailure(const UserDefaults::Written& written)
 
 } // namespace
 
-bool isCanonicalUUIDText(const QString& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
-                return false;
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool AnalyticsSettingsStore::isEnabled() const
 {
     const auto stored = m_defaults->boolean(enabledKey);
@@ -47,7 +32,7 @@ bool AnalyticsSettingsStore::hasStoredChoice() const
 std::optional<QString> AnalyticsSettingsStore::storedValidID() const
 {
     const auto stored = m_defaults->string(installationIDKey);
-    if (!stored || !*stored || !isCanonicalUUIDText(**stored))
+    if (!stored || !*stored || !isUUIDText(**stored))
         return std::nullopt;
     return **stored;
 }

@@ -8,9 +8,6 @@ namespace quorvel {
 
 class UserDefaults;
 
-// A UUID in its canonical 36-character text, digits in either case.
-bool isCanonicalUUIDText(const QString& text);
-
 // The analytics consent and the random installation ID, in the user defaults.
 class AnalyticsSettingsStore {
 public:

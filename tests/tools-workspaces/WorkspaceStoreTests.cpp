@@ -1,3 +1,4 @@
+#include "platform/ReferenceDate.h"
 #include "tools/workspaces/WorkspaceCoding.h"
 #include "tools/workspaces/WorkspaceStore.h"
 
@@ -176,7 +177,7 @@ TEST_F(WorkspaceStoreTest, MarkOpenedDuplicateAndDelete)
     ASSERT_TRUE(store.markOpened(uuid(idA)));
     EXPECT_EQ(store.activeWorkspaceID(), uuid(idA));
     EXPECT_EQ(store.workspace(uuid(idA))->lastOpenedAt, now);
-    EXPECT_EQ(WorkspaceCoding::referenceSeconds(store.workspace(uuid(idA))->updatedAt), 700000000.5);
+    EXPECT_EQ(ReferenceDate::secondsSince(store.workspace(uuid(idA))->updatedAt), 700000000.5);
     EXPECT_EQ(readBack()["activeWorkspaceID"], idA.toStdString());
 
     const auto first = store.duplicate(uuid(idA));

@@ -1,5 +1,7 @@
 #include "tools/scenarios/ScenarioLibrary.h"
 
+#include "platform/UUIDText.h"
+
 #include "platform/FileHelpers.h"
 #include "platform/JSONStoreBackup.h"
 #include "tools/scenarios/ScenarioCoding.h"
@@ -97,7 +99,7 @@ std::optional<ScenarioLibrary::Decoded> ScenarioLibrary::decode(const QByteArray
         const auto version = item.find("schemaVersion");
         if (id == item.end() || version == item.end() || !id->is_string() || !version->is_number_integer())
             continue;
-        const auto uuid = ScenarioCoding::uuidFromText(QString::fromStdString(id->get<std::string>()));
+        const auto uuid = parseUUIDText(id->get_ref<const std::string&>());
         if (!uuid)
             continue;
         if (version->is_number_unsigned()

@@ -1,5 +1,7 @@
 #include "tools/workspaces/WorkspaceStore.h"
 
+#include "platform/UUIDText.h"
+
 #include "platform/FileHelpers.h"
 #include "tools/workspaces/WorkspaceCoding.h"
 #include "tools/workspaces/WorkspacesLog.h"
@@ -78,7 +80,7 @@ std::optional<WorkspaceStore::Decoded> WorkspaceStore::decode(const QByteArray& 
 
     Decoded decoded;
     if (const auto active = document->find("activeWorkspaceID"); active != document->end() && active->is_string())
-        decoded.activeWorkspaceID = WorkspaceCoding::uuidFromText(QString::fromStdString(active->get<std::string>()));
+        decoded.activeWorkspaceID = parseUUIDText(active->get_ref<const std::string&>());
 
     QSet<QUuid> seen;
     for (const json& item : *items) {
@@ -93,7 +95,7 @@ std::optional<WorkspaceStore::Decoded> WorkspaceStore::decode(const QByteArray& 
         const auto version = item.find("schemaVersion");
         if (id == item.end() || version == item.end() || !id->is_string() || !version->is_number_integer())
             continue;
-        const auto uuid = WorkspaceCoding::uuidFromText(QString::fromStdString(id->get<std::string>()));
+        const auto uuid = parseUUIDText(id->get_ref<const std::string&>());
         if (!uuid)
             continue;
         if (version->is_number_unsigned()
@@ -271,7 +273,7 @@ std::expected<void, WorkspaceStoreError> WorkspaceStore::save(QList<WorkspaceSto
     document["schemaVersion"] = 1;
     document["workspaces"] = std::move(items);
     if (activeID)
-        document["activeWorkspaceID"] = WorkspaceCoding::uuidText(*activeID).toStdString();
+        document["activeWorkspaceID"] = uuidText(*activeID).toStdString();
     QByteArray bytes;
     try {
         bytes = QByteArray::fromStdString(document.dump(2));
