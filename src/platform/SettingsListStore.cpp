@@ -1,5 +1,6 @@
 #include "platform/SettingsListStore.h"
 
+#include "platform/JSONFileStore.h"
 #include "platform/StrictUtf8.h"
 
 namespace quorvel {
@@ -27,11 +28,7 @@ std::optional<nlohmann::json> SettingsJSONSlot::parse(const QByteArray& bytes)
 {
     if (!strictUtf8(bytes))
         return std::nullopt;
-    nlohmann::json document =
-        nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded())
-        return std::nullopt;
-    return document;
+    return JSONFileStore::parse(bytes);
 }
 
 void SettingsJSONSlot::keepUnreadableValue() const

@@ -40,7 +40,8 @@ public:
 
     // Anything is stored under the key, readable or not.
     bool hasStoredValue() const;
-    // The stored value as JSON: nothing when it is absent, not data, not UTF-8 or not JSON.
+    // The stored value as JSON: nothing when it is absent, not data, not UTF-8 or not JSON (as the
+    // JSON file store reads it, depth limit included).
     std::optional<nlohmann::json> storedDocument() const;
     // The stored data value as it is; nothing when absent or of another kind.
     std::optional<QByteArray> storedData() const;
