@@ -70,6 +70,14 @@ std::optional<JSONFileStore::ItemEnvelope> JSONFileStore::envelope(const nlohman
     return ItemEnvelope{*uuid, version->get<std::int64_t>()};
 }
 
+std::optional<nlohmann::json> JSONFileStore::keptItem(const QHash<QUuid, QByteArray>& keptItems, const QUuid& id)
+{
+    const auto raw = keptItems.constFind(id);
+    if (raw == keptItems.cend())
+        return std::nullopt;
+    return parse(*raw);
+}
+
 std::optional<QByteArray> JSONFileStore::readBytes()
 {
     m_loadProblem = LoadProblem::none;

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QLoggingCategory>
 #include <QString>
 #include <QUuid>
@@ -70,6 +72,17 @@ public:
         std::int64_t schemaVersion = 0;
     };
     static std::optional<ItemEnvelope> envelope(const nlohmann::json& item);
+    // An item this version could not read, as it was kept; nothing when none was kept under the id.
+    static std::optional<nlohmann::json> keptItem(const QHash<QUuid, QByteArray>& keptItems, const QUuid& id);
+    // The index of the first entry with the id, or -1.
+    template <typename Entry>
+    static qsizetype firstIndex(const QList<Entry>& entries, const QUuid& id)
+    {
+        for (qsizetype index = 0; index < entries.size(); ++index)
+            if (entries[index].id() == id)
+                return index;
+        return -1;
+    }
 
 private:
     std::optional<QByteArray> readBytes();

@@ -122,10 +122,7 @@ std::expected<void, ScenarioLibraryError> ScenarioLibrary::save(QList<Entry> ent
             items.push_back(std::move(*encoded));
             continue;
         }
-        const auto raw = m_preservedRawItems.constFind(entry.unsupported()->id);
-        if (raw == m_preservedRawItems.cend())
-            return std::unexpected(ScenarioLibraryError::encodingFailed);
-        std::optional<json> value = JSONFileStore::parse(*raw);
+        std::optional<json> value = JSONFileStore::keptItem(m_preservedRawItems, entry.unsupported()->id);
         if (!value)
             return std::unexpected(ScenarioLibraryError::encodingFailed);
         items.push_back(std::move(*value));
@@ -141,10 +138,7 @@ std::expected<void, ScenarioLibraryError> ScenarioLibrary::save(QList<Entry> ent
 
 qsizetype ScenarioLibrary::firstIndex(const QUuid& id) const
 {
-    for (qsizetype index = 0; index < m_entries.size(); ++index)
-        if (m_entries[index].id() == id)
-            return index;
-    return -1;
+    return JSONFileStore::firstIndex(m_entries, id);
 }
 
 std::optional<ScenarioDefinition> ScenarioLibrary::scenario(const QUuid& id) const

@@ -123,10 +123,7 @@ QList<Workspace> WorkspaceStore::workspaces() const
 
 qsizetype WorkspaceStore::firstIndex(const QUuid& id) const
 {
-    for (qsizetype index = 0; index < m_entries.size(); ++index)
-        if (m_entries[index].id() == id)
-            return index;
-    return -1;
+    return JSONFileStore::firstIndex(m_entries, id);
 }
 
 std::optional<Workspace> WorkspaceStore::workspace(const QUuid& id) const
@@ -227,10 +224,7 @@ std::expected<void, WorkspaceStoreError> WorkspaceStore::save(QList<WorkspaceSto
             items.push_back(WorkspaceCoding::encode(*workspace));
             continue;
         }
-        const auto raw = m_preservedRawItems.constFind(entry.unsupportedFormat()->id);
-        if (raw == m_preservedRawItems.cend())
-            return std::unexpected(WorkspaceStoreError::encodingFailed);
-        std::optional<json> value = JSONFileStore::parse(*raw);
+        std::optional<json> value = JSONFileStore::keptItem(m_preservedRawItems, entry.unsupportedFormat()->id);
         if (!value)
             return std::unexpected(WorkspaceStoreError::encodingFailed);
         items.push_back(std::move(*value));
