@@ -25,7 +25,6 @@
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
 #include "platform/FileManagerReveal.h"
-#include "tools/apps/GeneralPasteboard.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
@@ -348,7 +347,9 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
                                                  selection->refreshApps();
                                          },
                                      .reveal = &revealInFileManager,
-                                     .copy = &copyStringToGeneralPasteboard});
+                                     .copy = [pasteboard = m_persistence.macPasteboard](const QString& text) {
+                                         return pasteboard->writeString(text);
+                                     }});
         m_appsModel = apps.get();
         m_apps = std::move(apps);
     }

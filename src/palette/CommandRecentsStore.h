@@ -39,10 +39,6 @@ public:
     void record(const QString& actionID) const;
     void save(const QList<CommandRecentEntry>& entries) const;
 
-    // The stored form of a date, and back.
-    static double secondsSinceReferenceDate(const QDateTime& date);
-    static QDateTime dateFromReferenceSeconds(double seconds);
-
 private:
     UserDefaults* m_defaults;
     std::function<QDateTime()> m_now;

@@ -1,5 +1,7 @@
 #include "platform/MacPasteboardAccessing.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -40,6 +42,8 @@ bool GeneralMacPasteboard::put(const QString& text, bool isSecret)
     clipboard->setMimeData(data);
     if (readString() == text)
         return true;
+    // Another program may own the clipboard again at once.
+    qCWarning(platformLog) << "The clipboard did not take the text.";
     clipboard->clear();
     return false;
 }

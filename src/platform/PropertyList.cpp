@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include "ReferenceDate.h"
+
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -114,13 +116,6 @@ PlistError error(const QString& detail)
 PlistError tooDeep()
 {
     return error(QStringLiteral("The property list is nested more than %1 levels deep.").arg(kMaxPlistDepth));
-}
-
-// Dates in libplist count from 2001-01-01 00:00:00 UTC.
-const QDateTime& referenceDate()
-{
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return date;
 }
 
 struct PlistDeleter {
@@ -390,7 +385,7 @@ std::expected<QDateTime, PlistError> dateOf(plist_t node)
     // libplist 2.2 hands out the fraction of a date before 2001 without its sign.
     const std::int64_t fraction = std::int64_t(microseconds < 0 ? -std::int64_t(microseconds) : microseconds) / 1000;
     const std::int64_t milliseconds = std::int64_t(seconds) * 1000 + (seconds < 0 ? -fraction : fraction);
-    return referenceDate().addMSecs(milliseconds);
+    return ReferenceDate::date().addMSecs(milliseconds);
 }
 
 std::expected<PlistValue, PlistError> fromNode(plist_t node, int depth)
@@ -515,7 +510,7 @@ std::expected<PlistPtr, PlistError> toNode(const PlistValue& value, int depth)
         const QDateTime& date = value.date()->value;
         if (!date.isValid())
             return std::unexpected(error(QStringLiteral("An invalid date cannot be written to a property list.")));
-        const std::int64_t milliseconds = referenceDate().msecsTo(date);
+        const std::int64_t milliseconds = ReferenceDate::date().msecsTo(date);
         const std::int64_t seconds = milliseconds / 1000; // the fraction keeps the sign of the whole
         if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
             return std::unexpected(error(QStringLiteral("The date %1 is outside the range a property list can hold.")

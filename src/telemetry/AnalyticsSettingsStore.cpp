@@ -1,71 +1,28 @@
 #include "telemetry/AnalyticsSettingsStore.h"
 
-#include "platform/UserDefaults.h"
-#include "telemetry/TelemetryLog.h"
+#include "platform/UUIDText.h"
 
 #include <QUuid>
 
 namespace quorvel {
-namespace {
-
-void logFailure(const UserDefaults::Written& written)
-{
-    if (!written)
-        qCWarning(telemetryLog).noquote() << written.error().message();
-}
-
-} // namespace
-
-bool isCanonicalUUIDText(const QString& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
-                return false;
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool AnalyticsSettingsStore::isEnabled() const
-{
-    const auto stored = m_defaults->boolean(enabledKey);
-    return stored && *stored && **stored;
-}
-
-bool AnalyticsSettingsStore::hasStoredChoice() const
-{
-    const auto stored = m_defaults->boolean(enabledKey);
-    return stored && stored->has_value();
-}
 
 std::optional<QString> AnalyticsSettingsStore::storedValidID() const
 {
-    const auto stored = m_defaults->string(installationIDKey);
-    if (!stored || !*stored || !isCanonicalUUIDText(**stored))
+    const std::optional<QString> stored = storedString(installationIDKey);
+    if (!stored || !isUUIDText(*stored))
         return std::nullopt;
-    return **stored;
-}
-
-void AnalyticsSettingsStore::store(const QString& id)
-{
-    logFailure(m_defaults->setString(installationIDKey, id));
+    return stored;
 }
 
 QString AnalyticsSettingsStore::enable()
 {
-    logFailure(m_defaults->setBoolean(enabledKey, true));
+    storeChoice(true);
     if (isEnabled()) {
         if (const std::optional<QString> existing = storedValidID())
             return *existing;
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    store(id);
+    storeString(installationIDKey, id);
     return id;
 }
 
@@ -74,7 +31,7 @@ std::optional<QString> AnalyticsSettingsStore::resetInstallationID()
     if (!isEnabled())
         return std::nullopt;
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    store(id);
+    storeString(installationIDKey, id);
     return id;
 }
 
@@ -88,13 +45,13 @@ std::optional<QString> AnalyticsSettingsStore::installationIDForSending() const
 
 void AnalyticsSettingsStore::disable()
 {
-    logFailure(m_defaults->setBoolean(enabledKey, false));
+    storeChoice(false);
     removeInstallationID();
 }
 
 void AnalyticsSettingsStore::removeInstallationID()
 {
-    logFailure(m_defaults->remove(installationIDKey));
+    remove(installationIDKey);
 }
 
 } // namespace quorvel

@@ -1,30 +1,21 @@
 #pragma once
 
+#include "telemetry/ConsentSettingsStore.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace quorvel {
 
-class UserDefaults;
-
-// A UUID in its canonical 36-character text, digits in either case.
-bool isCanonicalUUIDText(const QString& text);
-
 // The analytics consent and the random installation ID, in the user defaults.
-class AnalyticsSettingsStore {
+class AnalyticsSettingsStore : public ConsentSettingsStore {
 public:
     static inline const QString enabledKey = QStringLiteral("Quorvel.Analytics.enabled");
     static inline const QString installationIDKey = QStringLiteral("Quorvel.Analytics.installationID");
 
-    explicit AnalyticsSettingsStore(UserDefaults& defaults) : m_defaults(&defaults) { }
+    explicit AnalyticsSettingsStore(UserDefaults& defaults) : ConsentSettingsStore(defaults, enabledKey) { }
 
-    UserDefaults& defaults() const { return *m_defaults; }
-
-    // The key holds the Boolean true.
-    bool isEnabled() const;
-    // The key holds a Boolean of either value: the user has answered.
-    bool hasStoredChoice() const;
     // Stores true; keeps a valid stored ID as it is written, else stores a new lower-case one.
     // Returns the ID.
     QString enable();
@@ -39,9 +30,6 @@ public:
 
 private:
     std::optional<QString> storedValidID() const;
-    void store(const QString& id);
-
-    UserDefaults* m_defaults;
 };
 
 } // namespace quorvel

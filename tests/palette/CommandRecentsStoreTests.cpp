@@ -1,6 +1,7 @@
 #include "palette/CommandRecentsStore.h"
 
 #include "TestSupport.h"
+#include "platform/ReferenceDate.h"
 #include "platform/UserDefaults.h"
 
 #include <nlohmann/json.hpp>
@@ -19,7 +20,7 @@ protected:
     // 2001-01-01 00:01:40.5 UTC, then a second later at each call.
     double seconds = 100.5;
     CommandRecentsStore store{&defaults, [this] {
-                                  const QDateTime now = CommandRecentsStore::dateFromReferenceSeconds(seconds);
+                                  const QDateTime now = *ReferenceDate::dateFromSeconds(seconds);
                                   seconds += 1;
                                   return now;
                               }};

@@ -2,6 +2,7 @@
 
 #include "ScriptedTransport.h"
 
+#include "platform/UUIDText.h"
 #include "platform/UserDefaults.h"
 #include "telemetry/AnalyticsController.h"
 
@@ -96,7 +97,7 @@ TEST_F(AnalyticsControllerTest, turningOnStoresAnIDAndSendsOneSessionEvent)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(storedConsent(), true);
     ASSERT_TRUE(storedID().has_value());
-    EXPECT_TRUE(isCanonicalUUIDText(*storedID()));
+    EXPECT_TRUE(isUUIDText(*storedID()));
     EXPECT_EQ(*storedID(), storedID()->toLower());
     ASSERT_EQ(transport->sent.size(), 1u);
     EXPECT_EQ(transport->sent[0].url, configuration.eventURL);

@@ -1,6 +1,7 @@
 // Usage analytics' plain values: tools, version data, the two JSON documents, the endpoint, the
 // stored consent and ID, the system version and the privacy links.
 
+#include "platform/UUIDText.h"
 #include "platform/UserDefaults.h"
 #include "telemetry/AnalyticsAppInfo.h"
 #include "telemetry/AnalyticsConfiguration.h"
@@ -187,7 +188,7 @@ TEST_F(AnalyticsSettingsStoreTest, enablingKeepsAValidIDAsWrittenAndReplacesAnIn
         defaults.setString(AnalyticsSettingsStore::installationIDKey, invalid);
         EXPECT_EQ(store.installationIDForSending(), std::nullopt);
         const QString made = store.enable();
-        EXPECT_TRUE(isCanonicalUUIDText(made));
+        EXPECT_TRUE(isUUIDText(made));
         EXPECT_EQ(made, made.toLower());
         EXPECT_EQ(**defaults.string(AnalyticsSettingsStore::installationIDKey), made);
     }

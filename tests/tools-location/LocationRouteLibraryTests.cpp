@@ -74,7 +74,7 @@ TEST_F(RouteLibrary, RecordsRoutesWithTheirPointsInAPrivateFolder)
     EXPECT_EQ(recorded->speedMetersPerSecond, 12.5);
     EXPECT_EQ(library.recents(), QList<LocationRouteRecent>({*recorded}));
     EXPECT_EQ(files(), QStringList({fileOf(*recorded)}));
-    EXPECT_EQ(fileOf(*recorded), QString::fromStdString(LocationJSON::uuidText(recorded->id)) + ".json");
+    EXPECT_EQ(fileOf(*recorded), uuidText(recorded->id) + ".json");
     EXPECT_EQ(modeOf(library.directory()) & 0777, 0700u);
     EXPECT_EQ(modeOf(dir.filePath("support/Quorvel")) & 0777, 0700u) << "missing parents are private too";
     EXPECT_EQ(
@@ -167,7 +167,7 @@ TEST_F(RouteLibrary, ABadListReadsEmptyAndIsSetAsideByTheNextRecording)
     defaults.setData(LocationRouteLibrary::key, badBytes);
     EXPECT_TRUE(library.recents().isEmpty()) << "an id that is no UUID spoils the list";
 
-    list[0]["id"] = LocationJSON::uuidText(good->id);
+    list[0]["id"] = uuidText(good->id).toStdString();
     list[0].erase("signature");
     defaults.setData(LocationRouteLibrary::key, QByteArray::fromStdString(list.dump()));
     EXPECT_TRUE(library.recents().isEmpty()) << "a missing key spoils the list";

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "tools/quick-input/QuickInputProfile.h"
-#include "tools/quick-input/UUIDText.h"
+#include "platform/UUIDText.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

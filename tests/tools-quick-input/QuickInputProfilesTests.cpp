@@ -3,7 +3,7 @@
 
 #include "QuickInputTestSupport.h"
 
-#include "tools/quick-input/UUIDText.h"
+#include "platform/UUIDText.h"
 
 
 #include <gtest/gtest.h>

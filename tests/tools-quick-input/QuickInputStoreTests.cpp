@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "tools/quick-input/QuickInputStore.h"
-#include "tools/quick-input/UUIDText.h"
+#include "platform/UUIDText.h"
 
 #include "platform/UserDefaults.h"
 

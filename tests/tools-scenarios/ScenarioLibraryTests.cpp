@@ -205,6 +205,17 @@ TEST_F(ScenarioLibraryFile, FailedWriteLeavesEntriesAndTheOldFile)
     EXPECT_EQ(readFile(path), before);
 }
 
+TEST_F(ScenarioLibraryFile, AnItemNestedTooDeeplyIsBackedUpWithoutOverflowingTheStack)
+{
+    const int depth = 100000;
+    const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+    storeItems(item(idA, "Kept") + R"(,{"id":")" + idB + R"(","schemaVersion":2,"deep":)" + nested + "}");
+    ScenarioLibrary library(path);
+    EXPECT_TRUE(library.entries().isEmpty());
+    EXPECT_EQ(library.loadProblem(), ScenarioLibrary::LoadProblem::none);
+    EXPECT_EQ(backups().size(), 1);
+}
+
 TEST_F(ScenarioLibraryFile, AFolderInTheFilesPlaceRefusesEverySave)
 {
     QDir().mkpath(path);

@@ -1,3 +1,4 @@
+#include "platform/ReferenceDate.h"
 #include "tools/workspaces/WorkspaceCoding.h"
 #include "tools/workspaces/WorkspaceStore.h"
 
@@ -156,6 +157,21 @@ TEST_F(WorkspaceStoreTest, KeepsUnreadableItemsHiddenAndWritesThemBackUnchanged)
     EXPECT_EQ(readBack()["workspaces"].size(), 3u);
 }
 
+TEST_F(WorkspaceStoreTest, AnItemNestedTooDeeplyIsBackedUpWithoutOverflowingTheStack)
+{
+    const int depth = 100000;
+    const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+    json deep = item(idB, "Deep", 2);
+    deep["deep"] = "NESTED";
+    std::string text = json{{"schemaVersion", 1}, {"workspaces", {item(idA, "Kept"), deep}}}.dump();
+    text.replace(text.find("\"NESTED\""), 8, nested);
+    writeFile(path, QByteArray::fromStdString(text));
+    const WorkspaceStore store = load();
+    EXPECT_TRUE(store.entries().isEmpty());
+    EXPECT_EQ(store.loadProblem(), WorkspaceStore::LoadProblem::none);
+    EXPECT_EQ(backups, 1);
+}
+
 TEST_F(WorkspaceStoreTest, ActiveIDMustNameAKeptEntry)
 {
     write(json{{"workspaces", json::array({item(idA, "A"), item(idB, "B", 2)})},
@@ -176,7 +192,7 @@ TEST_F(WorkspaceStoreTest, MarkOpenedDuplicateAndDelete)
     ASSERT_TRUE(store.markOpened(uuid(idA)));
     EXPECT_EQ(store.activeWorkspaceID(), uuid(idA));
     EXPECT_EQ(store.workspace(uuid(idA))->lastOpenedAt, now);
-    EXPECT_EQ(WorkspaceCoding::referenceSeconds(store.workspace(uuid(idA))->updatedAt), 700000000.5);
+    EXPECT_EQ(ReferenceDate::secondsSince(store.workspace(uuid(idA))->updatedAt), 700000000.5);
     EXPECT_EQ(readBack()["activeWorkspaceID"], idA.toStdString());
 
     const auto first = store.duplicate(uuid(idA));

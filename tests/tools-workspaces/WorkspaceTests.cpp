@@ -1,4 +1,7 @@
+#include "platform/ReferenceDate.h"
 #include "tools/workspaces/Workspace.h"
+
+#include "platform/UUIDText.h"
 #include "tools/workspaces/WorkspaceCoding.h"
 
 #include "../support/TestSupport.h"
@@ -44,7 +47,7 @@ TEST(Workspace, NewDraftEncodesWithExactlyTheRequiredMembers)
     EXPECT_EQ(item["name"], "");
     EXPECT_EQ(item["simulatorPreference"], json::object());
     EXPECT_EQ(item["quickActionRawValues"], json::array());
-    EXPECT_EQ(item["id"].get<std::string>(), WorkspaceCoding::uuidText(draft.id).toStdString());
+    EXPECT_EQ(item["id"].get<std::string>(), uuidText(draft.id).toStdString());
 }
 
 TEST(Workspace, FullItemSurvivesARoundTrip)
@@ -69,7 +72,7 @@ TEST(Workspace, FullItemSurvivesARoundTrip)
         .dashboardTools = {EdgeTool::console, EdgeTool::apps},
     });
     const json item = WorkspaceCoding::encode(workspace);
-    EXPECT_EQ(item["createdAt"], WorkspaceCoding::referenceSeconds(created));
+    EXPECT_EQ(item["createdAt"], ReferenceDate::secondsSince(created));
     EXPECT_EQ(item["appearancePreferenceRawValue"], "dark");
     EXPECT_EQ(item["dashboardToolRawValues"], (json{"console", "apps"}));
     EXPECT_EQ(WorkspaceCoding::decode(json::parse(item.dump())), workspace);
@@ -142,7 +145,7 @@ TEST(Workspace, AbsentOptionalsReadAbsentAndExtraMembersAreNotKept)
     EXPECT_FALSE(workspace->notes);
     EXPECT_FALSE(workspace->lastOpenedAt);
     EXPECT_FALSE(WorkspaceCoding::encode(*workspace).contains("comesFromANewerVersion"));
-    EXPECT_EQ(WorkspaceCoding::referenceSeconds(workspace->createdAt), 700000000.25);
+    EXPECT_EQ(ReferenceDate::secondsSince(workspace->createdAt), 700000000.25);
 }
 
 TEST(Workspace, DashboardToolsNormaliseAndKeepUnknownIdsAfterTheKnownOnes)

@@ -1,7 +1,8 @@
 #include "tools/apps/AppsViewModel.h"
 
+#include "platform/MacPasteboardAccessing.h"
+
 #include "platform/FileManagerReveal.h"
-#include "tools/apps/GeneralPasteboard.h"
 
 #include "platform/Observed.h"
 #include "simulator/CodePointOrder.h"
@@ -91,7 +92,7 @@ AppsViewModel::AppsViewModel(SharedTargetSelection& selection, SimulatorAppServi
     if (!m_callbacks.reveal)
         m_callbacks.reveal = &revealInFileManager;
     if (!m_callbacks.copy)
-        m_callbacks.copy = &copyStringToGeneralPasteboard;
+        m_callbacks.copy = [](const QString& text) { return GeneralMacPasteboard().writeString(text); };
 }
 
 AppsViewModel::~AppsViewModel()

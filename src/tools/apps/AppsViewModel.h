@@ -41,8 +41,8 @@ public:
         std::function<void()> onAppsChanged{};
         // Shows a container in the file manager; revealInFileManager when absent.
         std::function<void(const QString& path)> reveal{};
-        // Puts a text on the desktop clipboard, answering whether it did;
-        // copyStringToGeneralPasteboard when absent.
+        // Puts a text on the desktop clipboard, answering whether it did; the general pasteboard
+        // when absent.
         std::function<bool(const QString& text)> copy{};
     };
 

@@ -2,9 +2,9 @@
 
 #include "tools/deep-links/CanonicalText.h"
 #include "tools/deep-links/DeepLinksLog.h"
-#include "tools/deep-links/StoredURLList.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/SettingsListStore.h"
+#include "platform/UUIDText.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -14,32 +14,30 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Every record must decode, or the list does not.
-std::optional<QList<DeepLinkFavorite>> decodeFavorites(const UserDefaults& defaults)
+std::optional<DeepLinkFavorite> decodeFavorite(const Json& record)
 {
-    const std::optional<Json> array = StoredURLList::readArray(defaults, DeepLinkFavoriteStore::key());
-    if (!array)
+    const auto idText = record.is_object() ? record.find("id") : record.end();
+    if (idText == record.end() || !idText->is_string())
         return std::nullopt;
-    QList<DeepLinkFavorite> favorites;
-    for (const Json& record : *array) {
-        if (!record.is_object())
+    const std::optional<QUuid> id = parseUUIDText(idText->get_ref<const std::string&>());
+    const std::optional<QString> urlString = JSONMember::string(record, "urlString");
+    if (!id || !urlString)
+        return std::nullopt;
+    std::optional<QString> label;
+    if (const auto stored = record.find("label"); stored != record.end() && !stored->is_null()) {
+        label = JSONMember::string(record, "label");
+        if (!label)
             return std::nullopt;
-        const auto idText = record.find("id");
-        if (idText == record.end() || !idText->is_string())
-            return std::nullopt;
-        const std::optional<QUuid> id = StoredURLList::parseUUID(idText->get_ref<const std::string&>());
-        const std::optional<QString> urlString = StoredURLList::stringMember(record, "urlString");
-        if (!id || !urlString)
-            return std::nullopt;
-        std::optional<QString> label;
-        if (const auto stored = record.find("label"); stored != record.end() && !stored->is_null()) {
-            label = StoredURLList::stringMember(record, "label");
-            if (!label)
-                return std::nullopt;
-        }
-        favorites.append(DeepLinkFavorite{*id, *urlString, label});
     }
-    return favorites;
+    return DeepLinkFavorite{*id, *urlString, label};
+}
+
+// One bad record must never silently erase the user's list: it is kept aside before a save.
+SettingsListStore<QList<DeepLinkFavorite>> favoriteList(UserDefaults* defaults)
+{
+    return {defaults, DeepLinkFavoriteStore::key(),
+            [](const Json& document) { return decodeJSONArray<DeepLinkFavorite>(document, &decodeFavorite); },
+            UnreadableSetting::keptBeforeWrite, &deepLinksLog};
 }
 
 bool hasURL(const QList<DeepLinkFavorite>& favorites, const QString& urlString)
@@ -53,7 +51,7 @@ bool hasURL(const QList<DeepLinkFavorite>& favorites, const QString& urlString)
 
 QList<DeepLinkFavorite> DeepLinkFavoriteStore::load() const
 {
-    return decodeFavorites(*m_defaults).value_or(QList<DeepLinkFavorite>());
+    return favoriteList(m_defaults).load().value_or(QList<DeepLinkFavorite>());
 }
 
 void DeepLinkFavoriteStore::save(const QList<DeepLinkFavorite>& favorites) const
@@ -61,24 +59,13 @@ void DeepLinkFavoriteStore::save(const QList<DeepLinkFavorite>& favorites) const
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const DeepLinkFavorite& favorite : favorites) {
         nlohmann::ordered_json record;
-        record["id"] = StoredURLList::uuidText(favorite.id).toStdString();
+        record["id"] = uuidText(favorite.id).toStdString();
         record["urlString"] = favorite.urlString.toStdString();
         if (favorite.label)
             record["label"] = favorite.label->toStdString();
         list.push_back(std::move(record));
     }
-    const QByteArray bytes = StoredURLList::encode(list);
-    keepUnreadableValue();
-    StoredURLList::write(*m_defaults, key(), bytes);
-}
-
-void DeepLinkFavoriteStore::keepUnreadableValue() const
-{
-    const std::optional<PlistValue> stored = m_defaults->object(key());
-    if (!stored || decodeFavorites(*m_defaults) || m_defaults->contains(unreadableKey()))
-        return;
-    if (const auto written = m_defaults->setObject(unreadableKey(), *stored); !written)
-        qCWarning(deepLinksLog).noquote() << unreadableKey() << written.error().message();
+    favoriteList(m_defaults).save(list);
 }
 
 bool DeepLinkFavoriteStore::add(const QString& urlString, const std::optional<QString>& label) const

@@ -50,8 +50,6 @@ public:
     static std::optional<QString> cleanedLabel(const std::optional<QString>& label);
 
 private:
-    void keepUnreadableValue() const;
-
     UserDefaults* m_defaults;
 };
 

@@ -1,11 +1,12 @@
 #include "tools/deep-links/DeepLinkHistoryStore.h"
 
 #include "tools/deep-links/CanonicalText.h"
-#include "tools/deep-links/StoredURLList.h"
+#include "tools/deep-links/DeepLinksLog.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/ReferenceDate.h"
+#include "platform/SettingsListStore.h"
+#include "platform/UUIDText.h"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace quorvel {
@@ -13,30 +14,25 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Every record must decode, or the list does not.
-std::optional<QList<DeepLinkHistoryEntry>> decodeHistory(const UserDefaults& defaults)
+std::optional<DeepLinkHistoryEntry> decodeHistoryEntry(const Json& record)
 {
-    const std::optional<Json> array = StoredURLList::readArray(defaults, DeepLinkHistoryStore::key());
-    if (!array)
+    const auto idText = record.is_object() ? record.find("id") : record.end();
+    if (idText == record.end() || !idText->is_string())
         return std::nullopt;
-    QList<DeepLinkHistoryEntry> entries;
-    for (const Json& record : *array) {
-        if (!record.is_object())
-            return std::nullopt;
-        const auto idText = record.find("id");
-        if (idText == record.end() || !idText->is_string())
-            return std::nullopt;
-        const std::optional<QUuid> id = StoredURLList::parseUUID(idText->get_ref<const std::string&>());
-        const std::optional<QString> urlString = StoredURLList::stringMember(record, "urlString");
-        const auto openedAt = record.find("openedAt");
-        if (!id || !urlString || openedAt == record.end() || !openedAt->is_number())
-            return std::nullopt;
-        const double seconds = openedAt->get<double>();
-        if (!std::isfinite(seconds))
-            return std::nullopt;
-        entries.append(DeepLinkHistoryEntry{*id, *urlString, StoredURLList::dateFromReferenceSeconds(seconds)});
-    }
-    return entries;
+    const std::optional<QUuid> id = parseUUIDText(idText->get_ref<const std::string&>());
+    const std::optional<QString> urlString = JSONMember::string(record, "urlString");
+    const std::optional<double> seconds = JSONMember::number(record, "openedAt");
+    const std::optional<QDateTime> openedAt = seconds ? ReferenceDate::dateFromSeconds(*seconds) : std::nullopt;
+    if (!id || !urlString || !openedAt)
+        return std::nullopt;
+    return DeepLinkHistoryEntry{*id, *urlString, *openedAt};
+}
+
+SettingsListStore<QList<DeepLinkHistoryEntry>> historyList(UserDefaults* defaults)
+{
+    return {defaults, DeepLinkHistoryStore::key(),
+            [](const Json& document) { return decodeJSONArray<DeepLinkHistoryEntry>(document, &decodeHistoryEntry); },
+            UnreadableSetting::replacedByNextWrite, &deepLinksLog};
 }
 
 } // namespace
@@ -47,7 +43,7 @@ DeepLinkHistoryStore::DeepLinkHistoryStore(UserDefaults* defaults, Clock now)
 
 QList<DeepLinkHistoryEntry> DeepLinkHistoryStore::load() const
 {
-    return decodeHistory(*m_defaults).value_or(QList<DeepLinkHistoryEntry>());
+    return historyList(m_defaults).load().value_or(QList<DeepLinkHistoryEntry>());
 }
 
 void DeepLinkHistoryStore::save(const QList<DeepLinkHistoryEntry>& entries) const
@@ -55,12 +51,12 @@ void DeepLinkHistoryStore::save(const QList<DeepLinkHistoryEntry>& entries) cons
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const DeepLinkHistoryEntry& entry : entries) {
         nlohmann::ordered_json record;
-        record["id"] = StoredURLList::uuidText(entry.id).toStdString();
+        record["id"] = uuidText(entry.id).toStdString();
         record["urlString"] = entry.urlString.toStdString();
-        record["openedAt"] = StoredURLList::secondsSinceReferenceDate(entry.openedAt);
+        record["openedAt"] = ReferenceDate::secondsSince(entry.openedAt);
         list.push_back(std::move(record));
     }
-    StoredURLList::write(*m_defaults, key(), StoredURLList::encode(list));
+    historyList(m_defaults).save(list);
 }
 
 void DeepLinkHistoryStore::record(const QString& urlString) const

@@ -1,6 +1,6 @@
 #include "tools/deep-links/FavoriteSheetTarget.h"
 
-#include "tools/deep-links/StoredURLList.h"
+#include "platform/UUIDText.h"
 
 namespace quorvel {
 
@@ -8,7 +8,7 @@ QString FavoriteSheetTarget::id() const
 {
     if (const auto* add = as<Add>())
         return QStringLiteral("add-") + add->urlString;
-    return QStringLiteral("edit-") + StoredURLList::uuidText(as<Edit>()->favorite.id);
+    return QStringLiteral("edit-") + uuidText(as<Edit>()->favorite.id);
 }
 
 } // namespace quorvel

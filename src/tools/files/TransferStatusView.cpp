@@ -1,5 +1,7 @@
 #include "tools/files/TransferStatusView.h"
 
+#include "platform/MacPasteboardAccessing.h"
+
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/files/PanelPieces.h"
 
@@ -8,7 +10,6 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -52,9 +53,7 @@ void TransferStatusView::revealInFileManager(const QString& path)
 
 void TransferStatusView::copyToClipboard(const QString& text)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(text);
+    GeneralMacPasteboard().writeString(text);
 }
 
 void TransferStatusView::render()

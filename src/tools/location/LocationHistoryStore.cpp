@@ -1,14 +1,16 @@
 #include "tools/location/LocationHistoryStore.h"
 
+#include "platform/ReferenceDate.h"
+
 #include <nlohmann/json.hpp>
 
 namespace quorvel {
 
 nlohmann::json LocationHistoryEntry::toJSON() const
 {
-    return nlohmann::json{{"id", LocationJSON::uuidText(id)},
+    return nlohmann::json{{"id", uuidText(id).toStdString()},
                           {"coordinate", location.toJSON()},
-                          {"setAt", LocationJSON::secondsSinceReferenceDate(setAt)}};
+                          {"setAt", ReferenceDate::secondsSince(setAt)}};
 }
 
 std::optional<LocationHistoryEntry> LocationHistoryEntry::fromJSON(const nlohmann::json& object)
@@ -19,7 +21,7 @@ std::optional<LocationHistoryEntry> LocationHistoryEntry::fromJSON(const nlohman
     if (!id || !coordinate || !setAt)
         return std::nullopt;
     const auto location = SimulatedLocation::fromJSON(*coordinate);
-    const std::optional<QDateTime> date = LocationJSON::dateFromReferenceSeconds(*setAt);
+    const std::optional<QDateTime> date = ReferenceDate::dateFromSeconds(*setAt);
     if (!location || !date)
         return std::nullopt;
     return LocationHistoryEntry{*id, *location, *date};

@@ -13,62 +13,23 @@
 
 namespace quorvel {
 
-std::optional<QByteArray> LocationPersistence::storedData() const
+SettingsJSONSlot::Log LocationPersistence::logCategory()
 {
-    const auto read = m_defaults->data(m_key);
-    if (!read || !*read)
-        return std::nullopt;
-    return **read;
+    return &locationLog;
 }
 
-bool LocationPersistence::hasStoredValue() const
+std::expected<void, LocationSimulationError> LocationPersistence::stored(const UserDefaults::Written& written,
+                                                                         const QByteArray& bytes) const
 {
-    return m_defaults->contains(m_key);
-}
-
-std::optional<nlohmann::json> LocationPersistence::parse(const QByteArray& data)
-{
-    nlohmann::json document = nlohmann::json::parse(std::string_view(data.constData(), std::size_t(data.size())),
-                                                    nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded())
-        return std::nullopt;
-    return document;
-}
-
-void LocationPersistence::keepUnreadableValue() const
-{
-    const QString copyKey = unreadableKey();
-    if (m_defaults->contains(copyKey))
-        return;
-    const std::optional<PlistValue> value = m_defaults->object(m_key);
-    if (!value)
-        return;
-    if (!m_defaults->setObject(copyKey, *value) && !m_defaults->contains(copyKey))
-        qCWarning(locationLog) << "The unreadable value of" << m_key << "could not be set aside.";
-}
-
-std::expected<void, LocationSimulationError> LocationPersistence::store(const nlohmann::json& document) const
-{
-    std::string text;
-    try {
-        text = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-    } catch (const nlohmann::json::exception&) {
-        return std::unexpected(LocationSimulationError::Code::persistenceFailed);
-    }
-    const QByteArray bytes(text.data(), qsizetype(text.size()));
-    if (m_defaults->setData(m_key, bytes))
+    if (written)
         return {};
     // The settings keep a value they could not write to disk and write it with the next change
     // (that failure is logged where it happens); only a value they refused is lost.
-    if (storedData() == bytes)
+    const auto held = m_defaults->data(m_key);
+    if (held && *held && **held == bytes)
         return {};
     qCWarning(locationLog) << "The settings refused the value of" << m_key;
     return std::unexpected(LocationSimulationError::Code::persistenceFailed);
-}
-
-void LocationPersistence::remove() const
-{
-    m_defaults->remove(m_key);
 }
 
 namespace LocationJSON {
@@ -114,31 +75,14 @@ std::optional<std::int64_t> integer(const nlohmann::json& object, const char* ke
 std::optional<QUuid> uuid(const nlohmann::json& object, const char* key)
 {
     const std::optional<QString> text = string(object, key);
-    if (!text || !isUUIDText(*text))
+    if (!text)
         return std::nullopt;
-    return QUuid::fromString(*text);
-}
-
-std::string uuidText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper().toStdString();
+    return parseUUIDText(*text);
 }
 
 std::string utf8(const QString& text)
 {
     return text.toStdString();
-}
-
-namespace {
-
-// 2001-01-01T00:00:00Z in milliseconds since 1970.
-constexpr qint64 referenceDateMSecs = 978307200000;
-
-} // namespace
-
-double secondsSinceReferenceDate(const QDateTime& date)
-{
-    return double(date.toMSecsSinceEpoch() - referenceDateMSecs) / 1000.0;
 }
 
 std::optional<QDateTime> dateFromUnixSeconds(double seconds)
@@ -147,11 +91,6 @@ std::optional<QDateTime> dateFromUnixSeconds(double seconds)
     if (!std::isfinite(seconds) || std::abs(seconds) > 1e13)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0), Qt::UTC);
-}
-
-std::optional<QDateTime> dateFromReferenceSeconds(double seconds)
-{
-    return dateFromUnixSeconds(seconds + double(referenceDateMSecs) / 1000.0);
 }
 
 } // namespace LocationJSON

@@ -2,6 +2,8 @@
 
 #include "tools/location/LocationSimulationError.h"
 
+#include "platform/SettingsListStore.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -15,10 +17,9 @@
 
 namespace quorvel {
 
-class UserDefaults;
-
-// One JSON list stored as a data value under one user-defaults key. A record type provides
-// `nlohmann::json toJSON() const` and `static std::optional<Record> fromJSON(const nlohmann::json&)`.
+// One JSON list stored as a data value under one user-defaults key, kept by the platform's
+// settings list store. A record type provides `nlohmann::json toJSON() const` and
+// `static std::optional<Record> fromJSON(const nlohmann::json&)`.
 //
 // An absent value, a value that is not data, or data that does not decode as the list (one bad
 // record spoils it all) reads as the empty list. Such an unreadable value is copied once, as it
@@ -34,58 +35,38 @@ public:
     template <typename Record>
     QList<Record> loadList() const
     {
-        return decodeList<Record>(storedData()).value_or(QList<Record>());
+        return list<Record>().load().value_or(QList<Record>());
     }
 
-    // Fails with persistenceFailed when the list cannot be encoded or stored.
+    // Fails with persistenceFailed when the list cannot be stored.
     template <typename Record>
     std::expected<void, LocationSimulationError> saveList(const QList<Record>& records) const
     {
-        if (hasStoredValue() && !decodeList<Record>(storedData()))
-            keepUnreadableValue();
         nlohmann::json array = nlohmann::json::array();
         for (const Record& record : records)
             array.push_back(record.toJSON());
-        return store(array);
+        const QByteArray bytes = SettingsJSONSlot::encode(array);
+        return stored(list<Record>().saveBytes(bytes), bytes);
     }
 
     // Forgets the stored list; an unreadable value is set aside first, as by a save.
     template <typename Record>
     void removeList() const
     {
-        if (hasStoredValue() && !decodeList<Record>(storedData()))
-            keepUnreadableValue();
-        remove();
-    }
-
-    // The stored data value; nothing when absent or of another type.
-    std::optional<QByteArray> storedData() const;
-
-    template <typename Record>
-    static std::optional<QList<Record>> decodeList(const std::optional<QByteArray>& data)
-    {
-        if (!data)
-            return std::nullopt;
-        const std::optional<nlohmann::json> document = parse(*data);
-        if (!document || !document->is_array())
-            return std::nullopt;
-        QList<Record> records;
-        records.reserve(qsizetype(document->size()));
-        for (const nlohmann::json& element : *document) {
-            std::optional<Record> record = Record::fromJSON(element);
-            if (!record)
-                return std::nullopt;
-            records.append(std::move(*record));
-        }
-        return records;
+        list<Record>().remove();
     }
 
 private:
-    static std::optional<nlohmann::json> parse(const QByteArray& data);
-    bool hasStoredValue() const;
-    void remove() const;
-    void keepUnreadableValue() const;
-    std::expected<void, LocationSimulationError> store(const nlohmann::json& document) const;
+    template <typename Record>
+    SettingsListStore<QList<Record>> list() const
+    {
+        return {m_defaults, m_key,
+                [](const nlohmann::json& document) { return decodeJSONArray<Record>(document, &Record::fromJSON); },
+                UnreadableSetting::keptBeforeWrite, logCategory()};
+    }
+    static SettingsJSONSlot::Log logCategory();
+    std::expected<void, LocationSimulationError> stored(const UserDefaults::Written& written,
+                                                        const QByteArray& bytes) const;
 
     UserDefaults* m_defaults;
     QString m_key;
@@ -101,15 +82,10 @@ std::optional<double> number(const nlohmann::json& object, const char* key);
 std::optional<std::int64_t> integer(const nlohmann::json& object, const char* key);
 // A UUID text of exactly 8-4-4-4-12 hexadecimal digits.
 std::optional<QUuid> uuid(const nlohmann::json& object, const char* key);
-// The 36-character upper-case text the stores write.
-std::string uuidText(const QUuid& id);
 std::string utf8(const QString& text);
 
-// Dates in the lists are seconds since 2001-01-01T00:00:00Z, with their fraction.
-double secondsSinceReferenceDate(const QDateTime& date);
-// Nothing for a number that is no date (not finite, or beyond the years a date can hold).
-std::optional<QDateTime> dateFromReferenceSeconds(double seconds);
-// The same for seconds since 1970.
+// Nothing for a number of seconds since 1970 that is no date (not finite, or beyond the years a
+// date can hold).
 std::optional<QDateTime> dateFromUnixSeconds(double seconds);
 
 } // namespace LocationJSON

@@ -7,7 +7,7 @@ namespace quorvel {
 nlohmann::json LocationPreset::toJSON() const
 {
     return nlohmann::json{
-        {"id", LocationJSON::uuidText(id)}, {"label", LocationJSON::utf8(label)}, {"coordinate", location.toJSON()}};
+        {"id", uuidText(id).toStdString()}, {"label", LocationJSON::utf8(label)}, {"coordinate", location.toJSON()}};
 }
 
 std::optional<LocationPreset> LocationPreset::fromJSON(const nlohmann::json& object)

@@ -1,5 +1,7 @@
 #include "tools/location/LocationRouteLibrary.h"
 
+#include "platform/ReferenceDate.h"
+
 #include "tools/location/LocationLog.h"
 
 #include "platform/FileHelpers.h"
@@ -39,14 +41,14 @@ nlohmann::json optionalNumber(const std::optional<double>& value)
 
 nlohmann::json LocationRouteRecent::toJSON() const
 {
-    return nlohmann::json{{"id", LocationJSON::uuidText(id)},
+    return nlohmann::json{{"id", uuidText(id).toStdString()},
                           {"name", LocationJSON::utf8(name)},
                           {"sourceFilename", LocationJSON::utf8(sourceFilename)},
                           {"pointCount", pointCount},
                           {"segmentCount", segmentCount},
                           {"distanceMeters", distanceMeters},
                           {"speedMetersPerSecond", speedMetersPerSecond},
-                          {"startedAt", LocationJSON::secondsSinceReferenceDate(startedAt)},
+                          {"startedAt", ReferenceDate::secondsSince(startedAt)},
                           {"signature", LocationJSON::utf8(signature)}};
 }
 
@@ -64,7 +66,7 @@ std::optional<LocationRouteRecent> LocationRouteRecent::fromJSON(const nlohmann:
     if (!id || !name || !sourceFilename || !pointCount || !segmentCount || !distance || !speed || !startedAt
         || !signature)
         return std::nullopt;
-    const auto date = LocationJSON::dateFromReferenceSeconds(*startedAt);
+    const auto date = ReferenceDate::dateFromSeconds(*startedAt);
     if (!date)
         return std::nullopt;
     return LocationRouteRecent{*id,       *name,  *sourceFilename, *pointCount, *segmentCount,
@@ -118,7 +120,7 @@ LocationRouteLibrary::LocationRouteLibrary(LocationPersistence storage, QString 
 QString LocationRouteLibrary::routeFilePath(const QUuid& id) const
 {
     // The name comes from a UUID only, so it never leaves the folder.
-    return m_directory + QLatin1Char('/') + QString::fromStdString(LocationJSON::uuidText(id))
+    return m_directory + QLatin1Char('/') + uuidText(id)
         + QStringLiteral(".json");
 }
 

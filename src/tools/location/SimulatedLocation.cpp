@@ -83,11 +83,4 @@ QString plainDecimalString(double value)
     return QString::fromLatin1(buffer.data(), qsizetype(end - buffer.data()));
 }
 
-bool isUUIDText(const QString& text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
-    return pattern.match(text).hasMatch();
-}
-
 } // namespace quorvel

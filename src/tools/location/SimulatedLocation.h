@@ -2,6 +2,8 @@
 
 #include "tools/location/LocationSimulationError.h"
 
+#include "platform/UUIDText.h"
+
 #include <QString>
 
 #include <nlohmann/json_fwd.hpp>
@@ -46,8 +48,5 @@ std::expected<double, LocationSimulationError> parseCoordinateText(const QString
 // Plain decimal text without exponent from the shortest digits that read back as the same
 // value: 100 for 100.0, 0.0000001 for 1e-7, 0 for either zero.
 QString plainDecimalString(double value);
-
-// A UUID in its text form: 32 hexadecimal digits of either case in groups of 8-4-4-4-12.
-bool isUUIDText(const QString& text);
 
 } // namespace quorvel

@@ -1,6 +1,6 @@
 #include "tools/quick-input/QuickInputField.h"
 
-#include "tools/quick-input/UUIDText.h"
+#include "platform/UUIDText.h"
 
 #include <nlohmann/json.hpp>
 

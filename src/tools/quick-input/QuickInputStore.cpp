@@ -1,7 +1,8 @@
 #include "tools/quick-input/QuickInputStore.h"
 
 #include "tools/quick-input/QuickInputLog.h"
-#include "tools/quick-input/UUIDText.h"
+#include "platform/SettingsListStore.h"
+#include "platform/UUIDText.h"
 
 #include <QSet>
 #include <nlohmann/json.hpp>
@@ -19,22 +20,30 @@ QByteArray QuickInputStore::encode(const QList<QuickInputProfile>& profiles,
     document["profiles"] = std::move(list);
     if (selectedProfileID)
         document["selectedProfileID"] = uuidText(*selectedProfileID).toStdString();
-    const std::string text = document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    return QByteArray(text.data(), qsizetype(text.size()));
+    return SettingsJSONSlot::encode(document);
 }
 
-std::optional<QuickInputStore::Loaded> QuickInputStore::decode(const QByteArray& bytes)
+namespace {
+
+std::optional<QuickInputStore::Loaded> decodeDocument(const nlohmann::json& document);
+
+// Set aside as soon as it is found unreadable, so that the next save cannot lose it.
+SettingsListStore<QuickInputStore::Loaded> profileDocument(UserDefaults* defaults)
 {
-    const nlohmann::json document =
-        nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded() || !document.is_object())
+    return {defaults, QuickInputStore::key, &decodeDocument, UnreadableSetting::keptWhenRead, &quickInputLog};
+}
+
+std::optional<QuickInputStore::Loaded> decodeDocument(const nlohmann::json& document)
+{
+    using Loaded = QuickInputStore::Loaded;
+    if (!document.is_object())
         return std::nullopt;
     const auto version = document.find("schemaVersion");
     const auto profiles = document.find("profiles");
     if (version == document.end() || !version->is_number_integer() || profiles == document.end()
         || !profiles->is_array())
         return std::nullopt;
-    if (version->get<std::int64_t>() != schemaVersion)
+    if (version->get<std::int64_t>() != QuickInputStore::schemaVersion)
         return std::nullopt;
 
     Loaded loaded;
@@ -62,16 +71,20 @@ std::optional<QuickInputStore::Loaded> QuickInputStore::decode(const QByteArray&
     return loaded;
 }
 
+} // namespace
+
+std::optional<QuickInputStore::Loaded> QuickInputStore::decode(const QByteArray& bytes)
+{
+    return profileDocument(nullptr).decode(bytes);
+}
+
 QuickInputStore::Loaded QuickInputStore::load() const
 {
-    const std::optional<PlistValue> stored = m_defaults->object(key);
-    if (!stored)
-        return {};
-    const QByteArray* bytes = stored->data();
-    std::optional<Loaded> loaded = bytes ? decode(*bytes) : std::nullopt;
+    const auto document = profileDocument(m_defaults);
+    std::optional<Loaded> loaded = document.load();
     if (!loaded) {
-        qCWarning(quickInputLog).noquote() << "The stored Quick Input profiles cannot be read; they are set aside.";
-        setAsideUnreadable(*stored);
+        if (document.hasStoredValue())
+            qCWarning(quickInputLog).noquote() << "The stored Quick Input profiles cannot be read; they are set aside.";
         return {};
     }
     return std::move(*loaded);
@@ -80,18 +93,7 @@ QuickInputStore::Loaded QuickInputStore::load() const
 std::expected<void, UserDefaults::WriteError> QuickInputStore::save(const QList<QuickInputProfile>& profiles,
                                                                      const std::optional<QUuid>& selectedProfileID) const
 {
-    const auto written = m_defaults->setData(key, encode(profiles, selectedProfileID));
-    if (!written)
-        qCWarning(quickInputLog).noquote() << key << written.error().message();
-    return written;
-}
-
-void QuickInputStore::setAsideUnreadable(const PlistValue& stored) const
-{
-    if (m_defaults->contains(unreadableKey))
-        return;
-    if (const auto written = m_defaults->setObject(unreadableKey, stored); !written)
-        qCWarning(quickInputLog).noquote() << unreadableKey << written.error().message();
+    return profileDocument(m_defaults).saveBytes(encode(profiles, selectedProfileID));
 }
 
 } // namespace quorvel

@@ -42,8 +42,6 @@ public:
     // Replaces the stored document; fails when the defaults could not be written.
     std::expected<void, UserDefaults::WriteError> save(const QList<QuickInputProfile>& profiles,
                                                        const std::optional<QUuid>& selectedProfileID) const;
-    // Copies the value, unchanged, under the unreadable key unless something is there already.
-    void setAsideUnreadable(const PlistValue& stored) const;
 
     // The document's bytes, exactly as save stores them.
     static QByteArray encode(const QList<QuickInputProfile>& profiles, const std::optional<QUuid>& selectedProfileID);

@@ -1,6 +1,6 @@
 #include "tools/quick-input/QuickInputViewModel.h"
 
-#include "tools/quick-input/UUIDText.h"
+#include "platform/UUIDText.h"
 
 #include "platform/MacPasteboardAccessing.h"
 #include "platform/Observed.h"

@@ -1,6 +1,6 @@
 #include "tools/quick-input/SimulatorPasteboardService.h"
 
-#include "tools/quick-input/UUIDText.h"
+#include "platform/UUIDText.h"
 
 #include "simulator/Simctl.h"
 

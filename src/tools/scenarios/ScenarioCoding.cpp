@@ -1,5 +1,8 @@
 #include "tools/scenarios/ScenarioCoding.h"
 
+#include "platform/ReferenceDate.h"
+#include "platform/UUIDText.h"
+
 #include "platform/Overloaded.h"
 
 #include <QTimeZone>
@@ -13,8 +16,6 @@ namespace quorvel::ScenarioCoding {
 namespace {
 
 using nlohmann::json;
-
-constexpr std::int64_t referenceEpochMSecs = 978307200000; // 2001-01-01 00:00:00 UTC
 
 std::string text(const QString& value)
 {
@@ -132,7 +133,7 @@ public:
     QUuid uuid(const json& value) const
     {
         const QString string = this->string(value);
-        const auto id = uuidFromText(string);
+        const auto id = parseUUIDText(string);
         if (!id)
             fail(ScenarioDecodingError::Kind::dataCorrupted, QStringLiteral("Attempted to decode UUID from invalid UUID string."));
         return *id;
@@ -140,7 +141,7 @@ public:
 
     QDateTime date(const json& value) const
     {
-        const auto time = dateFromReferenceSeconds(number(value));
+        const auto time = ReferenceDate::dateFromSeconds(number(value));
         if (!time)
             fail(ScenarioDecodingError::Kind::dataCorrupted, QStringLiteral("Date value out of range."));
         return *time;
@@ -301,35 +302,6 @@ bool finite(double value)
 
 } // namespace
 
-std::optional<QUuid> uuidFromText(const QString& text)
-{
-    if (!isUUIDText(text))
-        return std::nullopt;
-    const QUuid id = QUuid::fromString(text);
-    if (id.isNull() && text != u"00000000-0000-0000-0000-000000000000")
-        return std::nullopt;
-    return id;
-}
-
-QString uuidText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-double referenceSeconds(const QDateTime& time)
-{
-    return double(time.toMSecsSinceEpoch() - referenceEpochMSecs) / 1000.0;
-}
-
-std::optional<QDateTime> dateFromReferenceSeconds(double seconds)
-{
-    // QDateTime holds milliseconds; far beyond any real date is refused rather than overflowed.
-    if (!std::isfinite(seconds) || std::abs(seconds) > 1e13)
-        return std::nullopt;
-    const auto msecs = std::int64_t(std::llround(seconds * 1000.0)) + referenceEpochMSecs;
-    return QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc());
-}
-
 json encode(const StatusBarOverrideFields& fields)
 {
     json object = json::object();
@@ -398,8 +370,8 @@ std::optional<json> encode(const ScenarioStep& step)
 
 std::optional<json> encode(const ScenarioDefinition& definition)
 {
-    const double created = referenceSeconds(definition.createdAt);
-    const double updated = referenceSeconds(definition.updatedAt);
+    const double created = ReferenceDate::secondsSince(definition.createdAt);
+    const double updated = ReferenceDate::secondsSince(definition.updatedAt);
     if (!definition.createdAt.isValid() || !definition.updatedAt.isValid())
         return std::nullopt;
     json steps = json::array();

@@ -37,13 +37,6 @@ nlohmann::json encode(const StatusBarOverrideFields& fields);
 std::expected<ScenarioDefinition, ScenarioDecodingError> decodeDefinition(const nlohmann::json& value);
 std::expected<ScenarioStepKind, ScenarioDecodingError> decodeStepKind(const nlohmann::json& value);
 
-// Strict UUID text: 8-4-4-4-12 hexadecimal digits of either case, nothing around them.
-std::optional<QUuid> uuidFromText(const QString& text);
-QString uuidText(const QUuid& id);
-// Seconds since 2001-01-01 00:00:00 UTC.
-double referenceSeconds(const QDateTime& time);
-std::optional<QDateTime> dateFromReferenceSeconds(double seconds);
-
 } // namespace ScenarioCoding
 
 } // namespace quorvel

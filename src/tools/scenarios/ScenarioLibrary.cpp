@@ -1,7 +1,5 @@
 #include "tools/scenarios/ScenarioLibrary.h"
 
-#include "platform/FileHelpers.h"
-#include "platform/JSONStoreBackup.h"
 #include "tools/scenarios/ScenarioCoding.h"
 #include "tools/scenarios/ScenariosLog.h"
 
@@ -10,23 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace quorvel {
 
-namespace {
-
 using nlohmann::json;
-
-std::optional<json> parse(const QByteArray& bytes)
-{
-    try {
-        return json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 QString message(ScenarioLibraryError error)
 {
@@ -48,9 +32,10 @@ QUuid ScenarioLibrary::Entry::id() const
     return unsupported()->id;
 }
 
-ScenarioLibrary::ScenarioLibrary(QString filePath, Backup backup) : m_filePath(std::move(filePath))
+ScenarioLibrary::ScenarioLibrary(QString filePath, Backup backup)
+    : m_file(std::move(filePath), QStringLiteral("Scenario library"), &scenariosLog, std::move(backup))
 {
-    load(backup ? backup : Backup(&JSONStoreBackup::backUpUnreadableFileReporting));
+    load();
 }
 
 QList<ScenarioDefinition> ScenarioLibrary::scenarios() const
@@ -64,22 +49,22 @@ QList<ScenarioDefinition> ScenarioLibrary::scenarios() const
 
 std::optional<QString> ScenarioLibrary::loadProblemMessage() const
 {
-    switch (m_loadProblem) {
+    switch (loadProblem()) {
     case LoadProblem::none:
         return std::nullopt;
     case LoadProblem::fileUnreadable:
         return QStringLiteral("Couldn't read %1, so scenarios can't be saved until it can be read.")
-            .arg(QDir::toNativeSeparators(m_filePath));
+            .arg(QDir::toNativeSeparators(filePath()));
     case LoadProblem::backupFailed:
         break;
     }
     return QStringLiteral("%1 couldn't be read or backed up, so scenarios can't be saved until it is moved away.")
-        .arg(QDir::toNativeSeparators(m_filePath));
+        .arg(QDir::toNativeSeparators(filePath()));
 }
 
 std::optional<ScenarioLibrary::Decoded> ScenarioLibrary::decode(const QByteArray& bytes)
 {
-    const std::optional<json> document = parse(bytes);
+    const std::optional<json> document = JSONFileStore::parse(bytes);
     if (!document || !document->is_object())
         return std::nullopt;
     const auto items = document->find("items");
@@ -93,17 +78,11 @@ std::optional<ScenarioLibrary::Decoded> ScenarioLibrary::decode(const QByteArray
     for (const json& item : *items) {
         const std::string compact = item.dump();
         // The envelope first: without a readable id and version the item is dropped.
-        const auto id = item.find("id");
-        const auto version = item.find("schemaVersion");
-        if (id == item.end() || version == item.end() || !id->is_string() || !version->is_number_integer())
+        const std::optional<JSONFileStore::ItemEnvelope> envelope = JSONFileStore::envelope(item);
+        if (!envelope)
             continue;
-        const auto uuid = ScenarioCoding::uuidFromText(QString::fromStdString(id->get<std::string>()));
-        if (!uuid)
-            continue;
-        if (version->is_number_unsigned()
-            && version->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-            continue;
-        const auto schemaVersion = version->get<std::int64_t>();
+        const QUuid uuid = envelope->id;
+        const std::int64_t schemaVersion = envelope->schemaVersion;
         if (schemaVersion == 1) {
             auto definition = ScenarioCoding::decodeDefinition(item);
             if (definition) {
@@ -113,44 +92,26 @@ std::optional<ScenarioLibrary::Decoded> ScenarioLibrary::decode(const QByteArray
             qCInfo(scenariosLog) << "Keeping an unreadable scenario read only:" << definition.error().codingPath
                                  << definition.error().description;
         }
-        decoded.entries.append(Entry{UnsupportedFormat{*uuid, schemaVersion}});
-        decoded.preservedRawItems.insert(*uuid, QByteArray::fromStdString(compact));
+        decoded.entries.append(Entry{UnsupportedFormat{uuid, schemaVersion}});
+        decoded.preservedRawItems.insert(uuid, QByteArray::fromStdString(compact));
     }
     return decoded;
 }
 
-void ScenarioLibrary::load(const Backup& backUp)
+void ScenarioLibrary::load()
 {
     m_entries.clear();
     m_preservedRawItems.clear();
-    m_loadProblem = LoadProblem::none;
-
-    const auto read = FileHelpers::readStoreFile(m_filePath);
-    if (!read) {
-        m_loadProblem = LoadProblem::fileUnreadable;
-        qCWarning(scenariosLog) << "Scenario library unreadable:" << read.error().message();
+    std::optional<Decoded> decoded = m_file.read<Decoded>(&decode, [] { return QDateTime::currentDateTimeUtc(); });
+    if (!decoded)
         return;
-    }
-    if (!*read)
-        return;
-    const QByteArray& bytes = **read;
-    if (bytes.isEmpty())
-        return;
-    std::optional<Decoded> decoded = decode(bytes);
-    if (!decoded) {
-        const auto backup = backUp(m_filePath, bytes, QDateTime::currentDateTimeUtc());
-        if (backup.disposition == JSONStoreBackup::BackupOutcome::Disposition::failed)
-            m_loadProblem = LoadProblem::backupFailed;
-        qCWarning(scenariosLog) << "Scenario library did not decode; backup:" << backup.path.value_or(QString());
-        return;
-    }
     m_entries = std::move(decoded->entries);
     m_preservedRawItems = std::move(decoded->preservedRawItems);
 }
 
 std::expected<void, ScenarioLibraryError> ScenarioLibrary::save(QList<Entry> entries)
 {
-    if (m_loadProblem != LoadProblem::none)
+    if (loadProblem() != LoadProblem::none)
         return std::unexpected(ScenarioLibraryError::writeFailed);
     json items = json::array();
     for (const Entry& entry : entries) {
@@ -161,37 +122,23 @@ std::expected<void, ScenarioLibraryError> ScenarioLibrary::save(QList<Entry> ent
             items.push_back(std::move(*encoded));
             continue;
         }
-        const auto raw = m_preservedRawItems.constFind(entry.unsupported()->id);
-        if (raw == m_preservedRawItems.cend())
-            return std::unexpected(ScenarioLibraryError::encodingFailed);
-        std::optional<json> value = parse(*raw);
+        std::optional<json> value = JSONFileStore::keptItem(m_preservedRawItems, entry.unsupported()->id);
         if (!value)
             return std::unexpected(ScenarioLibraryError::encodingFailed);
         items.push_back(std::move(*value));
     }
-    // nlohmann's objects keep their keys sorted, at every level.
     const json document{{"formatVersion", 1}, {"items", std::move(items)}};
-    QByteArray bytes;
-    try {
-        bytes = QByteArray::fromStdString(document.dump(2));
-    } catch (const json::exception&) {
-        return std::unexpected(ScenarioLibraryError::encodingFailed);
-    }
-    bytes.append('\n');
-    if (!FileHelpers::makeFolders(QFileInfo(m_filePath).path()))
-        return std::unexpected(ScenarioLibraryError::writeFailed);
-    if (!FileHelpers::writeAtomically(m_filePath, bytes))
-        return std::unexpected(ScenarioLibraryError::writeFailed);
+    if (const auto written = m_file.write(document); !written)
+        return std::unexpected(written.error() == JSONFileStore::WriteFailure::encodingFailed
+                                   ? ScenarioLibraryError::encodingFailed
+                                   : ScenarioLibraryError::writeFailed);
     m_entries = std::move(entries);
     return {};
 }
 
 qsizetype ScenarioLibrary::firstIndex(const QUuid& id) const
 {
-    for (qsizetype index = 0; index < m_entries.size(); ++index)
-        if (m_entries[index].id() == id)
-            return index;
-    return -1;
+    return JSONFileStore::firstIndex(m_entries, id);
 }
 
 std::optional<ScenarioDefinition> ScenarioLibrary::scenario(const QUuid& id) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/JSONStoreBackup.h"
+#include "platform/JSONFileStore.h"
 #include "tools/scenarios/ScenarioDefinition.h"
 
 #include <QByteArray>
@@ -39,19 +39,18 @@ public:
     };
     // Why saving is refused: the file is there but could not be read, or it did not decode and
     // its bytes are kept in no backup. Replacing it then would lose them unseen.
-    enum class LoadProblem { none, fileUnreadable, backupFailed };
+    using LoadProblem = JSONFileStore::LoadProblem;
 
     // How an undecodable file's bytes are kept aside; the platform's backup unless a test says.
-    using Backup = std::function<JSONStoreBackup::BackupOutcome(const QString& storeFilePath, const QByteArray& bytes,
-                                                                const QDateTime& now)>;
+    using Backup = JSONFileStore::Backup;
 
     explicit ScenarioLibrary(QString filePath, Backup backup = {});
 
-    const QString& filePath() const { return m_filePath; }
+    const QString& filePath() const { return m_file.filePath(); }
     const QList<Entry>& entries() const { return m_entries; }
     QList<ScenarioDefinition> scenarios() const;
     const QHash<QUuid, QByteArray>& preservedRawItems() const { return m_preservedRawItems; }
-    LoadProblem loadProblem() const { return m_loadProblem; }
+    LoadProblem loadProblem() const { return m_file.loadProblem(); }
     // The one line the list shows while saving is refused; nothing otherwise.
     std::optional<QString> loadProblemMessage() const;
 
@@ -70,14 +69,13 @@ public:
     static std::optional<Decoded> decode(const QByteArray& bytes);
 
 private:
-    void load(const Backup& backUp);
+    void load();
     std::expected<void, ScenarioLibraryError> save(QList<Entry> entries);
     qsizetype firstIndex(const QUuid& id) const;
 
-    QString m_filePath;
+    JSONFileStore m_file;
     QList<Entry> m_entries;
     QHash<QUuid, QByteArray> m_preservedRawItems;
-    LoadProblem m_loadProblem = LoadProblem::none;
 };
 
 } // namespace quorvel

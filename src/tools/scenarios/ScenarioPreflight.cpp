@@ -1,5 +1,7 @@
 #include "tools/scenarios/ScenarioPreflight.h"
 
+#include "platform/UUIDText.h"
+
 #include "simulator/SimctlClient.h"
 #include "tools/push-privacy/PushSenderService.h"
 #include "tools/scenarios/ScenarioCoding.h"
@@ -94,7 +96,7 @@ QCoro::Task<ScenarioPreflightOutcome> ScenarioPreflight::check(ScenarioDefinitio
         co_return Issues{Issue{.kind = Kind::noSteps}};
     if (definition.schemaVersion != 1)
         co_return Issues{Issue{.kind = Kind::unsupportedSchemaVersion, .number = definition.schemaVersion}};
-    if (!simulatorUDID || !ScenarioCoding::uuidFromText(*simulatorUDID))
+    if (!simulatorUDID || !parseUUIDText(*simulatorUDID))
         co_return Issues{Issue{.kind = Kind::simulatorNotSelected}};
 
     // A fresh listing: the discovery service's list may be older than this run.

@@ -1,5 +1,7 @@
 #include "tools/screenshot-sessions/ScreenshotSession.h"
 
+#include "platform/UUIDText.h"
+
 #include "tools/screenshot-sessions/SanitizedScreenshotName.h"
 
 #include <QTimeZone>
@@ -88,23 +90,12 @@ std::optional<ScreenshotSessionCaptureReason> captureReasonFromRawValue(const QS
 
 QString canonicalUUIDText(const QUuid& id)
 {
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return uuidText(id);
 }
 
 std::optional<QUuid> uuidFromCanonicalText(const QString& text)
 {
-    if (text.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
-                return std::nullopt;
-        } else if (!(c.isDigit() && c.unicode() < 128) && !(c >= u'a' && c <= u'f') && !(c >= u'A' && c <= u'F')) {
-            return std::nullopt;
-        }
-    }
-    return QUuid::fromString(text);
+    return parseUUIDText(text);
 }
 
 bool isPlainFileName(const QString& name)

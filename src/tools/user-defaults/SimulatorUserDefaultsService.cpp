@@ -1,5 +1,7 @@
 #include "tools/user-defaults/SimulatorUserDefaultsService.h"
 
+#include "platform/UUIDText.h"
+
 #include "platform/PropertyList.h"
 #include "simulator/Simctl.h"
 
@@ -287,16 +289,7 @@ QStringList SimulatorUserDefaultsService::arguments(const QString& simulatorUDID
 
 bool SimulatorUserDefaultsService::isUUIDText(const QString& text)
 {
-    if (text.size() != 36)
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (hyphen ? c != u'-' : !hex)
-            return false;
-    }
-    return true;
+    return quorvel::isUUIDText(text);
 }
 
 UserDefaultsError UserDefaultsServiceFailure::error() const

@@ -1,6 +1,8 @@
 #include "tools/workspaces/WorkspaceCoding.h"
 
-#include <QRegularExpression>
+#include "platform/ReferenceDate.h"
+#include "platform/UUIDText.h"
+
 #include <QTimeZone>
 
 #include <cmath>
@@ -13,9 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t referenceEpochMSecs = 978307200000; // 2001-01-01 00:00:00 UTC
-// About ±3000 years: every date a file plausibly holds, and none that QDateTime cannot.
-constexpr double dateLimitSeconds = 1e11;
 
 // The first unreadable value ends the item.
 struct Unreadable { };
@@ -51,7 +50,7 @@ std::optional<QString> optionalString(const json& object, const char* key)
 
 QUuid uuid(const json& value)
 {
-    const auto id = uuidFromText(string(value));
+    const auto id = parseUUIDText(string(value));
     if (!id)
         throw Unreadable{};
     return *id;
@@ -77,7 +76,7 @@ QDateTime date(const json& value)
 {
     if (!value.is_number())
         throw Unreadable{};
-    const auto time = dateFromReferenceSeconds(value.get<double>());
+    const auto time = ReferenceDate::dateFromSeconds(value.get<double>());
     if (!time)
         throw Unreadable{};
     return *time;
@@ -116,33 +115,6 @@ json stringArray(const QStringList& values)
 
 } // namespace
 
-std::optional<QUuid> uuidFromText(const QString& text)
-{
-    static const QRegularExpression form(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    if (!form.match(text).hasMatch())
-        return std::nullopt;
-    return QUuid::fromString(text);
-}
-
-QString uuidText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-double referenceSeconds(const QDateTime& time)
-{
-    return double(time.toMSecsSinceEpoch() - referenceEpochMSecs) / 1000.0;
-}
-
-std::optional<QDateTime> dateFromReferenceSeconds(double seconds)
-{
-    if (!std::isfinite(seconds) || std::fabs(seconds) > dateLimitSeconds)
-        return std::nullopt;
-    const auto msecs = referenceEpochMSecs + std::llround(seconds * 1000.0);
-    return QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc());
-}
-
 json encode(const Workspace& workspace)
 {
     json preference = json::object();
@@ -155,10 +127,10 @@ json encode(const Workspace& workspace)
     item["id"] = uuidText(workspace.id).toStdString();
     item["schemaVersion"] = workspace.schemaVersion;
     item["name"] = workspace.name.toStdString();
-    item["createdAt"] = referenceSeconds(workspace.createdAt);
-    item["updatedAt"] = referenceSeconds(workspace.updatedAt);
+    item["createdAt"] = ReferenceDate::secondsSince(workspace.createdAt);
+    item["updatedAt"] = ReferenceDate::secondsSince(workspace.updatedAt);
     if (workspace.lastOpenedAt)
-        item["lastOpenedAt"] = referenceSeconds(*workspace.lastOpenedAt);
+        item["lastOpenedAt"] = ReferenceDate::secondsSince(*workspace.lastOpenedAt);
     item["simulatorPreference"] = std::move(preference);
     if (workspace.appReference) {
         json app = json::object();

@@ -22,13 +22,6 @@ nlohmann::json encode(const Workspace& workspace);
 // Nothing when the item is unreadable as a whole.
 std::optional<Workspace> decode(const nlohmann::json& item);
 
-// 8-4-4-4-12 hexadecimal digits of either case, nothing around them.
-std::optional<QUuid> uuidFromText(const QString& text);
-QString uuidText(const QUuid& id);
-double referenceSeconds(const QDateTime& time);
-// Nothing for a value no date can hold.
-std::optional<QDateTime> dateFromReferenceSeconds(double seconds);
-
 } // namespace WorkspaceCoding
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "tools/workspaces/WorkspaceStore.h"
 
-#include "platform/FileHelpers.h"
+#include "platform/UUIDText.h"
+
 #include "tools/workspaces/WorkspaceCoding.h"
 #include "tools/workspaces/WorkspacesLog.h"
 
@@ -14,20 +15,7 @@
 
 namespace quorvel {
 
-namespace {
-
 using nlohmann::json;
-
-std::optional<json> parse(const QByteArray& bytes)
-{
-    try {
-        return json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 QString message(WorkspaceStoreError error)
 {
@@ -59,14 +47,19 @@ QString WorkspaceStore::filePath(const QString& supportDirectory)
 WorkspaceStore WorkspaceStore::load(QString filePath, Options options)
 {
     Clock now = options.now ? std::move(options.now) : Clock([] { return QDateTime::currentDateTimeUtc(); });
-    WorkspaceStore store(std::move(filePath), std::move(now));
-    store.read(options.backup ? options.backup : Backup(&JSONStoreBackup::backUpUnreadableFileReporting));
+    WorkspaceStore store(std::move(filePath), std::move(now), std::move(options.backup));
+    store.read();
     return store;
 }
 
+WorkspaceStore::WorkspaceStore(QString filePath, Clock now, Backup backup)
+    : m_file(std::move(filePath), QStringLiteral("Workspace store"), &workspacesLog, std::move(backup)),
+      m_now(std::move(now))
+{ }
+
 std::optional<WorkspaceStore::Decoded> WorkspaceStore::decode(const QByteArray& bytes)
 {
-    const std::optional<json> document = parse(bytes);
+    const std::optional<json> document = JSONFileStore::parse(bytes);
     if (!document || !document->is_object())
         return std::nullopt;
     const auto items = document->find("workspaces");
@@ -78,7 +71,7 @@ std::optional<WorkspaceStore::Decoded> WorkspaceStore::decode(const QByteArray& 
 
     Decoded decoded;
     if (const auto active = document->find("activeWorkspaceID"); active != document->end() && active->is_string())
-        decoded.activeWorkspaceID = WorkspaceCoding::uuidFromText(QString::fromStdString(active->get<std::string>()));
+        decoded.activeWorkspaceID = parseUUIDText(active->get_ref<const std::string&>());
 
     QSet<QUuid> seen;
     for (const json& item : *items) {
@@ -89,55 +82,31 @@ std::optional<WorkspaceStore::Decoded> WorkspaceStore::decode(const QByteArray& 
             continue;
         }
         // The envelope decides how the item is kept; without one it is dropped.
-        const auto id = item.find("id");
-        const auto version = item.find("schemaVersion");
-        if (id == item.end() || version == item.end() || !id->is_string() || !version->is_number_integer())
+        const std::optional<JSONFileStore::ItemEnvelope> envelope = JSONFileStore::envelope(item);
+        if (!envelope || seen.contains(envelope->id))
             continue;
-        const auto uuid = WorkspaceCoding::uuidFromText(QString::fromStdString(id->get<std::string>()));
-        if (!uuid)
-            continue;
-        if (version->is_number_unsigned()
-            && version->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-            continue;
-        if (seen.contains(*uuid))
-            continue;
-        seen.insert(*uuid);
-        const auto schemaVersion = version->get<std::int64_t>();
+        const QUuid uuid = envelope->id;
+        seen.insert(uuid);
+        const std::int64_t schemaVersion = envelope->schemaVersion;
         if (schemaVersion == 1) {
             if (std::optional<Workspace> workspace = WorkspaceCoding::decode(item)) {
                 decoded.entries.append(WorkspaceStoreEntry{std::move(*workspace)});
                 continue;
             }
         }
-        decoded.entries.append(WorkspaceStoreEntry{WorkspaceStoreEntry::UnsupportedFormat{*uuid, schemaVersion}});
-        decoded.preservedRawItems.insert(*uuid, QByteArray::fromStdString(compact));
+        decoded.entries.append(WorkspaceStoreEntry{WorkspaceStoreEntry::UnsupportedFormat{uuid, schemaVersion}});
+        decoded.preservedRawItems.insert(uuid, QByteArray::fromStdString(compact));
     }
     if (decoded.activeWorkspaceID && !seen.contains(*decoded.activeWorkspaceID))
         decoded.activeWorkspaceID.reset();
     return decoded;
 }
 
-void WorkspaceStore::read(const Backup& backup)
+void WorkspaceStore::read()
 {
-    const auto read = FileHelpers::readStoreFile(m_filePath);
-    if (!read) {
-        m_loadProblem = LoadProblem::fileUnreadable;
-        qCWarning(workspacesLog) << "Workspace store unreadable:" << read.error().message();
+    std::optional<Decoded> decoded = m_file.read<Decoded>(&decode, m_now);
+    if (!decoded)
         return;
-    }
-    if (!*read)
-        return;
-    const QByteArray& bytes = **read;
-    if (bytes.isEmpty())
-        return;
-    std::optional<Decoded> decoded = decode(bytes);
-    if (!decoded) {
-        const auto outcome = backup(m_filePath, bytes, m_now());
-        if (outcome.disposition == JSONStoreBackup::BackupOutcome::Disposition::failed)
-            m_loadProblem = LoadProblem::backupFailed;
-        qCWarning(workspacesLog) << "Workspace store did not decode; backup:" << outcome.path.value_or(QString());
-        return;
-    }
     m_entries = std::move(decoded->entries);
     m_activeWorkspaceID = decoded->activeWorkspaceID;
     m_preservedRawItems = std::move(decoded->preservedRawItems);
@@ -154,10 +123,7 @@ QList<Workspace> WorkspaceStore::workspaces() const
 
 qsizetype WorkspaceStore::firstIndex(const QUuid& id) const
 {
-    for (qsizetype index = 0; index < m_entries.size(); ++index)
-        if (m_entries[index].id() == id)
-            return index;
-    return -1;
+    return JSONFileStore::firstIndex(m_entries, id);
 }
 
 std::optional<Workspace> WorkspaceStore::workspace(const QUuid& id) const
@@ -250,7 +216,7 @@ std::expected<void, WorkspaceStoreError> WorkspaceStore::save(QList<WorkspaceSto
                                                               std::optional<QUuid> activeID)
 {
     // A file whose content was never read or kept aside is not replaced.
-    if (m_loadProblem != LoadProblem::none)
+    if (loadProblem() != LoadProblem::none)
         return std::unexpected(WorkspaceStoreError::writeFailed);
     json items = json::array();
     for (const WorkspaceStoreEntry& entry : entries) {
@@ -258,35 +224,20 @@ std::expected<void, WorkspaceStoreError> WorkspaceStore::save(QList<WorkspaceSto
             items.push_back(WorkspaceCoding::encode(*workspace));
             continue;
         }
-        const auto raw = m_preservedRawItems.constFind(entry.unsupportedFormat()->id);
-        if (raw == m_preservedRawItems.cend())
-            return std::unexpected(WorkspaceStoreError::encodingFailed);
-        std::optional<json> value = parse(*raw);
+        std::optional<json> value = JSONFileStore::keptItem(m_preservedRawItems, entry.unsupportedFormat()->id);
         if (!value)
             return std::unexpected(WorkspaceStoreError::encodingFailed);
         items.push_back(std::move(*value));
     }
-    // nlohmann's objects keep their members sorted, at every depth.
     json document = json::object();
     document["schemaVersion"] = 1;
     document["workspaces"] = std::move(items);
     if (activeID)
-        document["activeWorkspaceID"] = WorkspaceCoding::uuidText(*activeID).toStdString();
-    QByteArray bytes;
-    try {
-        bytes = QByteArray::fromStdString(document.dump(2));
-    } catch (const json::exception&) {
-        return std::unexpected(WorkspaceStoreError::encodingFailed);
-    }
-    bytes.append('\n');
-    if (!FileHelpers::makeFolders(QFileInfo(m_filePath).path())) {
-        qCWarning(workspacesLog) << "Couldn't make the Workspace store's folder for" << m_filePath;
-        return std::unexpected(WorkspaceStoreError::writeFailed);
-    }
-    if (auto written = FileHelpers::writeAtomically(m_filePath, bytes); !written) {
-        qCWarning(workspacesLog) << "Couldn't write the Workspace store:" << written.error().message();
-        return std::unexpected(WorkspaceStoreError::writeFailed);
-    }
+        document["activeWorkspaceID"] = uuidText(*activeID).toStdString();
+    if (const auto written = m_file.write(document); !written)
+        return std::unexpected(written.error() == JSONFileStore::WriteFailure::encodingFailed
+                                   ? WorkspaceStoreError::encodingFailed
+                                   : WorkspaceStoreError::writeFailed);
     m_entries = std::move(entries);
     m_activeWorkspaceID = activeID;
     return {};

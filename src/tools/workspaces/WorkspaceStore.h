@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/JSONStoreBackup.h"
+#include "platform/JSONFileStore.h"
 #include "tools/workspaces/Workspace.h"
 
 #include <QByteArray>
@@ -48,10 +48,9 @@ class WorkspaceStore {
 public:
     // Why saving is refused: the file is there but could not be read, or it did not decode and
     // its bytes are kept in no backup. Replacing it then would lose them unseen.
-    enum class LoadProblem { none, fileUnreadable, backupFailed };
+    using LoadProblem = JSONFileStore::LoadProblem;
 
-    using Backup = std::function<JSONStoreBackup::BackupOutcome(const QString& storeFilePath, const QByteArray& bytes,
-                                                                const QDateTime& now)>;
+    using Backup = JSONFileStore::Backup;
     using Clock = std::function<QDateTime()>;
     struct Options {
         Backup backup; // the platform's backup when empty
@@ -63,11 +62,11 @@ public:
     // Reads the file; never fails.
     static WorkspaceStore load(QString filePath, Options options = {});
 
-    const QString& fileURL() const { return m_filePath; }
+    const QString& fileURL() const { return m_file.filePath(); }
     const QList<WorkspaceStoreEntry>& entries() const { return m_entries; }
     const std::optional<QUuid>& activeWorkspaceID() const { return m_activeWorkspaceID; }
     const QHash<QUuid, QByteArray>& preservedRawItems() const { return m_preservedRawItems; }
-    LoadProblem loadProblem() const { return m_loadProblem; }
+    LoadProblem loadProblem() const { return m_file.loadProblem(); }
 
     // The readable workspaces, in file order.
     QList<Workspace> workspaces() const;
@@ -99,16 +98,15 @@ public:
     static std::optional<Decoded> decode(const QByteArray& bytes);
 
 private:
-    explicit WorkspaceStore(QString filePath, Clock now) : m_filePath(std::move(filePath)), m_now(std::move(now)) { }
-    void read(const Backup& backup);
+    WorkspaceStore(QString filePath, Clock now, Backup backup);
+    void read();
     qsizetype firstIndex(const QUuid& id) const;
 
-    QString m_filePath;
+    JSONFileStore m_file;
     Clock m_now;
     QList<WorkspaceStoreEntry> m_entries;
     std::optional<QUuid> m_activeWorkspaceID;
     QHash<QUuid, QByteArray> m_preservedRawItems;
-    LoadProblem m_loadProblem = LoadProblem::none;
 };
 
 } // namespace quorvel

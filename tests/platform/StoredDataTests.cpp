@@ -1,0 +1,114 @@
+// The shared stores of lists in settings and of JSON files, the reference date and UUID texts.
+#include "platform/JSONFileStore.h"
+#include "platform/PlatformLog.h"
+#include "platform/ReferenceDate.h"
+#include "platform/SettingsListStore.h"
+#include "platform/UUIDText.h"
+#include "platform/UserDefaults.h"
+
+#include "TestSupport.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using quorvel::test::TempDir;
+
+namespace {
+
+// A list of numbers; anything else in it makes it unreadable.
+SettingsListStore<QList<double>> numbers(UserDefaults* defaults, UnreadableSetting rule)
+{
+    return {defaults, QStringLiteral("Numbers"),
+            [](const nlohmann::json& document) {
+                return decodeJSONArray<double>(document, [](const nlohmann::json& element) {
+                    return element.is_number() ? std::optional(element.get<double>()) : std::nullopt;
+                });
+            },
+            rule, &platformLog};
+}
+
+struct UnreadableRuleCase {
+    const char* name;
+    UnreadableSetting rule;
+    bool keptAfterRead;
+    bool keptAfterWrite;
+};
+
+class UnreadableSettings : public ::testing::TestWithParam<UnreadableRuleCase> {
+protected:
+    TempDir dir;
+    UserDefaults defaults{dir.filePath("Quorvel.plist")};
+};
+
+TEST_P(UnreadableSettings, ReadAsNothingAndAreKeptOnceAsTheRuleSays)
+{
+    const auto list = numbers(&defaults, GetParam().rule);
+    ASSERT_TRUE(defaults.setData("Numbers", "[1, \"two\"]"));
+    EXPECT_EQ(list.load(), std::nullopt);
+    EXPECT_EQ(defaults.contains("Numbers.unreadable"), GetParam().keptAfterRead);
+
+    ASSERT_TRUE(list.save(nlohmann::json::array({1, 2})));
+    EXPECT_EQ(list.load(), QList<double>({1, 2}));
+    EXPECT_EQ(defaults.contains("Numbers.unreadable"), GetParam().keptAfterWrite);
+    if (GetParam().keptAfterWrite) {
+        EXPECT_EQ(defaults.data("Numbers.unreadable").value(), QByteArray("[1, \"two\"]"));
+    }
+
+    // A later unreadable value never replaces the copy.
+    ASSERT_TRUE(defaults.setString("Numbers", "not data"));
+    EXPECT_EQ(list.load(), std::nullopt);
+    list.remove();
+    EXPECT_FALSE(defaults.contains("Numbers"));
+    if (GetParam().keptAfterWrite) {
+        EXPECT_EQ(defaults.data("Numbers.unreadable").value(), QByteArray("[1, \"two\"]"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, UnreadableSettings,
+                         ::testing::Values(UnreadableRuleCase{"replaced", UnreadableSetting::replacedByNextWrite, false, false},
+                                           UnreadableRuleCase{"keptBeforeWrite", UnreadableSetting::keptBeforeWrite, false, true},
+                                           UnreadableRuleCase{"keptWhenRead", UnreadableSetting::keptWhenRead, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JSONFileStoreParse, RefusesDeepNestingBeforeParsingAndCountsNoBracketsInStrings)
+{
+    const int limit = JSONFileStore::maximumDepth;
+    const auto nested = [](int depth, const std::string& inside = {}) {
+        return QByteArray::fromStdString(std::string(std::size_t(depth), '[') + inside + std::string(std::size_t(depth), ']'));
+    };
+    EXPECT_TRUE(JSONFileStore::parse(nested(limit)));
+    EXPECT_FALSE(JSONFileStore::parse(nested(limit + 1)));
+    EXPECT_FALSE(JSONFileStore::parse(nested(1000000)));
+    EXPECT_TRUE(JSONFileStore::parse(nested(limit, R"("[[[{\"[")")));
+    EXPECT_FALSE(JSONFileStore::parse("{\"a\": [1,}"));
+}
+
+TEST(ReferenceDate, ConvertsBothWaysToTheMillisecondAndRefusesNumbersThatAreNoDate)
+{
+    const QDateTime date(QDate(2001, 1, 1), QTime(0, 1, 41, 500), QTimeZone::utc());
+    EXPECT_EQ(ReferenceDate::secondsSince(date), 101.5);
+    EXPECT_EQ(ReferenceDate::dateFromSeconds(101.5), date);
+    EXPECT_EQ(ReferenceDate::dateFromSeconds(-0.25), QDateTime(QDate(2000, 12, 31), QTime(23, 59, 59, 750), QTimeZone::utc()));
+    for (const double bad : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e300, -1e14})
+        EXPECT_EQ(ReferenceDate::dateFromSeconds(bad), std::nullopt) << bad;
+}
+
+TEST(UUIDText, ReadsOnlyTheHyphenatedFormInEitherCase)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("0a1b2c3d-4e5f-6789-abcd-ef0123456789"));
+    EXPECT_EQ(uuidText(id), "0A1B2C3D-4E5F-6789-ABCD-EF0123456789");
+    EXPECT_EQ(parseUUIDText(QStringLiteral("0a1b2c3d-4e5f-6789-ABCD-ef0123456789")), id);
+    EXPECT_EQ(parseUUIDText(std::string_view("0A1B2C3D-4E5F-6789-ABCD-EF0123456789")), id);
+    EXPECT_EQ(parseUUIDText(QStringLiteral("00000000-0000-0000-0000-000000000000")), QUuid());
+    for (const char* bad : {"{0a1b2c3d-4e5f-6789-abcd-ef0123456789}", "0a1b2c3d4e5f6789abcdef0123456789",
+                            "0a1b2c3d-4e5f-6789-abcd-ef012345678g", "0a1b2c3d-4e5f-6789-abcd-ef012345678",
+                            "0a1b2c3d-4e5f-6789-abcd-ef0123456789\n", "0a1b2c3d-4e5f-6789-abcd_ef0123456789"}) {
+        EXPECT_FALSE(parseUUIDText(QString::fromLatin1(bad))) << bad;
+        EXPECT_FALSE(parseUUIDText(std::string_view(bad))) << bad;
+    }
+    EXPECT_FALSE(parseUUIDText(QStringLiteral("0a1b2c3d-4e5f-6789-abcd-ef012345678١"))); // an Arabic-Indic digit
+}
+
+} // namespace
