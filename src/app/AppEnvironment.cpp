@@ -259,10 +259,26 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             CrashReportController::Parts{.settings = CrashReportSettingsStore(defaults)});
     }
 
-    // A detached tool panel comes back where it was when its display is still there.
-    m_screens = options.screens ? std::move(options.screens) : &ScreenArea::current;
-    m_toolPanelPlacementStore.emplace(m_persistence.defaults);
-    m_toolPanelPlacement = ToolPanelPlacement::restored(m_toolPanelPlacementStore->load(), m_screens());
+    // The panel state: leaving a tool's screen ends what only runs while it shows (the console's
+    // stream), and every opened tool counts as used.
+    m_panels = std::make_unique<EdgePanelStateMachine>(
+        m_attachmentTracker.get(), ToolPanelPlacementStore(m_persistence.defaults),
+        options.screens ? std::move(options.screens) : &ScreenArea::current,
+        EdgePanelStateMachine::Hooks{.toolHidden =
+                                         [this](EdgeTool tool) {
+                                             if (tool == EdgeTool::console)
+                                                 stopConsoleStream();
+                                         },
+                                     .toolOpened =
+                                         [this](EdgeTool tool) {
+                                             if (m_analytics)
+                                                 m_analytics->recordToolUse(tool);
+                                         }});
+    connect(m_panels.get(), &EdgePanelStateMachine::expandedToolChanged, this, &AppEnvironment::expandedToolChanged);
+    connect(m_panels.get(), &EdgePanelStateMachine::toolPanelKeepsToolbarCollapsedChanged, this,
+            &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged);
+    connect(m_panels.get(), &EdgePanelStateMachine::edgePanelStateChanged, this,
+            &AppEnvironment::edgePanelStateChanged);
 
     // The toolbar: style, then Quick Actions, then layout, each cleaned as it is read.
     m_toolbarStyleStore.emplace(defaults);
@@ -438,8 +454,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     };
     if (m_apps)
         m_apps->setOpenInSandbox(openInSandbox);
-    m_externalDropObserver =
-        connect(&AppNotifier::shared(), &AppNotifier::receivedExternalDrop, this, &AppEnvironment::refreshAttachment);
+    m_externalDropObserver = connect(&AppNotifier::shared(), &AppNotifier::receivedExternalDrop, this,
+                                     [this] { m_panels->refreshAttachment(); });
     // Every reported change of the pinned tools and of the layout is stored at once.
     const std::shared_ptr<UserDefaults> toolbarDefaults = m_persistence.defaults;
     EdgeToolbarState* toolbarState = m_toolbarState.get();
@@ -454,10 +470,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     if (m_attachmentTracker) {
         connect(m_attachmentTracker.get(), &AttachmentTracking::stateChanged, this,
                 &AppEnvironment::attachmentTargetDidChange);
-        connect(m_attachmentTracker.get(), &AttachmentTracking::liveTargetFrameChanged, this,
-                &AppEnvironment::publishEdgePanelState);
+        connect(m_attachmentTracker.get(), &AttachmentTracking::liveTargetFrameChanged, m_panels.get(),
+                &EdgePanelStateMachine::publishEdgePanelState);
     }
-    publishEdgePanelState();
+    m_panels->publishEdgePanelState();
 
     // The tools' views.
     registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
@@ -546,62 +562,9 @@ AppEnvironment::~AppEnvironment()
     disconnect(m_externalDropObserver);
 }
 
-// MARK: observed fields
-
-void AppEnvironment::setExpandedTool(std::optional<EdgeTool> value)
-{
-    setObserved(this, m_expandedTool, value, &AppEnvironment::expandedToolChanged);
-}
-
-void AppEnvironment::setToolPanelKeepsToolbarCollapsed(bool value)
-{
-    setObserved(this, m_toolPanelKeepsToolbarCollapsed, value, &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged);
-}
-
-void AppEnvironment::publishEdgePanelState()
-{
-    AttachmentState attachment = m_attachmentTracker ? m_attachmentTracker->state() : AttachmentState();
-    std::optional<Rect> targetFrame;
-    if (const AttachmentTarget* target = attachment.target())
-        targetFrame = m_attachmentTracker->liveTargetFrame().value_or(target->frame);
-    setObserved(this, m_edgePanelState,
-                EdgePanelState{
-                    .mode = panelMode(),
-                    .attachment = std::move(attachment),
-                    .targetFrame = targetFrame,
-                    .expandedTool = m_expandedTool,
-                    .workspaceDashboard = m_workspaceDashboard,
-                    .toolPanelPlacement = m_toolPanelPlacement,
-                    .toolPanelKeepsToolbarCollapsed = m_toolPanelKeepsToolbarCollapsed,
-                    .isManuallyHidden = m_isManuallyHidden,
-                },
-                &AppEnvironment::edgePanelStateChanged);
-}
-
 void AppEnvironment::observeEdgePanelState(QObject* context, std::function<void()> onChange)
 {
     connect(this, &AppEnvironment::edgePanelStateChanged, context, std::move(onChange));
-}
-
-// MARK: reading the panel state
-
-EdgePanelMode AppEnvironment::panelMode() const
-{
-    if (m_isManuallyHidden)
-        return EdgePanelMode::Hidden{};
-    if (!m_attachmentTracker || !m_attachmentTracker->state().isAttached())
-        return EdgePanelMode::Hidden{};
-    if (!m_expandedTool)
-        return m_isCollapsed ? EdgePanelMode(EdgePanelMode::CollapsedToolbar{})
-                             : EdgePanelMode(EdgePanelMode::ExpandedToolbar{});
-    if (m_isCollapsed && m_toolPanelKeepsToolbarCollapsed)
-        return EdgePanelMode::CollapsedToolbar{};
-    return EdgePanelMode::Tool{*m_expandedTool};
-}
-
-bool AppEnvironment::isToolPresented(EdgeTool tool) const
-{
-    return quorvel::isToolPresented(tool, m_expandedTool, m_workspaceDashboard);
 }
 
 // MARK: start and shutdown
@@ -636,7 +599,7 @@ void AppEnvironment::attachmentTargetDidChange()
             refreshDiscoveryInBackground();
         }
     }
-    publishEdgePanelState();
+    m_panels->publishEdgePanelState();
 }
 
 void AppEnvironment::shutdown()
@@ -679,157 +642,9 @@ void AppEnvironment::stopConsoleStream()
         m_consoleLogs->stopStream();
 }
 
-// MARK: panel operations
-
-void AppEnvironment::toggleTool(EdgeTool tool)
-{
-    setToolPanelKeepsToolbarCollapsed(false);
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setExpandedTool(m_expandedTool == tool ? std::nullopt : std::optional<EdgeTool>(tool));
-    toolSelectionDidChange(consoleWasVisible);
-    refreshAttachmentAfterPanelChange();
-    publishEdgePanelState();
-}
-
-void AppEnvironment::showTool(EdgeTool tool)
-{
-    if (m_expandedTool == tool)
-        return;
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setToolPanelKeepsToolbarCollapsed(m_isCollapsed);
-    setExpandedTool(tool);
-    toolSelectionDidChange(consoleWasVisible);
-    refreshAttachmentAfterPanelChange();
-    publishEdgePanelState();
-}
-
-void AppEnvironment::closeTool()
-{
-    setToolPanelKeepsToolbarCollapsed(false);
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setExpandedTool(std::nullopt);
-    toolSelectionDidChange(consoleWasVisible);
-    refreshAttachmentAfterPanelChange();
-    publishEdgePanelState();
-}
-
-void AppEnvironment::toggleCollapsed()
-{
-    if (m_isCollapsed && m_toolPanelKeepsToolbarCollapsed && m_expandedTool) {
-        // The toolbar expands beside the panel that stays open.
-        setToolPanelKeepsToolbarCollapsed(false);
-        m_isCollapsed = false;
-        publishEdgePanelState();
-        return;
-    }
-    setToolPanelKeepsToolbarCollapsed(false);
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setExpandedTool(std::nullopt);
-    toolSelectionDidChange(consoleWasVisible);
-    m_isCollapsed = !m_isCollapsed;
-    refreshAttachmentAfterPanelChange();
-    publishEdgePanelState();
-}
-
-void AppEnvironment::toggleManuallyHidden()
-{
-    m_isManuallyHidden = !m_isManuallyHidden;
-    publishEdgePanelState();
-}
-
-void AppEnvironment::showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation)
-{
-    setToolPanelKeepsToolbarCollapsed(false);
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setExpandedTool(EdgeTool::workspaces);
-    m_workspaceDashboard =
-        presentation.tools.isEmpty() ? std::nullopt : std::optional<WorkspaceDashboardPresentation>(presentation);
-    toolSelectionDidChange(consoleWasVisible);
-    refreshAttachmentAfterPanelChange();
-    publishEdgePanelState();
-}
-
-void AppEnvironment::closeWorkspaceDashboard()
-{
-    if (!m_workspaceDashboard)
-        return;
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    m_workspaceDashboard.reset();
-    toolSelectionDidChange(consoleWasVisible);
-    publishEdgePanelState();
-}
-
-void AppEnvironment::toolSelectionDidChange(bool consoleWasVisible)
-{
-    if (m_expandedTool != EdgeTool::workspaces)
-        m_workspaceDashboard.reset();
-    // Leaving the console ends its stream; moving between the console and a dashboard showing
-    // it does not.
-    if (consoleWasVisible && !isToolPresented(EdgeTool::console))
-        stopConsoleStream();
-    if (m_expandedTool && m_analytics)
-        m_analytics->recordToolUse(*m_expandedTool);
-}
-
-void AppEnvironment::refreshAttachmentAfterPanelChange()
-{
-    if (!m_attachmentTracker)
-        return;
-    const bool retains = m_expandedTool.has_value();
-    const bool changed = m_attachmentTracker->retainsTargetForOpenTool() != retains;
-    m_attachmentTracker->setRetainsTargetForOpenTool(retains);
-    if (changed && m_attachmentTracker->isStarted())
-        m_attachmentTracker->refresh();
-}
-
-void AppEnvironment::refreshAttachment()
-{
-    if (!m_attachmentTracker)
-        return;
-    const bool wasRetaining = m_attachmentTracker->retainsTargetAfterExternalDrop();
-    m_attachmentTracker->setRetainsTargetAfterExternalDrop(true);
-    if (!wasRetaining && m_attachmentTracker->isStarted())
-        m_attachmentTracker->refresh();
-}
-
-void AppEnvironment::detachToolPanel(const Rect& frame)
-{
-    // The Mac's space: y grows upwards, so the top edge is the maximum y.
-    const ToolPanelPlacement::Detached detached{Point{frame.minX(), frame.maxY()}, frame.height()};
-    if (const auto* current = m_toolPanelPlacement.as<ToolPanelPlacement::Detached>(); current && *current == detached)
-        return;
-    m_toolPanelPlacement = detached;
-    // Without a relative form (no screen under it) nothing is kept for the next launch.
-    m_toolPanelPlacementStore->save(PersistedToolPanelPlacement::make(m_toolPanelPlacement, m_screens()));
-    // The panel has moved already: the controller lays nothing out for this change.
-    publishEdgePanelState();
-}
-
 void AppEnvironment::openExternalURL(const QUrl& url)
 {
     m_externalURLOpener->open(url);
-}
-
-void AppEnvironment::observePanelState(QObject* context, std::function<void()> onChange)
-{
-    // The views show the mode, the open tool, the dashboard and where the tool panel stands; a
-    // moving window changes none of them.
-    connect(this, &AppEnvironment::edgePanelStateChanged, context,
-            [this, onChange = std::move(onChange), seen = m_edgePanelState]() mutable {
-                if (m_edgePanelState.equalsApartFromTargetFrame(seen))
-                    return;
-                seen = m_edgePanelState;
-                onChange();
-            });
-}
-
-void AppEnvironment::reattachToolPanel()
-{
-    if (!m_toolPanelPlacement.isDetached())
-        return;
-    m_toolPanelPlacement = ToolPanelPlacement::Attached{};
-    m_toolPanelPlacementStore->save(std::nullopt);
-    publishEdgePanelState();
 }
 
 void AppEnvironment::addDroppedFiles(const QList<QUrl>& urls)
@@ -841,7 +656,7 @@ void AppEnvironment::addDroppedFiles(const QList<QUrl>& urls)
 void AppEnvironment::openSandbox(const QString& bundleIdentifier)
 {
     m_selection->selectApp(bundleIdentifier);
-    if (m_expandedTool != EdgeTool::sandbox)
+    if (m_panels->expandedTool() != EdgeTool::sandbox)
         toggleTool(EdgeTool::sandbox);
 }
 

@@ -4,6 +4,7 @@
 #include "attachment/AttachmentTracking.h"
 #include "attachment/ScreenArea.h"
 #include "panels/EdgePanelEnvironment.h"
+#include "panels/EdgePanelStateMachine.h"
 #include "panels/ToolPanelPlacement.h"
 #include "panels/ToolPanelPlacementStore.h"
 #include "palette/CommandEnvironmentProviding.h"
@@ -66,10 +67,9 @@ class UserDefaultsViewModel;
 class WorkspacesViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
-// together and holds the panel state. Main thread only; built once at launch. A tool model that
-// nothing needs at launch is built when it is first asked for, so that launching stays light.
+// together and owns the panel state machine. Main thread only; built once at launch. A tool model
+// that nothing needs at launch is built when it is first asked for, so that launching stays light.
 //
-// Subsystems whose libraries are not built yet are absent here (null), never stood in for.
 // The command palette's commands reach the application through it: its selection, toggleTool and
 // tool-model accessors are CommandEnvironmentProviding's.
 class AppEnvironment : public QObject,
@@ -78,8 +78,7 @@ class AppEnvironment : public QObject,
                        public WorkspaceEnvironmentProviding {
     Q_OBJECT
 public:
-    // What the caller may supply; each absent one is built by the environment, or stays absent
-    // while its library does not exist.
+    // What the caller may supply; each absent one is built by the environment.
     struct Options {
         std::unique_ptr<AttachmentTracking> attachmentTracker;
         std::unique_ptr<SimulatorDiscoveryService> simulatorDiscovery;
@@ -180,25 +179,26 @@ public:
     using ToolViewFactory = std::function<QWidget*(QWidget* parent)>;
     void registerToolView(EdgeTool tool, ToolViewFactory factory);
 
-    // Panel state.
-    bool isCollapsed() const { return m_isCollapsed; }
-    std::optional<EdgeTool> expandedTool() const override { return m_expandedTool; }
+    // Panel state, kept by the panel state machine.
+    EdgePanelStateMachine& panels() const { return *m_panels; }
+    bool isCollapsed() const { return m_panels->isCollapsed(); }
+    std::optional<EdgeTool> expandedTool() const override { return m_panels->expandedTool(); }
     const std::optional<WorkspaceDashboardPresentation>& workspaceDashboard() const override
     {
-        return m_workspaceDashboard;
+        return m_panels->workspaceDashboard();
     }
-    bool isManuallyHidden() const { return m_isManuallyHidden; }
-    const ToolPanelPlacement& toolPanelPlacement() const { return m_toolPanelPlacement; }
-    const ToolPanelPlacementStore& toolPanelPlacementStore() const { return *m_toolPanelPlacementStore; }
-    bool toolPanelKeepsToolbarCollapsed() const override { return m_toolPanelKeepsToolbarCollapsed; }
-    bool isToolPanelDetached() const override { return m_toolPanelPlacement.isDetached(); }
+    bool isManuallyHidden() const { return m_panels->isManuallyHidden(); }
+    const ToolPanelPlacement& toolPanelPlacement() const { return m_panels->toolPanelPlacement(); }
+    const ToolPanelPlacementStore& toolPanelPlacementStore() const { return m_panels->toolPanelPlacementStore(); }
+    bool toolPanelKeepsToolbarCollapsed() const override { return m_panels->toolPanelKeepsToolbarCollapsed(); }
+    bool isToolPanelDetached() const override { return m_panels->toolPanelPlacement().isDetached(); }
     const std::optional<AttachmentTarget>& lastRefreshTarget() const { return m_lastRefreshTarget; }
-    EdgePanelMode panelMode() const override;
-    bool isToolPresented(EdgeTool tool) const;
+    EdgePanelMode panelMode() const override { return m_panels->panelMode(); }
+    bool isToolPresented(EdgeTool tool) const { return m_panels->isToolPresented(tool); }
     // The panel state with the attachment, as one value: recomputed after every panel operation
     // and every change of the tracker's state or of the docking window's frame, and announced
     // (edgePanelStateChanged) when it differs.
-    const EdgePanelState& edgePanelState() const override { return m_edgePanelState; }
+    const EdgePanelState& edgePanelState() const override { return m_panels->edgePanelState(); }
     void observeEdgePanelState(QObject* context, std::function<void()> onChange) override;
 
     // Installed by the application delegate.
@@ -209,25 +209,31 @@ public:
     void shutdown();
 
     // Panel operations.
-    void toggleTool(EdgeTool tool) override;
-    void showTool(EdgeTool tool) override;
-    void closeTool() override;
-    void toggleCollapsed() override;
-    void toggleManuallyHidden();
-    void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation) override;
-    void closeWorkspaceDashboard() override;
+    void toggleTool(EdgeTool tool) override { m_panels->toggleTool(tool); }
+    void showTool(EdgeTool tool) override { m_panels->showTool(tool); }
+    void closeTool() override { m_panels->closeTool(); }
+    void toggleCollapsed() override { m_panels->toggleCollapsed(); }
+    void toggleManuallyHidden() { m_panels->toggleManuallyHidden(); }
+    void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation) override
+    {
+        m_panels->showWorkspaceDashboard(presentation);
+    }
+    void closeWorkspaceDashboard() override { m_panels->closeWorkspaceDashboard(); }
     // frame: the tool panel's frame in the Mac's screen space.
-    void detachToolPanel(const Rect& frame) override;
-    void reattachToolPanel() override;
+    void detachToolPanel(const Rect& frame) override { m_panels->detachToolPanel(frame); }
+    void reattachToolPanel() override { m_panels->reattachToolPanel(); }
     void openExternalURL(const QUrl& url) override;
     void addDroppedFiles(const QList<QUrl>& urls) override;
     // The toolbar's views follow the panel state through this.
-    void observePanelState(QObject* context, std::function<void()> onChange) override;
+    void observePanelState(QObject* context, std::function<void()> onChange) override
+    {
+        m_panels->observePanelState(context, std::move(onChange));
+    }
     void openSandbox(const QString& bundleIdentifier);
     void showScreenshotSessionGallery();
     void appsDidChange();
     // A file was dropped on a tool tile: keep the docking window while Quorvel takes the focus.
-    void refreshAttachment();
+    void refreshAttachment() { m_panels->refreshAttachment(); }
 
 signals:
     void expandedToolChanged();
@@ -235,14 +241,8 @@ signals:
     void edgePanelStateChanged();
 
 private:
-    void setExpandedTool(std::optional<EdgeTool> value);
-    void setToolPanelKeepsToolbarCollapsed(bool value);
-
-    void toolSelectionDidChange(bool consoleWasVisible);
-    void refreshAttachmentAfterPanelChange();
     void attachmentTargetDidChange();
     void stopConsoleStream();
-    void publishEdgePanelState();
     void refreshDiscoveryInBackground();
     // The data inspector's sheet for a file the Sandbox browser lists.
     QWidget* makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const;
@@ -288,23 +288,15 @@ private:
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;
     std::shared_ptr<AnalyticsControlling> m_analytics;
     std::shared_ptr<CrashReportControlling> m_crashReports;
-    std::function<std::vector<ScreenArea>()> m_screens;
-    std::optional<ToolPanelPlacementStore> m_toolPanelPlacementStore;
     std::unique_ptr<ScreenshotSessionGalleryLink> m_screenshotSessionGallery;
     std::optional<ToolbarStyleStore> m_toolbarStyleStore;
     std::optional<ToolbarLayoutStore> m_toolbarLayoutStore;
     std::unique_ptr<EdgeToolbarState> m_toolbarState;
     std::unique_ptr<CommandPaletteViewModel> m_commandPalette;
 
-    bool m_isCollapsed = false;
-    std::optional<EdgeTool> m_expandedTool;
-    std::optional<WorkspaceDashboardPresentation> m_workspaceDashboard;
-    bool m_isManuallyHidden = false;
-    ToolPanelPlacement m_toolPanelPlacement;
-    bool m_toolPanelKeepsToolbarCollapsed = false;
+    std::unique_ptr<EdgePanelStateMachine> m_panels;
     std::optional<AttachmentTarget> m_lastRefreshTarget;
     std::function<QList<QRectF>()> m_attachedWindowFrames;
-    EdgePanelState m_edgePanelState;
     QMetaObject::Connection m_externalDropObserver;
     std::map<EdgeTool, ToolViewFactory> m_toolViews;
 };
