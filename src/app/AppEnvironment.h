@@ -5,6 +5,7 @@
 #include "attachment/ScreenArea.h"
 #include "panels/EdgePanelEnvironment.h"
 #include "panels/EdgePanelStateMachine.h"
+#include "panels/ToolRegistry.h"
 #include "panels/ToolPanelPlacement.h"
 #include "panels/ToolPanelPlacementStore.h"
 #include "palette/CommandEnvironmentProviding.h"
@@ -18,11 +19,8 @@
 #include "toolbar/ToolbarLayoutStore.h"
 #include "toolbar/ToolbarStyleStore.h"
 #include "toolbar/WorkspaceDashboardPresentation.h"
-#include "tools/AppDataModelLink.h"
-#include "tools/AppsModelLink.h"
-#include "tools/CaptureModelLinks.h"
-#include "tools/ConsoleModelLink.h"
 #include "tools/ScreenshotSessionsLink.h"
+#include "tools/ToolServices.h"
 #include "tools/push-privacy/PrivacyPermissionsViewModel.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
 #include "tools/capture/SimulatorRecordingService.h"
@@ -94,12 +92,9 @@ public:
         // The toolbar's delayed steps and reduced-motion setting; the live ones when absent.
         std::optional<ToolbarScheduler> toolbarScheduler;
         std::function<bool()> reduceMotion;
-        std::unique_ptr<AppsModelLink> apps;
-        std::unique_ptr<AppDataModelLink> appData;
-        std::unique_ptr<ConsoleModelLink> consoleLogs;
-        std::unique_ptr<ScreenshotStudioLink> screenshotStudio;
-        std::unique_ptr<ScreenRecordingLink> screenRecording;
         std::unique_ptr<ScreenshotSessionsLink> screenshotSessions;
+        // Called once every tool has registered: a test's stand-ins replace tools' entries here.
+        std::function<void(ToolRegistry& tools, const ToolServices& services)> standInTools;
         // Used unchanged when given: then no recordings folder of the environment's own is made.
         std::optional<SimulatorRecordingService> recordingService;
         // The UserDefaults editor's runner, which feeds `defaults import` its property list.
@@ -116,43 +111,63 @@ public:
     SimulatorDiscoveryService& simulatorDiscovery() const override { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection& selection() const override { return *m_selection; }
-    FileBridgeViewModel& files() const;
-    SandboxBrowserViewModel& sandboxBrowser() const;
+    // The shared services every tool registered with.
+    const ToolServices& toolServices() const { return *m_toolServices; }
+    // Every tool's model, view and steps.
+    const ToolRegistry& tools() const { return m_tools; }
+    // The tools' models, built when first asked for unless built at launch; a model is absent when
+    // a test put a stand-in in the tool's place.
+    FileBridgeViewModel& files() const { return *m_tools.model<FileBridgeViewModel>(EdgeTool::files); }
+    SandboxBrowserViewModel& sandboxBrowser() const { return *m_tools.model<SandboxBrowserViewModel>(EdgeTool::sandbox); }
     // The Location tool's point mode; its routes model is reached through it.
-    LocationSimulatorViewModel& locationSimulator() const;
-    AppsModelLink* apps() const { return m_apps.get(); }
-    // The Apps tool's model when the environment built it; absent when a test supplied the link.
-    AppsViewModel* appsModel() const { return m_appsModel; }
-    AppDataModelLink* appData() const { return m_appData.get(); }
-    // The App Data tool's model when the environment built it; absent when a test supplied the link.
-    AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
+    LocationSimulatorViewModel& locationSimulator() const override
+    {
+        return *m_tools.model<LocationSimulatorViewModel>(EdgeTool::location);
+    }
+    AppsViewModel* appsModel() const override { return m_tools.model<AppsViewModel>(EdgeTool::apps); }
+    AppDataResetViewModel* appDataModel() const override
+    {
+        return m_tools.model<AppDataResetViewModel>(EdgeTool::appData);
+    }
     // The Scenarios tool's model; the palette and workspaces read its library.
-    ScenariosViewModel& scenarios() const override { return *m_scenarios; }
+    ScenariosViewModel& scenarios() const override { return *m_tools.model<ScenariosViewModel>(EdgeTool::scenarios); }
     // The palette lists and runs the stored scenarios through the Scenarios tool's model.
     ScenarioCommandsLink* scenarioCommands() const override;
     // The Workspaces tool's model, which the palette reaches as its workspace link.
-    WorkspacesViewModel& workspaces() const { return *m_workspaces; }
+    WorkspacesViewModel& workspaces() const { return *m_tools.model<WorkspacesViewModel>(EdgeTool::workspaces); }
     WorkspaceCommandsLink* workspaceCommands() const override;
-    ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
-    // The Console tool's model and its stream service; absent when a test supplied the link.
-    ConsoleLogsViewModel* consoleLogsModel() const { return m_consoleLogsModel; }
-    SimulatorLogStreamService* consoleLogStream() const { return m_consoleLogStream.get(); }
-    ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
-    ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
-    // The capture tools' models; absent when a test put fakes in their place.
-    ScreenshotStudioViewModel* screenshotStudioModel() const { return m_screenshotStudioModel; }
-    ScreenRecordingViewModel* screenRecordingModel() const { return m_screenRecordingModel; }
+    ConsoleLogsViewModel* consoleLogsModel() const { return m_tools.model<ConsoleLogsViewModel>(EdgeTool::console); }
+    ScreenshotStudioViewModel* screenshotStudioModel() const override
+    {
+        return m_tools.model<ScreenshotStudioViewModel>(EdgeTool::screenshot);
+    }
+    ScreenRecordingViewModel* screenRecordingModel() const override
+    {
+        return m_tools.model<ScreenRecordingViewModel>(EdgeTool::recording);
+    }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
     // The screenshot-session controller; absent when a test put a fake in its place.
     ScreenshotSessionController* screenshotSessionController() const { return m_screenshotSessionController; }
     // The Open URL tool's model, which the command palette also drives.
-    DeepLinkLauncherViewModel& deepLinkLauncher() const;
-    SimulatorControlsViewModel& simulatorControls() const;
+    DeepLinkLauncherViewModel& deepLinkLauncher() const override
+    {
+        return *m_tools.model<DeepLinkLauncherViewModel>(EdgeTool::openURL);
+    }
+    SimulatorControlsViewModel& simulatorControls() const override
+    {
+        return *m_tools.model<SimulatorControlsViewModel>(EdgeTool::controls);
+    }
     // The Quick Input tool's model, which the command palette also drives.
-    QuickInputViewModel& quickInput() const override { return *m_quickInput; }
-    PushSenderViewModel& pushSender() const;
-    PrivacyPermissionsViewModel& privacyPermissions() const;
-    UserDefaultsViewModel& userDefaults() const;
+    QuickInputViewModel& quickInput() const override { return *m_tools.model<QuickInputViewModel>(EdgeTool::quickInput); }
+    PushSenderViewModel& pushSender() const override { return *m_tools.model<PushSenderViewModel>(EdgeTool::push); }
+    PrivacyPermissionsViewModel& privacyPermissions() const
+    {
+        return *m_tools.model<PrivacyPermissionsViewModel>(EdgeTool::privacy);
+    }
+    UserDefaultsViewModel& userDefaults() const
+    {
+        return *m_tools.model<UserDefaultsViewModel>(EdgeTool::userDefaults);
+    }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     // The command palette's state, kept for the life of the process.
     CommandPaletteViewModel& commandPalette() const { return *m_commandPalette; }
@@ -169,15 +184,12 @@ public:
     ToolbarEnvironment& toolbarEnvironment() override { return *this; }
     // Makes the Apps tool's app picker over the shared selection.
     AppPickerFactory appPickerFactory() const override;
-    QWidget* makeToolView(EdgeTool tool, QWidget* parent) const override;
+    QWidget* makeToolView(EdgeTool tool, QWidget* parent) const override { return m_tools.makeView(tool, parent); }
     // An opened workspace's dashboard of live tool views.
     QWidget* makeWorkspaceDashboardView(const WorkspaceDashboardPresentation& presentation,
                                         QWidget* parent) const override;
     // The two telemetry panes, over the program's own controllers; none for others.
     QWidget* makeSettingsPane(SettingsPane pane, QWidget* parent) const override;
-    // A tool's view is made by the factory its library registers here.
-    using ToolViewFactory = std::function<QWidget*(QWidget* parent)>;
-    void registerToolView(EdgeTool tool, ToolViewFactory factory);
 
     // Panel state, kept by the panel state machine.
     EdgePanelStateMachine& panels() const { return *m_panels; }
@@ -242,7 +254,7 @@ signals:
 
 private:
     void attachmentTargetDidChange();
-    void stopConsoleStream();
+    void registerTools(Options& options);
     void refreshDiscoveryInBackground();
     // The data inspector's sheet for a file the Sandbox browser lists.
     QWidget* makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const;
@@ -254,37 +266,10 @@ private:
     std::unique_ptr<AttachmentTracking> m_attachmentTracker;
     std::unique_ptr<SimulatorDiscoveryService> m_simulatorDiscovery;
     std::unique_ptr<SharedTargetSelection> m_selection;
-    // Built when first asked for.
-    mutable std::unique_ptr<FileBridgeViewModel> m_files;
-    mutable std::unique_ptr<SandboxBrowserViewModel> m_sandboxBrowser;
-    std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
     ScreenshotSessionController* m_screenshotSessionController = nullptr; // m_screenshotSessions, when it is ours
     std::unique_ptr<ScreenshotSessionMode> m_screenshotSessionMode; // the Screenshots tool's Session mode, on ours
-    // Built when first asked for.
-    mutable std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
-    mutable std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
-    mutable std::unique_ptr<PushSenderViewModel> m_pushSender;
-    mutable std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;
-    mutable std::unique_ptr<LocationSimulatorViewModel> m_locationSimulator;
-    std::unique_ptr<SimulatorLogStreamService> m_consoleLogStream; // outlives the console's model
-    std::unique_ptr<ConsoleModelLink> m_consoleLogs;
-    ConsoleLogsViewModel* m_consoleLogsModel = nullptr; // m_consoleLogs, when it is ours
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
-    std::unique_ptr<AppsModelLink> m_apps;
-    AppsViewModel* m_appsModel = nullptr;
-    std::unique_ptr<AppDataModelLink> m_appData;
-    AppDataResetViewModel* m_appDataModel = nullptr;
-    std::unique_ptr<SimulatorMutationGate> m_scenarioRunGate; // taken only by scenario runs
-    std::unique_ptr<ScenariosViewModel> m_scenarios;
-    std::unique_ptr<WorkspacesViewModel> m_workspaces;
-    std::unique_ptr<ScreenRecordingLink> m_screenRecording;
-    // Built when first asked for; ends before the gate and selection it holds.
-    mutable std::unique_ptr<UserDefaultsViewModel> m_userDefaults;
-    std::optional<ProcessRunWithInputClosure> m_userDefaultsRun;
-    ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
-    ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
-    std::unique_ptr<QuickInputViewModel> m_quickInput;
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;
     std::shared_ptr<AnalyticsControlling> m_analytics;
     std::shared_ptr<CrashReportControlling> m_crashReports;
@@ -293,12 +278,14 @@ private:
     std::optional<ToolbarLayoutStore> m_toolbarLayoutStore;
     std::unique_ptr<EdgeToolbarState> m_toolbarState;
     std::unique_ptr<CommandPaletteViewModel> m_commandPalette;
+    // The tools end before the services they hold.
+    std::unique_ptr<ToolServices> m_toolServices;
+    ToolRegistry m_tools;
 
     std::unique_ptr<EdgePanelStateMachine> m_panels;
     std::optional<AttachmentTarget> m_lastRefreshTarget;
     std::function<QList<QRectF>()> m_attachedWindowFrames;
     QMetaObject::Connection m_externalDropObserver;
-    std::map<EdgeTool, ToolViewFactory> m_toolViews;
 };
 
 } // namespace quorvel
