@@ -118,7 +118,10 @@ public:
     // The tools' models, built when first asked for unless built at launch; a model is absent when
     // a test put a stand-in in the tool's place.
     FileBridgeViewModel& files() const { return *m_tools.model<FileBridgeViewModel>(EdgeTool::files); }
-    SandboxBrowserViewModel& sandboxBrowser() const { return *m_tools.model<SandboxBrowserViewModel>(EdgeTool::sandbox); }
+    SandboxBrowserViewModel& sandboxBrowser() const
+    {
+        return *m_tools.model<SandboxBrowserViewModel>(EdgeTool::sandbox);
+    }
     // The Location tool's point mode; its routes model is reached through it.
     LocationSimulatorViewModel& locationSimulator() const override
     {
@@ -158,7 +161,10 @@ public:
         return *m_tools.model<SimulatorControlsViewModel>(EdgeTool::controls);
     }
     // The Quick Input tool's model, which the command palette also drives.
-    QuickInputViewModel& quickInput() const override { return *m_tools.model<QuickInputViewModel>(EdgeTool::quickInput); }
+    QuickInputViewModel& quickInput() const override
+    {
+        return *m_tools.model<QuickInputViewModel>(EdgeTool::quickInput);
+    }
     PushSenderViewModel& pushSender() const override { return *m_tools.model<PushSenderViewModel>(EdgeTool::push); }
     PrivacyPermissionsViewModel& privacyPermissions() const
     {

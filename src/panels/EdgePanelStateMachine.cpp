@@ -7,11 +7,8 @@ namespace quorvel {
 EdgePanelStateMachine::EdgePanelStateMachine(AttachmentTracking* tracker, ToolPanelPlacementStore placementStore,
                                              std::function<std::vector<ScreenArea>()> screens, Hooks hooks,
                                              QObject* parent)
-    : QObject(parent),
-      m_tracker(tracker),
-      m_toolPanelPlacementStore(std::move(placementStore)),
-      m_screens(std::move(screens)),
-      m_hooks(std::move(hooks))
+    : QObject(parent), m_tracker(tracker), m_toolPanelPlacementStore(std::move(placementStore)),
+      m_screens(std::move(screens)), m_hooks(std::move(hooks))
 {
     // A detached tool panel comes back where it was when its display is still there.
     m_toolPanelPlacement = ToolPanelPlacement::restored(m_toolPanelPlacementStore.load(), m_screens());

@@ -19,7 +19,7 @@ class ToolRegistry {
 public:
     // A tool's steps, given its model. The model argument is the one the tool built; a step runs
     // only once the model exists.
-    template<class Model>
+    template <class Model>
     struct Steps {
         // The tool's panel, or a dashboard card showing it, has left the screen.
         std::function<void(Model&)> hidden{};
@@ -32,7 +32,7 @@ public:
     };
     // The steps of a tool written against a base of its model, such as the interface a test's
     // stand-in shares with it.
-    template<class Model, class Base>
+    template <class Model, class Base>
     static Steps<Model> stepsFor(Steps<Base> steps)
     {
         return {std::move(steps.hidden), std::move(steps.prepareQuit), std::move(steps.quit),
@@ -46,7 +46,7 @@ public:
 
     // Adds the tool, replacing an entry of the same tool (a test's stand-in). makeView may be
     // empty for a tool without a panel of its own.
-    template<class Model>
+    template <class Model>
     void add(EdgeTool tool, std::function<std::unique_ptr<Model>()> makeModel,
              std::function<QWidget*(Model&, QWidget* parent)> makeView, Steps<Model> steps = {},
              Build build = Build::whenFirstNeeded);
@@ -54,10 +54,10 @@ public:
     bool contains(EdgeTool tool) const { return find(tool) != nullptr; }
     // The tool's model, built now if it is not yet; null when the tool is not registered or its
     // model is of another type.
-    template<class Model>
+    template <class Model>
     Model* model(EdgeTool tool) const;
     // The tool's model only when it is built already.
-    template<class Model>
+    template <class Model>
     Model* builtModel(EdgeTool tool) const;
     // The tool's panel view; null without a view factory.
     QWidget* makeView(EdgeTool tool, QWidget* parent) const;
@@ -83,7 +83,7 @@ private:
         mutable std::shared_ptr<void> model{};
     };
     // One address per model type; unlike typeid, usable where the type is only declared.
-    template<class Model>
+    template <class Model>
     static const void* typeKey()
     {
         static const char key = 0;
@@ -92,19 +92,21 @@ private:
     const Entry* find(EdgeTool tool) const;
     void* modelOf(const Entry& entry) const;
     void add(Entry entry);
-    void runStep(std::function<void(void*)> Entry::* step);
+    void runStep(std::function<void(void*)> Entry::*step);
 
     std::vector<Entry> m_entries;
 };
 
-template<class Model>
+template <class Model>
 void ToolRegistry::add(EdgeTool tool, std::function<std::unique_ptr<Model>()> makeModel,
                        std::function<QWidget*(Model&, QWidget* parent)> makeView, Steps<Model> steps, Build build)
 {
     const auto erase = [](std::function<void(Model&)> step) -> std::function<void(void*)> {
         if (!step)
             return {};
-        return [step = std::move(step)](void* model) { step(*static_cast<Model*>(model)); };
+        return [step = std::move(step)](void* model) {
+            step(*static_cast<Model*>(model));
+        };
     };
     Entry entry{.tool = tool, .modelType = typeKey<Model>(), .build = build};
     entry.makeModel = [makeModel = std::move(makeModel)]() -> std::shared_ptr<void> {
@@ -121,7 +123,7 @@ void ToolRegistry::add(EdgeTool tool, std::function<std::unique_ptr<Model>()> ma
     add(std::move(entry));
 }
 
-template<class Model>
+template <class Model>
 Model* ToolRegistry::model(EdgeTool tool) const
 {
     const Entry* entry = find(tool);
@@ -130,7 +132,7 @@ Model* ToolRegistry::model(EdgeTool tool) const
     return static_cast<Model*>(modelOf(*entry));
 }
 
-template<class Model>
+template <class Model>
 Model* ToolRegistry::builtModel(EdgeTool tool) const
 {
     const Entry* entry = find(tool);
@@ -138,7 +140,6 @@ Model* ToolRegistry::builtModel(EdgeTool tool) const
         return nullptr;
     return static_cast<Model*>(entry->model.get());
 }
-
 
 inline ToolRegistry::~ToolRegistry()
 {
@@ -191,7 +192,7 @@ inline void ToolRegistry::toolHidden(EdgeTool tool)
         entry->hidden(entry->model.get());
 }
 
-inline void ToolRegistry::runStep(std::function<void(void*)> Entry::* step)
+inline void ToolRegistry::runStep(std::function<void(void*)> Entry::*step)
 {
     for (const Entry& entry : m_entries)
         if (entry.*step && entry.model)

@@ -1,12 +1,12 @@
 #include "tools/app-data/AppDataRegistration.h"
 
 #include "panels/ToolRegistry.h"
+#include "platform/FileManagerReveal.h"
+#include "selection/SharedTargetSelection.h"
 #include "tools/ToolServices.h"
 #include "tools/app-data/AppDataFileOperations.h"
 #include "tools/app-data/AppDataResetView.h"
 #include "tools/app-data/AppDataResetViewModel.h"
-#include "platform/FileManagerReveal.h"
-#include "selection/SharedTargetSelection.h"
 
 #include <QPointer>
 
@@ -15,7 +15,9 @@ namespace quorvel {
 ToolRegistry::Steps<AppDataModelLink> appDataSteps()
 {
     // At quit the staged copy kept for a retry goes.
-    return {.quit = [](AppDataModelLink& model) { model.discardRecoveryCopy(); }};
+    return {.quit = [](AppDataModelLink& model) {
+        model.discardRecoveryCopy();
+    }};
 }
 
 void registerAppDataTool(ToolRegistry& registry, const ToolServices& services)

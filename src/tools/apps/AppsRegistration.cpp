@@ -1,12 +1,12 @@
 #include "tools/apps/AppsRegistration.h"
 
 #include "panels/ToolRegistry.h"
+#include "platform/FileManagerReveal.h"
+#include "selection/SharedTargetSelection.h"
 #include "tools/ToolServices.h"
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
 #include "tools/apps/GeneralPasteboard.h"
-#include "platform/FileManagerReveal.h"
-#include "selection/SharedTargetSelection.h"
 
 #include <QPointer>
 

@@ -1,12 +1,12 @@
 #include "tools/capture/CaptureRegistration.h"
 
 #include "panels/ToolRegistry.h"
+#include "platform/UserDefaults.h"
 #include "tools/ToolServices.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
-#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 
@@ -23,8 +23,7 @@ ToolRegistry::Steps<ScreenRecordingLink> screenRecordingSteps()
                     // half-written. Events are handled by hand: a second request to quit ends every
                     // event loop at once, and must not cut that time short.
                     auto finished = std::make_shared<bool>(false);
-                    auto finishing = [](QCoro::Task<void> running,
-                                        std::shared_ptr<bool> done) -> QCoro::Task<void> {
+                    auto finishing = [](QCoro::Task<void> running, std::shared_ptr<bool> done) -> QCoro::Task<void> {
                         co_await std::move(running);
                         *done = true;
                     }(recording.finishForTermination(), finished);
@@ -35,7 +34,9 @@ ToolRegistry::Steps<ScreenRecordingLink> screenRecordingSteps()
 
 ToolRegistry::Steps<ScreenshotStudioLink> screenshotStudioSteps()
 {
-    return {.quit = [](ScreenshotStudioLink& studio) { studio.cleanUpForTermination(); }};
+    return {.quit = [](ScreenshotStudioLink& studio) {
+        studio.cleanUpForTermination();
+    }};
 }
 
 void registerCaptureTools(ToolRegistry& registry, const ToolServices& services,
@@ -58,9 +59,9 @@ void registerCaptureTools(ToolRegistry& registry, const ToolServices& services,
     registry.add<ScreenshotStudioViewModel>(
         EdgeTool::screenshot,
         [&services] {
-            return std::make_unique<ScreenshotStudioViewModel>(services.selection, ScreenshotCaptureService(services.run),
-                                                               ScreenshotExportService{},
-                                                               ScreenshotDestinationStore{services.defaults.get()});
+            return std::make_unique<ScreenshotStudioViewModel>(
+                services.selection, ScreenshotCaptureService(services.run), ScreenshotExportService{},
+                ScreenshotDestinationStore{services.defaults.get()});
         },
         [sessionMode](ScreenshotStudioViewModel& model, QWidget* parent) -> QWidget* {
             return new ScreenshotStudioView(model, {.sessionMode = sessionMode}, parent);

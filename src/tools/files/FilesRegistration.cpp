@@ -11,7 +11,9 @@ void registerFilesTool(ToolRegistry& registry, const ToolServices& services)
 {
     registry.add<FileBridgeViewModel>(
         EdgeTool::files,
-        [&services] { return std::make_unique<FileBridgeViewModel>(services.selection, FileBridgeService(services.run)); },
+        [&services] {
+            return std::make_unique<FileBridgeViewModel>(services.selection, FileBridgeService(services.run));
+        },
         [&services](FileBridgeViewModel& model, QWidget* parent) -> QWidget* {
             return new FileBridgeView(model, {.makeAppPicker = services.makeAppPicker}, parent);
         });

@@ -1,11 +1,11 @@
 #include "tools/location/LocationRegistration.h"
 
 #include "panels/ToolRegistry.h"
+#include "platform/MacPasteboardAccessing.h"
 #include "tools/ToolServices.h"
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
-#include "platform/MacPasteboardAccessing.h"
 
 namespace quorvel {
 

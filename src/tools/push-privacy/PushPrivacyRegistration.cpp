@@ -1,12 +1,12 @@
 #include "tools/push-privacy/PushPrivacyRegistration.h"
 
 #include "panels/ToolRegistry.h"
+#include "platform/UserDefaults.h"
 #include "tools/ToolServices.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
 #include "tools/push-privacy/PrivacyPermissionsViewModel.h"
 #include "tools/push-privacy/PushSenderView.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
-#include "platform/UserDefaults.h"
 
 namespace quorvel {
 

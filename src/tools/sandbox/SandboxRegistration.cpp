@@ -12,11 +12,11 @@ void registerSandboxTool(ToolRegistry& registry, const ToolServices& services, S
     registry.add<SandboxBrowserViewModel>(
         EdgeTool::sandbox,
         [&services] {
-            return std::make_unique<SandboxBrowserViewModel>(services.selection, SimulatorContainerService(services.run),
-                                                             SandboxFileSystemService{});
+            return std::make_unique<SandboxBrowserViewModel>(
+                services.selection, SimulatorContainerService(services.run), SandboxFileSystemService{});
         },
         [&services, makeInspector = std::move(makeInspector)](SandboxBrowserViewModel& model,
-                                                               QWidget* parent) -> QWidget* {
+                                                              QWidget* parent) -> QWidget* {
             return new SandboxBrowserView(
                 model, {.makeAppPicker = services.makeAppPicker, .makeInspector = makeInspector}, parent);
         });

@@ -1,12 +1,12 @@
 #include "tools/scenarios/ScenariosRegistration.h"
 
 #include "panels/ToolRegistry.h"
+#include "platform/UserDefaults.h"
 #include "tools/ToolServices.h"
-#include "tools/scenarios/ScenariosView.h"
-#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/app-data/AppDataFileOperations.h"
 #include "tools/location/LocationRouteLibrary.h"
-#include "platform/UserDefaults.h"
+#include "tools/scenarios/ScenariosView.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 
 namespace quorvel {
 

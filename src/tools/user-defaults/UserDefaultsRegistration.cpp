@@ -1,10 +1,10 @@
 #include "tools/user-defaults/UserDefaultsRegistration.h"
 
 #include "panels/ToolRegistry.h"
+#include "platform/UserDefaults.h"
 #include "tools/ToolServices.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
-#include "platform/UserDefaults.h"
 
 namespace quorvel {
 
