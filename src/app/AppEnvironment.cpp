@@ -53,8 +53,6 @@
 #include "tools/workspaces/WorkspacesViewModel.h"
 #include "platform/KeychainQuickInputSecretStore.h"
 
-#include <QCoreApplication>
-
 #include <memory>
 
 namespace quorvel {

@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -46,6 +47,8 @@ QString title(EdgeTool tool);
 QString symbolName(EdgeTool tool);
 // The width of the tool's panel view.
 double panelWidth(EdgeTool tool);
+// More words the command palette finds the tool's Open command by.
+QStringList paletteAliases(EdgeTool tool);
 // Whether a workspace's dashboard can show the tool as a card, and whether that card scrolls.
 bool hasDashboardCard(EdgeTool tool);
 bool dashboardCardScrolls(EdgeTool tool);
