@@ -16,50 +16,42 @@
 #include "telemetry/TelemetrySettingsPanes.h"
 #include "simulator/SimctlClient.h"
 #include "toolbar/QuickActionTools.h"
-#include "tools/app-data/AppDataFileOperations.h"
-#include "tools/app-data/AppDataResetView.h"
-#include "tools/app-data/AppDataResetViewModel.h"
+#include "tools/app-data/AppDataRegistration.h"
 #include "tools/apps/AppPicker.h"
-#include "tools/controls/SimulatorControlsView.h"
-#include "tools/controls/SimulatorControlsViewModel.h"
-#include "tools/apps/AppsView.h"
+#include "tools/apps/AppsRegistration.h"
 #include "tools/apps/AppsViewModel.h"
-#include "platform/FileManagerReveal.h"
-#include "tools/capture/ScreenRecordingView.h"
+#include "tools/app-data/AppDataResetViewModel.h"
+#include "tools/capture/CaptureRegistration.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
-#include "tools/capture/ScreenshotStudioView.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
-#include "tools/console/ConsoleLogsView.h"
 #include "tools/console/ConsoleLogsViewModel.h"
-#include "tools/console/SimulatorLogStreamService.h"
+#include "tools/console/ConsoleRegistration.h"
+#include "tools/controls/ControlsRegistration.h"
+#include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
-#include "tools/deep-links/DeepLinkLauncherView.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
-#include "tools/files/FileBridgeView.h"
+#include "tools/deep-links/DeepLinksRegistration.h"
 #include "tools/files/FileBridgeViewModel.h"
-#include "tools/push-privacy/PrivacyPermissionsView.h"
-#include "tools/push-privacy/PushSenderView.h"
-#include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/files/FilesRegistration.h"
+#include "tools/location/LocationRegistration.h"
+#include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/push-privacy/PushPrivacyRegistration.h"
+#include "tools/quick-input/QuickInputRegistration.h"
+#include "tools/quick-input/QuickInputViewModel.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/sandbox/SandboxRegistration.h"
+#include "tools/scenarios/ScenariosRegistration.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionPanelMode.h"
 #include "tools/screenshot-sessions/SimctlDisplaySource.h"
-#include "tools/location/GPXRouteParser.h"
-#include "tools/location/LocationSimulatorView.h"
-#include "tools/location/LocationSimulatorViewModel.h"
-#include "tools/quick-input/QuickInputView.h"
-#include "tools/quick-input/QuickInputViewModel.h"
-#include "platform/KeychainQuickInputSecretStore.h"
-#include "tools/scenarios/ScenariosView.h"
-#include "tools/scenarios/ScenariosViewModel.h"
-#include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/user-defaults/UserDefaultsRegistration.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 #include "tools/workspaces/WorkspaceDashboardView.h"
-#include "tools/workspaces/WorkspacesView.h"
+#include "tools/workspaces/WorkspacesRegistration.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
-
-#include <QCoreApplication>
+#include "platform/KeychainQuickInputSecretStore.h"
 
 #include <memory>
 
@@ -78,97 +70,7 @@ void forgetUnconsentedKey(UserDefaults& defaults, const QString& consentKey, con
 
 ScenarioCommandsLink* AppEnvironment::scenarioCommands() const
 {
-    return m_scenarios.get();
-}
-
-// MARK: tools built when first asked for
-
-FileBridgeViewModel& AppEnvironment::files() const
-{
-    if (!m_files)
-        m_files = std::make_unique<FileBridgeViewModel>(*m_selection, FileBridgeService(m_run));
-    return *m_files;
-}
-
-SandboxBrowserViewModel& AppEnvironment::sandboxBrowser() const
-{
-    if (!m_sandboxBrowser)
-        m_sandboxBrowser = std::make_unique<SandboxBrowserViewModel>(*m_selection, SimulatorContainerService(m_run),
-                                                                     SandboxFileSystemService{});
-    return *m_sandboxBrowser;
-}
-
-DeepLinkLauncherViewModel& AppEnvironment::deepLinkLauncher() const
-{
-    // The Open URL tool: its recents, then its favourites.
-    if (!m_deepLinkLauncher) {
-        m_deepLinkLauncher = std::make_unique<DeepLinkLauncherViewModel>(
-            *m_selection, DeepLinkLauncherService(m_run), DeepLinkHistoryStore(m_persistence.defaults.get()),
-            DeepLinkFavoriteStore(m_persistence.defaults.get()), AppURLSchemeService(m_run));
-        m_deepLinkLauncher->setRecents(m_deepLinkLauncher->historyStore().load());
-        m_deepLinkLauncher->setFavorites(m_deepLinkLauncher->favoriteStore().load());
-    }
-    return *m_deepLinkLauncher;
-}
-
-SimulatorControlsViewModel& AppEnvironment::simulatorControls() const
-{
-    if (!m_simulatorControls)
-        m_simulatorControls = std::make_unique<SimulatorControlsViewModel>(
-            *m_selection, SimulatorControlsService(m_run),
-            SimulatorControlsPersistence{.defaults = m_persistence.defaults.get(),
-                                         .key = SimulatorControlsPersistence::standardKey()});
-    return *m_simulatorControls;
-}
-
-PushSenderViewModel& AppEnvironment::pushSender() const
-{
-    if (!m_pushSender)
-        m_pushSender = std::make_unique<PushSenderViewModel>(*m_selection, PushSenderService(m_run),
-                                                             PushHistoryStore(*m_persistence.defaults));
-    return *m_pushSender;
-}
-
-PrivacyPermissionsViewModel& AppEnvironment::privacyPermissions() const
-{
-    if (!m_privacyPermissions)
-        m_privacyPermissions =
-            std::make_unique<PrivacyPermissionsViewModel>(*m_selection, SimulatorPrivacyService(m_run));
-    return *m_privacyPermissions;
-}
-
-LocationSimulatorViewModel& AppEnvironment::locationSimulator() const
-{
-    // The Location tool: its routes model first, held only by the point-mode model.
-    if (!m_locationSimulator) {
-        UserDefaults* locationDefaults = m_persistence.defaults.get();
-        auto routes = std::make_unique<LocationRoutesViewModel>(
-            *m_selection, LocationRouteService(m_run),
-            LocationRouteLibrary(LocationPersistence(locationDefaults, LocationRouteLibrary::key),
-                                 m_persistence.supportDirectory + QStringLiteral("/Routes")),
-            [](const QUrl& url, std::stop_token stop) { return GPXRouteParser::parse(url, stop); });
-        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        m_locationSimulator = std::make_unique<LocationSimulatorViewModel>(
-            *m_selection, LocationSimulatorService(m_run),
-            LocationHistoryStore(LocationPersistence(locationDefaults, LocationHistoryStore::key)),
-            LocationPresetStore(LocationPersistence(locationDefaults, LocationPresetStore::key)),
-            [pasteboard](const QString& text) { return pasteboard->writeString(text); }, std::move(routes));
-    }
-    return *m_locationSimulator;
-}
-
-UserDefaultsViewModel& AppEnvironment::userDefaults() const
-{
-    // The UserDefaults editor: `defaults` gets 20 s, and its changes hold the shared gate.
-    if (!m_userDefaults) {
-        m_userDefaults = std::make_unique<UserDefaultsViewModel>(
-            *m_selection,
-            SimulatorUserDefaultsService(
-                m_userDefaultsRun ? *m_userDefaultsRun
-                                  : makeProcessRunWithInputClosure(SimulatorUserDefaultsService::runTimeout)),
-            UserDefaultsFavoritesStore(*m_persistence.defaults), *m_mutationGate, m_persistence.macPasteboard);
-    }
-    return *m_userDefaults;
+    return m_tools.model<ScenariosViewModel>(EdgeTool::scenarios);
 }
 
 AppPickerFactory AppEnvironment::appPickerFactory() const
@@ -180,20 +82,9 @@ AppPickerFactory AppEnvironment::appPickerFactory() const
     };
 }
 
-void AppEnvironment::registerToolView(EdgeTool tool, ToolViewFactory factory)
-{
-    m_toolViews[tool] = std::move(factory);
-}
-
 WorkspaceCommandsLink* AppEnvironment::workspaceCommands() const
 {
-    return m_workspaces.get();
-}
-
-QWidget* AppEnvironment::makeToolView(EdgeTool tool, QWidget* parent) const
-{
-    const auto found = m_toolViews.find(tool);
-    return found == m_toolViews.end() ? nullptr : found->second(parent);
+    return m_tools.model<WorkspacesViewModel>(EdgeTool::workspaces);
 }
 
 QWidget* AppEnvironment::makeWorkspaceDashboardView(const WorkspaceDashboardPresentation& presentation,
@@ -258,10 +149,22 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             CrashReportController::Parts{.settings = CrashReportSettingsStore(defaults)});
     }
 
-    // A detached tool panel comes back where it was when its display is still there.
-    m_screens = options.screens ? std::move(options.screens) : &ScreenArea::current;
-    m_toolPanelPlacementStore.emplace(m_persistence.defaults);
-    m_toolPanelPlacement = ToolPanelPlacement::restored(m_toolPanelPlacementStore->load(), m_screens());
+    // The panel state: a tool that leaves the screen is told (the console ends its stream), and
+    // every opened tool counts as used.
+    m_panels = std::make_unique<EdgePanelStateMachine>(
+        m_attachmentTracker.get(), ToolPanelPlacementStore(m_persistence.defaults),
+        options.screens ? std::move(options.screens) : &ScreenArea::current,
+        EdgePanelStateMachine::Hooks{.toolHidden = [this](EdgeTool tool) { m_tools.toolHidden(tool); },
+                                     .toolOpened =
+                                         [this](EdgeTool tool) {
+                                             if (m_analytics)
+                                                 m_analytics->recordToolUse(tool);
+                                         }});
+    connect(m_panels.get(), &EdgePanelStateMachine::expandedToolChanged, this, &AppEnvironment::expandedToolChanged);
+    connect(m_panels.get(), &EdgePanelStateMachine::toolPanelKeepsToolbarCollapsedChanged, this,
+            &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged);
+    connect(m_panels.get(), &EdgePanelStateMachine::edgePanelStateChanged, this,
+            &AppEnvironment::edgePanelStateChanged);
 
     // The toolbar: style, then Quick Actions, then layout, each cleaned as it is read.
     m_toolbarStyleStore.emplace(defaults);
@@ -284,15 +187,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         ? std::move(options.selection)
         : std::make_unique<TargetSelection>(*m_simulatorDiscovery, *m_simulatorAppDiscovery,
                                             SimulatorSelectionStore{m_persistence.defaults.get()});
-    if (options.screenshotStudio) {
-        m_screenshotStudio = std::move(options.screenshotStudio);
-    } else {
-        auto studio = std::make_unique<ScreenshotStudioViewModel>(*m_selection, ScreenshotCaptureService(m_run),
-                                                                  ScreenshotExportService{},
-                                                                  ScreenshotDestinationStore{&defaults});
-        m_screenshotStudioModel = studio.get();
-        m_screenshotStudio = std::move(studio);
-    }
     if (options.screenshotSessions) {
         m_screenshotSessions = std::move(options.screenshotSessions);
     } else {
@@ -324,97 +218,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
                 showScreenshotSessionGallery();
             }});
     }
-    // The Console: its stream service (a new log child per start, batches every 0.2 s), then its model.
-    m_consoleLogs = std::move(options.consoleLogs);
-    if (!m_consoleLogs) {
-        m_consoleLogStream = std::make_unique<SimulatorLogStreamService>(
-            &SimulatorLogStreamService::makeLogStreamProcess, SimulatorLogStreamService::standardFlushInterval);
-        auto console =
-            std::make_unique<ConsoleLogsViewModel>(*m_selection, *m_simulatorAppDiscovery, *m_consoleLogStream);
-        m_consoleLogsModel = console.get();
-        m_consoleLogs = std::move(console);
-    }
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
-    m_apps = std::move(options.apps);
-    if (!m_apps) {
-        // After an install or uninstall the shared app list follows. The selection outlives the model.
-        const QPointer<SharedTargetSelection> selection(m_selection.get());
-        auto apps = std::make_unique<AppsViewModel>(
-            *m_selection, SimulatorAppService(m_run), *m_mutationGate,
-            AppsViewModel::Callbacks{.onAppsChanged =
-                                         [selection] {
-                                             if (selection && selection->selectedSimulatorUDID())
-                                                 selection->refreshApps();
-                                         },
-                                     .reveal = &revealInFileManager,
-                                     .copy = [pasteboard = m_persistence.macPasteboard](const QString& text) {
-                                         return pasteboard->writeString(text);
-                                     }});
-        m_appsModel = apps.get();
-        m_apps = std::move(apps);
-    }
-    m_appData = std::move(options.appData);
-    if (!m_appData) {
-        // Staging goes below the private temporary root; a run changes the apps the list shows.
-        const QPointer<SharedTargetSelection> selection(m_selection.get());
-        const AppDataFileOperations& files = AppDataFileOperations::live();
-        auto appData = std::make_unique<AppDataResetViewModel>(
-            *m_selection, AppDataResetService(SimulatorAppService(m_run), SimulatorPrivacyService(m_run), files),
-            SimulatorAppService(m_run), files, *m_mutationGate,
-            AppDataResetViewModel::Callbacks{.onAppsChanged =
-                                                 [selection] {
-                                                     if (selection && selection->selectedSimulatorUDID())
-                                                         selection->refreshApps();
-                                                 },
-                                             .reveal = &revealInFileManager});
-        m_appDataModel = appData.get();
-        m_appData = std::move(appData);
-    }
     // The command palette, with its recent commands in the standard defaults.
     m_commandPalette = std::make_unique<CommandPaletteViewModel>(CommandRecentsStore(m_persistence.defaults.get()));
-    // Scenarios: the library file, the preflight, the executor on the default closure with the App
-    // Data tool's staging, and the model with a run gate of its own beside the shared one.
-    {
-        const QString support = m_persistence.supportDirectory;
-        ScenarioLibrary library(support + QStringLiteral("/Scenarios/scenarios.json"));
-        ScenarioPreflight preflight(
-            m_run, SimulatorAppService(m_run),
-            LocationRouteLibrary(LocationPersistence(m_persistence.defaults.get(), LocationRouteLibrary::key),
-                                 support + QStringLiteral("/Routes")));
-        ScenarioExecutor executor(m_run, AppDataFileOperations::live());
-        m_scenarioRunGate = std::make_unique<SimulatorMutationGate>();
-        m_scenarios = std::make_unique<ScenariosViewModel>(*m_selection, std::move(library), std::move(preflight),
-                                                           std::move(executor), *m_scenarioRunGate, *m_mutationGate);
-    }
-    // Workspaces: the store read from its file at once, then the model that owns it.
-    m_workspaces = std::make_unique<WorkspacesViewModel>(
-        WorkspaceStore::load(WorkspaceStore::filePath(m_persistence.supportDirectory)));
-    if (options.screenRecording) {
-        m_screenRecording = std::move(options.screenRecording);
-    } else {
-        SimulatorRecordingService service =
-            options.recordingService ? std::move(*options.recordingService) : SimulatorRecordingService({});
-        auto recording = std::make_unique<ScreenRecordingViewModel>(
-            *m_selection, std::move(service), RecordingExportService{}, RecordingDestinationStore{&defaults},
-            *m_mutationGate, std::make_shared<SystemCapturePasteboard>());
-        m_screenRecordingModel = recording.get();
-        m_screenRecording = std::move(recording);
-    }
-    // Quick Input: its secrets in the persistence's Secret Service store, its copies through simctl
-    // with a time-out of their own; then the stored profiles and the selection.
-    {
-        std::shared_ptr<QuickInputSecretStoring> secrets = m_persistence.quickInputSecrets;
-        if (!secrets)
-            secrets = std::make_shared<KeychainQuickInputSecretStore>(AppPersistence::quickInputSecretService);
-        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        m_quickInput = std::make_unique<QuickInputViewModel>(
-            *m_selection, QuickInputStore(m_persistence.defaults.get()), std::move(secrets),
-            SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
-            std::move(pasteboard));
-        m_quickInput->restoreStoredProfiles();
-    }
-    // The UserDefaults editor's runner is kept until its model is built.
-    m_userDefaultsRun = std::move(options.runWithInput);
+    registerTools(options);
 
     // Wiring. Callbacks hold the environment and the selection weakly.
     const QPointer<AppEnvironment> self(this);
@@ -433,14 +240,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
                 self->showScreenshotSessionGallery();
         });
     }
-    auto openInSandbox = [self](const QString& bundleIdentifier) {
-        if (self)
-            self->openSandbox(bundleIdentifier);
-    };
-    if (m_apps)
-        m_apps->setOpenInSandbox(openInSandbox);
-    m_externalDropObserver =
-        connect(&AppNotifier::shared(), &AppNotifier::receivedExternalDrop, this, &AppEnvironment::refreshAttachment);
+    m_externalDropObserver = connect(&AppNotifier::shared(), &AppNotifier::receivedExternalDrop, this,
+                                     [this] { m_panels->refreshAttachment(); });
     // Every reported change of the pinned tools and of the layout is stored at once.
     const std::shared_ptr<UserDefaults> toolbarDefaults = m_persistence.defaults;
     EdgeToolbarState* toolbarState = m_toolbarState.get();
@@ -448,83 +249,61 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
             [toolbarState, toolbarDefaults] { saveQuickActionTools(toolbarState->quickActions(), *toolbarDefaults); });
     connect(toolbarState, &EdgeToolbarState::visibleToolsEdited, this,
             [toolbarState, store = *m_toolbarLayoutStore] { store.save(toolbarState->visibleTools()); });
-    if (m_appData)
-        m_appData->setOpenInSandbox(openInSandbox);
 
     // The panel state follows the tracker: a new state may mean a new docking window.
     if (m_attachmentTracker) {
         connect(m_attachmentTracker.get(), &AttachmentTracking::stateChanged, this,
                 &AppEnvironment::attachmentTargetDidChange);
-        connect(m_attachmentTracker.get(), &AttachmentTracking::liveTargetFrameChanged, this,
-                &AppEnvironment::publishEdgePanelState);
+        connect(m_attachmentTracker.get(), &AttachmentTracking::liveTargetFrameChanged, m_panels.get(),
+                &EdgePanelStateMachine::publishEdgePanelState);
     }
-    publishEdgePanelState();
+    m_panels->publishEdgePanelState();
+}
 
-    // The tools' views.
-    registerToolView(EdgeTool::files, [this](QWidget* parent) -> QWidget* {
-        return new FileBridgeView(files(), {.makeAppPicker = appPickerFactory()}, parent);
+void AppEnvironment::registerTools(Options& options)
+{
+    const QPointer<AppEnvironment> self(this);
+    m_toolServices = std::make_unique<ToolServices>(ToolServices{
+        .selection = *m_selection,
+        .discovery = *m_simulatorDiscovery,
+        .appDiscovery = *m_simulatorAppDiscovery,
+        .appIcons = *m_appIcons,
+        .mutationGate = *m_mutationGate,
+        .run = m_run,
+        .defaults = m_persistence.defaults,
+        .supportDirectory = m_persistence.supportDirectory,
+        .pasteboard = m_persistence.macPasteboard,
+        .makeAppPicker = appPickerFactory(),
+        .openInSandbox =
+            [self](const QString& bundleIdentifier) {
+                if (self)
+                    self->openSandbox(bundleIdentifier);
+            },
     });
-    {
-        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        registerToolView(EdgeTool::openURL, [this, pasteboard](QWidget* parent) -> QWidget* {
-            return new DeepLinkLauncherView(deepLinkLauncher(), *pasteboard, parent);
-        });
-    }
-    registerToolView(EdgeTool::controls, [this](QWidget* parent) -> QWidget* {
-        return new SimulatorControlsView(simulatorControls(), parent);
+    const ToolServices& services = *m_toolServices;
+    // The order of registration is the order of the quit steps.
+    registerConsoleTool(m_tools, services);
+    registerAppDataTool(m_tools, services);
+    registerCaptureTools(m_tools, services, std::move(options.recordingService), m_screenshotSessionMode.get());
+    registerFilesTool(m_tools, services);
+    registerSandboxTool(m_tools, services, [this](const SandboxInspection& file, QWidget* sheet) -> QWidget* {
+        return makeDataInspectorView(file, sheet);
     });
-    if (m_appsModel)
-        registerToolView(EdgeTool::apps, [this](QWidget* parent) -> QWidget* {
-            return new AppsView(*m_appsModel, *m_appIcons, parent);
-        });
-    if (m_appDataModel)
-        registerToolView(EdgeTool::appData, [this](QWidget* parent) -> QWidget* {
-            return new AppDataResetView(*m_appDataModel, {.makeAppPicker = appPickerFactory()}, parent);
-        });
-    registerToolView(EdgeTool::push,
-                     [this](QWidget* parent) -> QWidget* { return new PushSenderView(pushSender(), parent); });
-    registerToolView(EdgeTool::privacy, [this](QWidget* parent) -> QWidget* {
-        return new PrivacyPermissionsView(privacyPermissions(), {.makeAppPicker = appPickerFactory()}, parent);
-    });
-    // Session mode needs our own session controller; without it the panel has Single mode only.
-    if (m_screenshotStudioModel)
-        registerToolView(EdgeTool::screenshot, [this](QWidget* parent) -> QWidget* {
-            return new ScreenshotStudioView(*m_screenshotStudioModel, {.sessionMode = m_screenshotSessionMode.get()},
-                                            parent);
-        });
-    if (m_screenRecordingModel)
-        registerToolView(EdgeTool::recording, [this](QWidget* parent) -> QWidget* {
-            return new ScreenRecordingView(*m_screenRecordingModel, {}, parent);
-        });
-    registerToolView(EdgeTool::sandbox, [this](QWidget* parent) -> QWidget* {
-        return new SandboxBrowserView(
-            sandboxBrowser(),
-            {.makeAppPicker = appPickerFactory(),
-             .makeInspector = [this](const SandboxInspection& file, QWidget* sheet) -> QWidget* {
-                 return makeDataInspectorView(file, sheet);
-             }},
-            parent);
-    });
-    registerToolView(EdgeTool::location, [this](QWidget* parent) -> QWidget* {
-        return new LocationSimulatorView(locationSimulator(), {}, parent);
-    });
-    registerToolView(EdgeTool::quickInput,
-                     [this](QWidget* parent) -> QWidget* { return new QuickInputView(*m_quickInput, parent); });
-    if (m_consoleLogsModel) {
-        std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
-        registerToolView(EdgeTool::console, [this, pasteboard](QWidget* parent) -> QWidget* {
-            return new ConsoleLogsView(*m_consoleLogsModel, {.pasteboard = pasteboard}, parent);
-        });
-    }
-    registerToolView(EdgeTool::userDefaults, [this](QWidget* parent) -> QWidget* {
-        return new UserDefaultsView(userDefaults(), {.makeAppPicker = appPickerFactory()}, parent);
-    });
-    registerToolView(EdgeTool::scenarios, [this](QWidget* parent) -> QWidget* {
-        return new ScenariosView(*m_scenarios, *m_selection, parent);
-    });
-    registerToolView(EdgeTool::workspaces, [this](QWidget* parent) -> QWidget* {
-        return new WorkspacesView(*m_workspaces, *this, *m_commandPalette, parent);
-    });
+    registerAppsTool(m_tools, services);
+    registerUserDefaultsTool(m_tools, services, std::move(options.runWithInput));
+    registerDeepLinksTool(m_tools, services);
+    registerPushPrivacyTools(m_tools, services);
+    registerLocationTool(m_tools, services);
+    std::shared_ptr<QuickInputSecretStoring> secrets = m_persistence.quickInputSecrets;
+    if (!secrets)
+        secrets = std::make_shared<KeychainQuickInputSecretStore>(AppPersistence::quickInputSecretService);
+    registerQuickInputTool(m_tools, services, std::move(secrets));
+    registerScenariosTool(m_tools, services);
+    registerControlsTool(m_tools, services);
+    registerWorkspacesTool(m_tools, services, *this, *m_commandPalette);
+    if (options.standInTools)
+        options.standInTools(m_tools, services);
+    m_tools.buildAtLaunch();
 }
 
 QWidget* AppEnvironment::makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const
@@ -547,62 +326,9 @@ AppEnvironment::~AppEnvironment()
     disconnect(m_externalDropObserver);
 }
 
-// MARK: observed fields
-
-void AppEnvironment::setExpandedTool(std::optional<EdgeTool> value)
-{
-    setObserved(this, m_expandedTool, value, &AppEnvironment::expandedToolChanged);
-}
-
-void AppEnvironment::setToolPanelKeepsToolbarCollapsed(bool value)
-{
-    setObserved(this, m_toolPanelKeepsToolbarCollapsed, value, &AppEnvironment::toolPanelKeepsToolbarCollapsedChanged);
-}
-
-void AppEnvironment::publishEdgePanelState()
-{
-    AttachmentState attachment = m_attachmentTracker ? m_attachmentTracker->state() : AttachmentState();
-    std::optional<Rect> targetFrame;
-    if (const AttachmentTarget* target = attachment.target())
-        targetFrame = m_attachmentTracker->liveTargetFrame().value_or(target->frame);
-    setObserved(this, m_edgePanelState,
-                EdgePanelState{
-                    .mode = panelMode(),
-                    .attachment = std::move(attachment),
-                    .targetFrame = targetFrame,
-                    .expandedTool = m_expandedTool,
-                    .workspaceDashboard = m_workspaceDashboard,
-                    .toolPanelPlacement = m_toolPanelPlacement,
-                    .toolPanelKeepsToolbarCollapsed = m_toolPanelKeepsToolbarCollapsed,
-                    .isManuallyHidden = m_isManuallyHidden,
-                },
-                &AppEnvironment::edgePanelStateChanged);
-}
-
 void AppEnvironment::observeEdgePanelState(QObject* context, std::function<void()> onChange)
 {
     connect(this, &AppEnvironment::edgePanelStateChanged, context, std::move(onChange));
-}
-
-// MARK: reading the panel state
-
-EdgePanelMode AppEnvironment::panelMode() const
-{
-    if (m_isManuallyHidden)
-        return EdgePanelMode::Hidden{};
-    if (!m_attachmentTracker || !m_attachmentTracker->state().isAttached())
-        return EdgePanelMode::Hidden{};
-    if (!m_expandedTool)
-        return m_isCollapsed ? EdgePanelMode(EdgePanelMode::CollapsedToolbar{})
-                             : EdgePanelMode(EdgePanelMode::ExpandedToolbar{});
-    if (m_isCollapsed && m_toolPanelKeepsToolbarCollapsed)
-        return EdgePanelMode::CollapsedToolbar{};
-    return EdgePanelMode::Tool{*m_expandedTool};
-}
-
-bool AppEnvironment::isToolPresented(EdgeTool tool) const
-{
-    return quorvel::isToolPresented(tool, m_expandedTool, m_workspaceDashboard);
 }
 
 // MARK: start and shutdown
@@ -637,200 +363,27 @@ void AppEnvironment::attachmentTargetDidChange()
             refreshDiscoveryInBackground();
         }
     }
-    publishEdgePanelState();
+    m_panels->publishEdgePanelState();
 }
 
 void AppEnvironment::shutdown()
 {
-    if (m_screenRecording)
-        m_screenRecording->stopForTermination();
+    m_tools.prepareQuit();
     if (m_attachmentTracker)
         m_attachmentTracker->stop();
     m_simulatorDiscovery->stopFallbackTimer();
-    stopConsoleStream();
-    if (m_appData)
-        m_appData->discardRecoveryCopy();
-    if (m_screenRecording)
-        m_screenRecording->cleanUpForTermination();
-    if (m_screenshotStudio)
-        m_screenshotStudio->cleanUpForTermination();
+    m_tools.quit();
     if (m_screenshotSessions) {
         if (m_screenshotSessions->isRecording())
             m_screenshotSessions->endStoppedSession(false); // no gallery at quit
         m_screenshotSessions->removeObservationDirectory();
     }
-    // The program's children die with it, so a recording interrupted above is given its grace
-    // time here: its movie is finished and checked, or removed, never left half-written. Events are
-    // handled by hand: a second request to quit ends every event loop at once, and must not cut
-    // that time short.
-    if (m_screenRecording) {
-        auto finished = std::make_shared<bool>(false);
-        auto finishing = [](QCoro::Task<void> recording, std::shared_ptr<bool> done) -> QCoro::Task<void> {
-            co_await std::move(recording);
-            *done = true;
-        }(m_screenRecording->finishForTermination(), finished);
-        while (!*finished)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
-void AppEnvironment::stopConsoleStream()
-{
-    if (m_consoleLogs && m_consoleLogs->hasRunningStream())
-        m_consoleLogs->stopStream();
-}
-
-// MARK: panel operations
-
-void AppEnvironment::toggleTool(EdgeTool tool)
-{
-    setToolPanelKeepsToolbarCollapsed(false);
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setExpandedTool(m_expandedTool == tool ? std::nullopt : std::optional<EdgeTool>(tool));
-    toolSelectionDidChange(consoleWasVisible);
-    refreshAttachmentAfterPanelChange();
-    publishEdgePanelState();
-}
-
-void AppEnvironment::showTool(EdgeTool tool)
-{
-    if (m_expandedTool == tool)
-        return;
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setToolPanelKeepsToolbarCollapsed(m_isCollapsed);
-    setExpandedTool(tool);
-    toolSelectionDidChange(consoleWasVisible);
-    refreshAttachmentAfterPanelChange();
-    publishEdgePanelState();
-}
-
-void AppEnvironment::closeTool()
-{
-    setToolPanelKeepsToolbarCollapsed(false);
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setExpandedTool(std::nullopt);
-    toolSelectionDidChange(consoleWasVisible);
-    refreshAttachmentAfterPanelChange();
-    publishEdgePanelState();
-}
-
-void AppEnvironment::toggleCollapsed()
-{
-    if (m_isCollapsed && m_toolPanelKeepsToolbarCollapsed && m_expandedTool) {
-        // The toolbar expands beside the panel that stays open.
-        setToolPanelKeepsToolbarCollapsed(false);
-        m_isCollapsed = false;
-        publishEdgePanelState();
-        return;
-    }
-    setToolPanelKeepsToolbarCollapsed(false);
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setExpandedTool(std::nullopt);
-    toolSelectionDidChange(consoleWasVisible);
-    m_isCollapsed = !m_isCollapsed;
-    refreshAttachmentAfterPanelChange();
-    publishEdgePanelState();
-}
-
-void AppEnvironment::toggleManuallyHidden()
-{
-    m_isManuallyHidden = !m_isManuallyHidden;
-    publishEdgePanelState();
-}
-
-void AppEnvironment::showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation)
-{
-    setToolPanelKeepsToolbarCollapsed(false);
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    setExpandedTool(EdgeTool::workspaces);
-    m_workspaceDashboard =
-        presentation.tools.isEmpty() ? std::nullopt : std::optional<WorkspaceDashboardPresentation>(presentation);
-    toolSelectionDidChange(consoleWasVisible);
-    refreshAttachmentAfterPanelChange();
-    publishEdgePanelState();
-}
-
-void AppEnvironment::closeWorkspaceDashboard()
-{
-    if (!m_workspaceDashboard)
-        return;
-    const bool consoleWasVisible = isToolPresented(EdgeTool::console);
-    m_workspaceDashboard.reset();
-    toolSelectionDidChange(consoleWasVisible);
-    publishEdgePanelState();
-}
-
-void AppEnvironment::toolSelectionDidChange(bool consoleWasVisible)
-{
-    if (m_expandedTool != EdgeTool::workspaces)
-        m_workspaceDashboard.reset();
-    // Leaving the console ends its stream; moving between the console and a dashboard showing
-    // it does not.
-    if (consoleWasVisible && !isToolPresented(EdgeTool::console))
-        stopConsoleStream();
-    if (m_expandedTool && m_analytics)
-        m_analytics->recordToolUse(*m_expandedTool);
-}
-
-void AppEnvironment::refreshAttachmentAfterPanelChange()
-{
-    if (!m_attachmentTracker)
-        return;
-    const bool retains = m_expandedTool.has_value();
-    const bool changed = m_attachmentTracker->retainsTargetForOpenTool() != retains;
-    m_attachmentTracker->setRetainsTargetForOpenTool(retains);
-    if (changed && m_attachmentTracker->isStarted())
-        m_attachmentTracker->refresh();
-}
-
-void AppEnvironment::refreshAttachment()
-{
-    if (!m_attachmentTracker)
-        return;
-    const bool wasRetaining = m_attachmentTracker->retainsTargetAfterExternalDrop();
-    m_attachmentTracker->setRetainsTargetAfterExternalDrop(true);
-    if (!wasRetaining && m_attachmentTracker->isStarted())
-        m_attachmentTracker->refresh();
-}
-
-void AppEnvironment::detachToolPanel(const Rect& frame)
-{
-    // The Mac's space: y grows upwards, so the top edge is the maximum y.
-    const ToolPanelPlacement::Detached detached{Point{frame.minX(), frame.maxY()}, frame.height()};
-    if (const auto* current = m_toolPanelPlacement.as<ToolPanelPlacement::Detached>(); current && *current == detached)
-        return;
-    m_toolPanelPlacement = detached;
-    // Without a relative form (no screen under it) nothing is kept for the next launch.
-    m_toolPanelPlacementStore->save(PersistedToolPanelPlacement::make(m_toolPanelPlacement, m_screens()));
-    // The panel has moved already: the controller lays nothing out for this change.
-    publishEdgePanelState();
+    m_tools.finishQuit();
 }
 
 void AppEnvironment::openExternalURL(const QUrl& url)
 {
     m_externalURLOpener->open(url);
-}
-
-void AppEnvironment::observePanelState(QObject* context, std::function<void()> onChange)
-{
-    // The views show the mode, the open tool, the dashboard and where the tool panel stands; a
-    // moving window changes none of them.
-    connect(this, &AppEnvironment::edgePanelStateChanged, context,
-            [this, onChange = std::move(onChange), seen = m_edgePanelState]() mutable {
-                if (m_edgePanelState.equalsApartFromTargetFrame(seen))
-                    return;
-                seen = m_edgePanelState;
-                onChange();
-            });
-}
-
-void AppEnvironment::reattachToolPanel()
-{
-    if (!m_toolPanelPlacement.isDetached())
-        return;
-    m_toolPanelPlacement = ToolPanelPlacement::Attached{};
-    m_toolPanelPlacementStore->save(std::nullopt);
-    publishEdgePanelState();
 }
 
 void AppEnvironment::addDroppedFiles(const QList<QUrl>& urls)
@@ -842,7 +395,7 @@ void AppEnvironment::addDroppedFiles(const QList<QUrl>& urls)
 void AppEnvironment::openSandbox(const QString& bundleIdentifier)
 {
     m_selection->selectApp(bundleIdentifier);
-    if (m_expandedTool != EdgeTool::sandbox)
+    if (m_panels->expandedTool() != EdgeTool::sandbox)
         toggleTool(EdgeTool::sandbox);
 }
 

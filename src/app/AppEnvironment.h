@@ -4,6 +4,8 @@
 #include "attachment/AttachmentTracking.h"
 #include "attachment/ScreenArea.h"
 #include "panels/EdgePanelEnvironment.h"
+#include "panels/EdgePanelStateMachine.h"
+#include "panels/ToolRegistry.h"
 #include "panels/ToolPanelPlacement.h"
 #include "panels/ToolPanelPlacementStore.h"
 #include "palette/CommandEnvironmentProviding.h"
@@ -17,11 +19,8 @@
 #include "toolbar/ToolbarLayoutStore.h"
 #include "toolbar/ToolbarStyleStore.h"
 #include "toolbar/WorkspaceDashboardPresentation.h"
-#include "tools/AppDataModelLink.h"
-#include "tools/AppsModelLink.h"
-#include "tools/CaptureModelLinks.h"
-#include "tools/ConsoleModelLink.h"
 #include "tools/ScreenshotSessionsLink.h"
+#include "tools/ToolServices.h"
 #include "tools/push-privacy/PrivacyPermissionsViewModel.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
 #include "tools/capture/SimulatorRecordingService.h"
@@ -66,10 +65,9 @@ class UserDefaultsViewModel;
 class WorkspacesViewModel;
 
 // The application's root object: it builds and owns the services and tool models, wires them
-// together and holds the panel state. Main thread only; built once at launch. A tool model that
-// nothing needs at launch is built when it is first asked for, so that launching stays light.
+// together and owns the panel state machine. Main thread only; built once at launch. A tool model
+// that nothing needs at launch is built when it is first asked for, so that launching stays light.
 //
-// Subsystems whose libraries are not built yet are absent here (null), never stood in for.
 // The command palette's commands reach the application through it: its selection, toggleTool and
 // tool-model accessors are CommandEnvironmentProviding's.
 class AppEnvironment : public QObject,
@@ -78,8 +76,7 @@ class AppEnvironment : public QObject,
                        public WorkspaceEnvironmentProviding {
     Q_OBJECT
 public:
-    // What the caller may supply; each absent one is built by the environment, or stays absent
-    // while its library does not exist.
+    // What the caller may supply; each absent one is built by the environment.
     struct Options {
         std::unique_ptr<AttachmentTracking> attachmentTracker;
         std::unique_ptr<SimulatorDiscoveryService> simulatorDiscovery;
@@ -95,12 +92,9 @@ public:
         // The toolbar's delayed steps and reduced-motion setting; the live ones when absent.
         std::optional<ToolbarScheduler> toolbarScheduler;
         std::function<bool()> reduceMotion;
-        std::unique_ptr<AppsModelLink> apps;
-        std::unique_ptr<AppDataModelLink> appData;
-        std::unique_ptr<ConsoleModelLink> consoleLogs;
-        std::unique_ptr<ScreenshotStudioLink> screenshotStudio;
-        std::unique_ptr<ScreenRecordingLink> screenRecording;
         std::unique_ptr<ScreenshotSessionsLink> screenshotSessions;
+        // Called once every tool has registered: a test's stand-ins replace tools' entries here.
+        std::function<void(ToolRegistry& tools, const ToolServices& services)> standInTools;
         // Used unchanged when given: then no recordings folder of the environment's own is made.
         std::optional<SimulatorRecordingService> recordingService;
         // The UserDefaults editor's runner, which feeds `defaults import` its property list.
@@ -117,43 +111,69 @@ public:
     SimulatorDiscoveryService& simulatorDiscovery() const override { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection& selection() const override { return *m_selection; }
-    FileBridgeViewModel& files() const;
-    SandboxBrowserViewModel& sandboxBrowser() const;
+    // The shared services every tool registered with.
+    const ToolServices& toolServices() const { return *m_toolServices; }
+    // Every tool's model, view and steps.
+    const ToolRegistry& tools() const { return m_tools; }
+    // The tools' models, built when first asked for unless built at launch; a model is absent when
+    // a test put a stand-in in the tool's place.
+    FileBridgeViewModel& files() const { return *m_tools.model<FileBridgeViewModel>(EdgeTool::files); }
+    SandboxBrowserViewModel& sandboxBrowser() const
+    {
+        return *m_tools.model<SandboxBrowserViewModel>(EdgeTool::sandbox);
+    }
     // The Location tool's point mode; its routes model is reached through it.
-    LocationSimulatorViewModel& locationSimulator() const;
-    AppsModelLink* apps() const { return m_apps.get(); }
-    // The Apps tool's model when the environment built it; absent when a test supplied the link.
-    AppsViewModel* appsModel() const { return m_appsModel; }
-    AppDataModelLink* appData() const { return m_appData.get(); }
-    // The App Data tool's model when the environment built it; absent when a test supplied the link.
-    AppDataResetViewModel* appDataModel() const { return m_appDataModel; }
+    LocationSimulatorViewModel& locationSimulator() const override
+    {
+        return *m_tools.model<LocationSimulatorViewModel>(EdgeTool::location);
+    }
+    AppsViewModel* appsModel() const override { return m_tools.model<AppsViewModel>(EdgeTool::apps); }
+    AppDataResetViewModel* appDataModel() const override
+    {
+        return m_tools.model<AppDataResetViewModel>(EdgeTool::appData);
+    }
     // The Scenarios tool's model; the palette and workspaces read its library.
-    ScenariosViewModel& scenarios() const override { return *m_scenarios; }
+    ScenariosViewModel& scenarios() const override { return *m_tools.model<ScenariosViewModel>(EdgeTool::scenarios); }
     // The palette lists and runs the stored scenarios through the Scenarios tool's model.
     ScenarioCommandsLink* scenarioCommands() const override;
     // The Workspaces tool's model, which the palette reaches as its workspace link.
-    WorkspacesViewModel& workspaces() const { return *m_workspaces; }
+    WorkspacesViewModel& workspaces() const { return *m_tools.model<WorkspacesViewModel>(EdgeTool::workspaces); }
     WorkspaceCommandsLink* workspaceCommands() const override;
-    ConsoleModelLink* consoleLogs() const { return m_consoleLogs.get(); }
-    // The Console tool's model and its stream service; absent when a test supplied the link.
-    ConsoleLogsViewModel* consoleLogsModel() const { return m_consoleLogsModel; }
-    SimulatorLogStreamService* consoleLogStream() const { return m_consoleLogStream.get(); }
-    ScreenshotStudioLink* screenshotStudio() const { return m_screenshotStudio.get(); }
-    ScreenRecordingLink* screenRecording() const { return m_screenRecording.get(); }
-    // The capture tools' models; absent when a test put fakes in their place.
-    ScreenshotStudioViewModel* screenshotStudioModel() const { return m_screenshotStudioModel; }
-    ScreenRecordingViewModel* screenRecordingModel() const { return m_screenRecordingModel; }
+    ConsoleLogsViewModel* consoleLogsModel() const { return m_tools.model<ConsoleLogsViewModel>(EdgeTool::console); }
+    ScreenshotStudioViewModel* screenshotStudioModel() const override
+    {
+        return m_tools.model<ScreenshotStudioViewModel>(EdgeTool::screenshot);
+    }
+    ScreenRecordingViewModel* screenRecordingModel() const override
+    {
+        return m_tools.model<ScreenRecordingViewModel>(EdgeTool::recording);
+    }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
     // The screenshot-session controller; absent when a test put a fake in its place.
     ScreenshotSessionController* screenshotSessionController() const { return m_screenshotSessionController; }
     // The Open URL tool's model, which the command palette also drives.
-    DeepLinkLauncherViewModel& deepLinkLauncher() const;
-    SimulatorControlsViewModel& simulatorControls() const;
+    DeepLinkLauncherViewModel& deepLinkLauncher() const override
+    {
+        return *m_tools.model<DeepLinkLauncherViewModel>(EdgeTool::openURL);
+    }
+    SimulatorControlsViewModel& simulatorControls() const override
+    {
+        return *m_tools.model<SimulatorControlsViewModel>(EdgeTool::controls);
+    }
     // The Quick Input tool's model, which the command palette also drives.
-    QuickInputViewModel& quickInput() const override { return *m_quickInput; }
-    PushSenderViewModel& pushSender() const;
-    PrivacyPermissionsViewModel& privacyPermissions() const;
-    UserDefaultsViewModel& userDefaults() const;
+    QuickInputViewModel& quickInput() const override
+    {
+        return *m_tools.model<QuickInputViewModel>(EdgeTool::quickInput);
+    }
+    PushSenderViewModel& pushSender() const override { return *m_tools.model<PushSenderViewModel>(EdgeTool::push); }
+    PrivacyPermissionsViewModel& privacyPermissions() const
+    {
+        return *m_tools.model<PrivacyPermissionsViewModel>(EdgeTool::privacy);
+    }
+    UserDefaultsViewModel& userDefaults() const
+    {
+        return *m_tools.model<UserDefaultsViewModel>(EdgeTool::userDefaults);
+    }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     // The command palette's state, kept for the life of the process.
     CommandPaletteViewModel& commandPalette() const { return *m_commandPalette; }
@@ -170,35 +190,33 @@ public:
     ToolbarEnvironment& toolbarEnvironment() override { return *this; }
     // Makes the Apps tool's app picker over the shared selection.
     AppPickerFactory appPickerFactory() const override;
-    QWidget* makeToolView(EdgeTool tool, QWidget* parent) const override;
+    QWidget* makeToolView(EdgeTool tool, QWidget* parent) const override { return m_tools.makeView(tool, parent); }
     // An opened workspace's dashboard of live tool views.
     QWidget* makeWorkspaceDashboardView(const WorkspaceDashboardPresentation& presentation,
                                         QWidget* parent) const override;
     // The two telemetry panes, over the program's own controllers; none for others.
     QWidget* makeSettingsPane(SettingsPane pane, QWidget* parent) const override;
-    // A tool's view is made by the factory its library registers here.
-    using ToolViewFactory = std::function<QWidget*(QWidget* parent)>;
-    void registerToolView(EdgeTool tool, ToolViewFactory factory);
 
-    // Panel state.
-    bool isCollapsed() const { return m_isCollapsed; }
-    std::optional<EdgeTool> expandedTool() const override { return m_expandedTool; }
+    // Panel state, kept by the panel state machine.
+    EdgePanelStateMachine& panels() const { return *m_panels; }
+    bool isCollapsed() const { return m_panels->isCollapsed(); }
+    std::optional<EdgeTool> expandedTool() const override { return m_panels->expandedTool(); }
     const std::optional<WorkspaceDashboardPresentation>& workspaceDashboard() const override
     {
-        return m_workspaceDashboard;
+        return m_panels->workspaceDashboard();
     }
-    bool isManuallyHidden() const { return m_isManuallyHidden; }
-    const ToolPanelPlacement& toolPanelPlacement() const { return m_toolPanelPlacement; }
-    const ToolPanelPlacementStore& toolPanelPlacementStore() const { return *m_toolPanelPlacementStore; }
-    bool toolPanelKeepsToolbarCollapsed() const override { return m_toolPanelKeepsToolbarCollapsed; }
-    bool isToolPanelDetached() const override { return m_toolPanelPlacement.isDetached(); }
+    bool isManuallyHidden() const { return m_panels->isManuallyHidden(); }
+    const ToolPanelPlacement& toolPanelPlacement() const { return m_panels->toolPanelPlacement(); }
+    const ToolPanelPlacementStore& toolPanelPlacementStore() const { return m_panels->toolPanelPlacementStore(); }
+    bool toolPanelKeepsToolbarCollapsed() const override { return m_panels->toolPanelKeepsToolbarCollapsed(); }
+    bool isToolPanelDetached() const override { return m_panels->toolPanelPlacement().isDetached(); }
     const std::optional<AttachmentTarget>& lastRefreshTarget() const { return m_lastRefreshTarget; }
-    EdgePanelMode panelMode() const override;
-    bool isToolPresented(EdgeTool tool) const;
+    EdgePanelMode panelMode() const override { return m_panels->panelMode(); }
+    bool isToolPresented(EdgeTool tool) const { return m_panels->isToolPresented(tool); }
     // The panel state with the attachment, as one value: recomputed after every panel operation
     // and every change of the tracker's state or of the docking window's frame, and announced
     // (edgePanelStateChanged) when it differs.
-    const EdgePanelState& edgePanelState() const override { return m_edgePanelState; }
+    const EdgePanelState& edgePanelState() const override { return m_panels->edgePanelState(); }
     void observeEdgePanelState(QObject* context, std::function<void()> onChange) override;
 
     // Installed by the application delegate.
@@ -209,25 +227,31 @@ public:
     void shutdown();
 
     // Panel operations.
-    void toggleTool(EdgeTool tool) override;
-    void showTool(EdgeTool tool) override;
-    void closeTool() override;
-    void toggleCollapsed() override;
-    void toggleManuallyHidden();
-    void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation) override;
-    void closeWorkspaceDashboard() override;
+    void toggleTool(EdgeTool tool) override { m_panels->toggleTool(tool); }
+    void showTool(EdgeTool tool) override { m_panels->showTool(tool); }
+    void closeTool() override { m_panels->closeTool(); }
+    void toggleCollapsed() override { m_panels->toggleCollapsed(); }
+    void toggleManuallyHidden() { m_panels->toggleManuallyHidden(); }
+    void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation) override
+    {
+        m_panels->showWorkspaceDashboard(presentation);
+    }
+    void closeWorkspaceDashboard() override { m_panels->closeWorkspaceDashboard(); }
     // frame: the tool panel's frame in the Mac's screen space.
-    void detachToolPanel(const Rect& frame) override;
-    void reattachToolPanel() override;
+    void detachToolPanel(const Rect& frame) override { m_panels->detachToolPanel(frame); }
+    void reattachToolPanel() override { m_panels->reattachToolPanel(); }
     void openExternalURL(const QUrl& url) override;
     void addDroppedFiles(const QList<QUrl>& urls) override;
     // The toolbar's views follow the panel state through this.
-    void observePanelState(QObject* context, std::function<void()> onChange) override;
+    void observePanelState(QObject* context, std::function<void()> onChange) override
+    {
+        m_panels->observePanelState(context, std::move(onChange));
+    }
     void openSandbox(const QString& bundleIdentifier);
     void showScreenshotSessionGallery();
     void appsDidChange();
     // A file was dropped on a tool tile: keep the docking window while Quorvel takes the focus.
-    void refreshAttachment();
+    void refreshAttachment() { m_panels->refreshAttachment(); }
 
 signals:
     void expandedToolChanged();
@@ -235,14 +259,8 @@ signals:
     void edgePanelStateChanged();
 
 private:
-    void setExpandedTool(std::optional<EdgeTool> value);
-    void setToolPanelKeepsToolbarCollapsed(bool value);
-
-    void toolSelectionDidChange(bool consoleWasVisible);
-    void refreshAttachmentAfterPanelChange();
     void attachmentTargetDidChange();
-    void stopConsoleStream();
-    void publishEdgePanelState();
+    void registerTools(Options& options);
     void refreshDiscoveryInBackground();
     // The data inspector's sheet for a file the Sandbox browser lists.
     QWidget* makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const;
@@ -254,59 +272,26 @@ private:
     std::unique_ptr<AttachmentTracking> m_attachmentTracker;
     std::unique_ptr<SimulatorDiscoveryService> m_simulatorDiscovery;
     std::unique_ptr<SharedTargetSelection> m_selection;
-    // Built when first asked for.
-    mutable std::unique_ptr<FileBridgeViewModel> m_files;
-    mutable std::unique_ptr<SandboxBrowserViewModel> m_sandboxBrowser;
-    std::unique_ptr<ScreenshotStudioLink> m_screenshotStudio;
     std::unique_ptr<ScreenshotSessionsLink> m_screenshotSessions;
     ScreenshotSessionController* m_screenshotSessionController = nullptr; // m_screenshotSessions, when it is ours
     std::unique_ptr<ScreenshotSessionMode> m_screenshotSessionMode; // the Screenshots tool's Session mode, on ours
-    // Built when first asked for.
-    mutable std::unique_ptr<DeepLinkLauncherViewModel> m_deepLinkLauncher;
-    mutable std::unique_ptr<SimulatorControlsViewModel> m_simulatorControls;
-    mutable std::unique_ptr<PushSenderViewModel> m_pushSender;
-    mutable std::unique_ptr<PrivacyPermissionsViewModel> m_privacyPermissions;
-    mutable std::unique_ptr<LocationSimulatorViewModel> m_locationSimulator;
-    std::unique_ptr<SimulatorLogStreamService> m_consoleLogStream; // outlives the console's model
-    std::unique_ptr<ConsoleModelLink> m_consoleLogs;
-    ConsoleLogsViewModel* m_consoleLogsModel = nullptr; // m_consoleLogs, when it is ours
     std::unique_ptr<SimulatorMutationGate> m_mutationGate;
-    std::unique_ptr<AppsModelLink> m_apps;
-    AppsViewModel* m_appsModel = nullptr;
-    std::unique_ptr<AppDataModelLink> m_appData;
-    AppDataResetViewModel* m_appDataModel = nullptr;
-    std::unique_ptr<SimulatorMutationGate> m_scenarioRunGate; // taken only by scenario runs
-    std::unique_ptr<ScenariosViewModel> m_scenarios;
-    std::unique_ptr<WorkspacesViewModel> m_workspaces;
-    std::unique_ptr<ScreenRecordingLink> m_screenRecording;
-    // Built when first asked for; ends before the gate and selection it holds.
-    mutable std::unique_ptr<UserDefaultsViewModel> m_userDefaults;
-    std::optional<ProcessRunWithInputClosure> m_userDefaultsRun;
-    ScreenshotStudioViewModel* m_screenshotStudioModel = nullptr; // m_screenshotStudio, when it is ours
-    ScreenRecordingViewModel* m_screenRecordingModel = nullptr; // m_screenRecording, when it is ours
-    std::unique_ptr<QuickInputViewModel> m_quickInput;
     std::shared_ptr<ExternalURLOpening> m_externalURLOpener;
     std::shared_ptr<AnalyticsControlling> m_analytics;
     std::shared_ptr<CrashReportControlling> m_crashReports;
-    std::function<std::vector<ScreenArea>()> m_screens;
-    std::optional<ToolPanelPlacementStore> m_toolPanelPlacementStore;
     std::unique_ptr<ScreenshotSessionGalleryLink> m_screenshotSessionGallery;
     std::optional<ToolbarStyleStore> m_toolbarStyleStore;
     std::optional<ToolbarLayoutStore> m_toolbarLayoutStore;
     std::unique_ptr<EdgeToolbarState> m_toolbarState;
     std::unique_ptr<CommandPaletteViewModel> m_commandPalette;
+    // The tools end before the services they hold.
+    std::unique_ptr<ToolServices> m_toolServices;
+    ToolRegistry m_tools;
 
-    bool m_isCollapsed = false;
-    std::optional<EdgeTool> m_expandedTool;
-    std::optional<WorkspaceDashboardPresentation> m_workspaceDashboard;
-    bool m_isManuallyHidden = false;
-    ToolPanelPlacement m_toolPanelPlacement;
-    bool m_toolPanelKeepsToolbarCollapsed = false;
+    std::unique_ptr<EdgePanelStateMachine> m_panels;
     std::optional<AttachmentTarget> m_lastRefreshTarget;
     std::function<QList<QRectF>()> m_attachedWindowFrames;
-    EdgePanelState m_edgePanelState;
     QMetaObject::Connection m_externalDropObserver;
-    std::map<EdgeTool, ToolViewFactory> m_toolViews;
 };
 
 } // namespace quorvel

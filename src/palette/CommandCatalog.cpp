@@ -16,8 +16,6 @@
 #include "tools/push-privacy/PushSenderViewModel.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 
-#include <array>
-
 namespace quorvel::CommandCatalog {
 namespace {
 
@@ -54,38 +52,6 @@ QString noLongerInstalled(const SimulatorApp& app)
 }
 
 // MARK: navigation
-
-struct NavigationRow {
-    EdgeTool tool;
-    QStringList aliases;
-};
-
-const std::array<NavigationRow, 17>& navigationRows()
-{
-    static const std::array<NavigationRow, 17> rows{{
-        {EdgeTool::files, {}},
-        {EdgeTool::sandbox, {}},
-        {EdgeTool::apps, {}},
-        {EdgeTool::appData, {QStringLiteral("reset")}},
-        {EdgeTool::userDefaults,
-         {QStringLiteral("defaults"), QStringLiteral("preferences"), QStringLiteral("prefs"), QStringLiteral("plist")}},
-        {EdgeTool::screenshot, {}},
-        {EdgeTool::recording, {}},
-        {EdgeTool::openURL, {QStringLiteral("deep link"), QStringLiteral("deeplink")}},
-        {EdgeTool::push, {}},
-        {EdgeTool::location, {}},
-        {EdgeTool::privacy, {QStringLiteral("permissions")}},
-        {EdgeTool::quickInput,
-         {QStringLiteral("login"), QStringLiteral("credentials"), QStringLiteral("paste"), QStringLiteral("clipboard"),
-          QStringLiteral("otp")}},
-        {EdgeTool::scenarios, {}},
-        {EdgeTool::controls, {}},
-        {EdgeTool::console, {}},
-        {EdgeTool::settings, {}},
-        {EdgeTool::workspaces, {}},
-    }};
-    return rows;
-}
 
 QCoro::Task<Result> runNavigation(EdgeTool tool, CommandEnvironmentProviding& environment)
 {
@@ -389,20 +355,19 @@ QString payload(PushTemplate pushTemplate)
 QList<CommandEntry> navigationEntries(const CommandContext& context)
 {
     QList<CommandEntry> list;
-    for (const NavigationRow& row : navigationRows()) {
-        if (!isAvailable(row.tool))
+    for (const EdgeTool tool : allEdgeTools) {
+        if (!isAvailable(tool))
             continue;
         std::optional<QString> subtitle;
-        if (row.tool == EdgeTool::recording && context.recording == CommandRecordingAvailability::active)
+        if (tool == EdgeTool::recording && context.recording == CommandRecordingAvailability::active)
             subtitle = QStringLiteral("Recording in progress");
-        const EdgeTool tool = row.tool;
         list << makeEntry(
             {.id = {QStringLiteral("navigation.") + rawValue(tool)},
              .title = QStringLiteral("Open ") + quorvel::title(tool),
              .subtitle = subtitle,
              .category = CommandCategory::navigation,
              .symbolName = symbolName(tool),
-             .aliases = row.aliases,
+             .aliases = paletteAliases(tool),
              .isDestructive = false,
              .availability = CommandAvailability::available()},
             [tool](CommandEnvironmentProviding& environment) { return runNavigation(tool, environment); });

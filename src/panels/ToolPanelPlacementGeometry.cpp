@@ -7,41 +7,6 @@
 
 namespace quorvel::ToolPanelPlacementGeometry {
 
-namespace {
-
-// The width of each tool's own view.
-double toolWidth(EdgeTool tool)
-{
-    switch (tool) {
-    case EdgeTool::files:
-    case EdgeTool::userDefaults:
-    case EdgeTool::privacy:
-    case EdgeTool::quickInput:
-    case EdgeTool::controls:
-    case EdgeTool::settings:
-        return 280;
-    case EdgeTool::sandbox:
-    case EdgeTool::screenshot:
-        return 340;
-    case EdgeTool::openURL:
-    case EdgeTool::push:
-    case EdgeTool::location:
-        return 360;
-    case EdgeTool::apps:
-    case EdgeTool::appData:
-    case EdgeTool::scenarios:
-    case EdgeTool::workspaces:
-        return 380;
-    case EdgeTool::recording:
-        return 420;
-    case EdgeTool::console:
-        return 520;
-    }
-    return 380;
-}
-
-} // namespace
-
 AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacement, const Rect& target,
                               const Rect& anchor, const Rect& visibleFrame)
 {
@@ -113,7 +78,7 @@ Rect detachedFrame(Point topLeft, double height, double width, const std::vector
 
 double preferredWidth(EdgeTool tool, const QList<EdgeTool>& dashboardTools)
 {
-    return tool == EdgeTool::workspaces ? dashboardPanelWidth(dashboardTools) : toolWidth(tool);
+    return tool == EdgeTool::workspaces ? dashboardPanelWidth(dashboardTools) : panelWidth(tool);
 }
 
 double dashboardPanelWidth(const QList<EdgeTool>& tools)
@@ -121,10 +86,10 @@ double dashboardPanelWidth(const QList<EdgeTool>& tools)
     if (tools.isEmpty())
         return 380;
     if (tools.size() == 1)
-        return toolWidth(tools.front());
+        return panelWidth(tools.front());
     double widest = 0;
     for (EdgeTool tool : tools)
-        widest = std::max(widest, toolWidth(tool));
+        widest = std::max(widest, panelWidth(tool));
     return widest <= 280 ? 584 : 2 * std::min(widest, 420.0) + 24;
 }
 

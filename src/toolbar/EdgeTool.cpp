@@ -6,30 +6,40 @@ namespace quorvel {
 
 namespace {
 
+enum class DashboardCard { none, fixed, scrolls };
+
+// Everything the toolbar, the panels and the dashboards know of a tool, one row each.
 struct ToolEntry {
     const char* rawValue;
     const char* title;
     const char* symbolName;
+    // The width of the tool's own view.
+    double panelWidth;
+    // Whether a workspace's dashboard can show the tool, and whether its card then scrolls.
+    DashboardCard dashboardCard;
+    // More words the command palette finds the tool's Open command by, separated by '|'.
+    const char* paletteAliases;
 };
 
 constexpr std::array<ToolEntry, allEdgeTools.size()> toolTable{{
-    {"files", "Files", "folder"},
-    {"sandbox", "Sandbox", "shippingbox"},
-    {"apps", "Apps", "square.grid.2x2"},
-    {"appData", "App Data & Reset", "arrow.counterclockwise"},
-    {"userDefaults", "UserDefaults", "switch.2"},
-    {"screenshot", "Screenshot", "camera.viewfinder"},
-    {"recording", "Screen Recording", "record.circle"},
-    {"openURL", "Open URL", "link"},
-    {"push", "Push", "paperplane"},
-    {"location", "Location", "location"},
-    {"privacy", "Privacy & Permissions", "hand.raised"},
-    {"quickInput", "Quick Input", "character.cursor.ibeam"},
-    {"scenarios", "Scenarios", "list.bullet.rectangle"},
-    {"controls", "Controls", "slider.horizontal.3"},
-    {"console", "Console", "terminal"},
-    {"settings", "Settings", "gearshape"},
-    {"workspaces", "Workspaces", "square.stack.3d.up"},
+    {"files", "Files", "folder", 280, DashboardCard::fixed, ""},
+    {"sandbox", "Sandbox", "shippingbox", 340, DashboardCard::fixed, ""},
+    {"apps", "Apps", "square.grid.2x2", 380, DashboardCard::fixed, ""},
+    {"appData", "App Data & Reset", "arrow.counterclockwise", 380, DashboardCard::fixed, "reset"},
+    {"userDefaults", "UserDefaults", "switch.2", 280, DashboardCard::fixed, "defaults|preferences|prefs|plist"},
+    {"screenshot", "Screenshot", "camera.viewfinder", 340, DashboardCard::scrolls, ""},
+    {"recording", "Screen Recording", "record.circle", 420, DashboardCard::scrolls, ""},
+    {"openURL", "Open URL", "link", 360, DashboardCard::fixed, "deep link|deeplink"},
+    {"push", "Push", "paperplane", 360, DashboardCard::fixed, ""},
+    {"location", "Location", "location", 360, DashboardCard::fixed, ""},
+    {"privacy", "Privacy & Permissions", "hand.raised", 280, DashboardCard::fixed, "permissions"},
+    {"quickInput", "Quick Input", "character.cursor.ibeam", 280, DashboardCard::fixed,
+     "login|credentials|paste|clipboard|otp"},
+    {"scenarios", "Scenarios", "list.bullet.rectangle", 380, DashboardCard::fixed, ""},
+    {"controls", "Controls", "slider.horizontal.3", 280, DashboardCard::fixed, ""},
+    {"console", "Console", "terminal", 520, DashboardCard::fixed, ""},
+    {"settings", "Settings", "gearshape", 280, DashboardCard::none, ""},
+    {"workspaces", "Workspaces", "square.stack.3d.up", 380, DashboardCard::none, ""},
 }};
 
 const ToolEntry& entry(EdgeTool tool)
@@ -50,6 +60,24 @@ QString title(EdgeTool tool)
 QString symbolName(EdgeTool tool)
 {
     return QString::fromLatin1(entry(tool).symbolName);
+}
+
+double panelWidth(EdgeTool tool)
+{
+    return entry(tool).panelWidth;
+}
+QStringList paletteAliases(EdgeTool tool)
+{
+    const QString aliases = QString::fromLatin1(entry(tool).paletteAliases);
+    return aliases.isEmpty() ? QStringList() : aliases.split(u'|');
+}
+bool hasDashboardCard(EdgeTool tool)
+{
+    return entry(tool).dashboardCard != DashboardCard::none;
+}
+bool dashboardCardScrolls(EdgeTool tool)
+{
+    return entry(tool).dashboardCard == DashboardCard::scrolls;
 }
 
 std::optional<EdgeTool> edgeToolFromRawValue(const QString& text)

@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -10,7 +11,8 @@
 
 namespace quorvel {
 
-// The tools of the toolbar in their canonical order; the raw value is the stored tool id.
+// The tools of the toolbar in their canonical order; the raw value is the stored tool id. A new
+// tool is a value here and its row in EdgeTool.cpp; the rest comes from its folder's registration.
 enum class EdgeTool {
     files,
     sandbox,
@@ -43,6 +45,13 @@ QString rawValue(EdgeTool tool);
 std::optional<EdgeTool> edgeToolFromRawValue(const QString& rawValue);
 QString title(EdgeTool tool);
 QString symbolName(EdgeTool tool);
+// The width of the tool's panel view.
+double panelWidth(EdgeTool tool);
+// More words the command palette finds the tool's Open command by.
+QStringList paletteAliases(EdgeTool tool);
+// Whether a workspace's dashboard can show the tool as a card, and whether that card scrolls.
+bool hasDashboardCard(EdgeTool tool);
+bool dashboardCardScrolls(EdgeTool tool);
 inline bool isAvailable(EdgeTool)
 {
     return true;

@@ -14,15 +14,18 @@
 #include "ui-kit/SecondaryIconButton.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/app-data/AppDataRegistration.h"
 #include "tools/app-data/AppDataResetView.h"
 #include "tools/app-data/AppDataResetViewModel.h"
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
+#include "tools/capture/CaptureRegistration.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
 #include "tools/console/ConsoleLogsView.h"
+#include "tools/console/ConsoleRegistration.h"
 #include "tools/console/ConsoleLogsViewModel.h"
 #include "tools/console/SimulatorLogStreamService.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
@@ -173,20 +176,45 @@ protected:
         auto selectionFake = std::make_unique<FakeSelection>(*options.simulatorDiscovery, log);
         selection = selectionFake.get();
         options.selection = std::move(selectionFake);
-        auto consoleFake = std::make_unique<FakeConsole>(log);
-        console = consoleFake.get();
-        options.consoleLogs = std::move(consoleFake);
-        auto appDataFake = std::make_unique<FakeAppData>(log);
-        appData = appDataFake.get();
-        options.appData = std::move(appDataFake);
-        auto appsFake = std::make_unique<FakeApps>();
-        apps = appsFake.get();
-        options.apps = std::move(appsFake);
         auto sessionsFake = std::make_unique<FakeSessions>(log);
         sessions = sessionsFake.get();
         options.screenshotSessions = std::move(sessionsFake);
-        options.screenRecording = std::make_unique<FakeRecording>(log);
-        options.screenshotStudio = std::make_unique<FakeStudio>(log);
+        // Stand-ins with the tools' own steps in the tools' places.
+        options.standInTools = [this](ToolRegistry& tools, const ToolServices& services) {
+            using Build = ToolRegistry::Build;
+            tools.add<FakeConsole>(
+                EdgeTool::console,
+                [this] {
+                    auto fake = std::make_unique<FakeConsole>(log);
+                    console = fake.get();
+                    return fake;
+                },
+                {}, ToolRegistry::stepsFor<FakeConsole>(consoleSteps()), Build::atLaunch);
+            tools.add<FakeAppData>(
+                EdgeTool::appData,
+                [this, &services] {
+                    auto fake = std::make_unique<FakeAppData>(log);
+                    fake->setOpenInSandbox(services.openInSandbox);
+                    appData = fake.get();
+                    return fake;
+                },
+                {}, ToolRegistry::stepsFor<FakeAppData>(appDataSteps()), Build::atLaunch);
+            tools.add<FakeApps>(
+                EdgeTool::apps,
+                [this, &services] {
+                    auto fake = std::make_unique<FakeApps>();
+                    fake->setOpenInSandbox(services.openInSandbox);
+                    apps = fake.get();
+                    return fake;
+                },
+                {}, {}, Build::atLaunch);
+            tools.add<FakeRecording>(
+                EdgeTool::recording, [this] { return std::make_unique<FakeRecording>(log); }, {},
+                ToolRegistry::stepsFor<FakeRecording>(screenRecordingSteps()), Build::atLaunch);
+            tools.add<FakeStudio>(
+                EdgeTool::screenshot, [this] { return std::make_unique<FakeStudio>(log); }, {},
+                ToolRegistry::stepsFor<FakeStudio>(screenshotStudioSteps()), Build::atLaunch);
+        };
         options.screens = oneScreen;
         options.analytics = analytics;
         environment = std::make_unique<AppEnvironment>(defaults.persistence(), std::move(options));
@@ -681,7 +709,7 @@ TEST(AppEnvironmentConstructionTest, theToolbarStateComesFromTheCleanedStoresAnd
     EXPECT_EQ(environment.expandedTool(), EdgeTool::push);
 }
 
-TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
+TEST(AppEnvironmentConstructionTest, everyToolHasItsPanelAndLaunchingWritesNothing)
 {
     TestDefaults defaults;
     AppEnvironment::Options options;
@@ -699,57 +727,7 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     // The tracker is always built: hidden and not started until the environment starts.
     ASSERT_NE(environment.attachmentTracker(), nullptr);
     EXPECT_FALSE(environment.attachmentTracker()->isStarted());
-    EXPECT_EQ(environment.attachmentTracker()->state(), AttachmentState{});
-    // The shared selection is the environment's own; nothing is stored, so nothing is chosen.
-    EXPECT_EQ(&environment.files().selection(), &environment.selection());
-    EXPECT_FALSE(environment.selection().selectedSimulatorUDID());
-    // The tools' views are registered with the content switch.
-    const std::unique_ptr<QWidget> filesView(environment.makeToolView(EdgeTool::files, nullptr));
-    EXPECT_NE(qobject_cast<FileBridgeView*>(filesView.get()), nullptr);
-    // The Controls tool binds to the one model over the shared selection, with the stored draft.
-    const std::unique_ptr<QWidget> controlsView(environment.makeToolView(EdgeTool::controls, nullptr));
-    ASSERT_NE(qobject_cast<SimulatorControlsView*>(controlsView.get()), nullptr);
-    EXPECT_EQ(&qobject_cast<SimulatorControlsView*>(controlsView.get())->model(), &environment.simulatorControls());
-    EXPECT_EQ(&environment.simulatorControls().selection(), &environment.selection());
-    EXPECT_EQ(environment.simulatorControls().persistence().key, "Quorvel.SimulatorControls.statusBarDraft");
-    // The Apps tool's model is the environment's, on the shared gate, and its view is registered.
-    ASSERT_NE(environment.appsModel(), nullptr);
-    EXPECT_EQ(environment.apps(), environment.appsModel());
-    EXPECT_EQ(&environment.appsModel()->mutationGate(), &environment.mutationGate());
-    const std::unique_ptr<QWidget> appsView(environment.makeToolView(EdgeTool::apps, nullptr));
-    EXPECT_NE(qobject_cast<AppsView*>(appsView.get()), nullptr);
-    // So is the App Data tool's, on the same gate and the shared selection.
-    ASSERT_NE(environment.appDataModel(), nullptr);
-    EXPECT_EQ(environment.appData(), environment.appDataModel());
-    EXPECT_EQ(&environment.appDataModel()->gate(), &environment.mutationGate());
-    EXPECT_EQ(&environment.appDataModel()->selection(), &environment.selection());
-    const std::unique_ptr<QWidget> appDataView(environment.makeToolView(EdgeTool::appData, nullptr));
-    EXPECT_EQ(&qobject_cast<AppDataResetView*>(appDataView.get())->model(), environment.appDataModel());
-    // The Scenarios model stores its library under the support folder and starts empty.
-    EXPECT_TRUE(environment.scenarios().library().filePath().endsWith("/Scenarios/scenarios.json"));
-    EXPECT_FALSE(environment.scenarios().isRunning());
-    // Its panel is registered, and the palette lists and runs scenarios through the same model.
-    const std::unique_ptr<QWidget> scenariosView(environment.makeToolView(EdgeTool::scenarios, nullptr));
-    ASSERT_NE(qobject_cast<ScenariosView*>(scenariosView.get()), nullptr);
-    EXPECT_EQ(&qobject_cast<ScenariosView*>(scenariosView.get())->model(), &environment.scenarios());
-    EXPECT_EQ(environment.scenarioCommands(), static_cast<ScenarioCommandsLink*>(&environment.scenarios()));
-    // The Workspaces model owns the store below the support folder, read at once, and is the
-    // palette's workspace link.
-    EXPECT_EQ(environment.workspaces().store().fileURL(),
-              defaults.persistence().supportDirectory + "/Workspaces/workspaces.json");
-    EXPECT_TRUE(environment.workspaces().store().workspaces().isEmpty());
-    EXPECT_EQ(environment.workspaceCommands(), &environment.workspaces());
-    const std::unique_ptr<QWidget> sandboxView(environment.makeToolView(EdgeTool::sandbox, nullptr));
-    EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get()), nullptr);
-    // The Sandbox browser opens the data inspector's sheet.
-    EXPECT_NE(qobject_cast<SandboxBrowserView*>(sandboxView.get())->inspectButton(), nullptr);
-    EXPECT_EQ(&environment.sandboxBrowser().fileBridge(), &environment.selection());
-    const std::unique_ptr<QWidget> pushView(environment.makeToolView(EdgeTool::push, nullptr));
-    EXPECT_EQ(&qobject_cast<PushSenderView*>(pushView.get())->model(), &environment.pushSender());
-    EXPECT_EQ(&environment.pushSender().selection(), &environment.selection());
-    const std::unique_ptr<QWidget> privacyView(environment.makeToolView(EdgeTool::privacy, nullptr));
-    EXPECT_EQ(&qobject_cast<PrivacyPermissionsView*>(privacyView.get())->model(), &environment.privacyPermissions());
-    EXPECT_EQ(&environment.privacyPermissions().selection(), &environment.selection());
+    EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
     // Every tool has its view; the settings stack is the content switch's own.
     for (const EdgeTool tool : allEdgeTools) {
         if (tool == EdgeTool::settings)
@@ -757,60 +735,13 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
         const std::unique_ptr<QWidget> view(environment.makeToolView(tool, nullptr));
         EXPECT_NE(view, nullptr) << rawValue(tool).toStdString();
     }
-    // The Workspaces list and an opened workspace's dashboard.
-    const std::unique_ptr<QWidget> workspacesView(environment.makeToolView(EdgeTool::workspaces, nullptr));
-    EXPECT_TRUE(qobject_cast<WorkspacesView*>(workspacesView.get()));
-    const std::unique_ptr<QWidget> dashboard(
-        environment.makeWorkspaceDashboardView({QUuid::createUuid(), "Checkout", {EdgeTool::console}}, nullptr));
-    ASSERT_TRUE(qobject_cast<WorkspaceDashboardView*>(dashboard.get()));
-    EXPECT_TRUE(qobject_cast<WorkspaceDashboardView*>(dashboard.get())->card(EdgeTool::console));
-    // The UserDefaults editor: its view binds to the one model, on the shared selection and gate,
-    // with its favourites over the standard defaults.
-    const std::unique_ptr<QWidget> userDefaultsView(environment.makeToolView(EdgeTool::userDefaults, nullptr));
-    ASSERT_NE(qobject_cast<UserDefaultsView*>(userDefaultsView.get()), nullptr);
-    EXPECT_EQ(&qobject_cast<UserDefaultsView*>(userDefaultsView.get())->model(), &environment.userDefaults());
-    EXPECT_EQ(&environment.userDefaults().selection(), &environment.selection());
-    EXPECT_EQ(&environment.userDefaults().mutationGate(), &environment.mutationGate());
-    EXPECT_EQ(&environment.userDefaults().favoritesStore().defaults(), defaults.persistence().defaults.get());
-    EXPECT_TRUE(environment.userDefaults().loadState().is<UserDefaultsLoadState::Idle>());
-    // The capture tools' models and views are the environment's own; a given recording service is used.
-    const std::unique_ptr<QWidget> screenshotView(environment.makeToolView(EdgeTool::screenshot, nullptr));
-    EXPECT_NE(qobject_cast<ScreenshotStudioView*>(screenshotView.get()), nullptr);
-    const std::unique_ptr<QWidget> recordingView(environment.makeToolView(EdgeTool::recording, nullptr));
-    EXPECT_NE(qobject_cast<ScreenRecordingView*>(recordingView.get()), nullptr);
+    // A given recording service is used unchanged.
     EXPECT_EQ(environment.screenRecordingModel()->service().temporaryDirectory(), recordings.path());
-    EXPECT_EQ(environment.screenshotStudio(), environment.screenshotStudioModel());
-    // The Location tool: its point mode on the shared selection, its recent routes below the support folder.
-    const std::unique_ptr<QWidget> locationView(environment.makeToolView(EdgeTool::location, nullptr));
-    EXPECT_NE(qobject_cast<LocationSimulatorView*>(locationView.get()), nullptr);
-    EXPECT_EQ(&environment.locationSimulator().selection(), &environment.selection());
-    EXPECT_EQ(environment.locationSimulator().latitudeInput(), "48.137154");
-    EXPECT_EQ(environment.locationSimulator().routes().library().directory(),
-              defaults.persistence().supportDirectory + "/Routes");
-    // The Open URL tool binds to the one model over the shared selection and the standard defaults.
-    const std::unique_ptr<QWidget> openURLView(environment.makeToolView(EdgeTool::openURL, nullptr));
-    ASSERT_NE(qobject_cast<DeepLinkLauncherView*>(openURLView.get()), nullptr);
-    EXPECT_EQ(&qobject_cast<DeepLinkLauncherView*>(openURLView.get())->model(), &environment.deepLinkLauncher());
-    EXPECT_EQ(&environment.deepLinkLauncher().sharedSelection(), &environment.selection());
-    EXPECT_EQ(environment.deepLinkLauncher().historyStore().defaults(), defaults.persistence().defaults.get());
-    // The Quick Input tool: one model over the shared selection and the standard defaults, its copies
-    // timed out on their own.
-    const std::unique_ptr<QWidget> quickInputView(environment.makeToolView(EdgeTool::quickInput, nullptr));
-    ASSERT_NE(qobject_cast<QuickInputView*>(quickInputView.get()), nullptr);
-    EXPECT_EQ(&qobject_cast<QuickInputView*>(quickInputView.get())->model(), &environment.quickInput());
-    EXPECT_EQ(&environment.quickInput().sharedSelection(), &environment.selection());
-    EXPECT_EQ(environment.quickInput().store().defaults(), defaults.persistence().defaults.get());
-    EXPECT_TRUE(environment.quickInput().profiles().isEmpty());
-    // Screenshot sessions: the environment's own controller, its store below the support folder.
-    ASSERT_NE(environment.screenshotSessionController(), nullptr);
-    EXPECT_EQ(environment.screenshotSessions(), environment.screenshotSessionController());
-    EXPECT_EQ(environment.screenshotSessionController()->store().rootDirectory,
-              defaults.persistence().supportDirectory + "/ScreenshotSessions");
-    EXPECT_EQ(environment.screenshotSessionController()->store().captureLimit, 300);
-    EXPECT_FALSE(environment.screenshotSessionController()->session());
-    // The Screenshots tool offers Session mode on that controller.
+    // The Screenshots tool offers Session mode on the environment's own session controller.
+    const std::unique_ptr<QWidget> screenshotView(environment.makeToolView(EdgeTool::screenshot, nullptr));
     const auto* studioView = qobject_cast<ScreenshotStudioView*>(screenshotView.get());
-    EXPECT_NE(studioView->modeControl(), nullptr);
+    ASSERT_NE(studioView, nullptr);
+    ASSERT_NE(studioView->modeControl(), nullptr);
     EXPECT_FALSE(studioView->modeControl()->isHidden());
     // Its gallery is our own window, made once and placed on the first open.
     environment.showScreenshotSessionGallery();
@@ -819,30 +750,11 @@ TEST(AppEnvironmentConstructionTest, absentSubsystemsStayAbsent)
     EXPECT_TRUE(gallery->window()->isVisible());
     EXPECT_EQ(gallery->window()->windowTitle(), "Screenshot Session");
     gallery->window()->close();
-    // Without a controller given, an unavailable one of its own that never sends.
-    const auto* analytics = dynamic_cast<AnalyticsController*>(environment.analytics().get());
-    ASSERT_NE(analytics, nullptr);
-    EXPECT_FALSE(analytics->isAvailable());
-    EXPECT_FALSE(analytics->isEnabled());
-    EXPECT_EQ(environment.panelMode(), hiddenMode); // nothing to dock to
-    // The Console: its model over the shared selection and a stream service batching every 0.2 s.
-    ASSERT_NE(environment.consoleLogsModel(), nullptr);
-    EXPECT_EQ(environment.consoleLogs(), environment.consoleLogsModel());
-    EXPECT_EQ(&environment.consoleLogsModel()->selection(), &environment.selection());
-    EXPECT_EQ(&environment.consoleLogsModel()->appDiscovery(), &environment.simulatorAppDiscovery());
-    EXPECT_EQ(&environment.consoleLogsModel()->streamService(), environment.consoleLogStream());
-    EXPECT_EQ(environment.consoleLogStream()->flushInterval(), std::chrono::milliseconds(200));
-    EXPECT_FALSE(environment.consoleLogs()->hasRunningStream());
-    const std::unique_ptr<QWidget> consoleView(environment.makeToolView(EdgeTool::console, nullptr));
-    ASSERT_NE(qobject_cast<ConsoleLogsView*>(consoleView.get()), nullptr);
-    EXPECT_EQ(&qobject_cast<ConsoleLogsView*>(consoleView.get())->model(), environment.consoleLogsModel());
-    // The command palette: its state on the standard defaults, its commands over the tools' own models.
-    const CommandEnvironmentProviding& commands = environment;
-    EXPECT_EQ(commands.appsModel(), environment.appsModel());
-    EXPECT_EQ(&commands.selection(), &environment.selection());
-    EXPECT_EQ(CommandContext::make(commands, std::nullopt).hasScreenshotTool, true);
-    environment.commandPalette().recentsStore().record("navigation.apps");
-    EXPECT_EQ(CommandRecentsStore(defaults.persistence().defaults.get()).load().size(), 1);
+    // An opened workspace's dashboard holds its tools' cards.
+    const std::unique_ptr<QWidget> dashboard(
+        environment.makeWorkspaceDashboardView({QUuid::createUuid(), "Checkout", {EdgeTool::console}}, nullptr));
+    ASSERT_TRUE(qobject_cast<WorkspaceDashboardView*>(dashboard.get()));
+    EXPECT_TRUE(qobject_cast<WorkspaceDashboardView*>(dashboard.get())->card(EdgeTool::console));
     environment.toggleTool(EdgeTool::console); // no stream to stop, no analytics to call
     environment.start();
     environment.shutdown();

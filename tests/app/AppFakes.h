@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/ConsoleModelLink.h"
 #include "app/AppEnvironment.h"
 #include "palette/CommandPaletteControlling.h"
 #include "panels/EdgePanelControlling.h"

@@ -103,7 +103,7 @@ QList<EdgeTool> Workspace::normalizedDashboardTools(const QList<EdgeTool>& tools
 {
     QList<EdgeTool> result;
     for (EdgeTool tool : tools) {
-        if (tool == EdgeTool::settings || tool == EdgeTool::workspaces || result.contains(tool))
+        if (!hasDashboardCard(tool) || result.contains(tool))
             continue;
         result << tool;
     }
@@ -114,8 +114,7 @@ QList<EdgeTool> addableDashboardTools(const QList<EdgeTool>& excluding)
 {
     QList<EdgeTool> result;
     for (EdgeTool tool : allEdgeTools) {
-        if (isAvailable(tool) && tool != EdgeTool::settings && tool != EdgeTool::workspaces
-            && !excluding.contains(tool))
+        if (isAvailable(tool) && hasDashboardCard(tool) && !excluding.contains(tool))
             result << tool;
     }
     return result;
@@ -135,11 +134,6 @@ QList<QList<EdgeTool>> chunked(const QList<EdgeTool>& tools, qsizetype rowLength
     for (qsizetype start = 0; start < tools.size(); start += length)
         rows << tools.mid(start, length);
     return rows;
-}
-
-bool dashboardCardScrolls(EdgeTool tool)
-{
-    return tool == EdgeTool::screenshot || tool == EdgeTool::recording;
 }
 
 } // namespace quorvel

@@ -116,7 +116,5 @@ QList<EdgeTool> addableDashboardTools(const QList<EdgeTool>& excluding);
 QList<EdgeTool> removingDashboardTool(EdgeTool tool, const QList<EdgeTool>& from);
 // Consecutive rows of `rowLength` tools (at least 1), the last holding the rest.
 QList<QList<EdgeTool>> chunked(const QList<EdgeTool>& tools, qsizetype rowLength);
-// Screenshot and recording cards put the tool's view in a scroll view of their own.
-bool dashboardCardScrolls(EdgeTool tool);
 
 } // namespace quorvel

@@ -1,0 +1,72 @@
+#include "tools/capture/CaptureRegistration.h"
+
+#include "panels/ToolRegistry.h"
+#include "platform/UserDefaults.h"
+#include "tools/ToolServices.h"
+#include "tools/capture/ScreenRecordingView.h"
+#include "tools/capture/ScreenRecordingViewModel.h"
+#include "tools/capture/ScreenshotStudioView.h"
+#include "tools/capture/ScreenshotStudioViewModel.h"
+
+#include <QCoreApplication>
+
+namespace quorvel {
+
+ToolRegistry::Steps<ScreenRecordingLink> screenRecordingSteps()
+{
+    return {.prepareQuit = [](ScreenRecordingLink& recording) { recording.stopForTermination(); },
+            .quit = [](ScreenRecordingLink& recording) { recording.cleanUpForTermination(); },
+            .finishQuit =
+                [](ScreenRecordingLink& recording) {
+                    // The program's children die with it, so a recording interrupted above is given
+                    // its grace time here: its movie is finished and checked, or removed, never left
+                    // half-written. Events are handled by hand: a second request to quit ends every
+                    // event loop at once, and must not cut that time short.
+                    auto finished = std::make_shared<bool>(false);
+                    auto finishing = [](QCoro::Task<void> running, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+                        co_await std::move(running);
+                        *done = true;
+                    }(recording.finishForTermination(), finished);
+                    while (!*finished)
+                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                }};
+}
+
+ToolRegistry::Steps<ScreenshotStudioLink> screenshotStudioSteps()
+{
+    return {.quit = [](ScreenshotStudioLink& studio) {
+        studio.cleanUpForTermination();
+    }};
+}
+
+void registerCaptureTools(ToolRegistry& registry, const ToolServices& services,
+                          std::optional<SimulatorRecordingService> recordingService, ScreenshotSessionMode* sessionMode)
+{
+    auto service = std::make_shared<std::optional<SimulatorRecordingService>>(std::move(recordingService));
+    registry.add<ScreenRecordingViewModel>(
+        EdgeTool::recording,
+        [&services, service] {
+            SimulatorRecordingService used = *service ? std::move(**service) : SimulatorRecordingService({});
+            return std::make_unique<ScreenRecordingViewModel>(
+                services.selection, std::move(used), RecordingExportService{},
+                RecordingDestinationStore{services.defaults.get()}, services.mutationGate,
+                std::make_shared<SystemCapturePasteboard>());
+        },
+        [](ScreenRecordingViewModel& model, QWidget* parent) -> QWidget* {
+            return new ScreenRecordingView(model, {}, parent);
+        },
+        ToolRegistry::stepsFor<ScreenRecordingViewModel>(screenRecordingSteps()), ToolRegistry::Build::atLaunch);
+    registry.add<ScreenshotStudioViewModel>(
+        EdgeTool::screenshot,
+        [&services] {
+            return std::make_unique<ScreenshotStudioViewModel>(
+                services.selection, ScreenshotCaptureService(services.run), ScreenshotExportService{},
+                ScreenshotDestinationStore{services.defaults.get()});
+        },
+        [sessionMode](ScreenshotStudioViewModel& model, QWidget* parent) -> QWidget* {
+            return new ScreenshotStudioView(model, {.sessionMode = sessionMode}, parent);
+        },
+        ToolRegistry::stepsFor<ScreenshotStudioViewModel>(screenshotStudioSteps()), ToolRegistry::Build::atLaunch);
+}
+
+} // namespace quorvel

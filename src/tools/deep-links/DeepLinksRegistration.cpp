@@ -1,0 +1,29 @@
+#include "tools/deep-links/DeepLinksRegistration.h"
+
+#include "panels/ToolRegistry.h"
+#include "tools/ToolServices.h"
+#include "tools/deep-links/DeepLinkLauncherView.h"
+#include "tools/deep-links/DeepLinkLauncherViewModel.h"
+
+namespace quorvel {
+
+void registerDeepLinksTool(ToolRegistry& registry, const ToolServices& services)
+{
+    registry.add<DeepLinkLauncherViewModel>(
+        EdgeTool::openURL,
+        [&services] {
+            // Its recents, then its favourites.
+            auto model = std::make_unique<DeepLinkLauncherViewModel>(
+                services.selection, DeepLinkLauncherService(services.run),
+                DeepLinkHistoryStore(services.defaults.get()), DeepLinkFavoriteStore(services.defaults.get()),
+                AppURLSchemeService(services.run));
+            model->setRecents(model->historyStore().load());
+            model->setFavorites(model->favoriteStore().load());
+            return model;
+        },
+        [pasteboard = services.pasteboard](DeepLinkLauncherViewModel& model, QWidget* parent) -> QWidget* {
+            return new DeepLinkLauncherView(model, *pasteboard, parent);
+        });
+}
+
+} // namespace quorvel

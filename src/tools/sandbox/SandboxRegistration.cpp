@@ -1,0 +1,25 @@
+#include "tools/sandbox/SandboxRegistration.h"
+
+#include "panels/ToolRegistry.h"
+#include "tools/ToolServices.h"
+#include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
+
+namespace quorvel {
+
+void registerSandboxTool(ToolRegistry& registry, const ToolServices& services, SandboxInspectorFactory makeInspector)
+{
+    registry.add<SandboxBrowserViewModel>(
+        EdgeTool::sandbox,
+        [&services] {
+            return std::make_unique<SandboxBrowserViewModel>(
+                services.selection, SimulatorContainerService(services.run), SandboxFileSystemService{});
+        },
+        [&services, makeInspector = std::move(makeInspector)](SandboxBrowserViewModel& model,
+                                                              QWidget* parent) -> QWidget* {
+            return new SandboxBrowserView(
+                model, {.makeAppPicker = services.makeAppPicker, .makeInspector = makeInspector}, parent);
+        });
+}
+
+} // namespace quorvel

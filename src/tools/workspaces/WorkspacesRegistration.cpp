@@ -1,0 +1,25 @@
+#include "tools/workspaces/WorkspacesRegistration.h"
+
+#include "panels/ToolRegistry.h"
+#include "tools/ToolServices.h"
+#include "tools/workspaces/WorkspacesView.h"
+#include "tools/workspaces/WorkspacesViewModel.h"
+
+namespace quorvel {
+
+void registerWorkspacesTool(ToolRegistry& registry, const ToolServices& services,
+                            WorkspaceEnvironmentProviding& environment, CommandPaletteViewModel& palette)
+{
+    registry.add<WorkspacesViewModel>(
+        EdgeTool::workspaces,
+        [&services] {
+            return std::make_unique<WorkspacesViewModel>(
+                WorkspaceStore::load(WorkspaceStore::filePath(services.supportDirectory)));
+        },
+        [&environment, &palette](WorkspacesViewModel& model, QWidget* parent) -> QWidget* {
+            return new WorkspacesView(model, environment, palette, parent);
+        },
+        {}, ToolRegistry::Build::atLaunch);
+}
+
+} // namespace quorvel
