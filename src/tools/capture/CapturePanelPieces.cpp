@@ -1,6 +1,6 @@
 #include "tools/capture/CapturePanelPieces.h"
 
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"

@@ -5,7 +5,7 @@
 #include "platform/FileManagerReveal.h"
 #include "tools/capture/ScreenshotPreviewView.h"
 #include "tools/capture/ScreenshotSessionMode.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"

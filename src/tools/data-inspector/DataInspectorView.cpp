@@ -1,6 +1,6 @@
 #include "tools/data-inspector/DataInspectorView.h"
 
-#include "tools/data-inspector/NumberText.h"
+#include "values/NumberText.h"
 #include "tools/data-inspector/SQLiteTableView.h"
 #include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"

@@ -1,7 +1,7 @@
 #include "tools/files/TransferStatusView.h"
 
 #include "tools/files/FileBridgeViewModel.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/ProgressIndicator.h"

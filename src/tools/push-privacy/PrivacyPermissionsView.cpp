@@ -2,7 +2,7 @@
 
 #include "tools/push-privacy/PrivacyPermissionsViewModel.h"
 
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EmptyStateView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/sandbox/SandboxInspection.h"
-#include "tools/sandbox/SandboxItem.h"
+#include "simulator/SandboxItem.h"
 #include "tools/sandbox/SandboxMetadataView.h"
 #include "tools/sandbox/SandboxQuickLookController.h"
 

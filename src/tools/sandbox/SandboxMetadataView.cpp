@@ -1,7 +1,7 @@
 #include "tools/sandbox/SandboxMetadataView.h"
 
-#include "tools/files/FileBridgeView.h"
-#include "tools/files/PanelPieces.h"
+#include "platform/ByteCountText.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -145,7 +145,7 @@ QList<std::pair<QString, QString>> SandboxMetadataView::lines() const
 {
     QList<std::pair<QString, QString>> result{{QStringLiteral("Kind"), kindText()}};
     if (m_item.size)
-        result.append({QStringLiteral("Size"), FileBridgeView::formattedByteCount(*m_item.size)});
+        result.append({QStringLiteral("Size"), formattedByteCount(*m_item.size)});
     if (m_item.modificationDate)
         result.append({QStringLiteral("Modified"), formattedDate(*m_item.modificationDate)});
     result.append({QStringLiteral("Path"), m_item.relativePath});

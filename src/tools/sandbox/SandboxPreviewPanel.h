@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/sandbox/SandboxFileSystemService.h"
+#include "simulator/SandboxFileSystemService.h"
 #include "tools/sandbox/SandboxQuickLookController.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/sandbox/SandboxFileSystemService.h"
+#include "simulator/SandboxFileSystemService.h"
 
 #include <QList>
 #include <QObject>

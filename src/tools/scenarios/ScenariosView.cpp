@@ -6,7 +6,7 @@
 #include "tools/scenarios/ScenarioRunView.h"
 
 #include "tools/apps/AppPicker.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"

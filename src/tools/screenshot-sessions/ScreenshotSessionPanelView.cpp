@@ -4,7 +4,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 
 #include "tools/capture/CapturePanelPieces.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorDiscoveryService.h"

@@ -1,4 +1,4 @@
-#include "tools/data-inspector/NumberText.h"
+#include "values/NumberText.h"
 
 #include <array>
 #include <cctype>

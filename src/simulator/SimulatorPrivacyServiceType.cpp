@@ -1,4 +1,4 @@
-#include "tools/push-privacy/SimulatorPrivacyServiceType.h"
+#include "simulator/SimulatorPrivacyServiceType.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "tools/push-privacy/SimulatorPrivacyService.h"
+#include "simulator/SimulatorPrivacyService.h"
 
 #include "simulator/SimulatorAppService.h"
 

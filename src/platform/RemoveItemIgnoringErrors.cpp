@@ -1,4 +1,4 @@
-#include "tools/push-privacy/RemoveItemIgnoringErrors.h"
+#include "platform/RemoveItemIgnoringErrors.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "tools/data-inspector/StructuredValue.h"
+#include "values/StructuredValue.h"
 
 #include "platform/Overloaded.h"
 

@@ -1,16 +1,14 @@
-#include "tools/sandbox/SandboxFileSystemService.h"
-
-#include "tools/files/SplitFileName.h"
-
-#include "tools/sandbox/SandboxLog.h"
+#include "simulator/SandboxFileSystemService.h"
 
 #include "platform/BackgroundWork.h"
+#include "platform/SplitFileName.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +19,9 @@
 namespace quorvel {
 
 namespace {
+
+// The same category as the Sandbox browser's own messages: these come from its file work.
+Q_LOGGING_CATEGORY(containerFilesLog, "quorvel.tools.sandbox")
 
 const QStringList topLevelFolders{QStringLiteral("Documents"), QStringLiteral("Library"), QStringLiteral("tmp")};
 
@@ -115,8 +116,8 @@ std::expected<std::pair<ContainerRoot::Descriptor, QByteArray>, int> openParent(
 void removeTemporary(int folder, const QByteArray& name)
 {
     if (auto removed = ContainerRoot::removeEntry(folder, name); !removed && removed.error() != ENOENT)
-        qCWarning(sandboxLog) << "Could not remove the temporary copy" << QFile::decodeName(name) << ":"
-                              << ContainerRoot::errorText(removed.error());
+        qCWarning(containerFilesLog) << "Could not remove the temporary copy" << QFile::decodeName(name) << ":"
+                                     << ContainerRoot::errorText(removed.error());
 }
 
 bool exists(const QString& path)

@@ -1,4 +1,4 @@
-#include "tools/push-privacy/SimulatorPrivacyAction.h"
+#include "simulator/SimulatorPrivacyAction.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include <QFrame>
 #include <QPainter>

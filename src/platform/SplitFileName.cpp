@@ -1,4 +1,4 @@
-#include "tools/files/SplitFileName.h"
+#include "platform/SplitFileName.h"
 
 namespace quorvel {
 

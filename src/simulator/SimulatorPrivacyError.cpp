@@ -1,4 +1,4 @@
-#include "tools/push-privacy/SimulatorPrivacyError.h"
+#include "simulator/SimulatorPrivacyError.h"
 
 namespace quorvel {
 

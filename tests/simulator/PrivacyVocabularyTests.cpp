@@ -1,5 +1,5 @@
 // The privacy services and actions, and the messages of privacy failures.
-#include "tools/push-privacy/SimulatorPrivacyError.h"
+#include "simulator/SimulatorPrivacyError.h"
 
 #include "TestSupport.h"
 

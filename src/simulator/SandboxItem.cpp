@@ -1,4 +1,4 @@
-#include "tools/sandbox/SandboxItem.h"
+#include "simulator/SandboxItem.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "tools/sandbox/SandboxError.h"
+#include "simulator/SandboxError.h"
 
 #include "platform/Overloaded.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tools/push-privacy/SimulatorPrivacyAction.h"
-#include "tools/push-privacy/SimulatorPrivacyError.h"
-#include "tools/push-privacy/SimulatorPrivacyServiceType.h"
+#include "simulator/SimulatorPrivacyAction.h"
+#include "simulator/SimulatorPrivacyError.h"
+#include "simulator/SimulatorPrivacyServiceType.h"
 
 #include "process/ProcessRunner.h"
 #include "simulator/SimctlClient.h"
