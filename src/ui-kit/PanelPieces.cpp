@@ -39,34 +39,63 @@ PlainTextButton::PlainTextButton(const QString& title, TextStyle style, const QC
 
 namespace PanelPieces {
 
-QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent)
+QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent, OneLine oneLine)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setWordWrap(wraps);
-    if (!wraps)
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // one line, cut at the edge
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    if (!wraps && oneLine == OneLine::cutAtEdge)
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    else if (!wraps && oneLine == OneLine::shrinks)
+        label->setMinimumWidth(1);
+    setTextColor(label, color);
     return label;
 }
 
-QWidget* divider(QWidget* parent)
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+namespace {
+
+QFrame* sectionLine(QWidget* parent, HierarchicalStyle level)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::tertiary, palette));
+    palette.setColor(QPalette::WindowText, Theme::color(level, palette));
     line->setPalette(palette);
     return line;
+}
+
+} // namespace
+
+QFrame* divider(QWidget* parent)
+{
+    return sectionLine(parent, HierarchicalStyle::tertiary);
+}
+
+QFrame* hairline(QWidget* parent)
+{
+    QFrame* hairline = sectionLine(parent, HierarchicalStyle::quaternary);
+    hairline->setFixedHeight(1);
+    return hairline;
 }
 
 QColor secondary(const QWidget* widget)
 {
     return Theme::color(HierarchicalStyle::secondary, widget ? widget->palette() : QPalette());
+}
+
+QColor tertiary(const QWidget* widget)
+{
+    return Theme::color(HierarchicalStyle::tertiary, widget ? widget->palette() : QPalette());
 }
 
 QColor accent(const QWidget* widget)

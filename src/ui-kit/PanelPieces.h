@@ -3,6 +3,7 @@
 #include "ui-kit/Theme.h"
 
 #include <QColor>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -11,8 +12,8 @@
 
 namespace quorvel {
 
-// The small building blocks the Files panels repeat: a rounded background in the secondary colour,
-// a button drawn as plain text, a text label and a divider.
+// The small building blocks the tool panels repeat: a rounded background in the secondary colour,
+// a button drawn as plain text, text labels and dividers.
 class RoundedPanel : public QWidget {
     Q_OBJECT
 public:
@@ -41,9 +42,24 @@ private:
 
 namespace PanelPieces {
 
-QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent);
-QWidget* divider(QWidget* parent);
+// What a label that does not wrap does in a row narrower than its text.
+enum class OneLine {
+    cutAtEdge, // asks for no width: cut at the row's edge
+    shrinks, // its full width where there is room, cut where not
+    natural, // always its full width
+};
+
+// A plain-text label in a font and colour; `wraps` lets a long text take more lines.
+QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent,
+             OneLine oneLine = OneLine::cutAtEdge);
+// The text colour of a label or a text field.
+void setTextColor(QWidget* widget, const QColor& color);
+// The line between a panel's sections, in the tertiary colour.
+QFrame* divider(QWidget* parent);
+// The finer line between rows and sections: one point high, in the quaternary colour.
+QFrame* hairline(QWidget* parent);
 QColor secondary(const QWidget* widget);
+QColor tertiary(const QWidget* widget);
 QColor accent(const QWidget* widget);
 // Takes a widget out of view now and deletes it later, so a button inside it may be the one whose
 // click replaced it.

@@ -2,7 +2,7 @@
 
 #include "tools/app-data/AppDataResetConfirmation.h"
 #include "tools/app-data/AppDataResetViewModel.h"
-#include "tools/apps/AppBundleChooser.h"
+#include "ui-kit/AppBundleChooser.h"
 #include "ui-kit/PanelPieces.h"
 
 #include "simulator/SimulatorDiscoveryService.h"

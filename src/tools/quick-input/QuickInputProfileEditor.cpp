@@ -1,5 +1,7 @@
 #include "tools/quick-input/QuickInputProfileEditor.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/quick-input/QuickInputPieces.h"
 #include "tools/quick-input/QuickInputRowEditor.h"
 #include "tools/quick-input/QuickInputView.h"
@@ -51,7 +53,8 @@ QuickInputProfileEditor::QuickInputProfileEditor(QuickInputViewModel& model, Qui
     m_addField->setAutoRaise(true); // borderless
     m_addField->setPopupMode(QToolButton::InstantPopup);
     m_addField->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_addField->setIcon(SymbolTable::icon(QStringLiteral("plus"), 12, Theme::color(HierarchicalStyle::primary, palette())));
+    m_addField->setIcon(
+        SymbolTable::icon(QStringLiteral("plus"), 12, Theme::color(HierarchicalStyle::primary, palette())));
     m_addField->setProperty("symbolName", QStringLiteral("plus"));
     m_addField->setText(QStringLiteral("Add Field"));
     m_addField->setAccessibleName(QStringLiteral("Add Field"));
@@ -63,10 +66,11 @@ QuickInputProfileEditor::QuickInputProfileEditor(QuickInputViewModel& model, Qui
     m_addField->setMenu(m_addFieldMenu);
     layout->addWidget(m_addField, 0, Qt::AlignLeft);
 
-    layout->addWidget(P::text(QStringLiteral("Passwords and fields marked Secret are stored in your Keychain. OTP codes "
-                                             "are kept for this session only unless you save them."),
-                              Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::tertiary, palette()), this,
-                              true));
+    layout->addWidget(
+        PanelPieces::text(QStringLiteral("Passwords and fields marked Secret are stored in your Keychain. OTP codes "
+                                         "are kept for this session only unless you save them."),
+                          Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::tertiary, palette()), true,
+                          this, PanelPieces::OneLine::natural));
 
     auto* buttons = new QHBoxLayout;
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -76,8 +80,8 @@ QuickInputProfileEditor::QuickInputProfileEditor(QuickInputViewModel& model, Qui
     buttons->addStretch(1);
     m_saveProgress = P::smallProgress(this);
     buttons->addWidget(m_saveProgress, 0, Qt::AlignVCenter);
-    auto* save = new QuorvelActionButton(QStringLiteral("Save"), std::nullopt, QuorvelActionRole::primary,
-                                         [this] { this->save(); }, this);
+    auto* save = new QuorvelActionButton(
+        QStringLiteral("Save"), std::nullopt, QuorvelActionRole::primary, [this] { this->save(); }, this);
     save->setAccessibleName(QStringLiteral("Save"));
     m_save = save;
     buttons->addWidget(m_save, 0, Qt::AlignVCenter);
@@ -91,7 +95,8 @@ QuickInputProfileEditor::QuickInputProfileEditor(QuickInputViewModel& model, Qui
     QLabel* mark = SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle.fill"), 12, orange, m_failure);
     mark->setProperty("symbolName", QStringLiteral("exclamationmark.triangle.fill"));
     failure->addWidget(mark, 0, Qt::AlignTop);
-    m_failureLabel = P::text(QString(), Theme::font(TextStyle::caption), orange, m_failure, true);
+    m_failureLabel = PanelPieces::text(QString(), Theme::font(TextStyle::caption), orange, true, m_failure,
+                                       PanelPieces::OneLine::natural);
     failure->addWidget(m_failureLabel, 1, Qt::AlignTop);
     layout->addWidget(m_failure);
 
@@ -150,7 +155,7 @@ void QuickInputProfileEditor::render()
 
     std::vector<RowShape> shapes = rowShapes();
     if (shapes != m_shownShapes || !m_rowContent) {
-        P::discard(m_rowContent);
+        PanelPieces::discard(m_rowContent);
         m_rows.clear();
         auto* content = new QWidget(this);
         auto* column = new QVBoxLayout(content);

@@ -1,5 +1,7 @@
 #include "tools/quick-input/QuickInputRowEditor.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/quick-input/QuickInputPieces.h"
 #include "tools/quick-input/QuickInputView.h"
 #include "tools/quick-input/QuickInputViewModel.h"
@@ -75,8 +77,8 @@ QuickInputRowEditor::QuickInputRowEditor(const QuickInputField& field, const Pla
     m_remove = m_menu->addAction(QStringLiteral("Remove Field"));
     m_remove->setProperty("destructive", true);
     connect(m_remove, &QAction::triggered, this, [&model, id] { model.removeDraftRow(id); });
-    m_options = P::symbolButton(QStringLiteral("ellipsis.circle"), 14, secondary, field.label() + QStringLiteral(" options"),
-                                this);
+    m_options = P::symbolButton(QStringLiteral("ellipsis.circle"), 14, secondary,
+                                field.label() + QStringLiteral(" options"), this);
     m_options->setPopupMode(QToolButton::InstantPopup);
     // The arrow Qt draws for a menu button would crowd the symbol.
     m_options->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
@@ -105,8 +107,9 @@ QuickInputRowEditor::QuickInputRowEditor(const QuickInputField& field, const Pla
     layout->addLayout(valueRow);
 
     if (!field.savesValue()) {
-        m_sessionNote = P::text(QStringLiteral("Kept for this session only"), Theme::font(TextStyle::caption2),
-                                Theme::color(HierarchicalStyle::tertiary, palette()), this);
+        m_sessionNote = PanelPieces::text(
+            QStringLiteral("Kept for this session only"), Theme::font(TextStyle::caption2),
+            Theme::color(HierarchicalStyle::tertiary, palette()), false, this, PanelPieces::OneLine::natural);
         layout->addWidget(m_sessionNote);
     }
 }

@@ -5,7 +5,7 @@
 #include "tools/scenarios/ScenarioResultSummaryView.h"
 #include "tools/scenarios/ScenarioRunView.h"
 
-#include "tools/apps/AppPicker.h"
+#include "selection/AppPicker.h"
 #include "ui-kit/PanelPieces.h"
 
 #include "selection/SimulatorPicker.h"

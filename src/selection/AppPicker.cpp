@@ -1,4 +1,4 @@
-#include "tools/apps/AppPicker.h"
+#include "selection/AppPicker.h"
 
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorAppDiscoveryService.h"

@@ -1,4 +1,4 @@
-#include "tools/apps/AppBundleChooser.h"
+#include "ui-kit/AppBundleChooser.h"
 
 #include <QFileInfo>
 
