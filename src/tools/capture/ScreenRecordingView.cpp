@@ -1,6 +1,6 @@
 #include "tools/capture/ScreenRecordingView.h"
 
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 #include "platform/FileManagerReveal.h"
 #include "tools/capture/RecordingPreviewView.h"
 #include "platform/ByteCountText.h"

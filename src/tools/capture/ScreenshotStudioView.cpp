@@ -1,7 +1,7 @@
 #include "tools/capture/ScreenshotStudioView.h"
 #include "ui-kit/ProgressIndicator.h"
 
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 #include "platform/FileManagerReveal.h"
 #include "tools/capture/ScreenshotPreviewView.h"
 #include "tools/capture/ScreenshotSessionMode.h"

@@ -2,7 +2,7 @@
 
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/sandbox/SandboxListingView.h"
-#include "tools/sandbox/SandboxMetadataView.h"
+#include "ui-kit/SandboxMetadataView.h"
 
 #include "ui-kit/PanelPieces.h"
 #include "platform/FileManagerReveal.h"

@@ -2,8 +2,8 @@
 
 #include "tools/sandbox/SandboxInspection.h"
 #include "simulator/SandboxItem.h"
-#include "tools/sandbox/SandboxMetadataView.h"
-#include "tools/sandbox/SandboxQuickLookController.h"
+#include "ui-kit/SandboxMetadataView.h"
+#include "ui-kit/SandboxQuickLookController.h"
 
 #include "selection/TargetContext.h"
 #include "simulator/SimulatorDevice.h"

@@ -4,7 +4,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionQuickLook.h"
 #include "tools/screenshot-sessions/ScreenshotThumbnailCache.h"
 
-#include "tools/sandbox/SandboxQuickLookController.h"
+#include "ui-kit/SandboxQuickLookController.h"
 
 #include "platform/FileManagerReveal.h"
 #include "platform/StandardFolders.h"

@@ -3,7 +3,7 @@
 #include "tools/screenshot-sessions/AutoCaptureStatusView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 #include "ui-kit/PanelPieces.h"
 
 #include "selection/SharedTargetSelection.h"

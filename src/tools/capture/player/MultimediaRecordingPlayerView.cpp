@@ -1,6 +1,6 @@
 #include "tools/capture/player/MultimediaRecordingPlayerView.h"
 
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 #include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/SymbolTable.h"

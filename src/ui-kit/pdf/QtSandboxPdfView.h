@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/sandbox/SandboxPdfView.h"
+#include "ui-kit/SandboxPdfView.h"
 
 class QPdfView;
 

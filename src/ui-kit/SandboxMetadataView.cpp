@@ -1,4 +1,4 @@
-#include "tools/sandbox/SandboxMetadataView.h"
+#include "ui-kit/SandboxMetadataView.h"
 
 #include "platform/ByteCountText.h"
 #include "ui-kit/PanelPieces.h"

@@ -1,6 +1,6 @@
-#include "tools/sandbox/SandboxQuickLookController.h"
+#include "ui-kit/SandboxQuickLookController.h"
 
-#include "tools/sandbox/SandboxPreviewPanel.h"
+#include "ui-kit/SandboxPreviewPanel.h"
 
 #include <QTimer>
 

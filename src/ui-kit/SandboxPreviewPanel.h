@@ -1,7 +1,7 @@
 #pragma once
 
 #include "simulator/SandboxFileSystemService.h"
-#include "tools/sandbox/SandboxQuickLookController.h"
+#include "ui-kit/SandboxQuickLookController.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "tools/sandbox/pdf/QtSandboxPdfView.h"
+#include "ui-kit/pdf/QtSandboxPdfView.h"
 
 #include <QPdfDocument>
 #include <QPdfView>

@@ -1,4 +1,4 @@
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 
 #include "ui-kit/PanelPieces.h"
 

@@ -1,7 +1,7 @@
-#include "tools/sandbox/SandboxPreviewPanel.h"
+#include "ui-kit/SandboxPreviewPanel.h"
 
-#include "tools/sandbox/SandboxMetadataView.h"
-#include "tools/sandbox/SandboxPdfView.h"
+#include "ui-kit/SandboxMetadataView.h"
+#include "ui-kit/SandboxPdfView.h"
 
 #include "platform/BackgroundWork.h"
 #include "platform/StrictUtf8.h"

@@ -1,6 +1,6 @@
-#include "tools/sandbox/SandboxPdfView.h"
+#include "ui-kit/SandboxPdfView.h"
 
-#include "tools/sandbox/SandboxLog.h"
+#include "ui-kit/UiKitLog.h"
 
 #include "platform/ProgramModule.h"
 
@@ -14,9 +14,9 @@ PdfViewFactory pdfViewFactory()
 {
     static const PdfViewFactory factory = [] {
         const auto found = programModuleFunction(reinterpret_cast<const void*>(&pdfViewFactory),
-                                                 QStringLiteral(QUORVEL_SANDBOX_PDF_MODULE), "quorvelMakeSandboxPdfView");
+                                                 QStringLiteral(QUORVEL_PDF_VIEW_MODULE), "quorvelMakeSandboxPdfView");
         if (!found)
-            qCWarning(sandboxLog) << "The PDF view could not be loaded; PDFs show their details:" << found.error();
+            qCWarning(uiKitLog) << "The PDF view could not be loaded; PDFs show their details:" << found.error();
         return found ? reinterpret_cast<PdfViewFactory>(*found) : nullptr;
     }();
     return factory;
