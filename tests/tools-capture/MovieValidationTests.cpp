@@ -1,10 +1,10 @@
 // Movie validation on real files: the stand-in's movies in both codecs, and what is not a movie.
 #include "CaptureTestSupport.h"
 
+#include "platform/TruncatedErrorMessage.h"
 #include "tools/capture/LibavLibrary.h"
 #include "tools/capture/MovieValidation.h"
 #include "tools/capture/RecordingArtifact.h"
-#include "tools/capture/TruncatedErrorMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -48,17 +48,6 @@ void makeSmall(QWidget* control)
     control->setFont(Theme::font(TextStyle::caption));
 }
 
-// Takes a widget out of view now and deletes it later: the control whose click replaced it may be
-// inside it.
-void discard(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
 // The search box's background.
 class RoundedBox : public QWidget {
 public:
@@ -528,7 +517,7 @@ void AppsView::renderTarget()
 {
     const std::optional<SimulatorAppError> error = m_model.targetError();
     if (!error) {
-        discard(m_unavailable);
+        PanelPieces::discard(m_unavailable);
         m_body->show();
         return;
     }
@@ -536,7 +525,7 @@ void AppsView::renderTarget()
     const QString title = error->message();
     if (m_unavailable && m_unavailable->title() == title)
         return;
-    discard(m_unavailable);
+    PanelPieces::discard(m_unavailable);
     m_unavailable =
         new EmptyStateView(EmptyStateKind::unavailable, title, std::nullopt, std::nullopt, std::nullopt, this);
     m_column->insertWidget(m_column->indexOf(m_body), m_unavailable);
@@ -562,14 +551,14 @@ void AppsView::renderList()
     if (const auto* failed = state.as<AppsListState::Failed>()) {
         const QString title = failed->error.message();
         if (!m_listFailure || m_listFailure->title() != title) {
-            discard(m_listFailure);
+            PanelPieces::discard(m_listFailure);
             m_listFailure = new EmptyStateView(EmptyStateKind::error, title, std::nullopt, std::nullopt, std::nullopt,
                                                m_list->parentWidget());
             m_listColumn->insertWidget(0, m_listFailure);
         }
         m_listFailure->show();
     } else {
-        discard(m_listFailure);
+        PanelPieces::discard(m_listFailure);
     }
     m_loadingRow->setVisible(state.is<AppsListState::Loading>() && m_model.apps().isEmpty());
     m_idleLabel->setVisible(state.is<AppsListState::Idle>());
@@ -587,9 +576,9 @@ void AppsView::renderList()
             ? std::pair(QStringLiteral("No apps are installed."), QStringLiteral("square.dashed"))
             : std::pair(QStringLiteral("No apps match."), QStringLiteral("magnifyingglass"));
     if (!empty) {
-        discard(m_emptyList);
+        PanelPieces::discard(m_emptyList);
     } else if (!m_emptyList || m_emptyList->title() != empty->first) {
-        discard(m_emptyList);
+        PanelPieces::discard(m_emptyList);
         m_emptyList =
             new EmptyStateView(EmptyStateKind::empty, empty->first, std::nullopt, empty->second, std::nullopt, m_list);
         m_emptyListSlot->addWidget(m_emptyList);
@@ -647,7 +636,7 @@ void AppsView::renderRows(const QList<SimulatorApp>& visible)
             // A disabled layout does not notice a child leaving: it is taken out by hand.
             m_laidOut.removeOne(it.value());
             m_rowsColumn->removeWidget(it.value());
-            discard(it.value());
+            PanelPieces::discard(it.value());
         }
     }
     m_rows = kept;
@@ -705,7 +694,7 @@ void AppsView::renderSelectedApp()
 void AppsView::renderStatus()
 {
     for (const QPointer<StatusBanner>& banner : std::as_const(m_banners))
-        discard(banner);
+        PanelPieces::discard(banner);
     m_banners.clear();
     QWidget* status = m_runningNote->parentWidget();
     int index = 0;

@@ -23,17 +23,6 @@ namespace quorvel {
 
 namespace {
 
-// Takes a widget out of view now and deletes it later: a button inside it may be the one whose
-// click replaced it.
-void discard(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
 QVBoxLayout* slot(QVBoxLayout* column)
 {
     auto* layout = new QVBoxLayout;
@@ -214,7 +203,7 @@ void LocationPointModeView::render()
 
 void LocationPointModeView::renderStatus()
 {
-    discard(m_status);
+    PanelPieces::discard(m_status);
     m_status = nullptr;
     const LocationOperationState& state = m_model.state();
     if (state.is<LocationOperationState::Setting>()) {
@@ -240,7 +229,7 @@ void LocationPointModeView::renderStatus()
 
 void LocationPointModeView::renderPresets()
 {
-    discard(m_presetList);
+    PanelPieces::discard(m_presetList);
     auto* list = new QWidget(this);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -267,7 +256,7 @@ void LocationPointModeView::renderPresets()
 
 void LocationPointModeView::renderRecents()
 {
-    discard(m_recentList);
+    PanelPieces::discard(m_recentList);
     auto* list = new QWidget(this);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);

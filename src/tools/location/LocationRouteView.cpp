@@ -31,15 +31,6 @@ namespace quorvel {
 
 namespace {
 
-void discard(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
 std::optional<QUrl> chooseWithFileDialog(QWidget* parent)
 {
     const QUrl url = QFileDialog::getOpenFileUrl(parent, QString(), QUrl(), QStringLiteral("GPX files (*.gpx *.GPX)"));
@@ -270,7 +261,7 @@ void LocationRouteView::chooseFile()
 
 void LocationRouteView::renderCard()
 {
-    discard(m_card);
+    PanelPieces::discard(m_card);
     m_card = nullptr;
     m_speedField = nullptr;
     m_gpxAverage = nullptr;
@@ -448,7 +439,7 @@ void LocationRouteView::renderSpeed()
 
 void LocationRouteView::renderRecents()
 {
-    discard(m_recentList);
+    PanelPieces::discard(m_recentList);
     m_loadButtons.clear();
     auto* list = new QWidget(this);
     auto* rows = new QVBoxLayout(list);

@@ -1,4 +1,4 @@
-#include "tools/location/GraphemeText.h"
+#include "platform/GraphemeText.h"
 
 #include <QTextBoundaryFinder>
 
