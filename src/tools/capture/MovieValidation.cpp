@@ -34,7 +34,7 @@ std::expected<MovieMeasurements, RecordingError> validateMovie(const QString& pa
 }
 
 std::expected<MovieMeasurements, RecordingError> validateMovie(const QString& path,
-                                                               const std::expected<LibavLibrary, QString>& library)
+                                                              const std::expected<LibavLibrary, QString>& library)
 {
     const auto kind = FileHelpers::fileKind(path);
     if (!kind || *kind == FileKind::Missing)
@@ -52,9 +52,7 @@ std::expected<MovieMeasurements, RecordingError> validateMovie(const QString& pa
     AVFormatContext* opened = nullptr;
     if (const int status = libav.openInput(&opened, location.constData(), nullptr, nullptr); status < 0)
         return std::unexpected(invalid(truncatedErrorMessage(libavErrorText(libav, status))));
-    const auto close = [&libav](AVFormatContext* context) {
-        libav.closeInput(&context);
-    };
+    const auto close = [&libav](AVFormatContext* context) { libav.closeInput(&context); };
     const std::unique_ptr<AVFormatContext, decltype(close)> context(opened, close);
     if (const int status = libav.findStreamInfo(context.get(), nullptr); status < 0)
         return std::unexpected(invalid(truncatedErrorMessage(libavErrorText(libav, status))));

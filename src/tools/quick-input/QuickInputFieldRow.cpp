@@ -28,8 +28,8 @@ QuickInputFieldRow::QuickInputFieldRow(const QuickInputField& field, const State
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    QLabel* symbol =
-        SymbolTable::makeLabel(symbolName(field.kind()), 13, Theme::color(HierarchicalStyle::secondary, colors), this);
+    QLabel* symbol = SymbolTable::makeLabel(symbolName(field.kind()), 13,
+                                            Theme::color(HierarchicalStyle::secondary, colors), this);
     symbol->setFixedWidth(16);
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setProperty("symbolName", symbolName(field.kind()));
@@ -66,8 +66,7 @@ QuickInputFieldRow::QuickInputFieldRow(const QuickInputField& field, const State
         row->addWidget(m_progress, 0, Qt::AlignVCenter);
     }
     m_copy = P::smallButton(QStringLiteral("Copy"), this);
-    m_copy->setToolTip(QStringLiteral("Copy ") + field.label()
-                       + QStringLiteral(" to the selected Simulator's clipboard"));
+    m_copy->setToolTip(QStringLiteral("Copy ") + field.label() + QStringLiteral(" to the selected Simulator's clipboard"));
     m_copy->setAccessibleName(QStringLiteral("Copy ") + field.label());
     m_copy->setEnabled(state.canCopy);
     connect(m_copy, &QPushButton::clicked, this, [onCopy = std::move(onCopy)] { onCopy(); });

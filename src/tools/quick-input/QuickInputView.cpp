@@ -353,8 +353,9 @@ QWidget* QuickInputView::makeProfileRow(QWidget* parent)
             item->setIcon(SymbolTable::menuCheckmark(m_profileMenu->palette()));
             item->setProperty("symbolName", QStringLiteral("checkmark"));
             // The menu's colours are known once it shows.
-            connect(m_profileMenu, &QMenu::aboutToShow, item,
-                    [menu = m_profileMenu, item] { item->setIcon(SymbolTable::menuCheckmark(menu->palette())); });
+            connect(m_profileMenu, &QMenu::aboutToShow, item, [menu = m_profileMenu, item] {
+                item->setIcon(SymbolTable::menuCheckmark(menu->palette()));
+            });
         }
         connect(item, &QAction::triggered, this, [this, id = profile.id] { m_model.selectProfile(id); });
     }
@@ -429,8 +430,7 @@ QWidget* QuickInputView::makeClearRow(QWidget* parent)
     m_clear = P::smallButton(m_model.pendingCopyIsSecret() ? QStringLiteral("Clear Secret from Simulator Clipboard")
                                                            : QStringLiteral("Clear Simulator Clipboard"),
                              row);
-    m_clear->setToolTip(
-        QStringLiteral("Empties the Simulator's clipboard \u2014 only if it still holds what Quorvel copied"));
+    m_clear->setToolTip(QStringLiteral("Empties the Simulator's clipboard \u2014 only if it still holds what Quorvel copied"));
     m_clear->setEnabled(!m_model.isBusy());
     connect(m_clear, &QPushButton::clicked, this, [this] { start(m_model.clearSimulatorClipboard()); });
     layout->addWidget(m_clear, 0, Qt::AlignVCenter);
@@ -466,8 +466,8 @@ void QuickInputView::renderConfirmation()
     const QuickInputProfile* selected = m_model.selectedProfile();
     auto* box = new QMessageBox(this);
     box->setIcon(QMessageBox::Warning);
-    const QString title =
-        QStringLiteral("Delete ") + (selected ? selected->name : QStringLiteral("profile")) + QStringLiteral("?");
+    const QString title = QStringLiteral("Delete ") + (selected ? selected->name : QStringLiteral("profile"))
+        + QStringLiteral("?");
     box->setWindowTitle(title);
     box->setText(title);
     box->setInformativeText(QStringLiteral("Its saved secrets are removed from the Keychain."));

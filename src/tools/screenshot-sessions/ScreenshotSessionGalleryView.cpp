@@ -100,8 +100,8 @@ protected:
         QSizeF size(space.width(), space.width() / aspect);
         if (size.height() > space.height())
             size = QSizeF(space.height() * aspect, space.height());
-        const QRectF fitted(space.center().x() - size.width() / 2, space.center().y() - size.height() / 2, size.width(),
-                            size.height());
+        const QRectF fitted(space.center().x() - size.width() / 2, space.center().y() - size.height() / 2,
+                            size.width(), size.height());
         if (!m_image) {
             painter.fillPath(rounded(fitted, 6), QColor(128, 128, 128, 38));
             return;
@@ -145,7 +145,8 @@ private:
 // A capture's tile: its thumbnail on the selection's backdrop, and its name or the rename field.
 class Tile : public QWidget {
 public:
-    Tile(ScreenshotSessionGalleryView& view, const QUuid& id, QWidget* parent) : QWidget(parent), m_view(view), m_id(id)
+    Tile(ScreenshotSessionGalleryView& view, const QUuid& id, QWidget* parent)
+        : QWidget(parent), m_view(view), m_id(id)
     {
         setFocusPolicy(Qt::NoFocus);
         m_thumbnail = new Thumbnail(view.m_thumbnails, this);
@@ -163,8 +164,8 @@ public:
     QLineEdit* renameField() const { return m_field; }
     Thumbnail* thumbnail() const { return m_thumbnail; }
 
-    void update(const ScreenshotSessionCapture& capture, qsizetype position, std::optional<QString> url, bool selected,
-                bool renaming)
+    void update(const ScreenshotSessionCapture& capture, qsizetype position, std::optional<QString> url,
+                bool selected, bool renaming)
     {
         m_thumbnail->setSource(std::move(url), capture.pixelWidth > capture.pixelHeight);
         m_tileName = ScreenshotSessionGalleryView::tileName(capture, position);
@@ -182,8 +183,7 @@ public:
             m_field->setPlaceholderText(QStringLiteral("Name"));
             m_field->setText(m_view.m_renameText);
             m_field->installEventFilter(this);
-            connect(m_field, &QLineEdit::textChanged, this,
-                    [this](const QString& text) { m_view.m_renameText = text; });
+            connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_view.m_renameText = text; });
             m_field->show();
             m_field->setFocus();
             m_field->selectAll();
@@ -395,8 +395,11 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
                                                            ScreenshotThumbnailCache& thumbnails,
                                                            ScreenshotSessionQuickLook& quickLook, Options options,
                                                            QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_thumbnails(thumbnails), m_quickLook(quickLook),
-      m_options(std::move(options))
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_thumbnails(thumbnails)
+    , m_quickLook(quickLook)
+    , m_options(std::move(options))
 {
     setMinimumSize(520, 420);
     // The preview window is titled after the capture, as its tile names it, not after its file.
@@ -439,9 +442,9 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     auto* quickLookButton = new QPushButton(SymbolTable::icon(QStringLiteral("eye"), 14, symbolColor),
                                             QStringLiteral("Quick Look"), header);
     quickLookButton->setToolTip(QStringLiteral("Quick Look (Space)"));
-    auto* deleteButton =
-        new QPushButton(SymbolTable::icon(QStringLiteral("trash"), 14, Theme::color(NamedColor::red, palette())),
-                        QStringLiteral("Delete"), header);
+    auto* deleteButton = new QPushButton(SymbolTable::icon(QStringLiteral("trash"), 14,
+                                                           Theme::color(NamedColor::red, palette())),
+                                         QStringLiteral("Delete"), header);
     deleteButton->setToolTip(QStringLiteral("Delete (Del)"));
     auto* exportSelected = new QPushButton(QStringLiteral("Export Selected…"), header);
     exportSelected->setFlat(true);
@@ -572,7 +575,7 @@ QString ScreenshotSessionGalleryView::deleteTitle(qsizetype selected)
 QString ScreenshotSessionGalleryView::exportedText(const ScreenshotSessionExportResult& result)
 {
     return QStringLiteral("Exported ") + countText(result.files.size()) + QStringLiteral(" to “")
-        + QFileInfo(result.folder).fileName() + QStringLiteral("”");
+           + QFileInfo(result.folder).fileName() + QStringLiteral("”");
 }
 
 QList<QUuid> ScreenshotSessionGalleryView::captureIDs() const
@@ -821,19 +824,15 @@ QMenu* ScreenshotSessionGalleryView::makeContextMenu(const QUuid& id, QWidget* p
         m_quickLook.toggle();
     });
     menu->addAction(QStringLiteral("Rename…"), this, [this, id] { beginRename(id); })->setEnabled(!recording);
-    menu->addAction(QStringLiteral("Export…"), this,
-                    [this, id] {
-                        select(id, true, false);
-                        exportCaptures(m_selection);
-                    })
-        ->setEnabled(!recording);
+    menu->addAction(QStringLiteral("Export…"), this, [this, id] {
+        select(id, true, false);
+        exportCaptures(m_selection);
+    })->setEnabled(!recording);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Delete"), this,
-                    [this, id] {
-                        select(id, true, false);
-                        requestDelete();
-                    })
-        ->setEnabled(!recording);
+    menu->addAction(QStringLiteral("Delete"), this, [this, id] {
+        select(id, true, false);
+        requestDelete();
+    })->setEnabled(!recording);
     return menu;
 }
 
@@ -861,8 +860,8 @@ void ScreenshotSessionGalleryView::renderHeader()
         const QLocale locale;
         const QDateTime created = session->createdAt.toDateTime().toLocalTime();
         QString subtitle = session->device.name + QStringLiteral(" · ")
-            + locale.toString(created.date(), QLocale::ShortFormat) + QStringLiteral(" ")
-            + locale.toString(created.time(), shortTime(locale));
+                           + locale.toString(created.date(), QLocale::ShortFormat) + QStringLiteral(" ")
+                           + locale.toString(created.time(), shortTime(locale));
         if (session->wasInterrupted)
             subtitle += QStringLiteral(" · ended early");
         m_subtitle->setText(subtitle);
@@ -925,8 +924,8 @@ void ScreenshotSessionGalleryView::renderFooter()
         tint(m_footerText, Theme::color(HierarchicalStyle::primary, colors));
     } else {
         m_footerFullText = m_selection.isEmpty()
-            ? QStringLiteral("Click to select · Ctrl+click or Shift+click for more · Space to preview")
-            : QString::number(m_selection.size()) + QStringLiteral(" selected");
+                               ? QStringLiteral("Click to select · Ctrl+click or Shift+click for more · Space to preview")
+                               : QString::number(m_selection.size()) + QStringLiteral(" selected");
         tint(m_footerText, Theme::color(HierarchicalStyle::secondary, colors));
     }
     m_footerText->setAccessibleName(m_footerFullText);

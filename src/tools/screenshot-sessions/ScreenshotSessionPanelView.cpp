@@ -86,10 +86,9 @@ public:
     void showChosen(bool chosen)
     {
         setChecked(chosen);
-        const QColor colour =
-            chosen ? palette().color(QPalette::Highlight) : Theme::color(HierarchicalStyle::secondary, palette());
-        m_radio->setText(
-            SymbolTable::text(chosen ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle")));
+        const QColor colour = chosen ? palette().color(QPalette::Highlight)
+                                     : Theme::color(HierarchicalStyle::secondary, palette());
+        m_radio->setText(SymbolTable::text(chosen ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle")));
         m_radio->setFont(SymbolTable::font(14));
         SymbolTable::setLabelColor(m_radio, colour);
     }
@@ -124,12 +123,9 @@ QString ScreenshotSessionPanelView::countText(qsizetype count)
 QString ScreenshotSessionPanelView::speedTitle(Speed speed)
 {
     switch (speed) {
-    case Speed::fast:
-        return QStringLiteral("Fast");
-    case Speed::balanced:
-        return QStringLiteral("Balanced");
-    case Speed::careful:
-        return QStringLiteral("Careful");
+    case Speed::fast: return QStringLiteral("Fast");
+    case Speed::balanced: return QStringLiteral("Balanced");
+    case Speed::careful: return QStringLiteral("Careful");
     }
     return {};
 }
@@ -137,10 +133,8 @@ QString ScreenshotSessionPanelView::speedTitle(Speed speed)
 QString ScreenshotSessionPanelView::speedExplanation(Speed speed)
 {
     switch (speed) {
-    case Speed::fast:
-        return QStringLiteral("Captures a still screen sooner. Best for mostly static apps.");
-    case Speed::balanced:
-        return QStringLiteral("Recommended for most apps.");
+    case Speed::fast: return QStringLiteral("Captures a still screen sooner. Best for mostly static apps.");
+    case Speed::balanced: return QStringLiteral("Recommended for most apps.");
     case Speed::careful:
         return QStringLiteral("Waits longer for the screen to stay still. Best for long transitions and animations.");
     }
@@ -156,8 +150,7 @@ QString ScreenshotSessionPanelView::modeText(const ScreenshotSession& session)
     return QStringLiteral("Automatic · ") + speedTitle(*session.captureSpeed);
 }
 
-QString ScreenshotSessionPanelView::lastCaptureText(const std::optional<SessionDate>& lastCaptureAt,
-                                                    const SessionDate& at)
+QString ScreenshotSessionPanelView::lastCaptureText(const std::optional<SessionDate>& lastCaptureAt, const SessionDate& at)
 {
     if (!lastCaptureAt)
         return QStringLiteral("No screenshots yet");
@@ -175,9 +168,7 @@ ScreenshotSessionPanelView::ScreenshotSessionPanelView(ScreenshotSessionControll
     : QWidget(parent), m_controller(controller), m_options(std::move(options))
 {
     if (!m_options.now)
-        m_options.now = [] {
-            return SessionDate::now();
-        };
+        m_options.now = [] { return SessionDate::now(); };
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
@@ -211,8 +202,7 @@ ScreenshotSessionPanelView::ScreenshotSessionPanelView(ScreenshotSessionControll
                         &C::isCapturingChanged, &C::errorChanged, &C::lastCaptureAtChanged})
         connect(&m_controller, signal, this, &ScreenshotSessionPanelView::render);
     SharedTargetSelection& selection = m_controller.sharedSelection();
-    connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this,
-            &ScreenshotSessionPanelView::render);
+    connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &ScreenshotSessionPanelView::render);
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &ScreenshotSessionPanelView::render);
     render();
@@ -227,10 +217,8 @@ QWidget* ScreenshotSessionPanelView::buildIdleFace()
 
     auto* modes = new QVBoxLayout;
     modes->setSpacing(4);
-    m_automaticRow =
-        new ModeRow(QStringLiteral("Automatic"), QStringLiteral("Captures each new screen once it settles"), face);
-    m_manualRow =
-        new ModeRow(QStringLiteral("Manual"), QStringLiteral("Captures only when you choose Capture Now"), face);
+    m_automaticRow = new ModeRow(QStringLiteral("Automatic"), QStringLiteral("Captures each new screen once it settles"), face);
+    m_manualRow = new ModeRow(QStringLiteral("Manual"), QStringLiteral("Captures only when you choose Capture Now"), face);
     connect(m_automaticRow, &QAbstractButton::clicked, this, [this] { m_controller.setMode(Mode::automatic); });
     connect(m_manualRow, &QAbstractButton::clicked, this, [this] { m_controller.setMode(Mode::manual); });
     modes->addWidget(m_automaticRow);
@@ -268,10 +256,9 @@ QWidget* ScreenshotSessionPanelView::buildIdleFace()
     speedColumn->addWidget(m_speedExplanation);
     column->addWidget(m_speedPicker);
 
-    m_start = new CaptureButton(
-        QStringLiteral("Start Session"),
-        {.systemImage = QStringLiteral("record.circle"), .style = CaptureButtonStyle::prominent},
-        [this] { pressStart(); }, face);
+    m_start = new CaptureButton(QStringLiteral("Start Session"),
+                                {.systemImage = QStringLiteral("record.circle"), .style = CaptureButtonStyle::prominent},
+                                [this] { pressStart(); }, face);
     column->addWidget(m_start);
     auto* note = line(TextStyle::caption2, face);
     note->setText(QStringLiteral("Use your app in Simulator as usual. Screenshots stay on this Mac."));
@@ -294,13 +281,10 @@ QWidget* ScreenshotSessionPanelView::buildIdleFace()
     lastTexts->addWidget(m_lastSessionLine);
     lastTexts->addStretch(1);
     lastRow->addLayout(lastTexts, 1);
-    m_openGallery = new CaptureButton(
-        QStringLiteral("Open Gallery"), {.small = true},
-        [this] {
-            if (m_options.openGallery)
-                m_options.openGallery();
-        },
-        m_lastSession);
+    m_openGallery = new CaptureButton(QStringLiteral("Open Gallery"), {.small = true}, [this] {
+        if (m_options.openGallery)
+            m_options.openGallery();
+    }, m_lastSession);
     lastRow->addWidget(m_openGallery, 0, Qt::AlignVCenter);
     lastColumn->addLayout(lastRow);
     column->addWidget(m_lastSession);
@@ -322,8 +306,8 @@ QWidget* ScreenshotSessionPanelView::buildRecordingFace()
     header->setSpacing(6);
     auto* dot = new QWidget(m_recordingContent);
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 4px;").arg(Theme::color(NamedColor::red, palette()).name()));
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
+                           .arg(Theme::color(NamedColor::red, palette()).name()));
     auto* recording = new QLabel(QStringLiteral("Recording"), m_recordingContent);
     recording->setFont(Theme::systemFont(13, FontWeight::semibold));
     m_recordingMode = line(TextStyle::caption2, m_recordingContent);
@@ -357,15 +341,13 @@ QWidget* ScreenshotSessionPanelView::buildRecordingFace()
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_captureNow = new CaptureButton(
-        QStringLiteral("Capture Now"), {.systemImage = QStringLiteral("camera")}, [this] { captureNow(); },
-        m_recordingContent);
-    m_stop = new CaptureButton(
-        QStringLiteral("Stop"),
-        {.systemImage = QStringLiteral("stop.fill"),
-         .style = CaptureButtonStyle::prominent,
-         .tint = Theme::color(NamedColor::red, palette())},
-        [this] { m_controller.endSession(ScreenshotSessionEndReason::stopped, true); }, m_recordingContent);
+    m_captureNow = new CaptureButton(QStringLiteral("Capture Now"), {.systemImage = QStringLiteral("camera")},
+                                     [this] { captureNow(); }, m_recordingContent);
+    m_stop = new CaptureButton(QStringLiteral("Stop"),
+                               {.systemImage = QStringLiteral("stop.fill"), .style = CaptureButtonStyle::prominent,
+                                .tint = Theme::color(NamedColor::red, palette())},
+                               [this] { m_controller.endSession(ScreenshotSessionEndReason::stopped, true); },
+                               m_recordingContent);
     buttons->addWidget(m_captureNow, 1);
     buttons->addWidget(m_stop, 1);
     column->addLayout(buttons);
@@ -390,8 +372,7 @@ QWidget* ScreenshotSessionPanelView::buildErrorRow()
     m_errorMessage = line(TextStyle::caption2, row);
     auto* dismiss = new QToolButton(row);
     dismiss->setAutoRaise(true);
-    dismiss->setIcon(
-        SymbolTable::icon(QStringLiteral("xmark"), 9, Theme::color(HierarchicalStyle::secondary, palette())));
+    dismiss->setIcon(SymbolTable::icon(QStringLiteral("xmark"), 9, Theme::color(HierarchicalStyle::secondary, palette())));
     dismiss->setAccessibleName(QStringLiteral("Dismiss"));
     dismiss->setToolTip(QStringLiteral("Dismiss"));
     connect(dismiss, &QToolButton::clicked, this, [this] { m_controller.setError(std::nullopt); });
@@ -465,9 +446,8 @@ void ScreenshotSessionPanelView::renderRecording()
     const bool manual = session->captureMode == Mode::manual;
     m_recordingMode->setText(modeText(*session));
     m_recordingDevice->setText(session->device.name);
-    m_hint->setText(
-        manual ? QStringLiteral("Navigate to a screen, then choose Capture Now.")
-               : QStringLiteral("Navigate through your app. Each new screen is captured once it stops moving."));
+    m_hint->setText(manual ? QStringLiteral("Navigate to a screen, then choose Capture Now.")
+                           : QStringLiteral("Navigate through your app. Each new screen is captured once it stops moving."));
     m_captureNow->setEnabled(!m_controller.isCapturing());
     if (!manual && !m_statusView) {
         m_statusView = new AutoCaptureStatusView([this](const QString& text) { announce(text); }, m_live);
