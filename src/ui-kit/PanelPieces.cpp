@@ -88,6 +88,16 @@ QFrame* hairline(QWidget* parent)
     return hairline;
 }
 
+QFrame* rowDivider(QWidget* parent)
+{
+    QFrame* line = sectionLine(parent, HierarchicalStyle::tertiary);
+    line->setObjectName(QStringLiteral("rowDivider"));
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Theme::withOpacity(palette.color(QPalette::WindowText), 0.4));
+    line->setPalette(palette);
+    return line;
+}
+
 QColor secondary(const QWidget* widget)
 {
     return Theme::color(HierarchicalStyle::secondary, widget ? widget->palette() : QPalette());

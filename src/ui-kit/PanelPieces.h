@@ -58,6 +58,8 @@ void setTextColor(QWidget* widget, const QColor& color);
 QFrame* divider(QWidget* parent);
 // The finer line between rows and sections: one point high, in the quaternary colour.
 QFrame* hairline(QWidget* parent);
+// The faint line between the rows of a list, named "rowDivider".
+QFrame* rowDivider(QWidget* parent);
 QColor secondary(const QWidget* widget);
 QColor tertiary(const QWidget* widget);
 QColor accent(const QWidget* widget);

@@ -25,18 +25,6 @@ namespace {
 
 using Model = PrivacyPermissionsViewModel;
 
-QWidget* faintDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("rowDivider"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Theme::withOpacity(Theme::color(HierarchicalStyle::tertiary, palette), 0.4));
-    line->setPalette(palette);
-    return line;
-}
-
 QLabel* noteText(const QString& text, QWidget* parent)
 {
     return PanelPieces::text(text, Theme::font(TextStyle::caption2), PanelPieces::secondary(parent), true, parent);
@@ -165,7 +153,7 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
         m_rows << row;
         permissions->addWidget(row);
         if (i + 1 < services.size()) {
-            m_rowDividers << faintDivider(m_permissions);
+            m_rowDividers << PanelPieces::rowDivider(m_permissions);
             permissions->addWidget(m_rowDividers.last());
         }
     }

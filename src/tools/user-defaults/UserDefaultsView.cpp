@@ -52,18 +52,6 @@ QFont monospaced(int pixelSize)
     return font;
 }
 
-QWidget* faintDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("rowDivider"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Theme::withOpacity(Theme::color(HierarchicalStyle::tertiary, palette), 0.4));
-    line->setPalette(palette);
-    return line;
-}
-
 QProgressBar* smallProgress(QWidget* parent)
 {
     return new ProgressIndicator(parent);
@@ -576,8 +564,9 @@ void UserDefaultsView::renderRows()
             m_rows.erase(found);
         } else {
             auto* rowsWidget = m_rowsScroll->widget();
-            kept.emplace(entry.key, RowSlot{new UserDefaultsRow(*this, std::move(state), rowsWidget),
-                                            faintDivider(rowsWidget)});
+            kept.emplace(
+                entry.key,
+                RowSlot{new UserDefaultsRow(*this, std::move(state), rowsWidget), PanelPieces::rowDivider(rowsWidget)});
         }
         order << entry.key;
     }
