@@ -5,7 +5,7 @@
 #include "tools/data-inspector/DataInspectorFormat.h"
 #include "tools/data-inspector/JSONText.h"
 #include "tools/data-inspector/StructuredFile.h"
-#include "tools/data-inspector/StructuredValue.h"
+#include "values/StructuredValue.h"
 
 #include "platform/PropertyList.h"
 

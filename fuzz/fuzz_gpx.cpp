@@ -1,8 +1,8 @@
 // The GPX reader takes files that users drop or choose.
 //
 // Built and run as the fuzz section of README.md shows.
+#include "platform/GraphemeText.h"
 #include "tools/location/GPXRouteParser.h"
-#include "tools/location/GraphemeText.h"
 
 #include <cmath>
 #include <cstddef>

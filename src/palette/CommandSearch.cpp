@@ -1,7 +1,8 @@
 #include "palette/CommandSearch.h"
 
+#include "platform/GraphemeText.h"
+
 #include <QLocale>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -13,20 +14,6 @@ bool isMark(char32_t c)
     const QChar::Category category = QChar::category(c);
     return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
         || category == QChar::Mark_Enclosing;
-}
-
-QStringList graphemes(const QString& text)
-{
-    QStringList pieces;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
-        if (end > start)
-            pieces << text.mid(start, end - start);
-        start = end;
-    }
-    return pieces;
 }
 
 } // namespace
@@ -75,9 +62,9 @@ bool tokensPrefixTitle(const QStringList& queryTokens, const QStringList& titleT
 
 bool isFuzzySubsequence(const QString& foldedQuery, const QString& foldedTitle)
 {
-    const QStringList title = graphemes(foldedTitle);
+    const QStringList title = GraphemeText::split(foldedTitle);
     qsizetype position = 0;
-    for (const QString& character : graphemes(foldedQuery)) {
+    for (const QString& character : GraphemeText::split(foldedQuery)) {
         while (position < title.size() && title[position] != character)
             ++position;
         if (position == title.size())

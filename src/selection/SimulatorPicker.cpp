@@ -1,5 +1,6 @@
 #include "selection/SimulatorPicker.h"
 
+#include "ui-kit/PanelPieces.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -30,17 +31,6 @@ protected:
 private:
     QColor m_color;
 };
-
-QLabel* makeText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 } // namespace
 
@@ -114,8 +104,9 @@ void SimulatorPicker::render()
     m_dotColor = label.dot;
 
     if (booted.isEmpty() && !needsChoice && !lost) {
-        m_noBooted = makeText(QStringLiteral("No booted simulator"), Theme::font(TextStyle::caption),
-                              Theme::color(HierarchicalStyle::secondary, palette()), m_content);
+        m_noBooted = PanelPieces::text(QStringLiteral("No booted simulator"), Theme::font(TextStyle::caption),
+                                       Theme::color(HierarchicalStyle::secondary, palette()), false, m_content,
+                                       PanelPieces::OneLine::natural);
         column->addWidget(m_noBooted);
         return;
     }
@@ -133,12 +124,14 @@ void SimulatorPicker::render()
     row->addWidget(dot, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    m_title = makeText(label.title, Theme::systemFont(12, FontWeight::medium),
-                       Theme::color(HierarchicalStyle::primary, palette()), m_button);
+    m_title = PanelPieces::text(label.title, Theme::systemFont(12, FontWeight::medium),
+                                Theme::color(HierarchicalStyle::primary, palette()), false, m_button,
+                                PanelPieces::OneLine::natural);
     texts->addWidget(m_title);
     if (label.subtitle) {
-        m_subtitle = makeText(*label.subtitle, Theme::font(TextStyle::caption2),
-                              Theme::color(HierarchicalStyle::secondary, palette()), m_button);
+        m_subtitle = PanelPieces::text(*label.subtitle, Theme::font(TextStyle::caption2),
+                                       Theme::color(HierarchicalStyle::secondary, palette()), false, m_button,
+                                       PanelPieces::OneLine::natural);
         texts->addWidget(m_subtitle);
     }
     row->addLayout(texts);
@@ -166,12 +159,14 @@ void SimulatorPicker::render()
     column->addWidget(m_button, 0, Qt::AlignLeft);
 
     if (needsChoice) {
-        m_hint = makeText(QStringLiteral("Multiple simulators are booted \u2014 choose one."),
-                          Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::secondary, palette()),
-                          m_content);
+        m_hint = PanelPieces::text(
+            QStringLiteral("Multiple simulators are booted \u2014 choose one."), Theme::font(TextStyle::caption2),
+            Theme::color(HierarchicalStyle::secondary, palette()), false, m_content, PanelPieces::OneLine::natural);
     } else if (lost) {
-        m_hint = makeText(QStringLiteral("The chosen simulator is no longer booted. Boot it again or choose another."),
-                          Theme::font(TextStyle::caption2), Theme::color(NamedColor::orange, palette()), m_content);
+        m_hint = PanelPieces::text(
+            QStringLiteral("The chosen simulator is no longer booted. Boot it again or choose another."),
+            Theme::font(TextStyle::caption2), Theme::color(NamedColor::orange, palette()), false, m_content,
+            PanelPieces::OneLine::natural);
     }
     if (m_hint) {
         m_hint->setWordWrap(true);

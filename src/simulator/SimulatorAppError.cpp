@@ -1,10 +1,10 @@
 #include "simulator/SimulatorAppError.h"
 
+#include "platform/GraphemeText.h"
 #include "platform/Overloaded.h"
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace quorvel {
 
@@ -43,21 +43,6 @@ bool isBlankOnly(const QString& line)
         if (!isBlank(c))
             return false;
     return true;
-}
-
-QString firstCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype position = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        position = next;
-        ++seen;
-    }
-    return text.left(position);
 }
 
 } // namespace
@@ -135,7 +120,7 @@ QString cleanedDiagnostic(const QByteArray& standardError)
     const QString joined = parts.join(QLatin1Char(' '));
     if (joined.isEmpty())
         return QStringLiteral("no diagnostic");
-    return firstCharacters(joined, 200);
+    return GraphemeText::left(joined, 200);
 }
 
 } // namespace quorvel

@@ -77,7 +77,7 @@ TEST(LaunchFootprint, AtRestNoMoviePdfOrSecretsLibraryIsLoaded)
     for (const QString& library : loaded) {
         for (const char* unwanted :
              {"libavformat.so", "libavcodec.so", "libavutil.so", "libQt6Multimedia.so", "libQt6Pdf.so",
-              "libQt6PdfWidgets.so", "libquorvel_tools_capture_player.so", "libquorvel_tools_sandbox_pdf.so",
+              "libQt6PdfWidgets.so", "libquorvel_tools_capture_player.so", "libquorvel_ui_kit_pdf.so",
               "libsecret-1.so"})
             EXPECT_FALSE(library.startsWith(QLatin1String(unwanted))) << library.toStdString();
     }

@@ -22,7 +22,7 @@
 #include "tools/deep-links/DeepLinkLauncherView.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
-#include "tools/sandbox/SandboxPreviewPanel.h"
+#include "ui-kit/SandboxPreviewPanel.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"

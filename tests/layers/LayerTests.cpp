@@ -1,5 +1,6 @@
-// Every library may include only itself and the libraries below it; tools may use one another
-// sideways, never in a circle.
+// Every library may include only itself and the libraries below it. Tools are leaves: only the
+// composers use other tools, through their services and models, never their views. No library
+// links a tool it does not use.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -22,6 +24,7 @@ const QList<QStringList>& layers()
         {"platform"},
         {"process"},
         {"simulator"},
+        {"values"},
         {"ui-kit"},
         {"selection", "attachment"},
         {"toolbar"},
@@ -34,7 +37,7 @@ const QList<QStringList>& layers()
     return order;
 }
 
-// The library a source path (relative to src/) belongs to: "tools/apps/AppPicker.h" is
+// The library a source path (relative to src/) belongs to: "selection/AppPicker.h" is
 // "tools/apps", whose level is the tools' unless it is listed on its own.
 QString libraryOf(const QString& path)
 {
@@ -109,6 +112,70 @@ TEST(Layers, NoIncludeReachesUp)
             << include.file.toStdString() << ':' << include.line << " (" << from.toStdString() << ") includes "
             << include.header.toStdString() << " (" << to.toStdString() << ")";
     }
+}
+
+// The tools that put other tools together by design.
+const QStringList composers{QStringLiteral("tools/scenarios"), QStringLiteral("tools/workspaces"),
+                            QStringLiteral("tools/screenshot-sessions")};
+
+// A header that declares widgets, going by the names the tree gives them.
+bool isViewHeader(const QString& header)
+{
+    static const QRegularExpression view(
+        QStringLiteral(R"re((View|Panel|Pieces|Row|Picker|Chooser|Sheet|Controller|Window|Button|Badge|Label)\.h$)re"));
+    return view.match(header).hasMatch();
+}
+
+TEST(Layers, ToolsAreLeaves)
+{
+    for (const Include& include : includesUnder(sourceRoot)) {
+        if (!include.header.contains(u'/'))
+            continue;
+        const QString from = libraryOf(include.file);
+        const QString to = libraryOf(include.header);
+        // "tools" alone is the library all tools share (the links the environment fills in).
+        if (from == to || !from.startsWith(u"tools/") || !to.startsWith(u"tools/"))
+            continue;
+        EXPECT_TRUE(composers.contains(from) && !isViewHeader(include.header))
+            << include.file.toStdString() << ':' << include.line << " includes " << include.header.toStdString()
+            << (composers.contains(from) ? ", a view of another tool" : ": only the composers use other tools");
+    }
+}
+
+// quorvel_tools_push_privacy is src/tools/push-privacy.
+QString folderOfTarget(const QString& target)
+{
+    QString folder = target.mid(QStringLiteral("quorvel_").size());
+    if (folder.startsWith(u"tools_"))
+        folder = QStringLiteral("tools/") + folder.mid(6);
+    return folder.replace(u'_', u'-');
+}
+
+TEST(Layers, NoLibraryLinksAToolItDoesNotInclude)
+{
+    static const QRegularExpression library(QStringLiteral(R"re(quorvel_library\(\s*(\S+)\s+DEPS([^)]*)\))re"));
+    static const QRegularExpression toolTarget(QStringLiteral(R"re(\bquorvel_tools_[a-z_]+\b)re"));
+    const QList<Include> includes = includesUnder(sourceRoot);
+    QDirIterator it(sourceRoot, {QStringLiteral("CMakeLists.txt")}, QDir::Files, QDirIterator::Subdirectories);
+    int checked = 0;
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto declaration = library.match(QString::fromUtf8(file.readAll()));
+        if (!declaration.hasMatch())
+            continue;
+        const QString folder = declaration.captured(1);
+        for (auto link = toolTarget.globalMatch(declaration.captured(2)); link.hasNext();) {
+            const QString used = folderOfTarget(link.next().captured(0));
+            ++checked;
+            const bool included = std::any_of(includes.begin(), includes.end(), [&](const Include& include) {
+                return libraryOf(include.file) == folder && include.header.startsWith(used + u'/');
+            });
+            EXPECT_TRUE(included) << folder.toStdString() << " links " << used.toStdString()
+                                  << " but includes none of it";
+        }
+    }
+    EXPECT_GT(checked, 0) << "no tool link found: the reading of the CMake files is wrong";
 }
 
 TEST(Layers, ToolsUseEachOtherWithoutACircle)

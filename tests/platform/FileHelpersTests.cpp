@@ -1,4 +1,6 @@
+#include "platform/ByteCountText.h"
 #include "platform/FileHelpers.h"
+#include "platform/RemoveItemIgnoringErrors.h"
 
 #include "TestSupport.h"
 
@@ -227,4 +229,44 @@ TEST(FileHelpers, CreationDateIsTheBirthTimeOrTheModificationTime)
     auto missing = FileHelpers::creationDate(dir.filePath("missing"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().errorNumber, ENOENT);
+}
+
+TEST(RemoveItemIgnoringErrorsTest, removesATreeWithoutFollowingLinks)
+{
+    TempDir dir;
+    const QString outside = dir.filePath("outside");
+    writeFile(outside + "/keep.txt", "keep");
+    const QString tree = dir.filePath("tree");
+    writeFile(tree + "/a/b/file.txt", "x");
+    ASSERT_TRUE(QFile::link(outside, tree + "/a/link-to-folder"));
+    ASSERT_TRUE(QFile::link(outside + "/keep.txt", tree + "/link-to-file"));
+    QFile::setPermissions(tree + "/a/b/file.txt", QFileDevice::ReadOwner);
+
+    removeItemIgnoringErrors(tree);
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_EQ(readFile(outside + "/keep.txt"), QByteArray("keep"));
+
+    // A link given itself goes, its target stays; nothing there is no error.
+    const QString link = dir.filePath("link");
+    ASSERT_TRUE(QFile::link(outside, link));
+    removeItemIgnoringErrors(link);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
+    removeItemIgnoringErrors(dir.filePath("missing"));
+    removeItemIgnoringErrors(QString());
+}
+
+TEST(ByteCountText, WritesSizesAsTheFileManagerDoes)
+{
+    const struct {
+        std::int64_t bytes;
+        const char* text;
+    } sizes[] = {
+        // The file-style count: decimal units, bytes below a kilobyte, and only nothing is "Zero KB".
+        {0, "Zero KB"},      {1, "1 byte"},     {276, "276 bytes"},      {999, "999 bytes"}, {1000, "1 KB"},
+        {1499, "1 KB"},      {1500, "2 KB"},    {999499, "999 KB"},      {999500, "1 MB"},   {1234567, "1.2 MB"},
+        {1500000, "1.5 MB"}, {2000000, "2 MB"}, {1234567890, "1.23 GB"},
+    };
+    for (const auto& size : sizes)
+        EXPECT_EQ(formattedByteCount(size.bytes), size.text) << size.bytes;
 }

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 
 #include "tools/app-data/AppDataResetError.h"
-#include "tools/push-privacy/SimulatorPrivacyError.h"
+#include "simulator/SimulatorPrivacyError.h"
 
 #include "simulator/SimulatorAppError.h"
 

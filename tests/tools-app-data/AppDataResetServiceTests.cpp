@@ -4,7 +4,7 @@
 #include "RunEventsUntil.h"
 
 #include "tools/app-data/AppDataResetService.h"
-#include "tools/push-privacy/SimulatorPrivacyError.h"
+#include "simulator/SimulatorPrivacyError.h"
 
 #include <gtest/gtest.h>
 

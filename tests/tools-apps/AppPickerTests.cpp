@@ -1,7 +1,7 @@
 // The shared app picker, offscreen, over the real shared selection and a scripted simctl.
 #include "AppsTestSupport.h"
 
-#include "tools/apps/AppPicker.h"
+#include "selection/AppPicker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The app picker inside the Files panel: the app chosen there is the one the files go to.
 #include "AppsTestSupport.h"
 
-#include "tools/apps/AppPicker.h"
+#include "selection/AppPicker.h"
 
 #include "tools/files/FileBridgeView.h"
 #include "tools/files/FileBridgeViewModel.h"

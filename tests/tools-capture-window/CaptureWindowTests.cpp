@@ -11,7 +11,7 @@
 #include "XTestClient.h"
 #include "XvfbSession.h"
 
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotPreviewView.h"

@@ -3,7 +3,7 @@
 #include "CaptureTestSupport.h"
 
 #include "ui-kit/ProgressIndicator.h"
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 #include "tools/capture/RecordingPreviewView.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenshotPreviewView.h"

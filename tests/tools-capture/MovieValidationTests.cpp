@@ -2,10 +2,10 @@
 #include "CaptureTestSupport.h"
 #include "StandinSupport.h"
 
+#include "platform/TruncatedErrorMessage.h"
 #include "tools/capture/LibavLibrary.h"
 #include "tools/capture/MovieValidation.h"
 #include "tools/capture/RecordingArtifact.h"
-#include "tools/capture/TruncatedErrorMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The inspector's user messages, and how long a reason from elsewhere may be.
 #include "TestSupport.h"
 
+#include "platform/TruncatedErrorMessage.h"
 #include "tools/data-inspector/DataInspectorError.h"
-#include "tools/data-inspector/TruncatedErrorMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "tools/data-inspector/InspectedFile.h"
 #include "tools/data-inspector/JSONText.h"
-#include "tools/data-inspector/StructuredValue.h"
+#include "values/StructuredValue.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 #include "DataInspectorTestSupport.h"
 
 #include "tools/data-inspector/JSONText.h"
-#include "tools/data-inspector/StructuredValue.h"
+#include "values/StructuredValue.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "DataInspectorTestSupport.h"
 
 #include "tools/data-inspector/DataInspectorView.h"
-#include "tools/data-inspector/NumberText.h"
+#include "values/NumberText.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "tools/files/FileBridgeService.h"
 #include "tools/files/FolderCopier.h"
 #include "tools/files/MediaImportService.h"
-#include "tools/files/SplitFileName.h"
+#include "platform/SplitFileName.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "FilesTestSupport.h"
 
 #include "tools/files/FileBridgeView.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 #include "tools/files/TransferStatusView.h"
 
 #include "ui-kit/AppNotifier.h"
@@ -165,18 +165,6 @@ TEST(FilesPanel, TakesDropsOfFileURLsAndListsThem)
 
 TEST(FilesPanel, DescribesItemsAndSizes)
 {
-    const struct {
-        std::int64_t bytes;
-        const char* text;
-    } sizes[] = {
-        // The file-style count: decimal units, bytes below a kilobyte, and only nothing is "Zero KB".
-        {0, "Zero KB"},      {1, "1 byte"},     {276, "276 bytes"},      {999, "999 bytes"}, {1000, "1 KB"},
-        {1499, "1 KB"},      {1500, "2 KB"},    {999499, "999 KB"},      {999500, "1 MB"},   {1234567, "1.2 MB"},
-        {1500000, "1.5 MB"}, {2000000, "2 MB"}, {1234567890, "1.23 GB"},
-    };
-    for (const auto& size : sizes)
-        EXPECT_EQ(FileBridgeView::formattedByteCount(size.bytes), size.text) << size.bytes;
-
     // A folder holding one small file, read from the disk as a drop reads it.
     test::TempDir dropped;
     QDir(dropped.path()).mkdir(QStringLiteral("Folder"));

@@ -1,7 +1,7 @@
 // SimulatorPrivacyService::perform against scripted appinfo and privacy children.
 #include "PushPrivacyTestSupport.h"
 
-#include "tools/push-privacy/SimulatorPrivacyService.h"
+#include "simulator/SimulatorPrivacyService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Privacy changes through the simulator stand-in, run as a real child process.
 #include "PushPrivacyTestSupport.h"
 
-#include "tools/push-privacy/SimulatorPrivacyService.h"
+#include "simulator/SimulatorPrivacyService.h"
 
 #include <gtest/gtest.h>
 

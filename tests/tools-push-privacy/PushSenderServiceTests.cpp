@@ -2,7 +2,6 @@
 #include "PushPrivacyTestSupport.h"
 
 #include "tools/push-privacy/PushSenderService.h"
-#include "tools/push-privacy/RemoveItemIgnoringErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -236,31 +235,6 @@ TEST(PushSendTest, concurrentSendsUseFoldersOfTheirOwn)
     EXPECT_TRUE(await(std::move(second)));
     EXPECT_EQ(await(std::move(first)), std::unexpected(PushError(PushError::SendFailed{"busy"})));
     EXPECT_EQ(fixture.temporary.pushFolders(), QStringList());
-}
-
-TEST(RemoveItemIgnoringErrorsTest, removesATreeWithoutFollowingLinks)
-{
-    TempDir dir;
-    const QString outside = dir.filePath("outside");
-    writeFile(outside + "/keep.txt", "keep");
-    const QString tree = dir.filePath("tree");
-    writeFile(tree + "/a/b/file.txt", "x");
-    ASSERT_TRUE(QFile::link(outside, tree + "/a/link-to-folder"));
-    ASSERT_TRUE(QFile::link(outside + "/keep.txt", tree + "/link-to-file"));
-    QFile::setPermissions(tree + "/a/b/file.txt", QFileDevice::ReadOwner);
-
-    removeItemIgnoringErrors(tree);
-    EXPECT_FALSE(QFileInfo::exists(tree));
-    EXPECT_EQ(readFile(outside + "/keep.txt"), QByteArray("keep"));
-
-    // A link given itself goes, its target stays; nothing there is no error.
-    const QString link = dir.filePath("link");
-    ASSERT_TRUE(QFile::link(outside, link));
-    removeItemIgnoringErrors(link);
-    EXPECT_FALSE(QFileInfo(link).isSymLink());
-    EXPECT_TRUE(QFileInfo::exists(outside + "/keep.txt"));
-    removeItemIgnoringErrors(dir.filePath("missing"));
-    removeItemIgnoringErrors(QString());
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxListingView.h"
-#include "tools/sandbox/SandboxMetadataView.h"
-#include "tools/sandbox/SandboxPreviewPanel.h"
+#include "ui-kit/SandboxMetadataView.h"
+#include "ui-kit/SandboxPreviewPanel.h"
 
 #include "ui-kit/EmptyStateView.h"
 #include "ui-kit/SecondaryIconButton.h"

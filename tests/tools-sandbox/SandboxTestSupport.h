@@ -2,9 +2,9 @@
 
 #include "TestSupport.h"
 
-#include "tools/sandbox/SandboxError.h"
-#include "tools/sandbox/SandboxFileSystemService.h"
-#include "tools/sandbox/SandboxItem.h"
+#include "simulator/SandboxError.h"
+#include "simulator/SandboxFileSystemService.h"
+#include "simulator/SandboxItem.h"
 
 #include <QDir>
 #include <QFile>

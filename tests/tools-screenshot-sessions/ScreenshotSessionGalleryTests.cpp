@@ -6,8 +6,8 @@
 #include "tools/screenshot-sessions/ScreenshotSessionQuickLook.h"
 #include "tools/screenshot-sessions/ScreenshotThumbnailCache.h"
 
-#include "tools/capture/CapturePanelPieces.h"
-#include "tools/sandbox/SandboxPreviewPanel.h"
+#include "ui-kit/CapturePanelPieces.h"
+#include "ui-kit/SandboxPreviewPanel.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

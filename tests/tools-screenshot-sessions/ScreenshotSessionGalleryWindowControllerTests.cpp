@@ -3,7 +3,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 
-#include "tools/sandbox/SandboxPreviewPanel.h"
+#include "ui-kit/SandboxPreviewPanel.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionPanelMode.h"
 #include "tools/screenshot-sessions/ScreenshotSessionPanelView.h"
 
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/Overloaded.h"
 
-#include "tools/push-privacy/SimulatorPrivacyError.h"
+#include "simulator/SimulatorPrivacyError.h"
 
 #include "simulator/SimulatorAppError.h"
 

@@ -3,7 +3,7 @@
 #include "tools/app-data/AppDataFileOperations.h"
 #include "tools/app-data/AppDataResetPlan.h"
 #include "tools/app-data/AppDataResetResult.h"
-#include "tools/push-privacy/SimulatorPrivacyService.h"
+#include "simulator/SimulatorPrivacyService.h"
 
 #include "simulator/SimulatorAppService.h"
 

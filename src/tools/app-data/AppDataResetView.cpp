@@ -2,8 +2,8 @@
 
 #include "tools/app-data/AppDataResetConfirmation.h"
 #include "tools/app-data/AppDataResetViewModel.h"
-#include "tools/apps/AppBundleChooser.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/AppBundleChooser.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EmptyStateView.h"

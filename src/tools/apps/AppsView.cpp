@@ -1,10 +1,11 @@
 #include "tools/apps/AppsView.h"
 
-#include "tools/apps/AppBundleChooser.h"
 #include "tools/apps/AppIconView.h"
 #include "tools/apps/AppsListModel.h"
 #include "tools/apps/AppsListRowDelegate.h"
 #include "tools/apps/AppsViewModel.h"
+#include "ui-kit/AppBundleChooser.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "selection/TargetContext.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -42,50 +43,10 @@ namespace {
 
 const QString separator = QStringLiteral(" \u00B7 ");
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
-QLabel* makeText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color);
-    return label;
-}
-
-QFrame* makeDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::quaternary, palette));
-    line->setPalette(palette);
-    return line;
-}
-
 // Small controls: the caption size.
 void makeSmall(QWidget* control)
 {
     control->setFont(Theme::font(TextStyle::caption));
-}
-
-// Takes a widget out of view now and deletes it later: the control whose click replaced it may be
-// inside it.
-void discard(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
 }
 
 // The search box's background.
@@ -165,22 +126,25 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     auto* loading = new QHBoxLayout(m_loadingRow);
     loading->setContentsMargins(0, 0, 0, 0);
     loading->addWidget(new ProgressIndicator(m_loadingRow));
-    auto* reading = makeText(QStringLiteral("Reading apps") + QChar(0x2026), Theme::font(TextStyle::caption),
-                             palette().color(QPalette::WindowText), m_loadingRow);
+    auto* reading =
+        PanelPieces::text(QStringLiteral("Reading apps") + QChar(0x2026), Theme::font(TextStyle::caption),
+                          palette().color(QPalette::WindowText), false, m_loadingRow, PanelPieces::OneLine::natural);
     reading->setObjectName(QStringLiteral("readingApps"));
     loading->addWidget(reading);
     loading->addStretch(1);
     m_listColumn->addWidget(m_loadingRow);
-    m_idleLabel = makeText(QStringLiteral("Reading apps") + QChar(0x2026), Theme::font(TextStyle::caption),
-                           Theme::color(HierarchicalStyle::secondary, palette()), listArea);
+    m_idleLabel = PanelPieces::text(QStringLiteral("Reading apps") + QChar(0x2026), Theme::font(TextStyle::caption),
+                                    Theme::color(HierarchicalStyle::secondary, palette()), false, listArea,
+                                    PanelPieces::OneLine::natural);
     m_listColumn->addWidget(m_idleLabel);
 
     m_list = new QWidget(listArea);
     auto* list = new QVBoxLayout(m_list);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(6);
-    m_note = makeText(QString(), Theme::font(TextStyle::caption2),
-                      Theme::color(HierarchicalStyle::secondary, palette()), m_list);
+    m_note = PanelPieces::text(QString(), Theme::font(TextStyle::caption2),
+                               Theme::color(HierarchicalStyle::secondary, palette()), false, m_list,
+                               PanelPieces::OneLine::natural);
     m_note->setWordWrap(true);
     list->addWidget(m_note);
     m_emptyListSlot = new QVBoxLayout;
@@ -216,9 +180,9 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_statusColumn = new QVBoxLayout(status);
     m_statusColumn->setContentsMargins(0, 0, 0, 0);
     m_statusColumn->setSpacing(6);
-    m_runningNote =
-        makeText(QStringLiteral("Running state isn't shown: simctl doesn't report it."),
-                 Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::tertiary, palette()), status);
+    m_runningNote = PanelPieces::text(
+        QStringLiteral("Running state isn't shown: simctl doesn't report it."), Theme::font(TextStyle::caption2),
+        Theme::color(HierarchicalStyle::tertiary, palette()), false, status, PanelPieces::OneLine::natural);
     m_runningNote->setWordWrap(true);
     m_statusColumn->addWidget(m_runningNote);
     m_column->addWidget(status);
@@ -332,7 +296,7 @@ QWidget* AppsView::makeSelectedAppSection(QWidget* parent)
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(makeDivider(section));
+    column->addWidget(PanelPieces::hairline(section));
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
@@ -340,16 +304,19 @@ QWidget* AppsView::makeSelectedAppSection(QWidget* parent)
     header->addWidget(m_selectedIcon, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    m_selectedName = makeText(QString(), Theme::systemFont(14, FontWeight::semibold),
-                              palette().color(QPalette::WindowText), section);
+    m_selectedName =
+        PanelPieces::text(QString(), Theme::systemFont(14, FontWeight::semibold), palette().color(QPalette::WindowText),
+                          false, section, PanelPieces::OneLine::natural);
     m_selectedName->setWordWrap(true);
     m_selectedName->setMaximumHeight(m_selectedName->fontMetrics().lineSpacing() * 2 + 2); // two lines at most
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(10);
-    m_selectedIdentifier = makeText(QString(), mono, Theme::color(HierarchicalStyle::secondary, palette()), section);
+    m_selectedIdentifier = PanelPieces::text(QString(), mono, Theme::color(HierarchicalStyle::secondary, palette()),
+                                             false, section, PanelPieces::OneLine::natural);
     m_selectedIdentifier->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_selectedDetail = makeText(QString(), Theme::font(TextStyle::caption2),
-                                Theme::color(HierarchicalStyle::tertiary, palette()), section);
+    m_selectedDetail = PanelPieces::text(QString(), Theme::font(TextStyle::caption2),
+                                         Theme::color(HierarchicalStyle::tertiary, palette()), false, section,
+                                         PanelPieces::OneLine::natural);
     lines->addWidget(m_selectedName);
     lines->addWidget(m_selectedIdentifier);
     lines->addWidget(m_selectedDetail);
@@ -561,7 +528,7 @@ void AppsView::renderTarget()
 {
     const std::optional<SimulatorAppError> error = m_model.targetError();
     if (!error) {
-        discard(m_unavailable);
+        PanelPieces::discard(m_unavailable);
         m_body->show();
         return;
     }
@@ -569,7 +536,7 @@ void AppsView::renderTarget()
     const QString title = error->message();
     if (m_unavailable && m_unavailable->title() == title)
         return;
-    discard(m_unavailable);
+    PanelPieces::discard(m_unavailable);
     m_unavailable =
         new EmptyStateView(EmptyStateKind::unavailable, title, std::nullopt, std::nullopt, std::nullopt, this);
     m_column->insertWidget(m_column->indexOf(m_body), m_unavailable);
@@ -595,14 +562,14 @@ void AppsView::renderList()
     if (const auto* failed = state.as<AppsListState::Failed>()) {
         const QString title = failed->error.message();
         if (!m_listFailure || m_listFailure->title() != title) {
-            discard(m_listFailure);
+            PanelPieces::discard(m_listFailure);
             m_listFailure = new EmptyStateView(EmptyStateKind::error, title, std::nullopt, std::nullopt, std::nullopt,
                                                m_list->parentWidget());
             m_listColumn->insertWidget(0, m_listFailure);
         }
         m_listFailure->show();
     } else {
-        discard(m_listFailure);
+        PanelPieces::discard(m_listFailure);
     }
     m_loadingRow->setVisible(state.is<AppsListState::Loading>() && m_model.apps().isEmpty());
     m_idleLabel->setVisible(state.is<AppsListState::Idle>());
@@ -620,9 +587,9 @@ void AppsView::renderList()
             ? std::pair(QStringLiteral("No apps are installed."), QStringLiteral("square.dashed"))
             : std::pair(QStringLiteral("No apps match."), QStringLiteral("magnifyingglass"));
     if (!empty) {
-        discard(m_emptyList);
+        PanelPieces::discard(m_emptyList);
     } else if (!m_emptyList || m_emptyList->title() != empty->first) {
-        discard(m_emptyList);
+        PanelPieces::discard(m_emptyList);
         m_emptyList =
             new EmptyStateView(EmptyStateKind::empty, empty->first, std::nullopt, empty->second, std::nullopt, m_list);
         m_emptyListSlot->addWidget(m_emptyList);
@@ -679,7 +646,7 @@ void AppsView::renderSelectedApp()
 void AppsView::renderStatus()
 {
     for (const QPointer<StatusBanner>& banner : std::as_const(m_banners))
-        discard(banner);
+        PanelPieces::discard(banner);
     m_banners.clear();
     QWidget* status = m_runningNote->parentWidget();
     int index = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/apps/AppBundleChooser.h"
+#include "ui-kit/AppBundleChooser.h"
 
 #include "tools/apps/AppsListRow.h"
 

@@ -1,6 +1,6 @@
 #include "tools/capture/CaptureExportService.h"
 
-#include "tools/files/SplitFileName.h"
+#include "platform/SplitFileName.h"
 
 #include "platform/FileHelpers.h"
 

@@ -1,7 +1,7 @@
 #include "tools/capture/MovieValidation.h"
 
+#include "platform/TruncatedErrorMessage.h"
 #include "tools/capture/LibavLibrary.h"
-#include "tools/capture/TruncatedErrorMessage.h"
 
 #include "platform/FileHelpers.h"
 

@@ -1,7 +1,7 @@
 #include "tools/capture/RecordingPreviewView.h"
 #include "ui-kit/ProgressIndicator.h"
 
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 #include "tools/capture/RecordingPlayerView.h"
 
 #include <QStackedLayout>

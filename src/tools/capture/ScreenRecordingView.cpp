@@ -1,9 +1,9 @@
 #include "tools/capture/ScreenRecordingView.h"
 
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 #include "platform/FileManagerReveal.h"
 #include "tools/capture/RecordingPreviewView.h"
-#include "tools/files/FileBridgeView.h"
+#include "platform/ByteCountText.h"
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -215,7 +215,7 @@ void ScreenRecordingView::render()
                                + CapturePanel::pixelSize(artifact->pixelWidth, artifact->pixelHeight) + separator
                                + codecName(artifact->configuration.codec));
         m_detailLine->setText(artifact->durationText() + separator
-                              + FileBridgeView::formattedByteCount(artifact->fileSize));
+                              + formattedByteCount(artifact->fileSize));
     }
     const std::optional<QUrl>& savedURL = m_model.savedURL();
     m_savedLine->setVisible(artifact && savedURL);

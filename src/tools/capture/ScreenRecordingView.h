@@ -3,7 +3,7 @@
 #include "tools/capture/CaptureFileDialogs.h"
 #include "tools/capture/RecordingPreviewView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "simulator/SimulatorDevice.h"
 

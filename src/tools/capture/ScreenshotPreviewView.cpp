@@ -1,7 +1,7 @@
 #include "tools/capture/ScreenshotPreviewView.h"
 #include "ui-kit/ProgressIndicator.h"
 
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 
 #include "platform/BackgroundWork.h"
 

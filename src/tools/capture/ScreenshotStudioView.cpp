@@ -1,11 +1,11 @@
 #include "tools/capture/ScreenshotStudioView.h"
 #include "ui-kit/ProgressIndicator.h"
 
-#include "tools/capture/CapturePanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
 #include "platform/FileManagerReveal.h"
 #include "tools/capture/ScreenshotPreviewView.h"
 #include "tools/capture/ScreenshotSessionMode.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"

@@ -3,7 +3,7 @@
 #include "tools/capture/CaptureFileDialogs.h"
 #include "tools/capture/CapturePasteboard.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "simulator/SimulatorDevice.h"
 

@@ -1,9 +1,9 @@
 #include "tools/capture/SimulatorRecordingService.h"
 
+#include "platform/TruncatedErrorMessage.h"
 #include "tools/capture/CaptureFolders.h"
 #include "tools/capture/CaptureLog.h"
 #include "tools/capture/SingleAssignmentSignal.h"
-#include "tools/capture/TruncatedErrorMessage.h"
 
 #include <QDir>
 #include <QFile>

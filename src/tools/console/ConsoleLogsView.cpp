@@ -6,6 +6,7 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/PanelPieces.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -34,17 +35,6 @@ namespace quorvel {
 namespace {
 
 const QString exportFileName = QStringLiteral("Quorvel-Console.txt");
-
-QLabel* makeText(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 void setTextColor(QLabel* label, const QColor& color)
 {
@@ -183,8 +173,9 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
     auto* filterRow = new QHBoxLayout(m_appFilter);
     filterRow->setContentsMargins(2, 2, 2, 2);
     filterRow->setSpacing(4);
-    m_appFilterLabel = makeText({}, Theme::font(TextStyle::caption), Theme::color(HierarchicalStyle::primary, palette()),
-                                m_appFilter);
+    m_appFilterLabel =
+        PanelPieces::text({}, Theme::font(TextStyle::caption), Theme::color(HierarchicalStyle::primary, palette()),
+                          false, m_appFilter, PanelPieces::OneLine::natural);
     m_appFilterLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     filterRow->addWidget(m_appFilterLabel);
     filterRow->addStretch();
@@ -216,7 +207,8 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
             m_model.setState(ConsoleStreamState::Paused{});
     });
 
-    m_streaming = makeText({}, Theme::font(TextStyle::caption2), secondary, this);
+    m_streaming =
+        PanelPieces::text({}, Theme::font(TextStyle::caption2), secondary, false, this, PanelPieces::OneLine::natural);
     layout->addWidget(m_streaming);
 
     m_search = new QLineEdit(this);
@@ -275,7 +267,8 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
 
     // The footer: the count with the state chip, then the actions.
     auto* status = new QHBoxLayout;
-    m_count = makeText({}, Theme::font(TextStyle::caption2), secondary, this);
+    m_count =
+        PanelPieces::text({}, Theme::font(TextStyle::caption2), secondary, false, this, PanelPieces::OneLine::natural);
     status->addWidget(m_count);
     status->addStretch();
     m_chip = new QWidget(this);
@@ -283,7 +276,8 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
     chipLayout->setContentsMargins(0, 0, 0, 0);
     chipLayout->setSpacing(3);
     m_chipSymbol = SymbolTable::makeLabel(QStringLiteral("stop.fill"), 10, secondary, m_chip);
-    m_chipText = makeText({}, Theme::font(TextStyle::caption2), secondary, m_chip);
+    m_chipText = PanelPieces::text({}, Theme::font(TextStyle::caption2), secondary, false, m_chip,
+                                   PanelPieces::OneLine::natural);
     chipLayout->addWidget(m_chipSymbol);
     chipLayout->addWidget(m_chipText);
     status->addWidget(m_chip);

@@ -1,5 +1,7 @@
 #include "tools/controls/SimulatorControlsView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/controls/ControlsPieces.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/controls/StatusBarEditorView.h"
@@ -67,17 +69,18 @@ SimulatorControlsView::SimulatorControlsView(SimulatorControlsViewModel& model, 
     QVBoxLayout* column = page.column;
 
     column->addWidget(new SimulatorPicker(m_model.selection(), content));
-    m_availability = ControlsPieces::text(QString(), TextStyle::caption, ControlsPieces::secondary(content), content);
+    m_availability = PanelPieces::text(QString(), Theme::font(TextStyle::caption), PanelPieces::secondary(content),
+                                       true, content, PanelPieces::OneLine::natural);
     m_availability->setObjectName(QStringLiteral("availability"));
     column->addWidget(m_availability);
 
-    column->addWidget(ControlsPieces::divider(content));
+    column->addWidget(PanelPieces::hairline(content));
     column->addWidget(makeAppearanceSection(content));
-    column->addWidget(ControlsPieces::divider(content));
+    column->addWidget(PanelPieces::hairline(content));
     column->addWidget(makeContrastSection(content));
-    column->addWidget(ControlsPieces::divider(content));
+    column->addWidget(PanelPieces::hairline(content));
     column->addWidget(makeContentSizeSection(content));
-    column->addWidget(ControlsPieces::divider(content));
+    column->addWidget(PanelPieces::hairline(content));
     column->addWidget(makeStatusBarSection(content));
 
     m_statusLine = new QWidget(content);
@@ -93,8 +96,8 @@ SimulatorControlsView::SimulatorControlsView(SimulatorControlsViewModel& model, 
     m_statusFailureSymbol = SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle.fill"), 12,
                                                    Theme::color(NamedColor::orange, palette()), m_statusLine);
     status->addWidget(m_statusFailureSymbol, 0, Qt::AlignTop);
-    m_statusText =
-        ControlsPieces::text(QString(), TextStyle::caption, palette().color(QPalette::WindowText), m_statusLine);
+    m_statusText = PanelPieces::text(QString(), Theme::font(TextStyle::caption), palette().color(QPalette::WindowText),
+                                     true, m_statusLine, PanelPieces::OneLine::natural);
     m_statusText->setObjectName(QStringLiteral("statusText"));
     status->addWidget(m_statusText, 1);
     column->addWidget(m_statusLine);
@@ -141,7 +144,8 @@ QWidget* SimulatorControlsView::makeSection(const QString& title, const QString&
 
 QLabel* SimulatorControlsView::makeCurrentLabel(QWidget* parent)
 {
-    auto* label = ControlsPieces::text(QString(), TextStyle::caption2, ControlsPieces::secondary(parent), parent);
+    auto* label = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(parent), true,
+                                    parent, PanelPieces::OneLine::natural);
     label->hide();
     return label;
 }
@@ -239,9 +243,9 @@ QWidget* SimulatorControlsView::makeStatusBarSection(QWidget* parent)
     QWidget* section = makeSection(
         QStringLiteral("STATUS BAR"), QStringLiteral("Status Bar"), [this] { m_model.refreshStatusBar(); }, layout,
         parent);
-    auto* explanation = ControlsPieces::text(
+    auto* explanation = PanelPieces::text(
         QStringLiteral("Overrides are visual only \u2014 the real battery, network, and radio state are unchanged."),
-        TextStyle::caption2, ControlsPieces::tertiary(section), section);
+        Theme::font(TextStyle::caption2), PanelPieces::tertiary(section), true, section, PanelPieces::OneLine::natural);
     explanation->setObjectName(QStringLiteral("explanation"));
     layout->addWidget(explanation);
 
@@ -255,10 +259,12 @@ QWidget* SimulatorControlsView::makeStatusBarSection(QWidget* parent)
         auto* texts = new QVBoxLayout(button);
         texts->setContentsMargins(8, 4, 8, 4);
         texts->setSpacing(1);
-        auto* titleLabel = ControlsPieces::text(preset.title, TextStyle::caption,
-                                                button->palette().color(QPalette::ButtonText), button);
+        auto* titleLabel = PanelPieces::text(preset.title, Theme::font(TextStyle::caption),
+                                             button->palette().color(QPalette::ButtonText), true, button,
+                                             PanelPieces::OneLine::natural);
         auto* subtitleLabel =
-            ControlsPieces::text(preset.subtitle, TextStyle::caption2, ControlsPieces::secondary(button), button);
+            PanelPieces::text(preset.subtitle, Theme::font(TextStyle::caption2), PanelPieces::secondary(button), true,
+                              button, PanelPieces::OneLine::natural);
         for (QLabel* label : {titleLabel, subtitleLabel}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(label);
@@ -282,7 +288,8 @@ QWidget* SimulatorControlsView::makeStatusBarSection(QWidget* parent)
     row->addStretch(1);
     layout->addLayout(row);
 
-    m_overrides = ControlsPieces::text(QString(), TextStyle::caption2, ControlsPieces::secondary(section), section);
+    m_overrides = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(section), true,
+                                    section, PanelPieces::OneLine::natural);
     m_overrides->setObjectName(QStringLiteral("overrides"));
     m_overrides->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_overrides->hide();
@@ -375,7 +382,7 @@ void SimulatorControlsView::renderStatusLine()
     m_statusText->setText(text);
     if (newLine)
         QTimer::singleShot(0, this, [this] { ensureWidgetVisible(m_statusLine, 0, 12); });
-    ControlsPieces::setTextColor(m_statusText, color);
+    PanelPieces::setTextColor(m_statusText, color);
     // A failure can be selected and copied.
     m_statusText->setTextInteractionFlags(failure ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
     m_statusLine->setAccessibleName(text);

@@ -1,5 +1,7 @@
 #include "tools/controls/StatusBarEditorView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/controls/ControlsPieces.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 
@@ -102,8 +104,9 @@ StatusBarEditorView::StatusBarEditorView(SimulatorControlsViewModel& model, QWid
     column->setSizeConstraint(QLayout::SetFixedSize);
     column->addStrut(340 - 2 * 16);
 
-    auto* heading = ControlsPieces::text(QStringLiteral("Custom Status Bar Override"), TextStyle::headline,
-                                         palette().color(QPalette::WindowText), this, false);
+    auto* heading =
+        PanelPieces::text(QStringLiteral("Custom Status Bar Override"), Theme::font(TextStyle::headline),
+                          palette().color(QPalette::WindowText), false, this, PanelPieces::OneLine::natural);
     heading->setAccessibleName(heading->text());
     column->addWidget(heading);
 
@@ -134,8 +137,9 @@ StatusBarEditorView::StatusBarEditorView(SimulatorControlsViewModel& model, QWid
     };
     int row = 0;
     for (const auto& [label, control] : rows) {
-        grid->addWidget(ControlsPieces::text(QString::fromLatin1(label), TextStyle::body,
-                                             palette().color(QPalette::WindowText), this, false),
+        grid->addWidget(PanelPieces::text(QString::fromLatin1(label), Theme::font(TextStyle::body),
+                                          palette().color(QPalette::WindowText), false, this,
+                                          PanelPieces::OneLine::natural),
                         row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         control->setMinimumWidth(140);
@@ -144,7 +148,8 @@ StatusBarEditorView::StatusBarEditorView(SimulatorControlsViewModel& model, QWid
     column->addLayout(grid);
 
     m_errorLabel =
-        ControlsPieces::text(QString(), TextStyle::caption, Theme::color(NamedColor::orange, palette()), this);
+        PanelPieces::text(QString(), Theme::font(TextStyle::caption), Theme::color(NamedColor::orange, palette()), true,
+                          this, PanelPieces::OneLine::natural);
     m_errorLabel->setObjectName(QStringLiteral("error"));
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);

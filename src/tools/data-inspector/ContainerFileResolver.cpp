@@ -1,6 +1,6 @@
 #include "tools/data-inspector/ContainerFileResolver.h"
 
-#include "tools/sandbox/SandboxFileSystemService.h"
+#include "simulator/SandboxFileSystemService.h"
 
 namespace quorvel {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/data-inspector/SQLiteInspector.h"
-#include "tools/data-inspector/StructuredValue.h"
+#include "values/StructuredValue.h"
 
 #include <concepts>
 #include <variant>

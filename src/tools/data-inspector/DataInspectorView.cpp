@@ -1,10 +1,11 @@
 #include "tools/data-inspector/DataInspectorView.h"
 
-#include "tools/data-inspector/NumberText.h"
+#include "values/NumberText.h"
 #include "tools/data-inspector/SQLiteTableView.h"
 #include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
 
+#include "ui-kit/PanelPieces.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -89,14 +90,7 @@ DataInspectorView::DataInspectorView(DataInspectorViewModel& model, std::functio
     header->addWidget(m_close);
     column->addLayout(header);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::quaternary, palette()));
-    divider->setPalette(dividerPalette);
-    column->addWidget(divider);
+    column->addWidget(PanelPieces::hairline(this));
 
     m_contentLayout = new QVBoxLayout;
     m_contentLayout->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/data-inspector/DataInspectorViewModel.h"
-#include "tools/data-inspector/StructuredValue.h"
+#include "values/StructuredValue.h"
 #include "tools/data-inspector/StructuredValueRow.h"
 
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "tools/data-inspector/DataInspectorError.h"
 #include "tools/data-inspector/DataInspectorFormat.h"
 #include "tools/data-inspector/SQLiteInspector.h"
-#include "tools/data-inspector/StructuredValue.h"
+#include "values/StructuredValue.h"
 
 #include "simulator/SimulatorContainerService.h"
 #include "simulator/SimulatorMutationGate.h"

@@ -1,7 +1,7 @@
 #include "tools/data-inspector/SQLiteInspector.h"
 
+#include "platform/TruncatedErrorMessage.h"
 #include "tools/data-inspector/DataInspectorFormat.h"
-#include "tools/data-inspector/TruncatedErrorMessage.h"
 
 #include "platform/BackgroundWork.h"
 #include "platform/FileDescriptors.h"

@@ -3,7 +3,7 @@
 #include "platform/Overloaded.h"
 
 #include "tools/data-inspector/DataInspectorViewModel.h"
-#include "tools/data-inspector/NumberText.h"
+#include "values/NumberText.h"
 
 #include "ui-kit/Theme.h"
 

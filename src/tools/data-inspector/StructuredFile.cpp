@@ -1,8 +1,8 @@
 #include "tools/data-inspector/StructuredFile.h"
 
+#include "platform/TruncatedErrorMessage.h"
 #include "tools/data-inspector/DataInspectorFormat.h"
 #include "tools/data-inspector/JSONText.h"
-#include "tools/data-inspector/TruncatedErrorMessage.h"
 
 #include "platform/PropertyList.h"
 

@@ -2,7 +2,7 @@
 
 #include "tools/data-inspector/DataInspectorError.h"
 #include "tools/data-inspector/InspectedFile.h"
-#include "tools/data-inspector/StructuredValue.h"
+#include "values/StructuredValue.h"
 
 #include <QByteArray>
 

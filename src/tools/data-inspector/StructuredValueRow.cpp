@@ -2,7 +2,7 @@
 
 #include "platform/Overloaded.h"
 
-#include "tools/data-inspector/NumberText.h"
+#include "values/NumberText.h"
 
 #include <QLocale>
 

@@ -1,5 +1,7 @@
 #include "tools/deep-links/DeepLinkFavoriteRow.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/deep-links/DeepLinkPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
@@ -45,7 +47,7 @@ DeepLinkFavoriteRow::DeepLinkFavoriteRow(DeepLinkFavorite favorite, Actions acti
     if (m_favorite.label) {
         m_second = new ElidedLabel(m_favorite.urlString, Qt::ElideMiddle, this);
         m_second->setFont(Theme::font(TextStyle::caption2));
-        DeepLinkPieces::setTextColor(m_second, Theme::color(HierarchicalStyle::secondary, palette()));
+        PanelPieces::setTextColor(m_second, Theme::color(HierarchicalStyle::secondary, palette()));
         lines->addWidget(m_second);
     }
     row->addLayout(lines, 1);

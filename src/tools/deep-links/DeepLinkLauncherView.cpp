@@ -1,12 +1,14 @@
 #include "tools/deep-links/DeepLinkLauncherView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/deep-links/DeepLinkFavoriteRow.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/deep-links/DeepLinkPieces.h"
 #include "tools/deep-links/DeepLinkRecentRow.h"
 #include "tools/deep-links/FavoriteEditSheet.h"
 
-#include "tools/apps/AppPicker.h"
+#include "selection/AppPicker.h"
 #include "ui-kit/ElidedLabel.h"
 
 #include "platform/MacPasteboardAccessing.h"
@@ -64,7 +66,8 @@ QVBoxLayout* sectionColumn(QWidget* section, int spacing)
 
 QLabel* sectionTitle(const QString& title, QWidget* parent)
 {
-    QLabel* label = P::text(title, Theme::font(TextStyle::caption2), secondary(parent), parent);
+    QLabel* label = PanelPieces::text(title, Theme::font(TextStyle::caption2), secondary(parent), false, parent,
+                                      PanelPieces::OneLine::natural);
     label->setAccessibleName(title);
     return label;
 }
@@ -112,7 +115,7 @@ DeepLinkLauncherView::DeepLinkLauncherView(DeepLinkLauncherViewModel& model, Mac
     column->addWidget(m_simulatorPicker);
     m_appPicker = new AppPicker(selection, content);
     column->addWidget(m_appPicker);
-    column->addWidget(P::divider(content));
+    column->addWidget(PanelPieces::hairline(content));
 
     auto* schemes = new QWidget(content);
     QVBoxLayout* schemeColumn = sectionColumn(schemes, 4);
@@ -129,7 +132,7 @@ DeepLinkLauncherView::DeepLinkLauncherView(DeepLinkLauncherViewModel& model, Mac
     result->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_result);
 
-    column->addWidget(P::divider(content));
+    column->addWidget(PanelPieces::hairline(content));
     column->addWidget(makeListSections(content));
     column->addStretch(1);
     scroll->setWidget(content);
@@ -252,7 +255,7 @@ QWidget* DeepLinkLauncherView::makeListSections(QWidget* parent)
     m_clearRecents = new QPushButton(QStringLiteral("Clear"), recents);
     m_clearRecents->setFlat(true); // plain
     m_clearRecents->setFont(Theme::font(TextStyle::caption2));
-    P::setTextColor(m_clearRecents, secondary(recents));
+    PanelPieces::setTextColor(m_clearRecents, secondary(recents));
     m_clearRecents->setPalette([&] {
         QPalette palette = m_clearRecents->palette();
         palette.setColor(QPalette::ButtonText, secondary(recents));
@@ -263,18 +266,20 @@ QWidget* DeepLinkLauncherView::makeListSections(QWidget* parent)
     connect(m_clearRecents, &QPushButton::clicked, this, [this] { setShowClearRecentsConfirmation(true); });
     header->addWidget(m_clearRecents, 0, Qt::AlignVCenter);
     m_recentColumn->addLayout(header);
-    m_noRecents = P::text(QStringLiteral("No recent URLs"), Theme::font(TextStyle::caption),
-                          Theme::color(HierarchicalStyle::tertiary, palette()), recents);
+    m_noRecents = PanelPieces::text(QStringLiteral("No recent URLs"), Theme::font(TextStyle::caption),
+                                    Theme::color(HierarchicalStyle::tertiary, palette()), false, recents,
+                                    PanelPieces::OneLine::natural);
     m_recentColumn->addWidget(m_noRecents);
     column->addWidget(recents);
 
-    column->addWidget(P::divider(lists));
+    column->addWidget(PanelPieces::hairline(lists));
 
     auto* favorites = new QWidget(lists);
     m_favoriteColumn = sectionColumn(favorites, 4);
     m_favoriteColumn->addWidget(sectionTitle(QStringLiteral("FAVORITES"), favorites));
-    m_noFavorites = P::text(QStringLiteral("No favorites yet"), Theme::font(TextStyle::caption),
-                            Theme::color(HierarchicalStyle::tertiary, palette()), favorites);
+    m_noFavorites = PanelPieces::text(QStringLiteral("No favorites yet"), Theme::font(TextStyle::caption),
+                                      Theme::color(HierarchicalStyle::tertiary, palette()), false, favorites,
+                                      PanelPieces::OneLine::natural);
     m_favoriteColumn->addWidget(m_noFavorites);
     column->addWidget(favorites);
     return lists;
@@ -383,7 +388,7 @@ void DeepLinkLauncherView::renderSchemes()
 {
     // Choosing a menu item renders again while that item's menu is still on the stack: the old
     // content goes at the next turn of the event loop.
-    P::discard(m_schemeContent);
+    PanelPieces::discard(m_schemeContent);
     m_schemeMessage = m_schemeLoading = m_schemeTitle = m_schemeDetail = nullptr;
     m_schemeRetry = m_schemeMenuButton = nullptr;
     m_schemeMenu = nullptr;
@@ -396,23 +401,24 @@ void DeepLinkLauncherView::renderSchemes()
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         m_schemeMessage =
-            P::text(QStringLiteral("Select an app to discover its URL schemes, or enter a full URL below."), caption,
-                    secondary(content), content, true);
+            PanelPieces::text(QStringLiteral("Select an app to discover its URL schemes, or enter a full URL below."),
+                              caption, secondary(content), true, content, PanelPieces::OneLine::natural);
         column->addWidget(m_schemeMessage);
     } else if (phase.is<DeepLinkSchemePhase::Loading>()) {
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
         row->addWidget(P::smallProgress(content), 0, Qt::AlignVCenter);
-        m_schemeLoading =
-            P::text(QStringLiteral("Reading URL schemes") + QChar(0x2026), caption, secondary(content), content);
+        m_schemeLoading = PanelPieces::text(QStringLiteral("Reading URL schemes") + QChar(0x2026), caption,
+                                            secondary(content), false, content, PanelPieces::OneLine::natural);
         row->addWidget(m_schemeLoading, 0, Qt::AlignVCenter);
         row->addStretch(1);
     } else if (const auto* failed = phase.as<DeepLinkSchemePhase::Failed>()) {
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        m_schemeMessage = P::text(failed->error.message(), caption, secondary(content), content, true);
+        m_schemeMessage = PanelPieces::text(failed->error.message(), caption, secondary(content), true, content,
+                                            PanelPieces::OneLine::natural);
         row->addWidget(symbolRow(QStringLiteral("exclamationmark.triangle.fill"),
                                  Theme::color(NamedColor::orange, palette()), m_schemeMessage, content),
                        1, Qt::AlignTop);
@@ -425,9 +431,10 @@ void DeepLinkLauncherView::renderSchemes()
     } else if (const auto* loaded = phase.as<DeepLinkSchemePhase::Loaded>(); loaded->schemes.isEmpty()) {
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
-        m_schemeMessage = P::text(m_model.selectedAppName().value_or(QString())
-                                      + QStringLiteral(" declares no custom URL schemes. Enter a full URL below."),
-                                  caption, secondary(content), content, true);
+        m_schemeMessage =
+            PanelPieces::text(m_model.selectedAppName().value_or(QString())
+                                  + QStringLiteral(" declares no custom URL schemes. Enter a full URL below."),
+                              caption, secondary(content), true, content, PanelPieces::OneLine::natural);
         column->addWidget(m_schemeMessage);
     } else {
         renderSchemeMenu(content, loaded->schemes);
@@ -465,7 +472,7 @@ void DeepLinkLauncherView::renderSchemeMenu(QWidget* content, const QList<Declar
     titleLabel->setFont(Theme::systemFont(12, FontWeight::medium));
     auto* detailLabel = new ElidedLabel(detail, Qt::ElideRight, m_schemeMenuButton);
     detailLabel->setFont(Theme::font(TextStyle::caption2));
-    P::setTextColor(detailLabel, secondary(content));
+    PanelPieces::setTextColor(detailLabel, secondary(content));
     m_schemeTitle = titleLabel;
     m_schemeDetail = detailLabel;
     lines->addWidget(titleLabel);
@@ -524,7 +531,7 @@ void DeepLinkLauncherView::renderButtons()
 
 void DeepLinkLauncherView::renderResult()
 {
-    P::discard(m_resultContent);
+    PanelPieces::discard(m_resultContent);
     m_resultLabel = nullptr;
     m_resultSymbol.clear();
     const DeepLinkOpenState shown = m_model.displayedState();
@@ -540,19 +547,20 @@ void DeepLinkLauncherView::renderResult()
     const QFont caption = Theme::font(TextStyle::caption);
     if (shown.is<DeepLinkOpenState::Opening>()) {
         row->addWidget(P::smallProgress(content), 0, Qt::AlignVCenter);
-        m_resultLabel = P::text(QStringLiteral("Opening") + QChar(0x2026), caption, secondary(content), content);
+        m_resultLabel = PanelPieces::text(QStringLiteral("Opening") + QChar(0x2026), caption, secondary(content), false,
+                                          content, PanelPieces::OneLine::natural);
         row->addWidget(m_resultLabel, 0, Qt::AlignVCenter);
     } else if (const auto* success = shown.as<DeepLinkOpenState::Success>()) {
         m_resultSymbol = QStringLiteral("checkmark.circle.fill");
         row->addWidget(SymbolTable::makeLabel(m_resultSymbol, 12, Theme::color(NamedColor::green, palette()), content),
                        0, Qt::AlignVCenter);
-        m_resultLabel = P::text(QStringLiteral("URL sent to ") + success->simulatorName, caption, secondary(content),
-                                content, true);
+        m_resultLabel = PanelPieces::text(QStringLiteral("URL sent to ") + success->simulatorName, caption,
+                                          secondary(content), true, content, PanelPieces::OneLine::natural);
         row->addWidget(m_resultLabel, 1, Qt::AlignVCenter);
     } else {
         m_resultSymbol = QStringLiteral("exclamationmark.triangle.fill");
-        m_resultLabel = P::text(shown.as<DeepLinkOpenState::Failure>()->error.message(), caption, secondary(content),
-                                content, true);
+        m_resultLabel = PanelPieces::text(shown.as<DeepLinkOpenState::Failure>()->error.message(), caption,
+                                          secondary(content), true, content, PanelPieces::OneLine::natural);
         row->addWidget(symbolRow(m_resultSymbol, Theme::color(NamedColor::orange, palette()), m_resultLabel, content),
                        1, Qt::AlignTop);
     }
@@ -564,7 +572,7 @@ void DeepLinkLauncherView::renderResult()
 void DeepLinkLauncherView::renderRecents()
 {
     for (DeepLinkRecentRow* row : std::as_const(m_recentRows))
-        P::discard(row);
+        PanelPieces::discard(row);
     m_recentRows.clear();
     const QList<DeepLinkHistoryEntry>& recents = m_model.recents();
     m_clearRecents->setVisible(!recents.isEmpty());
@@ -600,7 +608,7 @@ void DeepLinkLauncherView::renderRecents()
 void DeepLinkLauncherView::renderFavorites()
 {
     for (DeepLinkFavoriteRow* row : std::as_const(m_favoriteRows))
-        P::discard(row);
+        PanelPieces::discard(row);
     m_favoriteRows.clear();
     const QList<DeepLinkFavorite>& favorites = m_model.favorites();
     m_noFavorites->setVisible(favorites.isEmpty());

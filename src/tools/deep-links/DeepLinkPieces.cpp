@@ -12,36 +12,6 @@
 
 namespace quorvel::DeepLinkPieces {
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
-QLabel* text(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wraps)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wraps);
-    setTextColor(label, color);
-    return label;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::quaternary, palette));
-    line->setPalette(palette);
-    return line;
-}
-
 QProgressBar* smallProgress(QWidget* parent)
 {
     return new ProgressIndicator(parent);
@@ -73,15 +43,6 @@ QToolButton* moreButton(QMenu* menu, QWidget* parent)
     button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     button->setMenu(menu);
     return button;
-}
-
-void discard(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
 }
 
 } // namespace quorvel::DeepLinkPieces

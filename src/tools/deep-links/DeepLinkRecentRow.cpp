@@ -1,5 +1,7 @@
 #include "tools/deep-links/DeepLinkRecentRow.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/deep-links/DeepLinkPieces.h"
 #include "tools/deep-links/RelativeTimeFormatter.h"
 
@@ -45,8 +47,9 @@ DeepLinkRecentRow::DeepLinkRecentRow(DeepLinkHistoryEntry entry, Actions actions
     m_url = new ElidedLabel(m_entry.urlString, Qt::ElideMiddle, this);
     m_url->setFont(Theme::font(TextStyle::caption));
     lines->addWidget(m_url);
-    m_time = DeepLinkPieces::text(QString(), Theme::font(TextStyle::caption2),
-                                  Theme::color(HierarchicalStyle::secondary, palette()), this, true);
+    m_time = PanelPieces::text(QString(), Theme::font(TextStyle::caption2),
+                               Theme::color(HierarchicalStyle::secondary, palette()), true, this,
+                               PanelPieces::OneLine::natural);
     lines->addWidget(m_time);
     row->addLayout(lines, 1);
 

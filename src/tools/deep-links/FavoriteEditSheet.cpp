@@ -1,5 +1,7 @@
 #include "tools/deep-links/FavoriteEditSheet.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/deep-links/CanonicalText.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/deep-links/DeepLinkPieces.h"
@@ -39,15 +41,15 @@ FavoriteEditSheet::FavoriteEditSheet(FavoriteSheetTarget target, DeepLinkLaunche
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
 
-    m_title =
-        DeepLinkPieces::text(title, Theme::font(TextStyle::headline), palette().color(QPalette::WindowText), this);
+    m_title = PanelPieces::text(title, Theme::font(TextStyle::headline), palette().color(QPalette::WindowText), false,
+                                this, PanelPieces::OneLine::natural);
     column->addWidget(m_title);
     m_label = makeField(QStringLiteral("Label (optional)"), this);
     column->addWidget(m_label);
     m_url = makeField(QStringLiteral("URL"), this);
     column->addWidget(m_url);
-    m_error = DeepLinkPieces::text(QString(), Theme::font(TextStyle::caption), Theme::color(NamedColor::red, palette()),
-                                   this, true);
+    m_error = PanelPieces::text(QString(), Theme::font(TextStyle::caption), Theme::color(NamedColor::red, palette()),
+                                true, this, PanelPieces::OneLine::natural);
     m_error->hide();
     column->addWidget(m_error);
 

@@ -2,7 +2,7 @@
 
 #include "platform/BackgroundWork.h"
 #include "tools/files/FolderCopier.h"
-#include "tools/files/SplitFileName.h"
+#include "platform/SplitFileName.h"
 
 #include <QFile>
 #include <QMimeDatabase>

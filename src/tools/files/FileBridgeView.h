@@ -101,8 +101,6 @@ public:
     FileActionPicker* actionPicker() const { return m_actionPicker; }
     TransferStatusView* statusView() const { return m_statusView; }
 
-    // A size as the Mac's file-size formatter writes it: decimal units, "Zero KB" for nothing.
-    static QString formattedByteCount(std::int64_t bytes);
     // The list header: the total size, with "<n> items · " in front from two items on.
     static QString droppedFilesSummary(const QList<DroppedFile>& files);
     // A row's second line: kind, file count of a folder, size.

@@ -3,7 +3,7 @@
 #include "platform/MacPasteboardAccessing.h"
 
 #include "tools/files/FileBridgeViewModel.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/ProgressIndicator.h"

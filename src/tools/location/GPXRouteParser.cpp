@@ -1,8 +1,8 @@
 #include "tools/location/GPXRouteParser.h"
 
+#include "platform/GraphemeText.h"
 #include "tools/location/DecimalText.h"
 #include "tools/location/GPXTimestamp.h"
-#include "tools/location/GraphemeText.h"
 
 #include <QFile>
 #include <QList>

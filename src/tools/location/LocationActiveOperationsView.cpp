@@ -1,5 +1,7 @@
 #include "tools/location/LocationActiveOperationsView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/location/LocationFormats.h"
 #include "tools/location/LocationRoutesViewModel.h"
 #include "tools/location/LocationViewPieces.h"
@@ -42,7 +44,7 @@ void LocationActiveOperationsView::render()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    const QColor secondary = LocationViewPieces::secondary(this);
+    const QColor secondary = PanelPieces::secondary(this);
     column->addWidget(LocationViewPieces::heading(QStringLiteral("Started by Quorvel"), content));
     const QPointer<LocationRoutesViewModel> weakModel(&m_model);
     for (const LocationActiveOperation& operation : operations) {
@@ -54,18 +56,19 @@ void LocationActiveOperationsView::render()
         const QString symbol = operation.isScenario()
             ? QStringLiteral("figure.walk.motion")
             : QStringLiteral("point.topleft.down.to.point.bottomright.curvepath");
-        auto* icon = SymbolTable::makeLabel(symbol, 14, LocationViewPieces::accent(this), row);
+        auto* icon = SymbolTable::makeLabel(symbol, 14, PanelPieces::accent(this), row);
         icon->setObjectName(QStringLiteral("kindSymbol"));
         icon->setProperty("symbol", symbol);
         layout->addWidget(icon, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(LocationViewPieces::text(operation.name(), Theme::systemFont(12, FontWeight::medium),
-                                                  palette().color(QPalette::WindowText), false, row));
-        texts->addWidget(LocationViewPieces::text(QStringLiteral("on ") + operation.simulatorName
-                                                      + QStringLiteral(" \u00B7 started ")
-                                                      + LocationFormats::shortTimeText(operation.startedAt),
-                                                  Theme::font(TextStyle::caption2), secondary, false, row));
+        texts->addWidget(PanelPieces::text(operation.name(), Theme::systemFont(12, FontWeight::medium),
+                                           palette().color(QPalette::WindowText), false, row,
+                                           PanelPieces::OneLine::shrinks));
+        texts->addWidget(
+            PanelPieces::text(QStringLiteral("on ") + operation.simulatorName + QStringLiteral(" \u00B7 started ")
+                                  + LocationFormats::shortTimeText(operation.startedAt),
+                              Theme::font(TextStyle::caption2), secondary, false, row, PanelPieces::OneLine::shrinks));
         layout->addLayout(texts, 1);
         auto* stop = LocationViewPieces::button(
             QStringLiteral("Stop"), ControlSize::small,
@@ -80,10 +83,10 @@ void LocationActiveOperationsView::render()
         layout->addWidget(stop, 0, Qt::AlignVCenter);
         column->addWidget(row);
     }
-    column->addWidget(LocationViewPieces::text(
+    column->addWidget(PanelPieces::text(
         QStringLiteral("Quorvel can't observe progress or completion. After the last point the simulator holds that "
                        "location until you Stop, Clear, or Set another. Stop clears the simulated location."),
-        Theme::font(TextStyle::caption2), secondary, true, content));
+        Theme::font(TextStyle::caption2), secondary, true, content, PanelPieces::OneLine::shrinks));
     m_content = content;
     m_column->addWidget(content);
     content->show();

@@ -3,24 +3,13 @@
 #include "tools/location/LocationRoutesViewModel.h"
 #include "tools/location/LocationViewPieces.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quorvel {
-
-namespace {
-
-void discard(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
-} // namespace
 
 LocationOperationStatusView::LocationOperationStatusView(LocationRoutesViewModel& model, QWidget* parent)
     : QWidget(parent), m_model(model)
@@ -36,7 +25,7 @@ LocationOperationStatusView::LocationOperationStatusView(LocationRoutesViewModel
 
 void LocationOperationStatusView::renderState()
 {
-    discard(m_stateLine);
+    PanelPieces::discard(m_stateLine);
     m_stateLine = nullptr;
     const LocationRouteOperationState& state = m_model.operationState();
     if (state.is<LocationRouteOperationState::Starting>())
@@ -59,7 +48,7 @@ void LocationOperationStatusView::renderState()
 
 void LocationOperationStatusView::renderError()
 {
-    discard(m_errorRow);
+    PanelPieces::discard(m_errorRow);
     m_errorRow = nullptr;
     m_dismiss = nullptr;
     if (const auto& error = m_model.operationError()) {

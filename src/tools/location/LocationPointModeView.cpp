@@ -1,5 +1,7 @@
 #include "tools/location/LocationPointModeView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/location/LocationPresetRow.h"
 #include "tools/location/LocationRecentRow.h"
 #include "tools/location/LocationSimulatorViewModel.h"
@@ -21,17 +23,6 @@ namespace quorvel {
 
 namespace {
 
-// Takes a widget out of view now and deletes it later: a button inside it may be the one whose
-// click replaced it.
-void discard(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
 QVBoxLayout* slot(QVBoxLayout* column)
 {
     auto* layout = new QVBoxLayout;
@@ -50,12 +41,12 @@ LocationPointModeView::LocationPointModeView(LocationSimulatorViewModel& model, 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    const QColor secondary = LocationViewPieces::secondary(this);
+    const QColor secondary = PanelPieces::secondary(this);
 
     auto* grid = new QGridLayout;
     const auto field = [this, grid](int row, const QString& title, const QString& placeholder) {
-        grid->addWidget(LocationViewPieces::text(title, Theme::font(TextStyle::body),
-                                                 palette().color(QPalette::WindowText), false, this),
+        grid->addWidget(PanelPieces::text(title, Theme::font(TextStyle::body), palette().color(QPalette::WindowText),
+                                          false, this, PanelPieces::OneLine::shrinks),
                         row, 0);
         auto* edit = new QLineEdit(this);
         edit->setPlaceholderText(placeholder);
@@ -118,10 +109,10 @@ LocationPointModeView::LocationPointModeView(LocationSimulatorViewModel& model, 
     connect(enterShortcut, &QShortcut::activated, this, &LocationPointModeView::setLocationIfEnabled);
 
     m_statusSlot = slot(column);
-    column->addWidget(LocationViewPieces::text(
+    column->addWidget(PanelPieces::text(
         QStringLiteral("Results show commands sent in this session, not current Simulator location state."),
-        Theme::font(TextStyle::caption2), secondary, true, this));
-    column->addWidget(LocationViewPieces::divider(this));
+        Theme::font(TextStyle::caption2), secondary, true, this, PanelPieces::OneLine::shrinks));
+    column->addWidget(PanelPieces::divider(this));
 
     auto* presetsHeader = new QHBoxLayout;
     presetsHeader->addWidget(LocationViewPieces::heading(QStringLiteral("Presets"), this));
@@ -136,7 +127,7 @@ LocationPointModeView::LocationPointModeView(LocationSimulatorViewModel& model, 
     presetsHeader->addWidget(m_addPreset);
     column->addLayout(presetsHeader);
     m_presetSlot = slot(column);
-    column->addWidget(LocationViewPieces::divider(this));
+    column->addWidget(PanelPieces::divider(this));
 
     auto* recentHeader = new QHBoxLayout;
     recentHeader->addWidget(LocationViewPieces::heading(QStringLiteral("Recent"), this));
@@ -201,7 +192,7 @@ void LocationPointModeView::render()
     const auto location = m_model.parsedLocation();
     if (location)
         m_validation->setContent(QStringLiteral("checkmark.circle"), QStringLiteral("Valid coordinate"),
-                                 LocationViewPieces::secondary(this));
+                                 PanelPieces::secondary(this));
     else
         m_validation->setContent(QStringLiteral("exclamationmark.triangle"), location.error().message(),
                                  LocationViewPieces::orange(this));
@@ -212,7 +203,7 @@ void LocationPointModeView::render()
 
 void LocationPointModeView::renderStatus()
 {
-    discard(m_status);
+    PanelPieces::discard(m_status);
     m_status = nullptr;
     const LocationOperationState& state = m_model.state();
     if (state.is<LocationOperationState::Setting>()) {
@@ -238,15 +229,15 @@ void LocationPointModeView::renderStatus()
 
 void LocationPointModeView::renderPresets()
 {
-    discard(m_presetList);
+    PanelPieces::discard(m_presetList);
     auto* list = new QWidget(this);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     if (m_model.presets().isEmpty()) {
-        rows->addWidget(LocationViewPieces::text(QStringLiteral("Save a named location to reuse it."),
-                                                 Theme::font(TextStyle::caption), LocationViewPieces::tertiary(this),
-                                                 true, list));
+        rows->addWidget(PanelPieces::text(QStringLiteral("Save a named location to reuse it."),
+                                          Theme::font(TextStyle::caption), PanelPieces::tertiary(this), true, list,
+                                          PanelPieces::OneLine::shrinks));
     }
     for (const LocationPreset& preset : m_model.presets()) {
         rows->addWidget(new LocationPresetRow(
@@ -265,14 +256,14 @@ void LocationPointModeView::renderPresets()
 
 void LocationPointModeView::renderRecents()
 {
-    discard(m_recentList);
+    PanelPieces::discard(m_recentList);
     auto* list = new QWidget(this);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     if (m_model.recents().isEmpty()) {
-        rows->addWidget(LocationViewPieces::text(QStringLiteral("No recent locations"), Theme::font(TextStyle::caption),
-                                                 LocationViewPieces::tertiary(this), true, list));
+        rows->addWidget(PanelPieces::text(QStringLiteral("No recent locations"), Theme::font(TextStyle::caption),
+                                          PanelPieces::tertiary(this), true, list, PanelPieces::OneLine::shrinks));
     }
     for (const LocationHistoryEntry& entry : m_model.recents())
         rows->addWidget(new LocationRecentRow(entry, m_model, list));

@@ -1,5 +1,7 @@
 #include "tools/location/LocationPresetEditor.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/location/LocationViewPieces.h"
 
@@ -25,8 +27,8 @@ LocationPresetEditor::LocationPresetEditor(LocationPresetEditorTarget target, Lo
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
-    m_title = LocationViewPieces::text(title, Theme::font(TextStyle::headline), palette().color(QPalette::WindowText),
-                                       false, this);
+    m_title = PanelPieces::text(title, Theme::font(TextStyle::headline), palette().color(QPalette::WindowText), false,
+                                this, PanelPieces::OneLine::shrinks);
     column->addWidget(m_title);
     const auto field = [this, column](const QString& placeholder, const QString& accessibleName) {
         auto* edit = new QLineEdit(this);
@@ -38,8 +40,8 @@ LocationPresetEditor::LocationPresetEditor(LocationPresetEditorTarget target, Lo
     m_name = field(QStringLiteral("Name"), QStringLiteral("Preset name"));
     m_latitude = field(QStringLiteral("Latitude"), QStringLiteral("Preset latitude"));
     m_longitude = field(QStringLiteral("Longitude"), QStringLiteral("Preset longitude"));
-    m_error = LocationViewPieces::text(QString(), Theme::font(TextStyle::caption), LocationViewPieces::orange(this),
-                                       true, this);
+    m_error = PanelPieces::text(QString(), Theme::font(TextStyle::caption), LocationViewPieces::orange(this), true,
+                                this, PanelPieces::OneLine::shrinks);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->hide();
     column->addWidget(m_error);

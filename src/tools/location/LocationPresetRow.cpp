@@ -1,5 +1,7 @@
 #include "tools/location/LocationPresetRow.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/location/LocationViewPieces.h"
 
@@ -30,8 +32,8 @@ LocationPresetRow::LocationPresetRow(LocationPreset preset, LocationSimulatorVie
     QFont monospaced = Theme::font(TextStyle::caption2);
     monospaced.setStyleHint(QFont::Monospace);
     monospaced.setFamily(QStringLiteral("monospace"));
-    m_coordinate = LocationViewPieces::text(coordinateText(m_preset.location), monospaced,
-                                            LocationViewPieces::secondary(this), false, this);
+    m_coordinate = PanelPieces::text(coordinateText(m_preset.location), monospaced, PanelPieces::secondary(this), false,
+                                     this, PanelPieces::OneLine::shrinks);
     m_coordinate->setObjectName(QStringLiteral("coordinate"));
     column->addWidget(m_coordinate);
 

@@ -1,5 +1,7 @@
 #include "tools/location/LocationRecentRow.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/location/LocationFormats.h"
 #include "tools/location/LocationPresetRow.h"
 #include "tools/location/LocationSimulatorViewModel.h"
@@ -26,12 +28,13 @@ LocationRecentRow::LocationRecentRow(LocationHistoryEntry entry, LocationSimulat
     QFont monospaced = Theme::font(TextStyle::caption);
     monospaced.setStyleHint(QFont::Monospace);
     monospaced.setFamily(QStringLiteral("monospace"));
-    m_coordinate = LocationViewPieces::text(coordinate, monospaced, palette().color(QPalette::WindowText), false, this);
+    m_coordinate = PanelPieces::text(coordinate, monospaced, palette().color(QPalette::WindowText), false, this,
+                                     PanelPieces::OneLine::shrinks);
     m_coordinate->setObjectName(QStringLiteral("coordinate"));
     m_coordinate->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_coordinate);
-    m_age = LocationViewPieces::text(QString(), Theme::font(TextStyle::caption2), LocationViewPieces::secondary(this),
-                                     false, this);
+    m_age = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false, this,
+                              PanelPieces::OneLine::shrinks);
     m_age->setObjectName(QStringLiteral("age"));
     column->addWidget(m_age);
 

@@ -1,5 +1,7 @@
 #include "tools/location/LocationRoutePreview.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/location/LocationViewPieces.h"
 
 #include "ui-kit/Theme.h"
@@ -77,7 +79,7 @@ void LocationRoutePreview::paintEvent(QPaintEvent* event)
         return QPointF(square.x() + square.width() * unit.x(), square.y() + square.height() * unit.y());
     };
     const QList<QList<QPointF>> segments = project(m_route, pointBudget);
-    QPen line(LocationViewPieces::accent(this), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen line(PanelPieces::accent(this), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     line.setMiterLimit(10);
     painter.setPen(line);
     painter.setBrush(Qt::NoBrush);

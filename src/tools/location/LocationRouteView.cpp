@@ -1,5 +1,7 @@
 #include "tools/location/LocationRouteView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/location/LocationActiveOperationsView.h"
 #include "tools/location/LocationFormats.h"
 #include "tools/location/LocationOperationStatusView.h"
@@ -28,15 +30,6 @@
 namespace quorvel {
 
 namespace {
-
-void discard(QWidget* widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
 
 std::optional<QUrl> chooseWithFileDialog(QWidget* parent)
 {
@@ -82,11 +75,11 @@ LocationRouteDropZone::LocationRouteDropZone(LocationRoutesViewModel& model, std
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
     auto* top = new QHBoxLayout;
-    const QColor secondary = LocationViewPieces::secondary(this);
+    const QColor secondary = PanelPieces::secondary(this);
     top->addWidget(SymbolTable::makeLabel(QStringLiteral("point.topleft.down.to.point.bottomright.curvepath"), 14,
                                           secondary, this));
-    top->addWidget(LocationViewPieces::text(QStringLiteral("Drop a .gpx file here"), Theme::font(TextStyle::caption),
-                                            palette().color(QPalette::WindowText), false, this),
+    top->addWidget(PanelPieces::text(QStringLiteral("Drop a .gpx file here"), Theme::font(TextStyle::caption),
+                                     palette().color(QPalette::WindowText), false, this, PanelPieces::OneLine::shrinks),
                    1);
     m_choose =
         LocationViewPieces::button(QStringLiteral("Choose GPX\u2026"), ControlSize::small, std::move(choose), this);
@@ -144,8 +137,7 @@ void LocationRouteDropZone::paintEvent(QPaintEvent* event)
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     QPainterPath shape;
     shape.addRoundedRect(box, 8, 8);
-    QPen border(m_isDropTargeted ? LocationViewPieces::accent(this)
-                                 : Theme::withOpacity(LocationViewPieces::secondary(this), 0.35),
+    QPen border(m_isDropTargeted ? PanelPieces::accent(this) : Theme::withOpacity(PanelPieces::secondary(this), 0.35),
                 1.5);
     border.setDashPattern({5 / 1.5, 3 / 1.5});
     painter.setPen(border);
@@ -226,7 +218,7 @@ LocationRouteView::LocationRouteView(LocationRoutesViewModel& model, Options opt
     column->addWidget(new LocationOperationStatusView(m_model, this));
     column->addWidget(new LocationActiveOperationsView(m_model, this));
 
-    column->addWidget(LocationViewPieces::divider(this));
+    column->addWidget(PanelPieces::divider(this));
     auto* header = new QHBoxLayout;
     header->addWidget(LocationViewPieces::heading(QStringLiteral("Recent Routes"), this));
     header->addStretch(1);
@@ -269,7 +261,7 @@ void LocationRouteView::chooseFile()
 
 void LocationRouteView::renderCard()
 {
-    discard(m_card);
+    PanelPieces::discard(m_card);
     m_card = nullptr;
     m_speedField = nullptr;
     m_gpxAverage = nullptr;
@@ -280,7 +272,7 @@ void LocationRouteView::renderCard()
     if (!loaded)
         return;
     const QColor primary = palette().color(QPalette::WindowText);
-    const QColor secondary = LocationViewPieces::secondary(this);
+    const QColor secondary = PanelPieces::secondary(this);
     const QFont caption = Theme::font(TextStyle::caption);
 
     auto* card = new RouteCard(this);
@@ -293,13 +285,13 @@ void LocationRouteView::renderCard()
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    auto* name =
-        LocationViewPieces::text(loaded->route.name, Theme::systemFont(13, FontWeight::semibold), primary, true, card);
+    auto* name = PanelPieces::text(loaded->route.name, Theme::systemFont(13, FontWeight::semibold), primary, true, card,
+                                   PanelPieces::OneLine::shrinks);
     name->setObjectName(QStringLiteral("routeName"));
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2); // at most two lines
     titles->addWidget(name);
-    auto* file = LocationViewPieces::text(loaded->route.source.gpxFilename, Theme::font(TextStyle::caption2), secondary,
-                                          false, card);
+    auto* file = PanelPieces::text(loaded->route.source.gpxFilename, Theme::font(TextStyle::caption2), secondary, false,
+                                   card, PanelPieces::OneLine::shrinks);
     file->setObjectName(QStringLiteral("sourceFilename"));
     titles->addWidget(file);
     header->addLayout(titles, 1);
@@ -322,8 +314,9 @@ void LocationRouteView::renderCard()
     grid->setVerticalSpacing(3);
     int row = 0;
     const auto figure = [&](const QString& label, const QString& value) {
-        grid->addWidget(LocationViewPieces::text(label, caption, secondary, false, card), row, 0, Qt::AlignTop);
-        auto* text = LocationViewPieces::text(value, caption, primary, true, card);
+        grid->addWidget(PanelPieces::text(label, caption, secondary, false, card, PanelPieces::OneLine::shrinks), row,
+                        0, Qt::AlignTop);
+        auto* text = PanelPieces::text(value, caption, primary, true, card, PanelPieces::OneLine::shrinks);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         text->setAccessibleName(label);
         text->setObjectName(QStringLiteral("figure"));
@@ -355,7 +348,8 @@ void LocationRouteView::renderCard()
     if (metrics.pointCount >= 1 && !metrics.hasCompleteTimestamps && notes.unreadableTimestampCount == 0)
         noteTexts << QStringLiteral("No complete timestamps; the simulator uses the speed below, not GPX timing.");
     for (const QString& note : noteTexts) {
-        auto* label = LocationViewPieces::text(note, Theme::font(TextStyle::caption2), secondary, true, card);
+        auto* label = PanelPieces::text(note, Theme::font(TextStyle::caption2), secondary, true, card,
+                                        PanelPieces::OneLine::shrinks);
         label->setObjectName(QStringLiteral("note"));
         column->addWidget(label);
     }
@@ -365,17 +359,19 @@ void LocationRouteView::renderCard()
         line->setObjectName(QStringLiteral("routeProblem"));
         column->addWidget(line);
     }
-    column->addWidget(LocationViewPieces::divider(card));
+    column->addWidget(PanelPieces::divider(card));
 
     auto* speed = new QHBoxLayout;
-    speed->addWidget(LocationViewPieces::text(QStringLiteral("Speed"), caption, primary, false, card));
+    speed->addWidget(
+        PanelPieces::text(QStringLiteral("Speed"), caption, primary, false, card, PanelPieces::OneLine::shrinks));
     m_speedField = new QLineEdit(m_model.speedInput(), card);
     m_speedField->setPlaceholderText(QStringLiteral("20"));
     m_speedField->setFixedWidth(64);
     m_speedField->setAccessibleName(QStringLiteral("Speed in meters per second"));
     connect(m_speedField, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setSpeedInput(text); });
     speed->addWidget(m_speedField);
-    speed->addWidget(LocationViewPieces::text(QStringLiteral("m/s"), caption, secondary, false, card));
+    speed->addWidget(
+        PanelPieces::text(QStringLiteral("m/s"), caption, secondary, false, card, PanelPieces::OneLine::shrinks));
     m_gpxAverage = LocationViewPieces::button(
         QString(), ControlSize::small,
         [this] {
@@ -405,7 +401,8 @@ void LocationRouteView::renderCard()
     m_start->setAutoDefault(false);
     m_start->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     start->addWidget(m_start);
-    m_targetProblem = LocationViewPieces::text(QString(), Theme::font(TextStyle::caption2), secondary, true, card);
+    m_targetProblem = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), secondary, true, card,
+                                        PanelPieces::OneLine::shrinks);
     m_targetProblem->setObjectName(QStringLiteral("targetProblem"));
     start->addWidget(m_targetProblem, 1);
     start->addStretch(0);
@@ -442,7 +439,7 @@ void LocationRouteView::renderSpeed()
 
 void LocationRouteView::renderRecents()
 {
-    discard(m_recentList);
+    PanelPieces::discard(m_recentList);
     m_loadButtons.clear();
     auto* list = new QWidget(this);
     auto* rows = new QVBoxLayout(list);
@@ -451,9 +448,9 @@ void LocationRouteView::renderRecents()
     const QList<LocationRouteRecent>& recents = m_model.recents();
     m_clearRecents->setVisible(!recents.isEmpty());
     if (recents.isEmpty())
-        rows->addWidget(LocationViewPieces::text(QStringLiteral("Routes you start appear here."),
-                                                 Theme::font(TextStyle::caption), LocationViewPieces::tertiary(this),
-                                                 true, list));
+        rows->addWidget(PanelPieces::text(QStringLiteral("Routes you start appear here."),
+                                          Theme::font(TextStyle::caption), PanelPieces::tertiary(this), true, list,
+                                          PanelPieces::OneLine::shrinks));
     for (const LocationRouteRecent& recent : recents) {
         const bool hasData = m_model.library().hasRouteFile(recent);
         auto* row = new QWidget(list);
@@ -463,15 +460,17 @@ void LocationRouteView::renderRecents()
         layout->setSpacing(6);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(LocationViewPieces::text(recent.name, Theme::systemFont(12, FontWeight::medium),
-                                                  palette().color(QPalette::WindowText), false, row));
+        texts->addWidget(PanelPieces::text(recent.name, Theme::systemFont(12, FontWeight::medium),
+                                           palette().color(QPalette::WindowText), false, row,
+                                           PanelPieces::OneLine::shrinks));
         auto* detail = hasData
-            ? LocationViewPieces::text(QString::number(recent.pointCount) + QStringLiteral(" pts \u00B7 \u2248 ")
-                                           + LocationFormats::distanceText(recent.distanceMeters),
-                                       Theme::font(TextStyle::caption2), LocationViewPieces::secondary(this), false,
-                                       row)
-            : LocationViewPieces::text(QStringLiteral("Saved data unavailable \u2014 remove and re-import"),
-                                       Theme::font(TextStyle::caption2), LocationViewPieces::orange(this), false, row);
+            ? PanelPieces::text(QString::number(recent.pointCount) + QStringLiteral(" pts \u00B7 \u2248 ")
+                                    + LocationFormats::distanceText(recent.distanceMeters),
+                                Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false, row,
+                                PanelPieces::OneLine::shrinks)
+            : PanelPieces::text(QStringLiteral("Saved data unavailable \u2014 remove and re-import"),
+                                Theme::font(TextStyle::caption2), LocationViewPieces::orange(this), false, row,
+                                PanelPieces::OneLine::shrinks);
         detail->setObjectName(QStringLiteral("detail"));
         texts->addWidget(detail);
         layout->addLayout(texts, 1);

@@ -1,6 +1,6 @@
 #include "tools/location/LocationScenario.h"
 
-#include "tools/location/GraphemeText.h"
+#include "platform/GraphemeText.h"
 
 #include <QRegularExpression>
 #include <QSet>

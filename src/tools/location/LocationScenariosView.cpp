@@ -1,5 +1,7 @@
 #include "tools/location/LocationScenariosView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/location/LocationOperationStatusView.h"
 #include "tools/location/LocationRoutesViewModel.h"
 #include "tools/location/LocationViewPieces.h"
@@ -48,10 +50,10 @@ LocationScenariosView::LocationScenariosView(LocationRoutesViewModel& model, QWi
     column->addLayout(m_listSlot);
     // A scenario's outcome shows under the Run pressed, not only in the route mode.
     column->addWidget(new LocationOperationStatusView(m_model, this));
-    column->addWidget(LocationViewPieces::text(
+    column->addWidget(PanelPieces::text(
         QStringLiteral("Scenarios come from the installed Xcode's simctl and can differ per simulator. They are not "
                        "guaranteed to loop; a finished scenario holds its last location."),
-        Theme::font(TextStyle::caption2), LocationViewPieces::secondary(this), true, this));
+        Theme::font(TextStyle::caption2), PanelPieces::secondary(this), true, this, PanelPieces::OneLine::shrinks));
 
     connect(&m_model, &LocationRoutesViewModel::scenarioStateChanged, this, &LocationScenariosView::render);
     connect(&m_model, &LocationRoutesViewModel::operationStateChanged, this, &LocationScenariosView::renderRunButtons);
@@ -120,9 +122,10 @@ void LocationScenariosView::render()
     m_refresh->setEnabled(!problem && !state.is<LocationScenarioListState::Loading>());
 
     QWidget* area = nullptr;
-    const QColor secondary = LocationViewPieces::secondary(this);
+    const QColor secondary = PanelPieces::secondary(this);
     if (problem) {
-        area = LocationViewPieces::text(problem->message(), Theme::font(TextStyle::caption), secondary, true, this);
+        area = PanelPieces::text(problem->message(), Theme::font(TextStyle::caption), secondary, true, this,
+                                 PanelPieces::OneLine::shrinks);
     } else if (state.is<LocationScenarioListState::Loading>()) {
         area = new ProgressLine(QStringLiteral("Reading scenarios\u2026"), this);
     } else if (const auto* failed = state.as<LocationScenarioListState::Failed>()) {
@@ -130,8 +133,9 @@ void LocationScenariosView::render()
                                   LocationViewPieces::orange(this), TextStyle::caption, true, this);
     } else if (const auto* loaded = state.as<LocationScenarioListState::Loaded>()) {
         if (loaded->scenarios.isEmpty()) {
-            area = LocationViewPieces::text(QStringLiteral("This simulator reports no scenarios."),
-                                            Theme::font(TextStyle::caption), secondary, true, this);
+            area = PanelPieces::text(QStringLiteral("This simulator reports no scenarios."),
+                                     Theme::font(TextStyle::caption), secondary, true, this,
+                                     PanelPieces::OneLine::shrinks);
         } else {
             area = new QWidget(this);
             auto* rows = new QVBoxLayout(area);
@@ -146,11 +150,12 @@ void LocationScenariosView::render()
                 layout->setSpacing(6);
                 auto* texts = new QVBoxLayout;
                 texts->setSpacing(1);
-                texts->addWidget(LocationViewPieces::text(scenario.name, Theme::systemFont(12, FontWeight::medium),
-                                                          palette().color(QPalette::WindowText), false, row));
+                texts->addWidget(PanelPieces::text(scenario.name, Theme::systemFont(12, FontWeight::medium),
+                                                   palette().color(QPalette::WindowText), false, row,
+                                                   PanelPieces::OneLine::shrinks));
                 if (scenario.summary != scenario.name) {
-                    auto* summary = LocationViewPieces::text(scenario.summary, Theme::font(TextStyle::caption2),
-                                                             secondary, true, row);
+                    auto* summary = PanelPieces::text(scenario.summary, Theme::font(TextStyle::caption2), secondary,
+                                                      true, row, PanelPieces::OneLine::shrinks);
                     summary->setObjectName(QStringLiteral("summary"));
                     summary->setMaximumHeight(QFontMetrics(summary->font()).lineSpacing() * 2 + 2);
                     texts->addWidget(summary);

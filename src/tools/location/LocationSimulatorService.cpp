@@ -1,6 +1,6 @@
 #include "tools/location/LocationSimulatorService.h"
 
-#include "tools/location/GraphemeText.h"
+#include "platform/GraphemeText.h"
 
 #include "simulator/SimctlClient.h"
 

@@ -1,5 +1,7 @@
 #include "tools/location/LocationSimulatorView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/location/LocationPointModeView.h"
 #include "tools/location/LocationScenariosView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
@@ -30,8 +32,8 @@ LocationSimulatorView::LocationSimulatorView(LocationSimulatorViewModel& model, 
 
     m_picker = new SimulatorPicker(m_model.selection(), content);
     m_column->addWidget(m_picker);
-    m_targetNote = LocationViewPieces::text(QString(), Theme::font(TextStyle::caption),
-                                            LocationViewPieces::secondary(this), true, content);
+    m_targetNote = PanelPieces::text(QString(), Theme::font(TextStyle::caption), PanelPieces::secondary(this), true,
+                                     content, PanelPieces::OneLine::shrinks);
     m_targetNote->setObjectName(QStringLiteral("targetNote"));
     m_column->addWidget(m_targetNote);
 
@@ -56,7 +58,7 @@ LocationSimulatorView::LocationSimulatorView(LocationSimulatorViewModel& model, 
         connect(segment, &QPushButton::clicked, this, [this, mode] { setMode(mode); });
     }
     m_column->addWidget(m_modePicker);
-    m_column->addWidget(LocationViewPieces::divider(content));
+    m_column->addWidget(PanelPieces::divider(content));
     m_column->addStretch(1);
     setWidget(content);
 

@@ -1,5 +1,6 @@
 #include "tools/location/LocationViewPieces.h"
 
+#include "ui-kit/PanelPieces.h"
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 
@@ -18,7 +19,7 @@ SymbolTextLine::SymbolTextLine(const QString& symbol, const QString& text, const
     const QFont font = Theme::font(style);
     m_icon = SymbolTable::makeLabel(symbol, QFontMetricsF(font).height(), color, this);
     row->addWidget(m_icon, 0, Qt::AlignTop);
-    m_text = LocationViewPieces::text(text, font, color, true, this);
+    m_text = PanelPieces::text(text, font, color, true, this, PanelPieces::OneLine::shrinks);
     if (selectable)
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     row->addWidget(m_text, 1);
@@ -46,42 +47,18 @@ ProgressLine::ProgressLine(const QString& text, QWidget* parent) : QWidget(paren
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(new ProgressIndicator(this), 0, Qt::AlignVCenter);
-    m_text = LocationViewPieces::text(text, Theme::font(TextStyle::caption), palette().color(QPalette::WindowText),
-                                      false, this);
+    m_text = PanelPieces::text(text, Theme::font(TextStyle::caption), palette().color(QPalette::WindowText), false,
+                               this, PanelPieces::OneLine::shrinks);
     row->addWidget(m_text, 1);
     setAccessibleName(text);
 }
 
 namespace LocationViewPieces {
 
-QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(wraps);
-    if (!wraps)
-        label->setMinimumWidth(1); // one line at its full width where there is room, cut at the edge where not
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel* heading(const QString& title, QWidget* parent)
 {
-    return text(title.toUpper(), Theme::font(TextStyle::caption2), secondary(parent), false, parent);
-}
-
-QWidget* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::tertiary, palette));
-    line->setPalette(palette);
-    return line;
+    return PanelPieces::text(title.toUpper(), Theme::font(TextStyle::caption2), PanelPieces::secondary(parent), false,
+                             parent, PanelPieces::OneLine::shrinks);
 }
 
 QPushButton* button(const QString& title, ControlSize size, std::function<void()> action, QWidget* parent)
@@ -122,26 +99,11 @@ QPushButton* borderlessButton(const QString& title, std::function<void()> action
     QPushButton* plain = button(title, ControlSize::small, std::move(action), parent);
     plain->setFlat(true);
     plain->setCursor(Qt::PointingHandCursor);
-    const QColor color = accent(parent);
+    const QColor color = PanelPieces::accent(parent);
     plain->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px 2px; color: %1; }"
                                         "QPushButton:disabled { color: %2; }")
                              .arg(color.name(QColor::HexArgb), Theme::withOpacity(color, 0.4).name(QColor::HexArgb)));
     return plain;
-}
-
-QColor secondary(const QWidget* widget)
-{
-    return Theme::color(HierarchicalStyle::secondary, widget ? widget->palette() : QPalette());
-}
-
-QColor tertiary(const QWidget* widget)
-{
-    return Theme::color(HierarchicalStyle::tertiary, widget ? widget->palette() : QPalette());
-}
-
-QColor accent(const QWidget* widget)
-{
-    return (widget ? widget->palette() : QPalette()).color(QPalette::Active, QPalette::Link);
 }
 
 QColor orange(const QWidget* widget)

@@ -49,18 +49,13 @@ enum class ControlSize { regular, small, mini };
 
 namespace LocationViewPieces {
 
-QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent);
 // An upper-case caption-2 heading in the secondary style.
 QLabel* heading(const QString& title, QWidget* parent);
-QWidget* divider(QWidget* parent);
 // A bordered button with the control size's font.
 QPushButton* button(const QString& title, ControlSize size, std::function<void()> action, QWidget* parent);
 // A small button drawn as text in the accent colour: the rows' actions.
 QPushButton* borderlessButton(const QString& title, std::function<void()> action, QWidget* parent);
 
-QColor secondary(const QWidget* widget);
-QColor tertiary(const QWidget* widget);
-QColor accent(const QWidget* widget);
 QColor orange(const QWidget* widget);
 QColor green(const QWidget* widget);
 

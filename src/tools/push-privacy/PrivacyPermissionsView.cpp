@@ -2,7 +2,7 @@
 
 #include "tools/push-privacy/PrivacyPermissionsViewModel.h"
 
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EmptyStateView.h"
@@ -24,18 +24,6 @@ namespace quorvel {
 namespace {
 
 using Model = PrivacyPermissionsViewModel;
-
-QWidget* faintDivider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setObjectName(QStringLiteral("rowDivider"));
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, Theme::withOpacity(Theme::color(HierarchicalStyle::tertiary, palette), 0.4));
-    line->setPalette(palette);
-    return line;
-}
 
 QLabel* noteText(const QString& text, QWidget* parent)
 {
@@ -165,7 +153,7 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
         m_rows << row;
         permissions->addWidget(row);
         if (i + 1 < services.size()) {
-            m_rowDividers << faintDivider(m_permissions);
+            m_rowDividers << PanelPieces::rowDivider(m_permissions);
             permissions->addWidget(m_rowDividers.last());
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/push-privacy/SimulatorPrivacyAction.h"
-#include "tools/push-privacy/SimulatorPrivacyServiceType.h"
+#include "simulator/SimulatorPrivacyAction.h"
+#include "simulator/SimulatorPrivacyServiceType.h"
 
 #include "selection/TargetContext.h"
 #include "simulator/SimulatorDevice.h"

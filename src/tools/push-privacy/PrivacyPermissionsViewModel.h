@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tools/push-privacy/SimulatorPrivacyAction.h"
-#include "tools/push-privacy/SimulatorPrivacyError.h"
-#include "tools/push-privacy/SimulatorPrivacyService.h"
-#include "tools/push-privacy/SimulatorPrivacyServiceType.h"
+#include "simulator/SimulatorPrivacyAction.h"
+#include "simulator/SimulatorPrivacyError.h"
+#include "simulator/SimulatorPrivacyService.h"
+#include "simulator/SimulatorPrivacyServiceType.h"
 
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorDevice.h"

@@ -1,6 +1,6 @@
 #include "tools/push-privacy/PushSenderService.h"
 
-#include "tools/push-privacy/RemoveItemIgnoringErrors.h"
+#include "platform/RemoveItemIgnoringErrors.h"
 
 #include "platform/FileHelpers.h"
 #include "platform/StandardFolders.h"

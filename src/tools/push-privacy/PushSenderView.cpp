@@ -4,7 +4,7 @@
 #include "tools/push-privacy/PushSenderViewModel.h"
 #include "tools/push-privacy/RelativeTimeText.h"
 
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/QuorvelActionButton.h"

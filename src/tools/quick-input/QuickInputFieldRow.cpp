@@ -1,5 +1,7 @@
 #include "tools/quick-input/QuickInputFieldRow.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/quick-input/QuickInputPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
@@ -37,20 +39,22 @@ QuickInputFieldRow::QuickInputFieldRow(const QuickInputField& field, const State
     lines->setSpacing(1);
     auto* labelLine = new QHBoxLayout;
     labelLine->setSpacing(4);
-    m_label = P::text(field.label(), Theme::font(TextStyle::caption), Theme::color(HierarchicalStyle::secondary, colors),
-                      this);
+    m_label = PanelPieces::text(field.label(), Theme::font(TextStyle::caption),
+                                Theme::color(HierarchicalStyle::secondary, colors), false, this,
+                                PanelPieces::OneLine::natural);
     labelLine->addWidget(m_label);
     if (!field.savesValue()) {
-        m_sessionTag = P::text(QStringLiteral("this session"), Theme::font(TextStyle::caption2),
-                               Theme::color(HierarchicalStyle::tertiary, colors), this);
+        m_sessionTag = PanelPieces::text(QStringLiteral("this session"), Theme::font(TextStyle::caption2),
+                                         Theme::color(HierarchicalStyle::tertiary, colors), false, this,
+                                         PanelPieces::OneLine::natural);
         labelLine->addWidget(m_sessionTag);
     }
     labelLine->addStretch(1);
     lines->addLayout(labelLine);
     m_value = new ElidedLabel(state.displayValue.value_or(QStringLiteral("Not set")), Qt::ElideMiddle, this);
     m_value->setFont(P::valueFont());
-    P::setTextColor(m_value, Theme::color(state.displayValue ? HierarchicalStyle::primary : HierarchicalStyle::tertiary,
-                                          colors));
+    PanelPieces::setTextColor(
+        m_value, Theme::color(state.displayValue ? HierarchicalStyle::primary : HierarchicalStyle::tertiary, colors));
     // The panel never shows a secret in clear: its value line is the model's bullets.
     m_value->setAccessibleName(field.label() + QStringLiteral(" value"));
     lines->addWidget(m_value);

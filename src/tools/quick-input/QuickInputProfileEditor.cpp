@@ -1,5 +1,7 @@
 #include "tools/quick-input/QuickInputProfileEditor.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/quick-input/QuickInputPieces.h"
 #include "tools/quick-input/QuickInputRowEditor.h"
 #include "tools/quick-input/QuickInputView.h"
@@ -63,10 +65,11 @@ QuickInputProfileEditor::QuickInputProfileEditor(QuickInputViewModel& model, Qui
     m_addField->setMenu(m_addFieldMenu);
     layout->addWidget(m_addField, 0, Qt::AlignLeft);
 
-    layout->addWidget(P::text(QStringLiteral("Passwords and fields marked Secret are stored in your keyring. OTP codes "
-                                             "are kept for this session only unless you save them."),
-                              Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::tertiary, palette()), this,
-                              true));
+    layout->addWidget(
+        PanelPieces::text(QStringLiteral("Passwords and fields marked Secret are stored in your keyring. OTP codes "
+                                         "are kept for this session only unless you save them."),
+                          Theme::font(TextStyle::caption2), Theme::color(HierarchicalStyle::tertiary, palette()), true,
+                          this, PanelPieces::OneLine::natural));
 
     auto* buttons = new QHBoxLayout;
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -91,7 +94,8 @@ QuickInputProfileEditor::QuickInputProfileEditor(QuickInputViewModel& model, Qui
     QLabel* mark = SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle.fill"), 12, orange, m_failure);
     mark->setProperty("symbolName", QStringLiteral("exclamationmark.triangle.fill"));
     failure->addWidget(mark, 0, Qt::AlignTop);
-    m_failureLabel = P::text(QString(), Theme::font(TextStyle::caption), orange, m_failure, true);
+    m_failureLabel = PanelPieces::text(QString(), Theme::font(TextStyle::caption), orange, true, m_failure,
+                                       PanelPieces::OneLine::natural);
     failure->addWidget(m_failureLabel, 1, Qt::AlignTop);
     layout->addWidget(m_failure);
 
@@ -150,7 +154,7 @@ void QuickInputProfileEditor::render()
 
     std::vector<RowShape> shapes = rowShapes();
     if (shapes != m_shownShapes || !m_rowContent) {
-        P::discard(m_rowContent);
+        PanelPieces::discard(m_rowContent);
         m_rows.clear();
         auto* content = new QWidget(this);
         auto* column = new QVBoxLayout(content);

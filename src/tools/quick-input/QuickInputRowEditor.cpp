@@ -1,5 +1,7 @@
 #include "tools/quick-input/QuickInputRowEditor.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/quick-input/QuickInputPieces.h"
 #include "tools/quick-input/QuickInputView.h"
 #include "tools/quick-input/QuickInputViewModel.h"
@@ -105,8 +107,9 @@ QuickInputRowEditor::QuickInputRowEditor(const QuickInputField& field, const Pla
     layout->addLayout(valueRow);
 
     if (!field.savesValue()) {
-        m_sessionNote = P::text(QStringLiteral("Kept for this session only"), Theme::font(TextStyle::caption2),
-                                Theme::color(HierarchicalStyle::tertiary, palette()), this);
+        m_sessionNote = PanelPieces::text(
+            QStringLiteral("Kept for this session only"), Theme::font(TextStyle::caption2),
+            Theme::color(HierarchicalStyle::tertiary, palette()), false, this, PanelPieces::OneLine::natural);
         layout->addWidget(m_sessionNote);
     }
 }

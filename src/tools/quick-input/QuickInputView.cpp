@@ -1,5 +1,7 @@
 #include "tools/quick-input/QuickInputView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/quick-input/QuickInputFieldRow.h"
 #include "tools/quick-input/QuickInputPieces.h"
 #include "tools/quick-input/QuickInputProfileEditor.h"
@@ -75,7 +77,7 @@ QuickInputView::QuickInputView(QuickInputViewModel& model, QWidget* parent) : QW
     SharedTargetSelection& selection = m_model.sharedSelection();
     m_simulatorPicker = new SimulatorPicker(selection, content);
     layout->addWidget(m_simulatorPicker);
-    layout->addWidget(P::divider(content));
+    layout->addWidget(PanelPieces::hairline(content));
     m_slot = new QVBoxLayout;
     m_slot->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_slot);
@@ -231,7 +233,7 @@ void QuickInputView::render()
     if (kind == Content::empty && m_contentKind == Content::empty && m_content)
         return;
 
-    P::discard(m_content);
+    PanelPieces::discard(m_content);
     m_newProfile = nullptr;
     m_profileMenuButton = nullptr;
     m_profileMenu = nullptr;
@@ -267,14 +269,16 @@ QWidget* QuickInputView::makeEmptyState()
 {
     auto* state = new QWidget(this);
     QVBoxLayout* layout = column(state, 8);
-    QLabel* title = P::text(QStringLiteral("No Quick Input profiles"), Theme::font(TextStyle::headline),
-                            Theme::color(HierarchicalStyle::primary, palette()), state);
+    QLabel* title = PanelPieces::text(QStringLiteral("No Quick Input profiles"), Theme::font(TextStyle::headline),
+                                      Theme::color(HierarchicalStyle::primary, palette()), false, state,
+                                      PanelPieces::OneLine::natural);
     layout->addWidget(title);
-    layout->addWidget(P::text(QStringLiteral("A profile holds the test values you enter again and again \u2014 email, "
-                                             "username, password, phone, a one-time code. Passwords are kept in your "
-                                             "keyring."),
-                              Theme::font(TextStyle::caption), Theme::color(HierarchicalStyle::secondary, palette()),
-                              state, true));
+    layout->addWidget(
+        PanelPieces::text(QStringLiteral("A profile holds the test values you enter again and again \u2014 email, "
+                                         "username, password, phone, a one-time code. Passwords are kept in your "
+                                         "keyring."),
+                          Theme::font(TextStyle::caption), Theme::color(HierarchicalStyle::secondary, palette()), true,
+                          state, PanelPieces::OneLine::natural));
     auto* newProfile = new QuorvelActionButton(
         QStringLiteral("New Profile"), std::nullopt, QuorvelActionRole::primary, [this] { m_model.createProfile(); },
         state);
@@ -294,12 +298,14 @@ QWidget* QuickInputView::makeProfileView()
     const QuickInputProfile* profile = m_model.selectedProfile();
     const QColor secondary = Theme::color(HierarchicalStyle::secondary, palette());
     if (!profile) {
-        m_fieldsMessage = P::text(QStringLiteral("No Quick Input profile selected"), Theme::font(TextStyle::caption),
-                                  secondary, view);
+        m_fieldsMessage =
+            PanelPieces::text(QStringLiteral("No Quick Input profile selected"), Theme::font(TextStyle::caption),
+                              secondary, false, view, PanelPieces::OneLine::natural);
         layout->addWidget(m_fieldsMessage);
     } else if (profile->fields.isEmpty()) {
-        m_fieldsMessage = P::text(QStringLiteral("This profile has no fields \u2014 choose Edit to add some."),
-                                  Theme::font(TextStyle::caption), secondary, view, true);
+        m_fieldsMessage =
+            PanelPieces::text(QStringLiteral("This profile has no fields \u2014 choose Edit to add some."),
+                              Theme::font(TextStyle::caption), secondary, true, view, PanelPieces::OneLine::natural);
         layout->addWidget(m_fieldsMessage);
     } else {
         const bool hasTarget = m_model.targetSimulator().has_value();
@@ -319,7 +325,7 @@ QWidget* QuickInputView::makeProfileView()
         layout->addWidget(makeOutcomeLine(view));
     if (m_model.hasPendingCopy())
         layout->addWidget(makeClearRow(view));
-    layout->addWidget(P::divider(view));
+    layout->addWidget(PanelPieces::hairline(view));
     layout->addWidget(makeNote(view));
     return view;
 }
@@ -400,7 +406,8 @@ QWidget* QuickInputView::makeOutcomeLine(QWidget* parent)
     QLabel* mark = SymbolTable::makeLabel(symbol, 12, color, line);
     mark->setProperty("symbolName", symbol);
     layout->addWidget(mark, 0, Qt::AlignTop);
-    m_outcomeLabel = P::text(outcome.message(), Theme::font(TextStyle::caption), color, line, true);
+    m_outcomeLabel = PanelPieces::text(outcome.message(), Theme::font(TextStyle::caption), color, true, line,
+                                       PanelPieces::OneLine::natural);
     m_outcomeLabel->setAccessibleName(outcome.message());
     layout->addWidget(m_outcomeLabel, 1, Qt::AlignTop);
     m_dismiss = P::symbolButton(QStringLiteral("xmark"), 10, Theme::color(HierarchicalStyle::secondary, palette()),
@@ -435,10 +442,12 @@ QWidget* QuickInputView::makeNote(QWidget* parent)
 {
     auto* note = new QWidget(parent);
     QVBoxLayout* layout = column(note, 4);
-    layout->addWidget(P::text(QStringLiteral("How it works"), Theme::font(TextStyle::caption),
-                              Theme::color(HierarchicalStyle::secondary, palette()), note));
-    layout->addWidget(P::text(howItWorks, Theme::font(TextStyle::caption2),
-                              Theme::color(HierarchicalStyle::tertiary, palette()), note, true));
+    layout->addWidget(PanelPieces::text(QStringLiteral("How it works"), Theme::font(TextStyle::caption),
+                                        Theme::color(HierarchicalStyle::secondary, palette()), false, note,
+                                        PanelPieces::OneLine::natural));
+    layout->addWidget(PanelPieces::text(howItWorks, Theme::font(TextStyle::caption2),
+                                        Theme::color(HierarchicalStyle::tertiary, palette()), true, note,
+                                        PanelPieces::OneLine::natural));
     return note;
 }
 

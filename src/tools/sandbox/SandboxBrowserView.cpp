@@ -2,10 +2,11 @@
 
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/sandbox/SandboxListingView.h"
-#include "tools/sandbox/SandboxMetadataView.h"
+#include "ui-kit/SandboxMetadataView.h"
 
-#include "tools/files/PanelPieces.h"
-#include "tools/files/TransferStatusView.h"
+#include "ui-kit/PanelPieces.h"
+#include "platform/FileManagerReveal.h"
+#include "platform/MacPasteboardAccessing.h"
 
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -89,9 +90,9 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     : QWidget(parent), m_model(model), m_options(std::move(options))
 {
     if (!m_options.reveal)
-        m_options.reveal = &TransferStatusView::revealInFileManager;
+        m_options.reveal = &revealInFileManager;
     if (!m_options.copyText)
-        m_options.copyText = &TransferStatusView::copyToClipboard;
+        m_options.copyText = [](const QString& text) { GeneralMacPasteboard().writeString(text); };
     if (!m_options.chooseImportFiles)
         m_options.chooseImportFiles = &chooseImportFilesOnDesktop;
     if (!m_options.chooseReplacement)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "tools/sandbox/SandboxInspection.h"
-#include "tools/sandbox/SandboxItem.h"
-#include "tools/sandbox/SandboxMetadataView.h"
-#include "tools/sandbox/SandboxQuickLookController.h"
+#include "simulator/SandboxItem.h"
+#include "ui-kit/SandboxMetadataView.h"
+#include "ui-kit/SandboxQuickLookController.h"
 
 #include "selection/TargetContext.h"
 #include "simulator/SimulatorDevice.h"

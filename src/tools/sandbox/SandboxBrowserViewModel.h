@@ -1,8 +1,8 @@
 #pragma once
 
-#include "tools/sandbox/SandboxError.h"
-#include "tools/sandbox/SandboxFileSystemService.h"
-#include "tools/sandbox/SandboxItem.h"
+#include "simulator/SandboxError.h"
+#include "simulator/SandboxFileSystemService.h"
+#include "simulator/SandboxItem.h"
 #include "tools/sandbox/SandboxLoadState.h"
 
 #include "selection/SharedTargetSelection.h"

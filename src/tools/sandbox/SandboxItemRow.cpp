@@ -1,6 +1,6 @@
 #include "tools/sandbox/SandboxItemRow.h"
 
-#include "tools/files/FileBridgeView.h"
+#include "platform/ByteCountText.h"
 
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -58,7 +58,7 @@ QString SandboxItemRow::detailText() const
 {
     QStringList parts;
     if (item.size)
-        parts << FileBridgeView::formattedByteCount(*item.size);
+        parts << formattedByteCount(*item.size);
     if (item.modificationDate)
         parts << formattedDate(*item.modificationDate);
     return parts.join(QStringLiteral(" \u00B7 "));

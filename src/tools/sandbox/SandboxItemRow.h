@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/sandbox/SandboxItem.h"
+#include "simulator/SandboxItem.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/sandbox/SandboxItem.h"
+#include "simulator/SandboxItem.h"
 #include "tools/sandbox/SandboxItemRow.h"
 
 #include <QAbstractListModel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/sandbox/SandboxError.h"
-#include "tools/sandbox/SandboxItem.h"
+#include "simulator/SandboxError.h"
+#include "simulator/SandboxItem.h"
 
 #include <QList>
 

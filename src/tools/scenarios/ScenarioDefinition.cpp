@@ -2,7 +2,7 @@
 
 #include "platform/Overloaded.h"
 
-#include "tools/push-privacy/SimulatorPrivacyServiceType.h"
+#include "simulator/SimulatorPrivacyServiceType.h"
 
 namespace quorvel {
 

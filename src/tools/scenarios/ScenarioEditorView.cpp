@@ -3,7 +3,7 @@
 #include "tools/scenarios/ScenarioComposerFields.h"
 #include "tools/scenarios/ScenarioStepComposerView.h"
 
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/QuorvelActionButton.h"

@@ -6,8 +6,8 @@
 #include "tools/deep-links/DeepLinkLauncherService.h"
 #include "tools/location/LocationRoute.h"
 #include "tools/location/SimulatedLocation.h"
-#include "tools/push-privacy/SimulatorPrivacyAction.h"
-#include "tools/push-privacy/SimulatorPrivacyServiceType.h"
+#include "simulator/SimulatorPrivacyAction.h"
+#include "simulator/SimulatorPrivacyServiceType.h"
 #include "tools/scenarios/ScenarioDefinition.h"
 
 #include <QList>

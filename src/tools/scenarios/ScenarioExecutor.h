@@ -9,7 +9,7 @@
 #include "tools/location/LocationRouteService.h"
 #include "tools/location/LocationSimulatorService.h"
 #include "tools/push-privacy/PushSenderService.h"
-#include "tools/push-privacy/SimulatorPrivacyService.h"
+#include "simulator/SimulatorPrivacyService.h"
 #include "tools/scenarios/ScenarioExecutionPlan.h"
 #include "tools/scenarios/ScenarioResult.h"
 

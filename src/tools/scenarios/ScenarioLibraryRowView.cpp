@@ -2,7 +2,7 @@
 
 #include "tools/scenarios/ScenariosViewModel.h"
 
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/ProgressIndicator.h"

@@ -1,6 +1,6 @@
 #include "tools/scenarios/ScenarioResultSummaryView.h"
 
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"

@@ -2,7 +2,7 @@
 
 #include "tools/scenarios/ScenarioStepRowView.h"
 
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/Theme.h"

@@ -1,9 +1,9 @@
 #include "tools/scenarios/ScenarioStepComposerView.h"
 
-#include "tools/push-privacy/SimulatorPrivacyAction.h"
-#include "tools/push-privacy/SimulatorPrivacyServiceType.h"
+#include "simulator/SimulatorPrivacyAction.h"
+#include "simulator/SimulatorPrivacyServiceType.h"
 
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/Theme.h"

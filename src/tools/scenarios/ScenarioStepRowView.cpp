@@ -1,6 +1,6 @@
 #include "tools/scenarios/ScenarioStepRowView.h"
 
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/SymbolTable.h"

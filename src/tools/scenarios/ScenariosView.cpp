@@ -5,8 +5,8 @@
 #include "tools/scenarios/ScenarioResultSummaryView.h"
 #include "tools/scenarios/ScenarioRunView.h"
 
-#include "tools/apps/AppPicker.h"
-#include "tools/files/PanelPieces.h"
+#include "selection/AppPicker.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"

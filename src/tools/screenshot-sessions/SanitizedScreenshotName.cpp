@@ -1,7 +1,8 @@
 #include "tools/screenshot-sessions/SanitizedScreenshotName.h"
 
+#include "platform/GraphemeText.h"
+
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace quorvel {
 
@@ -38,20 +39,6 @@ QString trimmedSpaces(const QString& text)
     return trimmedSpaces(text.toUcs4());
 }
 
-// The text's user-perceived characters (extended grapheme clusters).
-QStringList characters(const QString& text)
-{
-    QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-        if (next > start)
-            result << text.mid(start, next - start);
-        start = next;
-    }
-    return result;
-}
-
 bool isSpaceCharacter(const QString& character)
 {
     const QList<uint> codePoints = character.toUcs4();
@@ -68,11 +55,11 @@ std::optional<QString> sanitizedScreenshotName(const QString& text)
             codePoint = U'-';
     QString name = trimmedSpaces(codePoints);
 
-    QStringList chars = characters(name);
+    QStringList chars = GraphemeText::split(name);
     if (chars.size() >= 4 && chars.mid(chars.size() - 4).join(QString()).toLower() == QLatin1String(".png")) {
         chars.resize(chars.size() - 4);
         name = trimmedSpaces(chars.join(QString()));
-        chars = characters(name);
+        chars = GraphemeText::split(name);
     }
     while (!chars.isEmpty() && chars.front() == QLatin1String("."))
         chars.removeFirst();

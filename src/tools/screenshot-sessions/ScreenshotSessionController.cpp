@@ -5,7 +5,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionsLog.h"
 #include "tools/screenshot-sessions/SimctlDisplaySource.h"
 
-#include "tools/push-privacy/RemoveItemIgnoringErrors.h"
+#include "platform/RemoveItemIgnoringErrors.h"
 
 #include "platform/FileHelpers.h"
 #include "platform/Observed.h"

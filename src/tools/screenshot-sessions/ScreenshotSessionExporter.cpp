@@ -2,7 +2,7 @@
 
 #include "tools/screenshot-sessions/ScreenshotSessionsLog.h"
 
-#include "tools/files/SplitFileName.h"
+#include "platform/SplitFileName.h"
 
 #include "platform/FileHelpers.h"
 

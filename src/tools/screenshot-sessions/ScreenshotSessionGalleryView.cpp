@@ -4,10 +4,11 @@
 #include "tools/screenshot-sessions/ScreenshotSessionQuickLook.h"
 #include "tools/screenshot-sessions/ScreenshotThumbnailCache.h"
 
-#include "tools/sandbox/SandboxQuickLookController.h"
+#include "ui-kit/SandboxQuickLookController.h"
 
 #include "platform/FileManagerReveal.h"
 #include "platform/StandardFolders.h"
+#include "ui-kit/PanelPieces.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -388,14 +389,6 @@ QString shortTime(const QLocale& locale)
     return format;
 }
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 } // namespace
 
 ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionController& controller,
@@ -471,7 +464,7 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     connect(exportSelected, &QPushButton::clicked, this, [this] { exportCaptures(m_selection); });
     connect(exportAll, &QPushButton::clicked, this, [this] { exportCaptures(std::nullopt); });
     column->addWidget(header);
-    column->addWidget(divider(this));
+    column->addWidget(PanelPieces::divider(this));
 
     // The grid, or the empty state in its place.
     m_body = new QStackedWidget(this);
@@ -501,7 +494,7 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     emptyColumn->addStretch(1);
     m_body->addWidget(m_empty);
     column->addWidget(m_body, 1);
-    column->addWidget(divider(this));
+    column->addWidget(PanelPieces::divider(this));
 
     // Footer.
     auto* footer = new QWidget(this);

@@ -3,7 +3,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionsLog.h"
 
-#include "tools/sandbox/SandboxQuickLookController.h"
+#include "ui-kit/SandboxQuickLookController.h"
 
 #include "attachment/CocoaFrame.h"
 #include "platform/UserDefaults.h"

@@ -3,8 +3,8 @@
 #include "tools/screenshot-sessions/AutoCaptureStatusView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 
-#include "tools/capture/CapturePanelPieces.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -110,14 +110,6 @@ protected:
 private:
     QLabel* m_radio = nullptr;
 };
-
-QFrame* divider(QWidget* parent)
-{
-    auto* frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::HLine);
-    frame->setFrameShadow(QFrame::Plain);
-    return frame;
-}
 
 } // namespace
 
@@ -277,7 +269,7 @@ QWidget* ScreenshotSessionPanelView::buildIdleFace()
     auto* lastColumn = new QVBoxLayout(m_lastSession);
     lastColumn->setContentsMargins(0, 0, 0, 0);
     lastColumn->setSpacing(10);
-    lastColumn->addWidget(divider(m_lastSession));
+    lastColumn->addWidget(PanelPieces::divider(m_lastSession));
     auto* lastRow = new QHBoxLayout;
     auto* lastTexts = new QVBoxLayout;
     lastTexts->setSpacing(2);

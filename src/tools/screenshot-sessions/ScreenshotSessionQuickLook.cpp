@@ -1,7 +1,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionQuickLook.h"
 
-#include "tools/sandbox/SandboxPreviewPanel.h"
-#include "tools/sandbox/SandboxQuickLookController.h"
+#include "ui-kit/SandboxPreviewPanel.h"
+#include "ui-kit/SandboxQuickLookController.h"
 
 #include <QDateTime>
 #include <QFile>

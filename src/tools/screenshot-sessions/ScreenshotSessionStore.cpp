@@ -3,7 +3,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionDocument.h"
 #include "tools/screenshot-sessions/ScreenshotSessionsLog.h"
 
-#include "tools/push-privacy/RemoveItemIgnoringErrors.h"
+#include "platform/RemoveItemIgnoringErrors.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionStore.h"
 #include "tools/screenshot-sessions/ScreenshotSessionsLog.h"
 
-#include "tools/push-privacy/RemoveItemIgnoringErrors.h"
+#include "platform/RemoveItemIgnoringErrors.h"
 
 #include "platform/BackgroundWork.h"
 #include "platform/FileHelpers.h"

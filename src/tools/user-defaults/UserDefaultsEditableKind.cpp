@@ -2,7 +2,7 @@
 
 #include "tools/user-defaults/ISO8601DateTime.h"
 
-#include "tools/data-inspector/NumberText.h"
+#include "values/NumberText.h"
 
 #include <cmath>
 

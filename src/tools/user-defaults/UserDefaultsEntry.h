@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/data-inspector/StructuredValue.h"
+#include "values/StructuredValue.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
 #include "ui-kit/ElidedLabel.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"

@@ -3,7 +3,7 @@
 #include "tools/user-defaults/ISO8601DateTime.h"
 #include "tools/user-defaults/SimulatorUserDefaultsService.h"
 
-#include "tools/data-inspector/NumberText.h"
+#include "values/NumberText.h"
 
 #include "platform/PropertyList.h"
 

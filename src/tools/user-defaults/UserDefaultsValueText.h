@@ -2,7 +2,7 @@
 
 #include "tools/user-defaults/UserDefaultsError.h"
 
-#include "tools/data-inspector/StructuredValue.h"
+#include "values/StructuredValue.h"
 
 #include <QString>
 #include <QStringList>

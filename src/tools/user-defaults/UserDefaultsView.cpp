@@ -7,7 +7,7 @@
 #include "tools/user-defaults/UserDefaultsValueText.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EmptyStateView.h"

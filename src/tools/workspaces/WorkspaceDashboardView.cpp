@@ -1,5 +1,7 @@
 #include "tools/workspaces/WorkspaceDashboardView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/workspaces/Workspace.h"
 #include "tools/workspaces/WorkspaceViewPieces.h"
 
@@ -25,16 +27,6 @@ namespace quorvel {
 namespace {
 
 namespace P = WorkspaceViewPieces;
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(Theme::withOpacity(P::secondary(parent), 0.35).name(QColor::HexArgb)));
-    return line;
-}
 
 } // namespace
 
@@ -76,9 +68,9 @@ WorkspaceDashboardCard::WorkspaceDashboardCard(EdgeTool tool, ToolbarEnvironment
     auto* header = new QHBoxLayout;
     header->setContentsMargins(10, 6, 10, 6);
     header->setSpacing(6);
-    header->addWidget(SymbolTable::makeLabel(symbolName(tool), 13, P::secondary(this), this));
-    QLabel* name = P::text(title(tool), Theme::font(TextStyle::subheadline, FontWeight::semibold),
-                           palette().color(QPalette::WindowText), this);
+    header->addWidget(SymbolTable::makeLabel(symbolName(tool), 13, PanelPieces::secondary(this), this));
+    QLabel* name = PanelPieces::text(title(tool), Theme::font(TextStyle::subheadline, FontWeight::semibold),
+                                     palette().color(QPalette::WindowText), false, this, PanelPieces::OneLine::natural);
     name->setObjectName(QStringLiteral("cardTitle"));
     header->addWidget(name);
     header->addStretch(1);
@@ -88,7 +80,7 @@ WorkspaceDashboardCard::WorkspaceDashboardCard(EdgeTool tool, ToolbarEnvironment
         [&environment, tool] { environment.toggleTool(tool); }, this);
     header->addWidget(m_openAlone);
     column->addLayout(header);
-    column->addWidget(divider(this));
+    column->addWidget(PanelPieces::hairline(this));
 
     auto* view = new ToolContentView(tool, environment, this);
     if (dashboardCardScrolls(tool)) {
@@ -112,7 +104,7 @@ void WorkspaceDashboardCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(Theme::withOpacity(P::secondary(this), 0.35), 1));
+    painter.setPen(QPen(Theme::withOpacity(PanelPieces::secondary(this), 0.35), 1));
     painter.setBrush(Theme::withOpacity(palette().color(QPalette::Window), 0.35));
     painter.drawRoundedRect(box, 8, 8);
 }
@@ -135,13 +127,14 @@ WorkspaceDashboardView::WorkspaceDashboardView(WorkspaceDashboardPresentation pr
     row->setSpacing(6);
     m_targetIcon = new QLabel(targetRow);
     row->addWidget(m_targetIcon, 0, Qt::AlignTop);
-    m_target = P::text(QString(), Theme::font(TextStyle::caption), P::secondary(this), targetRow);
+    m_target = PanelPieces::text(QString(), Theme::font(TextStyle::caption), PanelPieces::secondary(this), false,
+                                 targetRow, PanelPieces::OneLine::natural);
     m_target->setObjectName(QStringLiteral("dashboardTargetLine"));
     m_target->setWordWrap(true);
     m_target->setMaximumHeight(QFontMetrics(m_target->font()).lineSpacing() * 2 + 2);
     row->addWidget(m_target, 1);
     column->addWidget(targetRow);
-    column->addWidget(divider(this));
+    column->addWidget(PanelPieces::hairline(this));
 
     m_grid = new QScrollArea(this);
     m_grid->setObjectName(QStringLiteral("dashboardGrid"));
@@ -185,7 +178,7 @@ void WorkspaceDashboardView::renderTarget()
         SimulatorTargetStatus::resolve(m_environment.selection().selectedSimulatorUDID(), booted, discovery.devices());
     const bool warns = status.is<SimulatorTargetStatus::NeedsChoice>() || status.is<SimulatorTargetStatus::Lost>();
     m_targetSymbol = warns ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("iphone");
-    const QColor color = warns ? P::named(NamedColor::orange, this) : P::secondary(this);
+    const QColor color = warns ? P::named(NamedColor::orange, this) : PanelPieces::secondary(this);
     m_targetIcon->setPixmap(SymbolTable::pixmap(m_targetSymbol, 12, color, devicePixelRatioF()));
     const QString text = targetStatusText(status, [&booted](const SimulatorDevice& device) {
         QList<SimulatorDevice> among = booted;

@@ -1,5 +1,7 @@
 #include "tools/workspaces/WorkspaceEditorView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/workspaces/WorkspaceEnvironmentProviding.h"
 #include "tools/workspaces/WorkspaceViewPieces.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
@@ -35,14 +37,16 @@ QFont rowFont()
 
 QLabel* heading(const QString& text, QWidget* parent)
 {
-    QLabel* label = P::text(text, Theme::font(TextStyle::caption2, FontWeight::semibold), P::secondary(parent), parent);
+    QLabel* label = PanelPieces::text(text, Theme::font(TextStyle::caption2, FontWeight::semibold),
+                                      PanelPieces::secondary(parent), false, parent, PanelPieces::OneLine::natural);
     label->setObjectName(QStringLiteral("heading"));
     return label;
 }
 
 QLabel* note(const QString& text, QWidget* parent)
 {
-    QLabel* label = P::text(text, Theme::font(TextStyle::caption2), P::tertiary(parent), parent);
+    QLabel* label = PanelPieces::text(text, Theme::font(TextStyle::caption2), PanelPieces::tertiary(parent), false,
+                                      parent, PanelPieces::OneLine::natural);
     label->setWordWrap(true);
     return label;
 }
@@ -69,7 +73,8 @@ QComboBox* picker(const QString& accessibleName, QWidget* parent)
 QHBoxLayout* pickerRow(const QString& label, QComboBox* combo, QWidget* parent)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(P::text(label, rowFont(), parent->palette().color(QPalette::WindowText), parent));
+    row->addWidget(PanelPieces::text(label, rowFont(), parent->palette().color(QPalette::WindowText), false, parent,
+                                     PanelPieces::OneLine::natural));
     row->addWidget(combo, 1);
     return row;
 }
@@ -95,7 +100,8 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
 
     // 1–2. Title and name.
     auto* top = section(form);
-    m_title = P::text(QString(), Theme::font(TextStyle::caption), P::secondary(this), this);
+    m_title = PanelPieces::text(QString(), Theme::font(TextStyle::caption), PanelPieces::secondary(this), false, this,
+                                PanelPieces::OneLine::natural);
     m_title->setObjectName(QStringLiteral("editorTitle"));
     top->addWidget(m_title);
     m_name = new QLineEdit(this);
@@ -114,7 +120,7 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
         label->setFont(small);
         row->addWidget(label, 1);
         QPushButton* button =
-            P::plainButton(QStringLiteral("Use Current"), P::accent(this), small, std::move(action), this);
+            P::plainButton(QStringLiteral("Use Current"), PanelPieces::accent(this), small, std::move(action), this);
         button->setAccessibleName(spoken);
         row->addWidget(button);
         target->addLayout(row);
@@ -204,7 +210,8 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
     auto* actionsHeading = new QHBoxLayout;
     actionsHeading->addWidget(heading(QStringLiteral("Quick Actions"), this));
     actionsHeading->addStretch(1);
-    m_counter = P::text(QString(), small, P::tertiary(this), this);
+    m_counter =
+        PanelPieces::text(QString(), small, PanelPieces::tertiary(this), false, this, PanelPieces::OneLine::natural);
     m_counter->setObjectName(QStringLiteral("pinCounter"));
     actionsHeading->addWidget(m_counter);
     actions->addLayout(actionsHeading);
@@ -429,7 +436,7 @@ void WorkspaceEditorView::renderDashboard()
     menu->clear();
     for (EdgeTool tool : addableDashboardTools(tools)) {
         // A title's "&" is no mnemonic.
-        QAction* item = menu->addAction(SymbolTable::icon(symbolName(tool), 14, P::secondary(this)),
+        QAction* item = menu->addAction(SymbolTable::icon(symbolName(tool), 14, PanelPieces::secondary(this)),
                                         QString(title(tool)).replace(u'&', QStringLiteral("&&")));
         connect(item, &QAction::triggered, this, [this, tool] { addDashboardTool(tool); });
     }
@@ -452,11 +459,13 @@ void WorkspaceEditorView::renderDashboard()
         row->setObjectName(QStringLiteral("dashboardTool:") + rawValue(tool));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        QLabel* symbol = SymbolTable::makeLabel(symbolName(tool), 13, P::secondary(this), row);
+        QLabel* symbol = SymbolTable::makeLabel(symbolName(tool), 13, PanelPieces::secondary(this), row);
         symbol->setFixedWidth(18);
         symbol->setAlignment(Qt::AlignCenter);
         line->addWidget(symbol);
-        line->addWidget(P::text(title(tool), rowFont(), palette().color(QPalette::WindowText), row), 1);
+        line->addWidget(PanelPieces::text(title(tool), rowFont(), palette().color(QPalette::WindowText), false, row,
+                                          PanelPieces::OneLine::natural),
+                        1);
         auto* up = new SecondaryIconButton(
             QStringLiteral("chevron.up"), QStringLiteral("Move ") + title(tool) + QStringLiteral(" up"),
             QuorvelActionRole::secondary, [this, tool] { moveDashboardToolUp(tool); }, row);
@@ -501,7 +510,7 @@ void WorkspaceEditorView::renderCandidates()
             [this, id, isPinned] { togglePinnedAction(id, isPinned); }, m_candidateRows);
         button->setObjectName(QStringLiteral("candidate:") + id.raw);
         button->setIcon(SymbolTable::icon(isPinned ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
-                                          14, isPinned ? P::accent(this) : P::secondary(this)));
+                                          14, isPinned ? PanelPieces::accent(this) : PanelPieces::secondary(this)));
         button->setStyleSheet(button->styleSheet() + QStringLiteral("QPushButton { text-align: left; }"));
         button->setAccessibleName(entry.action.title);
         button->setProperty("pinned", isPinned);

@@ -1,5 +1,7 @@
 #include "tools/workspaces/WorkspacePinnedActionsView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "platform/Overloaded.h"
 
 #include "tools/workspaces/WorkspaceViewPieces.h"
@@ -55,13 +57,14 @@ WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedActi
     outer->addWidget(card);
 
     const QFont font = Theme::font(TextStyle::caption2);
-    column->addWidget(P::text(QStringLiteral("Quick Actions"), Theme::font(TextStyle::caption2, FontWeight::semibold),
-                              P::secondary(this), card));
+    column->addWidget(PanelPieces::text(QStringLiteral("Quick Actions"),
+                                        Theme::font(TextStyle::caption2, FontWeight::semibold),
+                                        PanelPieces::secondary(this), false, card, PanelPieces::OneLine::natural));
     auto* target = new ElidedLabel(targetLine, Qt::ElideMiddle, card);
     target->setObjectName(QStringLiteral("targetLine"));
     target->setFont(font);
     QPalette targetPalette = target->palette();
-    targetPalette.setColor(QPalette::WindowText, P::tertiary(this));
+    targetPalette.setColor(QPalette::WindowText, PanelPieces::tertiary(this));
     target->setPalette(targetPalette);
     column->addWidget(target);
 
@@ -79,7 +82,7 @@ WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedActi
         const bool destructive = pin.entry && pin.entry->action.isDestructive;
         const QString symbol = pin.entry ? pin.entry->action.symbolName : QStringLiteral("pin.slash");
         QLabel* icon = SymbolTable::makeLabel(
-            symbol, 13, destructive ? P::named(NamedColor::red, this) : P::secondary(this), button);
+            symbol, 13, destructive ? P::named(NamedColor::red, this) : PanelPieces::secondary(this), button);
         icon->setObjectName(QStringLiteral("symbol:") + symbol);
         icon->setFixedWidth(14);
         icon->setAlignment(Qt::AlignCenter);
@@ -90,12 +93,14 @@ WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedActi
         title->setObjectName(QStringLiteral("pinTitle"));
         title->setFont(font);
         QPalette titlePalette = title->palette();
-        titlePalette.setColor(QPalette::WindowText, runnable ? P::accent(this) : P::secondary(this));
+        titlePalette.setColor(QPalette::WindowText,
+                              runnable ? PanelPieces::accent(this) : PanelPieces::secondary(this));
         title->setPalette(titlePalette);
         texts->addWidget(title);
         if (pin.unavailableReason) {
-            QLabel* reason = P::text(QStringLiteral("Unavailable \u2014 ") + *pin.unavailableReason, font,
-                                     P::secondary(this), button);
+            QLabel* reason =
+                PanelPieces::text(QStringLiteral("Unavailable \u2014 ") + *pin.unavailableReason, font,
+                                  PanelPieces::secondary(this), false, button, PanelPieces::OneLine::natural);
             reason->setObjectName(QStringLiteral("pinReason"));
             texts->addWidget(reason);
         }

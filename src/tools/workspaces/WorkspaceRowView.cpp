@@ -1,5 +1,7 @@
 #include "tools/workspaces/WorkspaceRowView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/workspaces/WorkspacePlanWarningsView.h"
 #include "tools/workspaces/WorkspaceViewPieces.h"
 
@@ -28,7 +30,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(WorkspaceViewPieces::accent(this));
+        painter.setBrush(PanelPieces::accent(this));
         painter.drawEllipse(rect());
     }
 };
@@ -74,14 +76,14 @@ WorkspaceRowView::WorkspaceRowView(const Workspace& workspace, bool isActive, bo
         line->setObjectName(QStringLiteral("targetSummary"));
         line->setFont(small);
         QPalette palette = line->palette();
-        palette.setColor(QPalette::WindowText, P::secondary(this));
+        palette.setColor(QPalette::WindowText, PanelPieces::secondary(this));
         line->setPalette(palette);
         column->addWidget(line);
         spoken << summary;
     }
     if (const QList<EdgeTool> tools = workspace.dashboardTools(); !tools.isEmpty()) {
         QWidget* line = P::symbolLine(QStringLiteral("square.grid.2x2"), dashboardLine(tools), small,
-                                      P::secondary(this), false, card);
+                                      PanelPieces::secondary(this), false, card);
         line->setObjectName(QStringLiteral("dashboardTools"));
         column->addWidget(line);
         spoken << dashboardLine(tools);
@@ -97,10 +99,10 @@ WorkspaceRowView::WorkspaceRowView(const Workspace& workspace, bool isActive, bo
     m_open = P::borderedButton(QStringLiteral("Open"), true, small, std::move(actions.onOpen), card);
     m_open->setEnabled(!isOpening);
     buttons->addWidget(m_open);
-    m_edit = P::plainButton(QStringLiteral("Edit"), P::accent(this), small, std::move(actions.onEdit), card);
+    m_edit = P::plainButton(QStringLiteral("Edit"), PanelPieces::accent(this), small, std::move(actions.onEdit), card);
     buttons->addWidget(m_edit);
-    m_duplicate =
-        P::plainButton(QStringLiteral("Duplicate"), P::accent(this), small, std::move(actions.onDuplicate), card);
+    m_duplicate = P::plainButton(QStringLiteral("Duplicate"), PanelPieces::accent(this), small,
+                                 std::move(actions.onDuplicate), card);
     buttons->addWidget(m_duplicate);
     m_delete = P::plainButton(QStringLiteral("Delete"), P::named(NamedColor::red, this), small,
                               std::move(actions.onDelete), card);

@@ -1,5 +1,6 @@
 #include "tools/workspaces/WorkspaceViewPieces.h"
 
+#include "ui-kit/PanelPieces.h"
 #include "ui-kit/SymbolTable.h"
 
 #include <QHBoxLayout>
@@ -8,35 +9,9 @@
 
 namespace quorvel::WorkspaceViewPieces {
 
-QColor accent(const QWidget* widget)
-{
-    return widget->palette().color(QPalette::Active, QPalette::Link);
-}
-
-QColor secondary(const QWidget* widget)
-{
-    return Theme::color(HierarchicalStyle::secondary, widget->palette());
-}
-
-QColor tertiary(const QWidget* widget)
-{
-    return Theme::color(HierarchicalStyle::tertiary, widget->palette());
-}
-
 QColor named(NamedColor name, const QWidget* widget)
 {
     return Theme::color(name, widget->palette());
-}
-
-QLabel* text(const QString& content, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(content, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
 }
 
 QWidget* symbolLine(const QString& symbolName, const QString& content, const QFont& font, const QColor& color,
@@ -49,7 +24,7 @@ QWidget* symbolLine(const QString& symbolName, const QString& content, const QFo
     QLabel* symbol = SymbolTable::makeLabel(symbolName, QFontInfo(font).pixelSize(), color, line);
     symbol->setObjectName(QStringLiteral("symbol:") + symbolName);
     row->addWidget(symbol, 0, Qt::AlignTop);
-    QLabel* label = text(content, font, color, line);
+    QLabel* label = PanelPieces::text(content, font, color, false, line, PanelPieces::OneLine::natural);
     label->setWordWrap(wraps);
     row->addWidget(label, 1);
     line->setAccessibleName(content);
@@ -79,7 +54,7 @@ QPushButton* borderedButton(const QString& title, bool prominent, const QFont& f
     button->setFont(font);
     button->setAutoDefault(false);
     if (prominent) {
-        const QColor fill = accent(parent);
+        const QColor fill = PanelPieces::accent(parent);
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 4px;"
                                              " padding: 2px 8px; }"
                                              "QPushButton:disabled { background: %2; }")
@@ -107,7 +82,7 @@ QWidget* card(QWidget* parent, QBoxLayout** column)
 {
     auto* frame = new RoundedBackground({.fill =
                                              [](const QWidget* widget) {
-                                                 return Theme::withOpacity(secondary(widget), 0.06);
+                                                 return Theme::withOpacity(PanelPieces::secondary(widget), 0.06);
                                              }},
                                         parent);
     frame->setObjectName(QStringLiteral("workspaceCard"));

@@ -14,8 +14,6 @@ class QBoxLayout;
 
 namespace quorvel::WorkspaceViewPieces {
 
-// A plain text label in one of the panel's text styles.
-QLabel* text(const QString& content, const QFont& font, const QColor& color, QWidget* parent);
 // A symbol and a text on one line; the text label is named `textName` for tests and accessibility.
 QWidget* symbolLine(const QString& symbolName, const QString& content, const QFont& font, const QColor& color,
                     bool wraps, QWidget* parent);
@@ -46,10 +44,6 @@ private:
 
 // The rounded card every row stands on: the secondary colour at 6 % behind an 8 pt inset.
 QWidget* card(QWidget* parent, QBoxLayout** column);
-// The panel's accent colour.
-QColor accent(const QWidget* widget);
-QColor secondary(const QWidget* widget);
-QColor tertiary(const QWidget* widget);
 QColor named(NamedColor name, const QWidget* widget);
 
 } // namespace quorvel::WorkspaceViewPieces

@@ -1,5 +1,7 @@
 #include "tools/workspaces/WorkspacesView.h"
 
+#include "ui-kit/PanelPieces.h"
+
 #include "tools/workspaces/WorkspaceEditorView.h"
 #include "tools/workspaces/WorkspaceEnvironmentProviding.h"
 #include "tools/workspaces/WorkspacePinnedActionsView.h"
@@ -164,8 +166,8 @@ void WorkspacesView::renderList()
     column->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(
-        P::text(QStringLiteral("Workspaces"), Theme::font(TextStyle::caption), P::secondary(this), m_list));
+    header->addWidget(PanelPieces::text(QStringLiteral("Workspaces"), Theme::font(TextStyle::caption),
+                                        PanelPieces::secondary(this), false, m_list, PanelPieces::OneLine::natural));
     header->addStretch(1);
     const QFont small = Theme::font(TextStyle::caption2);
     header->addWidget(P::borderedButton(
@@ -217,11 +219,12 @@ void WorkspacesView::renderList()
         QWidget* empty = P::card(m_list, &cardColumn);
         empty->setObjectName(QStringLiteral("workspacesEmptyState"));
         cardColumn->setSpacing(6);
-        cardColumn->addWidget(P::text(QStringLiteral("No Workspaces Yet"), Theme::systemFont(13, FontWeight::semibold),
-                                      palette().color(QPalette::WindowText), empty));
+        cardColumn->addWidget(
+            PanelPieces::text(QStringLiteral("No Workspaces Yet"), Theme::systemFont(13, FontWeight::semibold),
+                              palette().color(QPalette::WindowText), false, empty, PanelPieces::OneLine::natural));
         QLabel* detail =
-            P::text(QStringLiteral("Save a Simulator, app, and tool setup so you can return to it quickly."), small,
-                    P::secondary(this), empty);
+            PanelPieces::text(QStringLiteral("Save a Simulator, app, and tool setup so you can return to it quickly."),
+                              small, PanelPieces::secondary(this), false, empty, PanelPieces::OneLine::natural);
         detail->setWordWrap(true);
         cardColumn->addWidget(detail);
         column->addWidget(empty);

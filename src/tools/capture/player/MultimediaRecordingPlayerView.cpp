@@ -1,7 +1,7 @@
 #include "tools/capture/player/MultimediaRecordingPlayerView.h"
 
-#include "tools/capture/CapturePanelPieces.h"
-#include "tools/files/PanelPieces.h"
+#include "ui-kit/CapturePanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"

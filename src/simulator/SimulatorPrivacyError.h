@@ -1,0 +1,84 @@
+#pragma once
+
+#include "simulator/SimulatorPrivacyAction.h"
+#include "simulator/SimulatorPrivacyServiceType.h"
+
+#include <QString>
+
+#include <concepts>
+#include <cstdint>
+#include <variant>
+
+namespace quorvel {
+
+// Every failure of a privacy change, each with the message the user reads.
+class SimulatorPrivacyError {
+public:
+    struct AppNotInstalled {
+        QString bundleIdentifier;
+        bool operator==(const AppNotInstalled&) const = default;
+    };
+    struct UnsupportedService {
+        QString name;
+        bool operator==(const UnsupportedService&) const = default;
+    };
+    struct UnsupportedAction {
+        SimulatorPrivacyAction action;
+        SimulatorPrivacyServiceType service;
+        bool operator==(const UnsupportedAction&) const = default;
+    };
+    struct ProcessLaunchFailure {
+        QString reason;
+        bool operator==(const ProcessLaunchFailure&) const = default;
+    };
+    struct ProcessFailure {
+        std::int32_t status = 0;
+        QString reason;
+        bool operator==(const ProcessFailure&) const = default;
+    };
+    struct SimulatorNotSelected {
+        bool operator==(const SimulatorNotSelected&) const = default;
+    };
+    struct SimulatorNotBooted {
+        bool operator==(const SimulatorNotBooted&) const = default;
+    };
+    struct AppNotSelected {
+        bool operator==(const AppNotSelected&) const = default;
+    };
+    struct InvalidBundleIdentifier {
+        bool operator==(const InvalidBundleIdentifier&) const = default;
+    };
+    struct PrivacyStateNotInspectable {
+        bool operator==(const PrivacyStateNotInspectable&) const = default;
+    };
+    // The change may or may not have been applied.
+    struct OperationCancelled {
+        bool operator==(const OperationCancelled&) const = default;
+    };
+
+    using Case = std::variant<AppNotInstalled, UnsupportedService, UnsupportedAction, ProcessLaunchFailure,
+                              ProcessFailure, SimulatorNotSelected, SimulatorNotBooted, AppNotSelected,
+                              InvalidBundleIdentifier, PrivacyStateNotInspectable, OperationCancelled>;
+
+    template <typename T>
+    requires std::constructible_from<Case, T> SimulatorPrivacyError(T c) : value(std::move(c)) { }
+
+    template <typename T>
+    const T* as() const
+    {
+        return std::get_if<T>(&value);
+    }
+    template <typename T>
+    bool is() const
+    {
+        return std::holds_alternative<T>(value);
+    }
+
+    QString message() const;
+
+    bool operator==(const SimulatorPrivacyError&) const = default;
+
+    Case value;
+};
+
+} // namespace quorvel

@@ -1,0 +1,126 @@
+#include "ui-kit/PanelPieces.h"
+
+#include <QFrame>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quorvel {
+
+RoundedPanel::RoundedPanel(qreal fillOpacity, qreal cornerRadius, QWidget* parent)
+    : QWidget(parent), m_fillOpacity(fillOpacity), m_cornerRadius(cornerRadius)
+{ }
+
+void RoundedPanel::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+    painter.fillPath(shape, Theme::withOpacity(PanelPieces::secondary(this), m_fillOpacity));
+}
+
+PlainTextButton::PlainTextButton(const QString& title, TextStyle style, const QColor& color,
+                                 std::function<void()> action, QWidget* parent)
+    : QPushButton(title, parent), m_color(color), m_action(std::move(action))
+{
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setFont(Theme::font(style));
+    setAccessibleName(title);
+    setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; text-align: left; color: %1; }"
+                                 "QPushButton:disabled { color: %2; }")
+                      .arg(color.name(QColor::HexArgb), Theme::withOpacity(color, 0.4).name(QColor::HexArgb)));
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+}
+
+namespace PanelPieces {
+
+QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent, OneLine oneLine)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setWordWrap(wraps);
+    if (!wraps && oneLine == OneLine::cutAtEdge)
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    else if (!wraps && oneLine == OneLine::shrinks)
+        label->setMinimumWidth(1);
+    setTextColor(label, color);
+    return label;
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+namespace {
+
+QFrame* sectionLine(QWidget* parent, HierarchicalStyle level)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(level, palette));
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+QFrame* divider(QWidget* parent)
+{
+    return sectionLine(parent, HierarchicalStyle::tertiary);
+}
+
+QFrame* hairline(QWidget* parent)
+{
+    QFrame* hairline = sectionLine(parent, HierarchicalStyle::quaternary);
+    hairline->setFixedHeight(1);
+    return hairline;
+}
+
+QFrame* rowDivider(QWidget* parent)
+{
+    QFrame* line = sectionLine(parent, HierarchicalStyle::tertiary);
+    line->setObjectName(QStringLiteral("rowDivider"));
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, Theme::withOpacity(palette.color(QPalette::WindowText), 0.4));
+    line->setPalette(palette);
+    return line;
+}
+
+QColor secondary(const QWidget* widget)
+{
+    return Theme::color(HierarchicalStyle::secondary, widget ? widget->palette() : QPalette());
+}
+
+QColor tertiary(const QWidget* widget)
+{
+    return Theme::color(HierarchicalStyle::tertiary, widget ? widget->palette() : QPalette());
+}
+
+QColor accent(const QWidget* widget)
+{
+    return (widget ? widget->palette() : QPalette()).color(QPalette::Active, QPalette::Link);
+}
+
+void discard(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+} // namespace PanelPieces
+} // namespace quorvel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ui-kit/Theme.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+namespace quorvel {
+
+// The small building blocks the tool panels repeat: a rounded background in the secondary colour,
+// a button drawn as plain text, text labels and dividers.
+class RoundedPanel : public QWidget {
+    Q_OBJECT
+public:
+    RoundedPanel(qreal fillOpacity, qreal cornerRadius, QWidget* parent = nullptr);
+    qreal fillOpacity() const { return m_fillOpacity; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal m_fillOpacity;
+    qreal m_cornerRadius;
+};
+
+class PlainTextButton : public QPushButton {
+    Q_OBJECT
+public:
+    PlainTextButton(const QString& title, TextStyle style, const QColor& color, std::function<void()> action,
+                    QWidget* parent = nullptr);
+    QColor textColor() const { return m_color; }
+
+private:
+    QColor m_color;
+    std::function<void()> m_action;
+};
+
+namespace PanelPieces {
+
+// What a label that does not wrap does in a row narrower than its text.
+enum class OneLine {
+    cutAtEdge, // asks for no width: cut at the row's edge
+    shrinks, // its full width where there is room, cut where not
+    natural, // always its full width
+};
+
+// A plain-text label in a font and colour; `wraps` lets a long text take more lines.
+QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent,
+             OneLine oneLine = OneLine::cutAtEdge);
+// The text colour of a label or a text field.
+void setTextColor(QWidget* widget, const QColor& color);
+// The line between a panel's sections, in the tertiary colour.
+QFrame* divider(QWidget* parent);
+// The finer line between rows and sections: one point high, in the quaternary colour.
+QFrame* hairline(QWidget* parent);
+// The faint line between the rows of a list, named "rowDivider".
+QFrame* rowDivider(QWidget* parent);
+QColor secondary(const QWidget* widget);
+QColor tertiary(const QWidget* widget);
+QColor accent(const QWidget* widget);
+// Takes a widget out of view now and deletes it later, so a button inside it may be the one whose
+// click replaced it.
+void discard(QWidget* widget);
+
+} // namespace PanelPieces
+} // namespace quorvel
