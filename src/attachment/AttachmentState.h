@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "platform/Geometry.h"
 
 #include <QString>
@@ -54,8 +55,8 @@ enum class AttachmentHideReason {
     targetCovered,
 };
 
-// The published result: hidden for a reason, or attached to a target for a reason.
-struct AttachmentState {
+// The cases of AttachmentState.
+struct AttachmentStateCases {
     struct Hidden {
         AttachmentHideReason reason = AttachmentHideReason::noTarget;
         bool operator==(const Hidden&) const = default;
@@ -66,11 +67,14 @@ struct AttachmentState {
         bool operator==(const Attached&) const = default;
     };
     using Case = std::variant<Hidden, Attached>;
+};
+
+// The published result: hidden for a reason, or attached to a target for a reason.
+struct AttachmentState : public CaseValue<AttachmentStateCases> {
+    using CaseValue::CaseValue;
 
     // A tracker that has not evaluated yet: hidden, no target.
-    AttachmentState() : value(Hidden{}) { }
-    template <typename T>
-    requires std::is_constructible_v<Case, T> AttachmentState(T c) : value(std::move(c)) { }
+    AttachmentState() : CaseValue(Hidden{}) { }
 
     static AttachmentState hidden(AttachmentHideReason reason) { return Hidden{reason}; }
     static AttachmentState attached(AttachmentTarget target, AttachmentAttachReason reason)
@@ -78,21 +82,12 @@ struct AttachmentState {
         return Attached{std::move(target), reason};
     }
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
     bool isAttached() const { return std::holds_alternative<Attached>(value); }
     const AttachmentTarget* target() const
     {
         const auto* attached = as<Attached>();
         return attached ? &attached->target : nullptr;
     }
-
-    bool operator==(const AttachmentState&) const = default;
-
-    Case value;
 };
 
 // The resolver's verdict; the same two alternatives as the published state.

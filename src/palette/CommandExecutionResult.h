@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "toolbar/EdgeTool.h"
 
 #include <QString>
@@ -8,8 +9,8 @@
 
 namespace quorvel {
 
-// How running one command ended.
-struct CommandExecutionResult {
+// The cases of CommandExecutionResult.
+struct CommandExecutionResultCases {
     // The command opened (or, as a toggle, closed) a tool's panel and nothing else needs the user.
     struct OpenedTool {
         EdgeTool tool;
@@ -34,25 +35,18 @@ struct CommandExecutionResult {
     };
 
     using Case = std::variant<OpenedTool, RequiresConfirmation, Unavailable, Failed, Completed>;
-    Case value = Completed{};
+};
+
+// How running one command ended.
+struct CommandExecutionResult : public CaseValue<CommandExecutionResultCases> {
+    using CaseValue::CaseValue;
+    CommandExecutionResult() : CaseValue(Completed{}) { }
 
     static CommandExecutionResult openedTool(EdgeTool tool) { return {OpenedTool{tool}}; }
     static CommandExecutionResult requiresConfirmation(EdgeTool tool) { return {RequiresConfirmation{tool}}; }
     static CommandExecutionResult unavailable(QString reason) { return {Unavailable{std::move(reason)}}; }
     static CommandExecutionResult failed(QString reason) { return {Failed{std::move(reason)}}; }
     static CommandExecutionResult completed() { return {Completed{}}; }
-
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    bool operator==(const CommandExecutionResult&) const = default;
 };
 
 // The screen-recording state as the catalogue sees it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attachment/ScreenArea.h"
+#include "platform/CaseValue.h"
 #include "platform/Geometry.h"
 
 #include <QByteArray>
@@ -15,9 +16,8 @@ namespace quorvel {
 
 struct PersistedToolPanelPlacement;
 
-// Where the tool panel stands: beside the toolbar, or where the user dragged it. The width always
-// follows the tool.
-struct ToolPanelPlacement {
+// The cases of ToolPanelPlacement.
+struct ToolPanelPlacementCases {
     struct Attached {
         bool operator==(const Attached&) const = default;
     };
@@ -28,25 +28,21 @@ struct ToolPanelPlacement {
         bool operator==(const Detached&) const = default;
     };
     using Case = std::variant<Attached, Detached>;
+};
 
-    ToolPanelPlacement() : value(Attached{}) { }
-    template <typename T>
-    requires std::is_constructible_v<Case, T> ToolPanelPlacement(T c) : value(std::move(c)) { }
+// Where the tool panel stands: beside the toolbar, or where the user dragged it. The width always
+// follows the tool.
+struct ToolPanelPlacement : public CaseValue<ToolPanelPlacementCases> {
+    using CaseValue::CaseValue;
+
+    ToolPanelPlacement() : CaseValue(Attached{}) { }
 
     // The stored form made whole again on the screens of now; attached whenever the stored form
     // is missing, out of range or names a display that is gone or has another size.
     static ToolPanelPlacement restored(const std::optional<PersistedToolPanelPlacement>& persisted,
                                        const std::vector<ScreenArea>& screens);
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
     bool isDetached() const { return std::holds_alternative<Detached>(value); }
-    bool operator==(const ToolPanelPlacement&) const = default;
-
-    Case value;
 };
 
 // A detached placement relative to the display it stands on, so that it survives a restart and a

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// Why the secret store could not do what it was asked.
-class QuickInputSecretError {
-public:
+// The cases of QuickInputSecretError.
+struct QuickInputSecretErrorCases {
     // The store refused the request; `status` is its error code.
     struct Keychain {
         std::int32_t status = 0;
@@ -20,22 +20,15 @@ public:
         bool operator==(const NotFound&) const = default;
     };
     using Case = std::variant<Keychain, NotFound>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> QuickInputSecretError(T c) : value(std::move(c)) { }
-
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
+// Why the secret store could not do what it was asked.
+class QuickInputSecretError : public CaseValue<QuickInputSecretErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     // The user message of each case, exactly.
     QString message() const;
-
-    bool operator==(const QuickInputSecretError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// Why the Sandbox browser could not show or change something in an app's container; each case with
-// the sentence the user reads. Paths travel with the error but are never shown in its message.
-class SandboxError {
-public:
+// The cases of SandboxError.
+struct SandboxErrorCases {
     struct AppNotInstalled {
         QString bundleIdentifier;
         bool operator==(const AppNotInstalled&) const = default;
@@ -84,28 +83,18 @@ public:
                               ExternalSymlinkBlocked, DestinationExists, InvalidName, RootProtected, RenameFailed,
                               DeleteFailed, ImportFailed, ExportFailed, ReplaceFailed, UnsupportedItem,
                               NoSimulatorSelected, SimulatorNotBooted, NoAppSelected, StaleSession>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> SandboxError(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Why the Sandbox browser could not show or change something in an app's container; each case with
+// the sentence the user reads. Paths travel with the error but are never shown in its message.
+class SandboxError : public CaseValue<SandboxErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     // The user message, exactly.
     QString message() const;
     // The cases that say the target is missing rather than that something went wrong.
     bool isUnavailability() const;
-
-    bool operator==(const SandboxError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QByteArray>
 #include <QString>
 
-#include <concepts>
 #include <cstdint>
 #include <variant>
 
 namespace quorvel {
 
-// The failure of an app operation on a simulator, each case with its user message.
-class SimulatorAppError {
-public:
+// The cases of SimulatorAppError.
+struct SimulatorAppErrorCases {
     struct AppNotInstalled {
         QString bundleIdentifier;
         bool operator==(const AppNotInstalled&) const = default;
@@ -90,25 +90,14 @@ public:
                      UninstallNotAllowed, UninstallNotConfirmed, UninstallFailed, ContainerUnavailable,
                      MalformedAppList, SimctlFailed, CouldNotRun, NoSimulatorSelected, SimulatorNotBooted,
                      InvalidBundleIdentifier, InstallSourceInvalid, InstallNotAnAppBundle, StaleTarget, Cancelled>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> SimulatorAppError(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// The failure of an app operation on a simulator, each case with its user message.
+class SimulatorAppError : public CaseValue<SimulatorAppErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     QString message() const;
-
-    bool operator==(const SimulatorAppError&) const = default;
-
-    Case value;
 };
 
 // The standard error of a failed simctl run as one short line: the first one or two headline

@@ -1,19 +1,18 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "simulator/SimulatorPrivacyAction.h"
 #include "simulator/SimulatorPrivacyServiceType.h"
 
 #include <QString>
 
-#include <concepts>
 #include <cstdint>
 #include <variant>
 
 namespace quorvel {
 
-// Every failure of a privacy change, each with the message the user reads.
-class SimulatorPrivacyError {
-public:
+// The cases of SimulatorPrivacyError.
+struct SimulatorPrivacyErrorCases {
     struct AppNotInstalled {
         QString bundleIdentifier;
         bool operator==(const AppNotInstalled&) const = default;
@@ -59,26 +58,14 @@ public:
     using Case = std::variant<AppNotInstalled, UnsupportedService, UnsupportedAction, ProcessLaunchFailure,
                               ProcessFailure, SimulatorNotSelected, SimulatorNotBooted, AppNotSelected,
                               InvalidBundleIdentifier, PrivacyStateNotInspectable, OperationCancelled>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> SimulatorPrivacyError(T c) : value(std::move(c)) { }
-
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Every failure of a privacy change, each with the message the user reads.
+class SimulatorPrivacyError : public CaseValue<SimulatorPrivacyErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     QString message() const;
-
-    bool operator==(const SimulatorPrivacyError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,19 +1,18 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "simulator/SimulatorDevice.h"
 
 #include <QList>
 #include <QString>
 
-#include <concepts>
 #include <optional>
 #include <variant>
 
 namespace quorvel {
 
-// How the chosen simulator stands against the devices present now.
-class SimulatorTargetStatus {
-public:
+// The cases of SimulatorTargetStatus.
+struct SimulatorTargetStatusCases {
     struct NeedsChoice {
         int bootedCount = 0;
         bool operator==(const NeedsChoice&) const = default;
@@ -32,26 +31,15 @@ public:
     };
 
     using Case = std::variant<NeedsChoice, Selected, Lost, NoBootedSimulator>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> SimulatorTargetStatus(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// How the chosen simulator stands against the devices present now.
+class SimulatorTargetStatus : public CaseValue<SimulatorTargetStatusCases> {
+public:
+    using CaseValue::CaseValue;
 
     static SimulatorTargetStatus resolve(const std::optional<QString>& storedUDID, const QList<SimulatorDevice>& booted,
                                          const QList<SimulatorDevice>& all);
-
-    bool operator==(const SimulatorTargetStatus&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "toolbar/EdgeTool.h"
 
 #include <optional>
@@ -8,8 +9,8 @@
 
 namespace quorvel {
 
-// What the edge panel shows.
-struct EdgePanelMode {
+// The cases of EdgePanelMode.
+struct EdgePanelModeCases {
     struct Hidden {
         bool operator==(const Hidden&) const = default;
     };
@@ -24,19 +25,12 @@ struct EdgePanelMode {
         bool operator==(const Tool&) const = default;
     };
     using Case = std::variant<Tool, Hidden, CollapsedToolbar, ExpandedToolbar>;
+};
 
-    template <typename T>
-    requires std::is_constructible_v<Case, T> EdgePanelMode(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// What the edge panel shows.
+struct EdgePanelMode : public CaseValue<EdgePanelModeCases> {
+    using CaseValue::CaseValue;
+
     // The tool whose panel is shown, if any.
     std::optional<EdgeTool> openTool() const
     {
@@ -44,9 +38,6 @@ struct EdgePanelMode {
             return open->tool;
         return std::nullopt;
     }
-    bool operator==(const EdgePanelMode&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

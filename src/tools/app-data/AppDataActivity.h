@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/app-data/AppDataResetPlan.h"
 #include "tools/app-data/AppDataTarget.h"
 
@@ -10,8 +11,8 @@
 
 namespace quorvel {
 
-// What the App Data tool is running: a plan of a kind, a relaunch or a container lookup.
-struct AppDataOperationKind {
+// The cases of AppDataOperationKind.
+struct AppDataOperationKindCases {
     struct Plan {
         AppDataResetKind kind = AppDataResetKind::resetAppData;
         bool operator==(const Plan&) const = default;
@@ -23,15 +24,11 @@ struct AppDataOperationKind {
         bool operator==(const LocatingContainer&) const = default;
     };
     using Case = std::variant<Plan, Relaunch, LocatingContainer>;
+};
 
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-    bool operator==(const AppDataOperationKind&) const = default;
-
-    Case value;
+// What the App Data tool is running: a plan of a kind, a relaunch or a container lookup.
+struct AppDataOperationKind : public CaseValue<AppDataOperationKindCases> {
+    using CaseValue::CaseValue;
 };
 
 // The operation running now, on the target it was started for.

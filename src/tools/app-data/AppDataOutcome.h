@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/app-data/AppDataResetError.h"
 #include "tools/app-data/AppDataResetResult.h"
 
@@ -9,8 +10,8 @@
 
 namespace quorvel {
 
-// How the last App Data operation ended.
-struct AppDataOutcome {
+// The cases of AppDataOutcome.
+struct AppDataOutcomeCases {
     // A finished relaunch.
     struct Success {
         QString text;
@@ -32,20 +33,12 @@ struct AppDataOutcome {
         bool operator==(const Result&) const = default;
     };
     using Case = std::variant<Success, Info, Failure, Result>;
+};
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-    bool operator==(const AppDataOutcome&) const = default;
-
-    Case value;
+// How the last App Data operation ended.
+struct AppDataOutcome : public CaseValue<AppDataOutcomeCases> {
+    using CaseValue::CaseValue;
+    AppDataOutcome() : CaseValue(Success{}) { }
 };
 
 // An outcome with the simulator and app it belongs to.

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/app-data/AppDataResetStep.h"
 
 #include <QString>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
@@ -12,9 +12,8 @@ namespace quorvel {
 class SimulatorAppError;
 class SimulatorPrivacyError;
 
-// Why a chosen .app was refused. The phrase continues "That .app can't be installed: ".
-class InvalidAppBundleReason {
-public:
+// The cases of InvalidAppBundleReason.
+struct InvalidAppBundleReasonCases {
     struct RequiresNewerOS {
         QString minimum; // the bundle's MinimumOSVersion exactly as read
         bool operator==(const RequiresNewerOS&) const = default;
@@ -34,31 +33,18 @@ public:
 
     using Case =
         std::variant<RequiresNewerOS, NotAnAppFolder, NoReadableInfoPlist, NoBundleIdentifier, NotASimulatorBuild>;
-
-    template <typename T>
-    requires std::constructible_from<Case, T> InvalidAppBundleReason(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-
-    QString message() const;
-
-    bool operator==(const InvalidAppBundleReason&) const = default;
-
-    Case value;
 };
 
-// Every failure of the App Data tool and of its plan runner, each with its one-sentence message.
-// Messages that promise that nothing changed end with "Nothing was changed.".
-class AppDataResetError {
+// Why a chosen .app was refused. The phrase continues "That .app can't be installed: ".
+class InvalidAppBundleReason : public CaseValue<InvalidAppBundleReasonCases> {
 public:
+    using CaseValue::CaseValue;
+
+    QString message() const;
+};
+
+// The cases of AppDataResetError.
+struct AppDataResetErrorCases {
     struct SystemAppUnsupported {
         QString bundleIdentifier;
         bool operator==(const SystemAppUnsupported&) const = default;
@@ -144,19 +130,13 @@ public:
                               PermissionResetFailure, LaunchFailureAfterReset, LaunchFailure, PartialReset,
                               SimulatorNotSelected, SimulatorNotBooted, AppNotSelected, InstallSourceRequired,
                               InstallSourceMissing, OperationCancelled, OperationInProgress, StaleTarget>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> AppDataResetError(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Every failure of the App Data tool and of its plan runner, each with its one-sentence message.
+// Messages that promise that nothing changed end with "Nothing was changed.".
+class AppDataResetError : public CaseValue<AppDataResetErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     QString message() const;
 
@@ -167,10 +147,6 @@ public:
     static AppDataResetError from(const SimulatorPrivacyError& error, AppDataResetStep step);
     // Any other error, given by its description: the step's own failure with that reason.
     static AppDataResetError fromDescription(const QString& description, AppDataResetStep step);
-
-    bool operator==(const AppDataResetError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "simulator/SimulatorAppError.h"
 
 #include <variant>
 
 namespace quorvel {
 
-// Where the Apps tool's listing stands.
-struct AppsListState {
+// The cases of AppsListState.
+struct AppsListStateCases {
     // The last listing failed, or there is no usable target; the error says why.
     struct Failed {
         SimulatorAppError error;
@@ -26,20 +27,12 @@ struct AppsListState {
     };
 
     using Case = std::variant<Failed, Idle, Loading, Loaded>;
-    Case value = Idle{};
+};
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-
-    bool operator==(const AppsListState&) const = default;
+// Where the Apps tool's listing stands.
+struct AppsListState : public CaseValue<AppsListStateCases> {
+    using CaseValue::CaseValue;
+    AppsListState() : CaseValue(Idle{}) { }
 };
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "simulator/SimulatorAppError.h"
 
 #include <QString>
@@ -8,8 +9,8 @@
 
 namespace quorvel {
 
-// How the Apps tool's last operation ended, as its banner shows it.
-struct SimulatorAppOutcome {
+// The cases of SimulatorAppOutcome.
+struct SimulatorAppOutcomeCases {
     struct Success {
         QString message;
         bool operator==(const Success&) const = default;
@@ -24,18 +25,12 @@ struct SimulatorAppOutcome {
     };
 
     using Case = std::variant<Success, Info, Failure>;
-    Case value;
+};
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// How the Apps tool's last operation ended, as its banner shows it.
+struct SimulatorAppOutcome : public CaseValue<SimulatorAppOutcomeCases> {
+    using CaseValue::CaseValue;
+
     // The banner's text: the message, or the error's user message.
     QString message() const
     {
@@ -45,8 +40,6 @@ struct SimulatorAppOutcome {
             return info->message;
         return std::get<Success>(value).message;
     }
-
-    bool operator==(const SimulatorAppOutcome&) const = default;
 };
 
 } // namespace quorvel

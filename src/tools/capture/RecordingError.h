@@ -1,17 +1,16 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
-#include <concepts>
 #include <cstdint>
 #include <variant>
 
 namespace quorvel {
 
-// Every failure of a screen recording, with the sentence the user reads. The payloads of
-// launchFailed, unexpectedProcessExit and invalidMovie are diagnostics the message leaves out.
-class RecordingError {
-public:
+// The cases of RecordingError.
+struct RecordingErrorCases {
     struct LaunchFailed {
         QString reason;
         bool operator==(const LaunchFailed&) const = default;
@@ -73,26 +72,16 @@ public:
                      SimulatorNotBooted, RecordingAlreadyInProgress, TemporaryLocationUnavailable,
                      SimulatorRecordingResourceBusy, StartHandshakeTimedOut, GracefulStopTimedOut, MissingMovie,
                      StaleTarget, Cancelled, ClipboardFailed, DestinationUnavailable, RevealUnavailable>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> RecordingError(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Every failure of a screen recording, with the sentence the user reads. The payloads of
+// launchFailed, unexpectedProcessExit and invalidMovie are diagnostics the message leaves out.
+class RecordingError : public CaseValue<RecordingErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     // The user message, exactly; never empty.
     QString message() const;
-
-    bool operator==(const RecordingError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// Every failure of the screenshot side, with the sentence the user reads. simctlFailed carries
-// the diagnostic text, which its message leaves out.
-class ScreenshotError {
-public:
+// The cases of ScreenshotError.
+struct ScreenshotErrorCases {
     struct SimctlFailed {
         QString reason;
         bool operator==(const SimctlFailed&) const = default;
@@ -50,26 +49,16 @@ public:
     using Case = std::variant<SimctlFailed, SaveFailed, NoSimulatorSelected, SimulatorNotBooted,
                               CaptureAlreadyInProgress, TemporaryLocationUnavailable, OutputMissing, InvalidImage,
                               ClipboardFailed, DestinationUnavailable, RevealUnavailable>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> ScreenshotError(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Every failure of the screenshot side, with the sentence the user reads. simctlFailed carries
+// the diagnostic text, which its message leaves out.
+class ScreenshotError : public CaseValue<ScreenshotErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     // The user message, exactly; never empty.
     QString message() const;
-
-    bool operator==(const ScreenshotError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

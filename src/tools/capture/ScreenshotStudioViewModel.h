@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/CaptureModelLinks.h"
 #include "tools/capture/CaptureDestinationStore.h"
 #include "tools/capture/CaptureExportService.h"
@@ -20,8 +21,8 @@
 
 namespace quorvel {
 
-// Where single-screenshot mode stands.
-struct ScreenshotStudioState {
+// The cases of ScreenshotStudioState.
+struct ScreenshotStudioStateCases {
     // `previous`: the capture shown until this one ends.
     struct Capturing {
         std::optional<ScreenshotCapture> previous;
@@ -41,22 +42,15 @@ struct ScreenshotStudioState {
     };
 
     using Case = std::variant<Capturing, Captured, Failure, Idle>;
-    Case value = Idle{};
+};
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Where single-screenshot mode stands.
+struct ScreenshotStudioState : public CaseValue<ScreenshotStudioStateCases> {
+    using CaseValue::CaseValue;
+    ScreenshotStudioState() : CaseValue(Idle{}) { }
+
     // The capture on show: saving, copying and the next capture's `previous` use it.
     std::optional<ScreenshotCapture> currentCapture() const;
-
-    bool operator==(const ScreenshotStudioState&) const = default;
 };
 
 // The Screenshots tool's single-capture mode: captures the target simulator, keeps the last good

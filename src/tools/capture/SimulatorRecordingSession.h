@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/capture/RecordingArtifact.h"
 #include "tools/capture/RecordingError.h"
 #include "tools/capture/SimulatorRecordingService.h"
@@ -22,7 +23,8 @@ namespace quorvel {
 class SimulatorRecordingSession : public QObject, public std::enable_shared_from_this<SimulatorRecordingSession> {
     Q_OBJECT
 public:
-    struct State {
+    // The cases of State.
+    struct StateCases {
         struct Idle {
             bool operator==(const Idle&) const = default;
         };
@@ -54,19 +56,11 @@ public:
         };
 
         using Case = std::variant<Idle, Starting, Recording, Stopping, Finalizing, Ready, Failed>;
-        Case value = Idle{};
+    };
 
-        template <typename T>
-        const T* as() const
-        {
-            return std::get_if<T>(&value);
-        }
-        template <typename T>
-        bool is() const
-        {
-            return std::holds_alternative<T>(value);
-        }
-        bool operator==(const State&) const = default;
+    struct State : public CaseValue<StateCases> {
+        using CaseValue::CaseValue;
+        State() : CaseValue(Idle{}) { }
     };
 
     SimulatorRecordingSession(RecordingTarget target, RecordingConfiguration configuration,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -7,10 +9,8 @@
 
 namespace quorvel {
 
-// What can go wrong in the Console tool; message() is what the user reads. The reasons carried by
-// some cases are for the log, not for the message.
-class ConsoleError {
-public:
+// The cases of ConsoleError.
+struct ConsoleErrorCases {
     struct ProcessLaunchFailed {
         QString reason;
         bool operator==(const ProcessLaunchFailed&) const = default;
@@ -50,26 +50,17 @@ public:
     using Case = std::variant<ProcessLaunchFailed, ProcessExited, ExportFailed, NoSimulatorSelected, SimulatorNotBooted,
                               StaleAppSelection, StreamAlreadyRunning, StreamNotRunning, MalformedConfiguration,
                               ClipboardFailed>;
+};
 
-    ConsoleError(Case c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// What can go wrong in the Console tool; message() is what the user reads. The reasons carried by
+// some cases are for the log, not for the message.
+class ConsoleError : public CaseValue<ConsoleErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     QString message() const;
     // The message with the reason it carries, for the log.
     QString logText() const;
-
-    bool operator==(const ConsoleError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/console/ConsoleError.h"
 
 #include <QString>
@@ -9,8 +10,8 @@
 
 namespace quorvel {
 
-// Where the Console's stream stands, as the panel shows it.
-struct ConsoleStreamState {
+// The cases of ConsoleStreamState.
+struct ConsoleStreamStateCases {
     // The last start or stream failed; the panel shows the error.
     struct Failed {
         ConsoleError error;
@@ -37,22 +38,12 @@ struct ConsoleStreamState {
         bool operator==(const Stopped&) const = default;
     };
     using Case = std::variant<Failed, Idle, Starting, Streaming, Paused, Stopping, Stopped>;
+};
 
-    ConsoleStreamState() = default;
-    template <typename T>
-        requires std::is_constructible_v<Case, T>
-    ConsoleStreamState(T c) : value(std::move(c))
-    { }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
+// Where the Console's stream stands, as the panel shows it.
+struct ConsoleStreamState : public CaseValue<ConsoleStreamStateCases> {
+    using CaseValue::CaseValue;
+    ConsoleStreamState() : CaseValue(Idle{}) { }
 
     // Idle, stopped or failed: Start may run.
     bool isInactive() const { return is<Idle>() || is<Stopped>() || is<Failed>(); }
@@ -62,10 +53,6 @@ struct ConsoleStreamState {
     bool isActive() const { return isRunning() || is<Stopping>(); }
     // For the log.
     QString name() const;
-
-    bool operator==(const ConsoleStreamState&) const = default;
-
-    Case value = Idle{};
 };
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/controls/SimulatorAppearance.h"
 #include "tools/controls/SimulatorContentSize.h"
 #include "tools/controls/StatusBarOverride.h"
@@ -7,14 +8,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// One thing the simulator controls do to, or read from, one simulator.
-class SimulatorControlsAction {
-public:
+// The cases of SimulatorControlsAction.
+struct SimulatorControlsActionCases {
     struct SetAppearance {
         SimulatorAppearance appearance = SimulatorAppearance::light;
         bool operator==(const SetAppearance&) const = default;
@@ -54,29 +53,19 @@ public:
     using Case = std::variant<SetAppearance, SetIncreaseContrast, SetContentSize, StepContentSize,
                               ApplyStatusBarOverride, QueryAppearance, QueryIncreaseContrast, QueryContentSize,
                               ClearStatusBarOverrides, QueryStatusBarOverrides>;
+};
+
+// One thing the simulator controls do to, or read from, one simulator.
+class SimulatorControlsAction : public CaseValue<SimulatorControlsActionCases> {
+public:
+    using CaseValue::CaseValue;
 
     // A read, so that a result can be made empty before a value is put in it (awaiting one needs it).
-    SimulatorControlsAction() : value(QueryAppearance{}) { }
-    template <typename T>
-    requires std::constructible_from<Case, T> SimulatorControlsAction(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+    SimulatorControlsAction() : CaseValue(QueryAppearance{}) { }
 
     // The whole command line after xcrun, beginning with "simctl". A `ui` command without its last
     // argument reads the value instead of setting it.
     QStringList arguments(const QString& simulatorUDID) const;
-
-    bool operator==(const SimulatorControlsAction&) const = default;
-
-    Case value;
 };
 
 // What a successful action reports: the action, the simulator as the caller named it and as the

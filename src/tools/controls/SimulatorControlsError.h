@@ -1,18 +1,17 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
-#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <variant>
 
 namespace quorvel {
 
-// Every failure of the simulator controls: the service, the building of an override and the
-// stored draft. Each case with the sentence the user reads.
-class SimulatorControlsError {
-public:
+// The cases of SimulatorControlsError.
+struct SimulatorControlsErrorCases {
     // A simctl run that failed: its exit status when it exited, and the diagnostic or the runner's
     // own message.
     struct SimctlFailed {
@@ -39,26 +38,16 @@ public:
 
     using Case = std::variant<SimctlFailed, InvalidStatusBarValue, NoSimulatorSelected, SimulatorNotBooted,
                               PersistenceFailed, EmptyStatusBarOverride>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> SimulatorControlsError(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Every failure of the simulator controls: the service, the building of an override and the
+// stored draft. Each case with the sentence the user reads.
+class SimulatorControlsError : public CaseValue<SimulatorControlsErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     // The user message, exactly.
     QString message() const;
-
-    bool operator==(const SimulatorControlsError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,19 +1,18 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/controls/SimulatorControlsAction.h"
 #include "tools/controls/SimulatorControlsError.h"
 
 #include <QString>
 
-#include <concepts>
 #include <optional>
 #include <variant>
 
 namespace quorvel {
 
-// The state of the Controls tool's last or running action. applying and clearing are busy.
-class SimulatorControlsOperationState {
-public:
+// The cases of SimulatorControlsOperationState.
+struct SimulatorControlsOperationStateCases {
     struct Success {
         SimulatorControlsResult result;
         bool operator==(const Success&) const = default;
@@ -33,32 +32,19 @@ public:
     };
 
     using Case = std::variant<Success, Failure, Idle, Applying, Clearing>;
-
-    SimulatorControlsOperationState() : value(Idle{}) { }
-    template <typename T>
-    requires std::constructible_from<Case, T> SimulatorControlsOperationState(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-    bool isBusy() const { return is<Applying>() || is<Clearing>(); }
-
-    bool operator==(const SimulatorControlsOperationState&) const = default;
-
-    Case value;
 };
 
-// How one requested change ended, for callers that report it (the command palette, workspace
-// restore): done, refused because another action was running, refused because there is no usable
-// target, or failed.
-class SimulatorControlsOutcome {
+// The state of the Controls tool's last or running action. applying and clearing are busy.
+class SimulatorControlsOperationState : public CaseValue<SimulatorControlsOperationStateCases> {
 public:
+    using CaseValue::CaseValue;
+
+    SimulatorControlsOperationState() : CaseValue(Idle{}) { }
+    bool isBusy() const { return is<Applying>() || is<Clearing>(); }
+};
+
+// The cases of SimulatorControlsOutcome.
+struct SimulatorControlsOutcomeCases {
     struct Done {
         SimulatorControlsResult result;
         bool operator==(const Done&) const = default;
@@ -76,30 +62,22 @@ public:
     };
 
     using Case = std::variant<Done, RefusedWhileBusy, Unavailable, Failed>;
+};
+
+// How one requested change ended, for callers that report it (the command palette, workspace
+// restore): done, refused because another action was running, refused because there is no usable
+// target, or failed.
+class SimulatorControlsOutcome : public CaseValue<SimulatorControlsOutcomeCases> {
+public:
+    using CaseValue::CaseValue;
 
     // Never taken for done: a default outcome reads as a refusal.
-    SimulatorControlsOutcome() : value(RefusedWhileBusy{}) { }
-    template <typename T>
-    requires std::constructible_from<Case, T> SimulatorControlsOutcome(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+    SimulatorControlsOutcome() : CaseValue(RefusedWhileBusy{}) { }
     bool isDone() const { return is<Done>(); }
 
     // The one-line text a caller reports when the change was not made; nothing when it was.
     std::optional<QString> failureMessage() const;
     static QString refusedWhileBusyMessage();
-
-    bool operator==(const SimulatorControlsOutcome&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/data-inspector/SQLiteInspector.h"
 #include "values/StructuredValue.h"
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// What a successful load produced.
-class DataInspectorContent {
-public:
+// The cases of DataInspectorContent.
+struct DataInspectorContentCases {
     // A property list's tree, and whether it was read from the XML (or text) format; a save
     // writes the same format back.
     struct Plist {
@@ -28,21 +27,15 @@ public:
     };
 
     using Case = std::variant<Plist, JSON, SQLite>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> DataInspectorContent(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
+// What a successful load produced.
+class DataInspectorContent : public CaseValue<DataInspectorContentCases> {
+public:
+    using CaseValue::CaseValue;
 
     // The tree of a property list or JSON document; null for a database.
     const StructuredValue* tree() const;
-
-    bool operator==(const DataInspectorContent&) const = default;
-
-    Case value;
 };
 
 inline const StructuredValue* DataInspectorContent::tree() const

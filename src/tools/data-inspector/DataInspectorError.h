@@ -1,16 +1,15 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// Why the data inspector could not find, read or save a file; each case with the sentence the
-// user reads. Every inspector operation fails with one of these.
-class DataInspectorError {
-public:
+// The cases of DataInspectorError.
+struct DataInspectorErrorCases {
     struct AppNotInstalled {
         QString bundleIdentifier;
         bool operator==(const AppNotInstalled&) const = default;
@@ -89,26 +88,16 @@ public:
                      SQLiteQueryFailed, ReadOnly, ValidationFailed, ReplaceFailed, StaleTarget, SimulatorNotBooted,
                      ContainerChanged, ItemNotFound, PathEscapesContainer, ExternalSymlinkBlocked, UnsupportedFormat,
                      SQLiteBusy, TerminationRequired, StaleData, Cancelled, MutationInProgress>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> DataInspectorError(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Why the data inspector could not find, read or save a file; each case with the sentence the
+// user reads. Every inspector operation fails with one of these.
+class DataInspectorError : public CaseValue<DataInspectorErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     // The user message, exactly; a payload is inserted as it is, without quotes.
     QString message() const;
-
-    bool operator==(const DataInspectorError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/data-inspector/ContainerFileResolver.h"
 #include "tools/data-inspector/DataInspectorContent.h"
 #include "tools/data-inspector/DataInspectorEditability.h"
@@ -19,7 +20,6 @@
 #include <QCoroTask>
 
 #include <chrono>
-#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -29,9 +29,8 @@
 
 namespace quorvel {
 
-// The state of the inspector sheet.
-class DataInspectorLoadState {
-public:
+// The cases of DataInspectorLoadState.
+struct DataInspectorLoadStateCases {
     struct Loaded {
         DataInspectorFormat format = DataInspectorFormat::unknown;
         DataInspectorContent content;
@@ -50,23 +49,12 @@ public:
     };
 
     using Case = std::variant<Loaded, Failure, Idle, Loading>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> DataInspectorLoadState(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-
-    bool operator==(const DataInspectorLoadState&) const = default;
-
-    Case value;
+// The state of the inspector sheet.
+class DataInspectorLoadState : public CaseValue<DataInspectorLoadStateCases> {
+public:
+    using CaseValue::CaseValue;
 };
 
 // The model behind the Data Inspector sheet for one file of one app's data container on one

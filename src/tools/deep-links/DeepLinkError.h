@@ -1,17 +1,16 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
-#include <concepts>
 #include <optional>
 #include <variant>
 
 namespace quorvel {
 
-// Every failure of the Open URL tool, each case with the sentence the user reads. A simctl
-// failure carries the tool's diagnostic as its reason, which is never part of the message.
-class DeepLinkError {
-public:
+// The cases of DeepLinkError.
+struct DeepLinkErrorCases {
     struct SimctlFailed {
         QString reason;
         bool operator==(const SimctlFailed&) const = default;
@@ -48,28 +47,18 @@ public:
 
     using Case = std::variant<SimctlFailed, EmptyURL, MissingScheme, MalformedURL, NoSimulatorSelected,
                               SimulatorNotBooted, OpenAlreadyInProgress, NoHandler, PersistenceFailed, ClipboardFailed>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> DeepLinkError(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Every failure of the Open URL tool, each case with the sentence the user reads. A simctl
+// failure carries the tool's diagnostic as its reason, which is never part of the message.
+class DeepLinkError : public CaseValue<DeepLinkErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     // The user message, exactly.
     QString message() const;
     // The diagnostic of a simctl failure; nothing for the other cases.
     std::optional<QString> reason() const;
-
-    bool operator==(const DeepLinkError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

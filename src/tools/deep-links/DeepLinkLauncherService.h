@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/deep-links/DeepLinkError.h"
 
 #include "process/ProcessRunner.h"
@@ -9,16 +10,14 @@
 
 #include <QCoroTask>
 
-#include <concepts>
 #include <expected>
 #include <stop_token>
 #include <variant>
 
 namespace quorvel {
 
-// What kind of URL was typed: a web scheme, or any other scheme exactly as typed.
-class DeepLinkKind {
-public:
+// The cases of DeepLinkKind.
+struct DeepLinkKindCases {
     struct Custom {
         QString scheme; // letter case kept
         bool operator==(const Custom&) const = default;
@@ -31,23 +30,12 @@ public:
     };
 
     using Case = std::variant<Custom, Http, Https>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> DeepLinkKind(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-
-    bool operator==(const DeepLinkKind&) const = default;
-
-    Case value;
+// What kind of URL was typed: a web scheme, or any other scheme exactly as typed.
+class DeepLinkKind : public CaseValue<DeepLinkKindCases> {
+public:
+    using CaseValue::CaseValue;
 };
 
 // A typed URL that passed validation: the text without its surrounding white space, otherwise as

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/deep-links/DeepLinkError.h"
 #include "tools/deep-links/DeepLinkLauncherService.h"
 
 #include <QString>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// The outcome of the Open URL tool's last open, or the open that runs.
-class DeepLinkOpenState {
-public:
+// The cases of DeepLinkOpenState.
+struct DeepLinkOpenStateCases {
     struct Success {
         DeepLinkLaunchResult result;
         QString simulatorName; // the booted device's name when the open began
@@ -30,24 +29,14 @@ public:
     };
 
     using Case = std::variant<Success, Failure, Idle, Opening>;
+};
 
-    DeepLinkOpenState() : value(Idle{}) { }
-    template <typename T>
-    requires std::constructible_from<Case, T> DeepLinkOpenState(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// The outcome of the Open URL tool's last open, or the open that runs.
+class DeepLinkOpenState : public CaseValue<DeepLinkOpenStateCases> {
+public:
+    using CaseValue::CaseValue;
 
-    bool operator==(const DeepLinkOpenState&) const = default;
-
-    Case value;
+    DeepLinkOpenState() : CaseValue(Idle{}) { }
 };
 
 } // namespace quorvel

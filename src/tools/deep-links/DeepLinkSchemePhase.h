@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/deep-links/AppURLSchemeError.h"
 #include "tools/deep-links/DeclaredURLScheme.h"
 
 #include <QList>
 #include <QString>
 
-#include <concepts>
 #include <optional>
 #include <variant>
 
@@ -28,9 +28,8 @@ struct DeepLinkSchemeRequestKey {
     bool operator==(const DeepLinkSchemeRequestKey&) const = default;
 };
 
-// What the panel shows about the selected app's schemes.
-class DeepLinkSchemePhase {
-public:
+// The cases of DeepLinkSchemePhase.
+struct DeepLinkSchemePhaseCases {
     struct NoApp {
         bool operator==(const NoApp&) const = default;
     };
@@ -47,23 +46,12 @@ public:
     };
 
     using Case = std::variant<NoApp, Loading, Loaded, Failed>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> DeepLinkSchemePhase(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-
-    bool operator==(const DeepLinkSchemePhase&) const = default;
-
-    Case value;
+// What the panel shows about the selected app's schemes.
+class DeepLinkSchemePhase : public CaseValue<DeepLinkSchemePhaseCases> {
+public:
+    using CaseValue::CaseValue;
 };
 
 } // namespace quorvel

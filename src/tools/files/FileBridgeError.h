@@ -1,16 +1,15 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// Why the Files tool could not deliver an item, or could not start at all; each case with the
-// sentence the user reads.
-class FileBridgeError {
-public:
+// The cases of FileBridgeError.
+struct FileBridgeErrorCases {
     struct SimulatorNoLongerBooted {
         QString udid;
         bool operator==(const SimulatorNoLongerBooted&) const = default;
@@ -82,26 +81,16 @@ public:
                      FolderContainsUnsupportedItem, NoBootedSimulator, MultipleSimulatorsNeedSelection, AppNotSelected,
                      DocumentHandlerUnavailable, SourceNotAccessibleToSimulator, OperationCancelled, VerificationFailed,
                      DeliveryUnconfirmed>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> FileBridgeError(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Why the Files tool could not deliver an item, or could not start at all; each case with the
+// sentence the user reads.
+class FileBridgeError : public CaseValue<FileBridgeErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     // The user message (the error description), exactly.
     QString message() const;
-
-    bool operator==(const FileBridgeError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

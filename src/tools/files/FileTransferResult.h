@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/files/DroppedFile.h"
 #include "tools/files/FileBridgeAction.h"
 #include "tools/files/FileBridgeError.h"
@@ -12,8 +13,8 @@
 
 namespace quorvel {
 
-// What a running transfer reports.
-struct FileTransferProgress {
+// The cases of FileTransferProgress.
+struct FileTransferProgressCases {
     // Work on one file has started; fileIndex counts from 1.
     struct Processing {
         int fileIndex = 0;
@@ -32,18 +33,14 @@ struct FileTransferProgress {
     };
 
     using Case = std::variant<Processing, Preparing, ResolvingContainer, Done>;
-    Case value;
+};
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
+// What a running transfer reports.
+struct FileTransferProgress : public CaseValue<FileTransferProgressCases> {
+    using CaseValue::CaseValue;
 
     // The busy row's text while transferring.
     QString text() const;
-
-    bool operator==(const FileTransferProgress&) const = default;
 };
 
 // The record of one finished transfer: one outcome for every file handed to it, in order.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/files/FileBridgeError.h"
 #include "tools/files/FileTransferResult.h"
 
@@ -7,8 +8,8 @@
 
 namespace quorvel {
 
-// Where the Files tool's current transfer stands.
-struct FileTransferState {
+// The cases of FileTransferState.
+struct FileTransferStateCases {
     struct Transferring {
         FileTransferProgress progress;
         bool operator==(const Transferring&) const = default;
@@ -30,22 +31,15 @@ struct FileTransferState {
     };
 
     using Case = std::variant<Transferring, Success, Failure, Idle, Validating>;
-    Case value = Idle{};
+};
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Where the Files tool's current transfer stands.
+struct FileTransferState : public CaseValue<FileTransferStateCases> {
+    using CaseValue::CaseValue;
+    FileTransferState() : CaseValue(Idle{}) { }
+
     // Validating or transferring: a transfer is under way.
     bool isBusy() const { return is<Validating>() || is<Transferring>(); }
-
-    bool operator==(const FileTransferState&) const = default;
 };
 
 } // namespace quorvel

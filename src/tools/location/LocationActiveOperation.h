@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/location/LocationSimulationError.h"
 
 #include <QDateTime>
@@ -42,8 +43,8 @@ struct LocationActiveOperation {
     bool operator==(const LocationActiveOperation&) const = default;
 };
 
-// The one route, stop or scenario command of the routes model.
-struct LocationRouteOperationState {
+// The cases of LocationRouteOperationState.
+struct LocationRouteOperationStateCases {
     struct Idle {
         bool operator==(const Idle&) const = default;
     };
@@ -62,21 +63,15 @@ struct LocationRouteOperationState {
         bool operator==(const Failure&) const = default;
     };
 
-    std::variant<Idle, Starting, Stopping, Success, Failure> value;
+    using Case = std::variant<Idle, Starting, Stopping, Success, Failure>;
+};
 
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
+// The one route, stop or scenario command of the routes model.
+struct LocationRouteOperationState : public CaseValue<LocationRouteOperationStateCases> {
+    using CaseValue::CaseValue;
+    LocationRouteOperationState() : CaseValue(Idle{}) { }
+
     bool isBusy() const { return is<Starting>() || is<Stopping>(); }
-
-    bool operator==(const LocationRouteOperationState&) const = default;
 };
 
 } // namespace quorvel

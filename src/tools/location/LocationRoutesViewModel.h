@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationActiveOperation.h"
 #include "tools/location/LocationRoute.h"
@@ -26,8 +27,8 @@
 
 namespace quorvel {
 
-// The reading of a GPX file.
-struct LocationRouteImportState {
+// The cases of LocationRouteImportState.
+struct LocationRouteImportStateCases {
     struct Idle {
         bool operator==(const Idle&) const = default;
     };
@@ -39,23 +40,17 @@ struct LocationRouteImportState {
         bool operator==(const Failed&) const = default;
     };
 
-    std::variant<Idle, Reading, Failed> value;
-
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    bool operator==(const LocationRouteImportState&) const = default;
+    using Case = std::variant<Idle, Reading, Failed>;
 };
 
-// The built-in scenarios of the target simulator.
-struct LocationScenarioListState {
+// The reading of a GPX file.
+struct LocationRouteImportState : public CaseValue<LocationRouteImportStateCases> {
+    using CaseValue::CaseValue;
+    LocationRouteImportState() : CaseValue(Idle{}) { }
+};
+
+// The cases of LocationScenarioListState.
+struct LocationScenarioListStateCases {
     struct Idle {
         bool operator==(const Idle&) const = default;
     };
@@ -71,19 +66,13 @@ struct LocationScenarioListState {
         bool operator==(const Failed&) const = default;
     };
 
-    std::variant<Idle, Loading, Loaded, Failed> value;
+    using Case = std::variant<Idle, Loading, Loaded, Failed>;
+};
 
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    bool operator==(const LocationScenarioListState&) const = default;
+// The built-in scenarios of the target simulator.
+struct LocationScenarioListState : public CaseValue<LocationScenarioListStateCases> {
+    using CaseValue::CaseValue;
+    LocationScenarioListState() : CaseValue(Idle{}) { }
 };
 
 // The route on screen.

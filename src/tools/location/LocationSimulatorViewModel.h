@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/location/LocationHistoryStore.h"
 #include "tools/location/LocationPresetStore.h"
 #include "tools/location/LocationRoutesViewModel.h"
@@ -26,8 +27,8 @@
 
 namespace quorvel {
 
-// The state of the one set or clear command.
-struct LocationOperationState {
+// The cases of LocationOperationState.
+struct LocationOperationStateCases {
     struct Idle {
         bool operator==(const Idle&) const = default;
     };
@@ -46,20 +47,15 @@ struct LocationOperationState {
         bool operator==(const Failure&) const = default;
     };
 
-    std::variant<Idle, Setting, Clearing, Success, Failure> value;
+    using Case = std::variant<Idle, Setting, Clearing, Success, Failure>;
+};
 
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
+// The state of the one set or clear command.
+struct LocationOperationState : public CaseValue<LocationOperationStateCases> {
+    using CaseValue::CaseValue;
+    LocationOperationState() : CaseValue(Idle{}) { }
+
     bool isBusy() const { return is<Setting>() || is<Clearing>(); }
-    bool operator==(const LocationOperationState&) const = default;
 };
 
 // The point mode of the Location tool: the two coordinate fields, the one set or clear command,

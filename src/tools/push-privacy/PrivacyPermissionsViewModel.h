@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "simulator/SimulatorPrivacyAction.h"
 #include "simulator/SimulatorPrivacyError.h"
 #include "simulator/SimulatorPrivacyService.h"
@@ -37,7 +38,8 @@ struct PrivacyActivity {
     bool operator==(const PrivacyActivity&) const = default;
 };
 
-struct PrivacyOutcome {
+// The cases of PrivacyOutcome.
+struct PrivacyOutcomeCases {
     struct Success {
         QString text;
         bool operator==(const Success&) const = default;
@@ -51,15 +53,11 @@ struct PrivacyOutcome {
         bool operator==(const Failure&) const = default;
     };
     using Case = std::variant<Success, Info, Failure>;
+};
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    bool operator==(const PrivacyOutcome&) const = default;
-
-    Case value;
+struct PrivacyOutcome : public CaseValue<PrivacyOutcomeCases> {
+    using CaseValue::CaseValue;
+    PrivacyOutcome() : CaseValue(Success{}) { }
 };
 
 // The last outcome with the target it was produced for.

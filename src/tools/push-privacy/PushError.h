@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// Every failure of the Push tool, each with the message the user reads.
-class PushError {
-public:
+// The cases of PushError.
+struct PushErrorCases {
     // The message is the validator's own sentence.
     struct InvalidPayload {
         QString message;
@@ -27,25 +27,14 @@ public:
     };
 
     using Case = std::variant<InvalidPayload, SendFailed, NoSimulator, NoApp>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> PushError(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Every failure of the Push tool, each with the message the user reads.
+class PushError : public CaseValue<PushErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     QString message() const;
-
-    bool operator==(const PushError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

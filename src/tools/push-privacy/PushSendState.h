@@ -1,16 +1,16 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/push-privacy/PushError.h"
 
 #include <QString>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// The outcome of the Push tool's last operation.
-struct PushSendState {
+// The cases of PushSendState.
+struct PushSendStateCases {
     // simctl accepted the last send.
     struct Success {
         QString simulatorName;
@@ -30,27 +30,15 @@ struct PushSendState {
     };
 
     using Case = std::variant<Success, Failure, Idle, Sending>;
+};
 
-    PushSendState() = default;
-    template <typename T>
-    requires std::constructible_from<Case, T> PushSendState(T c) : value(std::move(c)) { }
-    PushSendState(PushError error) : value(Failure{std::move(error)}) { }
+// The outcome of the Push tool's last operation.
+struct PushSendState : public CaseValue<PushSendStateCases> {
+    using CaseValue::CaseValue;
+    PushSendState() : CaseValue(Idle{}) { }
+    PushSendState(PushError error) : CaseValue(Failure{std::move(error)}) { }
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
     bool isSending() const { return is<Sending>(); }
-
-    bool operator==(const PushSendState&) const = default;
-
-    Case value = Idle{};
 };
 
 } // namespace quorvel

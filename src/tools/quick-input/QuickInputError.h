@@ -1,17 +1,16 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/quick-input/QuickInputFieldKind.h"
 
 #include <QString>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// Why a Quick Input action did not happen, with the message the panel and the palette show.
-class QuickInputError {
-public:
+// The cases of QuickInputError.
+struct QuickInputErrorCases {
     struct FieldMissing {
         QuickInputFieldKind kind;
         bool operator==(const FieldMissing&) const = default;
@@ -66,26 +65,14 @@ public:
     using Case = std::variant<FieldMissing, NotConfigured, SecretUnavailable, CopyFailed, DeliveryUnverified,
                               ClearFailed, MacClipboardWriteFailed, SaveFailed, NoProfileSelected, NoSimulatorSelected,
                               SimulatorUnavailable, NothingToClear, Busy>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> QuickInputError(T c) : value(std::move(c)) { }
-
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Why a Quick Input action did not happen, with the message the panel and the palette show.
+class QuickInputError : public CaseValue<QuickInputErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     QString message() const;
-
-    bool operator==(const QuickInputError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

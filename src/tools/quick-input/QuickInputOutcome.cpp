@@ -2,7 +2,7 @@
 
 namespace quorvel {
 
-QuickInputOutcome::QuickInputOutcome() : value(Copied{}) { }
+QuickInputOutcome::QuickInputOutcome() : CaseValue(Copied{}) { }
 
 QString QuickInputOutcome::message() const
 {

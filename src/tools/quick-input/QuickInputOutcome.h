@@ -1,17 +1,16 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/quick-input/QuickInputError.h"
 
 #include <QString>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// The result of the last Quick Input action, shown on the panel's outcome line.
-class QuickInputOutcome {
-public:
+// The cases of QuickInputOutcome.
+struct QuickInputOutcomeCases {
     struct Copied {
         QString label;
         bool isSecret = false;
@@ -33,23 +32,17 @@ public:
         bool operator==(const Failed&) const = default;
     };
     using Case = std::variant<Copied, Cleared, ClearSkipped, Failed>;
+};
+
+// The result of the last Quick Input action, shown on the panel's outcome line.
+class QuickInputOutcome : public CaseValue<QuickInputOutcomeCases> {
+public:
+    using CaseValue::CaseValue;
 
     // An empty `copied`, for the containers and awaiters that need a value to begin with.
     QuickInputOutcome();
-    template <typename T>
-    requires std::constructible_from<Case, T> QuickInputOutcome(T c) : value(std::move(c)) { }
     static QuickInputOutcome failed(QuickInputError error) { return QuickInputOutcome(Failed{std::move(error)}); }
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
     // The error of a failed outcome; null otherwise.
     const QuickInputError* error() const
     {
@@ -58,10 +51,6 @@ public:
     }
 
     QString message() const;
-
-    bool operator==(const QuickInputOutcome&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "process/ProcessRunner.h"
 
 #include <QString>
@@ -9,9 +10,8 @@
 
 namespace quorvel {
 
-// The simulator clipboard service's own failures.
-class SimulatorPasteboardError {
-public:
+// The cases of SimulatorPasteboardError.
+struct SimulatorPasteboardErrorCases {
     // A child exited with a non-zero status; the message is its first stderr line.
     struct CommandFailed {
         QString message;
@@ -32,26 +32,14 @@ public:
         bool operator==(const ClearNotAccepted&) const = default;
     };
     using Case = std::variant<CommandFailed, VerificationFailed, InvalidTarget, WriteNotAccepted, ClearNotAccepted>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> SimulatorPasteboardError(T c) : value(std::move(c)) { }
-
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// The simulator clipboard service's own failures.
+class SimulatorPasteboardError : public CaseValue<SimulatorPasteboardErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     QString message() const;
-
-    bool operator==(const SimulatorPasteboardError&) const = default;
-
-    Case value;
 };
 
 // The calling task was cancelled, noticed by the service itself: during a pause, or before a read.
@@ -63,22 +51,15 @@ struct TaskCancellation {
 
 // Whatever an operation of the service fails with: its own error, the runner's, or the task's
 // cancellation.
-class SimulatorPasteboardFailure {
+class SimulatorPasteboardFailure
+    : public CaseValue<CasesOf<SimulatorPasteboardError, ProcessRunnerError, TaskCancellation>> {
 public:
-    using Case = std::variant<SimulatorPasteboardError, ProcessRunnerError, TaskCancellation>;
-
-    template <typename T>
-    requires std::constructible_from<Case, T> SimulatorPasteboardFailure(T c) : value(std::move(c)) { }
+    using CaseValue::CaseValue;
     // One of the service's own cases.
     template <typename T>
     requires(!std::constructible_from<Case, T> && std::constructible_from<SimulatorPasteboardError::Case, T>)
-        SimulatorPasteboardFailure(T c) : value(SimulatorPasteboardError(std::move(c))) { }
+        SimulatorPasteboardFailure(T c) : CaseValue(SimulatorPasteboardError(std::move(c))) { }
 
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
     // The service's own error of that case, if it is one.
     template <typename T>
     const T* asServiceError() const
@@ -88,10 +69,6 @@ public:
     }
 
     QString message() const;
-
-    bool operator==(const SimulatorPasteboardFailure&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

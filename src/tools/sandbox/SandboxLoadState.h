@@ -1,18 +1,17 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "simulator/SandboxError.h"
 #include "simulator/SandboxItem.h"
 
 #include <QList>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// What the Sandbox browser's listing area shows.
-class SandboxLoadState {
-public:
+// The cases of SandboxLoadState.
+struct SandboxLoadStateCases {
     // The items of the current folder in the listing's order, or the root list.
     struct Loaded {
         QList<SandboxItem> items;
@@ -37,23 +36,12 @@ public:
     };
 
     using Case = std::variant<Loaded, Failure, Idle, Loading, Empty>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> SandboxLoadState(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-
-    bool operator==(const SandboxLoadState&) const = default;
-
-    Case value;
+// What the Sandbox browser's listing area shows.
+class SandboxLoadState : public CaseValue<SandboxLoadStateCases> {
+public:
+    using CaseValue::CaseValue;
 };
 
 } // namespace quorvel

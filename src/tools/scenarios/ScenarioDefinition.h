@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/controls/SimulatorAppearance.h"
 #include "tools/controls/SimulatorContentSize.h"
 #include "tools/controls/SimulatorControlsError.h"
@@ -11,7 +12,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -39,10 +39,8 @@ struct StatusBarOverrideFields {
     std::expected<StatusBarOverride, SimulatorControlsError> makeOverride() const;
 };
 
-// What one step does. Texts that name a privacy action or service, a URL and a push payload are
-// kept as typed; the preflight judges them.
-class ScenarioStepKind {
-public:
+// The cases of ScenarioStepKind.
+struct ScenarioStepKindCases {
     struct SetAppearance {
         SimulatorAppearance appearance = SimulatorAppearance::light;
         bool operator==(const SetAppearance&) const = default;
@@ -98,20 +96,13 @@ public:
     using Case = std::variant<SetAppearance, SetContentSize, SetStatusBarOverride, ClearStatusBarOverrides,
                               SetLocation, ClearLocation, RunLocationRoute, PrivacyAction, TerminateApp, LaunchApp,
                               ResetAppData, OpenDeepLink, SendPush>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> ScenarioStepKind(T c) : value(std::move(c)) { }
-
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// What one step does. Texts that name a privacy action or service, a URL and a push payload are
+// kept as typed; the preflight judges them.
+class ScenarioStepKind : public CaseValue<ScenarioStepKindCases> {
+public:
+    using CaseValue::CaseValue;
 
     QString title() const;
     // Cannot be undone, or its effect cannot be checked: routes, resets, deep links, pushes, and
@@ -119,10 +110,6 @@ public:
     bool isIrreversible() const;
     // Terminate, launch, privacy, reset and push act on the target app.
     bool needsApp() const;
-
-    bool operator==(const ScenarioStepKind&) const = default;
-
-    Case value;
 };
 
 // The stored case names, in case order; index i names Case alternative i.

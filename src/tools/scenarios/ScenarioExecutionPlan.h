@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "simulator/SimulatorApp.h"
 #include "tools/app-data/AppDataResetPlan.h"
 #include "tools/controls/StatusBarOverride.h"
@@ -20,9 +21,8 @@
 
 namespace quorvel {
 
-// A step as the executor performs it: every payload checked and typed by the preflight.
-class ScenarioResolvedStep {
-public:
+// The cases of ScenarioResolvedStep.
+struct ScenarioResolvedStepCases {
     struct SetAppearance {
         SimulatorAppearance appearance;
         bool operator==(const SetAppearance&) const = default;
@@ -76,23 +76,12 @@ public:
     using Case = std::variant<SetAppearance, SetContentSize, SetStatusBarOverride, ClearStatusBarOverrides,
                               SetLocation, ClearLocation, RunLocationRoute, PrivacyAction, TerminateApp, LaunchApp,
                               ResetAppData, OpenDeepLink, SendPush>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> ScenarioResolvedStep(T c) : value(std::move(c)) { }
-
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-    bool operator==(const ScenarioResolvedStep&) const = default;
-
-    Case value;
+// A step as the executor performs it: every payload checked and typed by the preflight.
+class ScenarioResolvedStep : public CaseValue<ScenarioResolvedStepCases> {
+public:
+    using CaseValue::CaseValue;
 };
 
 struct ScenarioPlanStep {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/screenshot-sessions/VisualFrame.h"
 
 #include <optional>
@@ -30,9 +31,8 @@ struct AutoCaptureConfiguration {
 
 enum class AutoCaptureDecision { noAction, capture, alreadyCaptured };
 
-// What the detector is doing, for the status line.
-class AutoCaptureActivity {
-public:
+// The cases of AutoCaptureActivity.
+struct AutoCaptureActivityCases {
     struct Settling {
         double stable = 0; // seconds the state has lasted
         double required = 0; // seconds it must last
@@ -45,21 +45,14 @@ public:
         bool operator==(const Changing&) const = default;
     };
     using Case = std::variant<Settling, Watching, Changing>;
+};
 
-    AutoCaptureActivity() : value(Watching{}) { }
+// What the detector is doing, for the status line.
+class AutoCaptureActivity : public CaseValue<AutoCaptureActivityCases> {
+public:
+    AutoCaptureActivity() : CaseValue(Watching{}) { }
     // Each case converts: `AutoCaptureActivity status = Watching{};`.
-    template <typename T>
-    requires std::is_constructible_v<Case, T> AutoCaptureActivity(T c) : value(std::move(c))
-    {
-    }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    bool operator==(const AutoCaptureActivity&) const = default;
-
-    Case value;
+    using CaseValue::CaseValue;
 };
 
 // Decides, one observation frame at a time, when the screen has come to rest on a state worth

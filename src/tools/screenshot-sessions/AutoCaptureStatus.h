@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
 #include <type_traits>
@@ -10,9 +12,8 @@ namespace quorvel {
 // Why a session ended. Every reason but `stopped` marks the session as interrupted.
 enum class ScreenshotSessionEndReason { stopped, deviceUnavailable, captureFailing, captureLimitReached, diskFull, storageFailed };
 
-// The status line of automatic capture, derived on demand.
-class AutoCaptureStatus {
-public:
+// The cases of AutoCaptureStatus.
+struct AutoCaptureStatusCases {
     // A capture or a duplicate decision, shown for a while after it happened.
     enum class Outcome { captured, duplicate };
 
@@ -37,24 +38,17 @@ public:
         bool operator==(const AlreadyCaptured&) const = default;
     };
     using Case = std::variant<Settling, Watching, Changing, Capturing, Captured, AlreadyCaptured>;
+};
 
-    AutoCaptureStatus() : value(Watching{}) { }
+// The status line of automatic capture, derived on demand.
+class AutoCaptureStatus : public CaseValue<AutoCaptureStatusCases> {
+public:
+    using CaseValue::CaseValue;
+
+    AutoCaptureStatus() : CaseValue(Watching{}) { }
     // Each case converts: `AutoCaptureStatus status = Watching{};`.
-    template <typename T>
-    requires std::is_constructible_v<Case, T> AutoCaptureStatus(T c) : value(std::move(c))
-    {
-    }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
     // What a screen reader says for the status line.
     QString spokenText() const;
-
-    bool operator==(const AutoCaptureStatus&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -8,9 +10,8 @@
 
 namespace quorvel {
 
-// The failures of screenshot sessions, each with the sentence the user reads.
-class ScreenshotSessionError {
-public:
+// The cases of ScreenshotSessionError.
+struct ScreenshotSessionErrorCases {
     struct ExportFailed {
         std::int64_t exported = 0;
         std::int64_t total = 0;
@@ -40,23 +41,15 @@ public:
 
     using Case = std::variant<ExportFailed, NoSimulatorSelected, SimulatorNotBooted, StorageUnavailable,
                               InsufficientDiskSpace, CaptureFailed, CaptureLimitReached, ExportDestinationUnavailable>;
+};
 
+// The failures of screenshot sessions, each with the sentence the user reads.
+class ScreenshotSessionError : public CaseValue<ScreenshotSessionErrorCases> {
+public:
     // Each case converts: `ScreenshotSessionError error = CaptureFailed{};`.
-    template <typename T>
-    requires std::is_constructible_v<Case, T> ScreenshotSessionError(T c) : value(std::move(c))
-    {
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+    using CaseValue::CaseValue;
 
     QString message() const;
-
-    bool operator==(const ScreenshotSessionError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/screenshot-sessions/VisualFrame.h"
 
 #include <QString>
@@ -14,9 +15,8 @@
 
 namespace quorvel {
 
-// Why a frame or a capture could not be taken.
-class DisplaySourceError {
-public:
+// The cases of DisplaySourceError.
+struct DisplaySourceErrorCases {
     // The simulator tool failed, timed out, wrote nothing or nothing readable.
     struct CaptureFailed {
         bool operator==(const CaptureFailed&) const = default;
@@ -31,20 +31,14 @@ public:
         bool operator==(const FolderUnavailable&) const = default;
     };
     using Case = std::variant<CaptureFailed, Cancelled, FolderUnavailable>;
+};
+
+// Why a frame or a capture could not be taken.
+class DisplaySourceError : public CaseValue<DisplaySourceErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     // Each case converts: `DisplaySourceError error = CaptureFailed{};`.
-    template <typename T>
-    requires std::is_constructible_v<Case, T> DisplaySourceError(T c) : value(std::move(c))
-    {
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
-    bool operator==(const DisplaySourceError&) const = default;
-
-    Case value;
 };
 
 // The session controller's eyes on a simulator screen: small observation frames, full captures

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CaseValue.h"
 #include "tools/user-defaults/UserDefaultsEntry.h"
 #include "tools/user-defaults/UserDefaultsError.h"
 
@@ -18,25 +19,13 @@
 namespace quorvel {
 
 // A failure of the service: the editor's own error, or the runner's failure passed through.
-class UserDefaultsServiceFailure {
+class UserDefaultsServiceFailure : public CaseValue<CasesOf<UserDefaultsError, ProcessRunnerError>> {
 public:
-    using Case = std::variant<UserDefaultsError, ProcessRunnerError>;
-
-    UserDefaultsServiceFailure(UserDefaultsError error) : value(std::move(error)) { }
-    UserDefaultsServiceFailure(ProcessRunnerError error) : value(std::move(error)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
+    using CaseValue::CaseValue;
 
     // As the editor reports it: its own errors unchanged, a runner's failure as commandFailed
     // with that failure's message.
     UserDefaultsError error() const;
-
-    bool operator==(const UserDefaultsServiceFailure&) const = default;
-
-    Case value;
 };
 
 // Reads and changes one app's preferences on a booted simulator through the simulator's own

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QString>
 
-#include <concepts>
 #include <variant>
 
 namespace quorvel {
 
-// Every failure of the UserDefaults editor, each case with the sentence the user reads. It is also
-// what a failed read or change leaves in the editor's state.
-class UserDefaultsError {
-public:
+// The cases of UserDefaultsError.
+struct UserDefaultsErrorCases {
     struct AppNotInstalled {
         QString bundleIdentifier;
         bool operator==(const AppNotInstalled&) const = default;
@@ -62,26 +61,16 @@ public:
     using Case = std::variant<AppNotInstalled, InvalidValue, CommandFailed, InvalidTarget, SimulatorNotBooted,
                               KeyNotFound, EmptyKey, KeyExists, ValueTooLarge, UnsupportedValue, Unreadable,
                               StaleTarget, MutationInProgress, NotVerified>;
+};
 
-    template <typename T>
-    requires std::constructible_from<Case, T> UserDefaultsError(T c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+// Every failure of the UserDefaults editor, each case with the sentence the user reads. It is also
+// what a failed read or change leaves in the editor's state.
+class UserDefaultsError : public CaseValue<UserDefaultsErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     // The user message, exactly.
     QString message() const;
-
-    bool operator==(const UserDefaultsError&) const = default;
-
-    Case value;
 };
 
 } // namespace quorvel
