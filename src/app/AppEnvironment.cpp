@@ -164,9 +164,7 @@ UserDefaultsViewModel& AppEnvironment::userDefaults() const
     if (!m_userDefaults) {
         m_userDefaults = std::make_unique<UserDefaultsViewModel>(
             *m_selection,
-            SimulatorUserDefaultsService(
-                m_userDefaultsRun ? *m_userDefaultsRun
-                                  : makeProcessRunWithInputClosure(SimulatorUserDefaultsService::runTimeout)),
+            SimulatorUserDefaultsService(m_run),
             UserDefaultsFavoritesStore(*m_persistence.defaults), *m_mutationGate, m_persistence.macPasteboard);
     }
     return *m_userDefaults;
@@ -230,7 +228,7 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     // Every tool that copies shares one desktop pasteboard unless the persistence brings its own.
     if (!m_persistence.macPasteboard)
         m_persistence.macPasteboard = std::make_shared<GeneralMacPasteboard>();
-    m_run = options.run ? std::move(*options.run) : makeProcessRunClosure();
+    m_run = options.run ? std::move(*options.run) : makeSimctlRunner();
 
     m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
     m_appIcons = std::make_unique<SimulatorAppIconCache>();
@@ -299,12 +297,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     } else {
         // Screenshot sessions: the store below the support folder, the display source with the
         // simulator commands' own time-out, then the last session on disk.
-        ProcessRunWithTimeoutClosure runWithTimeout = makeProcessRunWithTimeoutClosure();
-        if (options.run)
-            runWithTimeout = [run = m_run](const QString& executable, const QStringList& arguments, double,
-                                           std::stop_token stop) {
-                return run(executable, arguments, std::move(stop));
-            };
         SimulatorDiscoveryService* discovery = m_simulatorDiscovery.get(); // outlives the controller
         auto sessions = std::make_unique<ScreenshotSessionController>(
             *m_selection,
@@ -312,7 +304,7 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
                 .store = {.rootDirectory = m_persistence.supportDirectory + QStringLiteral("/ScreenshotSessions"),
                           .captureLimit = 300,
                           .capacity = &ScreenshotSessionStore::availableCapacity},
-                .source = std::make_shared<SimctlDisplaySource>(std::move(runWithTimeout)),
+                .source = std::make_shared<SimctlDisplaySource>(m_run),
                 .clock = std::make_shared<ContinuousScreenshotSessionClock>(),
                 .refreshDevices = [discovery] { return discovery->refresh(); },
                 .pacing = {.activePeriod = 0.3, .quietPeriod = 1.0, .idlePeriod = 2.0, .longIdlePeriod = 3.0}},
@@ -408,12 +400,10 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
         std::shared_ptr<MacPasteboardAccessing> pasteboard = m_persistence.macPasteboard;
         m_quickInput = std::make_unique<QuickInputViewModel>(
             *m_selection, QuickInputStore(m_persistence.defaults.get()), std::move(secrets),
-            SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
+            SimulatorPasteboardService(m_run, SimulatorPasteboardService::liveSleep()),
             std::move(pasteboard));
         m_quickInput->restoreStoredProfiles();
     }
-    // The UserDefaults editor's runner is kept until its model is built.
-    m_userDefaultsRun = std::move(options.runWithInput);
 
     // Wiring. Callbacks hold the environment and the selection weakly.
     const QPointer<AppEnvironment> self(this);

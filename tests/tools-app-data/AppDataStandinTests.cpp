@@ -69,7 +69,7 @@ protected:
         set("SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin")));
         set("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
         ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
-        const ProcessRunClosure run = makeProcessRunClosure();
+        const SimctlRunner run = makeSimctlRunner();
         defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
         discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{run});
         appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(run);

@@ -76,12 +76,12 @@ protected:
         variables.set("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
         ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
         defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeSimctlRunner()});
+        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeSimctlRunner());
         selection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         model = std::make_unique<AppsViewModel>(
-            *selection, SimulatorAppService(makeProcessRunClosure()), gate,
+            *selection, SimulatorAppService(makeSimctlRunner()), gate,
             AppsViewModel::Callbacks{.onAppsChanged = [this] { ++appsChanged; },
                                      .reveal = [this](const QString& path) { revealed << path; },
                                      .copy =

@@ -145,8 +145,8 @@ public:
         m_defaults = std::make_unique<UserDefaults>(m_dir.filePath("Quorvel.plist"));
         m_defaults->setString("Quorvel.Screenshot.destinationPath", m_dir.filePath("Pictures"));
         m_defaults->setString("Quorvel.Recording.destinationPath", m_dir.filePath("Movies"));
-        m_discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        m_apps = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        m_discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeSimctlRunner()});
+        m_apps = std::make_unique<SimulatorAppDiscoveryService>(makeSimctlRunner());
         m_selection =
             std::make_unique<TargetSelection>(*m_discovery, *m_apps, SimulatorSelectionStore{m_defaults.get()});
         test::await(m_discovery->refresh());
@@ -185,7 +185,7 @@ public:
     void screenshot()
     {
         ScreenshotStudioViewModel model(*m_selection,
-                                        ScreenshotCaptureService(makeProcessRunClosure(), m_dir.filePath("shots")),
+                                        ScreenshotCaptureService(makeSimctlRunner(), m_dir.filePath("shots")),
                                         ScreenshotExportService{}, ScreenshotDestinationStore{m_defaults.get()});
         ScreenshotStudioView view(model, {});
         view.resize(300, 620);

@@ -236,8 +236,8 @@ protected:
     {
         StandinLogStream::SetUp();
         defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeSimctlRunner()});
+        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeSimctlRunner());
         selection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         QObject::connect(discovery.get(), &SimulatorDiscoveryService::refreshed, selection.get(),

@@ -49,8 +49,8 @@ protected:
     {
         ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
         defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeSimctlRunner()});
+        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeSimctlRunner());
         selection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         await(discovery->refresh());
@@ -63,7 +63,7 @@ protected:
                                                     const QString& udid = phone)
     {
         return std::make_unique<DataInspectorViewModel>(
-            SimulatorContainerService(makeProcessRunClosure()), gate,
+            SimulatorContainerService(makeSimctlRunner()), gate,
             DataInspectorViewModel::Options{.simulatorUDID = udid,
                                             .bundleIdentifier = bundle,
                                             .relativePath = relativePath,

@@ -38,7 +38,7 @@ protected:
         xcrunVariable.emplace("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
         ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
         // The environment's own closure, with its time-out.
-        const ProcessRunClosure run = makeProcessRunClosure();
+        const SimctlRunner run = makeSimctlRunner();
         defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
         discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{run});
         appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(run);

@@ -175,7 +175,7 @@ struct ModelFixture {
     void start()
     {
         defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("Quorvel.plist")));
-        const ProcessRunClosure run = simctl.closure();
+        const SimctlRunner run = simctl.closure();
         discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{run});
         appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(run);
         selection =

@@ -46,11 +46,11 @@ protected:
     {
         ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
         defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeSimctlRunner()});
+        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeSimctlRunner());
         selection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
-        FileBridgeService service(makeProcessRunClosure());
+        FileBridgeService service(makeSimctlRunner());
         service.documentDeliveryService.stagingRoot = stagingRoot();
         service.mediaImportService.stagingRoot = dir.filePath("tmp/QuorvelMedia");
         model = std::make_unique<FileBridgeViewModel>(*selection, std::move(service));
@@ -189,7 +189,7 @@ TEST_F(StandinDelivery, ImportsPhotosAndSaysWhyOneWasNot)
                   QStringList({"beach.jpg: simctl failed: The photo library is busy."}));
     }
     // A device that is not booted: simctl's own words, not a type complaint.
-    MediaImportService service(makeProcessRunClosure());
+    MediaImportService service(makeSimctlRunner());
     service.stagingRoot = dir.filePath("tmp/QuorvelMedia");
     const auto imported = await(service.importMedia(*DroppedFile::read(photo), shutDownPhone));
     ASSERT_FALSE(imported);

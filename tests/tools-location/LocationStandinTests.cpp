@@ -35,18 +35,18 @@ protected:
         auto demo = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), {"simctl", "standin-demo"}));
         ASSERT_TRUE(demo && demo->terminationStatus == 0);
         defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeSimctlRunner()});
+        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeSimctlRunner());
         selection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         auto routesModel = std::make_unique<LocationRoutesViewModel>(
-            *selection, LocationRouteService(makeProcessRunClosure()),
+            *selection, LocationRouteService(makeSimctlRunner()),
             LocationRouteLibrary(LocationPersistence(defaults.get(), LocationRouteLibrary::key),
                                  dir.filePath("support/Routes")),
             [](const QUrl& url, std::stop_token stop) { return GPXRouteParser::parse(url, stop); });
         routes = routesModel.get();
         model = std::make_unique<LocationSimulatorViewModel>(
-            *selection, LocationSimulatorService(makeProcessRunClosure()),
+            *selection, LocationSimulatorService(makeSimctlRunner()),
             LocationHistoryStore(LocationPersistence(defaults.get(), LocationHistoryStore::key)),
             LocationPresetStore(LocationPersistence(defaults.get(), LocationPresetStore::key)),
             [](const QString&) { return true; }, std::move(routesModel));

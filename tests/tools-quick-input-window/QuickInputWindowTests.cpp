@@ -100,15 +100,15 @@ public:
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
         ASSERT_TRUE(qEnvironmentVariableIsSet("QUORVEL_PRIVATE_SECRET_SERVICE")) << "not on the private keyring";
         m_defaults = std::make_unique<UserDefaults>(m_dir.filePath("Quorvel.plist"));
-        m_discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        m_apps = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        m_discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeSimctlRunner()});
+        m_apps = std::make_unique<SimulatorAppDiscoveryService>(makeSimctlRunner());
         m_selection =
             std::make_unique<TargetSelection>(*m_discovery, *m_apps, SimulatorSelectionStore{m_defaults.get()});
         test::await(m_discovery->refresh());
         m_selection->selectSimulator(phone);
         m_model = std::make_unique<QuickInputViewModel>(
             *m_selection, QuickInputStore(m_defaults.get()), m_secrets,
-            SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
+            SimulatorPasteboardService(makeSimctlRunner(), SimulatorPasteboardService::liveSleep()),
             std::make_shared<GeneralMacPasteboard>());
         m_model->restoreStoredProfiles();
         m_view = std::make_unique<QuickInputView>(*m_model);

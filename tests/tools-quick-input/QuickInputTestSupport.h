@@ -69,11 +69,11 @@ public:
     FakePasteboardSimctl(const FakePasteboardSimctl&) = delete;
     FakePasteboardSimctl& operator=(const FakePasteboardSimctl&) = delete;
 
-    ProcessRunWithEnvironmentClosure closure()
+    SimctlRunner closure()
     {
-        return [this](const QString& executable, const QStringList& arguments, std::optional<QByteArray> input,
-                      QMap<QString, QString> environment, std::stop_token stop) {
-            return respond(this, executable, arguments, std::move(input), std::move(environment), std::move(stop));
+        return [this](ProcessRequest request, std::stop_token stop) {
+            return respond(this, std::move(request.executable), std::move(request.arguments),
+                           std::move(request.standardInput), std::move(request.environmentOverrides), std::move(stop));
         };
     }
 

@@ -40,12 +40,12 @@ protected:
     {
         ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
         defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeSimctlRunner()});
+        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeSimctlRunner());
         selection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         model = std::make_unique<SandboxBrowserViewModel>(
-            *selection, SimulatorContainerService(makeProcessRunClosure()), SandboxFileSystemService{});
+            *selection, SimulatorContainerService(makeSimctlRunner()), SandboxFileSystemService{});
         await(discovery->refresh());
         selection->selectSimulator(phone);
         ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == phone; }));

@@ -74,8 +74,8 @@ public:
     {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
         m_defaults = std::make_unique<UserDefaults>(m_dir.filePath("Quorvel.plist"));
-        m_discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        m_apps = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        m_discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeSimctlRunner()});
+        m_apps = std::make_unique<SimulatorAppDiscoveryService>(makeSimctlRunner());
         m_selection =
             std::make_unique<TargetSelection>(*m_discovery, *m_apps, SimulatorSelectionStore{m_defaults.get()});
         test::await(m_discovery->refresh());
@@ -96,8 +96,8 @@ public:
                                     m_dir.filePath("support/Routes"));
         m_model = std::make_unique<ScenariosViewModel>(
             *m_selection, ScenarioLibrary(file),
-            ScenarioPreflight(makeProcessRunClosure(), SimulatorAppService(makeProcessRunClosure()), routes),
-            ScenarioExecutor(makeProcessRunClosure(), AppDataFileOperations::inRoot(m_dir.filePath("staging"))),
+            ScenarioPreflight(makeSimctlRunner(), SimulatorAppService(makeSimctlRunner()), routes),
+            ScenarioExecutor(makeSimctlRunner(), AppDataFileOperations::inRoot(m_dir.filePath("staging"))),
             m_runGate, m_sharedGate);
         m_view = std::make_unique<ScenariosView>(*m_model, *m_selection);
         m_view->resize(320, 640);

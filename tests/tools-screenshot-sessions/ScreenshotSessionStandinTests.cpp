@@ -52,8 +52,8 @@ protected:
     {
         ASSERT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
         defaults = std::make_unique<UserDefaults>(dir.filePath("Quorvel.plist"));
-        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
-        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeProcessRunClosure());
+        discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeSimctlRunner()});
+        appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(makeSimctlRunner());
         selection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
         await(discovery->refresh());
@@ -67,7 +67,7 @@ protected:
 
     ScreenshotSessionController& make(std::int64_t captureLimit = 300)
     {
-        source = std::make_shared<SimctlDisplaySource>(makeProcessRunWithTimeoutClosure(),
+        source = std::make_shared<SimctlDisplaySource>(makeSimctlRunner(),
                                                        dir.filePath("observation/" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
         controller = std::make_unique<ScreenshotSessionController>(
             *selection,

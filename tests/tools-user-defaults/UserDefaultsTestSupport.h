@@ -81,10 +81,11 @@ public:
     FakeDefaults(const FakeDefaults&) = delete;
     FakeDefaults& operator=(const FakeDefaults&) = delete;
 
-    ProcessRunWithInputClosure closure()
+    SimctlRunner closure()
     {
-        return [this](const QString&, const QStringList& arguments, std::optional<QByteArray> input,
-                      std::stop_token) { return respond(this, arguments, std::move(input)); };
+        return [this](ProcessRequest request, std::stop_token) {
+            return respond(this, std::move(request.arguments), std::move(request.standardInput));
+        };
     }
 
     PlistDictionary& domain(const QString& udid = phoneUDID, const QString& app = notesApp)

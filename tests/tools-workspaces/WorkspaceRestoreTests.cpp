@@ -43,7 +43,7 @@ protected:
     {
         auto demo = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), {"simctl", "standin-demo"}));
         ASSERT_TRUE(demo && demo->terminationStatus == 0);
-        environment = std::make_unique<LinkedEnvironment>(makeProcessRunClosure());
+        environment = std::make_unique<LinkedEnvironment>(makeSimctlRunner());
         await(environment->discovery->refresh());
         ASSERT_EQ(environment->discovery->devices().size(), 3);
         environment->selection().selectSimulator(demo::phone);
