@@ -54,6 +54,7 @@ public:
         QStringList arguments;
         std::optional<QByteArray> standardInput;
         QMap<QString, QString> environment;
+        std::optional<double> timeout;
         QString verb() const { return arguments.value(1); }
     };
 
@@ -72,8 +73,9 @@ public:
     SimctlRunner closure()
     {
         return [this](ProcessRequest request, std::stop_token stop) {
-            return respond(this, std::move(request.executable), std::move(request.arguments),
-                           std::move(request.standardInput), std::move(request.environmentOverrides), std::move(stop));
+            calls.push_back({request.executable, request.arguments, request.standardInput,
+                             request.environmentOverrides, request.timeout});
+            return respond(this, std::move(request.arguments), std::move(request.standardInput), std::move(stop));
         };
     }
 
@@ -119,11 +121,9 @@ public:
     }
 
 private:
-    static QCoro::Task<ProcessRunner::Result> respond(FakePasteboardSimctl* self, QString executable,
-                                                      QStringList arguments, std::optional<QByteArray> input,
-                                                      QMap<QString, QString> environment, std::stop_token stop)
+    static QCoro::Task<ProcessRunner::Result> respond(FakePasteboardSimctl* self, QStringList arguments,
+                                                      std::optional<QByteArray> input, std::stop_token stop)
     {
-        self->calls.push_back({executable, arguments, input, environment});
         const QString verb = arguments.value(1);
         if (auto it = self->answers.find(verb); it != self->answers.end() && !it->empty()) {
             ProcessRunner::Result result = it->front();
