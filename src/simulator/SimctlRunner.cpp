@@ -78,7 +78,7 @@ startSimctlChild(const ProcessRequest& request)
     auto log = std::make_shared<SimctlCommandLog>(request);
     auto started = ProcessRunner::startLongRunning(request.executable, request.arguments);
     if (!started) {
-        log->ended(started.error().message());
+        log->ended(ProcessRunner::Result(std::unexpected(started.error())));
         return std::unexpected(started.error());
     }
     return std::make_shared<LoggedChild>(std::move(*started), std::move(log));
@@ -106,11 +106,18 @@ SimctlCommandLog::SimctlCommandLog(const ProcessRequest& request) : m_commandLin
 
 void SimctlCommandLog::ended(const QString& how) const
 {
-    qCInfo(simctlLog).noquote() << "ran:" << m_commandLine << "|" << how << "|" << m_clock.elapsed() << "ms";
+    qCDebug(simctlLog).noquote() << "ran:" << m_commandLine << "|" << how << "|" << m_clock.elapsed() << "ms";
 }
 
 void SimctlCommandLog::ended(const ProcessRunner::Result& result) const
 {
+    // A child that did not run to its end (time-out, launch) stands out; every other end is one
+    // of many, as polling runs commands several times a second.
+    if (!result && !result.error().is<ProcessRunnerError::Cancelled>()) {
+        qCInfo(simctlLog).noquote() << "failed:" << m_commandLine << "|" << result.error().message() << "|"
+                                    << m_clock.elapsed() << "ms";
+        return;
+    }
     ended(result ? result->terminationText() : result.error().message());
 }
 

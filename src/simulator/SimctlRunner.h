@@ -49,7 +49,8 @@ startSimctlChild(const ProcessRequest& request);
 class SimctlCommandLog {
 public:
     explicit SimctlCommandLog(const ProcessRequest& request);
-    // "exit 0", "signal 2", or the runner's failure message.
+    // "exit 0", "signal 2", "stopped", or the runner's failure message. Logged at debug level: a
+    // child that failed to run to its end is logged at info level.
     void ended(const QString& how) const;
     void ended(const ProcessRunner::Result& result) const;
 

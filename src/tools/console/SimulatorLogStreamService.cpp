@@ -63,7 +63,7 @@ std::expected<void, ConsoleError> SimulatorLogStreamService::start(const QString
     const ProcessRequest request = simctlRequest(logStreamArguments(udid).mid(1));
     m_commandLog.emplace(request);
     if (auto started = process->start(request.executable, request.arguments); !started) {
-        m_commandLog->ended(started.error().message());
+        m_commandLog->ended(ProcessRunner::Result(std::unexpected(started.error())));
         m_commandLog.reset();
         qCWarning(consoleLog) << "log stream for" << udid << "did not start:" << started.error().message();
         return std::unexpected(ConsoleError(ConsoleError::ProcessLaunchFailed{started.error().message()}));
