@@ -57,7 +57,7 @@ double rssMegabytes()
 }
 
 // A simctl that knows no devices: the panel needs a selection, not a simulator.
-QCoro::Task<ProcessRunner::Result> noDevices(const QString&, const QStringList&, std::stop_token)
+QCoro::Task<ProcessRunner::Result> noDevices(ProcessRequest, std::stop_token)
 {
     co_return ProcessRunner::Output{QByteArrayLiteral("{\"devices\":{}}"), {}, 0, false};
 }

@@ -324,7 +324,7 @@ InspectorRun runInspector(const Document& document, SimulatorMutationGate& gate)
     SimulatorMutationGate* gatePointer = &gate;
     DataInspectorViewModel model(
         SimulatorContainerService(
-            [](const QString&, const QStringList& arguments, std::stop_token) { return answerContainer(arguments); }),
+            [](ProcessRequest request, std::stop_token) { return answerContainer(request.arguments); }),
         *gatePointer,
         DataInspectorViewModel::Options{.simulatorUDID = udid,
                                         .bundleIdentifier = bundleIdentifier,

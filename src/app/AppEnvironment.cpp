@@ -123,7 +123,7 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     // Every tool that copies shares one desktop pasteboard unless the persistence brings its own.
     if (!m_persistence.macPasteboard)
         m_persistence.macPasteboard = std::make_shared<GeneralMacPasteboard>();
-    m_run = options.run ? std::move(*options.run) : makeProcessRunClosure();
+    m_run = options.run ? std::move(*options.run) : makeSimctlRunner();
 
     m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
     m_appIcons = std::make_unique<SimulatorAppIconCache>();
@@ -195,12 +195,6 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     } else {
         // Screenshot sessions: the store below the support folder, the display source with the
         // simulator commands' own time-out, then the last session on disk.
-        ProcessRunWithTimeoutClosure runWithTimeout = makeProcessRunWithTimeoutClosure();
-        if (options.run)
-            runWithTimeout = [run = m_run](const QString& executable, const QStringList& arguments, double,
-                                           std::stop_token stop) {
-                return run(executable, arguments, std::move(stop));
-            };
         SimulatorDiscoveryService* discovery = m_simulatorDiscovery.get(); // outlives the controller
         auto sessions = std::make_unique<ScreenshotSessionController>(
             *m_selection,
@@ -208,7 +202,7 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
                 .store = {.rootDirectory = m_persistence.supportDirectory + QStringLiteral("/ScreenshotSessions"),
                           .captureLimit = 300,
                           .capacity = &ScreenshotSessionStore::availableCapacity},
-                .source = std::make_shared<SimctlDisplaySource>(std::move(runWithTimeout)),
+                .source = std::make_shared<SimctlDisplaySource>(m_run),
                 .clock = std::make_shared<ContinuousScreenshotSessionClock>(),
                 .refreshDevices = [discovery] { return discovery->refresh(); },
                 .pacing = {.activePeriod = 0.3, .quietPeriod = 1.0, .idlePeriod = 2.0, .longIdlePeriod = 3.0}},
@@ -293,7 +287,7 @@ void AppEnvironment::registerTools(Options& options)
         return makeDataInspectorView(file, sheet);
     });
     registerAppsTool(m_tools, services);
-    registerUserDefaultsTool(m_tools, services, std::move(options.runWithInput));
+    registerUserDefaultsTool(m_tools, services);
     registerDeepLinksTool(m_tools, services);
     registerPushPrivacyTools(m_tools, services);
     registerLocationTool(m_tools, services);

@@ -27,6 +27,7 @@
 #include "tools/workspaces/WorkspaceEnvironmentProviding.h"
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "simulator/SimulatorAppIconCache.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -85,7 +86,7 @@ public:
         std::shared_ptr<CrashReportControlling> crashReports;
 
         // Tests replace the child-process runner and supply the models of other libraries.
-        std::optional<ProcessRunClosure> run;
+        std::optional<SimctlRunner> run;
         std::unique_ptr<SharedTargetSelection> selection;
         // The screens a detached tool panel is placed on; ScreenArea::current when absent.
         std::function<std::vector<ScreenArea>()> screens;
@@ -97,8 +98,6 @@ public:
         std::function<void(ToolRegistry& tools, const ToolServices& services)> standInTools;
         // Used unchanged when given: then no recordings folder of the environment's own is made.
         std::optional<SimulatorRecordingService> recordingService;
-        // The UserDefaults editor's runner, which feeds `defaults import` its property list.
-        std::optional<ProcessRunWithInputClosure> runWithInput;
     };
 
     explicit AppEnvironment(AppPersistence persistence, Options options = {}, QObject* parent = nullptr);
@@ -106,7 +105,7 @@ public:
 
     // Services and models.
     const AppPersistence& persistence() const { return m_persistence; }
-    const ProcessRunClosure& defaultRun() const override { return m_run; }
+    const SimctlRunner& defaultRun() const override { return m_run; }
     AttachmentTracking* attachmentTracker() const { return m_attachmentTracker.get(); }
     SimulatorDiscoveryService& simulatorDiscovery() const override { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
@@ -266,7 +265,7 @@ private:
     QWidget* makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const;
 
     AppPersistence m_persistence;
-    ProcessRunClosure m_run;
+    SimctlRunner m_run;
     std::unique_ptr<SimulatorAppDiscoveryService> m_simulatorAppDiscovery;
     std::unique_ptr<SimulatorAppIconCache> m_appIcons;
     std::unique_ptr<AttachmentTracking> m_attachmentTracker;

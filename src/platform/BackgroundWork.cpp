@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace quorvel::BackgroundWork {
 
@@ -45,3 +46,23 @@ int endQuitting(int status, std::chrono::milliseconds grace)
 }
 
 } // namespace quorvel::BackgroundWork
+
+namespace quorvel {
+
+void runDetachedInBackground(std::function<void()> work)
+{
+    std::thread(std::move(work)).detach();
+}
+
+BackgroundQueue::BackgroundQueue() : m_pool(std::make_unique<QThreadPool>())
+{
+    m_pool->setMaxThreadCount(1);
+    m_pool->setExpiryTimeout(-1);
+}
+
+BackgroundQueue::~BackgroundQueue()
+{
+    m_pool->waitForDone();
+}
+
+} // namespace quorvel

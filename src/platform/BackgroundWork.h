@@ -36,7 +36,7 @@ int endQuitting(int status, std::chrono::milliseconds grace = std::chrono::milli
 namespace BackgroundWorkDetail {
 
 template <typename T>
-QCoro::Task<T> runOn(QThreadPool& pool, std::function<T()> work)
+QCoro::Task<T> runOn(QThreadPool& pool, std::function<T()> work, int priority = 0)
 {
     struct State {
         std::function<T()> work;
@@ -45,6 +45,7 @@ QCoro::Task<T> runOn(QThreadPool& pool, std::function<T()> work)
     struct OnWorker {
         QThreadPool& pool;
         std::shared_ptr<State> state;
+        int priority;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> caller)
         {
@@ -54,12 +55,12 @@ QCoro::Task<T> runOn(QThreadPool& pool, std::function<T()> work)
                 if (QCoreApplication* application = QCoreApplication::instance())
                     QMetaObject::invokeMethod(
                         application, [caller] { caller.resume(); }, Qt::QueuedConnection);
-            });
+            }, priority);
         }
         T await_resume() { return std::move(*state->result); }
     };
     // A named awaiter: it must outlive the suspension, and g++ 12 may end temporaries early there.
-    OnWorker onWorker{pool, std::make_shared<State>(State{std::move(work), std::nullopt})};
+    OnWorker onWorker{pool, std::make_shared<State>(State{std::move(work), std::nullopt}), priority};
     co_return co_await onWorker;
 }
 
@@ -67,11 +68,11 @@ QCoro::Task<T> runOn(QThreadPool& pool, std::function<T()> work)
 
 // Runs blocking file work on a worker thread and resumes the awaiting coroutine on the main
 // thread. The work runs to its end, and quitting waits for it; to stop it early, hand it a stop
-// token it checks.
+// token it checks. Work of a higher priority starts before waiting work of a lower one.
 template <typename T>
-QCoro::Task<T> runInBackground(std::function<T()> work)
+QCoro::Task<T> runInBackground(std::function<T()> work, int priority = 0)
 {
-    return BackgroundWorkDetail::runOn<T>(*QThreadPool::globalInstance(), std::move(work));
+    return BackgroundWorkDetail::runOn<T>(*QThreadPool::globalInstance(), std::move(work), priority);
 }
 
 // The same for work whose outcome is only shown: quitting does not wait for it.
@@ -80,5 +81,29 @@ QCoro::Task<T> runDiscardableInBackground(std::function<T()> work)
 {
     return BackgroundWorkDetail::runOn<T>(BackgroundWork::discardablePool(), std::move(work));
 }
+
+// Work that lasts as long as what it watches (the reader of a log child's pipes): a thread of its
+// own, so that it holds no pool's worker. Quitting neither waits for it nor stops it; the work
+// ends itself when what it watches ends.
+void runDetachedInBackground(std::function<void()> work);
+
+// Work that must run one item at a time, in the order asked (a cache's renders): a worker thread
+// of its own. Destroying the queue waits for the work it holds.
+class BackgroundQueue {
+public:
+    BackgroundQueue();
+    ~BackgroundQueue();
+    BackgroundQueue(const BackgroundQueue&) = delete;
+    BackgroundQueue& operator=(const BackgroundQueue&) = delete;
+
+    template <typename T>
+    QCoro::Task<T> run(std::function<T()> work)
+    {
+        return BackgroundWorkDetail::runOn<T>(*m_pool, std::move(work));
+    }
+
+private:
+    std::unique_ptr<QThreadPool> m_pool;
+};
 
 } // namespace quorvel

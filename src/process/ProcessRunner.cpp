@@ -187,29 +187,4 @@ void killAllChildren()
 
 } // namespace ProcessRunner
 
-ProcessRunClosure makeProcessRunClosure(double timeoutSeconds)
-{
-    return [timeoutSeconds](const QString& executable, const QStringList& arguments, std::stop_token stop) {
-        return ProcessRunner::run(executable, arguments, {.timeout = timeoutSeconds, .stop = std::move(stop)});
-    };
-}
-
-ProcessRunWithInputClosure makeProcessRunWithInputClosure(double timeoutSeconds)
-{
-    return [timeoutSeconds](const QString& executable, const QStringList& arguments,
-                            std::optional<QByteArray> standardInput, std::stop_token stop) {
-        return ProcessRunner::run(executable, arguments,
-                                  {.standardInput = std::move(standardInput),
-                                   .timeout = timeoutSeconds,
-                                   .stop = std::move(stop)});
-    };
-}
-
-ProcessRunWithTimeoutClosure makeProcessRunWithTimeoutClosure()
-{
-    return [](const QString& executable, const QStringList& arguments, double timeoutSeconds, std::stop_token stop) {
-        return ProcessRunner::run(executable, arguments, {.timeout = timeoutSeconds, .stop = std::move(stop)});
-    };
-}
-
 } // namespace quorvel

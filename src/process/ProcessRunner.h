@@ -144,33 +144,16 @@ void killAllChildren();
 
 } // namespace ProcessRunner
 
-// The injected way to reach the runner: every service takes one in its constructor. The
-// environment makes the production closures; tests pass fakes.
-using ProcessRunClosure = std::function<QCoro::Task<ProcessRunner::Result>(
-    const QString& executable, const QStringList& arguments, std::stop_token stop)>;
-
-// One-shot commands end after this long: a hung child must not block a tool until restart.
-inline constexpr double defaultRunTimeout = 120.0;
-
-// The production closure: ProcessRunner::run with a time-out, cancelled through the caller's stop
-// token. The environment makes every closure through this.
-ProcessRunClosure makeProcessRunClosure(double timeoutSeconds = defaultRunTimeout);
-
-// The shape for children that read standard input: the given bytes, or /dev/null when none are
-// given.
-using ProcessRunWithInputClosure = std::function<QCoro::Task<ProcessRunner::Result>(
-    const QString& executable, const QStringList& arguments, std::optional<QByteArray> standardInput,
-    std::stop_token stop)>;
-
-// The production closure of that shape: ProcessRunner::run with the bytes and a time-out, no
-// environment overrides, cancelled through the caller's stop token.
-ProcessRunWithInputClosure makeProcessRunWithInputClosure(double timeoutSeconds);
-// The closure of services whose every call names its own time-out (in seconds).
-using ProcessRunWithTimeoutClosure = std::function<QCoro::Task<ProcessRunner::Result>(
-    const QString& executable, const QStringList& arguments, double timeoutSeconds, std::stop_token stop)>;
-
-// The production form: ProcessRunner::run with the call's time-out and the default kill grace
-// period, cancelled through the caller's stop token.
-ProcessRunWithTimeoutClosure makeProcessRunWithTimeoutClosure();
+// One child to run, as a service asks for it: what the injected runners take. A runner lays its own
+// defaults over what is left out (the environment's: a 120 s time-out).
+struct ProcessRequest {
+    QString executable;
+    QStringList arguments;
+    std::optional<QByteArray> standardInput{}; // absent: the child reads /dev/null
+    QMap<QString, QString> environmentOverrides{}; // laid over the program's environment
+    std::optional<double> timeout{}; // seconds; absent: the runner's default
+    std::int64_t outputLimit = ProcessRunner::defaultOutputLimit; // bytes per stream
+    bool operator==(const ProcessRequest&) const = default;
+};
 
 } // namespace quorvel

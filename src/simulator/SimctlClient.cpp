@@ -2,7 +2,6 @@
 
 #include "platform/StrictUtf8.h"
 #include "simulator/CodePointOrder.h"
-#include "simulator/Simctl.h"
 
 #include <nlohmann/json.hpp>
 
@@ -148,10 +147,14 @@ std::expected<QList<SimulatorDevice>, ProcessRunnerError> SimctlClient::decodeDe
 
 QCoro::Task<ProcessRunner::Result> SimctlClient::run(QStringList arguments, std::stop_token stop) const
 {
-    const ProcessRunClosure runClosure = m_run;
-    arguments.prepend(QStringLiteral("simctl"));
+    return run(simctlRequest(std::move(arguments)), std::move(stop));
+}
+
+QCoro::Task<ProcessRunner::Result> SimctlClient::run(ProcessRequest request, std::stop_token stop) const
+{
+    const SimctlRunner runner = m_run;
     // A named awaiter: it must outlive the suspension, and g++ 12 may end temporaries early there.
-    auto running = runClosure(simctlExecutable(), arguments, std::move(stop));
+    auto running = runner(std::move(request), std::move(stop));
     co_return co_await running;
 }
 

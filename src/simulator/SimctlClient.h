@@ -1,6 +1,7 @@
 #pragma once
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 #include "simulator/SimulatorDevice.h"
 
 #include <QByteArray>
@@ -33,17 +34,18 @@ struct SimctlDeviceListResponse {
     QList<SimulatorDevice> devicesSortedByName() const;
 };
 
-// Runs simctl through a service's run closure, and builds the command lines that more than one
-// service runs. The closure is copied before any suspension, so a client may go away while its
-// child runs.
+// Runs simctl through a service's runner, and builds the command lines that more than one service
+// runs. The runner is copied before any suspension, so a client may go away while its child runs.
 class SimctlClient {
 public:
-    explicit SimctlClient(ProcessRunClosure run) : m_run(std::move(run)) { }
+    explicit SimctlClient(SimctlRunner run) : m_run(std::move(run)) { }
 
-    const ProcessRunClosure& runClosure() const { return m_run; }
+    const SimctlRunner& runClosure() const { return m_run; }
 
     // Runs `xcrun simctl <arguments>` to its end; a non-zero exit is a normal output.
     QCoro::Task<ProcessRunner::Result> run(QStringList arguments, std::stop_token stop = {}) const;
+    // The same for a request made by simctlRequest() and given input, environment or a time-out.
+    QCoro::Task<ProcessRunner::Result> run(ProcessRequest request, std::stop_token stop = {}) const;
 
     // `get_app_container <udid> <bundle id> data|app`.
     static QStringList containerArguments(const QString& udid, const QString& bundleIdentifier, bool dataContainer);
@@ -55,7 +57,7 @@ public:
     static std::expected<QList<SimulatorDevice>, ProcessRunnerError> decodeDevices(const QByteArray& json);
 
 private:
-    ProcessRunClosure m_run;
+    SimctlRunner m_run;
 };
 
 } // namespace quorvel

@@ -17,7 +17,7 @@ std::expected<ListAppsParseResult, ProcessRunnerError> listingFrom(const Process
 
 } // namespace
 
-SimulatorAppDiscoveryService::SimulatorAppDiscoveryService(ProcessRunClosure run, QObject* parent)
+SimulatorAppDiscoveryService::SimulatorAppDiscoveryService(SimctlRunner run, QObject* parent)
     : QObject(parent), m_simctl(std::move(run))
 { }
 

@@ -20,7 +20,7 @@ namespace quorvel {
 class SimulatorAppDiscoveryService : public QObject {
     Q_OBJECT
 public:
-    explicit SimulatorAppDiscoveryService(ProcessRunClosure run, QObject* parent = nullptr);
+    explicit SimulatorAppDiscoveryService(SimctlRunner run, QObject* parent = nullptr);
     ~SimulatorAppDiscoveryService() override;
 
     const QList<SimulatorApp>& apps() const { return m_apps; }

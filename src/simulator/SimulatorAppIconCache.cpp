@@ -1,17 +1,15 @@
 #include "simulator/SimulatorAppIconCache.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/PropertyList.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
-#include <QThreadPool>
 
 #include <atomic>
-#include <coroutine>
 #include <deque>
 
 namespace quorvel {
@@ -42,19 +40,14 @@ struct SimulatorAppIconCache::State {
 };
 
 SimulatorAppIconCache::SimulatorAppIconCache(int capacity, Render render)
-    : m_state(std::make_shared<State>()), m_worker(std::make_unique<QThreadPool>())
+    : m_state(std::make_shared<State>()), m_worker(std::make_unique<BackgroundQueue>())
 {
     m_state->capacity = std::max(capacity, 1);
     m_state->render = std::move(render);
-    // One thread: renders run one after another, in the order asked.
-    m_worker->setMaxThreadCount(1);
-    m_worker->setExpiryTimeout(-1);
 }
 
-SimulatorAppIconCache::~SimulatorAppIconCache()
-{
-    m_worker->waitForDone();
-}
+// The queue waits for the renders it holds.
+SimulatorAppIconCache::~SimulatorAppIconCache() = default;
 
 int SimulatorAppIconCache::renderCount() const
 {
@@ -63,27 +56,8 @@ int SimulatorAppIconCache::renderCount() const
 
 QCoro::Task<std::optional<QImage>> SimulatorAppIconCache::icon(QString bundlePath)
 {
-    struct OnWorker {
-        std::shared_ptr<State> state;
-        QThreadPool* worker;
-        QString path;
-        std::optional<QImage> result;
-
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> caller)
-        {
-            worker->start([this, caller, state = state] {
-                result = state->lookup(path);
-                // Back to the main thread; the awaiting frame (and this awaiter) lives until then.
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [caller] { caller.resume(); }, Qt::QueuedConnection);
-            });
-        }
-        std::optional<QImage> await_resume() { return std::move(result); }
-    };
-    // A named awaiter: it must outlive the suspension, and g++ 12 may end temporaries early there.
-    OnWorker request{m_state, m_worker.get(), std::move(bundlePath), std::nullopt};
-    co_return co_await request;
+    return m_worker->run<std::optional<QImage>>(
+        [state = m_state, path = std::move(bundlePath)] { return state->lookup(path); });
 }
 
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-class QThreadPool;
-
 namespace quorvel {
+
+class BackgroundQueue;
 
 // Renders app icons from their bundles on its own serial worker and keeps the answers, absent
 // ones too, for at most `capacity` bundle paths, dropping the first inserted first.
@@ -40,7 +40,7 @@ public:
 
 private:
     std::shared_ptr<State> m_state;
-    std::unique_ptr<QThreadPool> m_worker;
+    std::unique_ptr<BackgroundQueue> m_worker; // one thread: renders run one after another, in the order asked
 };
 
 } // namespace quorvel

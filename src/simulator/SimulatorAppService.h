@@ -32,7 +32,7 @@ public:
     template <typename T>
     using Result = std::expected<T, SimulatorAppError>;
 
-    explicit SimulatorAppService(ProcessRunClosure run) : m_simctl(std::move(run)) { }
+    explicit SimulatorAppService(SimctlRunner run) : m_simctl(std::move(run)) { }
     const SimctlClient& simctl() const { return m_simctl; }
 
     QCoro::Task<Result<ListAppsParseResult>> listApps(std::optional<QString> udid, std::stop_token stop = {}) const;

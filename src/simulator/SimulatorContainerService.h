@@ -13,7 +13,7 @@ namespace quorvel {
 // Finds an app's container; each user runs `simctl get_app_container` through `simctl` itself and
 // reads the answer with containerURL.
 struct SimulatorContainerService {
-    explicit SimulatorContainerService(ProcessRunClosure run) : simctl(std::move(run)) { }
+    explicit SimulatorContainerService(SimctlRunner run) : simctl(std::move(run)) { }
 
     SimctlClient simctl;
 

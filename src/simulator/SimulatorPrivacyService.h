@@ -28,13 +28,13 @@ struct SimulatorPrivacyChange {
 
 // Grants, revokes or resets one privacy permission (or, for reset, all of them) of an installed app
 // on a booted simulator: checks its inputs, confirms the app with `simctl appinfo`, then runs
-// `simctl privacy`. Holds nothing but its run closure, so other tools build their own and call it
+// `simctl privacy`. Holds nothing but its runner, so other tools build their own and call it
 // from their own tasks; it continues wherever its caller runs.
 class SimulatorPrivacyService {
 public:
     using Result = std::expected<SimulatorPrivacyChange, SimulatorPrivacyError>;
 
-    explicit SimulatorPrivacyService(ProcessRunClosure run) : m_simctl(std::move(run)) { }
+    explicit SimulatorPrivacyService(SimctlRunner run) : m_simctl(std::move(run)) { }
 
     const SimctlClient& simctl() const { return m_simctl; }
 

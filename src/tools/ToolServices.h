@@ -3,7 +3,7 @@
 // The shared services every tool's registration function receives. The environment builds them
 // once and keeps them for its life, so registrations may hold them by reference.
 
-#include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 #include "selection/TargetContext.h"
 
 #include <QString>
@@ -29,7 +29,7 @@ struct ToolServices {
     // Held by every operation that changes a simulator's apps or data.
     SimulatorMutationGate& mutationGate;
     // The simctl runner with its default time-out.
-    ProcessRunClosure run;
+    SimctlRunner run;
     std::shared_ptr<UserDefaults> defaults;
     // Application Support/Quorvel.
     QString supportDirectory;

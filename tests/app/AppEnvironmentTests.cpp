@@ -830,8 +830,8 @@ TEST(AppEnvironmentConstructionTest, theScreenshotSessionsStartWithTheLastSessio
 
 TEST(AppEnvironmentConstructionTest, theDefaultRunClosureEndsAHungChild)
 {
-    const ProcessRunClosure run = makeProcessRunClosure(0.3);
-    const ProcessRunner::Result result = await(run("/bin/sleep", {"30"}, {}));
+    const SimctlRunner run = makeSimctlRunner(0.3);
+    const ProcessRunner::Result result = await(run({.executable = "/bin/sleep", .arguments = {"30"}}, {}));
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().is<ProcessRunnerError::TimedOut>());
     EXPECT_EQ(defaultRunTimeout, 120.0);

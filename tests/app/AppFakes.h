@@ -56,14 +56,14 @@ inline QCoro::Task<ProcessRunner::Result> answerWith(QByteArray standardOutput)
     co_return ProcessRunner::Output{std::move(standardOutput), {}, 0, false};
 }
 
-// A run closure that answers every command with the device list it holds now, and counts calls.
+// A runner that answers every command with the device list it holds now, and counts calls.
 struct FakeRunner {
     std::shared_ptr<QByteArray> deviceList = std::make_shared<QByteArray>(deviceListJSON({}));
     std::shared_ptr<int> calls = std::make_shared<int>(0);
 
-    ProcessRunClosure closure() const
+    SimctlRunner closure() const
     {
-        return [list = deviceList, calls = calls](const QString&, const QStringList&, std::stop_token) {
+        return [list = deviceList, calls = calls](ProcessRequest, std::stop_token) {
             ++*calls;
             return answerWith(*list);
         };
@@ -134,7 +134,7 @@ inline AttachmentState attachedTo(AttachmentTargetKind kind, std::int32_t pid, s
 class FakeSelection : public SharedTargetSelection {
     SimulatorDiscoveryService& m_discovery;
     // Never listed: no test here reads the apps.
-    mutable SimulatorAppDiscoveryService m_apps{[](const QString&, const QStringList&, std::stop_token) {
+    mutable SimulatorAppDiscoveryService m_apps{[](ProcessRequest, std::stop_token) {
         return []() -> QCoro::Task<ProcessRunner::Result> {
             co_return std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{}));
         }();

@@ -39,10 +39,11 @@ struct FakeClipboards {
     QStringList calls;
     QSet<QString> failing;
 
-    ProcessRunWithEnvironmentClosure closure()
+    SimctlRunner closure()
     {
-        return [this](const QString&, const QStringList& arguments, std::optional<QByteArray> input,
-                      QMap<QString, QString>, std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
+        return [this](ProcessRequest request, std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
+            const QStringList& arguments = request.arguments;
+            const std::optional<QByteArray>& input = request.standardInput;
             const QString verb = arguments.value(1);
             const QString udid = arguments.value(2);
             calls << verb + u' ' + udid;
@@ -77,7 +78,7 @@ public:
 
     void didBuildSelection() override
     {
-        const ProcessRunClosure run = simulator.closure();
+        const SimctlRunner run = simulator.closure();
         apps = std::make_unique<AppsViewModel>(*SelectionFixture::selection, SimulatorAppService(run), gate,
                                                AppsViewModel::Callbacks{.onAppsChanged = [] {},
                                                                         .reveal = [](const QString&) {},

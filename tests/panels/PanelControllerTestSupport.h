@@ -115,7 +115,7 @@ public:
         auto scripted = std::make_unique<ScriptedTracker>();
         tracker = scripted.get();
         options.attachmentTracker = std::move(scripted);
-        options.run = [](const QString&, const QStringList&, std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
+        options.run = [](ProcessRequest, std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
             co_return ProcessRunner::Output{{}, {}, 1, false};
         };
         options.screens = [this] {

@@ -47,37 +47,6 @@ TEST(ProcessRunnerStopTest, ChildThatEndsBeforeItsTimeOutGivesItsOutput)
     EXPECT_EQ(result->stdoutData, "quick\n");
 }
 
-// The production closure for children that read standard input: the bytes reach the child, none
-// given is the null device, and its time-out and the caller's stop both end the child.
-TEST(ProcessRunnerStopTest, InputClosureFeedsTheChildAndStopsIt)
-{
-    const ProcessRunWithInputClosure run = makeProcessRunWithInputClosure(0.3);
-    // The feeding runs get time enough for a shell pipeline on a loaded machine.
-    const ProcessRunWithInputClosure feed = makeProcessRunWithInputClosure(30);
-    const QStringList echoInput{QStringLiteral("-c"), QStringLiteral("readlink /proc/$$/fd/0 | cut -c1-5; cat")};
-    auto fed = test::await(feed(QStringLiteral("/bin/sh"), echoInput, QByteArray("<plist/>"), {}));
-    ASSERT_TRUE(fed.has_value()) << fed.error().message().toStdString();
-    EXPECT_EQ(fed->stdoutData, "pipe:\n<plist/>");
-    auto none = test::await(feed(QStringLiteral("/bin/sh"), echoInput, std::nullopt, {}));
-    ASSERT_TRUE(none.has_value()) << none.error().message().toStdString();
-    EXPECT_EQ(none->stdoutData, "/dev/\n");
-
-    QElapsedTimer clock;
-    clock.start();
-    const auto timedOut =
-        test::await(run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 30")}, {}, {}));
-    ASSERT_FALSE(timedOut.has_value());
-    EXPECT_EQ(timedOut.error(), Error(Error::TimedOut{0.3}));
-    EXPECT_LT(clock.elapsed(), promptly);
-
-    std::stop_source stop;
-    stop.request_stop();
-    const auto cancelled = test::await(
-        run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 30")}, {}, stop.get_token()));
-    ASSERT_FALSE(cancelled.has_value());
-    EXPECT_EQ(cancelled.error(), Error(Error::Cancelled{}));
-}
-
 TEST(ProcessRunnerStopTest, Cancellation)
 {
     enum When { beforeRun, atLaunch, whileRunning };

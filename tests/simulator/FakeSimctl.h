@@ -9,7 +9,7 @@
 
 namespace quorvel::test {
 
-// The run closure answering every call from a queue, at once, or through a PendingChild the test
+// The runner answering every call from a queue, at once, or through a PendingChild the test
 // completes later.
 class FakeSimctl : public FakeRunClosure {
 public:

@@ -68,7 +68,7 @@ protected:
 
     SimulatorApp listedApp(const QString& udid, const QString& bundleIdentifier)
     {
-        const auto listing = test::await(SimulatorAppService{makeProcessRunClosure()}.listApps(udid));
+        const auto listing = test::await(SimulatorAppService{makeSimctlRunner()}.listApps(udid));
         if (listing)
             for (const SimulatorApp& app : listing->apps)
                 if (app.bundleIdentifier == bundleIdentifier)
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(StandinTest, DiscoveryReadsTheDeviceListAndKeepsItThroughFailures)
 {
-    SimulatorDiscoveryService discovery(SimctlClient{makeProcessRunClosure()});
+    SimulatorDiscoveryService discovery(SimctlClient{makeSimctlRunner()});
     test::await(discovery.refresh());
     ASSERT_EQ(discovery.lastError(), std::nullopt);
     EXPECT_EQ(names(discovery.devices()),
@@ -108,7 +108,7 @@ TEST_F(StandinTest, DiscoveryReadsTheDeviceListAndKeepsItThroughFailures)
 
 TEST_F(StandinTest, DiscoveryRunsOneListingAtATimeAgainstASlowTool)
 {
-    SimulatorDiscoveryService discovery(SimctlClient{makeProcessRunClosure()});
+    SimulatorDiscoveryService discovery(SimctlClient{makeSimctlRunner()});
     fault("LIST", "delay:0.3");
     auto first = discovery.refresh();
     auto second = discovery.refresh();
@@ -121,7 +121,7 @@ TEST_F(StandinTest, DiscoveryRunsOneListingAtATimeAgainstASlowTool)
 
     // A hung tool holds one child only; dropping the service stops it and frees the waiters.
     fault("LIST", "hang");
-    auto hung = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeProcessRunClosure()});
+    auto hung = std::make_unique<SimulatorDiscoveryService>(SimctlClient{makeSimctlRunner()});
     auto waiting = hung->refresh();
     auto alsoWaiting = hung->refresh();
     ASSERT_TRUE(test::runEventsUntil([&] { return invocations("list") == 3; }));
@@ -133,7 +133,7 @@ TEST_F(StandinTest, DiscoveryRunsOneListingAtATimeAgainstASlowTool)
 
 TEST_F(StandinTest, AppServiceExitStatusTable)
 {
-    const SimulatorAppService service{makeProcessRunClosure()};
+    const SimulatorAppService service{makeSimctlRunner()};
     using Op = std::function<QString()>;
     const struct {
         const char* name;
@@ -221,7 +221,7 @@ TEST_F(StandinTest, AppServiceExitStatusTable)
 
 TEST_F(StandinTest, AppLifecycleThroughTheTool)
 {
-    const SimulatorAppService service{makeProcessRunClosure()};
+    const SimulatorAppService service{makeSimctlRunner()};
     const auto data = test::await(service.containerURL("com.example.Notes", phone, true));
     ASSERT_TRUE(data.has_value()) << describe(data).toStdString();
     EXPECT_TRUE(QFileInfo(*data + "/Documents/Welcome.txt").isFile());
@@ -265,7 +265,7 @@ TEST_F(StandinTest, StoppingTheCallerStopsAHungTool)
     QTimer::singleShot(200, [&] { stop.request_stop(); });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(describe(test::await(SimulatorAppService{makeProcessRunClosure()}.terminate("com.example.Notes", phone,
+    EXPECT_EQ(describe(test::await(SimulatorAppService{makeSimctlRunner()}.terminate("com.example.Notes", phone,
                                                                                           stop.get_token()))),
               "error: Cancelled.");
     EXPECT_LT(clock.elapsed(), 10000);
@@ -274,13 +274,13 @@ TEST_F(StandinTest, StoppingTheCallerStopsAHungTool)
 TEST_F(StandinTest, MissingToolIsReportedAsCouldNotRun)
 {
     qputenv("QUORVEL_XCRUN", home.filePath("no-such-xcrun").toUtf8());
-    EXPECT_EQ(describe(test::await(SimulatorAppService{makeProcessRunClosure()}.launch("com.example.Notes", phone))),
+    EXPECT_EQ(describe(test::await(SimulatorAppService{makeSimctlRunner()}.launch("com.example.Notes", phone))),
               "error: Couldn't run simctl: Executable not found at " + home.filePath("no-such-xcrun") + ".");
 }
 
 TEST_F(StandinTest, AppDiscoveryListsTheSimulatorsApps)
 {
-    SimulatorAppDiscoveryService apps(makeProcessRunClosure());
+    SimulatorAppDiscoveryService apps(makeSimctlRunner());
     test::await(apps.refresh(phone));
     ASSERT_EQ(apps.lastError(), std::nullopt);
     EXPECT_EQ(apps.loadedForUDID(), phone);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ private:
     std::coroutine_handle<> m_waiter;
 };
 
-// A scripted stand-in for the run closure: records every command line and answers it with what
+// A scripted stand-in for the simctl runner: records every command line and answers it with what
 // `scriptedAnswer` gives, at once, or, when that gives nothing, through a PendingChild (kept in
 // `pending`) that the test completes later.
 class FakeRunClosure {
@@ -67,6 +68,7 @@ public:
     struct Call {
         QString executable;
         QStringList arguments;
+        ProcessRequest request; // the whole request
     };
 
     std::vector<Call> calls;
@@ -79,10 +81,10 @@ public:
     FakeRunClosure& operator=(const FakeRunClosure&) = delete;
     virtual ~FakeRunClosure() = default;
 
-    ProcessRunClosure closure()
+    SimctlRunner closure()
     {
-        return [this](const QString& executable, const QStringList& arguments, std::stop_token stop) {
-            return respond(this, executable, arguments, std::move(stop));
+        return [this](ProcessRequest request, std::stop_token stop) {
+            return respond(this, std::move(request), std::move(stop));
         };
     }
 
@@ -110,10 +112,11 @@ protected:
     virtual std::optional<ProcessRunner::Result> scriptedAnswer(const QStringList& arguments) = 0;
 
 private:
-    static QCoro::Task<ProcessRunner::Result> respond(FakeRunClosure* self, QString executable, QStringList arguments,
+    static QCoro::Task<ProcessRunner::Result> respond(FakeRunClosure* self, ProcessRequest request,
                                                       std::stop_token stop)
     {
-        self->calls.push_back({executable, arguments});
+        const QStringList arguments = request.arguments;
+        self->calls.push_back({request.executable, arguments, std::move(request)});
         if (auto answer = self->scriptedAnswer(arguments))
             co_return std::move(*answer);
         auto child = std::make_shared<PendingChild>(arguments);

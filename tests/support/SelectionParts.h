@@ -4,6 +4,7 @@
 #include "process/ProcessRunner.h"
 #include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
+#include "simulator/SimctlRunner.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
@@ -26,7 +27,7 @@ struct SelectionParts {
     SelectionParts& operator=(const SelectionParts&) = delete;
     ~SelectionParts() { dropSelection(); }
 
-    void buildSelection(const QString& defaultsFile, const ProcessRunClosure& run)
+    void buildSelection(const QString& defaultsFile, const SimctlRunner& run)
     {
         defaults = std::make_unique<UserDefaults>(defaultsFile);
         discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{run});

@@ -51,10 +51,10 @@ struct FakeDeviceList {
         return "{\"devices\":{\"com.apple.CoreSimulator.SimRuntime.iOS-17-5\":[" + entries + "]}}";
     }
 
-    ProcessRunClosure closure()
+    SimctlRunner closure()
     {
-        return [this](const QString&, const QStringList& arguments,
-                      std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
+        return [this](ProcessRequest request, std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
+            const QStringList& arguments = request.arguments;
             if (arguments.value(1) == QLatin1String("list")) {
                 if (failure)
                     co_return ProcessRunner::Output{{}, *failure, 1, false};

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standin.layOutDemo());
-        const ProcessRunClosure run = makeProcessRunClosure();
+        const SimctlRunner run = makeSimctlRunner();
         buildSelection(dir.filePath("Quorvel.plist"), run);
         const AppDataFileOperations files = AppDataFileOperations::inRoot(stagingRoot);
         model = std::make_unique<AppDataResetViewModel>(

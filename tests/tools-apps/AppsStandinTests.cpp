@@ -65,9 +65,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standin.layOutDemo());
-        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        buildSelection(dir.filePath("Quorvel.plist"), makeSimctlRunner());
         model = std::make_unique<AppsViewModel>(
-            *selection, SimulatorAppService(makeProcessRunClosure()), gate,
+            *selection, SimulatorAppService(makeSimctlRunner()), gate,
             AppsViewModel::Callbacks{.onAppsChanged = [this] { ++appsChanged; },
                                      .reveal = [this](const QString& path) { revealed << path; },
                                      .copy =

@@ -71,10 +71,10 @@ public:
     bool holdListings = false;
     QStringList listedUDIDs; // the UDID of every listapps run, in order
 
-    ProcessRunClosure closure()
+    SimctlRunner closure()
     {
-        return [this](const QString&, const QStringList& arguments, std::stop_token) {
-            return respond(this, arguments);
+        return [this](ProcessRequest request, std::stop_token) {
+            return respond(this, std::move(request.arguments));
         };
     }
 

@@ -125,7 +125,7 @@ public:
                                           QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(m_bus->registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
-        buildSelection(m_dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        buildSelection(m_dir.filePath("Quorvel.plist"), makeSimctlRunner());
         defaults->setString("Quorvel.Screenshot.destinationPath", m_dir.filePath("Pictures"));
         defaults->setString("Quorvel.Recording.destinationPath", m_dir.filePath("Movies"));
         test::await(discovery->refresh());
@@ -160,7 +160,7 @@ public:
     void screenshot()
     {
         ScreenshotStudioViewModel model(*selection,
-                                        ScreenshotCaptureService(makeProcessRunClosure(), m_dir.filePath("shots")),
+                                        ScreenshotCaptureService(makeSimctlRunner(), m_dir.filePath("shots")),
                                         ScreenshotExportService{}, ScreenshotDestinationStore{defaults.get()});
         ScreenshotStudioView view(model, {});
         view.resize(300, 620);

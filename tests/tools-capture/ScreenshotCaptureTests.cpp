@@ -185,7 +185,7 @@ protected:
 
 TEST_F(StandinScreenshot, CapturesTheDeviceScreenAndReportsTheStandinsFaults)
 {
-    const ScreenshotCaptureService service(makeProcessRunClosure(), dir.filePath("shots"));
+    const ScreenshotCaptureService service(makeSimctlRunner(), dir.filePath("shots"));
     const auto shot = await(service.capture(phone, "iPhone 15 Pro", true));
     ASSERT_TRUE(shot) << shot.error().message().toStdString();
     EXPECT_EQ(QSize(shot->pixelWidth, shot->pixelHeight), QSize(1179, 2556));

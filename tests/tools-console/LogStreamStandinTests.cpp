@@ -231,7 +231,7 @@ protected:
     void SetUp() override
     {
         StandinLogStream::SetUp();
-        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        buildSelection(dir.filePath("Quorvel.plist"), makeSimctlRunner());
         reconcileOnRefresh();
         await(discovery->refresh());
         model = std::make_unique<ConsoleLogsViewModel>(*selection, *appDiscovery, service);

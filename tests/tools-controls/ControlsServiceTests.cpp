@@ -114,8 +114,8 @@ TEST_F(ScriptedService, AStopSeenAfterTheListingEndsWithoutStartingTheAction)
     QStringList seen;
     std::stop_source stop;
     const QByteArray listing = simulator.deviceListJSON();
-    const SimulatorControlsService stopping([&](const QString&, const QStringList& arguments, std::stop_token) {
-        return listingThenStop(&seen, &stop, listing, arguments);
+    const SimulatorControlsService stopping([&](ProcessRequest request, std::stop_token) {
+        return listingThenStop(&seen, &stop, listing, request.arguments);
     });
     EXPECT_EQ(outcome(await(stopping.perform(A::ClearStatusBarOverrides{}, phone, stop.get_token()))),
               "failed: Simulator command failed: The command was cancelled.");
@@ -139,7 +139,7 @@ TEST_F(ScriptedService, AStopWhileTheListingRunsIsTheRunnersCancellation)
 struct StandinService : ::testing::Test {
     TempDir dir;
     StandinHome standin{dir.filePath("standin")};
-    SimulatorControlsService service{makeProcessRunClosure()};
+    SimulatorControlsService service{makeSimctlRunner()};
 
     void SetUp() override { ASSERT_TRUE(standin.layOutDemo()); }
 
@@ -214,7 +214,7 @@ TEST_F(StandinService, ATimeOutOrAMissingExecutableIsAFailureWithoutStatus)
 {
     {
         ScopedVariable hang("SIMCTL_STANDIN_FAULT_STATUS_BAR", "hang");
-        const SimulatorControlsService impatient{makeProcessRunClosure(0.5)};
+        const SimulatorControlsService impatient{makeSimctlRunner(0.5)};
         EXPECT_EQ(outcome(await(impatient.perform(A::ClearStatusBarOverrides{}, phone))),
                   "failed: Simulator command failed: The command timed out after 0.5 s.");
     }

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standin.layOutDemo());
-        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        buildSelection(dir.filePath("Quorvel.plist"), makeSimctlRunner());
         await(discovery->refresh());
         selection->selectSimulator(phone);
         ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == phone; }));
@@ -49,7 +49,7 @@ protected:
                                                     const QString& udid = phone)
     {
         return std::make_unique<DataInspectorViewModel>(
-            SimulatorContainerService(makeProcessRunClosure()), gate,
+            SimulatorContainerService(makeSimctlRunner()), gate,
             DataInspectorViewModel::Options{.simulatorUDID = udid,
                                             .bundleIdentifier = bundle,
                                             .relativePath = relativePath,

@@ -33,7 +33,7 @@ protected:
     {
         ASSERT_TRUE(standin.layOutDemo());
         // The environment's own closure, with its time-out.
-        const ProcessRunClosure run = makeProcessRunClosure();
+        const SimctlRunner run = makeSimctlRunner();
         buildSelection(dir.filePath("Quorvel.plist"), run);
         model = std::make_unique<DeepLinkLauncherViewModel>(
             *selection, DeepLinkLauncherService(run), DeepLinkHistoryStore(defaults.get()),

@@ -175,7 +175,7 @@ struct ModelFixture : SelectionParts {
     // What the environment does at launch, then a first read of the devices.
     void start()
     {
-        const ProcessRunClosure run = simctl.closure();
+        const SimctlRunner run = simctl.closure();
         buildSelection(folder.filePath(QStringLiteral("Quorvel.plist")), run);
         model = std::make_unique<DeepLinkLauncherViewModel>(
             *selection, DeepLinkLauncherService(run), DeepLinkHistoryStore(defaults.get()),

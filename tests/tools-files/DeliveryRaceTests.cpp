@@ -244,7 +244,7 @@ TEST(DeliveryRaces, APipeInPlaceOfADroppedFileNeverBlocks)
     QString fileOutcome;
     QString folderOutcome;
     QString stagedOutcome;
-    DocumentDeliveryService delivery(makeProcessRunClosure());
+    DocumentDeliveryService delivery(makeSimctlRunner());
     const bool ended = endsWithin(std::chrono::seconds(10), [&] {
         fileOutcome =
             outcomeText(FileBridgeService::copyFile(file, container, "Documents", &FileBridgeService::fileSizeOnDisk));

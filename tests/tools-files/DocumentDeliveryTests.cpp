@@ -37,7 +37,7 @@ QStringList sessions(const QString& root)
 TEST(DocumentDelivery, StagesAVerifiedCopyInASessionFolderOfItsOwn)
 {
     TempDir dir;
-    DocumentDeliveryService service(makeProcessRunClosure());
+    DocumentDeliveryService service(makeSimctlRunner());
     service.stagingRoot = dir.filePath("tmp/QuorvelDelivery");
     writeFile(dir.filePath("drop/My Report.pdf"), "%PDF");
     writeFile(dir.filePath("drop/empty.txt"), "");
@@ -84,7 +84,7 @@ TEST(DocumentDelivery, StagesUnderThePrivateTemporaryRootByDefault)
     TempDir dir;
     ScopedVariable temporary("TMPDIR", QFile::encodeName(dir.path()));
     writeFile(dir.filePath("drop/a.txt"), "a");
-    const DocumentDeliveryService service(makeProcessRunClosure()); // no staging root given
+    const DocumentDeliveryService service(makeSimctlRunner()); // no staging root given
     const auto staged = await(service.stage(*DroppedFile::read(QUrl::fromLocalFile(dir.filePath("drop/a.txt")))));
     ASSERT_TRUE(staged);
     const QString root = QStringLiteral("%1/quorvel-%2/QuorvelDelivery").arg(dir.path()).arg(::getuid());
@@ -95,7 +95,7 @@ TEST(DocumentDelivery, StagesUnderThePrivateTemporaryRootByDefault)
 TEST(DocumentDelivery, RefusesAnItemThatChangedSinceTheDrop)
 {
     TempDir dir;
-    DocumentDeliveryService service(makeProcessRunClosure());
+    DocumentDeliveryService service(makeSimctlRunner());
     service.stagingRoot = dir.filePath("tmp/QuorvelDelivery");
     writeFile(dir.filePath("drop/gone.txt"), "x");
     writeFile(dir.filePath("drop/became-folder"), "x");
@@ -125,7 +125,7 @@ TEST(DocumentDelivery, RefusesAnItemThatChangedSinceTheDrop)
     EXPECT_TRUE(sessions(service.stagingRoot).isEmpty());
 
     // A staging root that is a link is not ours to write into.
-    DocumentDeliveryService redirected(makeProcessRunClosure());
+    DocumentDeliveryService redirected(makeSimctlRunner());
     redirected.stagingRoot = dir.filePath("tmp/Redirected");
     QDir().mkpath(dir.filePath("elsewhere"));
     QFile::link(dir.filePath("elsewhere"), redirected.stagingRoot);

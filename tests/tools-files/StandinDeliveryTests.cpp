@@ -35,8 +35,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standin.layOutDemo());
-        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
-        FileBridgeService service(makeProcessRunClosure());
+        buildSelection(dir.filePath("Quorvel.plist"), makeSimctlRunner());
+        FileBridgeService service(makeSimctlRunner());
         service.documentDeliveryService.stagingRoot = stagingRoot();
         service.mediaImportService.stagingRoot = dir.filePath("tmp/QuorvelMedia");
         model = std::make_unique<FileBridgeViewModel>(*selection, std::move(service));
@@ -174,7 +174,7 @@ TEST_F(StandinDelivery, ImportsPhotosAndSaysWhyOneWasNot)
                   QStringList({"beach.jpg: simctl failed: The photo library is busy."}));
     }
     // A device that is not booted: simctl's own words, not a type complaint.
-    MediaImportService service(makeProcessRunClosure());
+    MediaImportService service(makeSimctlRunner());
     service.stagingRoot = dir.filePath("tmp/QuorvelMedia");
     const auto imported = await(service.importMedia(*DroppedFile::read(photo), shutDownPhone));
     ASSERT_FALSE(imported);

@@ -1,4 +1,4 @@
-// The simctl location commands over a scripted run closure, and the scenario table's parser.
+// The simctl location commands over a scripted runner, and the scenario table's parser.
 #include "LocationTestSupport.h"
 
 #include "tools/location/AwaitLocationCommand.h"

@@ -30,15 +30,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standin.layOutDemo());
-        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        buildSelection(dir.filePath("Quorvel.plist"), makeSimctlRunner());
         auto routesModel = std::make_unique<LocationRoutesViewModel>(
-            *selection, LocationRouteService(makeProcessRunClosure()),
+            *selection, LocationRouteService(makeSimctlRunner()),
             LocationRouteLibrary(LocationPersistence(defaults.get(), LocationRouteLibrary::key),
                                  dir.filePath("support/Routes")),
             [](const QUrl& url, std::stop_token stop) { return GPXRouteParser::parse(url, stop); });
         routes = routesModel.get();
         model = std::make_unique<LocationSimulatorViewModel>(
-            *selection, LocationSimulatorService(makeProcessRunClosure()),
+            *selection, LocationSimulatorService(makeSimctlRunner()),
             LocationHistoryStore(LocationPersistence(defaults.get(), LocationHistoryStore::key)),
             LocationPresetStore(LocationPersistence(defaults.get(), LocationPresetStore::key)),
             [](const QString&) { return true; }, std::move(routesModel));

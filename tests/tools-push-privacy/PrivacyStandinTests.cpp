@@ -29,7 +29,7 @@ nlohmann::json grants(const StandinDemo& demo)
 TEST(PrivacyStandinTest, grantRevokeResetAndResetAllChangeTheDevicesState)
 {
     StandinDemo demo;
-    SimulatorPrivacyService service(makeProcessRunClosure());
+    SimulatorPrivacyService service(makeSimctlRunner());
     const auto perform = [&](A action, S type, const QString& app = notesApp) {
         return await(service.perform(action, type, app, StandinDemo::phone));
     };
@@ -52,7 +52,7 @@ TEST(PrivacyStandinTest, grantRevokeResetAndResetAllChangeTheDevicesState)
 TEST(PrivacyStandinTest, failuresComeBackInTheUsersWords)
 {
     StandinDemo demo;
-    SimulatorPrivacyService service(makeProcessRunClosure());
+    SimulatorPrivacyService service(makeSimctlRunner());
     EXPECT_EQ(await(service.perform(A::grant, S::photos, QStringLiteral("com.example.Gone"), StandinDemo::phone)),
               std::unexpected(E(E::AppNotInstalled{"com.example.Gone"})));
     EXPECT_EQ(await(service.perform(A::grant, S::photos, notesApp, StandinDemo::shutDownPhone)),
@@ -74,7 +74,7 @@ TEST(PrivacyStandinTest, aCancelledChangeLeavesNoChildRunning)
 {
     StandinDemo demo;
     ScopedVariable fault("SIMCTL_STANDIN_FAULT_PRIVACY", "hang");
-    SimulatorPrivacyService service(makeProcessRunClosure());
+    SimulatorPrivacyService service(makeSimctlRunner());
     std::stop_source stop;
     auto performing = service.perform(A::grant, S::photos, notesApp, StandinDemo::phone, stop.get_token());
 

@@ -31,7 +31,7 @@ TEST(PushStandinTest, aPayloadArrivesByteForByte)
 {
     StandinDemo demo;
     PrivateTemporaryRoot temporary;
-    PushSenderService service(makeProcessRunClosure());
+    PushSenderService service(makeSimctlRunner());
     const QString payload = QStringLiteral("\n  {\"aps\":{\"alert\":\"Grüße / hello\"},\"n\":1.50}  \n");
     ASSERT_TRUE(await(service.send(payload, StandinDemo::phone, notesApp)));
     ASSERT_TRUE(await(service.send(payloadTemplate(PushPreset::badge), StandinDemo::tablet, shopApp)));
@@ -46,7 +46,7 @@ TEST(PushStandinTest, failuresCarrySimctlsOwnWords)
 {
     StandinDemo demo;
     PrivateTemporaryRoot temporary;
-    PushSenderService service(makeProcessRunClosure());
+    PushSenderService service(makeSimctlRunner());
     const QString payload = payloadTemplate(PushPreset::basicAlert);
 
     const auto notInstalled = await(service.send(payload, StandinDemo::phone, QStringLiteral("com.example.Gone")));

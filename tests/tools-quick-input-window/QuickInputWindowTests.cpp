@@ -83,12 +83,12 @@ public:
     {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
         ASSERT_TRUE(qEnvironmentVariableIsSet("QUORVEL_PRIVATE_SECRET_SERVICE")) << "not on the private keyring";
-        buildSelection(m_dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        buildSelection(m_dir.filePath("Quorvel.plist"), makeSimctlRunner());
         test::await(discovery->refresh());
         selection->selectSimulator(phone);
         m_model = std::make_unique<QuickInputViewModel>(
             *selection, QuickInputStore(defaults.get()), m_secrets,
-            SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
+            SimulatorPasteboardService(makeSimctlRunner(), SimulatorPasteboardService::liveSleep()),
             std::make_shared<GeneralMacPasteboard>());
         m_model->restoreStoredProfiles();
         m_view = std::make_unique<QuickInputView>(*m_model);

@@ -54,6 +54,7 @@ public:
         QStringList arguments;
         std::optional<QByteArray> standardInput;
         QMap<QString, QString> environment;
+        std::optional<double> timeout;
         QString verb() const { return arguments.value(1); }
     };
 
@@ -69,11 +70,12 @@ public:
     FakePasteboardSimctl(const FakePasteboardSimctl&) = delete;
     FakePasteboardSimctl& operator=(const FakePasteboardSimctl&) = delete;
 
-    ProcessRunWithEnvironmentClosure closure()
+    SimctlRunner closure()
     {
-        return [this](const QString& executable, const QStringList& arguments, std::optional<QByteArray> input,
-                      QMap<QString, QString> environment, std::stop_token stop) {
-            return respond(this, executable, arguments, std::move(input), std::move(environment), std::move(stop));
+        return [this](ProcessRequest request, std::stop_token stop) {
+            calls.push_back({request.executable, request.arguments, request.standardInput,
+                             request.environmentOverrides, request.timeout});
+            return respond(this, std::move(request.arguments), std::move(request.standardInput), std::move(stop));
         };
     }
 
@@ -119,11 +121,9 @@ public:
     }
 
 private:
-    static QCoro::Task<ProcessRunner::Result> respond(FakePasteboardSimctl* self, QString executable,
-                                                      QStringList arguments, std::optional<QByteArray> input,
-                                                      QMap<QString, QString> environment, std::stop_token stop)
+    static QCoro::Task<ProcessRunner::Result> respond(FakePasteboardSimctl* self, QStringList arguments,
+                                                      std::optional<QByteArray> input, std::stop_token stop)
     {
-        self->calls.push_back({executable, arguments, input, environment});
         const QString verb = arguments.value(1);
         if (auto it = self->answers.find(verb); it != self->answers.end() && !it->empty()) {
             ProcessRunner::Result result = it->front();

@@ -60,6 +60,8 @@ TEST_F(PasteboardServiceTest, WriteCopiesWithLangThenReadsOnceWithNothingAdded)
     EXPECT_EQ(paste.standardInput, std::nullopt) << "the null device";
     EXPECT_TRUE(paste.environment.isEmpty());
     EXPECT_TRUE(clock.pauses.empty()) << "the check reads at once";
+    for (const auto& call : simctl.calls)
+        EXPECT_EQ(call.timeout, SimulatorPasteboardService::runTimeout) << "each child's own time-out";
 }
 
 TEST_F(PasteboardServiceTest, TheEmptyTextGoesThroughAnEmptyPipe)
@@ -85,6 +87,7 @@ TEST_F(PasteboardServiceTest, SyncFromHostPullsThenReadsBack)
     EXPECT_EQ(simctl.calls[0].standardInput, std::nullopt);
     EXPECT_TRUE(simctl.calls[0].environment.isEmpty());
     EXPECT_EQ(simctl.verbs(), QStringList({"pbsync", "pbpaste"}));
+    EXPECT_EQ(simctl.calls[0].timeout, SimulatorPasteboardService::runTimeout);
 
     // The desktop held something else by then: four reads, then writeNotAccepted.
     simctl.calls.clear();

@@ -29,9 +29,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standin.layOutDemo());
-        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        buildSelection(dir.filePath("Quorvel.plist"), makeSimctlRunner());
         model = std::make_unique<SandboxBrowserViewModel>(
-            *selection, SimulatorContainerService(makeProcessRunClosure()), SandboxFileSystemService{});
+            *selection, SimulatorContainerService(makeSimctlRunner()), SandboxFileSystemService{});
         await(discovery->refresh());
         selection->selectSimulator(phone);
         ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == phone; }));

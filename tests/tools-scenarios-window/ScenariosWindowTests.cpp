@@ -57,7 +57,7 @@ public:
     void TestBody() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-        buildSelection(m_dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        buildSelection(m_dir.filePath("Quorvel.plist"), makeSimctlRunner());
         test::await(discovery->refresh());
         selection->selectSimulator(phone);
         test::await(selection->refreshApps(phone));
@@ -76,8 +76,8 @@ public:
                                     m_dir.filePath("support/Routes"));
         m_model = std::make_unique<ScenariosViewModel>(
             *selection, ScenarioLibrary(file),
-            ScenarioPreflight(makeProcessRunClosure(), SimulatorAppService(makeProcessRunClosure()), routes),
-            ScenarioExecutor(makeProcessRunClosure(), AppDataFileOperations::inRoot(m_dir.filePath("staging"))),
+            ScenarioPreflight(makeSimctlRunner(), SimulatorAppService(makeSimctlRunner()), routes),
+            ScenarioExecutor(makeSimctlRunner(), AppDataFileOperations::inRoot(m_dir.filePath("staging"))),
             m_runGate, m_sharedGate);
         m_view = std::make_unique<ScenariosView>(*m_model, *selection);
         m_view->resize(320, 640);

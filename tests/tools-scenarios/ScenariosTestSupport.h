@@ -136,12 +136,12 @@ protected:
 
     ScenarioPreflight preflight() const
     {
-        return ScenarioPreflight(makeProcessRunClosure(), SimulatorAppService(makeProcessRunClosure()), *routes);
+        return ScenarioPreflight(makeSimctlRunner(), SimulatorAppService(makeSimctlRunner()), *routes);
     }
 
     ScenarioExecutor executor() const
     {
-        return ScenarioExecutor(makeProcessRunClosure(), AppDataFileOperations::inRoot(dir.filePath("staging")));
+        return ScenarioExecutor(makeSimctlRunner(), AppDataFileOperations::inRoot(dir.filePath("staging")));
     }
 
     QString servicesFile(const QString& name, const QString& udid = standinPhone) const

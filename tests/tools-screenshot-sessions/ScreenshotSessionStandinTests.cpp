@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standin.layOutDemo());
-        buildSelection(dir.filePath("Quorvel.plist"), makeProcessRunClosure());
+        buildSelection(dir.filePath("Quorvel.plist"), makeSimctlRunner());
         await(discovery->refresh());
         selection->selectSimulator(phone);
     }
@@ -52,7 +52,7 @@ protected:
 
     ScreenshotSessionController& make(std::int64_t captureLimit = 300)
     {
-        source = std::make_shared<SimctlDisplaySource>(makeProcessRunWithTimeoutClosure(),
+        source = std::make_shared<SimctlDisplaySource>(makeSimctlRunner(),
                                                        dir.filePath("observation/" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
         controller = std::make_unique<ScreenshotSessionController>(
             *selection,

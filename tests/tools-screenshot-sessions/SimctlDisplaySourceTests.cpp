@@ -55,10 +55,11 @@ struct ScriptedSimctl {
         self->calls.append({executable, arguments, timeout});
         co_return self->answer(arguments);
     }
-    static ProcessRunWithTimeoutClosure closure(const std::shared_ptr<ScriptedSimctl>& self)
+    static SimctlRunner closure(const std::shared_ptr<ScriptedSimctl>& self)
     {
-        return [self](const QString& executable, const QStringList& arguments, double timeout, std::stop_token) {
-            return run(self, executable, arguments, timeout);
+        return [self](ProcessRequest request, std::stop_token) {
+            // None: the runner's default, which no command of the source may rely on.
+            return run(self, request.executable, request.arguments, request.timeout.value_or(-1));
         };
     }
     int count(const QString& option) const

@@ -115,6 +115,8 @@ TEST(UserDefaultsServiceTest, commandLinesNameTheContainerAndDomain)
     EXPECT_FALSE(tool.calls[0].standardInput) << "only import reads standard input";
     EXPECT_TRUE(tool.calls[3].standardInput);
     EXPECT_FALSE(tool.calls[4].standardInput);
+    for (const auto& call : tool.calls)
+        EXPECT_EQ(call.timeout, Service::runTimeout) << "the editor's own time-out, not the runner's";
 }
 
 // MARK: reading

@@ -27,12 +27,12 @@ struct StandinEditor {
     TempDir dir;
     StandinHome standin{dir.filePath(QStringLiteral("standin"))};
     UserDefaults defaults{dir.filePath(QStringLiteral("Quorvel.plist"))};
-    SimulatorDiscoveryService discovery{SimctlClient{makeProcessRunClosure()}};
-    SimulatorAppDiscoveryService appDiscovery{makeProcessRunClosure()};
+    SimulatorDiscoveryService discovery{SimctlClient{makeSimctlRunner()}};
+    SimulatorAppDiscoveryService appDiscovery{makeSimctlRunner()};
     TargetSelection selection{discovery, appDiscovery, SimulatorSelectionStore{&defaults}};
     SimulatorMutationGate gate;
     UserDefaultsViewModel model{selection,
-                                SimulatorUserDefaultsService(makeProcessRunWithInputClosure(
+                                SimulatorUserDefaultsService(makeSimctlRunner(
                                     SimulatorUserDefaultsService::runTimeout)),
                                 UserDefaultsFavoritesStore(defaults), gate, std::make_shared<FakePasteboard>()};
 
@@ -146,7 +146,7 @@ TEST(UserDefaultsStandinFailureTest, failuresComeBackInTheUsersWords)
     EXPECT_EQ(s.model.entries(), before) << "nothing was written";
 
     // An app the device does not have.
-    SimulatorUserDefaultsService service(makeProcessRunWithInputClosure(SimulatorUserDefaultsService::runTimeout));
+    SimulatorUserDefaultsService service(makeSimctlRunner(SimulatorUserDefaultsService::runTimeout));
     EXPECT_EQ(await(service.exportEntries(phone, "com.example.Gone")).error().error(), E(E::AppNotInstalled{"com.example.Gone"}));
     EXPECT_EQ(await(service.deleteKey("Nope", phone, notesApp)).error().error(), E(E::KeyNotFound{}));
     EXPECT_EQ(await(service.exportEntries(shutDownPhone, notesApp)).error().error(), E(E::SimulatorNotBooted{}));

@@ -65,6 +65,7 @@ public:
     struct Call {
         QStringList arguments;
         std::optional<QByteArray> standardInput;
+        std::optional<double> timeout;
         QString operation() const { return arguments.value(6); }
         QString udid() const { return arguments.value(2); }
         QString bundleIdentifier() const { return arguments.value(5); }
@@ -81,10 +82,11 @@ public:
     FakeDefaults(const FakeDefaults&) = delete;
     FakeDefaults& operator=(const FakeDefaults&) = delete;
 
-    ProcessRunWithInputClosure closure()
+    SimctlRunner closure()
     {
-        return [this](const QString&, const QStringList& arguments, std::optional<QByteArray> input,
-                      std::stop_token) { return respond(this, arguments, std::move(input)); };
+        return [this](ProcessRequest request, std::stop_token) {
+            return respond(this, std::move(request.arguments), std::move(request.standardInput), request.timeout);
+        };
     }
 
     PlistDictionary& domain(const QString& udid = phoneUDID, const QString& app = notesApp)
@@ -157,9 +159,9 @@ public:
 
 private:
     static QCoro::Task<ProcessRunner::Result> respond(FakeDefaults* self, QStringList arguments,
-                                                      std::optional<QByteArray> input)
+                                                      std::optional<QByteArray> input, std::optional<double> timeout)
     {
-        Call call{arguments, std::move(input)};
+        Call call{arguments, std::move(input), timeout};
         self->calls.push_back(call);
         if (auto it = self->answers.find(call.operation()); it != self->answers.end() && !it->empty()) {
             ProcessRunner::Result answer = it->front();

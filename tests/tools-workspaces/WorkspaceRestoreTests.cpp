@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standin.layOutDemo());
-        environment = std::make_unique<LinkedEnvironment>(makeProcessRunClosure());
+        environment = std::make_unique<LinkedEnvironment>(makeSimctlRunner());
         await(environment->discovery->refresh());
         ASSERT_EQ(environment->discovery->devices().size(), 3);
         environment->selection().selectSimulator(demo::phone);

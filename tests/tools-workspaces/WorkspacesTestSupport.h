@@ -30,13 +30,13 @@
 
 namespace quorvel::test {
 
-// The workspace environment over the real tool models, a run closure of the test's choosing and
+// The workspace environment over the real tool models, a runner of the test's choosing and
 // files of its own. A device list given in `devices` stands in for discovery's. toggleTool and
 // showWorkspaceDashboard keep the panel state as the application's environment does.
 class WorkspaceEnvironment : public WorkspaceEnvironmentProviding {
 public:
     TempDir folder;
-    ProcessRunClosure run;
+    SimctlRunner run;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<SimulatorDiscoveryService> discovery;
     std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
@@ -55,7 +55,7 @@ public:
     std::optional<WorkspaceDashboardPresentation> dashboard;
     std::vector<EdgeTool> toggles;
 
-    explicit WorkspaceEnvironment(ProcessRunClosure closure) : run(std::move(closure))
+    explicit WorkspaceEnvironment(SimctlRunner closure) : run(std::move(closure))
     {
         defaults = std::make_unique<UserDefaults>(folder.filePath("Quorvel.plist"));
         discovery = std::make_unique<SimulatorDiscoveryService>(SimctlClient{run});
@@ -81,7 +81,7 @@ public:
                                          .key = SimulatorControlsPersistence::standardKey()});
         quickInputModel = std::make_unique<QuickInputViewModel>(
             *targetSelection, QuickInputStore(defaults.get()), std::make_shared<NoQuickInputSecrets>(),
-            SimulatorPasteboardService(SimulatorPasteboardService::liveRun(), SimulatorPasteboardService::liveSleep()),
+            SimulatorPasteboardService(makeSimctlRunner(), SimulatorPasteboardService::liveSleep()),
             std::make_shared<MemoryPasteboard>());
         ScenarioLibrary library(folder.filePath("support/Scenarios/scenarios.json"));
         const ScenarioDefinition scenario = ScenarioDefinition::makeNew();
@@ -141,7 +141,7 @@ public:
         return devices ? *devices : WorkspaceEnvironmentProviding::simulatorDevices();
     }
     ScenariosViewModel& scenarios() const override { return *scenarioModel; }
-    const ProcessRunClosure& defaultRun() const override { return run; }
+    const SimctlRunner& defaultRun() const override { return run; }
     void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation) override
     {
         expanded = EdgeTool::workspaces;

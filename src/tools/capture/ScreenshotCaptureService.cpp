@@ -13,7 +13,7 @@
 
 namespace quorvel {
 
-ScreenshotCaptureService::ScreenshotCaptureService(ProcessRunClosure run, std::optional<QString> temporaryDirectory)
+ScreenshotCaptureService::ScreenshotCaptureService(SimctlRunner run, std::optional<QString> temporaryDirectory)
     : m_run(std::move(run)), m_ownsTemporaryDirectory(!temporaryDirectory)
 {
     m_temporaryDirectory =

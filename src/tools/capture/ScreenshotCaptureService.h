@@ -4,6 +4,7 @@
 #include "tools/capture/ScreenshotError.h"
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QSize>
 #include <QString>
@@ -23,7 +24,7 @@ class ScreenshotCaptureService {
 public:
     // Without a folder the service makes up its own, new for each program run, and owns it:
     // only then is it removed at quit. The folder is emptied here either way.
-    explicit ScreenshotCaptureService(ProcessRunClosure run, std::optional<QString> temporaryDirectory = std::nullopt);
+    explicit ScreenshotCaptureService(SimctlRunner run, std::optional<QString> temporaryDirectory = std::nullopt);
 
     const QString& temporaryDirectory() const { return m_temporaryDirectory; }
     bool ownsTemporaryDirectory() const { return m_ownsTemporaryDirectory; }
@@ -48,7 +49,7 @@ public:
     };
 
 private:
-    ProcessRunClosure m_run;
+    SimctlRunner m_run;
     QString m_temporaryDirectory;
     bool m_ownsTemporaryDirectory = false;
 };

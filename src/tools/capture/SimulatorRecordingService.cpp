@@ -5,6 +5,8 @@
 #include "tools/capture/CaptureLog.h"
 #include "tools/capture/SingleAssignmentSignal.h"
 
+#include "simulator/SimctlRunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -123,7 +125,7 @@ SimulatorRecordingService::SimulatorRecordingService(Options options)
 RecordingLauncher SimulatorRecordingService::productionLauncher()
 {
     return [](const QString& executable, const QStringList& arguments) {
-        return ProcessRunner::startLongRunning(executable, arguments);
+        return startSimctlChild(ProcessRequest{.executable = executable, .arguments = arguments});
     };
 }
 

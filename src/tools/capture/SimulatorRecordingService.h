@@ -45,7 +45,7 @@ public:
 
     explicit SimulatorRecordingService(Options options);
 
-    // ProcessRunner::startLongRunning.
+    // ProcessRunner::startLongRunning, logged as every simctl child is.
     static RecordingLauncher productionLauncher();
 
     std::expected<std::shared_ptr<LongRunningProcessHandle>, ProcessRunnerError>

@@ -3,7 +3,7 @@
 #include "tools/capture/MovieValidation.h"
 
 #include "platform/BackgroundWork.h"
-#include "simulator/Simctl.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QUuid>
 
@@ -39,8 +39,10 @@ QCoro::Task<void> SimulatorRecordingSession::start()
     const QString movie = m_service.temporaryDirectory() + u'/'
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mov");
     m_temporaryURL = QUrl::fromLocalFile(movie);
-    auto launched =
-        m_service.start(simctlExecutable(), recordVideoArguments(m_configuration.codec, m_target.simulatorUDID, movie));
+    // The arguments begin with the word simctl, which the request adds itself.
+    const ProcessRequest recording =
+        simctlRequest(recordVideoArguments(m_configuration.codec, m_target.simulatorUDID, movie).mid(1));
+    auto launched = m_service.start(recording.executable, recording.arguments);
     if (!launched) {
         failStart(generation, RecordingError::LaunchFailed{launched.error().message()});
         co_return;

@@ -3,6 +3,7 @@
 #include "tools/console/ConsoleLog.h"
 #include "tools/console/LineFramer.h"
 
+#include "platform/BackgroundWork.h"
 #include "process/SpawnedChild.h"
 
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -190,7 +190,8 @@ std::expected<void, ProcessRunnerError> LogStreamProcess::start(const QString& e
     child->standardError = launched->standardError;
     m_child = child;
     qCDebug(consoleLog) << "log child" << pid << "started";
-    std::thread(&LogStreamProcess::readUntilEnd, std::move(child), weak_from_this()).detach();
+    runDetachedInBackground(
+        [child = std::move(child), owner = weak_from_this()]() mutable { readUntilEnd(std::move(child), std::move(owner)); });
     return {};
 }
 

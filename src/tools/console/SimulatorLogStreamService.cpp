@@ -3,7 +3,7 @@
 #include "tools/console/ConsoleLog.h"
 #include "tools/console/LogStreamProcess.h"
 
-#include "simulator/Simctl.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QCoreApplication>
 
@@ -59,7 +59,12 @@ std::expected<void, ConsoleError> SimulatorLogStreamService::start(const QString
             Qt::QueuedConnection);
     });
 
-    if (auto started = process->start(simctlExecutable(), logStreamArguments(udid)); !started) {
+    // The arguments begin with the word simctl, which the request adds itself.
+    const ProcessRequest request = simctlRequest(logStreamArguments(udid).mid(1));
+    m_commandLog.emplace(request);
+    if (auto started = process->start(request.executable, request.arguments); !started) {
+        m_commandLog->ended(ProcessRunner::Result(std::unexpected(started.error())));
+        m_commandLog.reset();
         qCWarning(consoleLog) << "log stream for" << udid << "did not start:" << started.error().message();
         return std::unexpected(ConsoleError(ConsoleError::ProcessLaunchFailed{started.error().message()}));
     }
@@ -82,6 +87,9 @@ void SimulatorLogStreamService::stop()
     dropFlushTimer();
     m_process->stop();
     m_process.reset();
+    if (m_commandLog)
+        m_commandLog->ended(QStringLiteral("stopped"));
+    m_commandLog.reset();
     ++m_generation;
     // What the stopped child left pending goes; nothing is sent.
     m_pendingBuffer->drain(m_generation);
@@ -101,6 +109,12 @@ void SimulatorLogStreamService::handleTermination(const LogStreamTerminationReas
         return; // a stream already stopped or replaced
     dropFlushTimer();
     m_process.reset();
+    if (m_commandLog) {
+        const auto* exited = std::get_if<LogStreamTerminationReason::Exited>(&reason.value);
+        m_commandLog->ended(!exited ? QStringLiteral("stopped")
+                                    : ProcessRunner::Output{{}, {}, exited->status, exited->bySignal}.terminationText());
+    }
+    m_commandLog.reset();
     // The last lines reach the client before the end does.
     flush();
     if (std::holds_alternative<LogStreamTerminationReason::Cancelled>(reason.value)) {

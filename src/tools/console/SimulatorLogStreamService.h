@@ -5,6 +5,8 @@
 #include "tools/console/PendingLogBuffer.h"
 #include "tools/console/SimulatorLogEntry.h"
 
+#include "simulator/SimctlRunner.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -82,6 +84,7 @@ private:
     std::function<void(SimulatorLogEntry&)> m_trimEntry;
     std::uint64_t m_generation = 0;
     std::shared_ptr<LogStreamProcessProtocol> m_process;
+    std::optional<SimctlCommandLog> m_commandLog; // the running child's
     // Shared with the reader threads, which may still append after the service is gone.
     std::shared_ptr<PendingLogBuffer> m_pendingBuffer = std::make_shared<PendingLogBuffer>();
     QPointer<QTimer> m_flushTimer;

@@ -1,6 +1,5 @@
 #include "tools/controls/SimulatorControlsService.h"
 
-#include "simulator/Simctl.h"
 #include "simulator/SimctlClient.h"
 #include "simulator/SimulatorAppService.h"
 
@@ -34,16 +33,12 @@ std::expected<Output, E> exitChecked(ProcessRunner::Result result)
 }
 
 // Takes everything by value: it must not reach back into the service once it has suspended.
-QCoro::Task<SimulatorControlsService::Result> performWith(ProcessRunClosure run, SimulatorControlsAction action,
+QCoro::Task<SimulatorControlsService::Result> performWith(SimctlRunner run, SimulatorControlsAction action,
                                                           std::optional<QString> udid, std::stop_token stop)
 {
     if (!SimulatorAppService::validatedUDID(udid))
         co_return std::unexpected(E::NoSimulatorSelected{});
-    const QString executable = simctlExecutable();
-
-    auto listing = run(
-        executable,
-        {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("--json")}, stop);
+    auto listing = run(simctlRequest({QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("--json")}), stop);
     const auto listed = exitChecked(co_await listing);
     if (!listed)
         co_return std::unexpected(listed.error());
@@ -63,7 +58,8 @@ QCoro::Task<SimulatorControlsService::Result> performWith(ProcessRunClosure run,
 
     if (stop.stop_requested())
         co_return std::unexpected(runFailure(ProcessRunnerError(ProcessRunnerError::Cancelled{})));
-    auto running = run(executable, action.arguments(*udid), stop);
+    // An action's command line begins with the word simctl, which the request adds itself.
+    auto running = run(simctlRequest(action.arguments(*udid).mid(1)), stop);
     const auto output = exitChecked(co_await running);
     if (!output)
         co_return std::unexpected(output.error());

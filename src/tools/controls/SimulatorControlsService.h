@@ -4,6 +4,7 @@
 #include "tools/controls/SimulatorControlsError.h"
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QString>
 
@@ -16,14 +17,14 @@
 namespace quorvel {
 
 // Carries out one controls action on one simulator: checks afresh that it is booted, then runs the
-// action's simctl command. Holds nothing but its run closure; calls do not know of each other.
+// action's simctl command. Holds nothing but its runner; calls do not know of each other.
 class SimulatorControlsService {
 public:
     using Result = std::expected<SimulatorControlsResult, SimulatorControlsError>;
 
-    explicit SimulatorControlsService(ProcessRunClosure run) : m_run(std::move(run)) { }
+    explicit SimulatorControlsService(SimctlRunner run) : m_run(std::move(run)) { }
 
-    const ProcessRunClosure& runClosure() const { return m_run; }
+    const SimctlRunner& runClosure() const { return m_run; }
 
     // A UDID that is absent or no UUID fails at once with noSimulatorSelected. Otherwise lists the
     // devices, requires the one with exactly this UDID to be booted (simulatorNotBooted), and runs
@@ -34,7 +35,7 @@ public:
                                 std::stop_token stop = {}) const;
 
 private:
-    ProcessRunClosure m_run;
+    SimctlRunner m_run;
 };
 
 } // namespace quorvel

@@ -24,7 +24,7 @@ class AppURLSchemeService {
 public:
     using Result = std::expected<QList<DeclaredURLScheme>, AppURLSchemeError>;
 
-    explicit AppURLSchemeService(ProcessRunClosure run) : m_simctl(std::move(run)) { }
+    explicit AppURLSchemeService(SimctlRunner run) : m_simctl(std::move(run)) { }
 
     // The schemes in declaration order, each once; possibly none. Exit 148 is invalidSimulator,
     // exit 2 appNotInstalled, a missing Info.plist infoPlistMissing.

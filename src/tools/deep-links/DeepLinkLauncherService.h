@@ -53,13 +53,13 @@ struct DeepLinkLaunchResult {
 };
 
 // Validates typed URLs and asks a booted simulator to open one with `simctl openurl`, which hands
-// it to the app registered for its scheme. Holds nothing but its run closure; the model and the
+// it to the app registered for its scheme. Holds nothing but its runner; the model and the
 // scenario runner each keep a copy.
 class DeepLinkLauncherService {
 public:
     using OpenResult = std::expected<DeepLinkLaunchResult, DeepLinkError>;
 
-    explicit DeepLinkLauncherService(ProcessRunClosure run) : m_simctl(std::move(run)) { }
+    explicit DeepLinkLauncherService(SimctlRunner run) : m_simctl(std::move(run)) { }
 
     // Trims white space and newlines, then refuses an empty text (emptyURL), white space left
     // inside or text outside RFC 3986's generic syntax (malformedURL), and a missing scheme

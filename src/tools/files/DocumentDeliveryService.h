@@ -36,7 +36,7 @@ struct DocumentDeliveryService {
     // The size of an open file.
     using SizeReader = std::function<std::optional<std::int64_t>(const FileDescriptor& file)>;
 
-    explicit DocumentDeliveryService(ProcessRunClosure run) : simctl(std::move(run)) { }
+    explicit DocumentDeliveryService(SimctlRunner run) : simctl(std::move(run)) { }
 
     SimctlClient simctl;
     // Where session folders are made; empty stands for the private temporary root +

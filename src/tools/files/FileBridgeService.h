@@ -48,7 +48,7 @@ struct FileBridgeService {
     using DirectoryError = std::variant<FileBridgeError, FileError>;
 
     // Every service runs simctl on `run`.
-    explicit FileBridgeService(const ProcessRunClosure& run)
+    explicit FileBridgeService(const SimctlRunner& run)
         : containerService(run), mediaImportService(run), documentDeliveryService(run)
     { }
 

@@ -19,7 +19,7 @@ namespace quorvel {
 // simctl never gets the dropped path: it gets a verified copy staged in a session folder of the
 // private temporary root, removed once simctl is done.
 struct MediaImportService {
-    explicit MediaImportService(ProcessRunClosure run) : simctl(std::move(run)) { }
+    explicit MediaImportService(SimctlRunner run) : simctl(std::move(run)) { }
 
     SimctlClient simctl;
     // Where session folders are made; empty stands for the private temporary root +

@@ -6,6 +6,7 @@
 #include "tools/location/LocationSimulationError.h"
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 #include "simulator/SimulatorDevice.h"
 
 #include <QList>
@@ -41,9 +42,9 @@ public:
     // Diagnostics of failed commands are cut to this many characters.
     static constexpr qsizetype maximumDiagnosticLength = 500;
 
-    explicit LocationRouteService(ProcessRunClosure run) : m_run(std::move(run)) { }
+    explicit LocationRouteService(SimctlRunner run) : m_run(std::move(run)) { }
 
-    const ProcessRunClosure& runClosure() const { return m_run; }
+    const SimctlRunner& runClosure() const { return m_run; }
 
     // The UDID unchanged when it is UUID text; noSimulatorSelected otherwise.
     static std::expected<QString, LocationSimulationError> validatedUDID(const std::optional<QString>& udid);
@@ -65,7 +66,7 @@ public:
                                       double speedMetersPerSecond);
 
 private:
-    ProcessRunClosure m_run;
+    SimctlRunner m_run;
 };
 
 } // namespace quorvel

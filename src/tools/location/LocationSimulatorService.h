@@ -4,6 +4,7 @@
 #include "tools/location/SimulatedLocation.h"
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 #include "simulator/SimulatorDevice.h"
 
 #include <QList>
@@ -64,9 +65,9 @@ std::optional<SimulatorDevice> bootedDevice(const QList<SimulatorDevice>& device
 // `simctl location <udid> set <lat>,<lon>` or `clear`. Keeps nothing between calls.
 class LocationSimulatorService {
 public:
-    explicit LocationSimulatorService(ProcessRunClosure run) : m_run(std::move(run)) { }
+    explicit LocationSimulatorService(SimctlRunner run) : m_run(std::move(run)) { }
 
-    const ProcessRunClosure& runClosure() const { return m_run; }
+    const SimctlRunner& runClosure() const { return m_run; }
 
     // Fails with location errors only: a run that cannot start, is cancelled or cannot be read is
     // simctlFailed without a status and with the runner's message.
@@ -77,7 +78,7 @@ public:
     static QStringList arguments(const LocationAction& action, const QString& simulatorUDID);
 
 private:
-    ProcessRunClosure m_run;
+    SimctlRunner m_run;
 };
 
 } // namespace quorvel

@@ -15,7 +15,7 @@
 namespace quorvel {
 
 // Checks a push payload and delivers it to one app on one booted simulator through a private
-// temporary file and `simctl push`. Holds nothing but its run closure; every call stands alone, so
+// temporary file and `simctl push`. Holds nothing but its runner; every call stands alone, so
 // other tools build their own around their closure.
 class PushSenderService {
 public:
@@ -24,7 +24,7 @@ public:
     static inline const QString folderPrefix = QStringLiteral("Quorvel-Push-");
     static inline const QString payloadFileName = QStringLiteral("payload.apns");
 
-    explicit PushSenderService(ProcessRunClosure run) : m_simctl(std::move(run)) { }
+    explicit PushSenderService(SimctlRunner run) : m_simctl(std::move(run)) { }
 
     const SimctlClient& simctl() const { return m_simctl; }
 

@@ -15,8 +15,7 @@ void registerQuickInputTool(ToolRegistry& registry, const ToolServices& services
         [&services, secrets = std::move(secrets)] {
             auto model = std::make_unique<QuickInputViewModel>(
                 services.selection, QuickInputStore(services.defaults.get()), secrets,
-                SimulatorPasteboardService(SimulatorPasteboardService::liveRun(),
-                                           SimulatorPasteboardService::liveSleep()),
+                SimulatorPasteboardService(services.run, SimulatorPasteboardService::liveSleep()),
                 services.pasteboard);
             model->restoreStoredProfiles();
             return model;

@@ -2,16 +2,13 @@
 
 #include "platform/UUIDText.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/MacPasteboardAccessing.h"
 #include "platform/Observed.h"
 #include "platform/QuickInputSecretStoring.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QtConcurrent/qtconcurrenttask.h>
-
-#include <QCoroFuture>
 
 #include <functional>
 
@@ -23,15 +20,6 @@ using Outcome = QuickInputOutcome;
 
 const QString bullets = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
 const QString mask = QStringLiteral("\u2022\u2022\u2022");
-
-// Blocking work on a worker thread of the global pool, awaited on the main thread. Cancelling the
-// awaiting task does not stop it.
-template <typename T>
-QCoro::Task<T> offMainThread(int priority, std::function<T()> work)
-{
-    QFuture<T> future = QtConcurrent::task(std::move(work)).withPriority(priority).spawn();
-    co_return co_await future;
-}
 
 } // namespace
 
@@ -208,8 +196,8 @@ QCoro::Task<std::expected<QString, QuickInputError>> QuickInputViewModel::resolv
             co_return std::unexpected(QuickInputError(E::NotConfigured{label}));
         const std::shared_ptr<QuickInputSecretStoring> secrets = m_secrets;
         const QString account = *field.secretAccount();
-        auto reading = offMainThread<std::expected<QString, QuickInputSecretError>>(
-            userInitiatedPriority, [secrets, account] { return secrets->secret(account); });
+        auto reading = runInBackground<std::expected<QString, QuickInputSecretError>>(
+            [secrets, account] { return secrets->secret(account); }, userInitiatedPriority);
         const std::expected<QString, QuickInputSecretError> secret = co_await reading;
         // The store's own error is not shown.
         if (!secret || secret->isEmpty())
@@ -474,11 +462,13 @@ QCoro::Task<void> QuickInputViewModel::deleteSecrets(QStringList accounts) const
         co_return;
     const std::shared_ptr<QuickInputSecretStoring> secrets = m_secrets;
     // One task for all of them; an item that stays behind is left to the store.
-    auto deleting = offMainThread<bool>(utilityPriority, [secrets, accounts] {
-        for (const QString& account : accounts)
-            (void)secrets->deleteSecret(account);
-        return true;
-    });
+    auto deleting = runInBackground<bool>(
+        [secrets, accounts] {
+            for (const QString& account : accounts)
+                (void)secrets->deleteSecret(account);
+            return true;
+        },
+        utilityPriority);
     co_await deleting;
 }
 
@@ -521,8 +511,8 @@ QCoro::Task<void> QuickInputViewModel::loadDraftSecrets(QList<QPair<QUuid, QStri
     const QPointer<QuickInputViewModel> self(this);
     const std::shared_ptr<QuickInputSecretStoring> secrets = m_secrets;
     for (const auto& [fieldID, account] : pairs) {
-        auto reading = offMainThread<std::expected<QString, QuickInputSecretError>>(
-            userInitiatedPriority, [secrets, account] { return secrets->secret(account); });
+        auto reading = runInBackground<std::expected<QString, QuickInputSecretError>>(
+            [secrets, account] { return secrets->secret(account); }, userInitiatedPriority);
         const std::expected<QString, QuickInputSecretError> secret = co_await reading;
         if (!self)
             co_return;
@@ -624,8 +614,8 @@ QCoro::Task<void> QuickInputViewModel::saveDraft()
         if (!row.value.isEmpty()) {
             const QString account = secretAccount(draft.profileID, field.id());
             const QString value = row.value;
-            auto saving = offMainThread<std::expected<void, QuickInputSecretError>>(
-                userInitiatedPriority, [secrets, value, account] { return secrets->save(value, account); });
+            auto saving = runInBackground<std::expected<void, QuickInputSecretError>>(
+                [secrets, value, account] { return secrets->save(value, account); }, userInitiatedPriority);
             const std::expected<void, QuickInputSecretError> saved = co_await saving;
             if (!self)
                 co_return;

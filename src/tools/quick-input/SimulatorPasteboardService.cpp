@@ -2,7 +2,7 @@
 
 #include "platform/UUIDText.h"
 
-#include "simulator/Simctl.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -35,24 +35,15 @@ bool isBlank(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-QStringList arguments(const char* verb, const QString& udid)
+// Each child gets the service's own time-out.
+ProcessRequest request(QStringList arguments)
 {
-    return {QStringLiteral("simctl"), QString::fromLatin1(verb), udid};
+    ProcessRequest made = simctlRequest(std::move(arguments));
+    made.timeout = SimulatorPasteboardService::runTimeout;
+    return made;
 }
 
 } // namespace
-
-ProcessRunWithEnvironmentClosure SimulatorPasteboardService::liveRun()
-{
-    return [](const QString& executable, const QStringList& arguments, std::optional<QByteArray> standardInput,
-              QMap<QString, QString> environmentOverrides, std::stop_token stop) {
-        return ProcessRunner::run(executable, arguments,
-                                  {.standardInput = std::move(standardInput),
-                                   .environmentOverrides = std::move(environmentOverrides),
-                                   .timeout = runTimeout,
-                                   .stop = std::move(stop)});
-    };
-}
 
 SimulatorPasteboardService::SleepClosure SimulatorPasteboardService::liveSleep()
 {
@@ -176,8 +167,10 @@ SimulatorPasteboardService::writeBytesTask(SimulatorPasteboardService self, QByt
 {
     if (!isValidUDID(udid))
         co_return std::unexpected(SimulatorPasteboardFailure(Error::InvalidTarget{}));
-    auto running = self.m_run(simctlExecutable(), arguments("pbcopy", udid), std::move(bytes), copyEnvironment(),
-                              std::move(stop));
+    ProcessRequest copying = request({QStringLiteral("pbcopy"), udid});
+    copying.standardInput = std::move(bytes);
+    copying.environmentOverrides = copyEnvironment();
+    auto running = self.m_run(std::move(copying), std::move(stop));
     const ProcessRunner::Result result = co_await running;
     if (!result)
         co_return std::unexpected(SimulatorPasteboardFailure(result.error()));
@@ -191,7 +184,7 @@ SimulatorPasteboardService::readTask(SimulatorPasteboardService self, QString ud
 {
     if (!isValidUDID(udid))
         co_return std::unexpected(SimulatorPasteboardFailure(Error::InvalidTarget{}));
-    auto running = self.m_run(simctlExecutable(), arguments("pbpaste", udid), std::nullopt, {}, std::move(stop));
+    auto running = self.m_run(request({QStringLiteral("pbpaste"), udid}), std::move(stop));
     const ProcessRunner::Result result = co_await running;
     if (!result)
         co_return std::unexpected(SimulatorPasteboardFailure(result.error()));
@@ -242,9 +235,7 @@ SimulatorPasteboardService::syncFromHostTask(SimulatorPasteboardService self, QS
 {
     if (!isValidUDID(udid))
         co_return std::unexpected(SimulatorPasteboardFailure(Error::InvalidTarget{}));
-    auto running = self.m_run(simctlExecutable(), {QStringLiteral("simctl"), QStringLiteral("pbsync"),
-                                                   QStringLiteral("host"), udid},
-                              std::nullopt, {}, stop);
+    auto running = self.m_run(request({QStringLiteral("pbsync"), QStringLiteral("host"), udid}), stop);
     const ProcessRunner::Result result = co_await running;
     if (!result)
         co_return std::unexpected(SimulatorPasteboardFailure(result.error()));

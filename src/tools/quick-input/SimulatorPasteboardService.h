@@ -4,6 +4,7 @@
 #include "tools/quick-input/SimulatorPasteboardError.h"
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -17,13 +18,6 @@
 #include <stop_token>
 
 namespace quorvel {
-
-// How the service runs its children: the process runner's run with standard input (absent:
-// /dev/null; empty bytes: a pipe with nothing in it) and variables laid over the environment (an
-// empty map changes nothing), cancelled through the stop token.
-using ProcessRunWithEnvironmentClosure = std::function<QCoro::Task<ProcessRunner::Result>(
-    const QString& executable, const QStringList& arguments, std::optional<QByteArray> standardInput,
-    QMap<QString, QString> environmentOverrides, std::stop_token stop)>;
 
 // Puts one text on a booted simulator's clipboard and proves that it arrived, through
 // `simctl pbcopy`, `pbpaste` and `pbsync host`. It keeps nothing: every read is reduced at once to
@@ -41,13 +35,11 @@ public:
     static constexpr int readBackAttempts = 4;
     static constexpr double readBackPause = 0.5; // seconds between two reads
 
-    SimulatorPasteboardService(ProcessRunWithEnvironmentClosure run, SleepClosure sleep)
+    SimulatorPasteboardService(SimctlRunner run, SleepClosure sleep)
         : m_run(std::move(run)), m_sleep(std::move(sleep))
     { }
 
-    // The production closures: the process runner with a 15 s time-out for each child, and a
-    // precise timer.
-    static ProcessRunWithEnvironmentClosure liveRun();
+    // The production pause: a precise timer.
     static SleepClosure liveSleep();
     // What pbcopy's environment gets, and only pbcopy's: LANG=en_US.UTF-8.
     static const QMap<QString, QString>& copyEnvironment();
@@ -89,7 +81,7 @@ private:
     static QCoro::Task<Result<PasteboardFingerprint>> syncFromHostTask(SimulatorPasteboardService self, QString text,
                                                                        QString udid, std::stop_token stop);
 
-    ProcessRunWithEnvironmentClosure m_run;
+    SimctlRunner m_run;
     SleepClosure m_sleep;
 };
 

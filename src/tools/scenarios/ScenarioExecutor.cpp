@@ -63,7 +63,7 @@ double secondsBetween(const QDateTime& start, const QDateTime& end)
 
 } // namespace
 
-ScenarioExecutor::ScenarioExecutor(ProcessRunClosure run, AppDataFileOperations files)
+ScenarioExecutor::ScenarioExecutor(SimctlRunner run, AppDataFileOperations files)
     : m_controls(run),
       m_location(run),
       m_routes(run),

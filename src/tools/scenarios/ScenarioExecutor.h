@@ -1,6 +1,7 @@
 #pragma once
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 #include "simulator/SimulatorAppService.h"
 #include "tools/app-data/AppDataFileOperations.h"
 #include "tools/app-data/AppDataResetService.h"
@@ -28,7 +29,7 @@ public:
     // Called on the main thread with the step's index and its new result.
     using Progress = std::function<void(qsizetype index, const ScenarioStepResult& result)>;
 
-    ScenarioExecutor(ProcessRunClosure run, AppDataFileOperations files);
+    ScenarioExecutor(SimctlRunner run, AppDataFileOperations files);
 
     // Never fails; the result has one entry per plan step, none pending or running.
     QCoro::Task<ScenarioResult> run(ScenarioExecutionPlan plan, Progress onProgress, std::stop_token stop = {}) const;
@@ -53,7 +54,7 @@ private:
     AppDataResetService m_appData;
     DeepLinkLauncherService m_deepLink;
     PushSenderService m_push;
-    ProcessRunClosure m_run;
+    SimctlRunner m_run;
 };
 
 } // namespace quorvel

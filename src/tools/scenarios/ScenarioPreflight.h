@@ -1,6 +1,7 @@
 #pragma once
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 #include "simulator/SimulatorApp.h"
 #include "simulator/SimulatorAppService.h"
 #include "simulator/SimulatorDevice.h"
@@ -58,7 +59,7 @@ using ScenarioPreflightOutcome = std::variant<ScenarioExecutionPlan, QList<Scena
 // step, or lists every problem. Changes nothing; keeps nothing between checks.
 class ScenarioPreflight {
 public:
-    ScenarioPreflight(ProcessRunClosure run, SimulatorAppService apps, LocationRouteLibrary routeLibrary)
+    ScenarioPreflight(SimctlRunner run, SimulatorAppService apps, LocationRouteLibrary routeLibrary)
         : m_run(std::move(run)), m_apps(std::move(apps)), m_routeLibrary(std::move(routeLibrary))
     { }
 
@@ -77,7 +78,7 @@ private:
     std::variant<ScenarioResolvedStep, ScenarioPreflightIssue>
     resolveRoute(const QUuid& stepID, const ScenarioStepKind::RunLocationRoute& step) const;
 
-    ProcessRunClosure m_run;
+    SimctlRunner m_run;
     SimulatorAppService m_apps;
     LocationRouteLibrary m_routeLibrary;
 };

@@ -25,10 +25,12 @@ namespace {
 const QString observationFileName = QStringLiteral("observation.jpg");
 const QString maskFileName = QStringLiteral("mask.png");
 
-SimctlClient clientFor(const ProcessRunWithTimeoutClosure& run)
+// Every command of the source ends after its own time-out.
+SimctlClient clientFor(const SimctlRunner& run)
 {
-    return SimctlClient{[run](const QString& executable, const QStringList& arguments, std::stop_token stop) {
-        return run(executable, arguments, SimctlDisplaySource::commandTimeout, std::move(stop));
+    return SimctlClient{[run](ProcessRequest request, std::stop_token stop) {
+        request.timeout = SimctlDisplaySource::commandTimeout;
+        return run(std::move(request), std::move(stop));
     }};
 }
 
@@ -62,7 +64,7 @@ std::expected<void, QString> makeObservationFolder(const QString& folder, bool b
     return {};
 }
 
-QCoro::Task<std::expected<VisualFrame, DisplaySourceError>> observe(ProcessRunWithTimeoutClosure run, QString folder,
+QCoro::Task<std::expected<VisualFrame, DisplaySourceError>> observe(SimctlRunner run, QString folder,
                                                                     bool belowPrivateRoot, QString udid,
                                                                     std::stop_token stop)
 {
@@ -82,7 +84,7 @@ QCoro::Task<std::expected<VisualFrame, DisplaySourceError>> observe(ProcessRunWi
     co_return std::move(*frame);
 }
 
-QCoro::Task<std::expected<void, DisplaySourceError>> capture(ProcessRunWithTimeoutClosure run, QString udid,
+QCoro::Task<std::expected<void, DisplaySourceError>> capture(SimctlRunner run, QString udid,
                                                              QString file, std::stop_token stop)
 {
     auto running = clientFor(run).run(screenshotArguments(udid, {QStringLiteral("--type=png")}, file), stop);
@@ -92,7 +94,7 @@ QCoro::Task<std::expected<void, DisplaySourceError>> capture(ProcessRunWithTimeo
 
 // The screen shape as the simulator tool draws it into a PNG's alpha channel. Every failure,
 // a stop included, is no mask; the file never outlives the call.
-QCoro::Task<std::optional<DisplayMask>> fetchDisplayMask(ProcessRunWithTimeoutClosure run, QString folder,
+QCoro::Task<std::optional<DisplayMask>> fetchDisplayMask(SimctlRunner run, QString folder,
                                                          bool belowPrivateRoot, QString udid, std::stop_token stop)
 {
     if (!makeObservationFolder(folder, belowPrivateRoot))
@@ -112,7 +114,7 @@ QCoro::Task<std::optional<DisplayMask>> fetchDisplayMask(ProcessRunWithTimeoutCl
 
 } // namespace
 
-SimctlDisplaySource::SimctlDisplaySource(ProcessRunWithTimeoutClosure run, std::optional<QString> observationDirectory)
+SimctlDisplaySource::SimctlDisplaySource(SimctlRunner run, std::optional<QString> observationDirectory)
     : m_run(std::move(run)), m_belowPrivateRoot(!observationDirectory)
 {
     if (observationDirectory) {
@@ -144,7 +146,7 @@ QCoro::Task<std::optional<VisualFrame>> SimctlDisplaySource::comparisonFrame(QSt
 {
     // Copies only: the source may go away while the commands run.
     const std::shared_ptr<MaskCache> masks = m_masks;
-    const ProcessRunWithTimeoutClosure run = m_run;
+    const SimctlRunner run = m_run;
     const QString folder = m_observationDirectory;
     const bool belowPrivateRoot = m_belowPrivateRoot;
 

@@ -3,6 +3,7 @@
 #include "tools/screenshot-sessions/SimulatorDisplaySource.h"
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -26,7 +27,7 @@ public:
     static constexpr double staleFolderAge = 86400.0;
 
     // Without a folder the source uses a new one below observationRoot(). Nothing is created here.
-    explicit SimctlDisplaySource(ProcessRunWithTimeoutClosure run,
+    explicit SimctlDisplaySource(SimctlRunner run,
                                  std::optional<QString> observationDirectory = std::nullopt);
 
     const QString& observationDirectory() const { return m_observationDirectory; }
@@ -53,7 +54,7 @@ private:
         QMap<QString, DisplayMask> masks;
     };
 
-    ProcessRunWithTimeoutClosure m_run;
+    SimctlRunner m_run;
     QString m_observationDirectory;
     bool m_belowPrivateRoot = false; // the private root is checked before the folder is made
     std::shared_ptr<MaskCache> m_masks = std::make_shared<MaskCache>();

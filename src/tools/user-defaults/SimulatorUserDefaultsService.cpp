@@ -3,7 +3,7 @@
 #include "platform/UUIDText.h"
 
 #include "platform/PropertyList.h"
-#include "simulator/Simctl.h"
+#include "simulator/SimctlRunner.h"
 
 #include <cmath>
 
@@ -23,13 +23,15 @@ std::expected<void, UserDefaultsError> checkTarget(const QString& simulatorUDID,
     return {};
 }
 
-// The closure is taken by value: the service may be gone by the time the child ends.
-QCoro::Task<ProcessRunner::Result> runDefaults(ProcessRunWithInputClosure run, QString simulatorUDID,
+// The runner is taken by value: the service may be gone by the time the child ends.
+QCoro::Task<ProcessRunner::Result> runDefaults(SimctlRunner run, QString simulatorUDID,
                                                QString bundleIdentifier, QStringList operation,
                                                std::optional<QByteArray> standardInput = std::nullopt)
 {
-    auto running = run(simctlExecutable(), Service::arguments(simulatorUDID, bundleIdentifier, operation),
-                       std::move(standardInput), {});
+    ProcessRequest request = simctlRequest(Service::arguments(simulatorUDID, bundleIdentifier, operation));
+    request.standardInput = std::move(standardInput);
+    request.timeout = Service::runTimeout;
+    auto running = run(std::move(request), {});
     co_return co_await running;
 }
 
@@ -62,7 +64,7 @@ struct ExportOutput {
     QByteArray bytes;
 };
 
-QCoro::Task<Service::Result<ExportOutput>> exportDomain(ProcessRunWithInputClosure run, QString simulatorUDID,
+QCoro::Task<Service::Result<ExportOutput>> exportDomain(SimctlRunner run, QString simulatorUDID,
                                                       QString bundleIdentifier)
 {
     auto running = runDefaults(std::move(run), simulatorUDID, bundleIdentifier,
@@ -75,7 +77,7 @@ QCoro::Task<Service::Result<ExportOutput>> exportDomain(ProcessRunWithInputClosu
     co_return ExportOutput{result->stdoutData};
 }
 
-QCoro::Task<Service::Result<std::vector<UserDefaultsEntry>>> exportWith(ProcessRunWithInputClosure run,
+QCoro::Task<Service::Result<std::vector<UserDefaultsEntry>>> exportWith(SimctlRunner run,
                                                                         QString simulatorUDID,
                                                                         QString bundleIdentifier)
 {
@@ -91,7 +93,7 @@ QCoro::Task<Service::Result<std::vector<UserDefaultsEntry>>> exportWith(ProcessR
     co_return entriesOf(*domain);
 }
 
-QCoro::Task<Service::Result<void>> deleteKeyWith(ProcessRunWithInputClosure run, QString key, QString simulatorUDID,
+QCoro::Task<Service::Result<void>> deleteKeyWith(SimctlRunner run, QString key, QString simulatorUDID,
                                                  QString bundleIdentifier)
 {
     if (key.isEmpty())
@@ -108,7 +110,7 @@ QCoro::Task<Service::Result<void>> deleteKeyWith(ProcessRunWithInputClosure run,
     co_return {};
 }
 
-QCoro::Task<Service::Result<bool>> deleteDomainWith(ProcessRunWithInputClosure run, QString simulatorUDID,
+QCoro::Task<Service::Result<bool>> deleteDomainWith(SimctlRunner run, QString simulatorUDID,
                                                     QString bundleIdentifier)
 {
     if (auto valid = checkTarget(simulatorUDID, bundleIdentifier); !valid)
@@ -127,7 +129,7 @@ QCoro::Task<Service::Result<bool>> deleteDomainWith(ProcessRunWithInputClosure r
     co_return std::unexpected(Failure(error));
 }
 
-QCoro::Task<Service::Result<std::vector<UserDefaultsEntry>>> writeWith(ProcessRunWithInputClosure run,
+QCoro::Task<Service::Result<std::vector<UserDefaultsEntry>>> writeWith(SimctlRunner run,
                                                                        StructuredValue value, QString key,
                                                                        QString simulatorUDID,
                                                                        QString bundleIdentifier)
@@ -282,8 +284,8 @@ UserDefaultsError SimulatorUserDefaultsService::classifyFailure(const ProcessRun
 QStringList SimulatorUserDefaultsService::arguments(const QString& simulatorUDID, const QString& bundleIdentifier,
                                                     const QStringList& operation)
 {
-    return QStringList{QStringLiteral("simctl"),    QStringLiteral("spawn"), simulatorUDID, QStringLiteral("defaults"),
-                       QStringLiteral("-container"), bundleIdentifier}
+    return QStringList{QStringLiteral("spawn"), simulatorUDID, QStringLiteral("defaults"), QStringLiteral("-container"),
+                       bundleIdentifier}
         + operation;
 }
 

@@ -5,6 +5,7 @@
 #include "tools/user-defaults/UserDefaultsError.h"
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,7 +31,7 @@ public:
 
 // Reads and changes one app's preferences on a booted simulator through the simulator's own
 // `defaults` tool (`simctl spawn <udid> defaults -container <bundle id> …`), never through the
-// app's files. Holds nothing but its run closure; every call is independent.
+// app's files. Holds nothing but its runner; every call is independent.
 class SimulatorUserDefaultsService {
 public:
     using Failure = UserDefaultsServiceFailure;
@@ -42,9 +43,9 @@ public:
     // The most a written value may take as a property list of its own.
     static constexpr qsizetype maximumPayloadSize = 262144;
 
-    explicit SimulatorUserDefaultsService(ProcessRunWithInputClosure run) : m_run(std::move(run)) { }
+    explicit SimulatorUserDefaultsService(SimctlRunner run) : m_run(std::move(run)) { }
 
-    const ProcessRunWithInputClosure& runClosure() const { return m_run; }
+    const SimctlRunner& runClosure() const { return m_run; }
 
     // The domain's entries, sorted by key.
     QCoro::Task<Result<std::vector<UserDefaultsEntry>>> exportEntries(QString simulatorUDID,
@@ -67,14 +68,14 @@ public:
     static std::expected<QByteArray, UserDefaultsError> importPayload(const QString& key, const StructuredValue& value);
     // What a child that did not succeed means, by the texts `defaults` and simctl write.
     static UserDefaultsError classifyFailure(const ProcessRunner::Output& output, const QString& bundleIdentifier);
-    // `xcrun simctl spawn <udid> defaults -container <bundle id>` followed by the operation's own.
+    // simctl's `spawn <udid> defaults -container <bundle id>` followed by the operation's own.
     static QStringList arguments(const QString& simulatorUDID, const QString& bundleIdentifier,
                                  const QStringList& operation);
     // The 8-4-4-4-12 hexadecimal form, and nothing else.
     static bool isUUIDText(const QString& text);
 
 private:
-    ProcessRunWithInputClosure m_run;
+    SimctlRunner m_run;
 };
 
 } // namespace quorvel

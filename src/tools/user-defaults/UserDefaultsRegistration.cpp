@@ -8,16 +8,14 @@
 
 namespace quorvel {
 
-void registerUserDefaultsTool(ToolRegistry& registry, const ToolServices& services,
-                              std::optional<ProcessRunWithInputClosure> run)
+void registerUserDefaultsTool(ToolRegistry& registry, const ToolServices& services)
 {
     registry.add<UserDefaultsViewModel>(
         EdgeTool::userDefaults,
-        [&services, run = std::move(run)] {
+        [&services] {
             return std::make_unique<UserDefaultsViewModel>(
                 services.selection,
-                SimulatorUserDefaultsService(
-                    run ? *run : makeProcessRunWithInputClosure(SimulatorUserDefaultsService::runTimeout)),
+                SimulatorUserDefaultsService(services.run),
                 UserDefaultsFavoritesStore(*services.defaults), services.mutationGate, services.pasteboard);
         },
         [&services](UserDefaultsViewModel& model, QWidget* parent) -> QWidget* {

@@ -2,6 +2,7 @@
 
 #include "palette/CommandEnvironmentProviding.h"
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 #include "simulator/SimulatorDevice.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "toolbar/WorkspaceDashboardPresentation.h"
@@ -13,7 +14,7 @@ namespace quorvel {
 class ScenariosViewModel;
 
 // What workspace opening, resolution and restore read and call on the application, beyond what
-// commands do: the device list, the scenario library, the run closure of temporary services and
+// commands do: the device list, the scenario library, the runner of temporary services and
 // the dashboard. The application's environment is the one implementation. Main thread only.
 class WorkspaceEnvironmentProviding : public CommandEnvironmentProviding {
 public:
@@ -21,7 +22,7 @@ public:
     virtual QList<SimulatorDevice> simulatorDevices() const { return simulatorDiscovery().devices(); }
     virtual ScenariosViewModel& scenarios() const = 0;
     // The closure every service of the environment runs simctl through, with its time-out.
-    virtual const ProcessRunClosure& defaultRun() const = 0;
+    virtual const SimctlRunner& defaultRun() const = 0;
     // Opens the Workspaces tool on the dashboard of these tools.
     virtual void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation) = 0;
 };

@@ -58,7 +58,7 @@ QCoro::Task<WorkspaceRestorePlan> WorkspaceRestorePlan::make(Workspace workspace
 {
     // The location model outlives every wait only while the environment does.
     const QPointer<LocationSimulatorViewModel> location(&environment.locationSimulator());
-    const ProcessRunClosure run = environment.defaultRun();
+    const SimctlRunner run = environment.defaultRun();
 
     auto building = WorkspaceResolution::build(workspace, environment, std::move(conflictReason));
     WorkspaceResolution::Built built = co_await building;

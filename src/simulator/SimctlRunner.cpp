@@ -1,0 +1,132 @@
+#include "simulator/SimctlRunner.h"
+
+#include "simulator/Simctl.h"
+
+
+#include <algorithm>
+#include <utility>
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(simctlLog, "quorvel.simctl")
+
+namespace {
+
+QString quotedArgument(const QString& argument)
+{
+    static const QString special = QStringLiteral(" \t\n'\"\\$`");
+    const bool plain = !argument.isEmpty()
+        && std::none_of(argument.begin(), argument.end(), [](QChar c) { return special.contains(c); });
+    if (plain)
+        return argument;
+    QString quoted = argument;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// Every call takes its own copies: the runner may be gone before the child ends.
+QCoro::Task<ProcessRunner::Result> runLogged(ProcessRequest request, double timeout, std::stop_token stop)
+{
+    const SimctlCommandLog log(request);
+    auto running = ProcessRunner::run(std::move(request.executable), std::move(request.arguments),
+                                      {.standardInput = std::move(request.standardInput),
+                                       .environmentOverrides = std::move(request.environmentOverrides),
+                                       .timeout = timeout,
+                                       .stop = std::move(stop),
+                                       .outputLimit = request.outputLimit});
+    ProcessRunner::Result result = co_await running;
+    log.ended(result);
+    co_return result;
+}
+
+// The child's handle with its log: the end is logged once, whoever waits first.
+class LoggedChild final : public ProcessRunner::LongRunningProcess {
+public:
+    LoggedChild(std::shared_ptr<ProcessRunner::LongRunningProcess> child, std::shared_ptr<SimctlCommandLog> log)
+        : m_child(std::move(child)), m_log(std::move(log))
+    { }
+
+    std::int32_t pid() const override { return m_child->pid(); }
+    void interrupt() override { m_child->interrupt(); }
+    void cancel() override { m_child->cancel(); }
+    QByteArray currentStandardError() const override { return m_child->currentStandardError(); }
+    QCoro::Task<ProcessRunner::Result> wait() override { return waitLogged(m_child, m_log, m_logged); }
+
+private:
+    // Holds what it needs itself: the handle may be released while this waits.
+    static QCoro::Task<ProcessRunner::Result> waitLogged(std::shared_ptr<ProcessRunner::LongRunningProcess> child,
+                                                          std::shared_ptr<SimctlCommandLog> log,
+                                                          std::shared_ptr<bool> logged)
+    {
+        auto waiting = child->wait();
+        ProcessRunner::Result result = co_await waiting;
+        if (!std::exchange(*logged, true))
+            log->ended(result);
+        co_return result;
+    }
+
+    std::shared_ptr<ProcessRunner::LongRunningProcess> m_child;
+    std::shared_ptr<SimctlCommandLog> m_log;
+    std::shared_ptr<bool> m_logged = std::make_shared<bool>(false);
+};
+
+} // namespace
+
+std::expected<std::shared_ptr<ProcessRunner::LongRunningProcess>, ProcessRunnerError>
+startSimctlChild(const ProcessRequest& request)
+{
+    auto log = std::make_shared<SimctlCommandLog>(request);
+    auto started = ProcessRunner::startLongRunning(request.executable, request.arguments);
+    if (!started) {
+        log->ended(ProcessRunner::Result(std::unexpected(started.error())));
+        return std::unexpected(started.error());
+    }
+    return std::make_shared<LoggedChild>(std::move(*started), std::move(log));
+}
+
+ProcessRequest simctlRequest(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("simctl"));
+    return ProcessRequest{.executable = simctlExecutable(), .arguments = std::move(arguments)};
+}
+
+QString commandLineText(const ProcessRequest& request)
+{
+    QStringList words{quotedArgument(request.executable)};
+    for (const QString& argument : request.arguments)
+        words.append(quotedArgument(argument));
+    return words.join(QLatin1Char(' '));
+}
+
+SimctlCommandLog::SimctlCommandLog(const ProcessRequest& request) : m_commandLine(commandLineText(request))
+{
+    m_clock.start();
+    qCDebug(simctlLog).noquote() << "run:" << m_commandLine;
+}
+
+void SimctlCommandLog::ended(const QString& how) const
+{
+    qCDebug(simctlLog).noquote() << "ran:" << m_commandLine << "|" << how << "|" << m_clock.elapsed() << "ms";
+}
+
+void SimctlCommandLog::ended(const ProcessRunner::Result& result) const
+{
+    // A child that did not run to its end (time-out, launch) stands out; every other end is one
+    // of many, as polling runs commands several times a second.
+    if (!result && !result.error().is<ProcessRunnerError::Cancelled>()) {
+        qCInfo(simctlLog).noquote() << "failed:" << m_commandLine << "|" << result.error().message() << "|"
+                                    << m_clock.elapsed() << "ms";
+        return;
+    }
+    ended(result ? result->terminationText() : result.error().message());
+}
+
+SimctlRunner makeSimctlRunner(double defaultTimeout)
+{
+    return [defaultTimeout](ProcessRequest request, std::stop_token stop) {
+        const double timeout = request.timeout.value_or(defaultTimeout);
+        return runLogged(std::move(request), timeout, std::move(stop));
+    };
+}
+
+} // namespace quorvel
