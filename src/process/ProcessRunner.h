@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CaseValue.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -17,8 +19,7 @@
 
 namespace quorvel {
 
-class ProcessRunnerError {
-public:
+struct ProcessRunnerErrorCases {
     struct ExecutableNotFound {
         QString path;
         bool operator==(const ExecutableNotFound&) const = default;
@@ -58,25 +59,14 @@ public:
 
     using Case = std::variant<ExecutableNotFound, LaunchFailed, NonZeroExit, DecodingFailed, TimedOut, IoFailure,
                               Cancelled, OutputTooLarge>;
+};
 
-    ProcessRunnerError(Case c) : value(std::move(c)) { }
-    template <typename T>
-    const T* as() const
-    {
-        return std::get_if<T>(&value);
-    }
-    template <typename T>
-    bool is() const
-    {
-        return std::holds_alternative<T>(value);
-    }
+class ProcessRunnerError : public CaseValue<ProcessRunnerErrorCases> {
+public:
+    using CaseValue::CaseValue;
 
     // The user message of each case, exactly.
     QString message() const;
-
-    bool operator==(const ProcessRunnerError&) const = default;
-
-    Case value;
 };
 
 namespace ProcessRunner {
