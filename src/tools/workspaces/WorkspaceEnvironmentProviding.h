@@ -1,10 +1,10 @@
 #pragma once
 
-#include "palette/CommandEnvironmentProviding.h"
 #include "process/ProcessRunner.h"
 #include "simulator/SimulatorDevice.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "toolbar/WorkspaceDashboardPresentation.h"
+#include "tools/CommandEnvironmentProviding.h"
 
 #include <QList>
 
