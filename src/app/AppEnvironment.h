@@ -8,7 +8,7 @@
 #include "panels/ToolRegistry.h"
 #include "panels/ToolPanelPlacement.h"
 #include "panels/ToolPanelPlacementStore.h"
-#include "palette/CommandEnvironmentProviding.h"
+#include "tools/CommandEnvironmentProviding.h"
 #include "platform/ExternalURLOpening.h"
 #include "selection/SharedTargetSelection.h"
 #include "telemetry/TelemetryLinks.h"
@@ -138,6 +138,7 @@ public:
     // The Workspaces tool's model, which the palette reaches as its workspace link.
     WorkspacesViewModel& workspaces() const { return *m_tools.model<WorkspacesViewModel>(EdgeTool::workspaces); }
     WorkspaceCommandsLink* workspaceCommands() const override;
+    const ToolRegistry* toolRegistry() const override { return &m_tools; }
     ConsoleLogsViewModel* consoleLogsModel() const { return m_tools.model<ConsoleLogsViewModel>(EdgeTool::console); }
     ScreenshotStudioViewModel* screenshotStudioModel() const override
     {

@@ -1,9 +1,10 @@
 #include "palette/CommandCatalog.h"
 
-#include "palette/CommandEnvironmentProviding.h"
 #include "palette/PaletteLog.h"
+#include "panels/ToolRegistry.h"
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
+#include "tools/CommandEnvironmentProviding.h"
 #include "tools/app-data/AppDataResetViewModel.h"
 #include "tools/apps/AppsViewModel.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
@@ -13,7 +14,6 @@
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/location/LocationSimulatorViewModel.h"
-#include "tools/push-privacy/PushSenderViewModel.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 
 namespace quorvel::CommandCatalog {
@@ -34,7 +34,7 @@ CommandAvailability bootedRule(const CommandContext& context)
 
 CommandEntry makeEntry(CommandAction action, CommandRun run)
 {
-    return CommandEntry{.action = std::move(action), .run = std::move(run), .boundSimulatorUDID = std::nullopt};
+    return makeCommandEntry(std::move(action), std::move(run));
 }
 
 // The current record of an app among the visible apps of the shared list.
@@ -208,23 +208,6 @@ QCoro::Task<Result> runDeepLink(CommandContext context, DeepLinkFavorite favorit
     co_return Result::completed();
 }
 
-QCoro::Task<Result> runPush(PushTemplate pushTemplate, CommandEnvironmentProviding& environment)
-{
-    if (!environment.selection().isSelectedAppInstalled())
-        co_return Result::unavailable(QStringLiteral("The selected app is no longer installed."));
-    PushSenderViewModel& model = environment.pushSender();
-    // A send that runs keeps its payload and state; this one then reports how that send ends.
-    if (!model.state().isSending()) {
-        model.setPayloadInput(payload(pushTemplate));
-        model.setState(PushSendState::Idle{});
-    }
-    auto sending = model.send();
-    co_await sending;
-    if (const auto* failure = model.state().as<PushSendState::Failure>())
-        co_return Result::failed(failure->error.message());
-    co_return Result::completed();
-}
-
 // MARK: testing
 
 QCoro::Task<Result> runScenario(ScenarioCommandSummary scenario, CommandEnvironmentProviding& environment)
@@ -319,38 +302,6 @@ QCoro::Task<Result> runWorkspace(WorkspaceCommandSummary workspace, CommandEnvir
 }
 
 } // namespace
-
-QString uuidKey(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-QString title(PushTemplate pushTemplate)
-{
-    switch (pushTemplate) {
-    case PushTemplate::basicAlert:
-        return QStringLiteral("Basic Alert");
-    case PushTemplate::badge:
-        return QStringLiteral("Badge");
-    case PushTemplate::silentBackground:
-        return QStringLiteral("Silent / Background");
-    }
-    return {};
-}
-
-QString payload(PushTemplate pushTemplate)
-{
-    switch (pushTemplate) {
-    case PushTemplate::basicAlert:
-        return QStringLiteral("{\n  \"aps\": {\n    \"alert\": {\n      \"title\": \"Quorvel\",\n"
-                              "      \"body\": \"Test notification\"\n    },\n    \"sound\": \"default\"\n  }\n}");
-    case PushTemplate::badge:
-        return QStringLiteral("{\n  \"aps\": {\n    \"badge\": 1\n  }\n}");
-    case PushTemplate::silentBackground:
-        return QStringLiteral("{\n  \"aps\": {\n    \"content-available\": 1\n  }\n}");
-    }
-    return {};
-}
 
 QList<CommandEntry> navigationEntries(const CommandContext& context)
 {
@@ -516,29 +467,6 @@ QList<CommandEntry> deepLinkEntries(const CommandContext& context)
     return list;
 }
 
-QList<CommandEntry> pushEntries(const CommandContext& context)
-{
-    QList<CommandEntry> list;
-    if (!context.isSimulatorBooted || !context.pushTargetIsInstalled)
-        return list;
-    std::optional<QString> subtitle;
-    if (context.selectedApp)
-        subtitle = label(*context.selectedApp);
-    for (const PushTemplate pushTemplate :
-         {PushTemplate::basicAlert, PushTemplate::badge, PushTemplate::silentBackground})
-        list << makeEntry(
-            {.id = {QStringLiteral("development.push:") + title(pushTemplate)},
-             .title = QStringLiteral("Send Push — ") + title(pushTemplate),
-             .subtitle = subtitle,
-             .category = CommandCategory::development,
-             .symbolName = QStringLiteral("paperplane"),
-             .aliases = {},
-             .isDestructive = false,
-             .availability = CommandAvailability::available()},
-            [pushTemplate](CommandEnvironmentProviding& environment) { return runPush(pushTemplate, environment); });
-    return list;
-}
-
 QList<CommandEntry> scenarioEntries(const CommandContext& context)
 {
     QList<CommandEntry> list;
@@ -645,10 +573,23 @@ QList<CommandEntry> workspaceEntries(const CommandContext& context)
 
 QList<CommandEntry> entries(const CommandContext& context)
 {
+    // The palette's own sections and those the tools added, each at its place in the list.
+    std::vector<std::pair<int, std::function<QList<CommandEntry>()>>> sections;
+    for (const auto& [order, source] :
+         {std::pair{CommandOrder::navigation, &navigationEntries}, std::pair{CommandOrder::capture, &simulatorEntries},
+          std::pair{CommandOrder::apps, &appEntries}, std::pair{CommandOrder::files, &fileEntries},
+          std::pair{CommandOrder::deepLinks, &deepLinkEntries}, std::pair{CommandOrder::scenarios, &scenarioEntries},
+          std::pair{CommandOrder::resetAppData, &resetAppDataEntries},
+          std::pair{CommandOrder::quickInput, &quickInputEntries},
+          std::pair{CommandOrder::workspaces, &workspaceEntries}})
+        sections.emplace_back(order, [&context, source] { return source(context); });
+    if (context.tools)
+        for (auto& [order, source] : context.tools->commandSources<SharedCommandContext, CommandEntry>())
+            sections.emplace_back(order, [&context, source] { return source(context); });
+    std::ranges::stable_sort(sections, {}, [](const auto& section) { return section.first; });
     QList<CommandEntry> list;
-    list << navigationEntries(context) << simulatorEntries(context) << appEntries(context) << fileEntries(context)
-         << deepLinkEntries(context) << pushEntries(context) << scenarioEntries(context) << resetAppDataEntries(context)
-         << quickInputEntries(context) << workspaceEntries(context);
+    for (const auto& [order, section] : sections)
+        list << section();
     // Commands about the selected simulator are refused once the selection has moved; navigation,
     // workspaces, stopping a recording and clearing what was copied (to whichever simulator) are
     // not tied to one simulator.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "palette/CommandContext.h"
-#include "palette/CommandEntry.h"
+#include "tools/CommandEntry.h"
 
 #include <QList>
 #include <QUuid>
@@ -21,22 +21,18 @@ QList<CommandEntry> simulatorEntries(const CommandContext& context);
 QList<CommandEntry> appEntries(const CommandContext& context);
 QList<CommandEntry> fileEntries(const CommandContext& context);
 QList<CommandEntry> deepLinkEntries(const CommandContext& context);
-QList<CommandEntry> pushEntries(const CommandContext& context);
 QList<CommandEntry> scenarioEntries(const CommandContext& context);
 QList<CommandEntry> resetAppDataEntries(const CommandContext& context);
 QList<CommandEntry> quickInputEntries(const CommandContext& context);
 QList<CommandEntry> workspaceEntries(const CommandContext& context);
 
-// The fixed test notifications of the push commands.
-enum class PushTemplate { basicAlert, badge, silentBackground };
-QString title(PushTemplate pushTemplate);
-QString payload(PushTemplate pushTemplate);
-
-// Upper-case 8-4-4-4-12, the entity key of stored items.
-QString uuidKey(const QUuid& id);
+inline QString uuidKey(const QUuid& id)
+{
+    return commandEntityKey(id);
+}
 inline QString bootedReason()
 {
-    return QStringLiteral("No booted simulator selected.");
+    return noBootedSimulatorReason();
 }
 
 } // namespace CommandCatalog

@@ -1,9 +1,9 @@
 #include "palette/CommandContext.h"
 
-#include "palette/CommandEnvironmentProviding.h"
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "tools/CommandEnvironmentProviding.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/location/LocationSimulatorViewModel.h"
@@ -63,6 +63,7 @@ CommandContext CommandContext::make(const CommandEnvironmentProviding& environme
         context.workspaces = workspaces->commandWorkspaces();
     }
     context.quickInput = environment.quickInput().commandSnapshot();
+    context.tools = environment.toolRegistry();
     context.hasAppsTool = environment.appsModel() != nullptr;
     context.hasAppDataTool = environment.appDataModel() != nullptr;
     context.hasScreenshotTool = environment.screenshotStudioModel() != nullptr;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "palette/CommandExecutionResult.h"
-#include "palette/WorkspaceCommandsLink.h"
-#include "simulator/SimulatorApp.h"
 #include "toolbar/EdgeTool.h"
 #include "tools/ScenarioCommandsLink.h"
+#include "tools/SharedCommandContext.h"
+#include "tools/WorkspaceCommandsLink.h"
 #include "tools/deep-links/DeepLinkFavoriteStore.h"
 #include "tools/location/LocationPresetStore.h"
 #include "tools/quick-input/QuickInputCommandSnapshot.h"
@@ -17,21 +16,11 @@
 namespace quorvel {
 
 class CommandEnvironmentProviding;
+class ToolRegistry;
 
 // Everything the catalogue needs, copied from the application in one pass on the main thread when
 // the palette is presented. Later changes of the application do not reach it.
-struct CommandContext {
-    std::optional<QString> selectedSimulatorUDID;
-    // The booted device with the selected UDID; absent when none is booted with it.
-    std::optional<QString> selectedSimulatorName;
-    bool isSimulatorBooted = false;
-    std::optional<QString> selectedBundleIdentifier;
-    // Read only from an app list loaded for the selected simulator.
-    std::optional<SimulatorApp> selectedApp;
-    bool pushTargetIsInstalled = false;
-    CommandRecordingAvailability recording = CommandRecordingAvailability::idle;
-    std::optional<EdgeTool> activeTool;
-    QList<SimulatorApp> installedApps;
+struct CommandContext : SharedCommandContext {
     QList<LocationPreset> locationPresets;
     QList<DeepLinkFavorite> deepLinkFavorites;
     QList<ScenarioCommandSummary> scenarios;
@@ -45,6 +34,8 @@ struct CommandContext {
     bool hasRecordingTool = false;
     bool hasScenariosTool = false;
     bool hasWorkspacesTool = false;
+    // The registry whose tools add their own commands; without one only the palette's own are listed.
+    const ToolRegistry* tools = nullptr;
 
     bool operator==(const CommandContext&) const = default;
 

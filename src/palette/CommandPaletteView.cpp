@@ -1,7 +1,7 @@
 #include "palette/CommandPaletteView.h"
 
-#include "palette/CommandEnvironmentProviding.h"
 #include "palette/CommandPaletteViewModel.h"
+#include "tools/CommandEnvironmentProviding.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 

@@ -1,8 +1,8 @@
 #include "palette/CommandPaletteViewModel.h"
 
-#include "palette/CommandEnvironmentProviding.h"
 #include "palette/CommandSearch.h"
 #include "platform/Observed.h"
+#include "tools/CommandEnvironmentProviding.h"
 
 #include <QHash>
 #include <QPointer>

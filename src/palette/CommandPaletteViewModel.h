@@ -1,8 +1,8 @@
 #pragma once
 
 #include "palette/CommandContext.h"
-#include "palette/CommandEntry.h"
 #include "palette/CommandRecentsStore.h"
+#include "tools/CommandEntry.h"
 
 #include <QList>
 #include <QObject>

@@ -5,10 +5,10 @@
 #include "attachment/ScreenArea.h"
 #include "palette/CommandCatalog.h"
 #include "palette/CommandContext.h"
-#include "palette/CommandEnvironmentProviding.h"
 #include "palette/CommandPalettePanel.h"
 #include "palette/CommandPaletteView.h"
 #include "palette/CommandPaletteViewModel.h"
+#include "tools/CommandEnvironmentProviding.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "palette/CommandAction.h"
+#include "tools/CommandAction.h"
 
 #include <QList>
 #include <QString>

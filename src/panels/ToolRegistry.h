@@ -2,6 +2,7 @@
 
 #include "toolbar/EdgeTool.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <algorithm>
@@ -62,6 +63,17 @@ public:
     // The tool's panel view; null without a view factory.
     QWidget* makeView(EdgeTool tool, QWidget* parent) const;
 
+    // A tool's palette commands: given the palette's context, its commands. The palette names the
+    // context and command types; the registry keeps only the function. Keyed by tool, so a tool
+    // may add several sources; order places them in the palette's list (lower first).
+    template <class Context, class Command>
+    using CommandSource = std::function<QList<Command>(const Context&)>;
+    template <class Context, class Command>
+    void addCommands(EdgeTool tool, int order, CommandSource<Context, Command> source);
+    // The sources of the given types by order, equal orders in registration order.
+    template <class Context, class Command>
+    std::vector<std::pair<int, CommandSource<Context, Command>>> commandSources() const;
+
     // Builds the models registered to be built at launch, in registration order.
     void buildAtLaunch();
     void toolHidden(EdgeTool tool);
@@ -94,8 +106,40 @@ private:
     void add(Entry entry);
     void runStep(std::function<void(void*)> Entry::*step);
 
+    struct Commands {
+        EdgeTool tool{};
+        int order = 0;
+        const void* sourceType = nullptr;
+        std::shared_ptr<const void> source{};
+    };
+
     std::vector<Entry> m_entries;
+    std::vector<Commands> m_commands;
 };
+
+template <class Context, class Command>
+void ToolRegistry::addCommands(EdgeTool tool, int order, CommandSource<Context, Command> source)
+{
+    m_commands.push_back({.tool = tool,
+                          .order = order,
+                          .sourceType = typeKey<CommandSource<Context, Command>>(),
+                          .source = std::make_shared<const CommandSource<Context, Command>>(std::move(source))});
+}
+
+template <class Context, class Command>
+std::vector<std::pair<int, ToolRegistry::CommandSource<Context, Command>>> ToolRegistry::commandSources() const
+{
+    using Source = CommandSource<Context, Command>;
+    std::vector<const Commands*> matching;
+    for (const Commands& commands : m_commands)
+        if (commands.sourceType == typeKey<Source>())
+            matching.push_back(&commands);
+    std::ranges::stable_sort(matching, {}, &Commands::order);
+    std::vector<std::pair<int, Source>> sources;
+    for (const Commands* commands : matching)
+        sources.emplace_back(commands->order, *static_cast<const Source*>(commands->source.get()));
+    return sources;
+}
 
 template <class Model>
 void ToolRegistry::add(EdgeTool tool, std::function<std::unique_ptr<Model>()> makeModel,

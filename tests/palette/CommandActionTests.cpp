@@ -1,5 +1,5 @@
-#include "palette/CommandAction.h"
-#include "palette/CommandExecutionResult.h"
+#include "tools/CommandAction.h"
+#include "tools/CommandExecutionResult.h"
 
 #include <nlohmann/json.hpp>
 

@@ -150,19 +150,19 @@ TEST(CommandCatalogTest, AppAndFileSectionsKeepEachAppsEntriesTogether)
 TEST(CommandCatalogTest, PushEntriesNeedABootedSimulatorAndAnInstalledApp)
 {
     CommandContext context = bootedContext();
-    EXPECT_TRUE(CommandCatalog::pushEntries(context).isEmpty());
+    EXPECT_TRUE(PushCommands::entries(context).isEmpty());
     context.pushTargetIsInstalled = true;
     context.selectedApp = app("com.example.notes", "Notes");
-    const QList<CommandEntry> entries = CommandCatalog::pushEntries(context);
+    const QList<CommandEntry> entries = PushCommands::entries(context);
     EXPECT_EQ(idsOf(entries),
               (QStringList{"development.push:Basic Alert", "development.push:Badge",
                            "development.push:Silent / Background"}));
     EXPECT_EQ(entries[0].action.subtitle, "Notes");
-    EXPECT_EQ(CommandCatalog::payload(CommandCatalog::PushTemplate::basicAlert).toUtf8().size(), 123);
-    EXPECT_EQ(CommandCatalog::payload(CommandCatalog::PushTemplate::badge).toUtf8().size(), 33);
-    EXPECT_EQ(CommandCatalog::payload(CommandCatalog::PushTemplate::silentBackground).toUtf8().size(), 45);
+    EXPECT_EQ(PushCommands::payload(PushCommands::PushTemplate::basicAlert).toUtf8().size(), 123);
+    EXPECT_EQ(PushCommands::payload(PushCommands::PushTemplate::badge).toUtf8().size(), 33);
+    EXPECT_EQ(PushCommands::payload(PushCommands::PushTemplate::silentBackground).toUtf8().size(), 45);
     context.isSimulatorBooted = false;
-    EXPECT_TRUE(CommandCatalog::pushEntries(context).isEmpty());
+    EXPECT_TRUE(PushCommands::entries(context).isEmpty());
 }
 
 TEST(CommandCatalogTest, DeepLinksAreListedUnavailableWithoutABootedSimulator)

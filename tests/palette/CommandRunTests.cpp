@@ -134,7 +134,7 @@ TEST_F(CommandRunTest, SendPushReplacesThePayloadAndNeedsTheAppStillInstalled)
     const QList<CommandEntry> listed = entries();
     environment.push->setPayloadInput("{}");
     const CommandExecutionResult sent = run(listed, "development.push:Badge");
-    EXPECT_EQ(environment.push->payloadInput(), CommandCatalog::payload(CommandCatalog::PushTemplate::badge));
+    EXPECT_EQ(environment.push->payloadInput(), PushCommands::payload(PushCommands::PushTemplate::badge));
     EXPECT_EQ(simctlCalls("push").size(), 1);
     EXPECT_EQ(sent, CommandExecutionResult::completed());
 

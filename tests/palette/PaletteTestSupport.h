@@ -4,10 +4,11 @@
 
 #include "palette/CommandCatalog.h"
 #include "palette/CommandContext.h"
-#include "palette/CommandEnvironmentProviding.h"
 #include "palette/CommandPaletteViewModel.h"
+#include "panels/ToolRegistry.h"
 #include "platform/FileManagerReveal.h"
 #include "simulator/SimulatorMutationGate.h"
+#include "tools/CommandEnvironmentProviding.h"
 #include "tools/app-data/AppDataFileOperations.h"
 #include "tools/app-data/AppDataResetViewModel.h"
 #include "tools/apps/AppsViewModel.h"
@@ -18,6 +19,7 @@
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/push-privacy/PushCommands.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 
@@ -61,6 +63,8 @@ struct FakeClipboards {
 class PaletteEnvironment : public SelectionFixture, public CommandEnvironmentProviding {
 public:
     SimulatorMutationGate gate;
+    // The commands of the tools that add their own, as their registrations add them.
+    ToolRegistry tools;
     std::unique_ptr<AppsViewModel> apps;
     std::unique_ptr<AppDataResetViewModel> appData;
     std::unique_ptr<ScreenshotStudioViewModel> screenshot;
@@ -78,6 +82,7 @@ public:
 
     void didBuildSelection() override
     {
+        PushCommands::add(tools);
         const SimctlRunner run = simulator.closure();
         apps = std::make_unique<AppsViewModel>(*SelectionFixture::selection, SimulatorAppService(run), gate,
                                                AppsViewModel::Callbacks{.onAppsChanged = [] {},
@@ -163,6 +168,7 @@ public:
     QuickInputViewModel& quickInput() const override { return *quickInputModel; }
     ScenarioCommandsLink* scenarioCommands() const override { return scenarios; }
     WorkspaceCommandsLink* workspaceCommands() const override { return workspaces; }
+    const ToolRegistry* toolRegistry() const override { return &tools; }
 
     // Two booted simulators, A selected, with its apps listed.
     void bootAndSelect(const QStringList& appsOnA = {QStringLiteral("com.example.notes")})

@@ -5,6 +5,7 @@
 #include "tools/ToolServices.h"
 #include "tools/push-privacy/PrivacyPermissionsView.h"
 #include "tools/push-privacy/PrivacyPermissionsViewModel.h"
+#include "tools/push-privacy/PushCommands.h"
 #include "tools/push-privacy/PushSenderView.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
 
@@ -19,6 +20,7 @@ void registerPushPrivacyTools(ToolRegistry& registry, const ToolServices& servic
                                                          PushHistoryStore(*services.defaults));
         },
         [](PushSenderViewModel& model, QWidget* parent) -> QWidget* { return new PushSenderView(model, parent); });
+    PushCommands::add(registry);
     registry.add<PrivacyPermissionsViewModel>(
         EdgeTool::privacy,
         [&services] {

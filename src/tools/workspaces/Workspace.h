@@ -1,9 +1,9 @@
 #pragma once
 
-#include "palette/CommandAction.h"
 #include "simulator/SimulatorDevice.h"
 #include "toolbar/EdgeTool.h"
 #include "toolbar/WorkspaceDashboardPresentation.h"
+#include "tools/CommandAction.h"
 #include "tools/controls/SimulatorAppearance.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "palette/CommandEntry.h"
+#include "tools/CommandEntry.h"
 #include "tools/workspaces/Workspace.h"
 
 #include <QList>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "palette/CommandEnvironmentProviding.h"
 #include "process/ProcessRunner.h"
 #include "simulator/SimctlRunner.h"
 #include "simulator/SimulatorDevice.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "toolbar/WorkspaceDashboardPresentation.h"
+#include "tools/CommandEnvironmentProviding.h"
 
 #include <QList>
 

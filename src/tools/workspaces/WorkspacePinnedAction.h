@@ -1,9 +1,9 @@
 #pragma once
 
-#include "palette/CommandAction.h"
 #include "palette/CommandContext.h"
-#include "palette/CommandEntry.h"
-#include "palette/CommandExecutionResult.h"
+#include "tools/CommandAction.h"
+#include "tools/CommandEntry.h"
+#include "tools/CommandExecutionResult.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "palette/WorkspaceCommandsLink.h"
 #include "simulator/SimulatorApp.h"
 #include "simulator/SimulatorDevice.h"
+#include "tools/WorkspaceCommandsLink.h"
 #include "tools/workspaces/Workspace.h"
 
 #include <QList>

@@ -20,6 +20,7 @@ class ScreenshotStudioViewModel;
 class SharedTargetSelection;
 class SimulatorControlsViewModel;
 class SimulatorDiscoveryService;
+class ToolRegistry;
 class WorkspaceCommandsLink;
 
 // How commands reach the application: the shared selection, the tool-opening operation and the
@@ -48,6 +49,8 @@ public:
     virtual QuickInputViewModel& quickInput() const = 0;
     virtual ScenarioCommandsLink* scenarioCommands() const { return nullptr; }
     virtual WorkspaceCommandsLink* workspaceCommands() const { return nullptr; }
+    // The registry the tools added their commands to.
+    virtual const ToolRegistry* toolRegistry() const { return nullptr; }
 
     std::optional<QString> selectedSimulatorUDID() const;
     std::optional<QString> selectedBundleIdentifier() const;

@@ -1,4 +1,4 @@
-#include "palette/CommandAction.h"
+#include "tools/CommandAction.h"
 
 #include <nlohmann/json.hpp>
 
