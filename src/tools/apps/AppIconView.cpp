@@ -17,17 +17,23 @@
 namespace quorvel {
 namespace {
 
-// The cache answers on the main thread; by then the view may be gone or showing another app.
-QCoro::Task<void> fetchIcon(QPointer<AppIconView> view, SimulatorAppIconCache* cache, QString bundlePath,
+// The cache answers on the main thread; by then the owner may be gone or showing another app.
+QCoro::Task<void> fetchIcon(QPointer<QObject> owner, SimulatorAppIconCache* cache, QString bundlePath,
                             std::function<void(std::optional<QImage>)> apply)
 {
     auto request = cache->icon(std::move(bundlePath));
     std::optional<QImage> image = co_await request;
-    if (view)
+    if (owner)
         apply(std::move(image));
 }
 
 } // namespace
+
+void fetchAppIcon(QObject* owner, SimulatorAppIconCache& cache, QString bundlePath,
+                  std::function<void(std::optional<QImage>)> apply)
+{
+    fetchIcon(owner, &cache, std::move(bundlePath), std::move(apply));
+}
 
 AppIconView::AppIconView(SimulatorApp app, SimulatorAppIconCache& cache, qreal size, QWidget* parent)
     : QWidget(parent), m_app(std::move(app)), m_cache(cache), m_size(size)
@@ -82,8 +88,8 @@ void AppIconView::load()
         return;
     }
     // The icon shown now stays until the answer arrives.
-    fetchIcon(this, &m_cache, *m_app.bundlePath,
-              [this, generation](std::optional<QImage> image) { applyIcon(generation, std::move(image)); });
+    fetchAppIcon(this, m_cache, *m_app.bundlePath,
+                 [this, generation](std::optional<QImage> image) { applyIcon(generation, std::move(image)); });
 }
 
 void AppIconView::applyIcon(int generation, std::optional<QImage> image)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -13,6 +14,11 @@ class QPainter;
 namespace quorvel {
 
 class SimulatorAppIconCache;
+
+// Asks the icon cache for a bundle's icon and hands the answer to `apply` on the main thread, unless
+// `owner` is gone by then.
+void fetchAppIcon(QObject* owner, SimulatorAppIconCache& cache, QString bundlePath,
+                  std::function<void(std::optional<QImage>)> apply);
 
 // One installed app's icon in a rounded square of `size` points, loaded through the shared icon
 // cache; a symbol placeholder stands in while there is no icon, or when the app has none.

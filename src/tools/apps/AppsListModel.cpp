@@ -1,27 +1,11 @@
 #include "tools/apps/AppsListModel.h"
 
+#include "tools/apps/AppIconView.h"
 #include "tools/apps/AppsViewModel.h"
 
 #include "simulator/SimulatorAppIconCache.h"
 
-#include <QPointer>
-
-#include <QCoroTask>
-
 namespace quorvel {
-namespace {
-
-// The cache answers on the main thread; by then the list may be gone or listing other apps.
-QCoro::Task<void> fetchListIcon(QPointer<AppsListModel> model, SimulatorAppIconCache* cache, QString bundlePath,
-                                std::function<void(std::optional<QImage>)> apply)
-{
-    auto request = cache->icon(std::move(bundlePath));
-    std::optional<QImage> image = co_await request;
-    if (model)
-        apply(std::move(image));
-}
-
-} // namespace
 
 AppsListModel::AppsListModel(SimulatorAppIconCache& icons, QObject* parent)
     : QAbstractListModel(parent), m_iconCache(icons)
@@ -131,10 +115,10 @@ void AppsListModel::loadIcon(const SimulatorApp& app) const
     }
     // The icon shown now stays until the answer arrives.
     auto* self = const_cast<AppsListModel*>(this);
-    fetchListIcon(self, &m_iconCache, *app.bundlePath,
-                  [self, bundleIdentifier = app.bundleIdentifier, generation](std::optional<QImage> image) {
-                      self->applyIcon(bundleIdentifier, generation, std::move(image));
-                  });
+    fetchAppIcon(self, m_iconCache, *app.bundlePath,
+                 [self, bundleIdentifier = app.bundleIdentifier, generation](std::optional<QImage> image) {
+                     self->applyIcon(bundleIdentifier, generation, std::move(image));
+                 });
 }
 
 void AppsListModel::applyIcon(const QString& bundleIdentifier, int generation, std::optional<QImage> image)

@@ -1,5 +1,7 @@
 #include "tools/data-inspector/SQLiteTableView.h"
 
+#include "ui-kit/MonospacedFont.h"
+
 #include "platform/Overloaded.h"
 
 #include "tools/data-inspector/DataInspectorViewModel.h"
@@ -24,9 +26,7 @@ constexpr int rowSpacing = 3;
 
 QFont monospaced(qreal pixelSize)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(qRound(pixelSize));
-    return font;
+    return monospacedFont(qRound(pixelSize));
 }
 
 QString oneLine(QString text)

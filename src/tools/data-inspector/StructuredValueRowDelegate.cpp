@@ -1,5 +1,7 @@
 #include "tools/data-inspector/StructuredValueRowDelegate.h"
 
+#include "ui-kit/MonospacedFont.h"
+
 #include "tools/data-inspector/StructuredValueTreeModel.h"
 
 #include "ui-kit/SymbolTable.h"
@@ -29,12 +31,6 @@ QString valueOnOneLine(const QString& text)
     return line;
 }
 
-QFont fixedPitchFont(int pixelSize)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 // Where the parts of one row go.
 struct RowParts {
@@ -78,7 +74,7 @@ RowParts rowParts(const QRect& rowRect, const QModelIndex& index, const QFont& k
 
 StructuredValueRowDelegate::StructuredValueRowDelegate(QObject* parent)
     : QAbstractItemDelegate(parent), m_keyFont(Theme::systemFont(11, FontWeight::medium)),
-      m_typeFont(Theme::font(TextStyle::caption2)), m_valueFont(fixedPitchFont(11))
+      m_typeFont(Theme::font(TextStyle::caption2)), m_valueFont(monospacedFont(11))
 { }
 
 int StructuredValueRowDelegate::rowHeight() const

@@ -1,5 +1,7 @@
 #include "tools/push-privacy/PushSenderView.h"
 
+#include "ui-kit/MonospacedFont.h"
+
 #include "tools/push-privacy/PushPreset.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
 #include "tools/push-privacy/RelativeTimeText.h"
@@ -84,9 +86,7 @@ PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QS
     m_editor = new QPlainTextEdit(content);
     m_editor->setObjectName(QStringLiteral("payloadEditor"));
     m_editor->setAccessibleName(QStringLiteral("Notification JSON payload"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
-    m_editor->setFont(mono);
+    m_editor->setFont(monospacedFont(12));
     m_editor->setFixedHeight(220);
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editor->setTabChangesFocus(false);

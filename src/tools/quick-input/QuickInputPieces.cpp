@@ -1,5 +1,7 @@
 #include "tools/quick-input/QuickInputPieces.h"
 
+#include "ui-kit/MonospacedFont.h"
+
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -44,9 +46,7 @@ QPushButton* smallButton(const QString& title, QWidget* parent)
 
 QFont valueFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(12);
-    return font;
+    return monospacedFont(12);
 }
 
 } // namespace quorvel::QuickInputPieces

@@ -1,5 +1,7 @@
 #include "tools/user-defaults/UserDefaultsKeyList.h"
 
+#include "ui-kit/MonospacedFont.h"
+
 #include "tools/user-defaults/ClampedTextLabel.h"
 #include "tools/user-defaults/SwitchToggle.h"
 #include "tools/user-defaults/UserDefaultsKeyListModel.h"
@@ -38,13 +40,6 @@ constexpr int dividerHeight = 3;
 constexpr int starIconSize = 12;
 constexpr int previewLines = 2;
 
-QFont keyListMonospaced(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
@@ -64,8 +59,8 @@ struct UserDefaultsRowParts {
 class UserDefaultsRowDelegate : public QStyledItemDelegate {
 public:
     explicit UserDefaultsRowDelegate(UserDefaultsKeyList& list)
-        : QStyledItemDelegate(&list), m_list(list), m_keyFont(keyListMonospaced(12, QFont::Medium)),
-          m_previewFont(keyListMonospaced(11)), m_badgeFont(Theme::font(TextStyle::caption2)),
+        : QStyledItemDelegate(&list), m_list(list), m_keyFont(monospacedFont(12, QFont::Medium)),
+          m_previewFont(monospacedFont(11)), m_badgeFont(Theme::font(TextStyle::caption2)),
           m_previewMetrics(m_previewFont), m_keyHeight(QFontMetrics(m_keyFont).height())
     {
     }

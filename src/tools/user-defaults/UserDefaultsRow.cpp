@@ -1,5 +1,7 @@
 #include "tools/user-defaults/UserDefaultsRow.h"
 
+#include "ui-kit/MonospacedFont.h"
+
 #include "tools/user-defaults/ClampedTextLabel.h"
 #include "tools/user-defaults/SwitchToggle.h"
 #include "tools/user-defaults/UserDefaultsKindBadge.h"
@@ -36,13 +38,6 @@ namespace {
 
 constexpr int contentIndent = 22;
 
-QFont monospaced(int pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 // The string editor: one to six lines, growing with its text. Return saves; Shift- or
 // Alt-Return starts a new line.
@@ -123,12 +118,12 @@ UserDefaultsRow::UserDefaultsRow(UserDefaultsView& view, UserDefaultsRowState st
     texts->setSpacing(1);
     m_key = new ElidedLabel(shownKey(m_state.entry.key), Qt::ElideMiddle, m_topLine);
     m_key->setObjectName(QStringLiteral("key"));
-    m_key->setFont(monospaced(12, QFont::Medium));
+    m_key->setFont(monospacedFont(12, QFont::Medium));
     m_key->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(m_key);
     m_preview = new ClampedTextLabel(QString(), 2, m_topLine);
     m_preview->setObjectName(QStringLiteral("preview"));
-    m_preview->setFont(monospaced(11));
+    m_preview->setFont(monospacedFont(11));
     m_preview->setTextColor(Theme::color(HierarchicalStyle::secondary, palette()));
     texts->addWidget(m_preview);
     line->addLayout(texts, 1);
@@ -221,7 +216,7 @@ void UserDefaultsRow::renderBelow(bool refillEditor)
     if (expanded) {
         const QString listing = contentLines(m_state.entry.value, 0, 200).join(u'\n');
         if (!m_expanded) {
-            m_expanded = PanelPieces::text(listing, monospaced(10), Theme::color(HierarchicalStyle::secondary, palette()),
+            m_expanded = PanelPieces::text(listing, monospacedFont(10), Theme::color(HierarchicalStyle::secondary, palette()),
                                            true, this);
             m_expanded->setObjectName(QStringLiteral("contents"));
             m_expanded->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -271,7 +266,7 @@ void UserDefaultsRow::openEditor()
         m_lineField = field;
         m_field = field;
     }
-    m_field->setFont(monospaced(12));
+    m_field->setFont(monospacedFont(12));
     m_field->setAccessibleName(accessibleName);
     column->addWidget(m_field);
 

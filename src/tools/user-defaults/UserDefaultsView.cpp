@@ -1,5 +1,7 @@
 #include "tools/user-defaults/UserDefaultsView.h"
 
+#include "ui-kit/MonospacedFont.h"
+
 #include "tools/user-defaults/SwitchToggle.h"
 #include "tools/user-defaults/UserDefaultsKeyList.h"
 #include "tools/user-defaults/UserDefaultsKeyListModel.h"
@@ -43,12 +45,6 @@ void start(Task task)
     [[maybe_unused]] auto running = std::move(task);
 }
 
-QFont panelMonospaced(int pixelSize)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QProgressBar* smallProgress(QWidget* parent)
 {
@@ -202,7 +198,7 @@ QWidget* UserDefaultsView::makeAddForm(QWidget* parent)
 
     m_newKeyField = new QLineEdit(form);
     m_newKeyField->setPlaceholderText(QStringLiteral("Key"));
-    m_newKeyField->setFont(panelMonospaced(12));
+    m_newKeyField->setFont(monospacedFont(12));
     m_newKeyField->setAccessibleName(QStringLiteral("New key name"));
     connect(m_newKeyField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_newKey = text;
@@ -232,7 +228,7 @@ QWidget* UserDefaultsView::makeAddForm(QWidget* parent)
     });
     valueRow->addWidget(m_newBoolSwitch);
     m_newValueField = new QLineEdit(form);
-    m_newValueField->setFont(panelMonospaced(12));
+    m_newValueField->setFont(monospacedFont(12));
     m_newValueField->setAccessibleName(QStringLiteral("New value"));
     connect(m_newValueField, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_newText = text;
