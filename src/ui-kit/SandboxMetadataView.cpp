@@ -114,7 +114,12 @@ SandboxMetadataView::SandboxMetadataView(const SandboxItem& item, QWidget* paren
 
 QString SandboxMetadataView::symbolName() const
 {
-    switch (m_item.kind) {
+    return symbolName(m_item.kind);
+}
+
+QString SandboxMetadataView::symbolName(SandboxItemKind kind)
+{
+    switch (kind) {
     case SandboxItemKind::directory:
         return QStringLiteral("folder");
     case SandboxItemKind::symbolicLink:

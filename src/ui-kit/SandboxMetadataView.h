@@ -39,6 +39,8 @@ public:
 
     const SandboxItem& item() const { return m_item; }
     QString symbolName() const;
+    // The symbol of an item of a kind, here and in the browser's rows.
+    static QString symbolName(SandboxItemKind kind);
     QString kindText() const;
     // The labelled lines in their order: Kind, Size, Modified, Path, absent ones left out.
     QList<std::pair<QString, QString>> lines() const;

@@ -1,5 +1,7 @@
 #include "tools/sandbox/SandboxItemRow.h"
 
+#include "ui-kit/SandboxMetadataView.h"
+
 #include "platform/ByteCountText.h"
 
 #include "ui-kit/SymbolTable.h"
@@ -35,16 +37,7 @@ QColor accent(const QPalette& palette)
 
 QString SandboxItemRow::symbolName() const
 {
-    switch (item.kind) {
-    case SandboxItemKind::directory:
-        return QStringLiteral("folder");
-    case SandboxItemKind::symbolicLink:
-        return QStringLiteral("link");
-    case SandboxItemKind::file:
-    case SandboxItemKind::other:
-        break;
-    }
-    return QStringLiteral("doc");
+    return SandboxMetadataView::symbolName(item.kind);
 }
 
 QString SandboxItemRow::formattedDate(const QDateTime& date)
