@@ -71,9 +71,11 @@ void forgetUnconsentedKey(UserDefaults& defaults, const QString& consentKey, con
 
 } // namespace
 
-ScenarioCommandsLink* AppEnvironment::scenarioCommands() const
+bool AppEnvironment::isRecordingActive() const
 {
-    return m_tools.model<ScenariosViewModel>(EdgeTool::scenarios);
+    // A model not built yet has recorded nothing.
+    const ScreenRecordingViewModel* recording = m_tools.builtModel<ScreenRecordingViewModel>(EdgeTool::recording);
+    return recording && recording->isRecordingActive();
 }
 
 AppPickerFactory AppEnvironment::appPickerFactory() const
@@ -83,11 +85,6 @@ AppPickerFactory AppEnvironment::appPickerFactory() const
     return [selection](QWidget* parent) -> QWidget* {
         return new AppPicker(*selection, parent);
     };
-}
-
-WorkspaceCommandsLink* AppEnvironment::workspaceCommands() const
-{
-    return m_tools.model<WorkspacesViewModel>(EdgeTool::workspaces);
 }
 
 QWidget* AppEnvironment::makeWorkspaceDashboardView(const WorkspaceDashboardPresentation& presentation,

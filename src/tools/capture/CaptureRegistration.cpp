@@ -3,6 +3,7 @@
 #include "panels/ToolRegistry.h"
 #include "platform/UserDefaults.h"
 #include "tools/ToolServices.h"
+#include "tools/capture/CaptureCommands.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
@@ -67,6 +68,9 @@ void registerCaptureTools(ToolRegistry& registry, const ToolServices& services,
             return new ScreenshotStudioView(model, {.sessionMode = sessionMode}, parent);
         },
         ToolRegistry::stepsFor<ScreenshotStudioViewModel>(screenshotStudioSteps()), ToolRegistry::Build::atLaunch);
+    CaptureCommands::add(
+        registry, [&registry] { return registry.model<ScreenshotStudioViewModel>(EdgeTool::screenshot); },
+        [&registry] { return registry.model<ScreenRecordingViewModel>(EdgeTool::recording); });
 }
 
 } // namespace quorvel

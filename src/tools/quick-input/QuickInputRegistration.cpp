@@ -2,6 +2,7 @@
 
 #include "panels/ToolRegistry.h"
 #include "tools/ToolServices.h"
+#include "tools/quick-input/QuickInputCommands.h"
 #include "tools/quick-input/QuickInputView.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 
@@ -15,13 +16,14 @@ void registerQuickInputTool(ToolRegistry& registry, const ToolServices& services
         [&services, secrets = std::move(secrets)] {
             auto model = std::make_unique<QuickInputViewModel>(
                 services.selection, QuickInputStore(services.defaults.get()), secrets,
-                SimulatorPasteboardService(services.run, SimulatorPasteboardService::liveSleep()),
-                services.pasteboard);
+                SimulatorPasteboardService(services.run, SimulatorPasteboardService::liveSleep()), services.pasteboard);
             model->restoreStoredProfiles();
             return model;
         },
         [](QuickInputViewModel& model, QWidget* parent) -> QWidget* { return new QuickInputView(model, parent); }, {},
         ToolRegistry::Build::atLaunch);
+    QuickInputCommands::add(registry,
+                            [&registry] { return registry.model<QuickInputViewModel>(EdgeTool::quickInput); });
 }
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "panels/ToolRegistry.h"
 #include "tools/ToolServices.h"
+#include "tools/workspaces/WorkspaceCommands.h"
 #include "tools/workspaces/WorkspacesView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 
@@ -20,6 +21,9 @@ void registerWorkspacesTool(ToolRegistry& registry, const ToolServices& services
             return new WorkspacesView(model, environment, palette, parent);
         },
         {}, ToolRegistry::Build::atLaunch);
+    WorkspaceCommands::add(registry, [&registry]() -> WorkspaceCommandsLink* {
+        return registry.model<WorkspacesViewModel>(EdgeTool::workspaces);
+    });
 }
 
 } // namespace quorvel
