@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/CommandEntry.h"
-#include "tools/ScenarioCommandsLink.h"
+#include "tools/scenarios/ScenarioCommandsLink.h"
 
 #include <QList>
 

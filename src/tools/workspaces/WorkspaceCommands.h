@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/CommandEntry.h"
-#include "tools/WorkspaceCommandsLink.h"
+#include "tools/workspaces/WorkspaceCommandsLink.h"
 
 #include <QList>
 
