@@ -1,8 +1,8 @@
 #include "tools/app-data/AppDataCommands.h"
 
-#include "panels/ToolRegistry.h"
 #include "selection/SharedTargetSelection.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "tools/ToolCommands.h"
 #include "tools/app-data/AppDataResetViewModel.h"
 
 namespace quorvel::AppDataCommands {
@@ -59,14 +59,7 @@ QList<CommandEntry> entries(const SharedCommandContext& context, ToolModelGetter
 
 void add(ToolRegistry& registry, ToolModelGetter<AppDataResetViewModel> model)
 {
-    registry.addCommands<ToolCommandSource>(EdgeTool::appData, CommandOrder::resetAppData,
-                                            [model]() -> ToolCommandList {
-                                                if (!model())
-                                                    return {};
-                                                return [model](const SharedCommandContext& context) {
-                                                    return entries(context, model);
-                                                };
-                                            });
+    addToolCommands(registry, EdgeTool::appData, CommandOrder::resetAppData, model, &entries);
 }
 
 } // namespace quorvel::AppDataCommands

@@ -1,7 +1,7 @@
 #include "tools/apps/AppsCommands.h"
 
-#include "panels/ToolRegistry.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "tools/ToolCommands.h"
 #include "tools/apps/AppsViewModel.h"
 
 #include <tuple>
@@ -108,15 +108,8 @@ QList<CommandEntry> fileEntries(const SharedCommandContext& context, ToolModelGe
 
 void add(ToolRegistry& registry, ToolModelGetter<AppsViewModel> model)
 {
-    for (const auto& [order, entries] :
-         {std::pair{CommandOrder::apps, &appEntries}, std::pair{CommandOrder::files, &fileEntries}})
-        registry.addCommands<ToolCommandSource>(EdgeTool::apps, order, [model, entries]() -> ToolCommandList {
-            if (!model())
-                return {};
-            return [model, entries](const SharedCommandContext& context) {
-                return entries(context, model);
-            };
-        });
+    addToolCommands(registry, EdgeTool::apps, CommandOrder::apps, model, &appEntries);
+    addToolCommands(registry, EdgeTool::apps, CommandOrder::files, model, &fileEntries);
 }
 
 } // namespace quorvel::AppsCommands

@@ -1,7 +1,7 @@
 #include "tools/capture/CaptureCommands.h"
 
-#include "panels/ToolRegistry.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "tools/ToolCommands.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
 #include "tools/capture/SimulatorRecordingSession.h"
@@ -113,22 +113,8 @@ QList<CommandEntry> recordingEntries(const SharedCommandContext& context,
 void add(ToolRegistry& registry, ToolModelGetter<ScreenshotStudioViewModel> screenshot,
          ToolModelGetter<ScreenRecordingViewModel> recording)
 {
-    registry.addCommands<ToolCommandSource>(EdgeTool::screenshot, CommandOrder::capture,
-                                            [screenshot]() -> ToolCommandList {
-                                                if (!screenshot())
-                                                    return {};
-                                                return [screenshot](const SharedCommandContext& context) {
-                                                    return screenshotEntries(context, screenshot);
-                                                };
-                                            });
-    registry.addCommands<ToolCommandSource>(EdgeTool::recording, CommandOrder::capture,
-                                            [recording]() -> ToolCommandList {
-                                                if (!recording())
-                                                    return {};
-                                                return [recording](const SharedCommandContext& context) {
-                                                    return recordingEntries(context, recording);
-                                                };
-                                            });
+    addToolCommands(registry, EdgeTool::screenshot, CommandOrder::capture, screenshot, &screenshotEntries);
+    addToolCommands(registry, EdgeTool::recording, CommandOrder::capture, recording, &recordingEntries);
 }
 
 } // namespace quorvel::CaptureCommands

@@ -1,6 +1,6 @@
 #include "tools/controls/ControlsCommands.h"
 
-#include "panels/ToolRegistry.h"
+#include "tools/ToolCommands.h"
 #include "tools/controls/SimulatorAppearance.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 
@@ -52,12 +52,8 @@ QList<CommandEntry> entries(const SharedCommandContext& context, ToolModelGetter
 
 void add(ToolRegistry& registry, ToolModelGetter<SimulatorControlsViewModel> model)
 {
-    // The model is reached only when a command runs.
-    registry.addCommands<ToolCommandSource>(EdgeTool::controls, CommandOrder::appearance, [model]() -> ToolCommandList {
-        return [model](const SharedCommandContext& context) {
-            return entries(context, model);
-        };
-    });
+    addToolCommands(registry, EdgeTool::controls, CommandOrder::appearance, model, &entries,
+                    ToolCommandsListed::always);
 }
 
 } // namespace quorvel::ControlsCommands

@@ -1,6 +1,6 @@
 #include "tools/deep-links/DeepLinkCommands.h"
 
-#include "panels/ToolRegistry.h"
+#include "tools/ToolCommands.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 
 #include <algorithm>
@@ -54,14 +54,9 @@ QList<CommandEntry> entries(const SharedCommandContext& context, const QList<Dee
 
 void add(ToolRegistry& registry, ToolModelGetter<DeepLinkLauncherViewModel> model)
 {
-    registry.addCommands<ToolCommandSource>(EdgeTool::openURL, CommandOrder::deepLinks, [model]() -> ToolCommandList {
-        const DeepLinkLauncherViewModel* current = model();
-        if (!current)
-            return {};
-        return [favorites = current->favorites(), model](const SharedCommandContext& context) {
-            return entries(context, favorites, model);
-        };
-    });
+    addToolCommands(
+        registry, EdgeTool::openURL, CommandOrder::deepLinks, model,
+        [](const DeepLinkLauncherViewModel& current) { return current.favorites(); }, &entries);
 }
 
 } // namespace quorvel::DeepLinkCommands

@@ -1,6 +1,6 @@
 #include "tools/location/LocationCommands.h"
 
-#include "panels/ToolRegistry.h"
+#include "tools/ToolCommands.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 
 #include <algorithm>
@@ -78,14 +78,9 @@ QList<CommandEntry> entries(const SharedCommandContext& context, const QList<Loc
 
 void add(ToolRegistry& registry, ToolModelGetter<LocationSimulatorViewModel> model)
 {
-    registry.addCommands<ToolCommandSource>(EdgeTool::location, CommandOrder::location, [model]() -> ToolCommandList {
-        const LocationSimulatorViewModel* current = model();
-        if (!current)
-            return {};
-        return [presets = current->presets(), model](const SharedCommandContext& context) {
-            return entries(context, presets, model);
-        };
-    });
+    addToolCommands(
+        registry, EdgeTool::location, CommandOrder::location, model,
+        [](const LocationSimulatorViewModel& current) { return current.presets(); }, &entries);
 }
 
 } // namespace quorvel::LocationCommands

@@ -1,8 +1,8 @@
 #include "tools/push-privacy/PushCommands.h"
 
-#include "panels/ToolRegistry.h"
 #include "selection/SharedTargetSelection.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "tools/ToolCommands.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
 
 namespace quorvel::PushCommands {
@@ -86,12 +86,7 @@ QList<CommandEntry> entries(const SharedCommandContext& context, ToolModelGetter
 
 void add(ToolRegistry& registry, ToolModelGetter<PushSenderViewModel> model)
 {
-    // The model is reached only when a command runs.
-    registry.addCommands<ToolCommandSource>(EdgeTool::push, CommandOrder::push, [model]() -> ToolCommandList {
-        return [model](const SharedCommandContext& context) {
-            return entries(context, model);
-        };
-    });
+    addToolCommands(registry, EdgeTool::push, CommandOrder::push, model, &entries, ToolCommandsListed::always);
 }
 
 } // namespace quorvel::PushCommands

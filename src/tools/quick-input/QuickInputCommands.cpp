@@ -1,7 +1,7 @@
 #include "tools/quick-input/QuickInputCommands.h"
 
-#include "panels/ToolRegistry.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "tools/ToolCommands.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 
 namespace quorvel::QuickInputCommands {
@@ -104,15 +104,9 @@ QList<CommandEntry> entries(const SharedCommandContext& context, const QuickInpu
 
 void add(ToolRegistry& registry, ToolModelGetter<QuickInputViewModel> model)
 {
-    registry.addCommands<ToolCommandSource>(
-        EdgeTool::quickInput, CommandOrder::quickInput, [model]() -> ToolCommandList {
-            const QuickInputViewModel* current = model();
-            if (!current)
-                return {};
-            return [snapshot = current->commandSnapshot(), model](const SharedCommandContext& context) {
-                return entries(context, snapshot, model);
-            };
-        });
+    addToolCommands(
+        registry, EdgeTool::quickInput, CommandOrder::quickInput, model,
+        [](const QuickInputViewModel& current) { return current.commandSnapshot(); }, &entries);
 }
 
 } // namespace quorvel::QuickInputCommands

@@ -1,7 +1,7 @@
 #include "tools/scenarios/ScenarioCommands.h"
 
-#include "panels/ToolRegistry.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "tools/ToolCommands.h"
 
 #include <algorithm>
 
@@ -47,14 +47,9 @@ QList<CommandEntry> entries(const SharedCommandContext& context, const QList<Sce
 
 void add(ToolRegistry& registry, ToolModelGetter<ScenarioCommandsLink> link)
 {
-    registry.addCommands<ToolCommandSource>(EdgeTool::scenarios, CommandOrder::scenarios, [link]() -> ToolCommandList {
-        const ScenarioCommandsLink* current = link();
-        if (!current)
-            return {};
-        return [scenarios = current->commandScenarios(), link](const SharedCommandContext& context) {
-            return entries(context, scenarios, link);
-        };
-    });
+    addToolCommands(
+        registry, EdgeTool::scenarios, CommandOrder::scenarios, link,
+        [](const ScenarioCommandsLink& current) { return current.commandScenarios(); }, &entries);
 }
 
 } // namespace quorvel::ScenarioCommands

@@ -1,7 +1,7 @@
 #include "tools/workspaces/WorkspaceCommands.h"
 
-#include "panels/ToolRegistry.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "tools/ToolCommands.h"
 
 #include <algorithm>
 
@@ -54,15 +54,9 @@ QList<CommandEntry> entries(const SharedCommandContext&, const QList<WorkspaceCo
 
 void add(ToolRegistry& registry, ToolModelGetter<WorkspaceCommandsLink> link)
 {
-    registry.addCommands<ToolCommandSource>(
-        EdgeTool::workspaces, CommandOrder::workspaces, [link]() -> ToolCommandList {
-            const WorkspaceCommandsLink* current = link();
-            if (!current)
-                return {};
-            return [workspaces = current->commandWorkspaces(), link](const SharedCommandContext& context) {
-                return entries(context, workspaces, link);
-            };
-        });
+    addToolCommands(
+        registry, EdgeTool::workspaces, CommandOrder::workspaces, link,
+        [](const WorkspaceCommandsLink& current) { return current.commandWorkspaces(); }, &entries);
 }
 
 } // namespace WorkspaceCommands
