@@ -40,10 +40,13 @@ ToolRegistry::Steps<ScreenshotStudioLink> screenshotStudioSteps()
     }};
 }
 
-void registerCaptureTools(ToolRegistry& registry, const ToolServices& services,
-                          std::optional<SimulatorRecordingService> recordingService, ScreenshotSessionMode* sessionMode)
+void registerCaptureTools(ToolRegistry& registry, const ToolServices& services)
 {
-    auto service = std::make_shared<std::optional<SimulatorRecordingService>>(std::move(recordingService));
+    const std::shared_ptr<SimulatorRecordingService> given = services.extras.get<SimulatorRecordingService>();
+    auto service = std::make_shared<std::optional<SimulatorRecordingService>>();
+    if (given)
+        *service = *given;
+    ScreenshotSessionMode* sessionMode = services.extras.get<ScreenshotSessionMode>().get();
     registry.add<ScreenRecordingViewModel>(
         EdgeTool::recording,
         [&services, service] {

@@ -8,9 +8,9 @@
 
 namespace quorvel {
 
-void registerQuickInputTool(ToolRegistry& registry, const ToolServices& services,
-                            std::shared_ptr<QuickInputSecretStoring> secrets)
+void registerQuickInputTool(ToolRegistry& registry, const ToolServices& services)
 {
+    std::shared_ptr<QuickInputSecretStoring> secrets = services.extras.get<QuickInputSecretStoring>();
     registry.add<QuickInputViewModel>(
         EdgeTool::quickInput,
         [&services, secrets = std::move(secrets)] {

@@ -8,9 +8,10 @@
 
 namespace quorvel {
 
-void registerWorkspacesTool(ToolRegistry& registry, const ToolServices& services,
-                            WorkspaceEnvironmentProviding& environment, CommandPaletteViewModel& palette)
+void registerWorkspacesTool(ToolRegistry& registry, const ToolServices& services)
 {
+    WorkspaceEnvironmentProviding& environment = *services.extras.get<WorkspaceEnvironmentProviding>();
+    CommandPaletteViewModel& palette = *services.extras.get<CommandPaletteViewModel>();
     registry.add<WorkspacesViewModel>(
         EdgeTool::workspaces,
         [&services] {
