@@ -2,7 +2,7 @@
 // each line parsed into an entry. Whatever the bytes, framing and parsing never fail.
 //
 // Built and run as the fuzz section of README.md shows.
-#include "tools/console/LineFramer.h"
+#include "process/LineFramer.h"
 #include "tools/console/SimulatorLogEntry.h"
 
 #include <QString>

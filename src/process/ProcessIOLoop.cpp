@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 #include <pthread.h>
 #include <sys/epoll.h>
@@ -28,11 +29,44 @@ constexpr ProcessIOLoop::Id wakeId = 0; // watch ids start at 1
 ProcessIOLoop& ProcessIOLoop::shared()
 {
     // Leaked on purpose: the thread outlives static destruction.
-    static ProcessIOLoop* loop = new ProcessIOLoop;
+    static ProcessIOLoop* loop = [] {
+        auto* shared = new ProcessIOLoop(false);
+        shared->startThread([shared] { shared->run(); });
+        return shared;
+    }();
     return *loop;
 }
 
-ProcessIOLoop::ProcessIOLoop()
+std::shared_ptr<ProcessIOLoop> ProcessIOLoop::dedicated()
+{
+    std::shared_ptr<ProcessIOLoop> loop(new ProcessIOLoop(true));
+    // The thread holds the loop until it ends, so it may end after every other holder has gone.
+    loop->startThread([loop] { loop->run(); });
+    return loop;
+}
+
+ProcessIOLoop::~ProcessIOLoop()
+{
+    ::close(m_epoll);
+    ::close(m_wakeFd);
+}
+
+void ProcessIOLoop::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    wake();
+}
+
+bool ProcessIOLoop::shouldEnd()
+{
+    std::lock_guard lock(m_mutex);
+    return m_dedicated && m_released && m_watches.empty() && m_posted.empty();
+}
+
+ProcessIOLoop::ProcessIOLoop(bool dedicated) : m_dedicated(dedicated)
 {
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -43,18 +77,28 @@ ProcessIOLoop::ProcessIOLoop()
     event.data.u64 = wakeId;
     if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &event) != 0)
         fatal("process I/O loop");
+}
 
+void ProcessIOLoop::startThread(std::function<void()> body)
+{
     // The loop thread takes no signals: process-directed ones go to the application's threads, and a
     // write to a pipe whose reader is gone can only fail with EPIPE here.
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
-    std::thread thread([this] { run(); });
+    // The id is known before the body runs: its handlers ask for it.
+    std::promise<void> idKnown;
+    std::thread thread([known = idKnown.get_future(), body = std::move(body)]() mutable {
+        known.wait();
+        auto run = std::move(body);
+        run();
+    });
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     m_threadId = thread.get_id();
-    pthread_setname_np(thread.native_handle(), "process-io");
+    pthread_setname_np(thread.native_handle(), m_dedicated ? "process-lines" : "process-io");
     thread.detach();
+    idKnown.set_value();
 }
 
 void ProcessIOLoop::wake()
@@ -202,6 +246,8 @@ void ProcessIOLoop::run()
         }
         runPosted();
         runDueTimers();
+        if (shouldEnd())
+            return;
     }
 }
 

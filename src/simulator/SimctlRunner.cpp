@@ -24,16 +24,25 @@ QString quotedArgument(const QString& argument)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+ProcessRunner::Options runOptions(ProcessRequest& request)
+{
+    return {.standardInput = std::move(request.standardInput),
+            .environmentOverrides = std::move(request.environmentOverrides),
+            .timeout = request.timeout,
+            .outputLimit = request.outputLimit,
+            .onOutputLine = std::move(request.onOutputLine),
+            .onErrorLine = std::move(request.onErrorLine),
+            .stopSignal = request.stopSignal};
+}
+
 // Every call takes its own copies: the runner may be gone before the child ends.
 QCoro::Task<ProcessRunner::Result> runLogged(ProcessRequest request, double timeout, std::stop_token stop)
 {
     const SimctlCommandLog log(request);
-    auto running = ProcessRunner::run(std::move(request.executable), std::move(request.arguments),
-                                      {.standardInput = std::move(request.standardInput),
-                                       .environmentOverrides = std::move(request.environmentOverrides),
-                                       .timeout = timeout,
-                                       .stop = std::move(stop),
-                                       .outputLimit = request.outputLimit});
+    ProcessRunner::Options options = runOptions(request);
+    options.timeout = timeout;
+    options.stop = std::move(stop);
+    auto running = ProcessRunner::run(std::move(request.executable), std::move(request.arguments), std::move(options));
     ProcessRunner::Result result = co_await running;
     log.ended(result);
     co_return result;
@@ -70,18 +79,27 @@ private:
     std::shared_ptr<bool> m_logged = std::make_shared<bool>(false);
 };
 
-} // namespace
-
-std::expected<std::shared_ptr<ProcessRunner::LongRunningProcess>, ProcessRunnerError>
-startSimctlChild(const ProcessRequest& request)
+SimctlRunner::Started startLogged(ProcessRequest request)
 {
     auto log = std::make_shared<SimctlCommandLog>(request);
-    auto started = ProcessRunner::startLongRunning(request.executable, request.arguments);
+    QString executable = std::move(request.executable);
+    QStringList arguments = std::move(request.arguments);
+    auto started = ProcessRunner::startLongRunning(std::move(executable), std::move(arguments), runOptions(request));
     if (!started) {
         log->ended(ProcessRunner::Result(std::unexpected(started.error())));
         return std::unexpected(started.error());
     }
     return std::make_shared<LoggedChild>(std::move(*started), std::move(log));
+}
+
+} // namespace
+
+SimctlRunner::Started SimctlRunner::start(ProcessRequest request) const
+{
+    if (!m_start)
+        return std::unexpected(
+            ProcessRunnerError(ProcessRunnerError::LaunchFailed{QStringLiteral("this runner starts no long-running child")}));
+    return m_start(std::move(request));
 }
 
 ProcessRequest simctlRequest(QStringList arguments)
@@ -118,15 +136,20 @@ void SimctlCommandLog::ended(const ProcessRunner::Result& result) const
                                     << m_clock.elapsed() << "ms";
         return;
     }
-    ended(result ? result->terminationText() : result.error().message());
+    if (!result)
+        ended(result.error().is<ProcessRunnerError::Cancelled>() ? QStringLiteral("stopped") : result.error().message());
+    else
+        ended(result->terminationText());
 }
 
 SimctlRunner makeSimctlRunner(double defaultTimeout)
 {
-    return [defaultTimeout](ProcessRequest request, std::stop_token stop) {
-        const double timeout = request.timeout.value_or(defaultTimeout);
-        return runLogged(std::move(request), timeout, std::move(stop));
-    };
+    return SimctlRunner(
+        [defaultTimeout](ProcessRequest request, std::stop_token stop) {
+            const double timeout = request.timeout.value_or(defaultTimeout);
+            return runLogged(std::move(request), timeout, std::move(stop));
+        },
+        &startLogged);
 }
 
 } // namespace quorvel

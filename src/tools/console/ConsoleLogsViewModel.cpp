@@ -2,7 +2,7 @@
 
 #include "tools/console/ConsoleExportService.h"
 #include "tools/console/ConsoleLog.h"
-#include "tools/console/LineFramer.h"
+#include "process/LineFramer.h"
 
 #include "platform/Observed.h"
 #include "simulator/SimulatorDiscoveryService.h"
