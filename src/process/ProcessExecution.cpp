@@ -170,9 +170,11 @@ ProcessExecution::ProcessExecution(QString executable, QStringList arguments, Pr
       m_outputLimit(options.outputLimit), m_onLine{std::move(options.onOutputLine), std::move(options.onErrorLine)},
       m_stopSignal(options.stopSignal), m_closePipesAfterExit(closePipesAfterExit),
       m_ownLoop(m_onLine[standardOutput] || m_onLine[standardError] ? ProcessIOLoop::dedicated() : nullptr),
+      // Lines are never handled on the caller's thread: the shared loop when no own loop could be made.
       m_reactor(m_ownLoop ? *m_ownLoop
-                          : reactor ? *reactor
-                                    : static_cast<ProcessReactor&>(ProcessIOLoop::shared()))
+                : reactor && !m_onLine[standardOutput] && !m_onLine[standardError]
+                    ? *reactor
+                    : static_cast<ProcessReactor&>(ProcessIOLoop::shared()))
 { }
 
 ProcessExecution::~ProcessExecution()

@@ -44,8 +44,9 @@ public:
     using Completion = std::function<void(ProcessRunner::Result)>;
 
     // The options' stop token is the caller's to watch. The reactor is the I/O thread when none is
-    // given; a child with line callbacks always gets a loop of its own. `closePipesAfterExit`: once
-    // the child has exited, what still holds its pipes gets the grace period, then they are closed.
+    // given; a child with line callbacks gets a loop of its own (the shared one when none can be
+    // made). `closePipesAfterExit`: once the child has exited, what still holds its pipes gets the
+    // grace period, then they are closed.
     ProcessExecution(QString executable, QStringList arguments, ProcessRunner::Options options,
                      ProcessReactor* reactor = nullptr, bool closePipesAfterExit = false);
     ~ProcessExecution();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <utility>
 
 #include <pthread.h>
 #include <sys/epoll.h>
@@ -40,6 +41,8 @@ ProcessIOLoop& ProcessIOLoop::shared()
 std::shared_ptr<ProcessIOLoop> ProcessIOLoop::dedicated()
 {
     std::shared_ptr<ProcessIOLoop> loop(new ProcessIOLoop(true));
+    if (loop->m_epoll < 0 || loop->m_wakeFd < 0)
+        return nullptr;
     // The thread holds the loop until it ends, so it may end after every other holder has gone.
     loop->startThread([loop] { loop->run(); });
     return loop;
@@ -47,8 +50,10 @@ std::shared_ptr<ProcessIOLoop> ProcessIOLoop::dedicated()
 
 ProcessIOLoop::~ProcessIOLoop()
 {
-    ::close(m_epoll);
-    ::close(m_wakeFd);
+    if (m_epoll >= 0)
+        ::close(m_epoll);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 void ProcessIOLoop::release()
@@ -70,13 +75,16 @@ ProcessIOLoop::ProcessIOLoop(bool dedicated) : m_dedicated(dedicated)
 {
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_epoll < 0 || m_wakeFd < 0)
-        fatal("process I/O loop");
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = wakeId;
-    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &event) != 0)
+    if (m_epoll >= 0 && m_wakeFd >= 0 && epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &event) == 0)
+        return;
+    // Without descriptors to spare a child's own loop is not made; the shared one is the program's.
+    if (!dedicated)
         fatal("process I/O loop");
+    if (m_epoll >= 0)
+        ::close(std::exchange(m_epoll, -1));
 }
 
 void ProcessIOLoop::startThread(std::function<void()> body)

@@ -26,8 +26,9 @@ namespace quorvel {
 class ProcessIOLoop final : public ProcessReactor {
 public:
     static ProcessIOLoop& shared();
-    // A loop on a thread of its own. The thread ends, and the loop with it, once release() was
-    // called and no watch is left; until then the thread keeps it.
+    // A loop on a thread of its own, or null when the system has no descriptors to spare. The thread
+    // ends, and the loop with it, once release() was called and no watch is left; until then the
+    // thread keeps it.
     static std::shared_ptr<ProcessIOLoop> dedicated();
     ~ProcessIOLoop() override;
     // Any thread, once: its owner needs it no more.

@@ -3,15 +3,16 @@
 // pipes open, and the thread the lines arrive on.
 #include "ProcessTestSupport.h"
 
-#include "RunEventsUntil.h"
+#include "process/ProcessIOLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <csignal>
+#include <future>
 #include <mutex>
-#include <thread>
 
 namespace quorvel {
 namespace {
@@ -66,6 +67,27 @@ TEST(LineCallbackTest, bothPipesComeLineByLineOffTheCallersThreadAndTheLastParti
     // Handed over, not kept.
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, (ProcessRunner::Output{"", "", 3, false}));
+}
+
+TEST(LineCallbackTest, aCallbackThatTakesItsTimeHoldsUpNoOtherChild)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holding = false;
+    auto started = ProcessRunner::startLongRunning("/bin/sh", {"-c", "echo slow"},
+                                                   {.onOutputLine = [&, released](const std::string&) {
+                                                       holding = true;
+                                                       released.wait();
+                                                   }});
+    ASSERT_TRUE(started.has_value());
+    ASSERT_TRUE(test::eventually([&] { return holding.load(); }));
+    // The shared loop, which reads every other child, still turns.
+    std::atomic<bool> served = false;
+    ProcessIOLoop::shared().post([&served] { served = true; });
+    EXPECT_TRUE(test::eventually([&] { return served.load(); }, 2000));
+    release.set_value();
+    const auto result = test::await((*started)->wait());
+    ASSERT_TRUE(result.has_value());
 }
 
 TEST(LineCallbackTest, aOneShotRunKeepsOnlyTheStreamWithoutACallback)
