@@ -2,6 +2,7 @@
 
 #include "simulator/Simctl.h"
 
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <utility>
@@ -23,6 +24,44 @@ QString quotedArgument(const QString& argument)
     quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
+
+// The command line as the log shows it: arguments with spaces or quotes in single quotes.
+QString commandLineText(const ProcessRequest& request)
+{
+    QStringList words{quotedArgument(request.executable)};
+    for (const QString& argument : request.arguments)
+        words.append(quotedArgument(argument));
+    return words.join(QLatin1Char(' '));
+}
+
+// The log of one simctl child: its command line when it starts, and how and after how long it
+// ended; never its input or environment.
+class SimctlCommandLog {
+public:
+    explicit SimctlCommandLog(const ProcessRequest& request) : m_commandLine(commandLineText(request))
+    {
+        m_clock.start();
+        qCDebug(simctlLog).noquote() << "run:" << m_commandLine;
+    }
+
+    // "exit 0", "signal 2" or "stopped" (cancelled) at debug level. A child that did not run to its
+    // end (time-out, launch) stands out at info level; every other end is one of many, as polling
+    // runs commands several times a second.
+    void ended(const ProcessRunner::Result& result) const
+    {
+        if (!result && !result.error().is<ProcessRunnerError::Cancelled>()) {
+            qCInfo(simctlLog).noquote() << "failed:" << m_commandLine << "|" << result.error().message() << "|"
+                                        << m_clock.elapsed() << "ms";
+            return;
+        }
+        const QString how = result ? result->terminationText() : QStringLiteral("stopped");
+        qCDebug(simctlLog).noquote() << "ran:" << m_commandLine << "|" << how << "|" << m_clock.elapsed() << "ms";
+    }
+
+private:
+    QString m_commandLine;
+    QElapsedTimer m_clock;
+};
 
 ProcessRunner::Options runOptions(ProcessRequest& request)
 {
@@ -106,40 +145,6 @@ ProcessRequest simctlRequest(QStringList arguments)
 {
     arguments.prepend(QStringLiteral("simctl"));
     return ProcessRequest{.executable = simctlExecutable(), .arguments = std::move(arguments)};
-}
-
-QString commandLineText(const ProcessRequest& request)
-{
-    QStringList words{quotedArgument(request.executable)};
-    for (const QString& argument : request.arguments)
-        words.append(quotedArgument(argument));
-    return words.join(QLatin1Char(' '));
-}
-
-SimctlCommandLog::SimctlCommandLog(const ProcessRequest& request) : m_commandLine(commandLineText(request))
-{
-    m_clock.start();
-    qCDebug(simctlLog).noquote() << "run:" << m_commandLine;
-}
-
-void SimctlCommandLog::ended(const QString& how) const
-{
-    qCDebug(simctlLog).noquote() << "ran:" << m_commandLine << "|" << how << "|" << m_clock.elapsed() << "ms";
-}
-
-void SimctlCommandLog::ended(const ProcessRunner::Result& result) const
-{
-    // A child that did not run to its end (time-out, launch) stands out; every other end is one
-    // of many, as polling runs commands several times a second.
-    if (!result && !result.error().is<ProcessRunnerError::Cancelled>()) {
-        qCInfo(simctlLog).noquote() << "failed:" << m_commandLine << "|" << result.error().message() << "|"
-                                    << m_clock.elapsed() << "ms";
-        return;
-    }
-    if (!result)
-        ended(result.error().is<ProcessRunnerError::Cancelled>() ? QStringLiteral("stopped") : result.error().message());
-    else
-        ended(result->terminationText());
 }
 
 SimctlRunner makeSimctlRunner(double defaultTimeout)

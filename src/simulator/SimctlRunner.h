@@ -65,22 +65,4 @@ ProcessRequest simctlRequest(QStringList arguments);
 // first wait() ends).
 SimctlRunner makeSimctlRunner(double defaultTimeout = defaultRunTimeout);
 
-// The command line as the log shows it: arguments with spaces or quotes in single quotes.
-QString commandLineText(const ProcessRequest& request);
-
-// The log of one simctl child: its command line when it starts, and how and after how long it
-// ended. The runner keeps one for each child.
-class SimctlCommandLog {
-public:
-    explicit SimctlCommandLog(const ProcessRequest& request);
-    // "exit 0", "signal 2", "stopped" (cancelled), or the runner's failure message. Logged at debug
-    // level: a child that failed to run to its end is logged at info level.
-    void ended(const QString& how) const;
-    void ended(const ProcessRunner::Result& result) const;
-
-private:
-    QString m_commandLine;
-    QElapsedTimer m_clock;
-};
-
 } // namespace quorvel
