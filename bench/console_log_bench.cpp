@@ -8,10 +8,11 @@
 // EndToEnd: the simulator stand-in's log-stream burst through the production simctl runner and the
 // stream service into main-thread batches: lines/s, batches/s and the largest batch (the hand-over
 // buffer's peak). Needs jq and the stand-in; skipped without them.
-#include "process/LineFramer.h"
 #include "tools/console/PendingLogBuffer.h"
 #include "tools/console/SimulatorLogEntry.h"
 #include "tools/console/SimulatorLogStreamService.h"
+
+#include "process/LineFramer.h"
 
 #include "TestSupport.h"
 

@@ -15,10 +15,10 @@
 #include "tools/console/ConsoleLogListModel.h"
 #include "tools/console/ConsoleLogsView.h"
 #include "tools/console/ConsoleLogsViewModel.h"
-#include "process/LineFramer.h"
 #include "tools/console/SimulatorLogStreamService.h"
 
 #include "platform/UserDefaults.h"
+#include "process/LineFramer.h"
 #include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
 

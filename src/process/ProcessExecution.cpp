@@ -172,7 +172,7 @@ ProcessExecution::ProcessExecution(QString executable, QStringList arguments, Pr
       m_ownLoop(m_onLine[standardOutput] || m_onLine[standardError] ? ProcessIOLoop::dedicated() : nullptr),
       // Lines are never handled on the caller's thread: the shared loop when no own loop could be made.
       m_reactor(m_ownLoop ? *m_ownLoop
-                : reactor && !m_onLine[standardOutput] && !m_onLine[standardError]
+                    : reactor && !m_onLine[standardOutput] && !m_onLine[standardError]
                     ? *reactor
                     : static_cast<ProcessReactor&>(ProcessIOLoop::shared()))
 { }
@@ -246,9 +246,8 @@ void ProcessExecution::start(Completion completion)
         environment = envp.data();
     }
 
-    // SIGPIPE at its default, whatever the program has set for itself; a group of its own, so that
-    // a stop reaches everything it started.
-    // The signals it is stopped with at their defaults too, even when this program ignores them.
+    // SIGPIPE and the signals it is stopped with at their defaults, whatever the program has set for
+    // itself; a group of its own, so that a stop reaches everything it started.
     std::vector<int> defaults{SIGPIPE, SIGINT, SIGTERM};
     if (std::ranges::find(defaults, m_stopSignal) == defaults.end())
         defaults.push_back(m_stopSignal);
@@ -405,7 +404,8 @@ void ProcessExecution::readLines(Stream stream)
     } while (count < 0 && errno == EINTR);
     if (count > 0) {
         // Outside the lock: a callback may take its time, and may ask the child to stop.
-        for (const std::string& line : m_framers[stream].append(std::string_view(m_lineChunk.data(), std::size_t(count))))
+        for (const std::string& line :
+             m_framers[stream].append(std::string_view(m_lineChunk.data(), std::size_t(count))))
             m_onLine[stream](line);
         return;
     }

@@ -103,8 +103,8 @@ public:
 private:
     // Holds what it needs itself: the handle may be released while this waits.
     static QCoro::Task<ProcessRunner::Result> waitLogged(std::shared_ptr<ProcessRunner::LongRunningProcess> child,
-                                                          std::shared_ptr<SimctlCommandLog> log,
-                                                          std::shared_ptr<bool> logged)
+                                                         std::shared_ptr<SimctlCommandLog> log,
+                                                         std::shared_ptr<bool> logged)
     {
         auto waiting = child->wait();
         ProcessRunner::Result result = co_await waiting;
@@ -136,8 +136,8 @@ SimctlRunner::Started startLogged(ProcessRequest request)
 SimctlRunner::Started SimctlRunner::start(ProcessRequest request) const
 {
     if (!m_start)
-        return std::unexpected(
-            ProcessRunnerError(ProcessRunnerError::LaunchFailed{QStringLiteral("this runner starts no long-running child")}));
+        return std::unexpected(ProcessRunnerError(
+            ProcessRunnerError::LaunchFailed{QStringLiteral("this runner starts no long-running child")}));
     return m_start(std::move(request));
 }
 

@@ -3,10 +3,11 @@
 #include "SelectionTestSupport.h"
 
 #include "tools/console/ConsoleLogsViewModel.h"
-#include "process/ProcessResultBox.h"
-#include "simulator/SimctlRunner.h"
 #include "tools/console/SimulatorLogEntry.h"
 #include "tools/console/SimulatorLogStreamService.h"
+
+#include "process/ProcessResultBox.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -7,8 +7,8 @@
 
 #include "tools/console/ConsoleLogListModel.h"
 #include "tools/console/ConsoleLogsView.h"
-#include "process/LineFramer.h"
 
+#include "process/LineFramer.h"
 #include "simulator/SimctlClient.h"
 
 #include <gtest/gtest.h>

@@ -117,9 +117,9 @@ void SimulatorLogStreamService::handleTermination(const ProcessRunner::Result& r
         return;
     }
     // A child that could not be launched or read ends the stream as a failed launch.
-    const ConsoleError error =
-        result ? ConsoleError(ConsoleError::ProcessExited{result->terminationStatus, result->terminatedBySignal})
-               : ConsoleError(ConsoleError::ProcessLaunchFailed{result.error().message()});
+    const ConsoleError error = result
+        ? ConsoleError(ConsoleError::ProcessExited{result->terminationStatus, result->terminatedBySignal})
+        : ConsoleError(ConsoleError::ProcessLaunchFailed{result.error().message()});
     qCInfo(consoleLog) << "log stream ended by itself:" << error.logText();
     send(Terminated{.intentional = false, .error = error});
 }
