@@ -51,6 +51,7 @@ void registerCaptureTools(ToolRegistry& registry, const ToolServices& services)
         EdgeTool::recording,
         [&services, service] {
             SimulatorRecordingService used = *service ? std::move(**service) : SimulatorRecordingService({});
+            used.useRunnerUnlessGiven(services.run);
             return std::make_unique<ScreenRecordingViewModel>(
                 services.selection, std::move(used), RecordingExportService{},
                 RecordingDestinationStore{services.defaults.get()}, services.mutationGate,
