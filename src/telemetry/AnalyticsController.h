@@ -60,7 +60,11 @@ public:
     // AnalyticsControlling
     bool isAvailable() const override;
     bool hasStoredChoice() const override { return m_store.hasStoredChoice(); }
-    void recordToolUse(EdgeTool tool) override { recordToolUse(analyticsTool(tool)); }
+    void recordToolUse(EdgeTool tool) override
+    {
+        if (const std::optional<AnalyticsTool> reported = analyticsTool(tool))
+            recordToolUse(*reported);
+    }
     void sendSessionStart() override { send(std::nullopt); }
 
     // On only when available (and then "app_session_started" goes out); off always, and sends nothing.
@@ -86,8 +90,8 @@ private:
                                           std::shared_ptr<AnalyticsTransport> transport, QUrl url, QByteArray body,
                                           QString installationID, std::chrono::milliseconds retryDelay);
     static QCoro::Task<void> deliverDeletion(QPointer<AnalyticsController> controller,
-                                             std::shared_ptr<AnalyticsTransport> transport, QUrl url,
-                                             QByteArray body, std::chrono::milliseconds retryDelay);
+                                             std::shared_ptr<AnalyticsTransport> transport, QUrl url, QByteArray body,
+                                             std::chrono::milliseconds retryDelay);
 
     void setIsEnabled(bool value);
     void setDeletionStatus(std::optional<DeletionStatus> value);

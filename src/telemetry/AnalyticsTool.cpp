@@ -1,6 +1,6 @@
 #include "telemetry/AnalyticsTool.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace quorvel {
 
@@ -54,10 +54,31 @@ std::optional<AnalyticsTool> analyticsToolFromRawValue(const QString& text)
     return std::nullopt;
 }
 
-AnalyticsTool analyticsTool(EdgeTool tool)
+std::optional<AnalyticsTool> analyticsTool(EdgeTool tool)
 {
-    const auto position = std::find(allEdgeTools.begin(), allEdgeTools.end(), tool) - allEdgeTools.begin();
-    return allAnalyticsTools[static_cast<size_t>(position)];
+    static constexpr std::pair<EdgeTool, AnalyticsTool> cases[]{
+        {EdgeTool::files, AnalyticsTool::files},
+        {EdgeTool::sandbox, AnalyticsTool::sandbox},
+        {EdgeTool::apps, AnalyticsTool::apps},
+        {EdgeTool::appData, AnalyticsTool::appData},
+        {EdgeTool::userDefaults, AnalyticsTool::userDefaults},
+        {EdgeTool::screenshot, AnalyticsTool::screenshot},
+        {EdgeTool::recording, AnalyticsTool::screenRecording},
+        {EdgeTool::openURL, AnalyticsTool::openURL},
+        {EdgeTool::push, AnalyticsTool::push},
+        {EdgeTool::location, AnalyticsTool::location},
+        {EdgeTool::privacy, AnalyticsTool::privacy},
+        {EdgeTool::quickInput, AnalyticsTool::quickInput},
+        {EdgeTool::scenarios, AnalyticsTool::scenarios},
+        {EdgeTool::controls, AnalyticsTool::controls},
+        {EdgeTool::console, AnalyticsTool::console},
+        {EdgeTool::settings, AnalyticsTool::settings},
+        {EdgeTool::workspaces, AnalyticsTool::workspaces},
+    };
+    for (const auto& [edgeTool, reported] : cases)
+        if (edgeTool == tool)
+            return reported;
+    return std::nullopt;
 }
 
 } // namespace quorvel

@@ -10,7 +10,9 @@
 
 namespace quorvel {
 
-// The tools as usage analytics reports them: the toolbar's tools, case for case in the same order.
+// The tools as usage analytics reports them: one case for each toolbar tool, in the toolbar's order,
+// each with the name the events carry. A tool new to the toolbar is reported once it has its case
+// here, as the receiving side must know its name.
 enum class AnalyticsTool {
     files,
     sandbox,
@@ -32,21 +34,20 @@ enum class AnalyticsTool {
 };
 
 inline constexpr std::array allAnalyticsTools{
-    AnalyticsTool::files,      AnalyticsTool::sandbox,    AnalyticsTool::apps,
-    AnalyticsTool::appData,    AnalyticsTool::userDefaults, AnalyticsTool::screenshot,
-    AnalyticsTool::screenRecording, AnalyticsTool::openURL, AnalyticsTool::push,
-    AnalyticsTool::location,   AnalyticsTool::privacy,    AnalyticsTool::quickInput,
-    AnalyticsTool::scenarios,  AnalyticsTool::controls,   AnalyticsTool::console,
-    AnalyticsTool::settings,   AnalyticsTool::workspaces,
+    AnalyticsTool::files,           AnalyticsTool::sandbox,      AnalyticsTool::apps,
+    AnalyticsTool::appData,         AnalyticsTool::userDefaults, AnalyticsTool::screenshot,
+    AnalyticsTool::screenRecording, AnalyticsTool::openURL,      AnalyticsTool::push,
+    AnalyticsTool::location,        AnalyticsTool::privacy,      AnalyticsTool::quickInput,
+    AnalyticsTool::scenarios,       AnalyticsTool::controls,     AnalyticsTool::console,
+    AnalyticsTool::settings,        AnalyticsTool::workspaces,
 };
-static_assert(allAnalyticsTools.size() == allEdgeTools.size(), "every toolbar tool is reportable");
 
 // The text sent in an event's "tool" field.
 QString rawValue(AnalyticsTool tool);
 // Exact match only.
 std::optional<AnalyticsTool> analyticsToolFromRawValue(const QString& rawValue);
-// The tool at the same position of the toolbar's canonical order.
-AnalyticsTool analyticsTool(EdgeTool tool);
+// The case of a toolbar tool; none for a tool without one.
+std::optional<AnalyticsTool> analyticsTool(EdgeTool tool);
 
 inline size_t qHash(AnalyticsTool tool, size_t seed = 0)
 {

@@ -34,7 +34,9 @@ TEST(AnalyticsToolTest, everyToolbarToolIsReportedAtItsPosition)
                                "scenarios",   "controls",  "console",  "settings", "workspaces"};
     ASSERT_EQ(allEdgeTools.size(), static_cast<size_t>(expected.size()));
     for (size_t i = 0; i < allEdgeTools.size(); ++i) {
-        const AnalyticsTool tool = analyticsTool(allEdgeTools[i]);
+        const std::optional<AnalyticsTool> reported = analyticsTool(allEdgeTools[i]);
+        ASSERT_TRUE(reported);
+        const AnalyticsTool tool = *reported;
         EXPECT_EQ(tool, allAnalyticsTools[i]);
         EXPECT_EQ(rawValue(tool), expected[static_cast<qsizetype>(i)]);
         EXPECT_EQ(analyticsToolFromRawValue(expected[static_cast<qsizetype>(i)]), tool);
