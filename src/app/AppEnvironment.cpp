@@ -20,7 +20,6 @@
 #include "telemetry/PrivacyLinks.h"
 #include "telemetry/TelemetrySettingsPanes.h"
 #include "toolbar/QuickActionTools.h"
-#include "selection/AppPicker.h"
 #include "tools/apps/AppsViewModel.h"
 #include "tools/app-data/AppDataResetViewModel.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
@@ -42,7 +41,6 @@
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 #include "tools/workspaces/WorkspaceDashboardView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
-#include "platform/KeychainQuickInputSecretStore.h"
 
 #include <memory>
 
