@@ -113,13 +113,14 @@ protected:
     static inline bool running = false;
 };
 
+// Nor libcrypto (update signatures) or SQLite (the database inspector).
 TEST_F(LaunchFootprint, AtRestNoMoviePdfOrSecretsLibraryIsLoaded)
 {
     for (const QString& library : loaded) {
         for (const char* unwanted :
              {"libavformat.so", "libavcodec.so", "libavutil.so", "libQt6Multimedia.so", "libQt6Pdf.so",
               "libQt6PdfWidgets.so", "libquorvel_tools_capture_player.so", "libquorvel_ui_kit_pdf.so",
-              "libsecret-1.so"})
+              "libsecret-1.so", "libcrypto.so", "libsqlite3.so"})
             EXPECT_FALSE(library.startsWith(QLatin1String(unwanted))) << library.toStdString();
     }
 }
