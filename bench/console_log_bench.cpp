@@ -5,13 +5,14 @@
 // benchmark runs both alternately in each iteration and reports their medians and the ratio
 // (ours / jq, in lines per second).
 //
-// EndToEnd: the simulator stand-in's log-stream burst through the real LogStreamProcess and the
+// EndToEnd: the simulator stand-in's log-stream burst through the production simctl runner and the
 // stream service into main-thread batches: lines/s, batches/s and the largest batch (the hand-over
 // buffer's peak). Needs jq and the stand-in; skipped without them.
-#include "tools/console/LineFramer.h"
 #include "tools/console/PendingLogBuffer.h"
 #include "tools/console/SimulatorLogEntry.h"
 #include "tools/console/SimulatorLogStreamService.h"
+
+#include "process/LineFramer.h"
 
 #include "TestSupport.h"
 
@@ -222,8 +223,7 @@ void EndToEnd(benchmark::State& state)
     std::vector<double> linesPerSecond, batchesPerSecond;
     qsizetype peak = 0;
     for (auto _ : state) {
-        SimulatorLogStreamService service(&SimulatorLogStreamService::makeLogStreamProcess,
-                                          SimulatorLogStreamService::standardFlushInterval);
+        SimulatorLogStreamService service(makeSimctlRunner(), SimulatorLogStreamService::standardFlushInterval);
         qsizetype received = 0;
         int batches = 0;
         bool ended = false;

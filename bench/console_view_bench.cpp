@@ -15,10 +15,10 @@
 #include "tools/console/ConsoleLogListModel.h"
 #include "tools/console/ConsoleLogsView.h"
 #include "tools/console/ConsoleLogsViewModel.h"
-#include "tools/console/LineFramer.h"
 #include "tools/console/SimulatorLogStreamService.h"
 
 #include "platform/UserDefaults.h"
+#include "process/LineFramer.h"
 #include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
 
@@ -69,8 +69,7 @@ struct Panel {
     SimulatorDiscoveryService discovery{SimctlClient{&noDevices}};
     SimulatorAppDiscoveryService appDiscovery{&noDevices};
     TargetSelection selection{discovery, appDiscovery, SimulatorSelectionStore{&defaults}};
-    SimulatorLogStreamService service{[] { return std::shared_ptr<LogStreamProcessProtocol>(); },
-                                      SimulatorLogStreamService::standardFlushInterval};
+    SimulatorLogStreamService service{&noDevices, SimulatorLogStreamService::standardFlushInterval};
     ConsoleLogsViewModel model{selection, appDiscovery, service};
     ConsoleLogsView view{model, ConsoleLogsView::Options{}};
 

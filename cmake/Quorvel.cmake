@@ -82,6 +82,47 @@ function(quorvel_module target)
   quorvel_shared_object(${target})
 endfunction()
 
+# quorvel_tool_registration(<function> HEADER <header> QUIT_ORDER <number>)
+# Declares a tool folder's registration function, `void <function>(ToolRegistry&, const ToolServices&)`
+# in <header> beside the folder's CMakeLists.txt. The application calls every declared function,
+# lowest QUIT_ORDER first, which is the order of the tools' quit steps; numbers are unique, and the
+# gaps between them leave room for new tools.
+function(quorvel_tool_registration function)
+  cmake_parse_arguments(ARG "" "HEADER;QUIT_ORDER" "" ${ARGN})
+  if(NOT ARG_HEADER OR NOT ARG_QUIT_ORDER MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "quorvel_tool_registration(${function}): give HEADER and a whole-number QUIT_ORDER")
+  endif()
+  file(RELATIVE_PATH header ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_HEADER})
+  set_property(GLOBAL APPEND PROPERTY QUORVEL_TOOL_REGISTRATIONS "${ARG_QUIT_ORDER}|${function}|${header}")
+endfunction()
+
+# quorvel_add_tool_registrations(<target>)
+# Writes registerAllTools() (declared in src/app/ToolRegistrations.h), which calls the declared
+# registration functions by quit order, and compiles it into <target>. The file is rewritten only
+# when the list changes.
+function(quorvel_add_tool_registrations target)
+  get_property(registrations GLOBAL PROPERTY QUORVEL_TOOL_REGISTRATIONS)
+  list(SORT registrations COMPARE NATURAL)
+  set(QUORVEL_TOOL_REGISTRATION_INCLUDES "")
+  set(QUORVEL_TOOL_REGISTRATION_CALLS "")
+  set(previous "")
+  foreach(registration ${registrations})
+    string(REPLACE "|" ";" fields "${registration}")
+    list(GET fields 0 order)
+    list(GET fields 1 function)
+    list(GET fields 2 header)
+    if(order STREQUAL previous)
+      message(FATAL_ERROR "quorvel_tool_registration(${function}): QUIT_ORDER ${order} is taken")
+    endif()
+    set(previous ${order})
+    string(APPEND QUORVEL_TOOL_REGISTRATION_INCLUDES "#include \"${header}\"\n")
+    string(APPEND QUORVEL_TOOL_REGISTRATION_CALLS "    ${function}(registry, services);\n")
+  endforeach()
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/ToolRegistrations.cpp)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/ToolRegistrations.cpp.in ${output} @ONLY)
+  target_sources(${target} PRIVATE ${output})
+endfunction()
+
 # quorvel_test(<name> [LIBS <targets>...])
 # One GoogleTest executable test_<name> from the .cpp files of the current folder.
 function(quorvel_test name)

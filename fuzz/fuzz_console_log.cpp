@@ -2,8 +2,9 @@
 // each line parsed into an entry. Whatever the bytes, framing and parsing never fail.
 //
 // Built and run as the fuzz section of README.md shows.
-#include "tools/console/LineFramer.h"
 #include "tools/console/SimulatorLogEntry.h"
+
+#include "process/LineFramer.h"
 
 #include <QString>
 

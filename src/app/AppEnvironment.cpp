@@ -1,4 +1,5 @@
 #include "app/AppEnvironment.h"
+#include "app/ToolRegistrations.h"
 
 #include "ui-kit/AppNotifier.h"
 
@@ -19,40 +20,27 @@
 #include "telemetry/PrivacyLinks.h"
 #include "telemetry/TelemetrySettingsPanes.h"
 #include "toolbar/QuickActionTools.h"
-#include "tools/app-data/AppDataRegistration.h"
 #include "selection/AppPicker.h"
-#include "tools/apps/AppsRegistration.h"
 #include "tools/apps/AppsViewModel.h"
 #include "tools/app-data/AppDataResetViewModel.h"
-#include "tools/capture/CaptureRegistration.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
 #include "tools/console/ConsoleLogsViewModel.h"
-#include "tools/console/ConsoleRegistration.h"
-#include "tools/controls/ControlsRegistration.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
-#include "tools/deep-links/DeepLinksRegistration.h"
 #include "tools/files/FileBridgeViewModel.h"
-#include "tools/files/FilesRegistration.h"
-#include "tools/location/LocationRegistration.h"
 #include "tools/location/LocationSimulatorViewModel.h"
-#include "tools/push-privacy/PushPrivacyRegistration.h"
-#include "tools/quick-input/QuickInputRegistration.h"
 #include "tools/quick-input/QuickInputViewModel.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
-#include "tools/sandbox/SandboxRegistration.h"
-#include "tools/scenarios/ScenariosRegistration.h"
+#include "tools/sandbox/SandboxInspection.h"
 #include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionPanelMode.h"
 #include "tools/screenshot-sessions/SimctlDisplaySource.h"
-#include "tools/user-defaults/UserDefaultsRegistration.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 #include "tools/workspaces/WorkspaceDashboardView.h"
-#include "tools/workspaces/WorkspacesRegistration.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 #include "platform/KeychainQuickInputSecretStore.h"
 
@@ -71,9 +59,11 @@ void forgetUnconsentedKey(UserDefaults& defaults, const QString& consentKey, con
 
 } // namespace
 
-ScenarioCommandsLink* AppEnvironment::scenarioCommands() const
+bool AppEnvironment::isRecordingActive() const
 {
-    return m_tools.model<ScenariosViewModel>(EdgeTool::scenarios);
+    // A model not built yet has recorded nothing.
+    const ScreenRecordingViewModel* recording = m_tools.builtModel<ScreenRecordingViewModel>(EdgeTool::recording);
+    return recording && recording->isRecordingActive();
 }
 
 AppPickerFactory AppEnvironment::appPickerFactory() const
@@ -83,11 +73,6 @@ AppPickerFactory AppEnvironment::appPickerFactory() const
     return [selection](QWidget* parent) -> QWidget* {
         return new AppPicker(*selection, parent);
     };
-}
-
-WorkspaceCommandsLink* AppEnvironment::workspaceCommands() const
-{
-    return m_tools.model<WorkspacesViewModel>(EdgeTool::workspaces);
 }
 
 QWidget* AppEnvironment::makeWorkspaceDashboardView(const WorkspaceDashboardPresentation& presentation,
@@ -277,27 +262,23 @@ void AppEnvironment::registerTools(Options& options)
                     self->openSandbox(bundleIdentifier);
             },
     });
-    const ToolServices& services = *m_toolServices;
-    // The order of registration is the order of the quit steps.
-    registerConsoleTool(m_tools, services);
-    registerAppDataTool(m_tools, services);
-    registerCaptureTools(m_tools, services, std::move(options.recordingService), m_screenshotSessionMode.get());
-    registerFilesTool(m_tools, services);
-    registerSandboxTool(m_tools, services, [this](const SandboxInspection& file, QWidget* sheet) -> QWidget* {
-        return makeDataInspectorView(file, sheet);
-    });
-    registerAppsTool(m_tools, services);
-    registerUserDefaultsTool(m_tools, services);
-    registerDeepLinksTool(m_tools, services);
-    registerPushPrivacyTools(m_tools, services);
-    registerLocationTool(m_tools, services);
+    // What only the environment makes for single tools; each tool takes its own.
+    ToolExtras& extras = m_toolServices->extras;
+    extras.put<SandboxInspectorFactory>(std::make_shared<SandboxInspectorFactory>(
+        [this](const SandboxInspection& file, QWidget* sheet) -> QWidget* { return makeDataInspectorView(file, sheet); }));
     std::shared_ptr<QuickInputSecretStoring> secrets = m_persistence.quickInputSecrets;
     if (!secrets)
         secrets = std::make_shared<KeychainQuickInputSecretStore>(AppPersistence::quickInputSecretService);
-    registerQuickInputTool(m_tools, services, std::move(secrets));
-    registerScenariosTool(m_tools, services);
-    registerControlsTool(m_tools, services);
-    registerWorkspacesTool(m_tools, services, *this, *m_commandPalette);
+    extras.put<QuickInputSecretStoring>(std::move(secrets));
+    if (options.recordingService)
+        extras.put<SimulatorRecordingService>(
+            std::make_shared<SimulatorRecordingService>(std::move(*options.recordingService)));
+    if (m_screenshotSessionMode)
+        extras.lend<ScreenshotSessionMode>(*m_screenshotSessionMode);
+    extras.lend<WorkspaceEnvironmentProviding>(*this);
+    extras.lend<CommandPaletteViewModel>(*m_commandPalette);
+    const ToolServices& services = *m_toolServices;
+    registerAllTools(m_tools, services);
     if (options.standInTools)
         options.standInTools(m_tools, services);
     m_tools.buildAtLaunch();

@@ -70,7 +70,7 @@ class WorkspacesViewModel;
 // that nothing needs at launch is built when it is first asked for, so that launching stays light.
 //
 // The command palette's commands reach the application through it: its selection, toggleTool and
-// tool-model accessors are CommandEnvironmentProviding's.
+// the registry the tools added their commands to are CommandEnvironmentProviding's.
 class AppEnvironment : public QObject,
                        public ToolbarEnvironment,
                        public EdgePanelEnvironment,
@@ -126,25 +126,23 @@ public:
     {
         return *m_tools.model<LocationSimulatorViewModel>(EdgeTool::location);
     }
-    AppsViewModel* appsModel() const override { return m_tools.model<AppsViewModel>(EdgeTool::apps); }
-    AppDataResetViewModel* appDataModel() const override
+    AppsViewModel* appsModel() const { return m_tools.model<AppsViewModel>(EdgeTool::apps); }
+    AppDataResetViewModel* appDataModel() const
     {
         return m_tools.model<AppDataResetViewModel>(EdgeTool::appData);
     }
     // The Scenarios tool's model; the palette and workspaces read its library.
     ScenariosViewModel& scenarios() const override { return *m_tools.model<ScenariosViewModel>(EdgeTool::scenarios); }
-    // The palette lists and runs the stored scenarios through the Scenarios tool's model.
-    ScenarioCommandsLink* scenarioCommands() const override;
     // The Workspaces tool's model, which the palette reaches as its workspace link.
     WorkspacesViewModel& workspaces() const { return *m_tools.model<WorkspacesViewModel>(EdgeTool::workspaces); }
-    WorkspaceCommandsLink* workspaceCommands() const override;
     const ToolRegistry* toolRegistry() const override { return &m_tools; }
+    bool isRecordingActive() const override;
     ConsoleLogsViewModel* consoleLogsModel() const { return m_tools.model<ConsoleLogsViewModel>(EdgeTool::console); }
-    ScreenshotStudioViewModel* screenshotStudioModel() const override
+    ScreenshotStudioViewModel* screenshotStudioModel() const
     {
         return m_tools.model<ScreenshotStudioViewModel>(EdgeTool::screenshot);
     }
-    ScreenRecordingViewModel* screenRecordingModel() const override
+    ScreenRecordingViewModel* screenRecordingModel() const
     {
         return m_tools.model<ScreenRecordingViewModel>(EdgeTool::recording);
     }
@@ -152,7 +150,7 @@ public:
     // The screenshot-session controller; absent when a test put a fake in its place.
     ScreenshotSessionController* screenshotSessionController() const { return m_screenshotSessionController; }
     // The Open URL tool's model, which the command palette also drives.
-    DeepLinkLauncherViewModel& deepLinkLauncher() const override
+    DeepLinkLauncherViewModel& deepLinkLauncher() const
     {
         return *m_tools.model<DeepLinkLauncherViewModel>(EdgeTool::openURL);
     }
@@ -161,11 +159,11 @@ public:
         return *m_tools.model<SimulatorControlsViewModel>(EdgeTool::controls);
     }
     // The Quick Input tool's model, which the command palette also drives.
-    QuickInputViewModel& quickInput() const override
+    QuickInputViewModel& quickInput() const
     {
         return *m_tools.model<QuickInputViewModel>(EdgeTool::quickInput);
     }
-    PushSenderViewModel& pushSender() const override { return *m_tools.model<PushSenderViewModel>(EdgeTool::push); }
+    PushSenderViewModel& pushSender() const { return *m_tools.model<PushSenderViewModel>(EdgeTool::push); }
     PrivacyPermissionsViewModel& privacyPermissions() const
     {
         return *m_tools.model<PrivacyPermissionsViewModel>(EdgeTool::privacy);

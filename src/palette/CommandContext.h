@@ -1,45 +1,25 @@
 #pragma once
 
 #include "toolbar/EdgeTool.h"
-#include "tools/ScenarioCommandsLink.h"
+#include "tools/CommandEntry.h"
 #include "tools/SharedCommandContext.h"
-#include "tools/WorkspaceCommandsLink.h"
-#include "tools/deep-links/DeepLinkFavoriteStore.h"
-#include "tools/location/LocationPresetStore.h"
-#include "tools/quick-input/QuickInputCommandSnapshot.h"
-
-#include <QList>
-#include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quorvel {
 
 class CommandEnvironmentProviding;
-class ToolRegistry;
 
 // Everything the catalogue needs, copied from the application in one pass on the main thread when
-// the palette is presented. Later changes of the application do not reach it.
+// the palette is presented: the shared facts and each tool's commands as they stood then. Later
+// changes of the application do not reach it.
 struct CommandContext : SharedCommandContext {
-    QList<LocationPreset> locationPresets;
-    QList<DeepLinkFavorite> deepLinkFavorites;
-    QList<ScenarioCommandSummary> scenarios;
-    QList<WorkspaceCommandSummary> workspaces;
-    QuickInputCommandSnapshot quickInput;
-    // Whether the tools behind the optional sections exist; without them those sections are left
-    // out rather than offering commands that cannot run.
-    bool hasAppsTool = false;
-    bool hasAppDataTool = false;
-    bool hasScreenshotTool = false;
-    bool hasRecordingTool = false;
-    bool hasScenariosTool = false;
-    bool hasWorkspacesTool = false;
-    // The registry whose tools add their own commands; without one only the palette's own are listed.
-    const ToolRegistry* tools = nullptr;
+    // By their place in the palette's list (lower first).
+    std::vector<std::pair<int, ToolCommandList>> toolCommands;
 
-    bool operator==(const CommandContext&) const = default;
-
-    // The empty context: nothing selected, nothing listed.
+    // The empty context: nothing selected, nothing listed but the palette's own commands.
     static const CommandContext& empty();
     // activeTool: the tool whose panel is open, none when no panel is.
     static CommandContext make(const CommandEnvironmentProviding& environment, std::optional<EdgeTool> activeTool);

@@ -3,12 +3,13 @@
 #include "toolbar/EdgeTool.h"
 
 #include <QList>
-#include <QWidget>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QWidget;
 
 namespace quorvel {
 
@@ -63,16 +64,14 @@ public:
     // The tool's panel view; null without a view factory.
     QWidget* makeView(EdgeTool tool, QWidget* parent) const;
 
-    // A tool's palette commands: given the palette's context, its commands. The palette names the
-    // context and command types; the registry keeps only the function. Keyed by tool, so a tool
-    // may add several sources; order places them in the palette's list (lower first).
-    template <class Context, class Command>
-    using CommandSource = std::function<QList<Command>(const Context&)>;
-    template <class Context, class Command>
-    void addCommands(EdgeTool tool, int order, CommandSource<Context, Command> source);
-    // The sources of the given types by order, equal orders in registration order.
-    template <class Context, class Command>
-    std::vector<std::pair<int, CommandSource<Context, Command>>> commandSources() const;
+    // A tool's palette commands. The palette names the type of a source (a function that lists
+    // commands); the registry keeps only the function. Keyed by tool, so a tool may add several
+    // sources; order places them in the palette's list (lower first).
+    template <class Source>
+    void addCommands(EdgeTool tool, int order, Source source);
+    // The sources of the given type by order, equal orders in registration order.
+    template <class Source>
+    std::vector<std::pair<int, Source>> commandSources() const;
 
     // Builds the models registered to be built at launch, in registration order.
     void buildAtLaunch();
@@ -117,19 +116,18 @@ private:
     std::vector<Commands> m_commands;
 };
 
-template <class Context, class Command>
-void ToolRegistry::addCommands(EdgeTool tool, int order, CommandSource<Context, Command> source)
+template <class Source>
+void ToolRegistry::addCommands(EdgeTool tool, int order, Source source)
 {
     m_commands.push_back({.tool = tool,
                           .order = order,
-                          .sourceType = typeKey<CommandSource<Context, Command>>(),
-                          .source = std::make_shared<const CommandSource<Context, Command>>(std::move(source))});
+                          .sourceType = typeKey<Source>(),
+                          .source = std::make_shared<const Source>(std::move(source))});
 }
 
-template <class Context, class Command>
-std::vector<std::pair<int, ToolRegistry::CommandSource<Context, Command>>> ToolRegistry::commandSources() const
+template <class Source>
+std::vector<std::pair<int, Source>> ToolRegistry::commandSources() const
 {
-    using Source = CommandSource<Context, Command>;
     std::vector<const Commands*> matching;
     for (const Commands& commands : m_commands)
         if (commands.sourceType == typeKey<Source>())

@@ -2,6 +2,7 @@
 
 #include "platform/JSONFileStore.h"
 #include "platform/StrictUtf8.h"
+#include "platform/UUIDText.h"
 
 namespace quorvel {
 
@@ -60,25 +61,47 @@ void SettingsJSONSlot::removeValue() const
 
 namespace JSONMember {
 
-std::optional<QString> string(const nlohmann::json& object, const char* key)
+const nlohmann::json* member(const nlohmann::json& object, const char* key)
 {
     if (!object.is_object())
-        return std::nullopt;
+        return nullptr;
     const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<QString> string(const nlohmann::json& object, const char* key)
+{
+    const nlohmann::json* value = member(object, key);
+    if (!value || !value->is_string())
         return std::nullopt;
-    const auto& text = found->get_ref<const std::string&>();
+    const auto& text = value->get_ref<const std::string&>();
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 std::optional<double> number(const nlohmann::json& object, const char* key)
 {
-    if (!object.is_object())
+    const nlohmann::json* value = member(object, key);
+    if (!value || !value->is_number())
         return std::nullopt;
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_number())
+    return value->get<double>();
+}
+
+std::optional<std::int64_t> integer(const nlohmann::json& object, const char* key)
+{
+    const nlohmann::json* value = member(object, key);
+    if (!value || !value->is_number_integer())
         return std::nullopt;
-    return found->get<double>();
+    if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+        return std::nullopt;
+    return value->get<std::int64_t>();
+}
+
+std::optional<QUuid> uuid(const nlohmann::json& object, const char* key)
+{
+    const std::optional<QString> text = string(object, key);
+    if (!text)
+        return std::nullopt;
+    return parseUUIDText(*text);
 }
 
 } // namespace JSONMember

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -151,8 +153,13 @@ std::optional<QList<Record>> decodeJSONArray(const nlohmann::json& document, Dec
 namespace JSONMember {
 
 // A member of an object of the given kind, or nothing (also when `object` is no object).
+const nlohmann::json* member(const nlohmann::json& object, const char* key);
 std::optional<QString> string(const nlohmann::json& object, const char* key);
 std::optional<double> number(const nlohmann::json& object, const char* key);
+// A whole number (a number with a fraction is not one).
+std::optional<std::int64_t> integer(const nlohmann::json& object, const char* key);
+// A UUID text of exactly 8-4-4-4-12 hexadecimal digits.
+std::optional<QUuid> uuid(const nlohmann::json& object, const char* key);
 
 } // namespace JSONMember
 

@@ -36,6 +36,11 @@ constexpr qsizetype firstGrowth = 256 * 1024;
 constexpr std::uintptr_t hugePage = 2 << 20;
 // Reads per wake-up before the loop serves other children; level-triggered epoll brings it back.
 constexpr int readBurst = 16;
+// A stream handed over as lines: standard output's pipe is enlarged to 1 MiB where the system
+// allows, so that a busy child writes on while its lines are handled; a read takes up to a quarter,
+// one read per wake-up, so that neither pipe starves the other or the exit.
+constexpr std::size_t lineReadChunk = 256 * 1024;
+constexpr int lineOutputPipeSize = 1 << 20;
 
 // Whether a process other than `leader` still belongs to the group `leader` made. Linux has no call
 // for this; /proc lists every process with its group (the fifth field of stat, after the name).
@@ -156,18 +161,26 @@ std::unordered_set<ProcessExecution*>& registry()
 
 } // namespace
 
-ProcessExecution::ProcessExecution(QString executable, QStringList arguments, std::optional<QByteArray> standardInput,
-                                   QMap<QString, QString> environmentOverrides, std::optional<double> timeout,
-                                   double killGracePeriod, std::function<void(std::int32_t)> onLaunch,
-                                   std::int64_t outputLimit, ProcessReactor* reactor)
-    : m_executable(std::move(executable)), m_arguments(std::move(arguments)), m_standardInput(std::move(standardInput)),
-      m_environmentOverrides(std::move(environmentOverrides)), m_timeout(timeout), m_killGracePeriod(killGracePeriod),
-      m_onLaunch(std::move(onLaunch)), m_outputLimit(outputLimit),
-      m_reactor(reactor ? *reactor : static_cast<ProcessReactor&>(ProcessIOLoop::shared()))
+ProcessExecution::ProcessExecution(QString executable, QStringList arguments, ProcessRunner::Options options,
+                                   ProcessReactor* reactor, bool closePipesAfterExit)
+    : m_executable(std::move(executable)), m_arguments(std::move(arguments)),
+      m_standardInput(std::move(options.standardInput)),
+      m_environmentOverrides(std::move(options.environmentOverrides)), m_timeout(options.timeout),
+      m_killGracePeriod(options.killGracePeriod), m_onLaunch(std::move(options.onLaunch)),
+      m_outputLimit(options.outputLimit), m_onLine{std::move(options.onOutputLine), std::move(options.onErrorLine)},
+      m_stopSignal(options.stopSignal), m_closePipesAfterExit(closePipesAfterExit),
+      m_ownLoop(m_onLine[standardOutput] || m_onLine[standardError] ? ProcessIOLoop::dedicated() : nullptr),
+      // Lines are never handled on the caller's thread: the shared loop when no own loop could be made.
+      m_reactor(m_ownLoop ? *m_ownLoop
+                    : reactor && !m_onLine[standardOutput] && !m_onLine[standardError]
+                    ? *reactor
+                    : static_cast<ProcessReactor&>(ProcessIOLoop::shared()))
 { }
 
 ProcessExecution::~ProcessExecution()
 {
+    if (m_ownLoop)
+        m_ownLoop->release();
     if (m_registered) {
         std::lock_guard lock(registryLock());
         registry().erase(this);
@@ -233,17 +246,22 @@ void ProcessExecution::start(Completion completion)
         environment = envp.data();
     }
 
-    // SIGPIPE at its default, whatever the program has set for itself; a group of its own, so that
-    // a stop reaches everything it started.
+    // SIGPIPE and the signals it is stopped with at their defaults, whatever the program has set for
+    // itself; a group of its own, so that a stop reaches everything it started.
+    std::vector<int> defaults{SIGPIPE, SIGINT, SIGTERM};
+    if (std::ranges::find(defaults, m_stopSignal) == defaults.end())
+        defaults.push_back(m_stopSignal);
     auto launched = SpawnedChild::spawn(path, m_arguments,
                                         {.pipeStandardInput = m_standardInput.has_value(),
                                          .environment = environment,
                                          .ownProcessGroup = true,
-                                         .defaultSignals = {SIGPIPE}});
+                                         .defaultSignals = std::move(defaults)});
     if (!launched) {
         complete(launchFailed(launched.error()));
         return;
     }
+    if (m_onLine[standardOutput])
+        ::fcntl(launched->standardOutput, F_SETPIPE_SZ, lineOutputPipeSize); // best effort
     const pid_t pid = launched->pid;
     const int pidfd = launched->pidfd;
     {
@@ -331,6 +349,10 @@ void ProcessExecution::abandonChild(int error)
 
 void ProcessExecution::handleRead(Stream stream)
 {
+    if (m_onLine[stream]) {
+        readLines(stream);
+        return;
+    }
     const int fd = m_channels[stream].fd;
     for (int burst = 0; burst < readBurst; ++burst) {
         ssize_t count;
@@ -372,6 +394,27 @@ void ProcessExecution::handleRead(Stream stream)
     }
 }
 
+void ProcessExecution::readLines(Stream stream)
+{
+    if (m_lineChunk.empty())
+        m_lineChunk.resize(lineReadChunk);
+    ssize_t count;
+    do {
+        count = ::read(m_channels[stream].fd, m_lineChunk.data(), m_lineChunk.size());
+    } while (count < 0 && errno == EINTR);
+    if (count > 0) {
+        // Outside the lock: a callback may take its time, and may ask the child to stop.
+        for (const std::string& line :
+             m_framers[stream].append(std::string_view(m_lineChunk.data(), std::size_t(count))))
+            m_onLine[stream](line);
+        return;
+    }
+    if (count < 0 && errno == EAGAIN)
+        return;
+    endStream(stream, count == 0 ? 0 : errno);
+    finish();
+}
+
 void ProcessExecution::endStream(Stream stream, int error)
 {
     Channel& channel = m_channels[stream];
@@ -379,6 +422,10 @@ void ProcessExecution::endStream(Stream stream, int error)
         return;
     m_reactor.unwatch(channel.watch);
     closeQuietly(channel.fd);
+    // The last line has no line feed; it still comes before the result.
+    if (m_onLine[stream])
+        if (auto rest = m_framers[stream].flush())
+            m_onLine[stream](*rest);
     std::lock_guard lock(m_lock);
     // ECANCELED is a channel closed by a stop, not a failure.
     if (error != 0 && error != ECANCELED && !m_ioError)
@@ -421,8 +468,17 @@ void ProcessExecution::handleTermination()
         stopped = m_stopReason.has_value();
     }
     m_reactor.unwatch(m_pidfdWatch);
-    if (stopped)
+    if (stopped) {
         closeChannelsStopped(); // other holders of the pipes must not keep a stopped result waiting
+        return;
+    }
+    if (m_closePipesAfterExit) {
+        // Descendants that still hold the pipes do not hold back the end for longer than this.
+        ProcessIOLoop::shared().schedule(m_killGracePeriod, [weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->m_reactor.post([self] { self->closeChannelsStopped(); });
+        });
+    }
     finish();
 }
 
@@ -546,7 +602,7 @@ void ProcessExecution::stop()
         // The polite request goes to the whole group, even when the child itself is gone: what it
         // started may still run, holding the pipes. The kill follows after the grace period.
         if (m_process && !m_killItem && !m_reaped) {
-            signalGroupLocked(SIGTERM);
+            signalGroupLocked(m_stopSignal);
             armKill();
         }
         closeChannels = m_exitStatus.has_value(); // gone, but another process may still hold its pipes

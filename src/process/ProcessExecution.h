@@ -1,5 +1,6 @@
 #pragma once
 
+#include "process/LineFramer.h"
 #include "process/ProcessIOLoop.h"
 #include "process/ProcessReactor.h"
 #include "process/ProcessRunner.h"
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace quorvel {
 
@@ -41,11 +43,12 @@ public:
     using StopReason = std::variant<TimedOut, Cancelled, OutputTooLarge>;
     using Completion = std::function<void(ProcessRunner::Result)>;
 
-    ProcessExecution(QString executable, QStringList arguments, std::optional<QByteArray> standardInput,
-                     QMap<QString, QString> environmentOverrides, std::optional<double> timeout, double killGracePeriod,
-                     std::function<void(std::int32_t pid)> onLaunch,
-                     std::int64_t outputLimit = ProcessRunner::defaultOutputLimit,
-                     ProcessReactor* reactor = nullptr); // the I/O thread when none is given
+    // The options' stop token is the caller's to watch. The reactor is the I/O thread when none is
+    // given; a child with line callbacks gets a loop of its own (the shared one when none can be
+    // made). `closePipesAfterExit`: once the child has exited, what still holds its pipes gets the
+    // grace period, then they are closed.
+    ProcessExecution(QString executable, QStringList arguments, ProcessRunner::Options options,
+                     ProcessReactor* reactor = nullptr, bool closePipesAfterExit = false);
     ~ProcessExecution();
     ProcessExecution(const ProcessExecution&) = delete;
     ProcessExecution& operator=(const ProcessExecution&) = delete;
@@ -85,6 +88,7 @@ private:
     // The reactor's thread.
     void abandonChild(int error);
     void handleRead(Stream stream);
+    void readLines(Stream stream);
     void endStream(Stream stream, int error);
     void handleTermination();
     void closeChannelsStopped();
@@ -100,6 +104,10 @@ private:
     const double m_killGracePeriod;
     const std::function<void(std::int32_t)> m_onLaunch;
     const std::int64_t m_outputLimit; // per stream
+    const std::array<ProcessRunner::LineCallback, 2> m_onLine;
+    const int m_stopSignal;
+    const bool m_closePipesAfterExit;
+    std::shared_ptr<ProcessIOLoop> m_ownLoop; // the loop of a child with line callbacks
     // Watches the pipes and the pidfd; the timers are always the I/O thread's.
     ProcessReactor& m_reactor;
     bool m_registered = false; // in the list that quitting kills
@@ -130,6 +138,8 @@ private:
     int m_stdinFd = -1;
     ProcessReactor::Id m_stdinWatch = 0;
     qsizetype m_stdinWritten = 0;
+    std::array<LineFramer, 2> m_framers;
+    std::vector<char> m_lineChunk;
 };
 
 } // namespace quorvel

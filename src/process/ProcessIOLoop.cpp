@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <utility>
 
 #include <pthread.h>
 #include <sys/epoll.h>
@@ -28,33 +30,83 @@ constexpr ProcessIOLoop::Id wakeId = 0; // watch ids start at 1
 ProcessIOLoop& ProcessIOLoop::shared()
 {
     // Leaked on purpose: the thread outlives static destruction.
-    static ProcessIOLoop* loop = new ProcessIOLoop;
+    static ProcessIOLoop* loop = [] {
+        auto* shared = new ProcessIOLoop(false);
+        shared->startThread([shared] { shared->run(); });
+        return shared;
+    }();
     return *loop;
 }
 
-ProcessIOLoop::ProcessIOLoop()
+std::shared_ptr<ProcessIOLoop> ProcessIOLoop::dedicated()
+{
+    std::shared_ptr<ProcessIOLoop> loop(new ProcessIOLoop(true));
+    if (loop->m_epoll < 0 || loop->m_wakeFd < 0)
+        return nullptr;
+    // The thread holds the loop until it ends, so it may end after every other holder has gone.
+    loop->startThread([loop] { loop->run(); });
+    return loop;
+}
+
+ProcessIOLoop::~ProcessIOLoop()
+{
+    if (m_epoll >= 0)
+        ::close(m_epoll);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void ProcessIOLoop::release()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+    }
+    wake();
+}
+
+bool ProcessIOLoop::shouldEnd()
+{
+    std::lock_guard lock(m_mutex);
+    return m_dedicated && m_released && m_watches.empty() && m_posted.empty();
+}
+
+ProcessIOLoop::ProcessIOLoop(bool dedicated) : m_dedicated(dedicated)
 {
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_epoll < 0 || m_wakeFd < 0)
-        fatal("process I/O loop");
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = wakeId;
-    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &event) != 0)
+    if (m_epoll >= 0 && m_wakeFd >= 0 && epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &event) == 0)
+        return;
+    // Without descriptors to spare a child's own loop is not made; the shared one is the program's.
+    if (!dedicated)
         fatal("process I/O loop");
+    if (m_epoll >= 0)
+        ::close(std::exchange(m_epoll, -1));
+}
 
+void ProcessIOLoop::startThread(std::function<void()> body)
+{
     // The loop thread takes no signals: process-directed ones go to the application's threads, and a
     // write to a pipe whose reader is gone can only fail with EPIPE here.
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
-    std::thread thread([this] { run(); });
+    // The id is known before the body runs: its handlers ask for it.
+    std::promise<void> idKnown;
+    std::thread thread([known = idKnown.get_future(), body = std::move(body)]() mutable {
+        known.wait();
+        auto run = std::move(body);
+        run();
+    });
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     m_threadId = thread.get_id();
-    pthread_setname_np(thread.native_handle(), "process-io");
+    pthread_setname_np(thread.native_handle(), m_dedicated ? "process-lines" : "process-io");
     thread.detach();
+    idKnown.set_value();
 }
 
 void ProcessIOLoop::wake()
@@ -202,6 +254,8 @@ void ProcessIOLoop::run()
         }
         runPosted();
         runDueTimers();
+        if (shouldEnd())
+            return;
     }
 }
 

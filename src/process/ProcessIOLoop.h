@@ -20,9 +20,19 @@ namespace quorvel {
 // long-running child): an epoll loop over output pipes, standard-input pipes and pidfds, plus the
 // time-out and kill timers of every child. Created on first use, never torn down, so a child still
 // running at exit never finds its reader gone.
+//
+// A child whose lines are handed over as they come gets a loop of its own instead (dedicated()):
+// its callbacks may parse every line, and a busy child must not slow the shared loop's others.
 class ProcessIOLoop final : public ProcessReactor {
 public:
     static ProcessIOLoop& shared();
+    // A loop on a thread of its own, or null when the system has no descriptors to spare. The thread
+    // ends, and the loop with it, once release() was called and no watch is left; until then the
+    // thread keeps it.
+    static std::shared_ptr<ProcessIOLoop> dedicated();
+    ~ProcessIOLoop() override;
+    // Any thread, once: its owner needs it no more.
+    void release();
 
     ProcessIOLoop(const ProcessIOLoop&) = delete;
     ProcessIOLoop& operator=(const ProcessIOLoop&) = delete;
@@ -48,13 +58,16 @@ private:
         Handler handler;
     };
 
-    ProcessIOLoop();
+    explicit ProcessIOLoop(bool dedicated);
+    void startThread(std::function<void()> body);
     void run();
+    bool shouldEnd();
     void wake();
     int waitMilliseconds();
     void runPosted();
     void runDueTimers();
 
+    const bool m_dedicated;
     int m_epoll = -1;
     int m_wakeFd = -1;
     std::thread::id m_threadId;
@@ -67,6 +80,7 @@ private:
     std::vector<std::function<void()>> m_posted;
     std::map<std::pair<Clock::time_point, Id>, std::function<void()>> m_timers;
     std::unordered_map<Id, Clock::time_point> m_timerDeadlines;
+    bool m_released = false;
 };
 
 } // namespace quorvel

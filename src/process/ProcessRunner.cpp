@@ -62,6 +62,14 @@ QString ProcessRunnerError::message() const
     return std::visit(Texts{}, value);
 }
 
+bool ProcessRequest::operator==(const ProcessRequest& other) const
+{
+    return executable == other.executable && arguments == other.arguments && standardInput == other.standardInput
+        && environmentOverrides == other.environmentOverrides && timeout == other.timeout
+        && outputLimit == other.outputLimit && bool(onOutputLine) == bool(other.onOutputLine)
+        && bool(onErrorLine) == bool(other.onErrorLine) && stopSignal == other.stopSignal;
+}
+
 namespace ProcessRunner {
 
 QString Output::terminationText() const
@@ -153,28 +161,31 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, Options optio
     ProcessReactor* reactor = nullptr;
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
         reactor = EventLoopReactor::mainThread();
-    auto execution = std::make_shared<ProcessExecution>(
-        std::move(executable), std::move(arguments), std::move(options.standardInput),
-        std::move(options.environmentOverrides), options.timeout, options.killGracePeriod, std::move(options.onLaunch),
-        options.outputLimit, reactor);
+    const std::stop_token stop = options.stop;
+    auto execution =
+        std::make_shared<ProcessExecution>(std::move(executable), std::move(arguments), std::move(options), reactor);
     auto box = std::make_shared<ProcessResultBox>();
     // Runs at once when the stop was requested already: start() then launches nothing.
-    std::stop_callback onStop(options.stop, [execution] { execution->cancel(); });
+    std::stop_callback onStop(stop, [execution] { execution->cancel(); });
     execution->start([box](Result result) { box->complete(std::move(result)); });
     co_return co_await box->value();
 }
 
-std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError> startLongRunning(QString executable,
-                                                                                        QStringList arguments)
+std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError>
+startLongRunning(QString executable, QStringList arguments, Options options)
 {
     if (auto error = checkLaunchable(executable, arguments))
         return std::unexpected(std::move(*error));
 
     auto pidBox = std::make_shared<std::int32_t>(0);
     auto resultBox = std::make_shared<ProcessResultBox>();
-    auto execution = std::make_shared<ProcessExecution>(std::move(executable), std::move(arguments), std::nullopt,
-                                                        QMap<QString, QString>{}, std::nullopt, defaultKillGracePeriod,
-                                                        [pidBox](std::int32_t pid) { *pidBox = pid; });
+    options.onLaunch = [pidBox, onLaunch = std::move(options.onLaunch)](std::int32_t pid) {
+        *pidBox = pid;
+        if (onLaunch)
+            onLaunch(pid);
+    };
+    auto execution = std::make_shared<ProcessExecution>(std::move(executable), std::move(arguments), std::move(options),
+                                                        nullptr, true);
     execution->start([resultBox](Result result) { resultBox->complete(std::move(result)); });
     // onLaunch has run inside start(); 0 when the launch failed.
     return std::make_shared<LongRunningExecution>(std::move(execution), std::move(resultBox), *pidBox);

@@ -9,12 +9,14 @@
 
 #include <QCoroTask>
 
+#include <csignal>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <variant>
 
 namespace quorvel {
@@ -99,6 +101,9 @@ Result requireSuccess(Result result);
 // trimmed.
 QString diagnosticText(const QByteArray& standardError);
 
+// One line of a child's output as the line framer cuts it: without its line feed, valid UTF-8.
+using LineCallback = std::function<void(const std::string& line)>;
+
 struct Options {
     std::optional<QByteArray> standardInput{}; // absent: the child reads /dev/null
     QMap<QString, QString> environmentOverrides{};
@@ -107,27 +112,40 @@ struct Options {
     std::function<void(std::int32_t pid)> onLaunch{};
     std::stop_token stop{}; // a stop request cancels the child
     std::int64_t outputLimit = defaultOutputLimit; // bytes per stream; past it: OutputTooLarge
+    // A stream with a callback is handed over line by line as it comes and not kept: its bytes in
+    // the Output stay empty and the output limit does not apply to it (the framer cuts lines that
+    // grow too long). Each line once, in order, the last one without its line feed too, all before
+    // the result; called on a reader thread of the child's own, never the caller's.
+    LineCallback onOutputLine{};
+    LineCallback onErrorLine{};
+    // What a stop (a cancel, a time-out) sends the child's group first; SIGKILL follows after the
+    // grace period. SIGINT where the child's own orderly end is wanted (a log stream).
+    int stopSignal = SIGTERM;
 };
 
 // Runs a child to completion; resumes on the caller's thread once the child has
 // exited and both of its output streams have ended. A non-zero exit is a normal Output.
-// Each child leads a process group of its own: a stop sends SIGTERM to the group and, after the
-// grace period, SIGKILL, so nothing it started outlives it. It dies with the program too.
+// Each child leads a process group of its own: a stop sends the stop signal to the group and, after
+// the grace period, SIGKILL, so nothing it started outlives it. It dies with the program too.
 QCoro::Task<Result> run(QString executable, QStringList arguments, Options options = {});
 
-// A child that keeps running while its starter works (screen recording).
+// A child that keeps running while its starter works (a screen recording, a log stream).
 class LongRunningProcess {
 public:
     virtual ~LongRunningProcess() = default;
     virtual std::int32_t pid() const = 0;
     virtual void interrupt() = 0; // SIGINT: the child's own orderly shutdown
-    virtual void cancel() = 0; // terminate, then kill after the grace period
+    virtual void cancel() = 0; // the stop signal, then kill after the grace period
     virtual QCoro::Task<Result> wait() = 0; // any number of callers, the same result
+    // Empty when standard error is handed over as lines.
     virtual QByteArray currentStandardError() const = 0;
 };
 
-std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError> startLongRunning(QString executable,
-                                                                                        QStringList arguments);
+// Launches the child and returns its handle, or the launch failure. Like run, but the options' stop
+// token is not used: the handle stops it. Once the child has exited, descendants that still hold
+// its pipes get the grace period, then the pipes are closed, so its end is always reported.
+std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError>
+startLongRunning(QString executable, QStringList arguments, Options options = {});
 
 // SIGKILL to every child still running and to its group. The last step of quitting.
 void killAllChildren();
@@ -135,7 +153,7 @@ void killAllChildren();
 } // namespace ProcessRunner
 
 // One child to run, as a service asks for it: what the injected runners take. A runner lays its own
-// defaults over what is left out (the environment's: a 120 s time-out).
+// defaults over what is left out (the environment's: a 120 s time-out for one-shot commands).
 struct ProcessRequest {
     QString executable;
     QStringList arguments;
@@ -143,7 +161,12 @@ struct ProcessRequest {
     QMap<QString, QString> environmentOverrides{}; // laid over the program's environment
     std::optional<double> timeout{}; // seconds; absent: the runner's default
     std::int64_t outputLimit = ProcessRunner::defaultOutputLimit; // bytes per stream
-    bool operator==(const ProcessRequest&) const = default;
+    // As in ProcessRunner::Options: lines handed over as they come, on a reader thread.
+    ProcessRunner::LineCallback onOutputLine{};
+    ProcessRunner::LineCallback onErrorLine{};
+    int stopSignal = SIGTERM; // what a stop sends first
+    // The callbacks compare by whether they are set.
+    bool operator==(const ProcessRequest& other) const;
 };
 
 } // namespace quorvel

@@ -50,7 +50,7 @@ protected:
 
 QString AppPicker::appName(const SimulatorApp& app)
 {
-    return app.displayName && !app.displayName->isEmpty() ? *app.displayName : app.bundleIdentifier;
+    return app.label();
 }
 
 AppPicker::AppPicker(SharedTargetSelection& selection, QWidget* parent) : QWidget(parent), m_selection(selection)

@@ -130,7 +130,7 @@ QList<SimulatorApp> visibleApps(const QList<SimulatorApp>& apps)
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const auto sortName = [](const SimulatorApp& app) -> const QString& {
-        return app.displayName && !app.displayName->isEmpty() ? *app.displayName : app.bundleIdentifier;
+        return app.label();
     };
     std::stable_sort(visible.begin(), visible.end(), [&](const SimulatorApp& a, const SimulatorApp& b) {
         if (a.isDeveloperApp != b.isDeveloperApp)

@@ -2,6 +2,7 @@
 
 #include "simulator/Simctl.h"
 
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <utility>
@@ -24,16 +25,63 @@ QString quotedArgument(const QString& argument)
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+// The command line as the log shows it: arguments with spaces or quotes in single quotes.
+QString commandLineText(const ProcessRequest& request)
+{
+    QStringList words{quotedArgument(request.executable)};
+    for (const QString& argument : request.arguments)
+        words.append(quotedArgument(argument));
+    return words.join(QLatin1Char(' '));
+}
+
+// The log of one simctl child: its command line when it starts, and how and after how long it
+// ended; never its input or environment.
+class SimctlCommandLog {
+public:
+    explicit SimctlCommandLog(const ProcessRequest& request) : m_commandLine(commandLineText(request))
+    {
+        m_clock.start();
+        qCDebug(simctlLog).noquote() << "run:" << m_commandLine;
+    }
+
+    // "exit 0", "signal 2" or "stopped" (cancelled) at debug level. A child that did not run to its
+    // end (time-out, launch) stands out at info level; every other end is one of many, as polling
+    // runs commands several times a second.
+    void ended(const ProcessRunner::Result& result) const
+    {
+        if (!result && !result.error().is<ProcessRunnerError::Cancelled>()) {
+            qCInfo(simctlLog).noquote() << "failed:" << m_commandLine << "|" << result.error().message() << "|"
+                                        << m_clock.elapsed() << "ms";
+            return;
+        }
+        const QString how = result ? result->terminationText() : QStringLiteral("stopped");
+        qCDebug(simctlLog).noquote() << "ran:" << m_commandLine << "|" << how << "|" << m_clock.elapsed() << "ms";
+    }
+
+private:
+    QString m_commandLine;
+    QElapsedTimer m_clock;
+};
+
+ProcessRunner::Options runOptions(ProcessRequest& request)
+{
+    return {.standardInput = std::move(request.standardInput),
+            .environmentOverrides = std::move(request.environmentOverrides),
+            .timeout = request.timeout,
+            .outputLimit = request.outputLimit,
+            .onOutputLine = std::move(request.onOutputLine),
+            .onErrorLine = std::move(request.onErrorLine),
+            .stopSignal = request.stopSignal};
+}
+
 // Every call takes its own copies: the runner may be gone before the child ends.
 QCoro::Task<ProcessRunner::Result> runLogged(ProcessRequest request, double timeout, std::stop_token stop)
 {
     const SimctlCommandLog log(request);
-    auto running = ProcessRunner::run(std::move(request.executable), std::move(request.arguments),
-                                      {.standardInput = std::move(request.standardInput),
-                                       .environmentOverrides = std::move(request.environmentOverrides),
-                                       .timeout = timeout,
-                                       .stop = std::move(stop),
-                                       .outputLimit = request.outputLimit});
+    ProcessRunner::Options options = runOptions(request);
+    options.timeout = timeout;
+    options.stop = std::move(stop);
+    auto running = ProcessRunner::run(std::move(request.executable), std::move(request.arguments), std::move(options));
     ProcessRunner::Result result = co_await running;
     log.ended(result);
     co_return result;
@@ -55,8 +103,8 @@ public:
 private:
     // Holds what it needs itself: the handle may be released while this waits.
     static QCoro::Task<ProcessRunner::Result> waitLogged(std::shared_ptr<ProcessRunner::LongRunningProcess> child,
-                                                          std::shared_ptr<SimctlCommandLog> log,
-                                                          std::shared_ptr<bool> logged)
+                                                         std::shared_ptr<SimctlCommandLog> log,
+                                                         std::shared_ptr<bool> logged)
     {
         auto waiting = child->wait();
         ProcessRunner::Result result = co_await waiting;
@@ -70,18 +118,27 @@ private:
     std::shared_ptr<bool> m_logged = std::make_shared<bool>(false);
 };
 
-} // namespace
-
-std::expected<std::shared_ptr<ProcessRunner::LongRunningProcess>, ProcessRunnerError>
-startSimctlChild(const ProcessRequest& request)
+SimctlRunner::Started startLogged(ProcessRequest request)
 {
     auto log = std::make_shared<SimctlCommandLog>(request);
-    auto started = ProcessRunner::startLongRunning(request.executable, request.arguments);
+    QString executable = std::move(request.executable);
+    QStringList arguments = std::move(request.arguments);
+    auto started = ProcessRunner::startLongRunning(std::move(executable), std::move(arguments), runOptions(request));
     if (!started) {
         log->ended(ProcessRunner::Result(std::unexpected(started.error())));
         return std::unexpected(started.error());
     }
     return std::make_shared<LoggedChild>(std::move(*started), std::move(log));
+}
+
+} // namespace
+
+SimctlRunner::Started SimctlRunner::start(ProcessRequest request) const
+{
+    if (!m_start)
+        return std::unexpected(ProcessRunnerError(
+            ProcessRunnerError::LaunchFailed{QStringLiteral("this runner starts no long-running child")}));
+    return m_start(std::move(request));
 }
 
 ProcessRequest simctlRequest(QStringList arguments)
@@ -90,43 +147,14 @@ ProcessRequest simctlRequest(QStringList arguments)
     return ProcessRequest{.executable = simctlExecutable(), .arguments = std::move(arguments)};
 }
 
-QString commandLineText(const ProcessRequest& request)
-{
-    QStringList words{quotedArgument(request.executable)};
-    for (const QString& argument : request.arguments)
-        words.append(quotedArgument(argument));
-    return words.join(QLatin1Char(' '));
-}
-
-SimctlCommandLog::SimctlCommandLog(const ProcessRequest& request) : m_commandLine(commandLineText(request))
-{
-    m_clock.start();
-    qCDebug(simctlLog).noquote() << "run:" << m_commandLine;
-}
-
-void SimctlCommandLog::ended(const QString& how) const
-{
-    qCDebug(simctlLog).noquote() << "ran:" << m_commandLine << "|" << how << "|" << m_clock.elapsed() << "ms";
-}
-
-void SimctlCommandLog::ended(const ProcessRunner::Result& result) const
-{
-    // A child that did not run to its end (time-out, launch) stands out; every other end is one
-    // of many, as polling runs commands several times a second.
-    if (!result && !result.error().is<ProcessRunnerError::Cancelled>()) {
-        qCInfo(simctlLog).noquote() << "failed:" << m_commandLine << "|" << result.error().message() << "|"
-                                    << m_clock.elapsed() << "ms";
-        return;
-    }
-    ended(result ? result->terminationText() : result.error().message());
-}
-
 SimctlRunner makeSimctlRunner(double defaultTimeout)
 {
-    return [defaultTimeout](ProcessRequest request, std::stop_token stop) {
-        const double timeout = request.timeout.value_or(defaultTimeout);
-        return runLogged(std::move(request), timeout, std::move(stop));
-    };
+    return SimctlRunner(
+        [defaultTimeout](ProcessRequest request, std::stop_token stop) {
+            const double timeout = request.timeout.value_or(defaultTimeout);
+            return runLogged(std::move(request), timeout, std::move(stop));
+        },
+        &startLogged);
 }
 
 } // namespace quorvel

@@ -7,10 +7,12 @@
 
 #include <QCoroTask>
 
+#include <concepts>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <type_traits>
 
 namespace quorvel {
 
@@ -19,7 +21,34 @@ Q_DECLARE_LOGGING_CATEGORY(simctlLog)
 
 // The injected way to run a child: every service takes one in its constructor. The environment
 // makes the production runner; tests pass fakes. A non-zero exit is a normal output.
-using SimctlRunner = std::function<QCoro::Task<ProcessRunner::Result>(ProcessRequest request, std::stop_token stop)>;
+//
+// Called, it runs a one-shot command to its end. start() launches a child that runs until it is
+// stopped (a screen recording, a log stream) and returns its handle at once, or the launch failure.
+class SimctlRunner {
+public:
+    using Run = std::function<QCoro::Task<ProcessRunner::Result>(ProcessRequest request, std::stop_token stop)>;
+    using Started = std::expected<std::shared_ptr<ProcessRunner::LongRunningProcess>, ProcessRunnerError>;
+    using Start = std::function<Started(ProcessRequest request)>;
+
+    SimctlRunner() = default;
+    // One-shot commands only (a test's fake): start() then fails with launchFailed.
+    template <typename F>
+        requires(!std::same_as<std::remove_cvref_t<F>, SimctlRunner> && std::is_constructible_v<Run, F>)
+    SimctlRunner(F run) : m_run(std::move(run))
+    { }
+    SimctlRunner(Run run, Start start) : m_run(std::move(run)), m_start(std::move(start)) { }
+
+    QCoro::Task<ProcessRunner::Result> operator()(ProcessRequest request, std::stop_token stop) const
+    {
+        return m_run(std::move(request), std::move(stop));
+    }
+    Started start(ProcessRequest request) const;
+    explicit operator bool() const { return bool(m_run); }
+
+private:
+    Run m_run;
+    Start m_start;
+};
 
 // One-shot commands end after this long unless the request names its own time-out: a hung child
 // must not block a tool until restart.
@@ -30,33 +59,10 @@ inline constexpr double defaultRunTimeout = 120.0;
 ProcessRequest simctlRequest(QStringList arguments);
 
 // The production runner: ProcessRunner::run with the request's time-out, or `defaultTimeout` when
-// it names none, cancelled through the caller's stop token. Logs each command line when it starts,
-// and how and after how long it ended.
+// it names none, cancelled through the caller's stop token; its start() is
+// ProcessRunner::startLongRunning, with no time-out unless the request names one. Logs each command
+// line when it starts, and how and after how long it ended (a long-running child's end once the
+// first wait() ends).
 SimctlRunner makeSimctlRunner(double defaultTimeout = defaultRunTimeout);
-
-// The command line as the log shows it: arguments with spaces or quotes in single quotes.
-QString commandLineText(const ProcessRequest& request);
-
-// A simctl child that keeps running while its starter works (a screen recording): started as
-// ProcessRunner::startLongRunning starts it (the request's executable and arguments only), and
-// logged as the runner logs, its end once the first wait() ends.
-std::expected<std::shared_ptr<ProcessRunner::LongRunningProcess>, ProcessRunnerError>
-startSimctlChild(const ProcessRequest& request);
-
-// The log of one simctl child: its command line when it starts, and how and after how long it
-// ended. The runner keeps one for each child; children that outlive a call (a recording, a log
-// stream) keep their own.
-class SimctlCommandLog {
-public:
-    explicit SimctlCommandLog(const ProcessRequest& request);
-    // "exit 0", "signal 2", "stopped", or the runner's failure message. Logged at debug level: a
-    // child that failed to run to its end is logged at info level.
-    void ended(const QString& how) const;
-    void ended(const ProcessRunner::Result& result) const;
-
-private:
-    QString m_commandLine;
-    QElapsedTimer m_clock;
-};
 
 } // namespace quorvel

@@ -30,6 +30,9 @@ struct SimulatorApp {
     bool hasDataContainer = false;
 
     const QString& id() const { return bundleIdentifier; }
+    // How lists and messages name the app: its display name, or the bundle identifier when the
+    // name is absent or empty.
+    const QString& label() const { return displayName && !displayName->isEmpty() ? *displayName : bundleIdentifier; }
 
     // "2.1 (57)", "2.1", "(57)" or nothing; empty fields count as absent.
     std::optional<QString> versionText() const;

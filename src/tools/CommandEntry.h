@@ -2,6 +2,7 @@
 
 #include "tools/CommandAction.h"
 #include "tools/CommandExecutionResult.h"
+#include "tools/SharedCommandContext.h"
 
 #include <QCoroTask>
 #include <QUuid>
@@ -24,9 +25,19 @@ struct CommandEntry {
     CommandAction action;
     CommandRun run;
     std::optional<QString> boundSimulatorUDID;
+    // False for a command that acts on no one simulator (stopping a recording, clearing what was
+    // copied): the palette then does not bind it to the selected simulator.
+    bool isAboutSelectedSimulator = true;
 
     const CommandActionID& id() const { return action.id; }
 };
+
+// One tool's palette commands as they stood at one moment, listed for the palette's shared facts.
+using ToolCommandList = std::function<QList<CommandEntry>(const SharedCommandContext& context)>;
+// Called on the main thread when the palette opens: it copies what the tool's commands need, so
+// that later changes of the application do not reach the list it returns. Tools add theirs to the
+// tool registry under this type.
+using ToolCommandSource = std::function<ToolCommandList()>;
 
 // Where each tool's commands stand in the palette's list; the list is by section, not by tool.
 namespace CommandOrder {
@@ -58,6 +69,28 @@ inline QString noBootedSimulatorReason()
 inline CommandEntry makeCommandEntry(CommandAction action, CommandRun run)
 {
     return CommandEntry{.action = std::move(action), .run = std::move(run), .boundSimulatorUDID = std::nullopt};
+}
+
+// How a tool's commands reach its model when they are listed and when they run: null when a
+// stand-in holds the tool's place.
+template <class Model>
+using ToolModelGetter = std::function<Model*()>;
+
+// Why a command cannot run when its tool's model is not there (a stand-in holds its place).
+inline QString toolUnavailableReason(EdgeTool tool)
+{
+    return title(tool) + QStringLiteral(" is not available.");
+}
+
+inline QString noLongerInstalledReason(const SimulatorApp& app)
+{
+    return app.label() + QStringLiteral(" is no longer installed.");
+}
+
+inline CommandAvailability bootedAvailability(const SharedCommandContext& context)
+{
+    return context.isSimulatorBooted ? CommandAvailability::available()
+                                     : CommandAvailability::unavailable(noBootedSimulatorReason());
 }
 
 } // namespace quorvel

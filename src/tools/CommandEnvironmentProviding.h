@@ -1,5 +1,6 @@
 #pragma once
 
+#include "simulator/SimulatorApp.h"
 #include "toolbar/EdgeTool.h"
 
 #include <QString>
@@ -8,25 +9,14 @@
 
 namespace quorvel {
 
-class AppDataResetViewModel;
-class AppsViewModel;
-class DeepLinkLauncherViewModel;
-class LocationSimulatorViewModel;
-class PushSenderViewModel;
-class QuickInputViewModel;
-class ScenarioCommandsLink;
-class ScreenRecordingViewModel;
-class ScreenshotStudioViewModel;
 class SharedTargetSelection;
-class SimulatorControlsViewModel;
 class SimulatorDiscoveryService;
 class ToolRegistry;
-class WorkspaceCommandsLink;
 
 // How commands reach the application: the shared selection, the tool-opening operation and the
-// tool models they drive. The application's environment is the one implementation; tests build
-// one over real models. Models that may be absent (a test put a fake link in their place, or the
-// tool is not built yet) are pointers; their commands are then left out. Main thread only.
+// registry whose tools added their commands. The application's environment is the one
+// implementation; tests build one over real models. A tool's commands reach its model through
+// what the tool captured when it added them. Main thread only.
 class CommandEnvironmentProviding {
 public:
     virtual ~CommandEnvironmentProviding() = default;
@@ -37,23 +27,15 @@ public:
     virtual std::optional<EdgeTool> expandedTool() const = 0;
     // Opens the tool's panel, or closes it when it is the open one; a toolbar tile does the same.
     virtual void toggleTool(EdgeTool tool) = 0;
-
-    virtual AppsViewModel* appsModel() const = 0;
-    virtual AppDataResetViewModel* appDataModel() const = 0;
-    virtual ScreenshotStudioViewModel* screenshotStudioModel() const = 0;
-    virtual ScreenRecordingViewModel* screenRecordingModel() const = 0;
-    virtual DeepLinkLauncherViewModel& deepLinkLauncher() const = 0;
-    virtual PushSenderViewModel& pushSender() const = 0;
-    virtual LocationSimulatorViewModel& locationSimulator() const = 0;
-    virtual SimulatorControlsViewModel& simulatorControls() const = 0;
-    virtual QuickInputViewModel& quickInput() const = 0;
-    virtual ScenarioCommandsLink* scenarioCommands() const { return nullptr; }
-    virtual WorkspaceCommandsLink* workspaceCommands() const { return nullptr; }
-    // The registry the tools added their commands to.
+    // Whether a screen recording runs; the palette's Open Recording row says so.
+    virtual bool isRecordingActive() const { return false; }
+    // The registry the tools added their commands to; without one only the palette's own are listed.
     virtual const ToolRegistry* toolRegistry() const { return nullptr; }
 
     std::optional<QString> selectedSimulatorUDID() const;
     std::optional<QString> selectedBundleIdentifier() const;
+    // The current record of an app among the visible apps of the shared list.
+    std::optional<SimulatorApp> listedApp(const QString& bundleIdentifier) const;
 };
 
 } // namespace quorvel

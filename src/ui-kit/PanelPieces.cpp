@@ -1,5 +1,7 @@
 #include "ui-kit/PanelPieces.h"
 
+#include "ui-kit/SymbolTable.h"
+
 #include <QFrame>
 #include <QPainter>
 #include <QPainterPath>
@@ -120,6 +122,21 @@ void discard(QWidget* widget)
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
+}
+
+QToolButton* symbolButton(const QString& symbolName, int size, const QColor& color, const QString& label,
+                          QWidget* parent, const QString& help)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true); // plain
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(size, size));
+    button->setIcon(SymbolTable::icon(symbolName, size, color));
+    button->setProperty("symbolName", symbolName);
+    button->setToolTip(help.isEmpty() ? label : help);
+    button->setAccessibleName(label);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 } // namespace PanelPieces

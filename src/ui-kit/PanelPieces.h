@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -66,6 +67,10 @@ QColor accent(const QWidget* widget);
 // Takes a widget out of view now and deletes it later, so a button inside it may be the one whose
 // click replaced it.
 void discard(QWidget* widget);
+// A plain button that shows one symbol; `label` is its accessible name and, without `help`, its
+// help text.
+QToolButton* symbolButton(const QString& symbolName, int size, const QColor& color, const QString& label,
+                          QWidget* parent, const QString& help = {});
 
 } // namespace PanelPieces
 } // namespace quorvel

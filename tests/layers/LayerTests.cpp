@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -176,6 +177,37 @@ TEST(Layers, NoLibraryLinksAToolItDoesNotInclude)
         }
     }
     EXPECT_GT(checked, 0) << "no tool link found: the reading of the CMake files is wrong";
+}
+
+// A tool is its folder: the folder declares its registration to the build, which writes the one
+// list the application calls, so nothing outside the folder names the registration.
+TEST(Layers, ToolsRegisterFromTheirOwnFolders)
+{
+    static const QRegularExpression registration(QStringLiteral(R"re(^tools/[^/]+/[^/]+Registration\.h$)re"));
+    static const QRegularExpression declared(
+        QStringLiteral(R"re(quorvel_tool_registration\(\s*\w+\s+HEADER\s+(\S+)\s+QUIT_ORDER\s+\d+\s*\))re"));
+    for (const Include& include : includesUnder(sourceRoot)) {
+        if (!registration.match(include.header).hasMatch())
+            continue;
+        EXPECT_EQ(libraryOf(include.file), libraryOf(include.header))
+            << include.file.toStdString() << ':' << include.line << " names the registration "
+            << include.header.toStdString();
+    }
+    int registrations = 0;
+    QDirIterator it(sourceRoot + QStringLiteral("/tools"), {QStringLiteral("*Registration.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo header(it.next());
+        ++registrations;
+        QFile cmake(header.dir().filePath(QStringLiteral("CMakeLists.txt")));
+        ASSERT_TRUE(cmake.open(QIODevice::ReadOnly)) << header.filePath().toStdString();
+        QStringList headers;
+        for (auto match = declared.globalMatch(QString::fromUtf8(cmake.readAll())); match.hasNext();)
+            headers.append(match.next().captured(1));
+        EXPECT_TRUE(headers.contains(header.fileName()))
+            << cmake.fileName().toStdString() << " does not declare " << header.fileName().toStdString();
+    }
+    EXPECT_GT(registrations, 0) << "no registration found: the reading of the tool folders is wrong";
 }
 
 TEST(Layers, ToolsUseEachOtherWithoutACircle)

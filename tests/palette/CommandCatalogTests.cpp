@@ -37,26 +37,31 @@ SimulatorApp app(QString bundleIdentifier, std::optional<QString> name = std::nu
     return made;
 }
 
-CommandContext bootedContext()
+// Simulator A booted and selected, with nothing else of the application: what the tools' own
+// listing functions are given.
+SharedCommandContext bootedContext()
 {
-    CommandContext context;
+    SharedCommandContext context;
     context.selectedSimulatorUDID = udidA;
     context.selectedSimulatorName = "iPhone 15";
     context.isSimulatorBooted = true;
-    context.hasAppsTool = context.hasAppDataTool = context.hasScreenshotTool = context.hasRecordingTool = true;
     return context;
 }
 
-LocationPreset preset(const char* label, double latitude, double longitude)
+QStringList titlesOf(const QList<CommandEntry>& entries)
 {
-    return LocationPreset{QUuid::createUuid(), label, *SimulatedLocation::make(latitude, longitude)};
+    QStringList titles;
+    for (const CommandEntry& entry : entries)
+        titles << entry.action.title;
+    return titles;
 }
 
 TEST(CommandCatalogTest, AnEmptySnapshotGivesNavigationSimulatorAndQuickInputCommandsUnbound)
 {
-    CommandContext context;
-    context.hasScreenshotTool = context.hasRecordingTool = true;
-    const QList<CommandEntry> entries = CommandCatalog::entries(context);
+    // Every tool there, nothing selected.
+    PaletteEnvironment environment;
+    environment.launch();
+    const QList<CommandEntry> entries = CommandCatalog::entries(environment.context());
     const QStringList simulatorIds{"simulator.screenshot", "recording.start", "simulator.appearance.dark",
                                    "simulator.appearance.light", "simulator.location.clear"};
     EXPECT_EQ(idsOf(entries), navigationIds + simulatorIds + quickInputIds);
@@ -72,24 +77,28 @@ TEST(CommandCatalogTest, AnEmptySnapshotGivesNavigationSimulatorAndQuickInputCom
     EXPECT_EQ(find(entries, "navigation.userDefaults")->action.aliases,
               (QStringList{"defaults", "preferences", "prefs", "plist"}));
     EXPECT_EQ(find(entries, "navigation.recording")->action.subtitle, std::nullopt);
+
+    // Without a registry only the palette's own commands are listed.
+    EXPECT_EQ(idsOf(CommandCatalog::entries(CommandContext::empty())), navigationIds);
 }
 
 TEST(CommandCatalogTest, BindsEverythingButNavigationWorkspacesAndStoppingARecording)
 {
     class Workspaces : public WorkspaceCommandsLink {
     public:
-        QList<WorkspaceCommandSummary> commandWorkspaces() const override { return {}; }
+        QList<WorkspaceCommandSummary> stored{{QUuid::createUuid(), "Morning", ""}};
+        QList<WorkspaceCommandSummary> commandWorkspaces() const override { return stored; }
         QCoro::Task<std::optional<WorkspaceCommandOpenResult>> openWorkspace(QUuid,
                                                                              CommandEnvironmentProviding&) override
         {
             co_return std::nullopt;
         }
-    };
-    CommandContext context = bootedContext();
+    } workspaces;
+    PaletteEnvironment environment;
+    environment.workspaces = &workspaces;
+    environment.bootAndSelect({"com.example.notes"});
+    CommandContext context = environment.context();
     context.recording = CommandRecordingAvailability::active;
-    context.installedApps = {app("com.example.notes", "Notes")};
-    context.workspaces = {{QUuid::createUuid(), "Morning", ""}};
-    context.hasWorkspacesTool = true;
     const QList<CommandEntry> entries = CommandCatalog::entries(context);
     int bound = 0;
     for (const CommandEntry& entry : entries) {
@@ -104,8 +113,7 @@ TEST(CommandCatalogTest, BindsEverythingButNavigationWorkspacesAndStoppingARecor
     EXPECT_FALSE(find(entries, "recording.start"));
     EXPECT_EQ(find(entries, "recording.stop")->action.availability, CommandAvailability::available());
     EXPECT_EQ(find(entries, "navigation.recording")->action.subtitle, "Recording in progress");
-    const CommandEntry* workspace =
-        find(entries, "workspace.open:" + CommandCatalog::uuidKey(context.workspaces[0].id));
+    const CommandEntry* workspace = find(entries, "workspace.open:" + CommandCatalog::uuidKey(workspaces.stored[0].id));
     ASSERT_TRUE(workspace);
     EXPECT_EQ(workspace->action.subtitle, std::nullopt);
     EXPECT_EQ(workspace->action.title, "Open Workspace — Morning");
@@ -113,29 +121,32 @@ TEST(CommandCatalogTest, BindsEverythingButNavigationWorkspacesAndStoppingARecor
 
 TEST(CommandCatalogTest, SimulatorSectionListsPresetsAfterClearInTheirOrder)
 {
-    CommandContext context = bootedContext();
-    context.locationPresets = {preset("Home", 1, 2), preset("Office", 3, 4), preset("Gym", 5, 6)};
-    const QList<CommandEntry> entries = CommandCatalog::simulatorEntries(context);
-    QStringList titles;
-    for (const CommandEntry& entry : entries)
-        titles << entry.action.title;
-    EXPECT_EQ(titles,
+    PaletteEnvironment environment;
+    environment.bootAndSelect();
+    for (const auto& [label, latitude] : {std::pair{"Home", "1"}, std::pair{"Office", "3"}, std::pair{"Gym", "5"}})
+        ASSERT_TRUE(environment.location->savePreset(std::nullopt, label, latitude, "2").has_value());
+    QList<CommandEntry> entries;
+    for (const CommandEntry& entry : CommandCatalog::entries(environment.context()))
+        if (entry.action.category == CommandCategory::simulator)
+            entries << entry;
+    EXPECT_EQ(titlesOf(entries),
               (QStringList{"Take Screenshot", "Start Screen Recording", "Dark Appearance", "Light Appearance",
                            "Clear Location", "Set Location — Home", "Set Location — Office", "Set Location — Gym"}));
     EXPECT_EQ(entries[5].action.id.raw,
-              "simulator.location.preset:" + context.locationPresets[0].id.toString(QUuid::WithoutBraces).toUpper());
+              "simulator.location.preset:"
+                  + environment.location->presets()[0].id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(entries[2].action.aliases, QStringList{"dark"});
     EXPECT_EQ(entries[5].action.subtitle, "iPhone 15");
 }
 
 TEST(CommandCatalogTest, AppAndFileSectionsKeepEachAppsEntriesTogether)
 {
-    CommandContext context = bootedContext();
+    SharedCommandContext context = bootedContext();
     context.installedApps = {app("com.example.a", "Alpha"), app("com.example.b", "")};
-    EXPECT_EQ(idsOf(CommandCatalog::appEntries(context)),
+    EXPECT_EQ(idsOf(AppsCommands::appEntries(context, {})),
               (QStringList{"app.launch:com.example.a", "app.terminate:com.example.a", "app.launch:com.example.b",
                            "app.terminate:com.example.b"}));
-    const QList<CommandEntry> files = CommandCatalog::fileEntries(context);
+    const QList<CommandEntry> files = AppsCommands::fileEntries(context, {});
     EXPECT_EQ(idsOf(files),
               (QStringList{"files.openSandbox:com.example.a", "files.inspectData:com.example.a",
                            "files.openSandbox:com.example.b", "files.inspectData:com.example.b"}));
@@ -143,17 +154,17 @@ TEST(CommandCatalogTest, AppAndFileSectionsKeepEachAppsEntriesTogether)
     EXPECT_EQ(files[3].action.subtitle, "Choose a file in Sandbox to inspect");
 
     context.isSimulatorBooted = false;
-    EXPECT_TRUE(CommandCatalog::appEntries(context).isEmpty());
-    EXPECT_TRUE(CommandCatalog::fileEntries(context).isEmpty());
+    EXPECT_TRUE(AppsCommands::appEntries(context, {}).isEmpty());
+    EXPECT_TRUE(AppsCommands::fileEntries(context, {}).isEmpty());
 }
 
 TEST(CommandCatalogTest, PushEntriesNeedABootedSimulatorAndAnInstalledApp)
 {
-    CommandContext context = bootedContext();
-    EXPECT_TRUE(PushCommands::entries(context).isEmpty());
+    SharedCommandContext context = bootedContext();
+    EXPECT_TRUE(PushCommands::entries(context, {}).isEmpty());
     context.pushTargetIsInstalled = true;
     context.selectedApp = app("com.example.notes", "Notes");
-    const QList<CommandEntry> entries = PushCommands::entries(context);
+    const QList<CommandEntry> entries = PushCommands::entries(context, {});
     EXPECT_EQ(idsOf(entries),
               (QStringList{"development.push:Basic Alert", "development.push:Badge",
                            "development.push:Silent / Background"}));
@@ -162,15 +173,14 @@ TEST(CommandCatalogTest, PushEntriesNeedABootedSimulatorAndAnInstalledApp)
     EXPECT_EQ(PushCommands::payload(PushCommands::PushTemplate::badge).toUtf8().size(), 33);
     EXPECT_EQ(PushCommands::payload(PushCommands::PushTemplate::silentBackground).toUtf8().size(), 45);
     context.isSimulatorBooted = false;
-    EXPECT_TRUE(PushCommands::entries(context).isEmpty());
+    EXPECT_TRUE(PushCommands::entries(context, {}).isEmpty());
 }
 
 TEST(CommandCatalogTest, DeepLinksAreListedUnavailableWithoutABootedSimulator)
 {
-    CommandContext context;
-    context.deepLinkFavorites = {{QUuid::createUuid(), "myapp://inbox", std::nullopt},
-                                 {QUuid::createUuid(), "myapp://x", QStringLiteral("Inbox")}};
-    const QList<CommandEntry> entries = CommandCatalog::deepLinkEntries(context);
+    const QList<DeepLinkFavorite> favorites{{QUuid::createUuid(), "myapp://inbox", std::nullopt},
+                                            {QUuid::createUuid(), "myapp://x", QStringLiteral("Inbox")}};
+    const QList<CommandEntry> entries = DeepLinkCommands::entries(SharedCommandContext{}, favorites, {});
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].action.title, "Open Deep Link — myapp://inbox");
     EXPECT_EQ(entries[1].action.title, "Open Deep Link — Inbox");
@@ -179,11 +189,11 @@ TEST(CommandCatalogTest, DeepLinksAreListedUnavailableWithoutABootedSimulator)
 
 TEST(CommandCatalogTest, ResetEntriesOnlyForRemovableUserAppsAndMarkedDestructive)
 {
-    CommandContext context = bootedContext();
+    SharedCommandContext context = bootedContext();
     context.installedApps = {app("com.example.a"), app("com.apple.system", "Maps", SimulatorAppKind::system),
                              app("com.example.locked", "Locked", SimulatorAppKind::user, false),
                              app("com.example.b", "B", SimulatorAppKind::user, true)};
-    const QList<CommandEntry> entries = CommandCatalog::resetAppDataEntries(context);
+    const QList<CommandEntry> entries = AppDataCommands::entries(context, {});
     EXPECT_EQ(idsOf(entries),
               (QStringList{"testing.resetAppData:com.example.a", "testing.resetAppData:com.example.b"}));
     EXPECT_TRUE(entries[0].action.isDestructive);
@@ -191,32 +201,33 @@ TEST(CommandCatalogTest, ResetEntriesOnlyForRemovableUserAppsAndMarkedDestructiv
 
 TEST(CommandCatalogTest, ScenarioEntriesAreDestructiveWhenAStepResetsAppData)
 {
-    CommandContext context;
-    context.hasScenariosTool = true;
-    context.scenarios = {{QUuid::createUuid(), "Fresh start", true}, {QUuid::createUuid(), "Dark mode", false}};
-    const QList<CommandEntry> entries = CommandCatalog::scenarioEntries(context);
+    const QList<ScenarioCommandSummary> scenarios{{QUuid::createUuid(), "Fresh start", true},
+                                                  {QUuid::createUuid(), "Dark mode", false}};
+    const QList<CommandEntry> entries = ScenarioCommands::entries(SharedCommandContext{}, scenarios, {});
     ASSERT_EQ(entries.size(), 2);
     EXPECT_TRUE(entries[0].action.isDestructive);
     EXPECT_FALSE(entries[1].action.isDestructive);
     EXPECT_EQ(entries[1].action.title, "Run Scenario — Dark mode");
     EXPECT_EQ(entries[1].action.availability, CommandAvailability::available());
-    context.hasScenariosTool = false;
-    EXPECT_TRUE(CommandCatalog::scenarioEntries(context).isEmpty());
+    // Without the tool's model nothing is listed.
+    PaletteEnvironment environment;
+    environment.bootAndSelect();
+    for (const CommandEntry& entry : CommandCatalog::entries(environment.context()))
+        EXPECT_FALSE(entry.action.id.raw.startsWith("testing.scenario.run:"));
 }
 
 TEST(CommandCatalogTest, QuickInputCopiesThenClearWithTheirWordsAndAliases)
 {
-    CommandContext context = bootedContext();
-    context.quickInput.profileName = "Work";
-    const QList<CommandEntry> entries = CommandCatalog::quickInputEntries(context);
+    SharedCommandContext context = bootedContext();
+    QuickInputCommandSnapshot snapshot;
+    snapshot.profileName = "Work";
+    const QList<CommandEntry> entries = QuickInputCommands::entries(context, snapshot, {});
     EXPECT_EQ(idsOf(entries), quickInputIds);
-    QStringList titles;
     for (const CommandEntry& entry : entries) {
-        titles << entry.action.title;
         EXPECT_EQ(entry.action.category, CommandCategory::testing);
         EXPECT_FALSE(entry.action.isDestructive);
     }
-    EXPECT_EQ(titles,
+    EXPECT_EQ(titlesOf(entries),
               (QStringList{"Copy Email", "Copy Username", "Copy Password", "Copy Phone", "Copy OTP",
                            "Clear Simulator Clipboard"}));
     EXPECT_EQ(entries[0].action.aliases, (QStringList{"quick input", "paste", "clipboard"}));
@@ -228,16 +239,16 @@ TEST(CommandCatalogTest, QuickInputCopiesThenClearWithTheirWordsAndAliases)
     EXPECT_EQ(entries[0].action.subtitle, "Work \u00B7 iPhone 15");
     EXPECT_EQ(entries[5].action.subtitle, std::nullopt);
     context.selectedSimulatorName.reset();
-    EXPECT_EQ(CommandCatalog::quickInputEntries(context)[0].action.subtitle, "Work");
-    context.quickInput.profileName.reset();
-    EXPECT_EQ(CommandCatalog::quickInputEntries(context)[0].action.subtitle, std::nullopt);
+    EXPECT_EQ(QuickInputCommands::entries(context, snapshot, {})[0].action.subtitle, "Work");
+    snapshot.profileName.reset();
+    EXPECT_EQ(QuickInputCommands::entries(context, snapshot, {})[0].action.subtitle, std::nullopt);
 
     // The clear entry follows whether something copied waits, whatever is selected.
-    CommandContext empty;
-    EXPECT_EQ(CommandCatalog::quickInputEntries(empty)[5].action.availability,
+    QuickInputCommandSnapshot empty;
+    EXPECT_EQ(QuickInputCommands::entries({}, empty, {})[5].action.availability,
               CommandAvailability::unavailable("Nothing Quorvel copied is waiting to be cleared"));
-    empty.quickInput.canClear = true;
-    EXPECT_EQ(CommandCatalog::quickInputEntries(empty)[5].action.availability, CommandAvailability::available());
+    empty.canClear = true;
+    EXPECT_EQ(QuickInputCommands::entries({}, empty, {})[5].action.availability, CommandAvailability::available());
 }
 
 TEST(CommandCatalogTest, ACopyIsRefusedForTheFirstReasonThatApplies)
@@ -245,7 +256,7 @@ TEST(CommandCatalogTest, ACopyIsRefusedForTheFirstReasonThatApplies)
     using Kind = QuickInputFieldKind;
     struct Row {
         const char* name;
-        std::function<void(CommandContext&)> arrange;
+        std::function<void(SharedCommandContext&, QuickInputCommandSnapshot&)> arrange;
         Kind kind;
         CommandAvailability expected;
     };
@@ -253,34 +264,37 @@ TEST(CommandCatalogTest, ACopyIsRefusedForTheFirstReasonThatApplies)
     // (available) and phone (not configured).
     const std::vector<Row> rows{
         {"no simulator, profile or not",
-         [](CommandContext& c) {
-             c = CommandContext{};
-             c.quickInput.profileName = "Work";
+         [](SharedCommandContext& c, QuickInputCommandSnapshot& s) {
+             c = SharedCommandContext{};
+             s = QuickInputCommandSnapshot{};
+             s.profileName = "Work";
          },
          Kind::email, CommandAvailability::unavailable("No Simulator selected")},
         {"simulator not booted",
-         [](CommandContext& c) {
+         [](SharedCommandContext& c, QuickInputCommandSnapshot&) {
              c.isSimulatorBooted = false;
              c.selectedSimulatorName.reset();
          },
          Kind::email, CommandAvailability::unavailable("Selected Simulator unavailable")},
-        {"no profile", [](CommandContext& c) { c.quickInput.profileName.reset(); }, Kind::email,
+        {"no profile", [](SharedCommandContext&, QuickInputCommandSnapshot& s) { s.profileName.reset(); }, Kind::email,
          CommandAvailability::unavailable("No Quick Input profile selected")},
-        {"the tool's own answer", [](CommandContext&) {}, Kind::phone,
+        {"the tool's own answer", [](SharedCommandContext&, QuickInputCommandSnapshot&) {}, Kind::phone,
          CommandAvailability::unavailable("No phone configured")},
-        {"available", [](CommandContext&) {}, Kind::email, CommandAvailability::available()},
-        {"a kind the snapshot leaves out", [](CommandContext&) {}, Kind::otp,
+        {"available", [](SharedCommandContext&, QuickInputCommandSnapshot&) {}, Kind::email,
+         CommandAvailability::available()},
+        {"a kind the snapshot leaves out", [](SharedCommandContext&, QuickInputCommandSnapshot&) {}, Kind::otp,
          CommandAvailability::unavailable("No otp field in this profile")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        CommandContext context = bootedContext();
-        context.quickInput.profileName = "Work";
-        context.quickInput.availability = {{Kind::email, CommandAvailability::available()},
-                                           {Kind::phone, CommandAvailability::unavailable("No phone configured")}};
-        row.arrange(context);
+        SharedCommandContext context = bootedContext();
+        QuickInputCommandSnapshot snapshot;
+        snapshot.profileName = "Work";
+        snapshot.availability = {{Kind::email, CommandAvailability::available()},
+                                 {Kind::phone, CommandAvailability::unavailable("No phone configured")}};
+        row.arrange(context, snapshot);
         const QString id = "quickInput.copy." + rawValue(row.kind);
-        const QList<CommandEntry> entries = CommandCatalog::quickInputEntries(context);
+        const QList<CommandEntry> entries = QuickInputCommands::entries(context, snapshot, {});
         const CommandEntry* entry = find(entries, id);
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->action.availability, row.expected);

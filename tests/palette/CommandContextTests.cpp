@@ -23,12 +23,25 @@ TEST(CommandContextTest, TakesTheSelectedBootedSimulatorAndItsApps)
     EXPECT_EQ(context.activeTool, EdgeTool::apps);
     EXPECT_EQ(context.installedApps.size(), 2);
     EXPECT_EQ(context.recording, CommandRecordingAvailability::idle);
-    EXPECT_TRUE(context.hasAppsTool && context.hasAppDataTool && context.hasScreenshotTool && context.hasRecordingTool);
-    EXPECT_FALSE(context.hasScenariosTool || context.hasWorkspacesTool);
-    EXPECT_EQ(context.quickInput, QuickInputCommandSnapshot::empty());
+    // Each tool there listed its commands as it stood.
+    const QStringList ids = idsOf(CommandCatalog::entries(context));
+    for (const char* id : {"app.launch:com.example.notes", "files.openSandbox:com.example.notes",
+                           "testing.resetAppData:com.example.notes", "simulator.screenshot", "recording.start",
+                           "development.push:Badge", "quickInput.copy.email"})
+        EXPECT_TRUE(ids.contains(id)) << id;
+    const auto copyEmail = [](const CommandContext& c) {
+        for (const CommandEntry& entry : CommandCatalog::entries(c))
+            if (entry.action.id.raw == "quickInput.copy.email")
+                return entry.action;
+        return CommandAction{};
+    };
+    EXPECT_EQ(copyEmail(context).availability, CommandAvailability::unavailable("No Quick Input profile selected"));
     environment.quickInputModel->createProfile();
-    EXPECT_EQ(environment.context().quickInput, environment.quickInputModel->commandSnapshot());
-    EXPECT_TRUE(environment.context().quickInput.profileName);
+    const CommandAction withProfile = copyEmail(environment.context());
+    const QuickInputCommandSnapshot snapshot = environment.quickInputModel->commandSnapshot();
+    ASSERT_TRUE(snapshot.profileName);
+    EXPECT_EQ(withProfile.subtitle, *snapshot.profileName + " \u00B7 iPhone 15");
+    EXPECT_EQ(withProfile.availability, snapshot.availability.value(QuickInputFieldKind::email));
 
     // Not the first booted device: the selected one.
     environment.SelectionFixture::selection->selectSimulator(udidB);
@@ -58,8 +71,13 @@ TEST(CommandContextTest, IsACopyThatLaterChangesDoNotReach)
     environment.bootAndSelect();
     const CommandContext context = environment.context();
     ASSERT_TRUE(environment.location->savePreset(std::nullopt, "Home", "52.5", "13.4").has_value());
-    EXPECT_TRUE(context.locationPresets.isEmpty());
-    EXPECT_EQ(environment.context().locationPresets.size(), 1);
+    const auto presets = [](const CommandContext& c) {
+        return std::ranges::count_if(CommandCatalog::entries(c), [](const CommandEntry& entry) {
+            return entry.action.id.raw.startsWith("simulator.location.preset:");
+        });
+    };
+    EXPECT_EQ(presets(context), 0);
+    EXPECT_EQ(presets(environment.context()), 1);
 }
 
 } // namespace

@@ -152,9 +152,14 @@ TEST_F(CommandPaletteWindowControllerTest, EachPresentationTakesAFreshSnapshot)
     EXPECT_EQ(model->latestContext().selectedSimulatorName, "iPhone 15");
     environment.toggleTool(EdgeTool::location);
     ASSERT_TRUE(environment.location->savePreset(std::nullopt, "Home", "52.5", "13.4"));
-    EXPECT_TRUE(model->latestContext().locationPresets.isEmpty()); // not while it stays open
+    const auto presets = [&] {
+        return std::ranges::count_if(CommandCatalog::entries(model->latestContext()), [](const CommandEntry& entry) {
+            return entry.action.id.raw.startsWith("simulator.location.preset:");
+        });
+    };
+    EXPECT_EQ(presets(), 0); // not while it stays open
     controller->present();
-    EXPECT_EQ(model->latestContext().locationPresets.size(), 1);
+    EXPECT_EQ(presets(), 1);
     EXPECT_EQ(model->latestContext().activeTool, EdgeTool::location);
 }
 

@@ -9,19 +9,28 @@
 #include "platform/FileManagerReveal.h"
 #include "simulator/SimulatorMutationGate.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "tools/app-data/AppDataCommands.h"
 #include "tools/app-data/AppDataFileOperations.h"
 #include "tools/app-data/AppDataResetViewModel.h"
+#include "tools/apps/AppsCommands.h"
 #include "tools/apps/AppsViewModel.h"
+#include "tools/capture/CaptureCommands.h"
 #include "tools/capture/CapturePasteboard.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
+#include "tools/controls/ControlsCommands.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/deep-links/DeepLinkCommands.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/location/GPXRouteParser.h"
+#include "tools/location/LocationCommands.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/push-privacy/PushCommands.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
+#include "tools/quick-input/QuickInputCommands.h"
 #include "tools/quick-input/QuickInputViewModel.h"
+#include "tools/scenarios/ScenarioCommands.h"
+#include "tools/workspaces/WorkspaceCommands.h"
 
 #include "MemoryPasteboard.h"
 #include "NoQuickInputSecrets.h"
@@ -59,11 +68,12 @@ struct FakeClipboards {
 };
 
 // The palette's environment over the real tool models, a scripted simctl and a defaults file of
-// its own. toggleTool keeps the expanded tool as the application's environment does.
+// its own; each tool's commands are added to its registry as the tool's registration adds them.
+// Scenarios and workspaces are the test's links, none unless set. toggleTool keeps the expanded
+// tool as the application's environment does.
 class PaletteEnvironment : public SelectionFixture, public CommandEnvironmentProviding {
 public:
     SimulatorMutationGate gate;
-    // The commands of the tools that add their own, as their registrations add them.
     ToolRegistry tools;
     std::unique_ptr<AppsViewModel> apps;
     std::unique_ptr<AppDataResetViewModel> appData;
@@ -80,9 +90,23 @@ public:
     ScenarioCommandsLink* scenarios = nullptr;
     WorkspaceCommandsLink* workspaces = nullptr;
 
+    PaletteEnvironment()
+    {
+        AppsCommands::add(tools, [this] { return apps.get(); });
+        AppDataCommands::add(tools, [this] { return appData.get(); });
+        CaptureCommands::add(
+            tools, [this] { return screenshot.get(); }, [this] { return recording.get(); });
+        ControlsCommands::add(tools, [this] { return controls.get(); });
+        DeepLinkCommands::add(tools, [this] { return deepLinks.get(); });
+        LocationCommands::add(tools, [this] { return location.get(); });
+        PushCommands::add(tools, [this] { return push.get(); });
+        QuickInputCommands::add(tools, [this] { return quickInputModel.get(); });
+        ScenarioCommands::add(tools, [this] { return scenarios; });
+        WorkspaceCommands::add(tools, [this] { return workspaces; });
+    }
+
     void didBuildSelection() override
     {
-        PushCommands::add(tools);
         const SimctlRunner run = simulator.closure();
         apps = std::make_unique<AppsViewModel>(*SelectionFixture::selection, SimulatorAppService(run), gate,
                                                AppsViewModel::Callbacks{.onAppsChanged = [] {},
@@ -157,17 +181,7 @@ public:
         toggles.push_back(tool);
         expanded = expanded == tool ? std::nullopt : std::optional<EdgeTool>(tool);
     }
-    AppsViewModel* appsModel() const override { return apps.get(); }
-    AppDataResetViewModel* appDataModel() const override { return appData.get(); }
-    ScreenshotStudioViewModel* screenshotStudioModel() const override { return screenshot.get(); }
-    ScreenRecordingViewModel* screenRecordingModel() const override { return recording.get(); }
-    DeepLinkLauncherViewModel& deepLinkLauncher() const override { return *deepLinks; }
-    PushSenderViewModel& pushSender() const override { return *push; }
-    LocationSimulatorViewModel& locationSimulator() const override { return *location; }
-    SimulatorControlsViewModel& simulatorControls() const override { return *controls; }
-    QuickInputViewModel& quickInput() const override { return *quickInputModel; }
-    ScenarioCommandsLink* scenarioCommands() const override { return scenarios; }
-    WorkspaceCommandsLink* workspaceCommands() const override { return workspaces; }
+    bool isRecordingActive() const override { return recording && recording->isRecordingActive(); }
     const ToolRegistry* toolRegistry() const override { return &tools; }
 
     // Two booted simulators, A selected, with its apps listed.

@@ -79,23 +79,24 @@ TEST(ToolRegistryTest, aModelIsReachedOnlyAsItsOwnType)
 // The palette's list is by its own order key, not by the order the tools registered in.
 TEST(ToolRegistryTest, commandSourcesComeByOrderKeyThenRegistrationOrderAndOnlyOfTheirTypes)
 {
+    using Source = std::function<QList<std::string>(const int&)>;
     ToolRegistry registry;
     const auto source = [](std::string name) {
-        return ToolRegistry::CommandSource<int, std::string>(
-            [name](const int& context) { return QList<std::string>{name + std::to_string(context)}; });
+        return Source([name](const int& context) { return QList<std::string>{name + std::to_string(context)}; });
     };
     registry.addCommands(EdgeTool::quickInput, 100, source("quick input "));
     registry.addCommands(EdgeTool::apps, 40, source("launch "));
     registry.addCommands(EdgeTool::apps, 100, source("files "));
-    registry.addCommands<int, int>(EdgeTool::push, 0, [](const int&) { return QList<int>{1}; });
+    registry.addCommands(EdgeTool::push, 0,
+                         std::function<QList<int>(const int&)>([](const int&) { return QList<int>{1}; }));
 
     std::vector<std::pair<int, std::string>> listed;
-    for (const auto& [order, commands] : registry.commandSources<int, std::string>())
+    for (const auto& [order, commands] : registry.commandSources<Source>())
         for (const std::string& command : commands(7))
             listed.emplace_back(order, command);
     EXPECT_EQ(listed,
               (std::vector<std::pair<int, std::string>>{{40, "launch 7"}, {100, "quick input 7"}, {100, "files 7"}}));
-    EXPECT_EQ((registry.commandSources<std::string, std::string>().size()), 0u);
+    EXPECT_EQ((registry.commandSources<std::function<QList<std::string>(const std::string&)>>().size()), 0u);
 }
 
 } // namespace

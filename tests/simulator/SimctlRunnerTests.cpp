@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace quorvel {
@@ -140,6 +143,78 @@ TEST(SimctlRunnerTest, LogsCommandLinesAndEndsButNoInput)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\| \\d+ ms")))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("hunter2"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("value-of-the-token"))) << text.toStdString();
+}
+
+// Each simctl child as the log shows it, one-shot or long-running: its command line as soon as it
+// starts, then how it ended and after how long; never what it reads or its environment.
+TEST(SimctlRunnerTest, LogsEachChildsStartAndEnd)
+{
+    test::TempDir dir;
+    const QString xcrun = dir.filePath("fake xcrun");
+    test::writeFile(xcrun, "#!/bin/sh\ncat >/dev/null\ncase \"$2\" in fail) exit 4;; wait) exec sleep 30;; esac\n");
+    QFile::setPermissions(xcrun, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const test::ScopedVariable variable("QUORVEL_XCRUN", QFile::encodeName(xcrun));
+    const SimctlRunner runner = makeSimctlRunner(30);
+    const CapturedLog log;
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString commandLine; // after "'<dir>/fake xcrun' simctl "
+        bool longRunning;
+        bool stopped; // stopped while it runs
+        QString end;
+    } cases[] = {
+        {"one-shot, exit 0", {"pbcopy", "iPhone 15 Pro"}, "pbcopy 'iPhone 15 Pro'", false, false, "exit 0"},
+        {"one-shot, exit 4", {"fail", "it's"}, "fail 'it'\\''s'", false, false, "exit 4"},
+        {"one-shot, stopped", {"wait"}, "wait", false, true, "stopped"},
+        {"long-running, exit 0", {"pbcopy"}, "pbcopy", true, false, "exit 0"},
+        {"long-running, stopped", {"wait", "a b"}, "wait 'a b'", true, true, "stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard guard(CapturedLog::lock);
+            CapturedLog::messages.clear();
+        }
+        ProcessRequest request = simctlRequest(c.arguments);
+        request.standardInput = QByteArray("hunter2-in-the-pipe");
+        request.environmentOverrides = {{QStringLiteral("TOKEN"), QStringLiteral("value-of-the-token")}};
+        const QString commandLine = QLatin1Char('\'') + xcrun + QStringLiteral("' simctl ") + c.commandLine;
+        const QString started = QStringLiteral("run: ") + commandLine;
+
+        std::stop_source stop;
+        std::optional<QCoro::Task<ProcessRunner::Result>> running;
+        std::shared_ptr<ProcessRunner::LongRunningProcess> child;
+        if (c.longRunning) {
+            auto launched = runner.start(request);
+            ASSERT_TRUE(launched.has_value()) << launched.error().message().toStdString();
+            child = *launched;
+        } else {
+            running.emplace(runner(request, stop.get_token()));
+        }
+        if (c.stopped) {
+            // Logged when it starts, not when it ends.
+            EXPECT_EQ(log.all(), started);
+            if (child)
+                child->cancel();
+            else
+                stop.request_stop();
+        }
+        if (child)
+            (void)test::await(child->wait());
+        else
+            (void)test::await(std::move(*running));
+
+        const QStringList lines = log.all().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << log.all().toStdString();
+        EXPECT_EQ(lines[0], started);
+        const QRegularExpression ended(QStringLiteral("^ran: ") + QRegularExpression::escape(commandLine)
+                                       + QStringLiteral(" \\| ") + c.end + QStringLiteral(" \\| \\d+ ms$"));
+        EXPECT_TRUE(ended.match(lines[1]).hasMatch()) << lines[1].toStdString();
+        EXPECT_FALSE(log.all().contains(QStringLiteral("hunter2")));
+        EXPECT_FALSE(log.all().contains(QStringLiteral("value-of-the-token")));
+    }
 }
 
 } // namespace

@@ -193,7 +193,8 @@ public:
     void recording()
     {
         ScreenRecordingViewModel model(*selection,
-                                       SimulatorRecordingService({.temporaryDirectory = m_dir.filePath("recordings")}),
+                                       SimulatorRecordingService({.runner = makeSimctlRunner(),
+                                                                  .temporaryDirectory = m_dir.filePath("recordings")}),
                                        RecordingExportService{}, RecordingDestinationStore{defaults.get()}, m_gate,
                                        std::make_shared<SystemCapturePasteboard>());
         // In the tool panel's chrome, as the panel shows it: its border lies over the content.

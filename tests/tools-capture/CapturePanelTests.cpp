@@ -387,7 +387,7 @@ struct RecordingPanelFixture : SelectionFixture, ::testing::Test {
         defaults->setString("Quorvel.Recording.destinationPath", folder.filePath("saved"));
         model = std::make_unique<ScreenRecordingViewModel>(
             *selection,
-            SimulatorRecordingService({.start = launcher.launcher(),
+            SimulatorRecordingService({.runner = launcher.launcher(),
                                        .temporaryDirectory = folder.filePath("recordings"),
                                        .now = clock.function(),
                                        .pollInterval = std::chrono::milliseconds(2)}),

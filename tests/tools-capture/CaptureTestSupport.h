@@ -175,7 +175,13 @@ private:
     std::weak_ptr<ScriptedChild> m_self;
 };
 
-// The recording launcher as the test scripts it: every launch gets a new scripted child, or fails.
+// A one-shot entry for runners that only start recordings.
+inline QCoro::Task<ProcessRunner::Result> noOneShotCommand(ProcessRequest, std::stop_token)
+{
+    co_return std::unexpected(ProcessRunnerError(ProcessRunnerError::LaunchFailed{"not scripted"}));
+}
+
+// The recording runner as the test scripts it: every launch gets a new scripted child, or fails.
 struct ScriptedLauncher {
     std::vector<QStringList> launches;
     std::vector<std::shared_ptr<ScriptedChild>> children;
@@ -183,11 +189,10 @@ struct ScriptedLauncher {
     // Runs on each new child before the launch returns.
     std::function<void(ScriptedChild&)> onLaunch;
 
-    RecordingLauncher launcher()
+    SimctlRunner launcher()
     {
-        return [this](const QString&, const QStringList& arguments)
-                   -> std::expected<std::shared_ptr<LongRunningProcessHandle>, ProcessRunnerError> {
-            launches.push_back(arguments);
+        return SimctlRunner(&noOneShotCommand, [this](ProcessRequest request) -> SimctlRunner::Started {
+            launches.push_back(request.arguments);
             if (failure)
                 return std::unexpected(*failure);
             auto child = ScriptedChild::make();
@@ -195,7 +200,7 @@ struct ScriptedLauncher {
                 onLaunch(*child);
             children.push_back(child);
             return child;
-        };
+        });
     }
     ScriptedChild& last() { return *children.back(); }
     // Ends every child still running, as cancelled.
@@ -227,18 +232,19 @@ private:
     std::shared_ptr<const int> m_token = std::make_shared<const int>(0);
 };
 
-// The production launcher, keeping every child it starts so the test can tell when no task holds one.
+// The production runner, keeping every child it starts so the test can tell when no task holds one.
 struct RecordedLauncher {
     std::vector<std::shared_ptr<LongRunningProcessHandle>> children;
 
-    RecordingLauncher launcher()
+    SimctlRunner launcher()
     {
-        return [this](const QString& executable, const QStringList& arguments) {
-            auto started = ProcessRunner::startLongRunning(executable, arguments);
+        const SimctlRunner production = makeSimctlRunner();
+        return SimctlRunner(production, [this, production](ProcessRequest request) {
+            auto started = production.start(std::move(request));
             if (started)
                 children.push_back(*started);
             return started;
-        };
+        });
     }
     // Cancels every child; one that has ended is left as it is.
     void endAll()

@@ -44,7 +44,7 @@ struct RecordingModelFixture : SelectionFixture, ::testing::Test {
 
     SimulatorRecordingService service(std::optional<QString> folder)
     {
-        return SimulatorRecordingService({.start = launcher.launcher(),
+        return SimulatorRecordingService({.runner = launcher.launcher(),
                                           .temporaryDirectory = std::move(folder),
                                           .now = clock.function(),
                                           .pollInterval = std::chrono::milliseconds(2)});

@@ -43,7 +43,7 @@ protected:
 
     SimulatorRecordingService service()
     {
-        return SimulatorRecordingService({.start = launcher.launcher(),
+        return SimulatorRecordingService({.runner = launcher.launcher(),
                                           .temporaryDirectory = folder(),
                                           .now = clock.function(),
                                           .pollInterval = std::chrono::milliseconds(2)});

@@ -35,7 +35,7 @@ protected:
     {
         return std::make_shared<SimulatorRecordingSession>(
             RecordingTarget{phone, "iPhone 15 Pro"}, RecordingConfiguration{RecordingCodec::h264},
-            SimulatorRecordingService({.start = launcher.launcher(),
+            SimulatorRecordingService({.runner = launcher.launcher(),
                                        .temporaryDirectory = dir.filePath("recordings"),
                                        .startHandshakeTimeout = startTimeout,
                                        .stopTimeout = stopTimeout,

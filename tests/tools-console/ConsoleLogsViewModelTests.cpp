@@ -38,7 +38,7 @@ protected:
         boot(tablet, "iPad Air");
         launch();
         refreshDevices();
-        service = std::make_unique<SimulatorLogStreamService>(processes.factory(), std::chrono::milliseconds(20));
+        service = std::make_unique<SimulatorLogStreamService>(processes.runner(), std::chrono::milliseconds(20));
         model = std::make_unique<ConsoleLogsViewModel>(*selection, *appDiscovery, *service);
     }
     void TearDown() override

@@ -78,7 +78,7 @@ protected:
         }));
         launch();
         refreshDevices();
-        service = std::make_unique<SimulatorLogStreamService>(processes.factory(), std::chrono::milliseconds(20));
+        service = std::make_unique<SimulatorLogStreamService>(processes.runner(), std::chrono::milliseconds(20));
         model = std::make_unique<ConsoleLogsViewModel>(*selection, *appDiscovery, *service);
         view = std::make_unique<ConsoleLogsView>(*model,
                                                  ConsoleLogsView::Options{

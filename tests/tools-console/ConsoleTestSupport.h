@@ -3,9 +3,11 @@
 #include "SelectionTestSupport.h"
 
 #include "tools/console/ConsoleLogsViewModel.h"
-#include "tools/console/LogStreamProcessProtocol.h"
 #include "tools/console/SimulatorLogEntry.h"
 #include "tools/console/SimulatorLogStreamService.h"
+
+#include "process/ProcessResultBox.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,66 +31,67 @@ inline bool isGone(pid_t pid)
 }
 
 // A log child the test drives: it writes lines and ends when told, from any thread.
-class FakeLogProcess : public LogStreamProcessProtocol {
+class FakeLogProcess : public ProcessRunner::LongRunningProcess {
 public:
-    LineHandler onOutputLine;
-    LineHandler onErrorLine;
-    TerminationHandler onTermination;
-    std::optional<ProcessRunnerError> startFailure;
+    ProcessRequest request;
     QString executable;
     QStringList arguments;
     int stops = 0;
 
-    void setOnOutputLine(LineHandler handler) override { onOutputLine = std::move(handler); }
-    void setOnErrorLine(LineHandler handler) override { onErrorLine = std::move(handler); }
-    void setOnTermination(TerminationHandler handler) override { onTermination = std::move(handler); }
-    std::expected<void, ProcessRunnerError> start(const QString& path, const QStringList& list) override
+    std::int32_t pid() const override { return 4242; }
+    void interrupt() override { }
+    void cancel() override { ++stops; }
+    QCoro::Task<ProcessRunner::Result> wait() override
     {
-        executable = path;
-        arguments = list;
-        if (startFailure)
-            return std::unexpected(*startFailure);
-        return {};
+        auto box = m_end; // held by the frame
+        co_return co_await box->value();
     }
-    void stop() override { ++stops; }
+    QByteArray currentStandardError() const override { return {}; }
 
     void write(const std::string& line) const
     {
-        if (onOutputLine)
-            onOutputLine(line);
+        if (request.onOutputLine)
+            request.onOutputLine(line);
     }
-    void end(LogStreamTerminationReason reason) const
-    {
-        if (onTermination)
-            onTermination(reason);
-    }
+    void end(ProcessRunner::Result result) const { m_end->complete(std::move(result)); }
+
+private:
+    std::shared_ptr<ProcessResultBox> m_end = std::make_shared<ProcessResultBox>();
 };
 
-// The factory the service is given; keeps every process it made, newest last.
+// The runner the service is given; keeps every child it started, newest last.
 struct FakeLogProcesses {
     std::vector<std::shared_ptr<FakeLogProcess>> made;
     std::optional<ProcessRunnerError> nextFailure;
 
-    SimulatorLogStreamService::ProcessFactory factory()
+    SimctlRunner runner()
     {
-        return [this] {
-            auto process = std::make_shared<FakeLogProcess>();
-            process->startFailure = std::exchange(nextFailure, std::nullopt);
-            made.push_back(process);
-            return process;
-        };
+        return SimctlRunner(
+            [](ProcessRequest, std::stop_token) -> QCoro::Task<ProcessRunner::Result> {
+                co_return std::unexpected(ProcessRunnerError(ProcessRunnerError::LaunchFailed{"one-shot"}));
+            },
+            [this](ProcessRequest request) -> SimctlRunner::Started {
+                if (auto failure = std::exchange(nextFailure, std::nullopt))
+                    return std::unexpected(*failure);
+                auto process = std::make_shared<FakeLogProcess>();
+                process->executable = request.executable;
+                process->arguments = request.arguments;
+                process->request = std::move(request);
+                made.push_back(process);
+                return process;
+            });
     }
     FakeLogProcess& last() const { return *made.back(); }
 };
 
-inline LogStreamTerminationReason exited(std::int32_t status)
+inline ProcessRunner::Result exited(std::int32_t status)
 {
-    return {LogStreamTerminationReason::Exited{status, false}};
+    return ProcessRunner::Output{{}, {}, status, false};
 }
 
-inline LogStreamTerminationReason cancelled()
+inline ProcessRunner::Result cancelled()
 {
-    return {LogStreamTerminationReason::Cancelled{}};
+    return std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{}));
 }
 
 // One NDJSON event line.

@@ -7,9 +7,8 @@
 
 #include "tools/console/ConsoleLogListModel.h"
 #include "tools/console/ConsoleLogsView.h"
-#include "tools/console/LineFramer.h"
-#include "tools/console/LogStreamProcess.h"
 
+#include "process/LineFramer.h"
 #include "simulator/SimctlClient.h"
 
 #include <gtest/gtest.h>
@@ -39,13 +38,15 @@ class StandinLogStream : public ::testing::Test {
 protected:
     TempDir dir;
     StandinHome standin{dir.filePath("standin")};
-    // The children the service made, held weakly so that the service alone keeps them.
-    std::vector<std::weak_ptr<LogStreamProcess>> children;
-    SimulatorLogStreamService service{[this] {
-                                          auto process = LogStreamProcess::make();
-                                          children.push_back(process);
-                                          return process;
-                                      },
+    // The children the service started, held weakly so that the service alone keeps them.
+    std::vector<std::weak_ptr<ProcessRunner::LongRunningProcess>> children;
+    SimulatorLogStreamService service{SimctlRunner(makeSimctlRunner(),
+                                                   [this](ProcessRequest request) {
+                                                       auto started = makeSimctlRunner().start(std::move(request));
+                                                       if (started)
+                                                           children.push_back(*started);
+                                                       return started;
+                                                   }),
                                       SimulatorLogStreamService::standardFlushInterval};
     std::vector<Event> events;
     QList<SimulatorLogEntry> received;
@@ -147,7 +148,7 @@ TEST_F(StandinLogStream, aChildIgnoringSigintIsKilledAfterTheGracePeriod)
     runEventsFor(1000);
     EXPECT_FALSE(isGone(pid)); // SIGINT changed nothing
     ASSERT_TRUE(runEventsUntil([&] { return isGone(pid); }, 4000));
-    EXPECT_GE(clock.elapsed() - stoppedAt, LogStreamProcess::killGracePeriod.count());
+    EXPECT_GE(clock.elapsed() - stoppedAt, qint64(ProcessRunner::defaultKillGracePeriod * 1000));
     EXPECT_TRUE(events.empty());
 
     // The next stream starts while nothing is left of the old one.

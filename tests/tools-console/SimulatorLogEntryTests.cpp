@@ -1,7 +1,8 @@
 // Parsing one framed line into an entry: plain entries, dropped lines, every field's accepted and
 // refused forms, and the log's timestamp layout.
-#include "tools/console/LineFramer.h"
 #include "tools/console/SimulatorLogEntry.h"
+
+#include "process/LineFramer.h"
 
 #include "TestSupport.h"
 

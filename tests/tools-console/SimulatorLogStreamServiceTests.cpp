@@ -24,7 +24,7 @@ protected:
     ScopedVariable xcrun{"QUORVEL_XCRUN", "/opt/test/xcrun"};
     FakeLogProcesses processes;
     std::unique_ptr<SimulatorLogStreamService> service =
-        std::make_unique<SimulatorLogStreamService>(processes.factory(), tick);
+        std::make_unique<SimulatorLogStreamService>(processes.runner(), tick);
     std::vector<Event> events;
 
     void SetUp() override
@@ -172,6 +172,36 @@ TEST_F(StreamService, aFailedStartLeavesTheServiceIdleAndTheNextStartGoesAhead)
     ASSERT_TRUE(service->start(udid));
     EXPECT_EQ(service->generation(), 2u);
     EXPECT_TRUE(service->hasProcess());
+}
+
+TEST(StreamServiceChild, aDroppedServiceStopsItsChildAndHandsOverNothingMore)
+{
+    TempDir dir;
+    const QString xcrun = dir.filePath("xcrun");
+    writeFile(xcrun, "#!/bin/sh\necho first\nexec sleep 30\n");
+    QFile::setPermissions(xcrun, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScopedVariable variable{"QUORVEL_XCRUN", QFile::encodeName(xcrun)};
+    std::vector<Event> events;
+    std::weak_ptr<ProcessRunner::LongRunningProcess> child;
+    const SimctlRunner production = makeSimctlRunner();
+    auto service = std::make_unique<SimulatorLogStreamService>(
+        SimctlRunner(production,
+                     [&](ProcessRequest request) {
+                         auto started = production.start(std::move(request));
+                         if (started)
+                             child = *started;
+                         return started;
+                     }),
+        tick);
+    service->setOnEvent([&](const Event& event) { events.push_back(event); });
+    ASSERT_TRUE(service->start(udid));
+    ASSERT_TRUE(runEventsUntil([&] { return !events.empty(); }));
+    const pid_t pid = child.lock()->pid();
+    events.clear();
+    service.reset();
+    ASSERT_TRUE(runEventsUntil([&] { return isGone(pid); }, 1500));
+    runEventsFor(100);
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(StreamService, callbacksAfterTheServiceIsGoneDoNothing)

@@ -1,8 +1,8 @@
 #include "StandinSupport.h"
 #include "WorkspacesTestSupport.h"
 
-#include "palette/CommandCatalog.h"
 #include "palette/CommandContext.h"
+#include "tools/workspaces/WorkspaceCommands.h"
 
 #include "../support/SelectionTestSupport.h"
 
@@ -22,34 +22,25 @@ using Step = WorkspaceRestoreStep;
 // demo::phone, an iPhone 15 Pro, and demo::pad, an iPad Air, are booted.
 const QString se = demo::shutDownPhone; // iPhone SE, shut down
 
-// The environment whose palette link is the model under test.
-class LinkedEnvironment : public WorkspaceEnvironment {
-public:
-    using WorkspaceEnvironment::WorkspaceEnvironment;
-    WorkspaceCommandsLink* link = nullptr;
-    WorkspaceCommandsLink* workspaceCommands() const override { return link; }
-};
-
 // The stand-in's demo set, the workspace environment over the production closure with the phone
 // selected, and the Workspaces model over a store of its own.
 class WorkspaceStandin : public ::testing::Test {
 protected:
     TempDir dir;
     StandinHome standin{dir.filePath("standin")};
-    std::unique_ptr<LinkedEnvironment> environment;
+    std::unique_ptr<WorkspaceEnvironment> environment;
     std::unique_ptr<WorkspacesViewModel> model;
 
     void SetUp() override
     {
         ASSERT_TRUE(standin.layOutDemo());
-        environment = std::make_unique<LinkedEnvironment>(makeSimctlRunner());
+        environment = std::make_unique<WorkspaceEnvironment>(makeSimctlRunner());
         await(environment->discovery->refresh());
         ASSERT_EQ(environment->discovery->devices().size(), 3);
         environment->selection().selectSimulator(demo::phone);
         await(environment->selection().refreshApps(demo::phone));
         model = std::make_unique<WorkspacesViewModel>(
             WorkspaceStore::load(WorkspaceStore::filePath(dir.filePath("support"))));
-        environment->link = model.get();
     }
     void TearDown() override
     {
@@ -261,7 +252,8 @@ TEST_F(WorkspaceStandin, PaletteOpensThroughTheModel)
               (QList<WorkspaceCommandSummary>{{opens.id, "Phone", "iPhone 15 Pro"}, {missing.id, "Gone", ""}}));
 
     const QList<CommandEntry> entries =
-        CommandCatalog::workspaceEntries(CommandContext::make(*environment, std::nullopt));
+        WorkspaceCommands::entries(CommandContext::make(*environment, std::nullopt), model->commandWorkspaces(),
+                                   [this]() -> WorkspaceCommandsLink* { return model.get(); });
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(await(entries[0].run(*environment)), CommandExecutionResult::openedTool(EdgeTool::console));
     environment->selection().selectSimulator(se);

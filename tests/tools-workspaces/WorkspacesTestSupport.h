@@ -4,8 +4,6 @@
 #include "tools/workspaces/WorkspaceRestore.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 
-#include "MemoryPasteboard.h"
-#include "NoQuickInputSecrets.h"
 #include "platform/UserDefaults.h"
 #include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
@@ -13,11 +11,8 @@
 #include "simulator/SimulatorDiscoveryService.h"
 #include "tools/app-data/AppDataFileOperations.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
-#include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/location/GPXRouteParser.h"
 #include "tools/location/LocationSimulatorViewModel.h"
-#include "tools/push-privacy/PushSenderViewModel.h"
-#include "tools/quick-input/QuickInputViewModel.h"
 #include "tools/scenarios/ScenariosViewModel.h"
 
 #include "../support/TestSupport.h"
@@ -41,11 +36,8 @@ public:
     std::unique_ptr<SimulatorDiscoveryService> discovery;
     std::unique_ptr<SimulatorAppDiscoveryService> appDiscovery;
     std::unique_ptr<TargetSelection> targetSelection;
-    std::unique_ptr<DeepLinkLauncherViewModel> deepLinks;
-    std::unique_ptr<PushSenderViewModel> push;
     std::unique_ptr<LocationSimulatorViewModel> location;
     std::unique_ptr<SimulatorControlsViewModel> controls;
-    std::unique_ptr<QuickInputViewModel> quickInputModel;
     SimulatorMutationGate scenarioRunGate;
     SimulatorMutationGate sharedGate;
     std::unique_ptr<ScenariosViewModel> scenarioModel;
@@ -62,11 +54,6 @@ public:
         appDiscovery = std::make_unique<SimulatorAppDiscoveryService>(run);
         targetSelection =
             std::make_unique<TargetSelection>(*discovery, *appDiscovery, SimulatorSelectionStore{defaults.get()});
-        deepLinks = std::make_unique<DeepLinkLauncherViewModel>(
-            *targetSelection, DeepLinkLauncherService(run), DeepLinkHistoryStore(defaults.get()),
-            DeepLinkFavoriteStore(defaults.get()), AppURLSchemeService(run));
-        push = std::make_unique<PushSenderViewModel>(*targetSelection, PushSenderService(run),
-                                                     PushHistoryStore(*defaults));
         auto routes = std::make_unique<LocationRoutesViewModel>(
             *targetSelection, LocationRouteService(run), routeLibrary(),
             [](const QUrl& url, std::stop_token stop) { return GPXRouteParser::parse(url, stop); });
@@ -79,10 +66,6 @@ public:
             *targetSelection, SimulatorControlsService(run),
             SimulatorControlsPersistence{.defaults = defaults.get(),
                                          .key = SimulatorControlsPersistence::standardKey()});
-        quickInputModel = std::make_unique<QuickInputViewModel>(
-            *targetSelection, QuickInputStore(defaults.get()), std::make_shared<NoQuickInputSecrets>(),
-            SimulatorPasteboardService(makeSimctlRunner(), SimulatorPasteboardService::liveSleep()),
-            std::make_shared<MemoryPasteboard>());
         ScenarioLibrary library(folder.filePath("support/Scenarios/scenarios.json"));
         const ScenarioDefinition scenario = ScenarioDefinition::makeNew();
         scenarioID = scenario.id;
@@ -95,11 +78,8 @@ public:
     ~WorkspaceEnvironment() override
     {
         scenarioModel.reset();
-        quickInputModel.reset();
         controls.reset();
         location.reset();
-        push.reset();
-        deepLinks.reset();
         targetSelection.reset();
     }
 
@@ -127,15 +107,8 @@ public:
         if (expanded != EdgeTool::workspaces)
             dashboard.reset();
     }
-    AppsViewModel* appsModel() const override { return nullptr; }
-    AppDataResetViewModel* appDataModel() const override { return nullptr; }
-    ScreenshotStudioViewModel* screenshotStudioModel() const override { return nullptr; }
-    ScreenRecordingViewModel* screenRecordingModel() const override { return nullptr; }
-    DeepLinkLauncherViewModel& deepLinkLauncher() const override { return *deepLinks; }
-    PushSenderViewModel& pushSender() const override { return *push; }
     LocationSimulatorViewModel& locationSimulator() const override { return *location; }
     SimulatorControlsViewModel& simulatorControls() const override { return *controls; }
-    QuickInputViewModel& quickInput() const override { return *quickInputModel; }
     QList<SimulatorDevice> simulatorDevices() const override
     {
         return devices ? *devices : WorkspaceEnvironmentProviding::simulatorDevices();

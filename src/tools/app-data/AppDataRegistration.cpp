@@ -4,6 +4,7 @@
 #include "platform/FileManagerReveal.h"
 #include "selection/SharedTargetSelection.h"
 #include "tools/ToolServices.h"
+#include "tools/app-data/AppDataCommands.h"
 #include "tools/app-data/AppDataFileOperations.h"
 #include "tools/app-data/AppDataResetView.h"
 #include "tools/app-data/AppDataResetViewModel.h"
@@ -44,6 +45,7 @@ void registerAppDataTool(ToolRegistry& registry, const ToolServices& services)
             return new AppDataResetView(model, {.makeAppPicker = services.makeAppPicker}, parent);
         },
         ToolRegistry::stepsFor<AppDataResetViewModel>(appDataSteps()), ToolRegistry::Build::atLaunch);
+    AppDataCommands::add(registry, [&registry] { return registry.model<AppDataResetViewModel>(EdgeTool::appData); });
 }
 
 } // namespace quorvel

@@ -23,7 +23,7 @@ struct AppDataTarget {
 // bundle identifier.
 inline QString appDataAppName(const SimulatorApp& app)
 {
-    return app.displayName && !app.displayName->isEmpty() ? *app.displayName : app.bundleIdentifier;
+    return app.label();
 }
 
 } // namespace quorvel

@@ -5,6 +5,7 @@
 #include "platform/MacPasteboardAccessing.h"
 #include "selection/SharedTargetSelection.h"
 #include "tools/ToolServices.h"
+#include "tools/apps/AppsCommands.h"
 #include "tools/apps/AppsView.h"
 #include "tools/apps/AppsViewModel.h"
 
@@ -27,9 +28,10 @@ void registerAppsTool(ToolRegistry& registry, const ToolServices& services)
                                                      selection->refreshApps();
                                              },
                                          .reveal = &revealInFileManager,
-                                         .copy = [pasteboard = services.pasteboard](const QString& text) {
-                                             return pasteboard->writeString(text);
-                                         }});
+                                         .copy =
+                                             [pasteboard = services.pasteboard](const QString& text) {
+                                                 return pasteboard->writeString(text);
+                                             }});
             model->setOpenInSandbox(services.openInSandbox);
             return model;
         },
@@ -37,6 +39,7 @@ void registerAppsTool(ToolRegistry& registry, const ToolServices& services)
             return new AppsView(model, services.appIcons, parent);
         },
         {}, ToolRegistry::Build::atLaunch);
+    AppsCommands::add(registry, [&registry] { return registry.model<AppsViewModel>(EdgeTool::apps); });
 }
 
 } // namespace quorvel

@@ -250,7 +250,7 @@ std::optional<SimulatorAppOutcome> AppsViewModel::visibleOutcome() const
 
 QString AppsViewModel::appName(const SimulatorApp& app)
 {
-    return app.displayName && !app.displayName->isEmpty() ? *app.displayName : app.bundleIdentifier;
+    return app.label();
 }
 
 QString AppsViewModel::bundleName(const QUrl& appURL)

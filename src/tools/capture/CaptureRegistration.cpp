@@ -3,6 +3,7 @@
 #include "panels/ToolRegistry.h"
 #include "platform/UserDefaults.h"
 #include "tools/ToolServices.h"
+#include "tools/capture/CaptureCommands.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
@@ -39,14 +40,18 @@ ToolRegistry::Steps<ScreenshotStudioLink> screenshotStudioSteps()
     }};
 }
 
-void registerCaptureTools(ToolRegistry& registry, const ToolServices& services,
-                          std::optional<SimulatorRecordingService> recordingService, ScreenshotSessionMode* sessionMode)
+void registerCaptureTools(ToolRegistry& registry, const ToolServices& services)
 {
-    auto service = std::make_shared<std::optional<SimulatorRecordingService>>(std::move(recordingService));
+    const std::shared_ptr<SimulatorRecordingService> given = services.extras.get<SimulatorRecordingService>();
+    auto service = std::make_shared<std::optional<SimulatorRecordingService>>();
+    if (given)
+        *service = *given;
+    ScreenshotSessionMode* sessionMode = services.extras.get<ScreenshotSessionMode>().get();
     registry.add<ScreenRecordingViewModel>(
         EdgeTool::recording,
         [&services, service] {
             SimulatorRecordingService used = *service ? std::move(**service) : SimulatorRecordingService({});
+            used.useRunnerUnlessGiven(services.run);
             return std::make_unique<ScreenRecordingViewModel>(
                 services.selection, std::move(used), RecordingExportService{},
                 RecordingDestinationStore{services.defaults.get()}, services.mutationGate,
@@ -67,6 +72,9 @@ void registerCaptureTools(ToolRegistry& registry, const ToolServices& services,
             return new ScreenshotStudioView(model, {.sessionMode = sessionMode}, parent);
         },
         ToolRegistry::stepsFor<ScreenshotStudioViewModel>(screenshotStudioSteps()), ToolRegistry::Build::atLaunch);
+    CaptureCommands::add(
+        registry, [&registry] { return registry.model<ScreenshotStudioViewModel>(EdgeTool::screenshot); },
+        [&registry] { return registry.model<ScreenRecordingViewModel>(EdgeTool::recording); });
 }
 
 } // namespace quorvel

@@ -107,7 +107,7 @@ QCoro::Task<void> watchStopDeadline(std::shared_ptr<Exit> exit, QDateTime deadli
 } // namespace
 
 SimulatorRecordingService::SimulatorRecordingService(Options options)
-    : m_start(options.start ? std::move(options.start) : productionLauncher()),
+    : m_runner(std::move(options.runner)),
       m_ownsTemporaryDirectory(!options.temporaryDirectory),
       m_startHandshakeTimeout(checkedTimeout(options.startHandshakeTimeout, "start time-out")),
       m_stopTimeout(checkedTimeout(options.stopTimeout, "stop time-out")),
@@ -120,13 +120,6 @@ SimulatorRecordingService::SimulatorRecordingService(Options options)
         m_temporaryDirectory = newCaptureTemporaryDirectory(QStringLiteral("Recordings"));
         removeContentsOfDirectory(m_temporaryDirectory);
     }
-}
-
-RecordingLauncher SimulatorRecordingService::productionLauncher()
-{
-    return [](const QString& executable, const QStringList& arguments) {
-        return startSimctlChild(ProcessRequest{.executable = executable, .arguments = arguments});
-    };
 }
 
 std::expected<void, QString> SimulatorRecordingService::prepareTemporaryDirectory() const

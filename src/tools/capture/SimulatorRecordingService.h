@@ -3,6 +3,7 @@
 #include "tools/capture/RecordingError.h"
 
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
 
 #include <QDateTime>
 #include <QString>
@@ -23,16 +24,15 @@ namespace quorvel {
 // (terminate, SIGKILL 2 s later) and its end.
 using LongRunningProcessHandle = ProcessRunner::LongRunningProcess;
 
-// Starts the recording child: the executable that runs simctl and its arguments.
-using RecordingLauncher = std::function<std::expected<std::shared_ptr<LongRunningProcessHandle>, ProcessRunnerError>(
-    const QString& executable, const QStringList& arguments)>;
-
-// Records a simulator's screen with `simctl io <udid> recordVideo`: the launcher, the folder of
-// this program run's temporary movies and the two time-outs. A value: every session carries a copy.
+// Records a simulator's screen with `simctl io <udid> recordVideo`: the runner that starts the
+// child, the folder of this program run's temporary movies and the two time-outs. A value: every
+// session carries a copy.
 class SimulatorRecordingService {
 public:
     struct Options {
-        RecordingLauncher start{}; // the production launcher when empty
+        // Starts the recording child (its start entry). Left empty, the tool's registration gives the
+        // environment's runner.
+        SimctlRunner runner{};
         // Without one the service makes up its own, new for each program run, and owns it.
         std::optional<QString> temporaryDirectory{};
         double startHandshakeTimeout = 15.0; // seconds; a value that is not finite and >= 0 is 15
@@ -45,14 +45,14 @@ public:
 
     explicit SimulatorRecordingService(Options options);
 
-    // ProcessRunner::startLongRunning, logged as every simctl child is.
-    static RecordingLauncher productionLauncher();
-
-    std::expected<std::shared_ptr<LongRunningProcessHandle>, ProcessRunnerError>
-    start(const QString& executable, const QStringList& arguments) const
+    // Gives the service `runner` unless it was made with one.
+    void useRunnerUnlessGiven(const SimctlRunner& runner)
     {
-        return m_start(executable, arguments);
+        if (!m_runner)
+            m_runner = runner;
     }
+
+    SimctlRunner::Started start(ProcessRequest request) const { return m_runner.start(std::move(request)); }
     const QString& temporaryDirectory() const { return m_temporaryDirectory; }
     bool ownsTemporaryDirectory() const { return m_ownsTemporaryDirectory; }
     double startHandshakeTimeout() const { return m_startHandshakeTimeout; }
@@ -81,7 +81,7 @@ public:
     static QString launchFailureReason(const QString& standardError);
 
 private:
-    RecordingLauncher m_start;
+    SimctlRunner m_runner;
     QString m_temporaryDirectory;
     bool m_ownsTemporaryDirectory = false;
     double m_startHandshakeTimeout = 15.0;

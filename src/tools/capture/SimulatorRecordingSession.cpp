@@ -40,9 +40,8 @@ QCoro::Task<void> SimulatorRecordingSession::start()
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".mov");
     m_temporaryURL = QUrl::fromLocalFile(movie);
     // The arguments begin with the word simctl, which the request adds itself.
-    const ProcessRequest recording =
-        simctlRequest(recordVideoArguments(m_configuration.codec, m_target.simulatorUDID, movie).mid(1));
-    auto launched = m_service.start(recording.executable, recording.arguments);
+    auto launched = m_service.start(
+        simctlRequest(recordVideoArguments(m_configuration.codec, m_target.simulatorUDID, movie).mid(1)));
     if (!launched) {
         failStart(generation, RecordingError::LaunchFailed{launched.error().message()});
         co_return;

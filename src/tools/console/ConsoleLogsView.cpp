@@ -414,10 +414,7 @@ void ConsoleLogsView::renderChip()
 void ConsoleLogsView::renderAppFilter()
 {
     const std::optional<SimulatorApp> app = m_model.selectedFilterApp();
-    const auto titleOf = [](const SimulatorApp& app) {
-        return app.displayName && !app.displayName->isEmpty() ? *app.displayName : app.bundleIdentifier;
-    };
-    const QString filterTitle = app ? titleOf(*app) : QStringLiteral("All Simulator Logs");
+    const QString filterTitle = app ? app->label() : QStringLiteral("All Simulator Logs");
     m_appFilterLabel->setText(QStringLiteral("App: ") + filterTitle);
     m_appFilter->setAccessibleName(QStringLiteral("App: ") + filterTitle);
 
@@ -432,7 +429,7 @@ void ConsoleLogsView::renderAppFilter()
         return;
     m_appFilterMenu->addSeparator();
     for (const SimulatorApp& candidate : apps) {
-        QAction* item = m_appFilterMenu->addAction(titleOf(candidate));
+        QAction* item = m_appFilterMenu->addAction(candidate.label());
         if (candidate.bundleIdentifier == m_model.selectedAppFilterBundleID())
             item->setIcon(checkmark);
         connect(item, &QAction::triggered, this,

@@ -2,9 +2,9 @@
 
 #include "tools/console/ConsoleExportService.h"
 #include "tools/console/ConsoleLog.h"
-#include "tools/console/LineFramer.h"
 
 #include "platform/Observed.h"
+#include "process/LineFramer.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
 #include <QPointer>

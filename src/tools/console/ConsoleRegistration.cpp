@@ -20,8 +20,8 @@ ToolRegistry::Steps<ConsoleModelLink> consoleSteps()
 void registerConsoleTool(ToolRegistry& registry, const ToolServices& services)
 {
     // The stream service outlives the model: the registry ends its models before its entries.
-    auto stream = std::make_shared<SimulatorLogStreamService>(&SimulatorLogStreamService::makeLogStreamProcess,
-                                                              SimulatorLogStreamService::standardFlushInterval);
+    auto stream =
+        std::make_shared<SimulatorLogStreamService>(services.run, SimulatorLogStreamService::standardFlushInterval);
     registry.add<ConsoleLogsViewModel>(
         EdgeTool::console,
         [&services, stream] {

@@ -1,24 +1,41 @@
 #include "tools/console/SimulatorLogStreamService.h"
 
 #include "tools/console/ConsoleLog.h"
-#include "tools/console/LogStreamProcess.h"
 
 #include "simulator/SimctlRunner.h"
 
 #include <QCoreApplication>
 
+#include <csignal>
+
 namespace quorvel {
 
-SimulatorLogStreamService::SimulatorLogStreamService(ProcessFactory makeProcess,
-                                                     std::chrono::milliseconds flushInterval, QObject* parent)
-    : QObject(parent), m_makeProcess(std::move(makeProcess)), m_flushInterval(flushInterval)
+namespace {
+
+// Hands the child's end to the service on the main thread, unless the service has gone meanwhile.
+QCoro::Task<void> reportEnd(std::shared_ptr<ProcessRunner::LongRunningProcess> child,
+                            QPointer<SimulatorLogStreamService> service,
+                            std::function<void(SimulatorLogStreamService&, const ProcessRunner::Result&)> report)
+{
+    auto waiting = child->wait();
+    child.reset(); // the service alone keeps the child
+    const ProcessRunner::Result result = co_await waiting;
+    if (service)
+        report(*service, result);
+}
+
+} // namespace
+
+SimulatorLogStreamService::SimulatorLogStreamService(SimctlRunner runner, std::chrono::milliseconds flushInterval,
+                                                     QObject* parent)
+    : QObject(parent), m_runner(std::move(runner)), m_flushInterval(flushInterval)
 { }
 
-SimulatorLogStreamService::~SimulatorLogStreamService() = default;
-
-std::shared_ptr<LogStreamProcessProtocol> SimulatorLogStreamService::makeLogStreamProcess()
+SimulatorLogStreamService::~SimulatorLogStreamService()
 {
-    return LogStreamProcess::make();
+    // Nobody reads a dropped stream any more.
+    if (m_process)
+        m_process->cancel();
 }
 
 QStringList SimulatorLogStreamService::logStreamArguments(const QString& udid)
@@ -34,42 +51,29 @@ std::expected<void, ConsoleError> SimulatorLogStreamService::start(const QString
         return std::unexpected(ConsoleError(ConsoleError::StreamAlreadyRunning{}));
     const std::uint64_t generation = ++m_generation;
 
-    std::shared_ptr<LogStreamProcessProtocol> process = m_makeProcess();
+    // The arguments begin with the word simctl, which the request adds itself.
+    ProcessRequest request = simctlRequest(logStreamArguments(udid).mid(1));
     // Parsed where it was read; only the buffer is shared with the main thread.
-    process->setOnOutputLine([buffer = m_pendingBuffer, generation, trim = m_trimEntry](const std::string& line) {
+    request.onOutputLine = [buffer = m_pendingBuffer, generation, trim = m_trimEntry](const std::string& line) {
         if (auto entry = SimulatorLogEntry::parse(line)) {
             if (trim)
                 trim(*entry);
             buffer->append(generation, std::move(*entry));
         }
-    });
+    };
     // Standard error is framed and dropped: only how the child ends reaches the client.
-    process->setOnErrorLine([](const std::string&) { });
-    const QPointer<SimulatorLogStreamService> self(this);
-    process->setOnTermination([self, generation](LogStreamTerminationReason reason) {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application)
-            return;
-        QMetaObject::invokeMethod(
-            application,
-            [self, generation, reason] {
-                if (self)
-                    self->handleTermination(reason, generation);
-            },
-            Qt::QueuedConnection);
-    });
-
-    // The arguments begin with the word simctl, which the request adds itself.
-    const ProcessRequest request = simctlRequest(logStreamArguments(udid).mid(1));
-    m_commandLog.emplace(request);
-    if (auto started = process->start(request.executable, request.arguments); !started) {
-        m_commandLog->ended(ProcessRunner::Result(std::unexpected(started.error())));
-        m_commandLog.reset();
+    request.onErrorLine = [](const std::string&) { };
+    request.stopSignal = SIGINT;
+    auto started = m_runner.start(std::move(request));
+    if (!started) {
         qCWarning(consoleLog) << "log stream for" << udid << "did not start:" << started.error().message();
         return std::unexpected(ConsoleError(ConsoleError::ProcessLaunchFailed{started.error().message()}));
     }
     qCInfo(consoleLog) << "log stream started for" << udid;
-    m_process = std::move(process);
+    m_process = std::move(*started);
+    reportEnd(m_process, this, [generation](SimulatorLogStreamService& service, const ProcessRunner::Result& result) {
+        service.handleTermination(result, generation);
+    });
     auto* timer = new QTimer(this);
     // Precise: a coarse timer may fire early and make more than five batches a second.
     timer->setTimerType(Qt::PreciseTimer);
@@ -85,11 +89,8 @@ void SimulatorLogStreamService::stop()
     if (!m_process)
         return;
     dropFlushTimer();
-    m_process->stop();
+    m_process->cancel();
     m_process.reset();
-    if (m_commandLog)
-        m_commandLog->ended(QStringLiteral("stopped"));
-    m_commandLog.reset();
     ++m_generation;
     // What the stopped child left pending goes; nothing is sent.
     m_pendingBuffer->drain(m_generation);
@@ -103,26 +104,22 @@ void SimulatorLogStreamService::flush()
         send(Entries{std::move(entries)});
 }
 
-void SimulatorLogStreamService::handleTermination(const LogStreamTerminationReason& reason, std::uint64_t generation)
+void SimulatorLogStreamService::handleTermination(const ProcessRunner::Result& result, std::uint64_t generation)
 {
     if (generation != m_generation || !m_process)
         return; // a stream already stopped or replaced
     dropFlushTimer();
     m_process.reset();
-    if (m_commandLog) {
-        const auto* exited = std::get_if<LogStreamTerminationReason::Exited>(&reason.value);
-        m_commandLog->ended(!exited ? QStringLiteral("stopped")
-                                    : ProcessRunner::Output{{}, {}, exited->status, exited->bySignal}.terminationText());
-    }
-    m_commandLog.reset();
     // The last lines reach the client before the end does.
     flush();
-    if (std::holds_alternative<LogStreamTerminationReason::Cancelled>(reason.value)) {
+    if (!result && result.error().is<ProcessRunnerError::Cancelled>()) {
         send(Terminated{.intentional = true, .error = std::nullopt});
         return;
     }
-    const auto& exited = std::get<LogStreamTerminationReason::Exited>(reason.value);
-    const ConsoleError error(ConsoleError::ProcessExited{exited.status, exited.bySignal});
+    // A child that could not be launched or read ends the stream as a failed launch.
+    const ConsoleError error = result
+        ? ConsoleError(ConsoleError::ProcessExited{result->terminationStatus, result->terminatedBySignal})
+        : ConsoleError(ConsoleError::ProcessLaunchFailed{result.error().message()});
     qCInfo(consoleLog) << "log stream ended by itself:" << error.logText();
     send(Terminated{.intentional = false, .error = error});
 }

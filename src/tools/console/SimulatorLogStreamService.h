@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tools/console/ConsoleError.h"
-#include "tools/console/LogStreamProcessProtocol.h"
 #include "tools/console/PendingLogBuffer.h"
 #include "tools/console/SimulatorLogEntry.h"
 
@@ -22,10 +21,12 @@
 
 namespace quorvel {
 
-// Streams one simulator's log at a time: runs `simctl spawn <udid> log stream`, has each line of
-// its standard output parsed on the child's reader thread, and hands the entries to the main thread
-// in batches, at most one per flush interval. Each start and each stop advances a generation, so
-// whatever an old child still delivers is dropped. Main thread only; its one client sets onEvent.
+// Streams one simulator's log at a time: starts `simctl spawn <udid> log stream` through the
+// runner, has each line of its standard output parsed on the child's reader thread, and hands the
+// entries to the main thread in batches, at most one per flush interval. The child is stopped with
+// SIGINT, its own orderly end, and killed after the runner's grace period; one still running when
+// the service goes is stopped too. Each start and each stop advances a generation, so whatever an
+// old child still delivers is dropped. Main thread only; its one client sets onEvent.
 class SimulatorLogStreamService : public QObject {
     Q_OBJECT
 public:
@@ -42,16 +43,12 @@ public:
         bool operator==(const Terminated&) const = default;
     };
     using Event = std::variant<Entries, Terminated>;
-    using ProcessFactory = std::function<std::shared_ptr<LogStreamProcessProtocol>()>;
 
     static constexpr std::chrono::milliseconds standardFlushInterval{200};
 
-    SimulatorLogStreamService(ProcessFactory makeProcess, std::chrono::milliseconds flushInterval,
-                              QObject* parent = nullptr);
+    SimulatorLogStreamService(SimctlRunner runner, std::chrono::milliseconds flushInterval, QObject* parent = nullptr);
     ~SimulatorLogStreamService() override;
 
-    // The production factory: a new LogStreamProcess.
-    static std::shared_ptr<LogStreamProcessProtocol> makeLogStreamProcess();
     // "simctl", "spawn", <udid>, "log", "stream", "--style", "ndjson", "--level", "debug".
     static QStringList logStreamArguments(const QString& udid);
 
@@ -74,17 +71,16 @@ public:
 
 private:
     void flush();
-    void handleTermination(const LogStreamTerminationReason& reason, std::uint64_t generation);
+    void handleTermination(const ProcessRunner::Result& result, std::uint64_t generation);
     void dropFlushTimer();
     void send(const Event& event);
 
-    ProcessFactory m_makeProcess;
+    SimctlRunner m_runner;
     std::chrono::milliseconds m_flushInterval;
     std::function<void(const Event&)> m_onEvent;
     std::function<void(SimulatorLogEntry&)> m_trimEntry;
     std::uint64_t m_generation = 0;
-    std::shared_ptr<LogStreamProcessProtocol> m_process;
-    std::optional<SimctlCommandLog> m_commandLog; // the running child's
+    std::shared_ptr<ProcessRunner::LongRunningProcess> m_process;
     // Shared with the reader threads, which may still append after the service is gone.
     std::shared_ptr<PendingLogBuffer> m_pendingBuffer = std::make_shared<PendingLogBuffer>();
     QPointer<QTimer> m_flushTimer;

@@ -2,6 +2,7 @@
 
 #include "panels/ToolRegistry.h"
 #include "tools/ToolServices.h"
+#include "tools/controls/ControlsCommands.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
 
@@ -20,6 +21,8 @@ void registerControlsTool(ToolRegistry& registry, const ToolServices& services)
         [](SimulatorControlsViewModel& model, QWidget* parent) -> QWidget* {
             return new SimulatorControlsView(model, parent);
         });
+    ControlsCommands::add(registry,
+                          [&registry] { return registry.model<SimulatorControlsViewModel>(EdgeTool::controls); });
 }
 
 } // namespace quorvel

@@ -33,8 +33,8 @@ DeepLinkFavoriteRow::DeepLinkFavoriteRow(DeepLinkFavorite favorite, Actions acti
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
 
-    m_open = DeepLinkPieces::symbolButton(QStringLiteral("star.fill"), 14, Theme::color(NamedColor::yellow, palette()),
-                                          QStringLiteral("Open"), this);
+    m_open = PanelPieces::symbolButton(QStringLiteral("star.fill"), 14, Theme::color(NamedColor::yellow, palette()),
+                                       QStringLiteral("Open"), this);
     connect(m_open, &QToolButton::clicked, this, [this] { run(m_actions.onOpen); });
     row->addWidget(m_open, 0, Qt::AlignVCenter);
 

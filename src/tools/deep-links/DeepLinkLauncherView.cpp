@@ -1,6 +1,7 @@
 #include "tools/deep-links/DeepLinkLauncherView.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/ProgressIndicator.h"
 
 #include "tools/deep-links/DeepLinkFavoriteRow.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
@@ -215,7 +216,7 @@ QWidget* DeepLinkLauncherView::makeURLSection(QWidget* parent)
         QStringLiteral("Open"), std::nullopt, QuorvelActionRole::primary, [this] { openAction(); }, section);
     m_open->setAccessibleName(QStringLiteral("Open"));
     m_open->setMinimumWidth(m_open->sizeHint().width());
-    m_openProgress = P::smallProgress(m_open);
+    m_openProgress = new ProgressIndicator(m_open);
     auto* openLayout = new QHBoxLayout(m_open);
     openLayout->setContentsMargins(0, 0, 0, 0);
     openLayout->addWidget(m_openProgress, 0, Qt::AlignCenter);
@@ -408,7 +409,7 @@ void DeepLinkLauncherView::renderSchemes()
         auto* row = new QHBoxLayout(content);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        row->addWidget(P::smallProgress(content), 0, Qt::AlignVCenter);
+        row->addWidget(new ProgressIndicator(content), 0, Qt::AlignVCenter);
         m_schemeLoading = PanelPieces::text(QStringLiteral("Reading URL schemes") + QChar(0x2026), caption,
                                             secondary(content), false, content, PanelPieces::OneLine::natural);
         row->addWidget(m_schemeLoading, 0, Qt::AlignVCenter);
@@ -423,9 +424,9 @@ void DeepLinkLauncherView::renderSchemes()
                                  Theme::color(NamedColor::orange, palette()), m_schemeMessage, content),
                        1, Qt::AlignTop);
         const int size = Theme::font(TextStyle::caption2).pixelSize();
-        m_schemeRetry = P::symbolButton(QStringLiteral("arrow.clockwise"), size,
-                                        Theme::color(HierarchicalStyle::primary, palette()),
-                                        QStringLiteral("Retry reading URL schemes"), content);
+        m_schemeRetry = PanelPieces::symbolButton(QStringLiteral("arrow.clockwise"), size,
+                                                  Theme::color(HierarchicalStyle::primary, palette()),
+                                                  QStringLiteral("Retry reading URL schemes"), content);
         connect(m_schemeRetry, &QToolButton::clicked, this, [this] { start(m_model.loadSchemes()); });
         row->addWidget(m_schemeRetry, 0, Qt::AlignTop);
     } else if (const auto* loaded = phase.as<DeepLinkSchemePhase::Loaded>(); loaded->schemes.isEmpty()) {
@@ -546,7 +547,7 @@ void DeepLinkLauncherView::renderResult()
     row->setSpacing(4);
     const QFont caption = Theme::font(TextStyle::caption);
     if (shown.is<DeepLinkOpenState::Opening>()) {
-        row->addWidget(P::smallProgress(content), 0, Qt::AlignVCenter);
+        row->addWidget(new ProgressIndicator(content), 0, Qt::AlignVCenter);
         m_resultLabel = PanelPieces::text(QStringLiteral("Opening") + QChar(0x2026), caption, secondary(content), false,
                                           content, PanelPieces::OneLine::natural);
         row->addWidget(m_resultLabel, 0, Qt::AlignVCenter);

@@ -36,8 +36,8 @@ DeepLinkRecentRow::DeepLinkRecentRow(DeepLinkHistoryEntry entry, Actions actions
     row->setSpacing(6);
 
     m_open =
-        DeepLinkPieces::symbolButton(QStringLiteral("arrow.up.forward.circle"), 14,
-                                     Theme::color(HierarchicalStyle::primary, palette()), QStringLiteral("Open"), this);
+        PanelPieces::symbolButton(QStringLiteral("arrow.up.forward.circle"), 14,
+                                  Theme::color(HierarchicalStyle::primary, palette()), QStringLiteral("Open"), this);
     connect(m_open, &QToolButton::clicked, this, [this] { run(m_actions.onOpen); });
     row->addWidget(m_open, 0, Qt::AlignVCenter);
 

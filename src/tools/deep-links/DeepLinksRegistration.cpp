@@ -2,6 +2,7 @@
 
 #include "panels/ToolRegistry.h"
 #include "tools/ToolServices.h"
+#include "tools/deep-links/DeepLinkCommands.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 
@@ -24,6 +25,8 @@ void registerDeepLinksTool(ToolRegistry& registry, const ToolServices& services)
         [pasteboard = services.pasteboard](DeepLinkLauncherViewModel& model, QWidget* parent) -> QWidget* {
             return new DeepLinkLauncherView(model, *pasteboard, parent);
         });
+    DeepLinkCommands::add(registry,
+                          [&registry] { return registry.model<DeepLinkLauncherViewModel>(EdgeTool::openURL); });
 }
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "tools/files/TransferStatusView.h"
 
+#include "platform/FileManagerReveal.h"
 #include "platform/MacPasteboardAccessing.h"
 
 #include "tools/files/FileBridgeViewModel.h"
@@ -10,11 +11,8 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -35,25 +33,14 @@ TransferStatusView::TransferStatusView(FileBridgeViewModel& model, Actions actio
     : QWidget(parent), m_model(model), m_actions(std::move(actions))
 {
     if (!m_actions.reveal)
-        m_actions.reveal = &TransferStatusView::revealInFileManager;
+        m_actions.reveal = &revealInFileManager;
     if (!m_actions.copyPath)
-        m_actions.copyPath = &TransferStatusView::copyToClipboard;
+        m_actions.copyPath = [](const QString& path) { GeneralMacPasteboard().writeString(path); };
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(&m_model, &FileBridgeViewModel::transferStateChanged, this, &TransferStatusView::render);
     connect(&m_model, &FileBridgeViewModel::activeTransferChanged, this, &TransferStatusView::render);
     render();
-}
-
-void TransferStatusView::revealInFileManager(const QString& path)
-{
-    // Without a file manager interface that selects an item, its folder is the closest view.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-}
-
-void TransferStatusView::copyToClipboard(const QString& text)
-{
-    GeneralMacPasteboard().writeString(text);
 }
 
 void TransferStatusView::render()

@@ -19,16 +19,13 @@ class TransferStatusView : public QWidget {
 public:
     // What the delivered copies' buttons do; each absent one has a default.
     struct Actions {
-        // "Reveal in File Manager": shows the copy in the file manager (by default its folder opens).
+        // "Reveal in File Manager": selects the copy in the file manager, or opens its folder.
         std::function<void(const QString& path)> reveal;
         // "Copy Path": leaves exactly the path, as plain text, on the clipboard.
         std::function<void(const QString& path)> copyPath;
     };
 
     explicit TransferStatusView(FileBridgeViewModel& model, Actions actions = {}, QWidget* parent = nullptr);
-
-    static void revealInFileManager(const QString& path);
-    static void copyToClipboard(const QString& text);
 
 private:
     void render();

@@ -1,4 +1,5 @@
 #include "tools/location/LocationHistoryStore.h"
+#include "platform/SettingsListStore.h"
 
 #include "platform/ReferenceDate.h"
 
@@ -15,9 +16,9 @@ nlohmann::json LocationHistoryEntry::toJSON() const
 
 std::optional<LocationHistoryEntry> LocationHistoryEntry::fromJSON(const nlohmann::json& object)
 {
-    const std::optional<QUuid> id = LocationJSON::uuid(object, "id");
-    const nlohmann::json* coordinate = LocationJSON::member(object, "coordinate");
-    const std::optional<double> setAt = LocationJSON::number(object, "setAt");
+    const std::optional<QUuid> id = JSONMember::uuid(object, "id");
+    const nlohmann::json* coordinate = JSONMember::member(object, "coordinate");
+    const std::optional<double> setAt = JSONMember::number(object, "setAt");
     if (!id || !coordinate || !setAt)
         return std::nullopt;
     const auto location = SimulatedLocation::fromJSON(*coordinate);

@@ -34,52 +34,6 @@ std::expected<void, LocationSimulationError> LocationPersistence::stored(const U
 
 namespace LocationJSON {
 
-const nlohmann::json* member(const nlohmann::json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-std::optional<QString> string(const nlohmann::json& object, const char* key)
-{
-    const nlohmann::json* value = member(object, key);
-    if (!value || !value->is_string())
-        return std::nullopt;
-    const auto& text = value->get_ref<const std::string&>();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-std::optional<double> number(const nlohmann::json& object, const char* key)
-{
-    const nlohmann::json* value = member(object, key);
-    if (!value || !value->is_number())
-        return std::nullopt;
-    return value->get<double>();
-}
-
-std::optional<std::int64_t> integer(const nlohmann::json& object, const char* key)
-{
-    const nlohmann::json* value = member(object, key);
-    if (!value)
-        return std::nullopt;
-    if (value->is_number_integer()) {
-        if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
-            return std::nullopt;
-        return value->get<std::int64_t>();
-    }
-    return std::nullopt;
-}
-
-std::optional<QUuid> uuid(const nlohmann::json& object, const char* key)
-{
-    const std::optional<QString> text = string(object, key);
-    if (!text)
-        return std::nullopt;
-    return parseUUIDText(*text);
-}
-
 std::string utf8(const QString& text)
 {
     return text.toStdString();

@@ -74,14 +74,6 @@ private:
 
 namespace LocationJSON {
 
-// Helpers of the record decoders: a required member of a given kind, or nothing.
-const nlohmann::json* member(const nlohmann::json& object, const char* key);
-std::optional<QString> string(const nlohmann::json& object, const char* key);
-std::optional<double> number(const nlohmann::json& object, const char* key);
-// A whole number (a number with a fraction is not one).
-std::optional<std::int64_t> integer(const nlohmann::json& object, const char* key);
-// A UUID text of exactly 8-4-4-4-12 hexadecimal digits.
-std::optional<QUuid> uuid(const nlohmann::json& object, const char* key);
 std::string utf8(const QString& text);
 
 // Nothing for a number of seconds since 1970 that is no date (not finite, or beyond the years a

@@ -1,4 +1,5 @@
 #include "tools/location/LocationPresetStore.h"
+#include "platform/SettingsListStore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,9 +13,9 @@ nlohmann::json LocationPreset::toJSON() const
 
 std::optional<LocationPreset> LocationPreset::fromJSON(const nlohmann::json& object)
 {
-    const std::optional<QUuid> id = LocationJSON::uuid(object, "id");
-    const std::optional<QString> label = LocationJSON::string(object, "label");
-    const nlohmann::json* coordinate = LocationJSON::member(object, "coordinate");
+    const std::optional<QUuid> id = JSONMember::uuid(object, "id");
+    const std::optional<QString> label = JSONMember::string(object, "label");
+    const nlohmann::json* coordinate = JSONMember::member(object, "coordinate");
     if (!id || !label || !coordinate)
         return std::nullopt;
     const QString trimmed = label->trimmed();

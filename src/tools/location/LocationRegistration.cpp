@@ -4,6 +4,7 @@
 #include "platform/MacPasteboardAccessing.h"
 #include "tools/ToolServices.h"
 #include "tools/location/GPXRouteParser.h"
+#include "tools/location/LocationCommands.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 
@@ -31,6 +32,8 @@ void registerLocationTool(ToolRegistry& registry, const ToolServices& services)
         [](LocationSimulatorViewModel& model, QWidget* parent) -> QWidget* {
             return new LocationSimulatorView(model, {}, parent);
         });
+    LocationCommands::add(registry,
+                          [&registry] { return registry.model<LocationSimulatorViewModel>(EdgeTool::location); });
 }
 
 } // namespace quorvel

@@ -1,4 +1,5 @@
 #include "tools/location/LocationRouteLibrary.h"
+#include "platform/SettingsListStore.h"
 
 #include "platform/ReferenceDate.h"
 
@@ -15,10 +16,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <system_error>
-#include <nlohmann/json.hpp>
-
 
 namespace quorvel {
 
@@ -54,15 +54,15 @@ nlohmann::json LocationRouteRecent::toJSON() const
 
 std::optional<LocationRouteRecent> LocationRouteRecent::fromJSON(const nlohmann::json& object)
 {
-    const auto id = LocationJSON::uuid(object, "id");
-    const auto name = LocationJSON::string(object, "name");
-    const auto sourceFilename = LocationJSON::string(object, "sourceFilename");
-    const auto pointCount = LocationJSON::integer(object, "pointCount");
-    const auto segmentCount = LocationJSON::integer(object, "segmentCount");
-    const auto distance = LocationJSON::number(object, "distanceMeters");
-    const auto speed = LocationJSON::number(object, "speedMetersPerSecond");
-    const auto startedAt = LocationJSON::number(object, "startedAt");
-    const auto signature = LocationJSON::string(object, "signature");
+    const auto id = JSONMember::uuid(object, "id");
+    const auto name = JSONMember::string(object, "name");
+    const auto sourceFilename = JSONMember::string(object, "sourceFilename");
+    const auto pointCount = JSONMember::integer(object, "pointCount");
+    const auto segmentCount = JSONMember::integer(object, "segmentCount");
+    const auto distance = JSONMember::number(object, "distanceMeters");
+    const auto speed = JSONMember::number(object, "speedMetersPerSecond");
+    const auto startedAt = JSONMember::number(object, "startedAt");
+    const auto signature = JSONMember::string(object, "signature");
     if (!id || !name || !sourceFilename || !pointCount || !segmentCount || !distance || !speed || !startedAt
         || !signature)
         return std::nullopt;
@@ -120,8 +120,7 @@ LocationRouteLibrary::LocationRouteLibrary(LocationPersistence storage, QString 
 QString LocationRouteLibrary::routeFilePath(const QUuid& id) const
 {
     // The name comes from a UUID only, so it never leaves the folder.
-    return m_directory + QLatin1Char('/') + uuidText(id)
-        + QStringLiteral(".json");
+    return m_directory + QLatin1Char('/') + uuidText(id) + QStringLiteral(".json");
 }
 
 QList<LocationRouteRecent> LocationRouteLibrary::recents() const
@@ -155,8 +154,8 @@ std::optional<QList<LocationRouteSegment>> LocationRouteLibrary::decodeSegments(
         std::string_view(bytes.constData(), std::size_t(bytes.size())), nullptr, /*allow_exceptions=*/false);
     if (!document.is_object())
         return std::nullopt;
-    const nlohmann::json* version = LocationJSON::member(document, "version");
-    const nlohmann::json* segments = LocationJSON::member(document, "segments");
+    const nlohmann::json* version = JSONMember::member(document, "version");
+    const nlohmann::json* segments = JSONMember::member(document, "segments");
     if (!version || !version->is_number() || version->get<double>() != 1 || !segments || !segments->is_array())
         return std::nullopt;
     QList<LocationRouteSegment> decoded;

@@ -73,9 +73,7 @@ std::optional<PrivacyTarget> PrivacyPermissionsViewModel::currentTarget() const
     const std::optional<SimulatorApp>& app = m_selection.selectedApp();
     if (!device || !app)
         return std::nullopt;
-    const QString appName =
-        app->displayName && !app->displayName->isEmpty() ? *app->displayName : app->bundleIdentifier;
-    return PrivacyTarget{device->udid, device->name, app->bundleIdentifier, appName};
+    return PrivacyTarget{device->udid, device->name, app->bundleIdentifier, app->label()};
 }
 
 QString PrivacyPermissionsViewModel::activityText(const PrivacyActivity& activity)

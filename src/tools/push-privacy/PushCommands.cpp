@@ -1,8 +1,8 @@
 #include "tools/push-privacy/PushCommands.h"
 
-#include "panels/ToolRegistry.h"
 #include "selection/SharedTargetSelection.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "tools/ToolCommands.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
 
 namespace quorvel::PushCommands {
@@ -10,11 +10,15 @@ namespace {
 
 using Result = CommandExecutionResult;
 
-QCoro::Task<Result> runPush(PushTemplate pushTemplate, CommandEnvironmentProviding& environment)
+QCoro::Task<Result> runPush(PushTemplate pushTemplate, ToolModelGetter<PushSenderViewModel> getModel,
+                            CommandEnvironmentProviding& environment)
 {
     if (!environment.selection().isSelectedAppInstalled())
         co_return Result::unavailable(QStringLiteral("The selected app is no longer installed."));
-    PushSenderViewModel& model = environment.pushSender();
+    PushSenderViewModel* found = getModel ? getModel() : nullptr;
+    if (!found)
+        co_return Result::unavailable(toolUnavailableReason(EdgeTool::push));
+    PushSenderViewModel& model = *found;
     // A send that runs keeps its payload and state; this one then reports how that send ends.
     if (!model.state().isSending()) {
         model.setPayloadInput(payload(pushTemplate));
@@ -56,32 +60,33 @@ QString payload(PushTemplate pushTemplate)
     return {};
 }
 
-QList<CommandEntry> entries(const SharedCommandContext& context)
+QList<CommandEntry> entries(const SharedCommandContext& context, ToolModelGetter<PushSenderViewModel> model)
 {
     QList<CommandEntry> list;
     if (!context.isSimulatorBooted || !context.pushTargetIsInstalled)
         return list;
     std::optional<QString> subtitle;
     if (const std::optional<SimulatorApp>& app = context.selectedApp)
-        subtitle = app->displayName && !app->displayName->isEmpty() ? *app->displayName : app->bundleIdentifier;
+        subtitle = app->label();
     for (const PushTemplate pushTemplate :
          {PushTemplate::basicAlert, PushTemplate::badge, PushTemplate::silentBackground})
-        list << makeCommandEntry(
-            {.id = {QStringLiteral("development.push:") + title(pushTemplate)},
-             .title = QStringLiteral("Send Push — ") + title(pushTemplate),
-             .subtitle = subtitle,
-             .category = CommandCategory::development,
-             .symbolName = QStringLiteral("paperplane"),
-             .aliases = {},
-             .isDestructive = false,
-             .availability = CommandAvailability::available()},
-            [pushTemplate](CommandEnvironmentProviding& environment) { return runPush(pushTemplate, environment); });
+        list << makeCommandEntry({.id = {QStringLiteral("development.push:") + title(pushTemplate)},
+                                  .title = QStringLiteral("Send Push — ") + title(pushTemplate),
+                                  .subtitle = subtitle,
+                                  .category = CommandCategory::development,
+                                  .symbolName = QStringLiteral("paperplane"),
+                                  .aliases = {},
+                                  .isDestructive = false,
+                                  .availability = CommandAvailability::available()},
+                                 [pushTemplate, model](CommandEnvironmentProviding& environment) {
+                                     return runPush(pushTemplate, model, environment);
+                                 });
     return list;
 }
 
-void add(ToolRegistry& registry)
+void add(ToolRegistry& registry, ToolModelGetter<PushSenderViewModel> model)
 {
-    registry.addCommands<SharedCommandContext, CommandEntry>(EdgeTool::push, CommandOrder::push, entries);
+    addToolCommands(registry, EdgeTool::push, CommandOrder::push, model, &entries, ToolCommandsListed::always);
 }
 
 } // namespace quorvel::PushCommands

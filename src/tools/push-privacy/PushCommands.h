@@ -7,6 +7,7 @@
 
 namespace quorvel {
 
+class PushSenderViewModel;
 class ToolRegistry;
 
 // The palette's "Send Push" commands: one per fixed test notification, listed only with a booted
@@ -17,8 +18,8 @@ enum class PushTemplate { basicAlert, badge, silentBackground };
 QString title(PushTemplate pushTemplate);
 QString payload(PushTemplate pushTemplate);
 
-QList<CommandEntry> entries(const SharedCommandContext& context);
-void add(ToolRegistry& registry);
+QList<CommandEntry> entries(const SharedCommandContext& context, ToolModelGetter<PushSenderViewModel> model);
+void add(ToolRegistry& registry, ToolModelGetter<PushSenderViewModel> model);
 
 } // namespace PushCommands
 } // namespace quorvel

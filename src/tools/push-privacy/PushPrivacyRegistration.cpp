@@ -20,7 +20,7 @@ void registerPushPrivacyTools(ToolRegistry& registry, const ToolServices& servic
                                                          PushHistoryStore(*services.defaults));
         },
         [](PushSenderViewModel& model, QWidget* parent) -> QWidget* { return new PushSenderView(model, parent); });
-    PushCommands::add(registry);
+    PushCommands::add(registry, [&registry] { return registry.model<PushSenderViewModel>(EdgeTool::push); });
     registry.add<PrivacyPermissionsViewModel>(
         EdgeTool::privacy,
         [&services] {

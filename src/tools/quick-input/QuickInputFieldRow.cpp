@@ -1,6 +1,7 @@
 #include "tools/quick-input/QuickInputFieldRow.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/ProgressIndicator.h"
 
 #include "tools/quick-input/QuickInputPieces.h"
 
@@ -28,8 +29,8 @@ QuickInputFieldRow::QuickInputFieldRow(const QuickInputField& field, const State
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    QLabel* symbol = SymbolTable::makeLabel(symbolName(field.kind()), 13,
-                                            Theme::color(HierarchicalStyle::secondary, colors), this);
+    QLabel* symbol =
+        SymbolTable::makeLabel(symbolName(field.kind()), 13, Theme::color(HierarchicalStyle::secondary, colors), this);
     symbol->setFixedWidth(16);
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setProperty("symbolName", symbolName(field.kind()));
@@ -62,11 +63,12 @@ QuickInputFieldRow::QuickInputFieldRow(const QuickInputField& field, const State
     row->addSpacing(4);
 
     if (state.isCopying) {
-        m_progress = P::smallProgress(this);
+        m_progress = new ProgressIndicator(this);
         row->addWidget(m_progress, 0, Qt::AlignVCenter);
     }
     m_copy = P::smallButton(QStringLiteral("Copy"), this);
-    m_copy->setToolTip(QStringLiteral("Copy ") + field.label() + QStringLiteral(" to the selected Simulator's clipboard"));
+    m_copy->setToolTip(QStringLiteral("Copy ") + field.label()
+                       + QStringLiteral(" to the selected Simulator's clipboard"));
     m_copy->setAccessibleName(QStringLiteral("Copy ") + field.label());
     m_copy->setEnabled(state.canCopy);
     connect(m_copy, &QPushButton::clicked, this, [onCopy = std::move(onCopy)] { onCopy(); });

@@ -15,26 +15,6 @@
 
 namespace quorvel::QuickInputPieces {
 
-QProgressBar* smallProgress(QWidget* parent)
-{
-    return new ProgressIndicator(parent);
-}
-
-QToolButton* symbolButton(const QString& symbolName, int size, const QColor& color, const QString& label,
-                          QWidget* parent, const QString& help)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true); // plain
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setIconSize(QSize(size, size));
-    button->setIcon(SymbolTable::icon(symbolName, size, color));
-    button->setProperty("symbolName", symbolName);
-    button->setToolTip(help.isEmpty() ? label : help);
-    button->setAccessibleName(label);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 QPushButton* smallButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);

@@ -13,12 +13,6 @@ class QWidget;
 
 namespace quorvel::QuickInputPieces {
 
-// The small spinning indicator of work under way.
-QProgressBar* smallProgress(QWidget* parent);
-// A plain button that shows one symbol; `label` is its accessible name and, without `help`, its
-// help text.
-QToolButton* symbolButton(const QString& symbolName, int size, const QColor& color, const QString& label,
-                          QWidget* parent, const QString& help = {});
 // A small bordered text button.
 QPushButton* smallButton(const QString& title, QWidget* parent);
 // The font of values: 12 points, monospaced.

@@ -1,6 +1,7 @@
 #include "tools/quick-input/QuickInputProfileEditor.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/ProgressIndicator.h"
 
 #include "tools/quick-input/QuickInputPieces.h"
 #include "tools/quick-input/QuickInputRowEditor.h"
@@ -53,7 +54,8 @@ QuickInputProfileEditor::QuickInputProfileEditor(QuickInputViewModel& model, Qui
     m_addField->setAutoRaise(true); // borderless
     m_addField->setPopupMode(QToolButton::InstantPopup);
     m_addField->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_addField->setIcon(SymbolTable::icon(QStringLiteral("plus"), 12, Theme::color(HierarchicalStyle::primary, palette())));
+    m_addField->setIcon(
+        SymbolTable::icon(QStringLiteral("plus"), 12, Theme::color(HierarchicalStyle::primary, palette())));
     m_addField->setProperty("symbolName", QStringLiteral("plus"));
     m_addField->setText(QStringLiteral("Add Field"));
     m_addField->setAccessibleName(QStringLiteral("Add Field"));
@@ -77,10 +79,10 @@ QuickInputProfileEditor::QuickInputProfileEditor(QuickInputViewModel& model, Qui
     connect(m_cancel, &QPushButton::clicked, this, &QuickInputProfileEditor::cancel);
     buttons->addWidget(m_cancel, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
-    m_saveProgress = P::smallProgress(this);
+    m_saveProgress = new ProgressIndicator(this);
     buttons->addWidget(m_saveProgress, 0, Qt::AlignVCenter);
-    auto* save = new QuorvelActionButton(QStringLiteral("Save"), std::nullopt, QuorvelActionRole::primary,
-                                         [this] { this->save(); }, this);
+    auto* save = new QuorvelActionButton(
+        QStringLiteral("Save"), std::nullopt, QuorvelActionRole::primary, [this] { this->save(); }, this);
     save->setAccessibleName(QStringLiteral("Save"));
     m_save = save;
     buttons->addWidget(m_save, 0, Qt::AlignVCenter);

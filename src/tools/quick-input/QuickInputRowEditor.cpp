@@ -77,8 +77,8 @@ QuickInputRowEditor::QuickInputRowEditor(const QuickInputField& field, const Pla
     m_remove = m_menu->addAction(QStringLiteral("Remove Field"));
     m_remove->setProperty("destructive", true);
     connect(m_remove, &QAction::triggered, this, [&model, id] { model.removeDraftRow(id); });
-    m_options = P::symbolButton(QStringLiteral("ellipsis.circle"), 14, secondary, field.label() + QStringLiteral(" options"),
-                                this);
+    m_options = PanelPieces::symbolButton(QStringLiteral("ellipsis.circle"), 14, secondary,
+                                          field.label() + QStringLiteral(" options"), this);
     m_options->setPopupMode(QToolButton::InstantPopup);
     // The arrow Qt draws for a menu button would crowd the symbol.
     m_options->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
@@ -99,8 +99,8 @@ QuickInputRowEditor::QuickInputRowEditor(const QuickInputField& field, const Pla
     valueRow->addWidget(m_value, 1, Qt::AlignVCenter);
     if (field.isSecret()) {
         const QString verb = masked ? QStringLiteral("Show") : QStringLiteral("Hide");
-        m_reveal = P::symbolButton(masked ? QStringLiteral("eye") : QStringLiteral("eye.slash"), 14, secondary,
-                                   verb + QStringLiteral(" ") + field.label(), this, verb);
+        m_reveal = PanelPieces::symbolButton(masked ? QStringLiteral("eye") : QStringLiteral("eye.slash"), 14,
+                                             secondary, verb + QStringLiteral(" ") + field.label(), this, verb);
         connect(m_reveal, &QToolButton::clicked, this, [&panel, id] { panel.toggleRevealed(id); });
         valueRow->addWidget(m_reveal, 0, Qt::AlignVCenter);
     }

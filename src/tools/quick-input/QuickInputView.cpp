@@ -1,6 +1,7 @@
 #include "tools/quick-input/QuickInputView.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/ProgressIndicator.h"
 
 #include "tools/quick-input/QuickInputFieldRow.h"
 #include "tools/quick-input/QuickInputPieces.h"
@@ -353,9 +354,8 @@ QWidget* QuickInputView::makeProfileRow(QWidget* parent)
             item->setIcon(SymbolTable::menuCheckmark(m_profileMenu->palette()));
             item->setProperty("symbolName", QStringLiteral("checkmark"));
             // The menu's colours are known once it shows.
-            connect(m_profileMenu, &QMenu::aboutToShow, item, [menu = m_profileMenu, item] {
-                item->setIcon(SymbolTable::menuCheckmark(menu->palette()));
-            });
+            connect(m_profileMenu, &QMenu::aboutToShow, item,
+                    [menu = m_profileMenu, item] { item->setIcon(SymbolTable::menuCheckmark(menu->palette())); });
         }
         connect(item, &QAction::triggered, this, [this, id = profile.id] { m_model.selectProfile(id); });
     }
@@ -371,8 +371,9 @@ QWidget* QuickInputView::makeProfileRow(QWidget* parent)
     m_edit->setEnabled(canAct);
     connect(m_edit, &QPushButton::clicked, this, [this] { m_model.editSelectedProfile(); });
     layout->addWidget(m_edit, 0, Qt::AlignVCenter);
-    m_delete = P::symbolButton(QStringLiteral("trash"), 14, Theme::color(HierarchicalStyle::secondary, palette()),
-                               QStringLiteral("Delete profile"), row, QStringLiteral("Delete this profile"));
+    m_delete =
+        PanelPieces::symbolButton(QStringLiteral("trash"), 14, Theme::color(HierarchicalStyle::secondary, palette()),
+                                  QStringLiteral("Delete profile"), row, QStringLiteral("Delete this profile"));
     m_delete->setEnabled(canAct);
     connect(m_delete, &QToolButton::clicked, this, [this] { setConfirmDelete(true); });
     layout->addWidget(m_delete, 0, Qt::AlignVCenter);
@@ -410,8 +411,9 @@ QWidget* QuickInputView::makeOutcomeLine(QWidget* parent)
                                        PanelPieces::OneLine::natural);
     m_outcomeLabel->setAccessibleName(outcome.message());
     layout->addWidget(m_outcomeLabel, 1, Qt::AlignTop);
-    m_dismiss = P::symbolButton(QStringLiteral("xmark"), 10, Theme::color(HierarchicalStyle::secondary, palette()),
-                                QStringLiteral("Dismiss"), line);
+    m_dismiss =
+        PanelPieces::symbolButton(QStringLiteral("xmark"), 10, Theme::color(HierarchicalStyle::secondary, palette()),
+                                  QStringLiteral("Dismiss"), line);
     connect(m_dismiss, &QToolButton::clicked, this, [this] { m_model.setOutcome(std::nullopt); });
     layout->addWidget(m_dismiss, 0, Qt::AlignTop);
     return line;
@@ -424,13 +426,14 @@ QWidget* QuickInputView::makeClearRow(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     if (m_model.isClearing()) {
-        m_clearProgress = P::smallProgress(row);
+        m_clearProgress = new ProgressIndicator(row);
         layout->addWidget(m_clearProgress, 0, Qt::AlignVCenter);
     }
     m_clear = P::smallButton(m_model.pendingCopyIsSecret() ? QStringLiteral("Clear Secret from Simulator Clipboard")
                                                            : QStringLiteral("Clear Simulator Clipboard"),
                              row);
-    m_clear->setToolTip(QStringLiteral("Empties the Simulator's clipboard \u2014 only if it still holds what Quorvel copied"));
+    m_clear->setToolTip(
+        QStringLiteral("Empties the Simulator's clipboard \u2014 only if it still holds what Quorvel copied"));
     m_clear->setEnabled(!m_model.isBusy());
     connect(m_clear, &QPushButton::clicked, this, [this] { start(m_model.clearSimulatorClipboard()); });
     layout->addWidget(m_clear, 0, Qt::AlignVCenter);
@@ -466,8 +469,8 @@ void QuickInputView::renderConfirmation()
     const QuickInputProfile* selected = m_model.selectedProfile();
     auto* box = new QMessageBox(this);
     box->setIcon(QMessageBox::Warning);
-    const QString title = QStringLiteral("Delete ") + (selected ? selected->name : QStringLiteral("profile"))
-        + QStringLiteral("?");
+    const QString title =
+        QStringLiteral("Delete ") + (selected ? selected->name : QStringLiteral("profile")) + QStringLiteral("?");
     box->setWindowTitle(title);
     box->setText(title);
     box->setInformativeText(QStringLiteral("Its saved secrets are removed from the keyring."));

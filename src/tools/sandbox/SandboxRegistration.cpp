@@ -7,8 +7,11 @@
 
 namespace quorvel {
 
-void registerSandboxTool(ToolRegistry& registry, const ToolServices& services, SandboxInspectorFactory makeInspector)
+void registerSandboxTool(ToolRegistry& registry, const ToolServices& services)
 {
+    // The data inspector is not the Sandbox's to build.
+    const std::shared_ptr<SandboxInspectorFactory> inspector = services.extras.get<SandboxInspectorFactory>();
+    SandboxInspectorFactory makeInspector = inspector ? *inspector : SandboxInspectorFactory{};
     registry.add<SandboxBrowserViewModel>(
         EdgeTool::sandbox,
         [&services] {

@@ -5,6 +5,7 @@
 #include "tools/ToolServices.h"
 #include "tools/app-data/AppDataFileOperations.h"
 #include "tools/location/LocationRouteLibrary.h"
+#include "tools/scenarios/ScenarioCommands.h"
 #include "tools/scenarios/ScenariosView.h"
 #include "tools/scenarios/ScenariosViewModel.h"
 
@@ -31,6 +32,9 @@ void registerScenariosTool(ToolRegistry& registry, const ToolServices& services)
             return new ScenariosView(model, services.selection, parent);
         },
         {}, ToolRegistry::Build::atLaunch);
+    ScenarioCommands::add(registry, [&registry]() -> ScenarioCommandsLink* {
+        return registry.model<ScenariosViewModel>(EdgeTool::scenarios);
+    });
 }
 
 } // namespace quorvel

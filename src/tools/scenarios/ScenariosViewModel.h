@@ -2,7 +2,7 @@
 
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorMutationGate.h"
-#include "tools/ScenarioCommandsLink.h"
+#include "tools/scenarios/ScenarioCommandsLink.h"
 #include "tools/scenarios/ScenarioExecutor.h"
 #include "tools/scenarios/ScenarioLibrary.h"
 #include "tools/scenarios/ScenarioPreflight.h"

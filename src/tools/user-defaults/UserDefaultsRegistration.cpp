@@ -14,8 +14,7 @@ void registerUserDefaultsTool(ToolRegistry& registry, const ToolServices& servic
         EdgeTool::userDefaults,
         [&services] {
             return std::make_unique<UserDefaultsViewModel>(
-                services.selection,
-                SimulatorUserDefaultsService(services.run),
+                services.selection, SimulatorUserDefaultsService(services.run),
                 UserDefaultsFavoritesStore(*services.defaults), services.mutationGate, services.pasteboard);
         },
         [&services](UserDefaultsViewModel& model, QWidget* parent) -> QWidget* {

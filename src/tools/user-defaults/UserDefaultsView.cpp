@@ -45,12 +45,6 @@ void start(Task task)
     [[maybe_unused]] auto running = std::move(task);
 }
 
-
-QProgressBar* smallProgress(QWidget* parent)
-{
-    return new ProgressIndicator(parent);
-}
-
 StatusBannerKind bannerKind(const UserDefaultsOutcome& outcome)
 {
     if (outcome.is<UserDefaultsOutcome::Success>())
@@ -158,12 +152,13 @@ QWidget* UserDefaultsView::makeHeader(QWidget* parent)
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_model.setSearchText(text); });
     row->addWidget(m_search, 1);
 
-    m_refresh = new SecondaryIconButton(QStringLiteral("arrow.clockwise"),
-                                        QStringLiteral("Refresh \u2014 read the preferences again"),
-                                        QuorvelActionRole::secondary, [this] { refresh(); }, header);
+    m_refresh = new SecondaryIconButton(
+        QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh \u2014 read the preferences again"),
+        QuorvelActionRole::secondary, [this] { refresh(); }, header);
     row->addWidget(m_refresh);
-    m_addKey = new SecondaryIconButton(QStringLiteral("plus"), QStringLiteral("Add key"), QuorvelActionRole::secondary,
-                                       [this] { toggleAddForm(); }, header);
+    m_addKey = new SecondaryIconButton(
+        QStringLiteral("plus"), QStringLiteral("Add key"), QuorvelActionRole::secondary, [this] { toggleAddForm(); },
+        header);
     row->addWidget(m_addKey);
 
     auto* menu = new QMenu(header);
@@ -279,7 +274,7 @@ QWidget* UserDefaultsView::makeKeyList(QWidget* parent)
     m_countLabel->setObjectName(QStringLiteral("count"));
     m_countLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     countRow->addWidget(m_countLabel);
-    m_countProgress = smallProgress(list);
+    m_countProgress = new ProgressIndicator(list);
     countRow->addWidget(m_countProgress);
     countRow->addStretch(1);
     column->addLayout(countRow);
@@ -428,8 +423,7 @@ void UserDefaultsView::renderBanner()
         return;
     }
     auto* dismiss = new SecondaryIconButton(QStringLiteral("xmark"), QStringLiteral("Dismiss"),
-                                            QuorvelActionRole::secondary,
-                                            [this] { m_model.setOutcome(std::nullopt); });
+                                            QuorvelActionRole::secondary, [this] { m_model.setOutcome(std::nullopt); });
     m_banner = new StatusBanner(bannerKind(*outcome), outcome->message(), std::nullopt, dismiss, m_bannerSlot);
     m_banner->setObjectName(QStringLiteral("outcome"));
     m_bannerSlot->layout()->addWidget(m_banner);
@@ -473,8 +467,8 @@ void UserDefaultsView::renderContent()
                                      std::nullopt, nullptr, m_contentSlot);
             break;
         case Content::noPreferences:
-            shown = new EmptyStateView(EmptyStateKind::empty, key, std::nullopt, std::nullopt, std::nullopt,
-                                       m_contentSlot);
+            shown =
+                new EmptyStateView(EmptyStateKind::empty, key, std::nullopt, std::nullopt, std::nullopt, m_contentSlot);
             break;
         case Content::noMatch:
             shown = new EmptyStateView(EmptyStateKind::empty, key, std::nullopt, QStringLiteral("magnifyingglass"),
@@ -482,7 +476,10 @@ void UserDefaultsView::renderContent()
             break;
         case Content::failed:
             shown = new EmptyStateView(EmptyStateKind::error, key, std::nullopt, std::nullopt,
-                                       EmptyStateAction{QStringLiteral("Try Again"), [this] { refresh(); }},
+                                       EmptyStateAction{QStringLiteral("Try Again"),
+                                                        [this] {
+                                                            refresh();
+                                                        }},
                                        m_contentSlot);
             break;
         }
@@ -816,7 +813,7 @@ QMenu* UserDefaultsView::makeRowMenu(const QString& key, QWidget* parent)
         connect(edit, &QAction::triggered, this, [this, entry] { beginEditing(entry); });
     }
     QAction* favorite = menu->addAction(state.isFavorite ? QStringLiteral("Remove from Favorites")
-                                                          : QStringLiteral("Add to Favorites"));
+                                                         : QStringLiteral("Add to Favorites"));
     connect(favorite, &QAction::triggered, this, [this, entry] { toggleFavorite(entry.key); });
     menu->addSeparator();
     QAction* remove = menu->addAction(QStringLiteral("Delete Key\u2026"));

@@ -129,9 +129,7 @@ std::optional<UserDefaultsTarget> UserDefaultsViewModel::currentTarget() const
     const std::optional<SimulatorApp>& app = m_selection.selectedApp();
     if (!app)
         return std::nullopt;
-    const QString appName =
-        app->displayName && !app->displayName->isEmpty() ? *app->displayName : app->bundleIdentifier;
-    return UserDefaultsTarget{*udid, device->name, app->bundleIdentifier, appName};
+    return UserDefaultsTarget{*udid, device->name, app->bundleIdentifier, app->label()};
 }
 
 bool UserDefaultsViewModel::isLoadedTargetCurrent() const

@@ -2,7 +2,7 @@
 
 #include "simulator/SimulatorApp.h"
 #include "simulator/SimulatorDevice.h"
-#include "tools/WorkspaceCommandsLink.h"
+#include "tools/workspaces/WorkspaceCommandsLink.h"
 #include "tools/workspaces/Workspace.h"
 
 #include <QList>

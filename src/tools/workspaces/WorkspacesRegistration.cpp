@@ -2,14 +2,16 @@
 
 #include "panels/ToolRegistry.h"
 #include "tools/ToolServices.h"
+#include "tools/workspaces/WorkspaceCommands.h"
 #include "tools/workspaces/WorkspacesView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 
 namespace quorvel {
 
-void registerWorkspacesTool(ToolRegistry& registry, const ToolServices& services,
-                            WorkspaceEnvironmentProviding& environment, CommandPaletteViewModel& palette)
+void registerWorkspacesTool(ToolRegistry& registry, const ToolServices& services)
 {
+    WorkspaceEnvironmentProviding& environment = *services.extras.get<WorkspaceEnvironmentProviding>();
+    CommandPaletteViewModel& palette = *services.extras.get<CommandPaletteViewModel>();
     registry.add<WorkspacesViewModel>(
         EdgeTool::workspaces,
         [&services] {
@@ -20,6 +22,9 @@ void registerWorkspacesTool(ToolRegistry& registry, const ToolServices& services
             return new WorkspacesView(model, environment, palette, parent);
         },
         {}, ToolRegistry::Build::atLaunch);
+    WorkspaceCommands::add(registry, [&registry]() -> WorkspaceCommandsLink* {
+        return registry.model<WorkspacesViewModel>(EdgeTool::workspaces);
+    });
 }
 
 } // namespace quorvel

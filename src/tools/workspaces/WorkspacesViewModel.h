@@ -1,7 +1,7 @@
 #pragma once
 
 #include "simulator/SimulatorMutationGate.h"
-#include "tools/WorkspaceCommandsLink.h"
+#include "tools/workspaces/WorkspaceCommandsLink.h"
 #include "tools/workspaces/Workspace.h"
 #include "tools/workspaces/WorkspacePinnedAction.h"
 #include "tools/workspaces/WorkspaceRestore.h"

@@ -1,6 +1,6 @@
 // Cutting a pipe's bytes into lines: chunk boundaries, line endings, the oversized-line cut and
 // the repair of ill-formed UTF-8.
-#include "tools/console/LineFramer.h"
+#include "process/LineFramer.h"
 
 #include <gtest/gtest.h>
 

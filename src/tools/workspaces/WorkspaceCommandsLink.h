@@ -53,9 +53,8 @@ struct WorkspaceCommandOpenResult {
     bool operator==(const WorkspaceCommandOpenResult&) const = default;
 };
 
-// What the command palette reads and calls of the Workspaces tool's model. The Workspaces tool
-// sits above the palette and implements it; until it is built the environment has none and the
-// palette lists no workspace commands.
+// What the tool's palette commands read and call of its model: the model implements it, tests put
+// a fake in its place.
 class WorkspaceCommandsLink {
 public:
     virtual ~WorkspaceCommandsLink() = default;

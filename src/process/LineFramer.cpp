@@ -1,4 +1,4 @@
-#include "tools/console/LineFramer.h"
+#include "process/LineFramer.h"
 
 #include <cstdint>
 #include <cstring>

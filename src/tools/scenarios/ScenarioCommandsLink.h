@@ -15,8 +15,8 @@ struct ScenarioCommandSummary {
     bool operator==(const ScenarioCommandSummary&) const = default;
 };
 
-// What the command palette reads and calls of the Scenarios tool's model. The model implements it;
-// until that tool is built the environment has none and the palette lists no scenario commands.
+// What the tool's palette commands read and call of its model: the model implements it, tests put
+// a fake in its place.
 class ScenarioCommandsLink {
 public:
     virtual ~ScenarioCommandsLink() = default;

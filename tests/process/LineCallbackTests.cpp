@@ -1,0 +1,192 @@
+// Children whose output is handed over line by line: both pipes, the last partial line before the
+// result, how the child ended, a stop with the signal the request names, descendants that keep the
+// pipes open, and the thread the lines arrive on.
+#include "ProcessTestSupport.h"
+
+#include "process/ProcessIOLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <csignal>
+#include <future>
+#include <mutex>
+
+namespace quorvel {
+namespace {
+
+using Error = ProcessRunnerError;
+
+// What a child handed over, in order, from its reader thread; "end" once its result is in.
+struct HandedLines {
+    std::mutex lock;
+    QStringList sequence; // "out:<line>", "err:<line>", "end"
+    bool onCallerThread = false;
+
+    ProcessRunner::Options options(ProcessRunner::Options options = {})
+    {
+        options.onOutputLine = [this](const std::string& line) { add("out:" + QString::fromStdString(line)); };
+        options.onErrorLine = [this](const std::string& line) { add("err:" + QString::fromStdString(line)); };
+        return options;
+    }
+    void add(const QString& text)
+    {
+        std::lock_guard guard(lock);
+        onCallerThread = onCallerThread || QThread::currentThread() == QCoreApplication::instance()->thread();
+        sequence << text;
+    }
+    QStringList snapshot()
+    {
+        std::lock_guard guard(lock);
+        return sequence;
+    }
+    QStringList of(const QString& stream)
+    {
+        QStringList lines;
+        for (const QString& item : snapshot())
+            if (item.startsWith(stream + ':'))
+                lines << item.mid(stream.size() + 1);
+        return lines;
+    }
+};
+
+TEST(LineCallbackTest, bothPipesComeLineByLineOffTheCallersThreadAndTheLastPartialLinesBeforeTheResult)
+{
+    HandedLines lines;
+    auto started = ProcessRunner::startLongRunning(
+        "/bin/sh", {"-c", "printf 'one\\r\\ntwo\\nlast'; printf 'oops\\npartial' >&2; exit 3"}, lines.options());
+    ASSERT_TRUE(started.has_value());
+    const auto result = test::await((*started)->wait());
+    EXPECT_FALSE(lines.onCallerThread);
+    lines.add("end");
+    EXPECT_EQ(lines.of("out"), (QStringList{"one\r", "two", "last"}));
+    EXPECT_EQ(lines.of("err"), (QStringList{"oops", "partial"}));
+    EXPECT_EQ(lines.snapshot().back(), "end");
+    // Handed over, not kept.
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, (ProcessRunner::Output{"", "", 3, false}));
+}
+
+TEST(LineCallbackTest, aCallbackThatTakesItsTimeHoldsUpNoOtherChild)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holding = false;
+    auto started = ProcessRunner::startLongRunning("/bin/sh", {"-c", "echo slow"},
+                                                   {.onOutputLine = [&, released](const std::string&) {
+                                                       holding = true;
+                                                       released.wait();
+                                                   }});
+    ASSERT_TRUE(started.has_value());
+    ASSERT_TRUE(test::eventually([&] { return holding.load(); }));
+    // The shared loop, which reads every other child, still turns.
+    std::atomic<bool> served = false;
+    ProcessIOLoop::shared().post([&served] { served = true; });
+    EXPECT_TRUE(test::eventually([&] { return served.load(); }, 2000));
+    release.set_value();
+    const auto result = test::await((*started)->wait());
+    ASSERT_TRUE(result.has_value());
+}
+
+TEST(LineCallbackTest, aOneShotRunKeepsOnlyTheStreamWithoutACallback)
+{
+    std::mutex lock;
+    QStringList output;
+    const auto result = test::runShell("echo a; echo b; echo kept >&2",
+                                       {.onOutputLine = [&](const std::string& line) {
+                                           std::lock_guard guard(lock);
+                                           output << QString::fromStdString(line);
+                                       }});
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(output, (QStringList{"a", "b"}));
+    EXPECT_EQ(*result, (ProcessRunner::Output{"", "kept\n", 0, false}));
+}
+
+TEST(LineCallbackTest, aChildEndedByASignalSaysSo)
+{
+    HandedLines lines;
+    auto started = ProcessRunner::startLongRunning("/bin/sh", {"-c", "kill -TERM $$"}, lines.options());
+    ASSERT_TRUE(started.has_value());
+    const auto result = test::await((*started)->wait());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->terminationStatus, SIGTERM);
+    EXPECT_TRUE(result->terminatedBySignal);
+}
+
+TEST(LineCallbackTest, refusesWhatIsNoExecutableFile)
+{
+    test::TempDir dir;
+    test::writeFile(dir.filePath("script"), "#!/bin/sh\n");
+    for (const QString& path : {dir.filePath("missing"), dir.filePath("script"), dir.path()}) {
+        HandedLines lines;
+        const auto started = ProcessRunner::startLongRunning(path, {}, lines.options());
+        ASSERT_FALSE(started) << path.toStdString();
+        EXPECT_EQ(started.error(), Error(Error::ExecutableNotFound{path}));
+    }
+}
+
+TEST(LineCallbackTest, aStopSendsTheRequestedSignalAndReportsCancelled)
+{
+    HandedLines lines;
+    test::TempDir dir;
+    const QString marker = dir.filePath("interrupted");
+    // The trap shows that SIGINT, not SIGTERM, reached the child.
+    auto started = ProcessRunner::startLongRunning(
+        "/bin/sh",
+        {"-c", "trap 'touch \"$1\"; exit 0' INT; echo ready; while :; do sleep 0.05; done", "sh", marker},
+        lines.options({.stopSignal = SIGINT}));
+    ASSERT_TRUE(started.has_value());
+    const auto process = *started;
+    const pid_t pid = process->pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(test::eventually([&] { return lines.of("out") == QStringList{"ready"}; }));
+    QElapsedTimer clock;
+    clock.start();
+    process->cancel();
+    process->cancel(); // once is enough
+    const auto result = test::await(process->wait());
+    EXPECT_LT(clock.elapsed(), 1500);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
+    EXPECT_TRUE(test::eventually([&] { return test::processEnded(pid); }, 1500));
+    EXPECT_TRUE(QFile::exists(marker));
+}
+
+TEST(LineCallbackTest, aChildIgnoringTheStopSignalIsKilledAfterTheGracePeriod)
+{
+    HandedLines lines;
+    auto started = ProcessRunner::startLongRunning(
+        "/bin/sh", {"-c", "trap '' INT; echo ready; while :; do sleep 0.05; done"},
+        lines.options({.killGracePeriod = 0.5, .stopSignal = SIGINT}));
+    ASSERT_TRUE(started.has_value());
+    const pid_t pid = (*started)->pid();
+    ASSERT_TRUE(test::eventually([&] { return !lines.of("out").isEmpty(); }));
+    QElapsedTimer clock;
+    clock.start();
+    (*started)->cancel();
+    ASSERT_TRUE(test::eventually([&] { return test::processEnded(pid); }, 5000));
+    EXPECT_GE(clock.elapsed(), 400);
+}
+
+TEST(LineCallbackTest, descendantsHoldingThePipesDelayTheEndOnlyByTheGracePeriod)
+{
+    HandedLines lines;
+    QElapsedTimer clock;
+    clock.start();
+    // The shell exits at once; its background sleep keeps standard output open.
+    auto started =
+        ProcessRunner::startLongRunning("/bin/sh", {"-c", "echo before; sleep 30 & exit 0"}, lines.options());
+    ASSERT_TRUE(started.has_value());
+    const auto result = test::await((*started)->wait());
+    lines.add("end");
+    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_EQ(lines.snapshot(), (QStringList{"out:before", "end"}));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->terminationStatus, 0);
+}
+
+} // namespace
+} // namespace quorvel
