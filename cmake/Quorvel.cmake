@@ -41,12 +41,45 @@ function(quorvel_library folder)
     quorvel_compile_in_batches(quorvel_${name} 4)
     target_include_directories(quorvel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(quorvel_${name} PUBLIC ${ARG_DEPS})
+    set_property(GLOBAL APPEND PROPERTY QUORVEL_PROGRAM_LIBRARIES quorvel_${name})
   else()
     # Interfaces only: the seams that a library above implements.
     add_library(quorvel_${name} INTERFACE ${sources})
     target_include_directories(quorvel_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(quorvel_${name} INTERFACE ${ARG_DEPS})
   endif()
+endfunction()
+
+# quorvel_program(<target>)
+# The program's executable holds the code of every program library itself instead of loading them:
+# a launch spent about as long looking up symbols across the program's 27 libraries as a bare Qt
+# window takes to start. The same objects make the libraries, which the tests and benchmarks link,
+# so nothing is compiled twice. The libraries' usage requirements come through quorvel_app, whose
+# libraries --as-needed then leaves out, as every symbol is already defined. The modules take the
+# program's functions from the executable, which exports them.
+function(quorvel_program target)
+  get_property(libraries GLOBAL PROPERTY QUORVEL_PROGRAM_LIBRARIES)
+  foreach(library ${libraries})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${library}>)
+  endforeach()
+  # What a library links privately the executable must link as well.
+  target_link_libraries(${target} PRIVATE quorvel_app PkgConfig::XCB)
+  target_link_options(${target} PRIVATE -Wl,--as-needed)
+  # No RUNPATH: the loader would look for every system library in the program's library folder first.
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON SKIP_BUILD_RPATH ON)
+endfunction()
+
+# quorvel_module(<target> <sources>... LIBS <targets>...)
+# A module of the program's own (see platform/ProgramModule.h), linking only the libraries it
+# brings (LIBS), never a program library: those functions come from the process that loads it, so
+# that it never loads second copies of the program's libraries (and their singletons) beside an
+# executable that holds them.
+function(quorvel_module target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  quorvel_shared_object(${target})
 endfunction()
 
 # quorvel_tool_registration(<function> HEADER <header> QUIT_ORDER <number>)

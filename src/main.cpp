@@ -6,7 +6,6 @@
 #include "process/ProcessRunner.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <csignal>
 
@@ -37,8 +36,9 @@ int main(int argc, char** argv)
     QObject::connect(&terminationSignals, &quorvel::TerminationSignalNotifier::terminationRequested, &application,
                      &QCoreApplication::quit);
 
-    // Launching finishes once the event loop runs.
-    QTimer::singleShot(0, &delegate, &quorvel::AppDelegate::applicationDidFinishLaunching);
+    // Launching finishes before the event loop first runs, as the loop's first turn would only
+    // delay the toolbar.
+    delegate.applicationDidFinishLaunching();
     const int status = application.exec();
     // The termination sequence has asked every child to stop; what still runs goes now.
     quorvel::ProcessRunner::killAllChildren();

@@ -326,6 +326,8 @@ void AppEnvironment::refreshDiscoveryInBackground()
 void AppEnvironment::attachmentTargetDidChange()
 {
     const AttachmentState state = m_attachmentTracker->state();
+    // The toolbar follows first: starting the device listing spawns a child, which it need not wait for.
+    m_panels->publishEdgePanelState();
     const auto* attached = state.as<AttachmentState::Attached>();
     if (!attached) {
         m_lastRefreshTarget.reset();
@@ -339,7 +341,6 @@ void AppEnvironment::attachmentTargetDidChange()
             refreshDiscoveryInBackground();
         }
     }
-    m_panels->publishEdgePanelState();
 }
 
 void AppEnvironment::shutdown()

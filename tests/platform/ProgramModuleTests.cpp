@@ -35,5 +35,20 @@ TEST(ProgramModule, FindsAFunctionBesideTheLoadingLibraryOrSaysWhyNot)
     EXPECT_EQ(*found, anchor);
 }
 
+// Code linked into the executable itself finds its modules in the executable's lib folder, where
+// the build puts the program's libraries and modules, however the program was started.
+void functionOfTheExecutable() { }
+
+TEST(ProgramModule, LooksInTheExecutablesLibFolderForCodeOfTheExecutable)
+{
+    const void* anchor = reinterpret_cast<const void*>(&functionOfTheExecutable);
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const auto missing = programModuleFunction(anchor, QStringLiteral("libquorvel_no_such_module.so"), "f");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().contains(QFileInfo(executable).absolutePath()
+                                         + QStringLiteral("/lib/libquorvel_no_such_module.so")))
+        << missing.error().toStdString();
+}
+
 } // namespace
 } // namespace quorvel

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,79 @@
 namespace quorvel {
 
 namespace {
+
+// The SQLite functions the inspector calls, from the library opened when a database is first
+// inspected: linked, libsqlite3 was loaded at every launch for a view most sessions never open. It
+// stays loaded for the life of the process.
+struct SQLiteLibrary {
+    decltype(&sqlite3_open_v2) openV2 = nullptr;
+    decltype(&sqlite3_close) close = nullptr;
+    decltype(&sqlite3_errmsg) errmsg = nullptr;
+    decltype(&sqlite3_prepare_v2) prepareV2 = nullptr;
+    decltype(&sqlite3_finalize) finalize = nullptr;
+    decltype(&sqlite3_step) step = nullptr;
+    decltype(&sqlite3_column_text) columnText = nullptr;
+    decltype(&sqlite3_column_bytes) columnBytes = nullptr;
+    decltype(&sqlite3_column_int64) columnInt64 = nullptr;
+    decltype(&sqlite3_column_double) columnDouble = nullptr;
+    decltype(&sqlite3_column_blob) columnBlob = nullptr;
+    decltype(&sqlite3_column_type) columnType = nullptr;
+    decltype(&sqlite3_column_count) columnCount = nullptr;
+    decltype(&sqlite3_bind_int) bindInt = nullptr;
+    decltype(&sqlite3_bind_int64) bindInt64 = nullptr;
+    decltype(&sqlite3_progress_handler) progressHandler = nullptr;
+    decltype(&sqlite3_db_readonly) dbReadonly = nullptr;
+    decltype(&sqlite3_busy_timeout) busyTimeout = nullptr;
+};
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+std::expected<SQLiteLibrary, QString> openSQLiteLibrary()
+{
+    SQLiteLibrary library;
+    void* handle = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!handle
+        || !resolve(handle, "sqlite3_open_v2", library.openV2)
+        || !resolve(handle, "sqlite3_close", library.close)
+        || !resolve(handle, "sqlite3_errmsg", library.errmsg)
+        || !resolve(handle, "sqlite3_prepare_v2", library.prepareV2)
+        || !resolve(handle, "sqlite3_finalize", library.finalize)
+        || !resolve(handle, "sqlite3_step", library.step)
+        || !resolve(handle, "sqlite3_column_text", library.columnText)
+        || !resolve(handle, "sqlite3_column_bytes", library.columnBytes)
+        || !resolve(handle, "sqlite3_column_int64", library.columnInt64)
+        || !resolve(handle, "sqlite3_column_double", library.columnDouble)
+        || !resolve(handle, "sqlite3_column_blob", library.columnBlob)
+        || !resolve(handle, "sqlite3_column_type", library.columnType)
+        || !resolve(handle, "sqlite3_column_count", library.columnCount)
+        || !resolve(handle, "sqlite3_bind_int", library.bindInt)
+        || !resolve(handle, "sqlite3_bind_int64", library.bindInt64)
+        || !resolve(handle, "sqlite3_progress_handler", library.progressHandler)
+        || !resolve(handle, "sqlite3_db_readonly", library.dbReadonly)
+        || !resolve(handle, "sqlite3_busy_timeout", library.busyTimeout)) {
+        const char* reason = dlerror();
+        return std::unexpected(reason ? QString::fromLocal8Bit(reason) : QStringLiteral("libsqlite3 is unavailable"));
+    }
+    return library;
+}
+
+// Opened on the first call from any thread; later calls return the same.
+const std::expected<SQLiteLibrary, QString>& sqliteLibrary()
+{
+    static const std::expected<SQLiteLibrary, QString> library = openSQLiteLibrary();
+    return library;
+}
+
+// Only once a connection exists, which needs the library.
+const SQLiteLibrary& sqlite()
+{
+    return *sqliteLibrary();
+}
 
 // Text from the library ends at its first zero byte; ill-formed UTF-8 becomes U+FFFD.
 QString libraryText(const unsigned char* text)
@@ -54,8 +128,8 @@ constexpr int progressInterval = 10;
 SQLiteInspector::CellValue textCell(sqlite3_stmt* statement, int column)
 {
     using CellValue = SQLiteInspector::CellValue;
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    const qsizetype size = sqlite3_column_bytes(statement, column);
+    const unsigned char* text = sqlite().columnText(statement, column);
+    const qsizetype size = sqlite().columnBytes(statement, column);
     if (!text)
         return CellValue{QString()};
     const qsizetype looked = std::min(size, SQLiteInspector::textLimit + 1);
@@ -75,7 +149,7 @@ public:
     explicit Statement(sqlite3_stmt* statement) : m_statement(statement) { }
     Statement(Statement&& other) noexcept : m_statement(std::exchange(other.m_statement, nullptr)) { }
     Statement& operator=(Statement&&) = delete;
-    ~Statement() { sqlite3_finalize(m_statement); }
+    ~Statement() { sqlite().finalize(m_statement); }
 
     sqlite3_stmt* get() const { return m_statement; }
 
@@ -88,12 +162,12 @@ SQLiteInspector::Connection::Connection(sqlite3* handle, std::chrono::millisecon
     : m_handle(handle), m_copyFolder(std::move(copyFolder)), m_timeLimit(statementTimeLimit),
       m_deadline(std::chrono::steady_clock::now() + statementTimeLimit)
 {
-    sqlite3_progress_handler(m_handle, progressInterval, &progressHandler, this);
+    sqlite().progressHandler(m_handle, progressInterval, &progressHandler, this);
 }
 
 SQLiteInspector::Connection::~Connection()
 {
-    sqlite3_close(m_handle);
+    sqlite().close(m_handle);
     if (!m_copyFolder.isEmpty())
         QDir(m_copyFolder).removeRecursively();
 }
@@ -105,16 +179,16 @@ bool SQLiteInspector::Connection::isPastDeadline() const
 
 QString SQLiteInspector::Connection::lastMessage() const
 {
-    return truncatedErrorMessage(libraryText(reinterpret_cast<const unsigned char*>(sqlite3_errmsg(m_handle))));
+    return truncatedErrorMessage(libraryText(reinterpret_cast<const unsigned char*>(sqlite().errmsg(m_handle))));
 }
 
 std::expected<SQLiteInspector::Connection::Statement, DataInspectorError>
 SQLiteInspector::Connection::prepare(const QString& text)
 {
     sqlite3_stmt* statement = nullptr;
-    const int code = sqlite3_prepare_v2(m_handle, text.toUtf8().constData(), -1, &statement, nullptr);
+    const int code = sqlite().prepareV2(m_handle, text.toUtf8().constData(), -1, &statement, nullptr);
     if (code != SQLITE_OK) {
-        sqlite3_finalize(statement);
+        sqlite().finalize(statement);
         return std::unexpected(stepFailure(code));
     }
     return Statement(statement);
@@ -135,9 +209,9 @@ DataInspectorError SQLiteInspector::Connection::stepFailure(int code) const
 std::optional<QString> SQLiteInspector::Connection::scalarText(const QString& statementText)
 {
     auto statement = prepare(statementText);
-    if (!statement || sqlite3_step(statement->get()) != SQLITE_ROW)
+    if (!statement || sqlite().step(statement->get()) != SQLITE_ROW)
         return std::nullopt;
-    const unsigned char* text = sqlite3_column_text(statement->get(), 0);
+    const unsigned char* text = sqlite().columnText(statement->get(), 0);
     if (!text)
         return std::nullopt;
     return libraryText(text);
@@ -151,9 +225,9 @@ std::expected<QList<std::pair<QString, bool>>, DataInspectorError> SQLiteInspect
         return std::unexpected(statement.error());
     QList<std::pair<QString, bool>> objects;
     int code = SQLITE_ROW;
-    while ((code = sqlite3_step(statement->get())) == SQLITE_ROW) {
-        const unsigned char* type = sqlite3_column_text(statement->get(), 1);
-        objects.append({libraryText(sqlite3_column_text(statement->get(), 0)), type && libraryText(type) == u"view"});
+    while ((code = sqlite().step(statement->get())) == SQLITE_ROW) {
+        const unsigned char* type = sqlite().columnText(statement->get(), 1);
+        objects.append({libraryText(sqlite().columnText(statement->get(), 0)), type && libraryText(type) == u"view"});
     }
     if (code != SQLITE_DONE)
         return std::unexpected(stepFailure(code));
@@ -167,11 +241,11 @@ SQLiteInspector::Connection::columns(const QString& table)
     if (!statement)
         return std::unexpected(statement.error());
     QList<ColumnInfo> columns;
-    while (sqlite3_step(statement->get()) == SQLITE_ROW) {
+    while (sqlite().step(statement->get()) == SQLITE_ROW) {
         columns.append({
-            .name = libraryText(sqlite3_column_text(statement->get(), 1)),
-            .declaredType = libraryText(sqlite3_column_text(statement->get(), 2)),
-            .isPrimaryKey = sqlite3_column_int64(statement->get(), 5) != 0,
+            .name = libraryText(sqlite().columnText(statement->get(), 1)),
+            .declaredType = libraryText(sqlite().columnText(statement->get(), 2)),
+            .isPrimaryKey = sqlite().columnInt64(statement->get(), 5) != 0,
         });
     }
     return columns;
@@ -182,9 +256,9 @@ std::expected<std::int64_t, DataInspectorError> SQLiteInspector::Connection::row
     auto statement = prepare(QStringLiteral("SELECT COUNT(*) FROM ") + quotedIdentifier(table) + u';');
     if (!statement)
         return std::unexpected(statement.error());
-    if (sqlite3_step(statement->get()) != SQLITE_ROW)
+    if (sqlite().step(statement->get()) != SQLITE_ROW)
         return 0;
-    return sqlite3_column_int64(statement->get(), 0);
+    return sqlite().columnInt64(statement->get(), 0);
 }
 
 std::expected<SQLiteInspector::Page, DataInspectorError>
@@ -195,30 +269,30 @@ SQLiteInspector::Connection::rows(const QString& table, std::int64_t offset, int
     if (!statement)
         return std::unexpected(statement.error());
     sqlite3_stmt* s = statement->get();
-    sqlite3_bind_int(s, 1, std::clamp(limit, 1, maximumPageSize));
+    sqlite().bindInt(s, 1, std::clamp(limit, 1, maximumPageSize));
     // Bound whole, so an offset beyond 32 bits is never cut into another page.
-    sqlite3_bind_int64(s, 2, offset);
+    sqlite().bindInt64(s, 2, offset);
 
     Page page;
     int code = SQLITE_ROW;
-    while ((code = sqlite3_step(s)) == SQLITE_ROW) {
-        const int count = sqlite3_column_count(s);
+    while ((code = sqlite().step(s)) == SQLITE_ROW) {
+        const int count = sqlite().columnCount(s);
         Row row;
         row.reserve(count);
         for (int column = 0; column < count; ++column) {
-            switch (sqlite3_column_type(s, column)) {
+            switch (sqlite().columnType(s, column)) {
             case SQLITE_INTEGER:
-                row.append(CellValue{std::int64_t(sqlite3_column_int64(s, column))});
+                row.append(CellValue{std::int64_t(sqlite().columnInt64(s, column))});
                 break;
             case SQLITE_FLOAT:
-                row.append(CellValue{sqlite3_column_double(s, column)});
+                row.append(CellValue{sqlite().columnDouble(s, column)});
                 break;
             case SQLITE_TEXT:
                 row.append(textCell(s, column));
                 break;
             case SQLITE_BLOB: {
-                const void* bytes = sqlite3_column_blob(s, column);
-                const int size = sqlite3_column_bytes(s, column);
+                const void* bytes = sqlite().columnBlob(s, column);
+                const int size = sqlite().columnBytes(s, column);
                 CellValue::Blob blob{.preview = {}, .fullSize = size};
                 if (bytes && size >= 1)
                     blob.preview =
@@ -339,22 +413,24 @@ SQLiteInspector::open(const InspectedFile& file, std::chrono::milliseconds state
     });
     // A plain file name, never a URI: whatever the name holds, it names only this file. The path
     // holds no link, and SQLite refuses one that appears in it meanwhile.
+    if (const auto& library = sqliteLibrary(); !library)
+        return std::unexpected(DataInspectorError::SQLiteOpenFailed{truncatedErrorMessage(library.error())});
     sqlite3* handle = nullptr;
-    const int code = sqlite3_open_v2(QFile::encodeName(*path).constData(), &handle,
+    const int code = sqlite().openV2(QFile::encodeName(*path).constData(), &handle,
                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (code != SQLITE_OK) {
-        const QString message = handle ? libraryText(reinterpret_cast<const unsigned char*>(sqlite3_errmsg(handle)))
+        const QString message = handle ? libraryText(reinterpret_cast<const unsigned char*>(sqlite().errmsg(handle)))
                                        : QStringLiteral("couldn't open");
-        sqlite3_close(handle);
+        sqlite().close(handle);
         return std::unexpected(DataInspectorError::SQLiteOpenFailed{truncatedErrorMessage(message)});
     }
     if (!handle)
         return std::unexpected(DataInspectorError::SQLiteOpenFailed{QStringLiteral("couldn't open")});
-    if (sqlite3_db_readonly(handle, "main") != 1) {
-        sqlite3_close(handle);
+    if (sqlite().dbReadonly(handle, "main") != 1) {
+        sqlite().close(handle);
         return std::unexpected(DataInspectorError::SQLiteOpenFailed{QStringLiteral("connection was not read-only")});
     }
-    sqlite3_busy_timeout(handle, busyTimeoutMilliseconds);
+    sqlite().busyTimeout(handle, busyTimeoutMilliseconds);
     removingCopy.dismiss();
     return std::make_unique<Connection>(handle, statementTimeLimit, copyFolder);
 }
