@@ -18,15 +18,19 @@ struct Step {
     const char* event;
     std::function<void(FilesFixture&)> act;
     QString expected;
-    bool settle = true; // let queued progress reports arrive first
+    // Let staging on worker threads finish and queued progress reports arrive first, so that each
+    // transfer's import is asked for in the order the transfers started.
+    bool settle = true;
 };
 
 void play(FilesFixture& f, const std::vector<Step>& steps)
 {
     for (const Step& step : steps) {
         step.act(f);
-        if (step.settle)
+        if (step.settle) {
+            ASSERT_TRUE(finishBackgroundWork());
             processEvents();
+        }
         EXPECT_EQ(f.describe(), step.expected) << "after: " << step.event;
     }
 }
