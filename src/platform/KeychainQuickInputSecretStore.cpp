@@ -1,5 +1,6 @@
 #include "platform/KeychainQuickInputSecretStore.h"
 
+#include "platform/LibraryFunction.h"
 #include "platform/PlatformLog.h"
 
 // libsecret's headers use `signals` as a name, which Qt defines as a keyword.
@@ -29,27 +30,20 @@ struct Libsecret {
     decltype(&g_quark_to_string) quarkToString = nullptr;
 };
 
-template <typename Function>
-bool resolveSecretFunction(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 // Opened on the first call, from any thread, and kept; nullptr (logged once) without it.
 const Libsecret* libsecret()
 {
     static const std::optional<Libsecret> functions = []() -> std::optional<Libsecret> {
         void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
         Libsecret found;
-        if (!library || !resolveSecretFunction(library, "secret_value_new", found.valueNew)
-            || !resolveSecretFunction(library, "secret_value_get", found.valueGet)
-            || !resolveSecretFunction(library, "secret_value_unref", found.valueUnref)
-            || !resolveSecretFunction(library, "secret_password_store_binary_sync", found.storeBinary)
-            || !resolveSecretFunction(library, "secret_password_lookup_binary_sync", found.lookupBinary)
-            || !resolveSecretFunction(library, "secret_password_clear_sync", found.clear)
-            || !resolveSecretFunction(library, "g_error_free", found.errorFree)
-            || !resolveSecretFunction(library, "g_quark_to_string", found.quarkToString)) {
+        if (!library || !resolveLibraryFunction(library, "secret_value_new", found.valueNew)
+            || !resolveLibraryFunction(library, "secret_value_get", found.valueGet)
+            || !resolveLibraryFunction(library, "secret_value_unref", found.valueUnref)
+            || !resolveLibraryFunction(library, "secret_password_store_binary_sync", found.storeBinary)
+            || !resolveLibraryFunction(library, "secret_password_lookup_binary_sync", found.lookupBinary)
+            || !resolveLibraryFunction(library, "secret_password_clear_sync", found.clear)
+            || !resolveLibraryFunction(library, "g_error_free", found.errorFree)
+            || !resolveLibraryFunction(library, "g_quark_to_string", found.quarkToString)) {
             qCWarning(platformLog) << "libsecret could not be loaded; no secret can be kept:" << dlerror();
             return std::nullopt;
         }
@@ -75,7 +69,14 @@ const SecretSchema& schema()
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return value;
 }

@@ -1,5 +1,6 @@
 #include "telemetry/UpdateSignature.h"
 
+#include "platform/LibraryFunction.h"
 #include "telemetry/TelemetryLog.h"
 
 #include <QString>
@@ -30,27 +31,21 @@ struct CryptoLibrary {
     decltype(&EVP_DigestVerify) verify = nullptr;
 };
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 std::optional<CryptoLibrary> openCryptoLibrary()
 {
     // The major version the headers describe.
     void* library = dlopen(QUORVEL_CRYPTO_SONAME(OPENSSL_SHLIB_VERSION), RTLD_NOW | RTLD_LOCAL);
     CryptoLibrary crypto;
-    if (!library || !resolve(library, "EVP_PKEY_new_raw_public_key", crypto.newRawPublicKey)
-        || !resolve(library, "EVP_PKEY_free", crypto.freeKey) || !resolve(library, "EVP_MD_CTX_new", crypto.newContext)
-        || !resolve(library, "EVP_MD_CTX_free", crypto.freeContext)
-        || !resolve(library, "EVP_DigestVerifyInit", crypto.verifyInit)
-        || !resolve(library, "EVP_DigestVerify", crypto.verify)) {
+    if (!library || !resolveLibraryFunction(library, "EVP_PKEY_new_raw_public_key", crypto.newRawPublicKey)
+        || !resolveLibraryFunction(library, "EVP_PKEY_free", crypto.freeKey)
+        || !resolveLibraryFunction(library, "EVP_MD_CTX_new", crypto.newContext)
+        || !resolveLibraryFunction(library, "EVP_MD_CTX_free", crypto.freeContext)
+        || !resolveLibraryFunction(library, "EVP_DigestVerifyInit", crypto.verifyInit)
+        || !resolveLibraryFunction(library, "EVP_DigestVerify", crypto.verify)) {
         const char* reason = dlerror();
         // Without it no signature matches, so no update is installed.
-        qCWarning(telemetryLog).noquote() << "libcrypto is unavailable:"
-                                          << (reason ? QString::fromLocal8Bit(reason) : QString());
+        qCWarning(telemetryLog).noquote()
+            << "libcrypto is unavailable:" << (reason ? QString::fromLocal8Bit(reason) : QString());
         return std::nullopt;
     }
     return crypto;

@@ -1,5 +1,6 @@
 #include "tools/capture/LibavLibrary.h"
 
+#include "platform/LibraryFunction.h"
 #include "tools/capture/CaptureLog.h"
 
 #include <dlfcn.h>
@@ -23,10 +24,10 @@ QString lastLoaderError()
 template <typename Function>
 bool resolve(void* library, const char* name, Function& function, QString& error)
 {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (!function)
-        error = lastLoaderError();
-    return function != nullptr;
+    if (resolveLibraryFunction(library, name, function))
+        return true;
+    error = lastLoaderError();
+    return false;
 }
 
 } // namespace

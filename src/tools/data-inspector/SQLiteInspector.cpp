@@ -1,5 +1,6 @@
 #include "tools/data-inspector/SQLiteInspector.h"
 
+#include "platform/LibraryFunction.h"
 #include "platform/TruncatedErrorMessage.h"
 #include "tools/data-inspector/DataInspectorFormat.h"
 
@@ -50,36 +51,28 @@ struct SQLiteLibrary {
     decltype(&sqlite3_busy_timeout) busyTimeout = nullptr;
 };
 
-template <typename Function>
-bool resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
-
 std::expected<SQLiteLibrary, QString> openSQLiteLibrary()
 {
     SQLiteLibrary library;
     void* handle = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!handle
-        || !resolve(handle, "sqlite3_open_v2", library.openV2)
-        || !resolve(handle, "sqlite3_close", library.close)
-        || !resolve(handle, "sqlite3_errmsg", library.errmsg)
-        || !resolve(handle, "sqlite3_prepare_v2", library.prepareV2)
-        || !resolve(handle, "sqlite3_finalize", library.finalize)
-        || !resolve(handle, "sqlite3_step", library.step)
-        || !resolve(handle, "sqlite3_column_text", library.columnText)
-        || !resolve(handle, "sqlite3_column_bytes", library.columnBytes)
-        || !resolve(handle, "sqlite3_column_int64", library.columnInt64)
-        || !resolve(handle, "sqlite3_column_double", library.columnDouble)
-        || !resolve(handle, "sqlite3_column_blob", library.columnBlob)
-        || !resolve(handle, "sqlite3_column_type", library.columnType)
-        || !resolve(handle, "sqlite3_column_count", library.columnCount)
-        || !resolve(handle, "sqlite3_bind_int", library.bindInt)
-        || !resolve(handle, "sqlite3_bind_int64", library.bindInt64)
-        || !resolve(handle, "sqlite3_progress_handler", library.progressHandler)
-        || !resolve(handle, "sqlite3_db_readonly", library.dbReadonly)
-        || !resolve(handle, "sqlite3_busy_timeout", library.busyTimeout)) {
+    if (!handle || !resolveLibraryFunction(handle, "sqlite3_open_v2", library.openV2)
+        || !resolveLibraryFunction(handle, "sqlite3_close", library.close)
+        || !resolveLibraryFunction(handle, "sqlite3_errmsg", library.errmsg)
+        || !resolveLibraryFunction(handle, "sqlite3_prepare_v2", library.prepareV2)
+        || !resolveLibraryFunction(handle, "sqlite3_finalize", library.finalize)
+        || !resolveLibraryFunction(handle, "sqlite3_step", library.step)
+        || !resolveLibraryFunction(handle, "sqlite3_column_text", library.columnText)
+        || !resolveLibraryFunction(handle, "sqlite3_column_bytes", library.columnBytes)
+        || !resolveLibraryFunction(handle, "sqlite3_column_int64", library.columnInt64)
+        || !resolveLibraryFunction(handle, "sqlite3_column_double", library.columnDouble)
+        || !resolveLibraryFunction(handle, "sqlite3_column_blob", library.columnBlob)
+        || !resolveLibraryFunction(handle, "sqlite3_column_type", library.columnType)
+        || !resolveLibraryFunction(handle, "sqlite3_column_count", library.columnCount)
+        || !resolveLibraryFunction(handle, "sqlite3_bind_int", library.bindInt)
+        || !resolveLibraryFunction(handle, "sqlite3_bind_int64", library.bindInt64)
+        || !resolveLibraryFunction(handle, "sqlite3_progress_handler", library.progressHandler)
+        || !resolveLibraryFunction(handle, "sqlite3_db_readonly", library.dbReadonly)
+        || !resolveLibraryFunction(handle, "sqlite3_busy_timeout", library.busyTimeout)) {
         const char* reason = dlerror();
         return std::unexpected(reason ? QString::fromLocal8Bit(reason) : QStringLiteral("libsqlite3 is unavailable"));
     }
