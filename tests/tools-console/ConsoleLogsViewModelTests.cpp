@@ -304,6 +304,7 @@ TEST_F(ConsoleModel, hugeLinesAreKeptCutAndEachListsTextStaysWithinItsBudget)
 
 TEST_F(ConsoleModel, aFloodOfHugeLinesWaitsForItsBatchAlreadyCut)
 {
+    QUORVEL_SKIP_WITHOUT_RESIDENT_MEMORY();
     startStreaming();
     const std::string huge = std::string(1'000'000, 'x') + truncationMarker.toStdString();
     const qint64 before = residentBytes();

@@ -327,6 +327,7 @@ TEST_F(ConsolePanel, searchingAStoreOfHugeLinesNeverStallsThePanel)
 
 TEST_F(ConsolePanel, clearGivesTheMemoryOfLongLinesBack)
 {
+    QUORVEL_SKIP_WITHOUT_RESIDENT_MEMORY();
     startStreaming();
     processEvents();
     const qint64 before = residentBytes();

@@ -9,6 +9,7 @@
 #include "process/ProcessResultBox.h"
 #include "simulator/SimctlRunner.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -28,6 +29,16 @@ namespace quorvel::test {
 inline bool isGone(pid_t pid)
 {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+inline ProcessRunner::Result exited(std::int32_t status)
+{
+    return ProcessRunner::Output{{}, {}, status, false};
+}
+
+inline ProcessRunner::Result cancelled()
+{
+    return std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{}));
 }
 
 // A log child the test drives: it writes lines and ends when told, from any thread.
@@ -64,6 +75,18 @@ struct FakeLogProcesses {
     std::vector<std::shared_ptr<FakeLogProcess>> made;
     std::optional<ProcessRunnerError> nextFailure;
 
+    FakeLogProcesses() = default;
+    FakeLogProcesses(const FakeLogProcesses&) = delete;
+    FakeLogProcesses& operator=(const FakeLogProcesses&) = delete;
+    // A real child ends once stopped; these end here, so that nothing still waits for them.
+    ~FakeLogProcesses()
+    {
+        for (const auto& process : made)
+            process->end(cancelled());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
     SimctlRunner runner()
     {
         return SimctlRunner(
@@ -83,16 +106,6 @@ struct FakeLogProcesses {
     }
     FakeLogProcess& last() const { return *made.back(); }
 };
-
-inline ProcessRunner::Result exited(std::int32_t status)
-{
-    return ProcessRunner::Output{{}, {}, status, false};
-}
-
-inline ProcessRunner::Result cancelled()
-{
-    return std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{}));
-}
 
 // One NDJSON event line.
 inline std::string eventLine(const std::string& message, const std::string& type = "Default",
@@ -170,6 +183,13 @@ inline qsizetype textBytes(const QList<SimulatorLogEntry>& entries)
         bytes += ConsoleLogsViewModel::keptBytes(entry);
     return bytes;
 }
+
+// AddressSanitizer keeps freed memory in quarantine, so resident memory says nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_SKIP_WITHOUT_RESIDENT_MEMORY() GTEST_SKIP() << "resident memory is not measurable here"
+#else
+#define QUORVEL_SKIP_WITHOUT_RESIDENT_MEMORY()
+#endif
 
 // The pages of memory this process has in RAM.
 inline qint64 residentBytes()
