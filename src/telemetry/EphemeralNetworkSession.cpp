@@ -1,83 +1,106 @@
 #include "telemetry/EphemeralNetworkSession.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "platform/ProgramModule.h"
+#include "telemetry/TelemetryLog.h"
+
 #include <QTimer>
 
 namespace quorvel {
 namespace {
 
-// Keeps no cookie and offers none.
-class NoCookieJar : public QNetworkCookieJar {
+using BackendFactory = NetworkSessionBackend* (*)(const EphemeralNetworkSession::Options&);
+
+// Stands for every request of a session whose module could not be loaded: it fails below HTTP,
+// from the event loop, with the loader's reason.
+class UnreachableExchange : public NetworkExchange {
 public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+    explicit UnreachableExchange(QString reason) : m_reason(std::move(reason))
+    {
+        QTimer::singleShot(0, this, [this] {
+            m_finished = true;
+            emit finished();
+        });
+    }
+
+    bool isFinished() const override { return m_finished; }
+    QByteArray readAll() override { return {}; }
+    void abort() override { }
+    bool failedBelowHttp() const override { return true; }
+    std::optional<int> status() const override { return std::nullopt; }
+    QString errorString() const override { return m_reason; }
+
+private:
+    QString m_reason;
+    bool m_finished = false;
 };
+
+// The module's factory, from the module's file beside this library.
+std::expected<BackendFactory, QString> backendFactory(const QString& module)
+{
+    const auto found = programModuleFunction(reinterpret_cast<const void*>(&backendFactory), module,
+                                             "quorvelMakeNetworkSessionBackend");
+    if (!found)
+        return std::unexpected(found.error());
+    return reinterpret_cast<BackendFactory>(*found);
+}
 
 } // namespace
 
-void ReplyDeleter::operator()(QNetworkReply* reply) const
+void ExchangeDeleter::operator()(NetworkExchange* exchange) const
 {
-    if (!reply)
+    if (!exchange)
         return;
     // Its handlers may point into the frame that owned it.
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    if (reply->isRunning())
-        reply->abort();
-    reply->deleteLater();
+    QObject::disconnect(exchange, nullptr, nullptr, nullptr);
+    if (!exchange->isFinished())
+        exchange->abort();
+    exchange->deleteLater();
 }
 
-EphemeralNetworkSession::EphemeralNetworkSession(Options options) : m_options(std::move(options))
+struct EphemeralNetworkSession::Shared {
+    bool tried = false;
+    std::unique_ptr<NetworkSessionBackend> backend;
+    QString loadError;
+};
+
+EphemeralNetworkSession::EphemeralNetworkSession(Options options)
+    : m_options(std::move(options)), m_shared(std::make_shared<Shared>())
 {
-    m_manager = std::make_shared<QNetworkAccessManager>();
-    m_manager->setCookieJar(new NoCookieJar(m_manager.get()));
-    m_manager->setStrictTransportSecurityEnabled(false);
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    // No cache is installed: QNetworkAccessManager has none unless one is set.
 }
 
-QNetworkRequest EphemeralNetworkSession::request(const QUrl& url) const
+NetworkSessionBackend* EphemeralNetworkSession::backend() const
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(static_cast<int>(m_options.idleTimeout.count()));
-    if (m_options.sslConfiguration)
-        request.setSslConfiguration(*m_options.sslConfiguration);
-    return request;
+    Shared& shared = *m_shared;
+    if (!std::exchange(shared.tried, true)) {
+        const QString module =
+            m_options.moduleFileName.isEmpty() ? QStringLiteral(QUORVEL_NETWORK_MODULE) : m_options.moduleFileName;
+        const auto factory = backendFactory(module);
+        if (factory) {
+            shared.backend.reset((*factory)(m_options));
+        } else {
+            shared.loadError = QStringLiteral("The network module could not be loaded: ") + factory.error();
+            qCWarning(telemetryLog).noquote() << shared.loadError;
+        }
+    }
+    return shared.backend.get();
 }
 
-QNetworkReply* EphemeralNetworkSession::post(const QUrl& url, const QByteArray& body,
+ExchangeHandle EphemeralNetworkSession::unreachable() const
+{
+    return ExchangeHandle(new UnreachableExchange(m_shared->loadError));
+}
+
+ExchangeHandle EphemeralNetworkSession::post(const QUrl& url, const QByteArray& body,
                                              const QByteArray& contentType) const
 {
-    QNetworkRequest posted = request(url);
-    posted.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    return started(m_manager->post(posted, body));
+    NetworkSessionBackend* session = backend();
+    return session ? ExchangeHandle(session->post(url, body, contentType)) : unreachable();
 }
 
-QNetworkReply* EphemeralNetworkSession::get(const QUrl& url) const
+ExchangeHandle EphemeralNetworkSession::get(const QUrl& url) const
 {
-    return started(m_manager->get(request(url)));
-}
-
-QNetworkReply* EphemeralNetworkSession::started(QNetworkReply* reply) const
-{
-    if (m_options.totalTimeout) {
-        // The reply is the timer's context: a finished, deleted reply takes its timer along.
-        QTimer::singleShot(*m_options.totalTimeout, reply, [reply] {
-            if (reply->isRunning())
-                reply->abort();
-        });
-    }
-    return reply;
+    NetworkSessionBackend* session = backend();
+    return session ? ExchangeHandle(session->get(url)) : unreachable();
 }
 
 } // namespace quorvel

@@ -1,22 +1,60 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSslConfiguration>
+#include <QObject>
+#include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
-
 namespace quorvel {
+
+// One request in flight. Its body arrives through readyRead; finished comes once, from the event
+// loop, never from inside the call that started it.
+class NetworkExchange : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool isFinished() const = 0;
+    virtual QByteArray readAll() = 0;
+    // Ends it at once as failed below HTTP; finished follows.
+    virtual void abort() = 0;
+    // Once finished: it ended below the HTTP layer (connection, TLS, time-out, abort, proxy), even
+    // when a status line had already arrived.
+    virtual bool failedBelowHttp() const = 0;
+    // The HTTP status that arrived, if any.
+    virtual std::optional<int> status() const = 0;
+    // Why it failed, in the network library's words.
+    virtual QString errorString() const = 0;
+
+signals:
+    void readyRead();
+    void finished();
+};
+
+// Cuts an exchange's connections, aborts it when it still runs and deletes it once control is back
+// in the event loop.
+struct ExchangeDeleter {
+    void operator()(NetworkExchange* exchange) const;
+};
+using ExchangeHandle = std::unique_ptr<NetworkExchange, ExchangeDeleter>;
+
+// What does the requests of a session. Made by the network module.
+class NetworkSessionBackend {
+public:
+    virtual ~NetworkSessionBackend() = default;
+    virtual NetworkExchange* post(const QUrl& url, const QByteArray& body, const QByteArray& contentType) = 0;
+    virtual NetworkExchange* get(const QUrl& url) = 0;
+};
 
 // The HTTP session of telemetry and the updater: nothing of it is stored (no cookies, cache or
 // credentials), every request goes to the network, redirects are never followed and TLS errors
-// are never ignored. Copies share one manager. Main thread only.
+// are never ignored. The network library lives in a module of its own, loaded at the first request,
+// so that a launch does not load it; without the module every request fails below HTTP and says
+// why. Copies share one backend. Main thread only.
 class EphemeralNetworkSession {
 public:
     struct Options {
@@ -24,31 +62,28 @@ public:
         std::chrono::milliseconds idleTimeout{5000};
         // A request is aborted after this long in all; none: no limit.
         std::optional<std::chrono::milliseconds> totalTimeout{};
-        // Tests trust their own certificate through this; the system's CAs otherwise.
-        std::optional<QSslConfiguration> sslConfiguration{};
+        // Tests trust their own certificate through this: a PEM file of the only authorities
+        // trusted. The system's when empty.
+        QString trustedCertificatesFile{};
+        // The module's file name; the one built beside the program when empty.
+        QString moduleFileName{};
     };
 
     explicit EphemeralNetworkSession(Options options);
 
     const Options& options() const { return m_options; }
 
-    // The caller owns the reply and deletes it (deleteLater) once it has finished.
-    QNetworkReply* post(const QUrl& url, const QByteArray& body, const QByteArray& contentType) const;
-    QNetworkReply* get(const QUrl& url) const;
+    ExchangeHandle post(const QUrl& url, const QByteArray& body, const QByteArray& contentType) const;
+    ExchangeHandle get(const QUrl& url) const;
 
 private:
-    QNetworkRequest request(const QUrl& url) const;
-    QNetworkReply* started(QNetworkReply* reply) const;
+    struct Shared;
+    // The backend, made at the first request; null when the module could not be loaded.
+    NetworkSessionBackend* backend() const;
+    ExchangeHandle unreachable() const;
 
-    std::shared_ptr<QNetworkAccessManager> m_manager;
     Options m_options;
+    std::shared_ptr<Shared> m_shared;
 };
-
-// Cuts a reply's connections, aborts it when it still runs and deletes it once control is back in
-// the event loop.
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const;
-};
-using ReplyHandle = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 } // namespace quorvel

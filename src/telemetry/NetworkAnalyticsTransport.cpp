@@ -1,8 +1,6 @@
 #include "telemetry/NetworkAnalyticsTransport.h"
 
-#include <QNetworkReply>
-
-#include <qcoronetworkreply.h>
+#include <QCoroSignal>
 
 namespace quorvel {
 
@@ -16,9 +14,10 @@ AnalyticsDeliveryOutcome deliveryOutcome(qint64 status)
 }
 
 NetworkAnalyticsTransport::NetworkAnalyticsTransport(std::chrono::milliseconds timeout,
-                                                     std::optional<QSslConfiguration> sslConfiguration)
-    : m_timeout(timeout),
-      m_session({.idleTimeout = timeout, .totalTimeout = 2 * timeout, .sslConfiguration = std::move(sslConfiguration)})
+                                                     QString trustedCertificatesFile)
+    : m_timeout(timeout), m_session({.idleTimeout = timeout,
+                                     .totalTimeout = 2 * timeout,
+                                     .trustedCertificatesFile = std::move(trustedCertificatesFile)})
 {
 }
 
@@ -28,21 +27,21 @@ QCoro::Task<AnalyticsDeliveryOutcome> NetworkAnalyticsTransport::send(QByteArray
         co_return AnalyticsDeliveryOutcome::rejected;
     // The session is copied into the frame: this sender may be gone when the reply comes.
     const EphemeralNetworkSession session = m_session;
-    ReplyHandle reply(session.post(url, body, "application/json"));
+    const ExchangeHandle exchange = session.post(url, body, "application/json");
     // The answer's body is read and thrown away as it comes.
-    QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), [raw = reply.get()] { raw->readAll(); });
-    auto finished = qCoro(reply.get()).waitForFinished();
-    co_await finished;
+    QObject::connect(exchange.get(), &NetworkExchange::readyRead, exchange.get(),
+                     [raw = exchange.get()] { raw->readAll(); });
+    if (!exchange->isFinished())
+        co_await qCoro(exchange.get(), &NetworkExchange::finished);
 
     // Failures below the HTTP layer (connection, TLS, time-out, abort, proxy) are inconclusive,
     // even when a status line had already arrived.
-    const int error = reply->error();
-    if (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+    if (exchange->failedBelowHttp())
         co_return AnalyticsDeliveryOutcome::retryable;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    const std::optional<int> status = exchange->status();
+    if (!status)
         co_return AnalyticsDeliveryOutcome::retryable;
-    co_return deliveryOutcome(status.toLongLong());
+    co_return deliveryOutcome(*status);
 }
 
 } // namespace quorvel

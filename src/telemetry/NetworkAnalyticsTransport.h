@@ -13,8 +13,9 @@ class NetworkAnalyticsTransport : public AnalyticsTransport {
 public:
     static constexpr std::chrono::milliseconds standardTimeout{5000};
 
+    // `trustedCertificatesFile`: see EphemeralNetworkSession::Options.
     explicit NetworkAnalyticsTransport(std::chrono::milliseconds timeout = standardTimeout,
-                                       std::optional<QSslConfiguration> sslConfiguration = std::nullopt);
+                                       QString trustedCertificatesFile = {});
 
     std::chrono::milliseconds timeout() const { return m_timeout; }
     const EphemeralNetworkSession& session() const { return m_session; }

@@ -10,11 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QTemporaryFile>
 
-#include <qcoronetworkreply.h>
+#include <QCoroSignal>
 
 #include <expected>
 
@@ -28,17 +27,6 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds feedIdleTimeout = 15s;
 constexpr std::chrono::milliseconds feedTotalTimeout = 60s;
 constexpr std::chrono::milliseconds downloadIdleTimeout = 30s;
-
-bool isNetworkFailure(const QNetworkReply& reply)
-{
-    return reply.error() > QNetworkReply::NoError && reply.error() < QNetworkReply::ContentAccessDenied;
-}
-
-std::optional<int> statusOf(const QNetworkReply& reply)
-{
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt;
-}
 
 // "name.tar.gz" numbered n is "name 2.tar.gz"; n = 1 is the name itself.
 QString numberedName(const QString& fileName, int n)
@@ -142,10 +130,10 @@ SoftwareUpdateModel::SoftwareUpdateModel(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)),
       m_feedSession({.idleTimeout = feedIdleTimeout,
                      .totalTimeout = feedTotalTimeout,
-                     .sslConfiguration = m_options.sslConfiguration}),
+                     .trustedCertificatesFile = m_options.trustedCertificatesFile}),
       m_downloadSession({.idleTimeout = downloadIdleTimeout,
                          .totalTimeout = m_options.downloadTimeLimit,
-                         .sslConfiguration = m_options.sslConfiguration})
+                         .trustedCertificatesFile = m_options.trustedCertificatesFile})
 {
 }
 
@@ -167,18 +155,18 @@ QCoro::Task<void> SoftwareUpdateModel::check()
     const QPointer<SoftwareUpdateModel> self(this);
     const QString currentBuild = m_options.currentBuild;
     const EphemeralNetworkSession session = m_feedSession;
-    ReplyHandle reply(session.get(m_options.configuration.feedURL));
+    const ExchangeHandle reply = session.get(m_options.configuration.feedURL);
     QByteArray body;
     bool tooLarge = false;
-    QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), [&body, &tooLarge, raw = reply.get()] {
+    QObject::connect(reply.get(), &NetworkExchange::readyRead, reply.get(), [&body, &tooLarge, raw = reply.get()] {
         body += raw->readAll();
         if (body.size() > UpdateFeed::maxFeedBytes && !tooLarge) {
             tooLarge = true;
             raw->abort();
         }
     });
-    auto finished = qCoro(reply.get()).waitForFinished();
-    co_await finished;
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &NetworkExchange::finished);
     if (!self)
         co_return;
     body += reply->readAll();
@@ -187,11 +175,11 @@ QCoro::Task<void> SoftwareUpdateModel::check()
         setState(Failed{{.code = SoftwareUpdateError::Code::malformedFeed, .detail = QStringLiteral("it is too large")}});
         co_return;
     }
-    if (isNetworkFailure(*reply)) {
+    if (reply->failedBelowHttp()) {
         setState(Failed{{.code = SoftwareUpdateError::Code::feedUnreachable, .detail = reply->errorString()}});
         co_return;
     }
-    const std::optional<int> status = statusOf(*reply);
+    const std::optional<int> status = reply->status();
     if (!status || *status < 200 || *status > 299) {
         setState(Failed{{.code = SoftwareUpdateError::Code::feedStatus, .status = status.value_or(0)}});
         co_return;
@@ -240,11 +228,11 @@ QCoro::Task<void> SoftwareUpdateModel::download()
     }
 
     const EphemeralNetworkSession session = m_downloadSession;
-    ReplyHandle reply(session.get(item.enclosureURL));
+    const ExchangeHandle reply = session.get(item.enclosureURL);
     qint64 received = 0;
     bool tooLong = false;
     bool writeFailed = false;
-    QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), [&, raw = reply.get()] {
+    QObject::connect(reply.get(), &NetworkExchange::readyRead, reply.get(), [&, raw = reply.get()] {
         const QByteArray chunk = raw->readAll();
         received += chunk.size();
         if (received > item.length) {
@@ -260,8 +248,8 @@ QCoro::Task<void> SoftwareUpdateModel::download()
         if (self)
             self->setState(Downloading{item, received});
     });
-    auto finished = qCoro(reply.get()).waitForFinished();
-    co_await finished;
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &NetworkExchange::finished);
     file.close();
     if (!self)
         co_return;
@@ -274,11 +262,11 @@ QCoro::Task<void> SoftwareUpdateModel::download()
         fail({.code = SoftwareUpdateError::Code::saveFailed, .detail = file.errorString()});
         co_return;
     }
-    if (isNetworkFailure(*reply)) {
+    if (reply->failedBelowHttp()) {
         fail({.code = SoftwareUpdateError::Code::downloadFailed, .detail = reply->errorString()});
         co_return;
     }
-    const std::optional<int> status = statusOf(*reply);
+    const std::optional<int> status = reply->status();
     if (!status || *status < 200 || *status > 299) {
         fail({.code = SoftwareUpdateError::Code::downloadStatus, .status = status.value_or(0)});
         co_return;

@@ -77,7 +77,8 @@ public:
         SoftwareUpdateConfiguration configuration{};
         QString currentVersion{};
         QString currentBuild{};
-        std::optional<QSslConfiguration> sslConfiguration{};
+        // Tests trust their own server's certificate through this; see EphemeralNetworkSession.
+        QString trustedCertificatesFile{};
         // Where a verified download goes; the XDG Download folder in the program.
         std::function<QString()> downloadsFolder{};
         // Shows a saved download in the file manager.

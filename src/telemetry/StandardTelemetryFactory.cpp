@@ -21,7 +21,7 @@ StandardTelemetryFactory::Options StandardTelemetryFactory::standardOptions()
     return Options{
         .bundle = ApplicationBundle::main(),
         .system = OperatingSystemVersion::current(),
-        .sslConfiguration = std::nullopt,
+        .trustedCertificatesFile = {},
         .downloadsFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); },
         .reveal = [](const QString& path) { revealInFileManager(path); },
     };
@@ -35,7 +35,7 @@ std::shared_ptr<AnalyticsControlling> StandardTelemetryFactory::makeAnalytics(Us
     return AnalyticsController::make(
         defaults, m_options.bundle,
         std::make_shared<NetworkAnalyticsTransport>(NetworkAnalyticsTransport::standardTimeout,
-                                                    m_options.sslConfiguration),
+                                                    m_options.trustedCertificatesFile),
         m_options.system);
 }
 
@@ -46,7 +46,7 @@ std::shared_ptr<CrashReportControlling> StandardTelemetryFactory::makeCrashRepor
     return CrashReportController::make(
         defaults, supportDirectory, m_options.bundle,
         std::make_shared<NetworkAnalyticsTransport>(NetworkAnalyticsTransport::standardTimeout,
-                                                    m_options.sslConfiguration),
+                                                    m_options.trustedCertificatesFile),
         m_options.system);
 }
 
@@ -63,7 +63,7 @@ std::unique_ptr<SoftwareUpdateChecking> StandardTelemetryFactory::makeSoftwareUp
                 .currentVersion =
                     m_options.bundle.string(QStringLiteral("CFBundleShortVersionString")).value_or(QString()),
                 .currentBuild = m_options.bundle.string(QStringLiteral("CFBundleVersion")).value_or(QString()),
-                .sslConfiguration = m_options.sslConfiguration,
+                .trustedCertificatesFile = m_options.trustedCertificatesFile,
                 .downloadsFolder = m_options.downloadsFolder,
                 .reveal = m_options.reveal,
             },

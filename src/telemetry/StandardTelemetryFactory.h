@@ -4,7 +4,7 @@
 #include "telemetry/OperatingSystemVersion.h"
 #include "telemetry/TelemetryLinks.h"
 
-#include <QSslConfiguration>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -18,8 +18,9 @@ public:
     struct Options {
         ApplicationBundle bundle{};
         OperatingSystemVersion system{};
-        // Tests trust their own server's certificate through this.
-        std::optional<QSslConfiguration> sslConfiguration{};
+        // Tests trust their own server's certificate through this: a PEM file of the only
+        // authorities trusted; the system's when empty.
+        QString trustedCertificatesFile{};
         // The XDG Download folder in the program.
         std::function<QString()> downloadsFolder{};
         // Shows a saved update in the file manager.

@@ -31,6 +31,27 @@ TEST(DeliveryOutcomeTest, statusRangesAreComparedUnsigned)
         EXPECT_EQ(deliveryOutcome(status), outcome) << status;
 }
 
+// The network library is a module loaded at the first request; without it nothing may hang.
+TEST(EphemeralNetworkSessionTest, withoutItsModuleEveryRequestFailsBelowHttpAndSaysWhy)
+{
+    const EphemeralNetworkSession session({.moduleFileName = QStringLiteral("libquorvel_no_such_module.so")});
+    for (int request = 0; request < 2; ++request) {
+        SCOPED_TRACE(request);
+        const ExchangeHandle exchange = request == 0 ? session.get(QUrl(QStringLiteral("https://127.0.0.1:1/feed")))
+                                                     : session.post(QUrl(QStringLiteral("https://127.0.0.1:1/event")),
+                                                                    "{}", "application/json");
+        bool finished = false;
+        QObject::connect(exchange.get(), &NetworkExchange::finished, [&finished] { finished = true; });
+        EXPECT_FALSE(exchange->isFinished()); // never from inside the call that started it
+        ASSERT_TRUE(runEventsUntil([&] { return finished; }));
+        EXPECT_TRUE(exchange->isFinished());
+        EXPECT_TRUE(exchange->failedBelowHttp());
+        EXPECT_EQ(exchange->status(), std::nullopt);
+        EXPECT_TRUE(exchange->errorString().startsWith(QStringLiteral("The network module could not be loaded: ")));
+        EXPECT_TRUE(exchange->errorString().contains(QStringLiteral("libquorvel_no_such_module.so")));
+    }
+}
+
 // One server for the suite; each test starts with an empty request log.
 class AnalyticsTransportTest : public ::testing::Test {
 protected:
@@ -41,7 +62,7 @@ protected:
     static inline LoopbackHTTPSServer* shared = nullptr;
     LoopbackHTTPSServer& server = *shared;
     NetworkAnalyticsTransport transport{NetworkAnalyticsTransport::standardTimeout,
-                                        server.trustingConfiguration()};
+                                        server.trustedCertificatesFile()};
 
     Outcome send(const QByteArray& body, const QUrl& url) { return await(transport.send(body, url)); }
 };
@@ -104,7 +125,7 @@ TEST_F(AnalyticsTransportTest, aRedirectIsNotFollowed)
 TEST_F(AnalyticsTransportTest, aSilentServerTimesOutAsRetryable)
 {
     ASSERT_TRUE(server.isRunning());
-    NetworkAnalyticsTransport quick(300ms, server.trustingConfiguration());
+    NetworkAnalyticsTransport quick(300ms, server.trustedCertificatesFile());
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(await(quick.send("{}", server.url("/silent/event"))), Outcome::retryable);

@@ -368,7 +368,7 @@ TEST_F(CrashReportControllerTest, oneReportReachesTheLoopbackServer)
     ASSERT_TRUE(server.isRunning());
     answer(true, E.addDays(-1));
     auto network = std::make_shared<NetworkAnalyticsTransport>(NetworkAnalyticsTransport::standardTimeout,
-                                                               server.trustingConfiguration());
+                                                               server.trustedCertificatesFile());
     auto controller = make(true, network, server.url("/status/200/report"));
     const CrashDiagnosticInput crash = crashAt(E.addSecs(-10));
     controller->ingest({crash});

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSslCertificate>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -55,11 +54,9 @@ QUrl LoopbackHTTPSServer::url(const QString& path) const
     return QUrl(QStringLiteral("https://127.0.0.1:") + QString::number(m_port) + path);
 }
 
-QSslConfiguration LoopbackHTTPSServer::trustingConfiguration() const
+QString LoopbackHTTPSServer::trustedCertificatesFile() const
 {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setCaCertificates(QSslCertificate::fromPath(m_dir.filePath("cert.pem")));
-    return configuration;
+    return m_dir.filePath("cert.pem");
 }
 
 QList<RecordedRequest> LoopbackHTTPSServer::requests() const

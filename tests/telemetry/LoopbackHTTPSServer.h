@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -35,8 +34,8 @@ public:
     int port() const { return m_port; }
     // https://127.0.0.1:<port><path>
     QUrl url(const QString& path) const;
-    // The default configuration with this server's certificate as the only trusted authority.
-    QSslConfiguration trustingConfiguration() const;
+    // A PEM file of this server's certificate, to trust as the only authority.
+    QString trustedCertificatesFile() const;
     QList<RecordedRequest> requests() const;
     void clearRequests();
 

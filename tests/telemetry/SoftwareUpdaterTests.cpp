@@ -72,7 +72,7 @@ protected:
             .configuration = {feed, QString::fromLatin1(key.publicKey().toBase64())},
             .currentVersion = "0.1.0",
             .currentBuild = "1",
-            .sslConfiguration = server->trustingConfiguration(),
+            .trustedCertificatesFile = server->trustedCertificatesFile(),
             .downloadsFolder = [this] { return downloads.filePath("Downloads"); },
             .reveal = [this](const QString& path) { revealed << path; },
         };
