@@ -26,7 +26,8 @@ void writeCrashReportSystemLog(const QString& line)
 CrashReportController::CrashReportController(Parts parts, QObject* parent)
     : QObject(parent), m_settings(parts.settings), m_localStore(std::move(parts.localStore)),
       m_configuration(std::move(parts.configuration)), m_transport(std::move(parts.transport)),
-      m_builder(std::move(parts.builder)), m_appVersion(std::move(parts.appVersion)),
+      m_builder(std::move(parts.builder)), m_makeCatalog(std::move(parts.catalog)),
+      m_appVersion(std::move(parts.appVersion)),
       m_appBuild(std::move(parts.appBuild)),
       m_now(parts.now ? std::move(parts.now) : [] { return QDateTime::currentDateTimeUtc(); }),
       m_retryDelay(parts.retryDelay), m_log(std::move(parts.log)), m_isEnabled(m_settings.isEnabled())
@@ -41,9 +42,7 @@ std::shared_ptr<CrashReportController> CrashReportController::make(UserDefaults&
 {
     std::optional<CrashReportBuilder> builder;
     if (const std::optional<QString> identifier = bundle.bundleIdentifier())
-        builder = CrashReportBuilder{.bundleIdentifier = *identifier,
-                                     .catalog = CrashImageCatalog::current(bundle.executablePath()),
-                                     .fallbackOS = system};
+        builder = CrashReportBuilder{.bundleIdentifier = *identifier, .catalog = {}, .fallbackOS = system};
     CrashReportSettingsStore settings(defaults);
     if (!settings.isEnabled())
         settings.removeEnabledAt();
@@ -53,6 +52,7 @@ std::shared_ptr<CrashReportController> CrashReportController::make(UserDefaults&
         .configuration = CrashReportingConfiguration::fromBundle(bundle),
         .transport = std::move(transport),
         .builder = std::move(builder),
+        .catalog = [executable = bundle.executablePath()] { return CrashImageCatalog::current(executable); },
         .appVersion = bundle.string(QStringLiteral("CFBundleShortVersionString")).value_or(QString()),
         .appBuild = bundle.string(QStringLiteral("CFBundleVersion")).value_or(QString()),
         .now = {},
@@ -99,6 +99,8 @@ void CrashReportController::ingest(const QList<CrashDiagnosticInput>& inputs)
 {
     if (!isAvailable())
         return;
+    if (m_makeCatalog && !inputs.isEmpty())
+        m_builder->catalog = std::exchange(m_makeCatalog, {})();
     const QDateTime now = m_now();
     for (const CrashDiagnosticInput& input : inputs) {
         const std::optional<CrashReportPayload> payload = m_builder->build(input);

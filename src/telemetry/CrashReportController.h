@@ -35,6 +35,9 @@ public:
         std::optional<CrashReportingConfiguration> configuration{};
         std::shared_ptr<AnalyticsTransport> transport{};
         std::optional<CrashReportBuilder> builder{};
+        // When set, makes the builder's catalog at the first diagnostic instead: finding the
+        // loaded images resolves each one's path, which a launch need not wait for.
+        std::function<CrashImageCatalog()> catalog{};
         QString appVersion{};
         QString appBuild{};
         std::function<QDateTime()> now{}; // the system clock when empty
@@ -119,6 +122,7 @@ private:
     std::optional<CrashReportingConfiguration> m_configuration;
     std::shared_ptr<AnalyticsTransport> m_transport;
     std::optional<CrashReportBuilder> m_builder;
+    std::function<CrashImageCatalog()> m_makeCatalog;
     QString m_appVersion;
     QString m_appBuild;
     std::function<QDateTime()> m_now;

@@ -351,6 +351,11 @@ TEST_F(CrashReportControllerTest, consentKeepsItsFirstTimeAndMakeForgetsALeftove
     EXPECT_FALSE(defaults.contains(CrashReportSettingsStore::enabledAtKey));
     EXPECT_TRUE(made->isAvailable());
     EXPECT_EQ(made->localStoreDirectory(), QDir(dir.path()).filePath("CrashReports"));
+    // The loaded images are catalogued at the first diagnostic, not while the program launches.
+    EXPECT_TRUE(made->builder()->catalog.systemImages.isEmpty());
+    made->ingest({crashAt(E.addDays(-1))});
+    EXPECT_TRUE(made->builder()->catalog.systemImages.contains(QStringLiteral("libc.so.6")));
+    EXPECT_TRUE(made->builder()->catalog.appImages.contains(QStringLiteral("exe")));
     for (const char* endpoint : {"", "http://crash.example/report", "https://crash.example/report?x=1",
                                  "https://crash.example/reports"}) {
         const ApplicationBundle other(QJsonObject{{"CFBundleIdentifier", "x"}, {"QuorvelCrashReportEndpoint", endpoint}},
