@@ -314,7 +314,9 @@ void AppEnvironment::start()
     if (m_attachmentTracker)
         m_attachmentTracker->start();
     m_simulatorDiscovery->startFallbackTimer();
-    refreshDiscoveryInBackground();
+    // Docking at once has already asked for the device list; a second listing would follow it.
+    if (!m_lastRefreshTarget)
+        refreshDiscoveryInBackground();
 }
 
 void AppEnvironment::refreshDiscoveryInBackground()

@@ -571,6 +571,15 @@ TEST_F(EnvironmentFixture, discoveryRefreshesWhenTheDockingWindowChangesButNotWh
     EXPECT_EQ(changes, 4);
 }
 
+TEST_F(EnvironmentFixture, dockingAsTheTrackerStartsListsTheDevicesOnce)
+{
+    tracker->duringStart = [this] { tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 1)); };
+    environment->start();
+    ASSERT_TRUE(environment->lastRefreshTarget());
+    ASSERT_TRUE(test::finishBackgroundWork());
+    EXPECT_EQ(*runner.calls, 1);
+}
+
 TEST_F(EnvironmentFixture, startStartsTheTrackerAndTheFallbackTimer)
 {
     environment->start();

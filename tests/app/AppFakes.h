@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
+#include "RunEventsUntil.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -82,6 +83,8 @@ public:
     bool retainsAfterDrop = false;
     int refreshes = 0;
     std::function<void()> duringStop;
+    // The real tracker reports the docking window it finds as it starts.
+    std::function<void()> duringStart;
     EventLog log;
 
     AttachmentState state() const override { return currentState; }
@@ -91,6 +94,8 @@ public:
     {
         started = true;
         log->push_back("tracker.start");
+        if (duringStart)
+            duringStart();
     }
     void stop() override
     {
