@@ -3,9 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
-class QLocalServer;
+class QSocketNotifier;
 
 namespace quorvel {
 
@@ -38,11 +36,13 @@ signals:
     void showRequested();
 
 private:
+    bool listen();
     void answer();
 
     QString m_base;
     int m_lock = -1;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_listener = -1;
+    QSocketNotifier* m_listening = nullptr;
 };
 
 } // namespace quorvel

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QProcess>
 #include <QThread>
@@ -19,11 +19,14 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include <csignal>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -102,6 +105,172 @@ TEST(SingleInstance, AskingWhenNoCopyAnswersGivesUp)
     clock.start();
     EXPECT_FALSE(lonely.askRunningCopyToShow(300));
     EXPECT_LT(clock.elapsed(), 3000);
+}
+
+namespace {
+
+// A client of the first copy's socket that behaves as told, not as a later copy would.
+class RawInstanceClient {
+public:
+    explicit RawInstanceClient(const QString& path)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray encoded = QFile::encodeName(path);
+        std::memcpy(address.sun_path, encoded.constData(), std::size_t(encoded.size()));
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawInstanceClient() { hangUp(); }
+    bool connected() const { return m_connected; }
+    void send(const QByteArray& bytes) { ASSERT_EQ(::send(m_fd, bytes.constData(), bytes.size(), MSG_NOSIGNAL), bytes.size()); }
+    void hangUp()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    // Whatever came back before the other end closed, or nullopt while it stays open.
+    std::optional<QByteArray> replyOnceClosed()
+    {
+        QByteArray reply;
+        for (;;) {
+            pollfd entry{m_fd, POLLIN, 0};
+            if (::poll(&entry, 1, 0) <= 0)
+                return std::nullopt;
+            char chunk[16];
+            const ssize_t count = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (count <= 0)
+                return reply;
+            reply.append(chunk, count);
+        }
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+// The app library's warnings while it lives.
+class InstanceWarnings {
+public:
+    InstanceWarnings() { s_previous = qInstallMessageHandler(&InstanceWarnings::handle); }
+    ~InstanceWarnings()
+    {
+        qInstallMessageHandler(s_previous);
+        s_messages.clear();
+    }
+    QString all() const { return s_messages.join(QLatin1Char('\n')); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("quorvel.app"))
+            s_messages.append(message);
+    }
+    static inline QStringList s_messages;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace
+
+// Clients that are not later copies get no answer, and none of them keeps the first copy from
+// answering the next real one, even while they stay connected.
+TEST(SingleInstance, ClientsThatAreNotLaterCopiesDoNotStopTheNextOneBeingAnswered)
+{
+    struct Case {
+        const char* name;
+        QByteArray sent;
+        bool hangUp;
+        bool closedUnanswered; // the first copy lets it go at once
+    };
+    const Case cases[] = {
+        {"silent", {}, false, false},
+        {"half a line", "sho", false, false},
+        {"another request", "hide\n", false, true},
+        {"no line end", QByteArray(200, 'x'), false, true},
+        {"hangs up", "show", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir runtime;
+        const QString key = SingleInstance::keyFor("/misbehaving.plist");
+        SingleInstance first(key, runtime.path());
+        ASSERT_TRUE(first.claim());
+        int shown = 0;
+        QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shown; });
+
+        RawInstanceClient stranger(first.socketPath());
+        ASSERT_TRUE(stranger.connected());
+        if (!c.sent.isEmpty())
+            stranger.send(c.sent);
+        if (c.hangUp)
+            stranger.hangUp();
+        if (c.closedUnanswered)
+            EXPECT_TRUE(runEventsUntil([&] { return stranger.replyOnceClosed() == QByteArray(); }, 3000));
+        else
+            runEventsUntil([] { return false; }, 100);
+
+        SingleInstance second(key, runtime.path());
+        EXPECT_FALSE(second.claim());
+        EXPECT_TRUE(askFromAnotherThread(second, 2000));
+        EXPECT_TRUE(runEventsUntil([&] { return shown == 1; }));
+        runEventsUntil([] { return false; }, 50);
+        EXPECT_EQ(shown, 1);
+    }
+}
+
+TEST(SingleInstance, TheSocketIsTheUsersAloneAndGoesWithTheFirstCopy)
+{
+    TempDir runtime;
+    auto first = std::make_unique<SingleInstance>(SingleInstance::keyFor("/mode.plist"), runtime.path());
+    const mode_t previousMask = ::umask(0);
+    const bool claimed = first->claim();
+    ::umask(previousMask);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(modeOf(first->socketPath()) & 0777, 0600u);
+
+    const QString socket = first->socketPath();
+    first.reset();
+    EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+// A local socket's path holds at most 107 bytes; one byte more is refused with a warning that says
+// why, never bound under a shortened name.
+TEST(SingleInstance, ASocketPathTooLongIsRefusedClearly)
+{
+    const QString key = SingleInstance::keyFor("/deep.plist");
+    for (const int length : {107, 108}) {
+        SCOPED_TRACE(length);
+        TempDir root;
+        const int padding = length - int(QFile::encodeName(root.path() + "//" + key + ".socket").size());
+        ASSERT_GT(padding, 0);
+        const QString runtime = root.path() + '/' + QString(padding, QLatin1Char('d'));
+        ASSERT_TRUE(QDir().mkpath(runtime));
+
+        InstanceWarnings warnings;
+        SingleInstance first(key, runtime);
+        ASSERT_EQ(QFile::encodeName(first.socketPath()).size(), length);
+        int shown = 0;
+        QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shown; });
+        EXPECT_TRUE(first.claim()) << "the lock still makes it the first copy";
+        SingleInstance second(key, runtime);
+        EXPECT_FALSE(second.claim());
+
+        if (length == 107) {
+            EXPECT_TRUE(askFromAnotherThread(second, 2000));
+            EXPECT_TRUE(runEventsUntil([&] { return shown == 1; }));
+            EXPECT_EQ(warnings.all(), QString());
+        } else {
+            EXPECT_FALSE(askFromAnotherThread(second, 500));
+            EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList{key + ".lock"});
+            EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 1);
+            EXPECT_TRUE(warnings.all().contains("Later copies cannot reach this one")) << warnings.all().toStdString();
+            EXPECT_TRUE(warnings.all().contains(first.socketPath())) << warnings.all().toStdString();
+            EXPECT_TRUE(warnings.all().contains("longer than")) << warnings.all().toStdString();
+        }
+    }
 }
 
 #ifdef QUORVEL_EXECUTABLE
