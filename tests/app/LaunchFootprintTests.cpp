@@ -113,14 +113,16 @@ protected:
     static inline bool running = false;
 };
 
-// Nor libcrypto (update signatures) or SQLite (the database inspector).
+// Nor libcrypto (update signatures), SQLite (the database inspector) or Qt Network with Kerberos
+// (telemetry's requests).
 TEST_F(LaunchFootprint, AtRestNoMoviePdfOrSecretsLibraryIsLoaded)
 {
     for (const QString& library : loaded) {
         for (const char* unwanted :
              {"libavformat.so", "libavcodec.so", "libavutil.so", "libQt6Multimedia.so", "libQt6Pdf.so",
               "libQt6PdfWidgets.so", "libquorvel_tools_capture_player.so", "libquorvel_ui_kit_pdf.so",
-              "libsecret-1.so", "libcrypto.so", "libsqlite3.so"})
+              "libsecret-1.so", "libcrypto.so", "libsqlite3.so", "libQt6Network.so", "libgssapi_krb5.so",
+              "libquorvel_telemetry_network.so"})
             EXPECT_FALSE(library.startsWith(QLatin1String(unwanted))) << library.toStdString();
     }
 }
@@ -198,7 +200,7 @@ QStringList neededLibraries(const QString& path)
 // second copies of its singletons.
 TEST(ProgramModules, NameNoLibraryOfTheProgram)
 {
-    for (const char* module : {QUORVEL_CAPTURE_PLAYER_MODULE, QUORVEL_PDF_VIEW_MODULE}) {
+    for (const char* module : {QUORVEL_CAPTURE_PLAYER_MODULE, QUORVEL_PDF_VIEW_MODULE, QUORVEL_NETWORK_MODULE}) {
         const QStringList needed = neededLibraries(QString::fromLocal8Bit(module));
         EXPECT_FALSE(needed.isEmpty()) << module;
         for (const QString& library : needed)
