@@ -70,9 +70,15 @@ EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, Pane
 {
     m_toolPanelController = std::make_unique<ToolPanelController>(environment, presentation, m_dependencies);
 
-    if (m_dependencies.views.makeToolbarColumn)
-        m_toolbarSizer.setRootView(
-            m_dependencies.views.makeToolbarColumn(EdgeToolbarStyle::standard(), HorizontalEdge::trailing));
+    // Built for the preferred style at once, so that the first measuring keeps it: building it is the
+    // costly step.
+    if (m_dependencies.views.makeToolbarColumn) {
+        const EdgeToolbarPresentation preferred = m_toolbarState.preferredStyle();
+        m_toolbarSizer.setRootView(m_dependencies.views.makeToolbarColumn(EdgeToolbarStyle::forPresentation(preferred),
+                                                                          hubEdge(m_toolbarState.placement())));
+        m_measuredPresentation = preferred;
+        m_measuredToolLayoutRevision = std::int64_t(m_toolbarState.toolLayoutRevision());
+    }
 
     m_panel = makeToolbarPanel(m_toolbarSizer.fittingSize().height(), presentation);
     m_panel->setWindowTitle(QStringLiteral("Quorvel Toolbar"));

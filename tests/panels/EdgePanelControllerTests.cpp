@@ -248,6 +248,7 @@ TEST(EdgePanelController, TheColumnIsRebuiltOnlyForANewStyle)
     PanelHarness h({});
     h.attach(target);
     const int made = h.columnsMade;
+    EXPECT_EQ(made, 1); // built once, for the style it shows, by the time the toolbar docks
     h.controller->update();
     h.environment->toggleCollapsed();
     h.toolbarSteps.runAll();
