@@ -45,7 +45,8 @@ AppDelegate::Dependencies AppDelegate::Dependencies::standard()
             environment, environment.commandPalette(),
             CommandPaletteWindowController::Options{.attachmentTracker = environment.attachmentTracker()});
     };
-    dependencies.telemetry = std::make_shared<StandardTelemetryFactory>(StandardTelemetryFactory::standardOptions());
+    dependencies.telemetry =
+        std::make_shared<StandardTelemetryFactory>(StandardTelemetryFactory::standardOptions());
     dependencies.openURL = [](const QUrl& url) {
         QDesktopServices::openUrl(url);
     };
@@ -134,23 +135,6 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_commandPaletteController)
         m_commandPaletteController->start();
 
-    // The rest waits for the toolbar's first frame: the status item's symbol alone loads the font
-    // database, and none of it is needed to draw the toolbar.
-    if (!m_edgePanelController)
-        return finishLaunching();
-    const QPointer<AppDelegate> self(this);
-    m_edgePanelController->whenToolbarDrawn([self] {
-        if (self)
-            self->finishLaunching();
-    });
-}
-
-void AppDelegate::finishLaunching()
-{
-    if (m_terminated)
-        return;
-    AppEnvironment& environment = *m_environment;
-    const auto& telemetry = m_dependencies.telemetry;
     if (telemetry)
         m_softwareUpdater = telemetry->makeSoftwareUpdater(*environment.persistence().defaults);
     if (m_softwareUpdater) {

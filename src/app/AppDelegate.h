@@ -58,10 +58,6 @@ public:
     // Another copy of the program was started: this one shows itself (a hidden toolbar comes back).
     void showRequestedByAnotherCopy();
 
-    // Launching once the toolbar is drawn: the updater, the status item, the session's start and
-    // the start-up prompts.
-    void finishLaunching();
-
     // The status item.
     void installStatusItem();
     void updateStatusMenu();

@@ -7,11 +7,9 @@
 #include "toolbar/EdgeToolbarStyle.h"
 #include "toolbar/ToolbarEnvironment.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -25,40 +23,6 @@ bool isOpen(const EdgePanelMode& mode)
 {
     return mode.is<EdgePanelMode::ExpandedToolbar>() || mode.is<EdgePanelMode::Tool>();
 }
-
-// Runs its step once, when the panel it watches has painted and that frame is out (the next turn
-// of the event loop), or when the fallback time is up.
-class FirstFrameWaiter : public QObject {
-public:
-    FirstFrameWaiter(QWidget* panel, std::function<void()> then, std::chrono::milliseconds fallback)
-        : QObject(panel), m_then(std::move(then))
-    {
-        panel->installEventFilter(this);
-        // A frame comes even when the panel had drawn already.
-        panel->update();
-        QTimer::singleShot(fallback, this, [this] { run(); });
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            QTimer::singleShot(0, this, [this] { run(); });
-        return false;
-    }
-
-private:
-    void run()
-    {
-        if (!m_then)
-            return;
-        const std::function<void()> then = std::exchange(m_then, {});
-        deleteLater();
-        then();
-    }
-
-    std::function<void()> m_then;
-};
 
 } // namespace
 
@@ -308,18 +272,6 @@ QList<QRectF> EdgePanelController::attachedWindowFrames() const
     if (!m_environment.edgePanelState().toolPanelPlacement.isDetached() && m_toolPanelController->isVisible())
         add(m_toolPanelController->frame());
     return frames;
-}
-
-void EdgePanelController::whenToolbarDrawn(std::function<void()> then)
-{
-    whenToolbarDrawn(std::move(then), std::chrono::milliseconds(500));
-}
-
-void EdgePanelController::whenToolbarDrawn(std::function<void()> then, std::chrono::milliseconds fallback)
-{
-    if (!m_panel->isVisible())
-        return then();
-    new FirstFrameWaiter(m_panel.get(), std::move(then), fallback);
 }
 
 // MARK: measuring

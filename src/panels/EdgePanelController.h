@@ -15,7 +15,6 @@
 #include <QMetaObject>
 #include <QObject>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,9 +40,6 @@ public:
     // The light pass while the attached window moves: the panels follow, nothing is measured.
     void followTargetGeometry();
     QList<QRectF> attachedWindowFrames() const override;
-    // A toolbar that never draws (no window manager maps it) lets `then` run after `fallback`.
-    void whenToolbarDrawn(std::function<void()> then) override;
-    void whenToolbarDrawn(std::function<void()> then, std::chrono::milliseconds fallback);
 
     // Places the toolbar panel beside the target frame and lays out or hides the tool panel.
     void layout(const Rect& targetFrame, bool tracking);

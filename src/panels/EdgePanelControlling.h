@@ -3,8 +3,6 @@
 #include <QList>
 #include <QRectF>
 
-#include <functional>
-
 namespace quorvel {
 
 // What the application delegate calls of the edge panel controller; its tests put a fake in place.
@@ -17,9 +15,6 @@ public:
     virtual void update() = 0;
     // The frames of the visible panels that stand beside the docking window, in the Mac's screen space.
     virtual QList<QRectF> attachedWindowFrames() const = 0;
-    // Calls `then` once, when the toolbar shown now has drawn its first frame; at once when no
-    // toolbar is shown. What the toolbar does not need at launch waits for it.
-    virtual void whenToolbarDrawn(std::function<void()> then) { then(); }
 };
 
 } // namespace quorvel

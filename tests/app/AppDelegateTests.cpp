@@ -197,41 +197,17 @@ TEST_F(DelegateFixture, launchBuildsEverythingInOrder)
             delegate->statusMenu() && delegate->statusMenu()->command(StatusMenuCommand::checkForUpdates);
     };
 
-    edgePanel->holdsUntilDrawn = true;
     launch();
-    // What the toolbar does not need waits for its first frame.
-    const std::vector<std::string> beforeTheFrame{
-        "makePersistence",    "telemetry.makeAnalytics", "telemetry.makeCrashReports",
-        "makeEnvironment",    "edgePanel.create",        "palette.create",
-        "tracker.start",      "edgePanel.update",        "palette.start",
-        "edgePanel.whenDrawn"};
-    EXPECT_EQ(*log, beforeTheFrame);
-    EXPECT_EQ(delegate->statusItem(), nullptr);
-    ASSERT_TRUE(edgePanel->waiting);
-    edgePanel->waiting();
 
-    std::vector<std::string> all = beforeTheFrame;
-    all.insert(all.end(),
-               {"telemetry.makeSoftwareUpdater", "analytics.sessionStart", "crash.setOnDecisionNeeded",
-                "crash.evaluatePreviousSession", "diagnostics.subscribe"});
-    EXPECT_EQ(*log, all);
-    EXPECT_NE(delegate->statusItem(), nullptr);
+    EXPECT_EQ(*log,
+              (std::vector<std::string>{"makePersistence", "telemetry.makeAnalytics", "telemetry.makeCrashReports",
+                                        "makeEnvironment", "edgePanel.create", "palette.create", "tracker.start",
+                                        "edgePanel.update", "palette.start", "telemetry.makeSoftwareUpdater",
+                                        "analytics.sessionStart", "crash.setOnDecisionNeeded",
+                                        "crash.evaluatePreviousSession", "diagnostics.subscribe"}));
     EXPECT_TRUE(trackerStartedBeforeFirstLayout);
     EXPECT_TRUE(discoveryStartedBeforeFirstLayout);
     EXPECT_TRUE(menuHadUpdateItemBeforeSessionStart);
-}
-
-TEST_F(DelegateFixture, aQuitBeforeTheToolbarIsDrawnLeavesTheRestOfLaunchingUndone)
-{
-    telemetry->crashReports->available = true;
-    edgePanel->holdsUntilDrawn = true;
-    launch();
-    delegate->applicationWillTerminate();
-    log->clear();
-    ASSERT_TRUE(edgePanel->waiting);
-    edgePanel->waiting();
-    EXPECT_TRUE(log->empty());
-    EXPECT_EQ(delegate->statusItem(), nullptr);
 }
 
 TEST_F(DelegateFixture, launchLeavesThePanelStateToTheController)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "tools/ConsoleModelLink.h"
 #include "app/AppEnvironment.h"
 #include "palette/CommandPaletteControlling.h"
 #include "panels/EdgePanelControlling.h"
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "telemetry/TelemetryLinks.h"
-#include "tools/ConsoleModelLink.h"
 
 #include "platform/UserDefaults.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -270,18 +270,6 @@ public:
         log->push_back("edgePanel.update");
     }
     QList<QRectF> attachedWindowFrames() const override { return {QRectF(1, 2, 3, 4)}; }
-    // Holds what waits for the toolbar's first frame in `waiting` when set, as a real toolbar does
-    // until it has drawn.
-    bool holdsUntilDrawn = false;
-    std::function<void()> waiting;
-    void whenToolbarDrawn(std::function<void()> then) override
-    {
-        log->push_back("edgePanel.whenDrawn");
-        if (holdsUntilDrawn)
-            waiting = std::move(then);
-        else
-            then();
-    }
 };
 
 class FakePalette : public CommandPaletteControlling {

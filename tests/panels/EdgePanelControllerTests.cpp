@@ -4,7 +4,6 @@
 // panel, and when the Quick Actions panel morph runs.
 
 #include "PanelControllerTestSupport.h"
-#include "RunEventsUntil.h"
 
 #include "panels/QuickActionRemovalGhostView.h"
 #include "toolbar/EdgeToolbarState.h"
@@ -369,31 +368,6 @@ TEST(EdgePanelController, AWindowThatComesToRestWithMoreRoomGetsItsQuickActionsC
     h.moveTarget(Rect(400, 200, 400, 500));
     EXPECT_EQ(h.state().quickActionCapacity(), 6);
     EXPECT_EQ(h.state().displayedQuickActions().size(), 3);
-}
-
-// Launching finishes once the toolbar has drawn: at once without a toolbar, never from inside
-// the call, once, and after a time limit when the toolbar never draws.
-TEST(EdgePanelController, WhatWaitsForTheToolbarRunsOnceItsFrameIsDrawn)
-{
-    using namespace std::chrono_literals;
-    PanelHarness h({});
-    int runs = 0;
-    h.controller->whenToolbarDrawn([&] { ++runs; });
-    EXPECT_EQ(runs, 1);
-
-    h.attach(target);
-    ASSERT_TRUE(h.controller->panel()->isVisible());
-    h.controller->whenToolbarDrawn([&] { ++runs; }, 30s);
-    EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(test::runEventsUntil([&] { return runs == 2; }, 5000));
-    test::runEventsUntil([] { return false; }, 100);
-    EXPECT_EQ(runs, 2);
-
-    h.controller->panel()->setUpdatesEnabled(false);
-    h.controller->whenToolbarDrawn([&] { ++runs; }, 50ms);
-    EXPECT_TRUE(test::runEventsUntil([&] { return runs == 3; }, 5000));
-    test::runEventsUntil([] { return false; }, 100);
-    EXPECT_EQ(runs, 3);
 }
 
 TEST(QuickActionRemovalGhost, OneWindowFollowsTheDragAndGoesAtOnceWhenTheGhostIsCleared)
