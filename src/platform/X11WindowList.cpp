@@ -108,8 +108,10 @@ struct X11WindowList::Private {
 
     bool usable() const { return connection && !xcb_connection_has_error(connection); }
 
-    void internAtoms()
+    // One round trip for every atom, the compositing manager's selection among them.
+    void internAtoms(int screenNumber)
     {
+        const QByteArray compositorName = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
         struct Request {
             xcb_atom_t* atom;
             const char* name;
@@ -135,6 +137,7 @@ struct X11WindowList::Private {
             {&atoms.typeDesktop, "_NET_WM_WINDOW_TYPE_DESKTOP", {}},
             {&atoms.opacity, "_NET_WM_WINDOW_OPACITY", {}},
             {&atoms.frameExtents, "_NET_FRAME_EXTENTS", {}},
+            {&compositorSelection, compositorName.constData(), {}},
         };
         for (Request& request : requests)
             request.cookie = xcb_intern_atom(connection, 0, std::strlen(request.name), request.name);
@@ -263,55 +266,65 @@ struct X11WindowList::Private {
         return entry;
     }
 
-    xcb_atom_t intern(const QByteArray& name)
+    // The client lists' requests; see clients().
+    struct ClientListRequest {
+        xcb_get_property_cookie_t stacking, plain;
+    };
+
+    ClientListRequest requestClients()
     {
-        xcb_generic_error_t* error = nullptr;
-        const auto reply = takeReply(
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, name.size(), name.constData()), &error),
-            error);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        return {property(root, atoms.clientListStacking, XCB_ATOM_WINDOW, 4096),
+                property(root, atoms.clientList, XCB_ATOM_WINDOW, 4096)};
     }
 
-    bool compositorSelectionHasOwner()
+    xcb_get_property_cookie_t requestActive() { return property(root, atoms.activeWindow, XCB_ATOM_WINDOW, 1); }
+
+    void takeActive(xcb_get_property_cookie_t cookie)
     {
-        if (compositorSelection == XCB_ATOM_NONE)
-            return false;
-        xcb_generic_error_t* error = nullptr;
-        const auto reply = takeReply(
-            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, compositorSelection), &error),
-            error);
-        return reply && reply->owner != XCB_WINDOW_NONE;
+        const std::vector<std::uint32_t> windows = cardinals(reply(cookie).get());
+        active = windows.empty() ? xcb_window_t(XCB_WINDOW_NONE) : windows.front();
     }
 
-    // Asks for a notification whenever the compositing manager's selection changes hands.
-    void followCompositor(int screenNumber)
+    // Follows the compositing manager's selection changing hands, and reads the root's state (its
+    // active window and client list) in the same round trip; the root's events, asked for before,
+    // report every change after it. XFIXES takes requests right behind its version query, so
+    // nothing waits for that answer.
+    void followCompositorAndReadRoot()
     {
-        compositorSelection = intern("_NET_WM_CM_S" + QByteArray::number(screenNumber));
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xfixes_id);
-        if (extension && extension->present) {
-            xcb_generic_error_t* error = nullptr;
-            const auto version = takeReply(
-                xcb_xfixes_query_version_reply(
-                    connection,
-                    xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), &error),
-                error);
-            if (version && compositorSelection != XCB_ATOM_NONE) {
-                xfixesFirstEvent = extension->first_event;
-                xcb_xfixes_select_selection_input(connection, root, compositorSelection,
-                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
-                                                      | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
-                                                      | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-            }
+        const bool hasXfixes = extension && extension->present && compositorSelection != XCB_ATOM_NONE;
+        xcb_xfixes_query_version_cookie_t version{};
+        if (hasXfixes) {
+            version = xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION);
+            xcb_xfixes_select_selection_input(connection, root, compositorSelection,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                                  | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                                  | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         }
-        compositing = compositorSelectionHasOwner();
+        std::optional<xcb_get_selection_owner_cookie_t> owner;
+        if (compositorSelection != XCB_ATOM_NONE)
+            owner = xcb_get_selection_owner(connection, compositorSelection);
+        const xcb_get_property_cookie_t activeCookie = requestActive();
+        const ClientListRequest clientCookies = requestClients();
+
+        if (hasXfixes) {
+            xcb_generic_error_t* error = nullptr;
+            if (takeReply(xcb_xfixes_query_version_reply(connection, version, &error), error))
+                xfixesFirstEvent = extension->first_event;
+        }
+        if (owner) {
+            xcb_generic_error_t* error = nullptr;
+            const auto ownerReply = takeReply(xcb_get_selection_owner_reply(connection, *owner, &error), error);
+            compositing = ownerReply && ownerReply->owner != XCB_WINDOW_NONE;
+        }
+        takeActive(activeCookie);
+        applyClientList(clients(clientCookies));
     }
 
-    std::optional<std::vector<xcb_window_t>> clients()
+    std::optional<std::vector<xcb_window_t>> clients(const ClientListRequest& request)
     {
-        auto stacking = property(root, atoms.clientListStacking, XCB_ATOM_WINDOW, 4096);
-        auto plain = property(root, atoms.clientList, XCB_ATOM_WINDOW, 4096);
-        const auto stacked = reply(stacking);
-        const auto listed = reply(plain);
+        const auto stacked = reply(request.stacking);
+        const auto listed = reply(request.plain);
         if (stacked && stacked->type != XCB_ATOM_NONE) {
             // Bottom to top: the front window is the last.
             std::vector<std::uint32_t> windows = cardinals(stacked.get());
@@ -425,9 +438,13 @@ struct X11WindowList::Private {
     // longer listed is forgotten.
     void updateClientList()
     {
-        if (clientList)
-            return;
-        clientList = clients();
+        if (!clientList)
+            applyClientList(clients(requestClients()));
+    }
+
+    void applyClientList(std::optional<std::vector<xcb_window_t>> list)
+    {
+        clientList = std::move(list);
         if (!clientList)
             return;
         QSet<xcb_window_t> listed(clientList->begin(), clientList->end());
@@ -488,12 +505,15 @@ X11WindowList::X11WindowList(const QByteArray& displayName, QObject* parent)
         return;
     }
     d->root = screens.data->root;
-    d->internAtoms();
+    // Two round trips in all (each one a wait on the server, the launch's as well): the atoms with
+    // the extension's presence, then the compositor and the root's state.
+    xcb_prefetch_extension_data(d->connection, &xcb_xfixes_id);
+    d->internAtoms(screenNumber);
 
     // The root's properties, and its children's (the frames') moves, showing and hiding.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(d->connection, d->root, XCB_CW_EVENT_MASK, &mask);
-    d->followCompositor(screenNumber);
+    d->followCompositorAndReadRoot();
     xcb_flush(d->connection);
 
     d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->connection), QSocketNotifier::Read, this);
@@ -575,10 +595,8 @@ std::optional<WindowListEntry> X11WindowList::activeWindow()
     d->takeEvents();
     xcb_window_t active = d->active.value_or(XCB_WINDOW_NONE);
     if (!d->active) {
-        const auto reply = d->reply(d->property(d->root, d->atoms.activeWindow, XCB_ATOM_WINDOW, 1));
-        const std::vector<std::uint32_t> windows = cardinals(reply.get());
-        active = windows.empty() ? xcb_window_t(XCB_WINDOW_NONE) : windows.front();
-        d->active = active;
+        d->takeActive(d->requestActive());
+        active = *d->active;
         // What came in while reading marks what changed since, for the next reading.
         d->takeEvents();
     }
@@ -587,8 +605,15 @@ std::optional<WindowListEntry> X11WindowList::activeWindow()
         return std::nullopt;
     }
     const auto found = d->descriptions.constFind(active);
-    if (found == d->descriptions.constEnd() || !found->current)
+    if (found == d->descriptions.constEnd() || (!found->current && !d->clientList))
         return describeWindow(active);
+    if (!found->current) {
+        // A listed window: read with every other changed one, in the same round trip.
+        d->readStaleDescriptions();
+        d->takeEvents();
+        scheduleQueuedEvents();
+        return d->descriptions.value(active).entry;
+    }
     scheduleQueuedEvents();
     return found->entry;
 }

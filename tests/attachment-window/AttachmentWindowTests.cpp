@@ -3,6 +3,7 @@
 // pager sends them. Every wait polls with a deadline.
 
 #include "ChildProcess.h"
+#include "DistantXServer.h"
 #include "TestSupport.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
@@ -13,6 +14,7 @@
 #include "attachment/CocoaFrame.h"
 #include "platform/UserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -336,6 +338,37 @@ TEST_F(AttachmentWindowTest, DockedTheWindowListIsReadOnlyForWhatChanged)
     EXPECT_TRUE(m_tracker->state().isAttached()) << describe(m_tracker->state());
     // A window that changed is read again at most twice; the other hundred not at all.
     EXPECT_LE(read, std::uint64_t(2 * changes + 10)) << changes << " changes, " << restacks << " new orders";
+}
+
+// Each round trip to the server waits for it, at launch as well; a remote desktop's server is tens of
+// milliseconds away. Opening the list and reading the active window and every window, as the tracker
+// does when it starts, takes four: the connection, the atoms, the root's state, the descriptions.
+TEST_F(AttachmentWindowTest, OnADistantServerTheListIsReadyInFourRoundTrips)
+{
+    startSimulatorWindows();
+    if (HasFatalFailure())
+        return;
+    m_client->activate(m_deviceWindow);
+    ASSERT_TRUE(spinUntil([&] { return m_client->activeWindow() == m_deviceWindow; }));
+    constexpr std::chrono::milliseconds delay(40);
+    test::DistantXServer distant(m_session.display(), delay);
+    ASSERT_TRUE(distant.isListening());
+
+    QElapsedTimer clock;
+    clock.start();
+    X11WindowList list(distant.display());
+    ASSERT_TRUE(list.isConnected());
+    const auto active = list.activeWindow();
+    const auto windows = list.allWindows();
+    const qint64 elapsed = clock.elapsed();
+
+    ASSERT_TRUE(active.has_value());
+    EXPECT_EQ(active->windowNumber, m_deviceWindow);
+    EXPECT_EQ(active, m_windowList->activeWindow());
+    EXPECT_EQ(windows, m_windowList->allWindows());
+    // Four round trips and a margin for a busy machine, well short of a fifth.
+    EXPECT_LT(elapsed, 4 * delay.count() + 3 * delay.count() / 4) << elapsed << " ms";
+    EXPECT_FALSE(list.isCompositing());
 }
 
 // The kept descriptions follow every change a window makes or a window manager makes to it: the list

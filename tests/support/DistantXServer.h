@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace quorvel::test {
+
+// An X server as far away as a remote desktop's: a display of its own that passes every byte to a
+// real server, holding what clients send for `delay` before passing it on. Each round trip a client
+// waits for then costs at least `delay`, so a client's number of round trips shows in its time.
+class DistantXServer {
+public:
+    DistantXServer(const QByteArray& realDisplay, std::chrono::milliseconds delay);
+    ~DistantXServer();
+    DistantXServer(const DistantXServer&) = delete;
+    DistantXServer& operator=(const DistantXServer&) = delete;
+
+    bool isListening() const { return m_listener >= 0; }
+    // ":N", for xcb_connect.
+    const QByteArray& display() const { return m_display; }
+
+private:
+    void run();
+
+    int m_realDisplayNumber = -1;
+    std::chrono::milliseconds m_delay;
+    QByteArray m_display;
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+};
+
+} // namespace quorvel::test
