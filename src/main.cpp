@@ -6,6 +6,8 @@
 #include "process/ProcessRunner.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QThreadPool>
 
 #include <csignal>
 
@@ -24,6 +26,11 @@ int main(int argc, char** argv)
         instance.askRunningCopyToShow();
         return 0;
     }
+
+    // The accessibility bridge connects to the session bus while the toolbar is built, waiting on
+    // the bus for most of a millisecond; connecting here, off the main thread, takes that wait out
+    // of the launch. The status item uses the same connection.
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 
     quorvel::AppDelegate delegate;
     QObject::connect(&instance, &quorvel::SingleInstance::showRequested, &delegate,
