@@ -643,6 +643,12 @@ bool X11WindowList::watchWindow(std::uint32_t window)
 {
     if (!d->usable() || window == XCB_WINDOW_NONE)
         return false;
+    // A listed window that exists has the mask already, asked for when it was listed: no round trip.
+    if (const auto found = d->descriptions.constFind(window);
+        found != d->descriptions.constEnd() && found->current && found->entry) {
+        d->watched.insert(window);
+        return true;
+    }
     // The listed windows' own mask already holds the structure events.
     const xcb_void_cookie_t cookie =
         xcb_change_window_attributes_checked(d->connection, window, XCB_CW_EVENT_MASK, &clientEventMask);

@@ -341,8 +341,9 @@ TEST_F(AttachmentWindowTest, DockedTheWindowListIsReadOnlyForWhatChanged)
 }
 
 // Each round trip to the server waits for it, at launch as well; a remote desktop's server is tens of
-// milliseconds away. Opening the list and reading the active window and every window, as the tracker
-// does when it starts, takes four: the connection, the atoms, the root's state, the descriptions.
+// milliseconds away. Opening the list, reading the active window and every window and following the
+// window docked to, as the tracker does when it starts, takes four: the connection, the atoms, the
+// root's state, the descriptions.
 TEST_F(AttachmentWindowTest, OnADistantServerTheListIsReadyInFourRoundTrips)
 {
     startSimulatorWindows();
@@ -350,7 +351,7 @@ TEST_F(AttachmentWindowTest, OnADistantServerTheListIsReadyInFourRoundTrips)
         return;
     m_client->activate(m_deviceWindow);
     ASSERT_TRUE(spinUntil([&] { return m_client->activeWindow() == m_deviceWindow; }));
-    constexpr std::chrono::milliseconds delay(40);
+    constexpr std::chrono::milliseconds delay(60);
     test::DistantXServer distant(m_session.display(), delay);
     ASSERT_TRUE(distant.isListening());
 
@@ -360,8 +361,10 @@ TEST_F(AttachmentWindowTest, OnADistantServerTheListIsReadyInFourRoundTrips)
     ASSERT_TRUE(list.isConnected());
     const auto active = list.activeWindow();
     const auto windows = list.allWindows();
+    const bool watched = list.watchWindow(m_deviceWindow);
     const qint64 elapsed = clock.elapsed();
 
+    EXPECT_TRUE(watched);
     ASSERT_TRUE(active.has_value());
     EXPECT_EQ(active->windowNumber, m_deviceWindow);
     EXPECT_EQ(active, m_windowList->activeWindow());
