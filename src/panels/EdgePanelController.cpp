@@ -36,13 +36,8 @@ EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, Pane
 
     // Built for the preferred style at once, so that the first measuring keeps it: building it is the
     // costly step.
-    if (m_dependencies.views.makeToolbarColumn) {
-        const EdgeToolbarPresentation preferred = m_toolbarState.preferredStyle();
-        m_toolbarSizer.setRootView(m_dependencies.views.makeToolbarColumn(EdgeToolbarStyle::forPresentation(preferred),
-                                                                          hubEdge(m_toolbarState.placement())));
-        m_measuredPresentation = preferred;
-        m_measuredToolLayoutRevision = std::int64_t(m_toolbarState.toolLayoutRevision());
-    }
+    if (m_dependencies.views.makeToolbarColumn)
+        measureColumn(m_toolbarState.preferredStyle());
 
     m_panel = makeToolbarPanel(m_toolbarSizer.fittingSize().height(), presentation);
     m_panel->setWindowTitle(QStringLiteral("Quorvel Toolbar"));
@@ -276,6 +271,15 @@ QList<QRectF> EdgePanelController::attachedWindowFrames() const
 
 // MARK: measuring
 
+void EdgePanelController::measureColumn(EdgeToolbarPresentation presentation)
+{
+    if (m_dependencies.views.makeToolbarColumn)
+        m_toolbarSizer.setRootView(m_dependencies.views.makeToolbarColumn(
+            EdgeToolbarStyle::forPresentation(presentation), hubEdge(m_toolbarState.placement())));
+    m_measuredPresentation = presentation;
+    m_measuredToolLayoutRevision = std::int64_t(m_toolbarState.toolLayoutRevision());
+}
+
 std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mode)
 {
     const EdgePanelState& panelState = m_environment.edgePanelState();
@@ -285,13 +289,8 @@ std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mod
 
     // The column is rebuilt only for a new style or tool layout: building it is the costly step.
     if (m_measuredPresentation != preferred
-        || m_measuredToolLayoutRevision != std::int64_t(state.toolLayoutRevision())) {
-        if (m_dependencies.views.makeToolbarColumn)
-            m_toolbarSizer.setRootView(m_dependencies.views.makeToolbarColumn(
-                EdgeToolbarStyle::forPresentation(preferred), hubEdge(state.placement())));
-        m_measuredPresentation = preferred;
-        m_measuredToolLayoutRevision = std::int64_t(state.toolLayoutRevision());
-    }
+        || m_measuredToolLayoutRevision != std::int64_t(state.toolLayoutRevision()))
+        measureColumn(preferred);
 
     m_attachmentGap = split ? 0 : 8;
 

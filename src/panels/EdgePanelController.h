@@ -44,6 +44,8 @@ public:
     // Places the toolbar panel beside the target frame and lays out or hides the tool panel.
     void layout(const Rect& targetFrame, bool tracking);
     // The size the toolbar panel must have for the mode; nothing when the mode is hidden.
+    // Builds the column the sizer measures, for this style, and notes what it was built for.
+    void measureColumn(EdgeToolbarPresentation presentation);
     std::optional<Size> measureToolbar(const EdgePanelMode& mode);
 
     // Screen frames of one Quick Actions cell and of the Quick Actions island.
