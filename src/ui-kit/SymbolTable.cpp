@@ -148,6 +148,10 @@ QString loadFontFamily()
     for (const QString& path : candidates) {
         if (!QFile::exists(path))
             continue;
+        // The system lists this family from its web-font copies too. Registered after the system's
+        // fonts, the TrueType file is the one drawn; before them, a WOFF2 copy wins and each thread
+        // decompresses the whole font when it first draws a symbol.
+        QFontDatabase::families();
         const int id = QFontDatabase::addApplicationFont(path);
         if (id < 0)
             continue;

@@ -9,6 +9,7 @@
 #include "ui-kit/Theme.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
@@ -44,6 +45,26 @@ TEST(SymbolTableTest, everySymbolHasAGlyphInTheIconFont)
     }
     EXPECT_FALSE(SymbolTable::glyph("no.such.symbol"));
     EXPECT_TRUE(SymbolTable::text("no.such.symbol").isEmpty());
+}
+
+// The system also installs the icon font's web copies under the same name; decompressing the
+// WOFF2 one cost each thread about 6 ms of its first symbol.
+TEST(SymbolTableTest, symbolsAreDrawnFromTheTrueTypeFile)
+{
+    ASSERT_FALSE(SymbolTable::pixmap(QStringLiteral("iphone.motion"), 22, Qt::white).isNull());
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    QStringList fontFiles;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (line.contains("MaterialIcons"))
+            fontFiles << QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
+    }
+    EXPECT_TRUE(std::any_of(fontFiles.begin(), fontFiles.end(), [](const QString& file) {
+        return file.endsWith(QStringLiteral(".ttf"));
+    })) << fontFiles.join(' ').toStdString();
+    EXPECT_FALSE(std::any_of(fontFiles.begin(), fontFiles.end(), [](const QString& file) {
+        return file.contains(QStringLiteral(".woff"));
+    })) << fontFiles.join(' ').toStdString();
 }
 
 TEST(StatusBannerTest, eachKindHasItsIndicatorPrefixAndBackground)
