@@ -127,6 +127,12 @@ void AppDelegate::applicationDidFinishLaunching()
             const auto controller = edgePanel.lock();
             return controller ? controller->attachedWindowFrames() : QList<QRectF>{};
         });
+        environment.setAfterToolbarFrame([edgePanel](std::function<void()> then) {
+            if (const auto controller = edgePanel.lock())
+                controller->afterToolbarFrame(std::move(then));
+            else
+                then();
+        });
     }
 
     environment.start();

@@ -42,6 +42,8 @@
 #include "tools/workspaces/WorkspaceDashboardView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace quorvel {
@@ -328,7 +330,8 @@ void AppEnvironment::refreshDiscoveryInBackground()
 void AppEnvironment::attachmentTargetDidChange()
 {
     const AttachmentState state = m_attachmentTracker->state();
-    // The toolbar follows first: starting the device listing spawns a child, which it need not wait for.
+    // The toolbar follows first; the device listing starts after its first frame, as the child it
+    // spawns would compete with the window manager mapping the toolbar.
     m_panels->publishEdgePanelState();
     const auto* attached = state.as<AttachmentState::Attached>();
     if (!attached) {
@@ -340,7 +343,13 @@ void AppEnvironment::attachmentTargetDidChange()
             && m_lastRefreshTarget->ownerPID == target.ownerPID && m_lastRefreshTarget->windowID == target.windowID;
         if (!sameWindow) {
             m_lastRefreshTarget = target;
-            refreshDiscoveryInBackground();
+            if (!m_afterToolbarFrame)
+                refreshDiscoveryInBackground();
+            else
+                m_afterToolbarFrame([self = QPointer<AppEnvironment>(this)] {
+                    if (self)
+                        self->refreshDiscoveryInBackground();
+                });
         }
     }
 }

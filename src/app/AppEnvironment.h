@@ -219,6 +219,11 @@ public:
 
     // Installed by the application delegate.
     void setAttachedWindowFrames(std::function<QList<QRectF>()> frames) { m_attachedWindowFrames = std::move(frames); }
+    // Runs a step once the toolbar being shown has drawn its first frame; without it, steps run at once.
+    void setAfterToolbarFrame(std::function<void(std::function<void()>)> afterFrame)
+    {
+        m_afterToolbarFrame = std::move(afterFrame);
+    }
 
     // Start and stop.
     void start();
@@ -289,6 +294,7 @@ private:
     std::unique_ptr<EdgePanelStateMachine> m_panels;
     std::optional<AttachmentTarget> m_lastRefreshTarget;
     std::function<QList<QRectF>()> m_attachedWindowFrames;
+    std::function<void(std::function<void()>)> m_afterToolbarFrame;
     QMetaObject::Connection m_externalDropObserver;
 };
 

@@ -7,10 +7,13 @@
 #include "toolbar/EdgeToolbarStyle.h"
 #include "toolbar/ToolbarEnvironment.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 #include <utility>
@@ -51,6 +54,11 @@ EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, Pane
 
     observeScreens();
 
+    m_frameDeadline = new QTimer(this);
+    m_frameDeadline->setSingleShot(true);
+    m_frameDeadline->setInterval(250);
+    connect(m_frameDeadline, &QTimer::timeout, this, &EdgePanelController::runAfterFrameSteps);
+
     connect(&m_toolbarState, &EdgeToolbarState::layoutChanged, this, &EdgePanelController::update);
     connect(&m_toolbarState.morph(), &EdgeToolbarMorph::planEnded, this, &EdgePanelController::update);
     m_environment.observeEdgePanelState(this, [this] { followPanelState(); });
@@ -70,6 +78,32 @@ EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, Pane
             const Rect frame = panelFrame(toolbarPanel);
             return Point{frame.minX() + point.x, frame.maxY() - point.y};
         });
+}
+
+void EdgePanelController::afterToolbarFrame(std::function<void()> then)
+{
+    if (!m_awaitingFrame && m_afterFrameSteps.empty())
+        return then();
+    m_afterFrameSteps.push_back(std::move(then));
+}
+
+bool EdgePanelController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window paints as it handles its exposure; the steps follow once that is done.
+    if (m_awaitingFrame && event->type() == QEvent::Expose && watched == m_panel->windowHandle()
+        && m_panel->windowHandle()->isExposed()) {
+        m_awaitingFrame = false;
+        QTimer::singleShot(0, this, &EdgePanelController::runAfterFrameSteps);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void EdgePanelController::runAfterFrameSteps()
+{
+    m_awaitingFrame = false;
+    m_frameDeadline->stop();
+    for (auto& step : std::exchange(m_afterFrameSteps, {}))
+        step();
 }
 
 EdgePanelController::~EdgePanelController()
@@ -204,6 +238,11 @@ void EdgePanelController::layout(const Rect& targetFrame, bool tracking)
     if (!m_panel->isVisible()) {
         m_panel->show();
         m_panel->raise();
+        // Work that would compete with the window manager while it maps the toolbar waits for the
+        // first frame (see afterToolbarFrame).
+        m_awaitingFrame = true;
+        m_panel->windowHandle()->installEventFilter(this);
+        m_frameDeadline->start();
     }
 
     const EdgePanelState& state = m_environment.edgePanelState();
@@ -236,6 +275,11 @@ void EdgePanelController::layout(const Rect& targetFrame, bool tracking)
 void EdgePanelController::hide()
 {
     m_panel->hide();
+    // Hidden before its first frame: nothing waits for a frame that will not come.
+    if (m_awaitingFrame) {
+        m_awaitingFrame = false;
+        QTimer::singleShot(0, this, &EdgePanelController::runAfterFrameSteps);
+    }
     m_toolbarState.abandonRemovalDrag();
     m_toolbarState.quickActionTransition().cancel();
 

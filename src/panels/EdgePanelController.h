@@ -16,8 +16,12 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QTimer;
 
 namespace quorvel {
 
@@ -40,6 +44,9 @@ public:
     // The light pass while the attached window moves: the panels follow, nothing is measured.
     void followTargetGeometry();
     QList<QRectF> attachedWindowFrames() const override;
+    // Once the toolbar shown since it was hidden has drawn its first frame, or a quarter second after
+    // it was shown when no frame comes; at once when it is drawn already or hidden.
+    void afterToolbarFrame(std::function<void()> then) override;
 
     // Places the toolbar panel beside the target frame and lays out or hides the tool panel.
     void layout(const Rect& targetFrame, bool tracking);
@@ -91,6 +98,8 @@ private:
     Rect toScreen(const Rect& rect) const;
     void setFrame(const Rect& frame);
     void observeScreens();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void runAfterFrameSteps();
 
     EdgePanelEnvironment& m_environment;
     EdgeToolbarState& m_toolbarState;
@@ -108,6 +117,10 @@ private:
     std::unique_ptr<QuickActionTransitionPresenter> m_quickActionPresenter;
     std::unique_ptr<QuickActionRemovalGhostPresenter> m_removalGhostPresenter;
     std::optional<QuickActionPanel> m_lastQuickActionPanel;
+    // Steps waiting for the toolbar's first frame since it was shown, and the deadline they keep.
+    std::vector<std::function<void()>> m_afterFrameSteps;
+    bool m_awaitingFrame = false;
+    QTimer* m_frameDeadline = nullptr;
     QList<QMetaObject::Connection> m_screenObservers;
 };
 

@@ -52,6 +52,9 @@
 #include <QCoroTimer>
 #include <QTimer>
 
+#include <functional>
+#include <vector>
+
 namespace quorvel {
 namespace {
 
@@ -578,6 +581,29 @@ TEST_F(EnvironmentFixture, dockingAsTheTrackerStartsListsTheDevicesOnce)
     ASSERT_TRUE(environment->lastRefreshTarget());
     ASSERT_TRUE(test::finishBackgroundWork());
     EXPECT_EQ(*runner.calls, 1);
+}
+
+// The child that lists the devices would compete with the window manager mapping the toolbar.
+TEST_F(EnvironmentFixture, aNewDockingWindowsDevicesAreListedAfterTheToolbarsFirstFrame)
+{
+    std::vector<std::function<void()>> waiting;
+    environment->setAfterToolbarFrame([&](std::function<void()> then) { waiting.push_back(std::move(then)); });
+    environment->start();
+    const int afterStart = *runner.calls; // not docked: the first listing at once
+
+    tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 1));
+    EXPECT_EQ(*runner.calls, afterStart);
+    ASSERT_EQ(waiting.size(), 1u);
+    waiting.front()();
+    EXPECT_EQ(*runner.calls, afterStart + 1);
+
+    // A step that outlives the environment lists nothing.
+    tracker->report(attachedTo(AttachmentTargetKind::simulatorDisplay, 10, 2));
+    ASSERT_EQ(waiting.size(), 2u);
+    ASSERT_TRUE(test::finishBackgroundWork());
+    environment.reset();
+    waiting.back()();
+    EXPECT_EQ(*runner.calls, afterStart + 1);
 }
 
 TEST_F(EnvironmentFixture, startStartsTheTrackerAndTheFallbackTimer)

@@ -61,6 +61,36 @@ TEST(EdgePanelController, DocksBesideTheWindowOnTheSideThatFits)
     EXPECT_EQ(d.controller->frame().maxX(), 392);
 }
 
+// What would compete with the window manager mapping the toolbar waits for its first frame.
+TEST(EdgePanelController, StepsWaitForTheFirstFrameOfTheToolbarBeingShown)
+{
+    PanelHarness h({});
+    int ran = 0;
+    const auto step = [&] { ++ran; };
+    h.controller->afterToolbarFrame(step); // hidden: at once
+    EXPECT_EQ(ran, 1);
+
+    h.attach(target);
+    h.controller->afterToolbarFrame(step);
+    h.controller->afterToolbarFrame(step);
+    EXPECT_EQ(ran, 1);
+    // The window is exposed and paints as events are handled, well before the quarter-second deadline.
+    for (int turn = 0; turn < 10 && ran < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 3);
+    h.controller->afterToolbarFrame(step); // drawn: at once
+    EXPECT_EQ(ran, 4);
+
+    // Hidden again before a new first frame: the waiting step runs all the same.
+    h.report(AttachmentState::Hidden{AttachmentHideReason::targetGone});
+    h.attach(target);
+    h.controller->afterToolbarFrame(step);
+    h.report(AttachmentState::Hidden{AttachmentHideReason::targetGone});
+    for (int turn = 0; turn < 10 && ran < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 5);
+}
+
 TEST(EdgePanelController, OpensTheToolPanelOutwardAndFollowsTheWindow)
 {
     PanelHarness h({});
