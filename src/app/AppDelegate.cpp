@@ -151,7 +151,15 @@ void AppDelegate::applicationDidFinishLaunching()
         });
     }
 
-    installStatusItem();
+    // The status item follows the toolbar's first frame: drawing its symbol and asking the session for
+    // a tray would compete with the window manager mapping the toolbar.
+    if (m_edgePanelController)
+        m_edgePanelController->afterToolbarFrame([self = QPointer<AppDelegate>(this)] {
+            if (self && !self->m_terminated)
+                self->installStatusItem();
+        });
+    else
+        installStatusItem();
 
     if (const auto& controller = environment.analytics())
         controller->sendSessionStart();
