@@ -151,15 +151,7 @@ void AppDelegate::applicationDidFinishLaunching()
         });
     }
 
-    // The status item follows the toolbar's first frame: drawing its symbol and asking the session for
-    // a tray would compete with the window manager mapping the toolbar.
-    if (m_edgePanelController)
-        m_edgePanelController->afterToolbarFrame([self = QPointer<AppDelegate>(this)] {
-            if (self && !self->m_terminated)
-                self->installStatusItem();
-        });
-    else
-        installStatusItem();
+    installStatusItem();
 
     if (const auto& controller = environment.analytics())
         controller->sendSessionStart();

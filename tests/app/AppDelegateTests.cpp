@@ -210,27 +210,6 @@ TEST_F(DelegateFixture, launchBuildsEverythingInOrder)
     EXPECT_TRUE(menuHadUpdateItemBeforeSessionStart);
 }
 
-// Drawing the status symbol and asking the session for a tray would compete with the window manager
-// mapping the toolbar.
-TEST_F(DelegateFixture, theStatusItemFollowsTheToolbarsFirstFrame)
-{
-    edgePanel->framePending = true;
-    launch();
-    EXPECT_EQ(delegate->statusMenu(), nullptr);
-    ASSERT_EQ(edgePanel->waitingForFrame.size(), 1u);
-    edgePanel->waitingForFrame.front()();
-    ASSERT_NE(delegate->statusMenu(), nullptr);
-    EXPECT_NE(delegate->statusItem(), nullptr);
-
-    // A frame that comes after quitting began installs nothing.
-    edgePanel->waitingForFrame.clear();
-    launch();
-    delegate->applicationWillTerminate();
-    ASSERT_EQ(edgePanel->waitingForFrame.size(), 1u);
-    edgePanel->waitingForFrame.front()();
-    EXPECT_EQ(delegate->statusMenu(), nullptr);
-}
-
 TEST_F(DelegateFixture, launchLeavesThePanelStateToTheController)
 {
     launch();

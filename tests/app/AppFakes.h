@@ -270,16 +270,6 @@ public:
         log->push_back("edgePanel.update");
     }
     QList<QRectF> attachedWindowFrames() const override { return {QRectF(1, 2, 3, 4)}; }
-    // While the toolbar's first frame is pending, steps wait here until the test runs them.
-    bool framePending = false;
-    std::vector<std::function<void()>> waitingForFrame;
-    void afterToolbarFrame(std::function<void()> then) override
-    {
-        if (framePending)
-            waitingForFrame.push_back(std::move(then));
-        else
-            then();
-    }
 };
 
 class FakePalette : public CommandPaletteControlling {
