@@ -194,10 +194,8 @@ void AppDelegate::markCrashReportSessionEndedCleanly()
 void AppDelegate::installStatusItem()
 {
     m_statusItem = std::make_unique<QSystemTrayIcon>();
-    if (const auto image = statusItemImage(false)) {
-        m_statusItem->setIcon(QIcon(QPixmap::fromImage(*image)));
-        m_statusItem->setToolTip(QStringLiteral("Quorvel"));
-    }
+    m_statusItem->setIcon(statusItemIcon(false));
+    m_statusItem->setToolTip(QStringLiteral("Quorvel"));
     m_statusMenu = new StatusMenu(m_attachmentStatusItem, m_targetStatusItem, m_checkForUpdatesItem,
                                   m_softwareUpdater != nullptr, this);
     connect(m_statusMenu, &StatusMenu::triggered, this, &AppDelegate::perform);
@@ -238,8 +236,7 @@ void AppDelegate::refreshStatusItemImage()
 {
     if (m_statusItem) {
         const bool updateAvailable = m_softwareUpdater && m_softwareUpdater->hasUpdateReminder();
-        const auto image = statusItemImage(updateAvailable);
-        m_statusItem->setIcon(image ? QIcon(QPixmap::fromImage(*image)) : QIcon());
+        m_statusItem->setIcon(statusItemIcon(updateAvailable));
         m_statusItem->setToolTip(updateAvailable ? QStringLiteral("Quorvel \u2014 update available")
                                                  : QStringLiteral("Quorvel"));
     }

@@ -3,8 +3,12 @@
 #include "ui-kit/SymbolTable.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -64,6 +68,43 @@ std::optional<QImage> statusItemImage(bool updateAvailable, int size)
     image.setText(QStringLiteral("Description"),
                   updateAvailable ? QStringLiteral("Quorvel \u2014 update available") : QStringLiteral("Quorvel"));
     return image;
+}
+
+namespace {
+
+class StatusItemIconEngine : public QIconEngine {
+public:
+    explicit StatusItemIconEngine(bool updateAvailable) : m_updateAvailable(updateAvailable) { }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        if (!m_drawn.contains(side)) {
+            const auto image = statusItemImage(m_updateAvailable, side);
+            m_drawn.insert(side, image ? QPixmap::fromImage(*image) : QPixmap());
+        }
+        return m_drawn.value(side);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPixmap drawn = pixmap(rect.size(), mode, state);
+        if (!drawn.isNull())
+            painter->drawPixmap(rect.topLeft(), drawn);
+    }
+    QIconEngine* clone() const override { return new StatusItemIconEngine(*this); }
+
+private:
+    bool m_updateAvailable;
+    QHash<int, QPixmap> m_drawn;
+};
+
+} // namespace
+
+QIcon statusItemIcon(bool updateAvailable)
+{
+    return QIcon(new StatusItemIconEngine(updateAvailable));
 }
 
 StatusMenu::StatusMenu(QAction* attachmentStatusItem, QAction* targetStatusItem, QAction* checkForUpdatesItem,

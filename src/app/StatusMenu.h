@@ -3,6 +3,7 @@
 #include "attachment/AttachmentTracking.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QMenu>
@@ -22,6 +23,9 @@ QString attachmentStatusText(const AttachmentState& state, bool isManuallyHidden
 std::optional<QImage> statusItemImage(bool updateAvailable, int size = 22);
 // The dot's square for a symbol of the given size, in top-left-origin coordinates.
 QRectF statusItemBadgeRect(const QSizeF& symbolSize);
+// The status item's image as an icon that draws `statusItemImage` at the size asked for, when it is
+// first asked for: without a tray to show it, the symbol font is not loaded for it at launch.
+QIcon statusItemIcon(bool updateAvailable);
 
 enum class StatusMenuCommand {
     toggleShowHide,

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontDatabase>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,20 @@ TEST_F(DelegateFixture, launchBuildsEverythingInOrder)
     EXPECT_TRUE(trackerStartedBeforeFirstLayout);
     EXPECT_TRUE(discoveryStartedBeforeFirstLayout);
     EXPECT_TRUE(menuHadUpdateItemBeforeSessionStart);
+}
+
+// Without a tray to show it, the status item's symbol is never drawn at launch, and the icon font
+// is not loaded for it. Application fonts are numbered from 0 in a process, so the first one tells.
+TEST_F(DelegateFixture, launchLeavesTheIconFontUnloaded)
+{
+    if (!QFontDatabase::applicationFontFamilies(0).isEmpty())
+        GTEST_SKIP() << "an earlier test in this process loaded a font";
+    launch();
+    ASSERT_NE(delegate->statusItem(), nullptr);
+    EXPECT_FALSE(delegate->statusItem()->icon().isNull());
+    EXPECT_EQ(delegate->statusItem()->toolTip(), "Quorvel");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFontDatabase::applicationFontFamilies(0).isEmpty());
 }
 
 TEST_F(DelegateFixture, launchLeavesThePanelStateToTheController)
@@ -504,6 +519,21 @@ TEST(StatusTextTest, updateBadgeSize)
     EXPECT_EQ(plain->text("Description"), "Quorvel");
     EXPECT_EQ(badged->text("Description"), "Quorvel \u2014 update available");
     EXPECT_NE(*plain, *badged);
+}
+
+TEST(StatusTextTest, theStatusIconDrawsTheSymbolAtTheSizeAskedFor)
+{
+    for (const bool updateAvailable : {false, true}) {
+        const QIcon icon = statusItemIcon(updateAvailable);
+        ASSERT_FALSE(icon.isNull());
+        for (const int side : {16, 22, 44}) {
+            SCOPED_TRACE(std::to_string(side) + (updateAvailable ? " with the dot" : ""));
+            const auto expected = statusItemImage(updateAvailable, side);
+            ASSERT_TRUE(expected);
+            const QImage drawn = icon.pixmap(QSize(side, side)).toImage().convertToFormat(expected->format());
+            EXPECT_EQ(drawn, *expected);
+        }
+    }
 }
 
 } // namespace
