@@ -2,14 +2,39 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
 
+#include <gtest/gtest.h>
+
+#include <string_view>
+
 namespace quorvel::test {
 
-// Runs the event loop until the condition holds or the time is up, pausing between looks.
+// How long any wait of a test may last before it counts as a hang. It only catches hangs, so it is
+// generous: a busy machine can take seconds over what a quiet one does in milliseconds. Four times
+// as long under the sanitizers; QUORVEL_TEST_HANG_SECONDS sets it.
+inline int hangDeadlineMs()
+{
+    static const int deadline = [] {
+        bool ok = false;
+        const int seconds = qEnvironmentVariableIntValue("QUORVEL_TEST_HANG_SECONDS", &ok);
+        if (ok && seconds > 0)
+            return seconds * 1000;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        return 120'000;
+#else
+        return 30'000;
+#endif
+    }();
+    return deadline;
+}
+
+// Runs the event loop until the condition holds or the deadline passes, pausing between looks.
+// Answers whether the condition held.
 template <typename Condition>
-bool runEventsUntil(Condition condition, int timeoutMs = 10000, int pauseMs = 1)
+bool runEventsUntil(Condition condition, int timeoutMs = hangDeadlineMs(), int pauseMs = 1)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -21,10 +46,29 @@ bool runEventsUntil(Condition condition, int timeoutMs = 10000, int pauseMs = 1)
     return true;
 }
 
+// The same for an assertion: when the deadline passes, the failure says what was awaited.
+//     ASSERT_TRUE(eventually([&] { return model.isLoaded(); }, "the model to load"));
+template <typename Condition>
+::testing::AssertionResult eventually(Condition condition, std::string_view what, int timeoutMs = hangDeadlineMs())
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (runEventsUntil(condition, timeoutMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "still waiting after " << clock.elapsed() / 1000.0 << " s for " << what;
+}
+
+// Runs the event loop for a span of time, for a wait that is about time itself: a timer's own
+// period, or a span in which something must not happen. Never a wait for something to be ready.
+inline void runEventsFor(int milliseconds)
+{
+    runEventsUntil([] { return false; }, milliseconds);
+}
+
 // Work handed to runInBackground comes back through a queued call on the application object:
 // waits for the worker threads and runs those calls, again while the resumed coroutines start
 // more, so that no coroutine still waits on one when the test's objects go.
-inline bool finishBackgroundWork(int timeoutMs = 10000)
+inline bool finishBackgroundWork(int timeoutMs = hangDeadlineMs())
 {
     QThreadPool* pool = QThreadPool::globalInstance();
     const QDeadlineTimer deadline(timeoutMs);
@@ -37,3 +81,10 @@ inline bool finishBackgroundWork(int timeoutMs = 10000)
 }
 
 } // namespace quorvel::test
+
+// Waits for a condition, written as an expression; a failure names the expression.
+//     WAIT_UNTIL(view.rows() == 3);
+#define WAIT_UNTIL(...)                                                                                           \
+    ASSERT_TRUE(::quorvel::test::eventually([&] { return bool(__VA_ARGS__); }, #__VA_ARGS__))
+#define EXPECT_EVENTUALLY(...)                                                                                    \
+    EXPECT_TRUE(::quorvel::test::eventually([&] { return bool(__VA_ARGS__); }, #__VA_ARGS__))
