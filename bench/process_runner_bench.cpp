@@ -1,6 +1,7 @@
-// The process runner against bare posix_spawn: the cost per child, and the rate at which a child's
+// The process runner against bare posix_spawn: the cost per child, the rate at which a child's
 // standard output is drained, against a bare pipe reader that keeps the bytes as the runner does
-// (the real ceiling; `cat > /dev/null` never copies the bytes to user space and is no baseline).
+// (the real ceiling; `cat > /dev/null` never copies the bytes to user space and is no baseline),
+// and how soon a stop (a cancel, a time-out) gives the result, against a bare kill and reap.
 //
 // This machine is shared and its timings drift by a factor of two from one second to the next, so
 // besides the plain benchmarks the Paired ones run the bare form and the runner alternately in each
@@ -18,6 +19,9 @@
 #include <algorithm>
 #include <chrono>
 #include <vector>
+
+#include <csignal>
+#include <stop_token>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -91,6 +95,48 @@ bool runnerCat()
     return result && result->stdoutData.size() == drainSize;
 }
 
+// A stop: the child is asked to end at once (the runner's stop token, requested when it is
+// launched) or after 0.3 s (the runner's time-out), against the bare form: spawn, SIGTERM after the
+// same span, reap. The tests only catch a stop that never comes; how promptly it comes is this.
+bool bareStopAfter(int milliseconds)
+{
+    char* argv[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>("30"), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, "/bin/sleep", nullptr, nullptr, argv, environ) != 0)
+        return false;
+    if (milliseconds > 0)
+        ::usleep(useconds_t(milliseconds) * 1000);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status);
+}
+
+bool bareStopAtOnce()
+{
+    return bareStopAfter(0);
+}
+
+bool bareStopAfterTimeOut()
+{
+    return bareStopAfter(300);
+}
+
+bool runnerCancelAtLaunch()
+{
+    std::stop_source stop;
+    const auto result = QCoro::waitFor(quorvel::ProcessRunner::run(
+        QStringLiteral("/bin/sleep"), {QStringLiteral("30")},
+        {.onLaunch = [&](std::int32_t) { stop.request_stop(); }, .stop = stop.get_token()}));
+    return !result && result.error().is<quorvel::ProcessRunnerError::Cancelled>();
+}
+
+bool runnerTimeOut()
+{
+    const auto result = QCoro::waitFor(
+        quorvel::ProcessRunner::run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, {.timeout = 0.3}));
+    return !result && result.error().is<quorvel::ProcessRunnerError::TimedOut>();
+}
+
 void plain(benchmark::State& state, bool (*step)(), bool drains)
 {
     for (auto _ : state)
@@ -145,6 +191,8 @@ void paired(benchmark::State& state, bool (*bare)(), bool (*runner)())
 
 BENCHMARK_CAPTURE(paired, SpawnTrue, bareTrue, runnerTrue)->Iterations(400)->UseRealTime();
 BENCHMARK_CAPTURE(paired, DrainVsBarePipe, bareCatIntoPipe, runnerCat)->Iterations(40)->UseRealTime();
+BENCHMARK_CAPTURE(paired, CancelAtLaunch, bareStopAtOnce, runnerCancelAtLaunch)->Iterations(100)->UseRealTime();
+BENCHMARK_CAPTURE(paired, TimeOutAfter300ms, bareStopAfterTimeOut, runnerTimeOut)->Iterations(20)->UseRealTime();
 
 } // namespace
 

@@ -1,13 +1,15 @@
 // Random input for every tool panel, against the simulator stand-in's demo set. Each tool runs in a
 // copy of this program of its own, in a home of its own, so that a crash, a sanitizer report or a
 // hang there fails the tool's test here with its seed and its last actions. A hang is a log that
-// stops growing: the monkey writes a line before every action, from the event loop.
+// stops growing: the monkey writes a line before every action, from the event loop. Time in which
+// the run's event loop waited for a processor does not count, so a busy machine alone is no hang.
 //
 // QUORVEL_MONKEY_ACTIONS sets the number of actions a tool (300 unless set), QUORVEL_MONKEY_SEED
 // the seed ("random" for a new one each tool); a failure prints the line that replays it.
 
 #include "ChildProcess.h"
 #include "Monkey.h"
+#include "RunEventsUntil.h"
 #include "TestSupport.h"
 
 #include "app/AppDelegate.h"
@@ -17,22 +19,23 @@
 #include "toolbar/ToolPanelContentView.h"
 
 #include <QDesktopServices>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <execinfo.h>
 #include <random>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -96,6 +99,17 @@ QString stacksOf(pid_t pid)
     return frames.join(QLatin1Char('\n'));
 }
 
+// How long the main thread of a process has waited for a processor, in milliseconds (the kernel's
+// scheduler statistics); 0 where the kernel does not say, and then the wall clock alone counts.
+qint64 waitedForProcessorMs(pid_t pid)
+{
+    QFile statistics(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!statistics.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statistics.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() / 1'000'000 : 0;
+}
+
 class MonkeyTest : public testing::TestWithParam<EdgeTool> { };
 
 TEST_P(MonkeyTest, RandomInputNeitherCrashesNorHangs)
@@ -139,7 +153,7 @@ TEST_P(MonkeyTest, RandomInputNeitherCrashesNorHangs)
         {"QUORVEL_MONKEY_OUTPUT", folder("output")},
     };
     auto demo = ChildProcess::start({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"}, environment);
-    ASSERT_TRUE(demo && demo->wait(60'000) == 0) << "the stand-in's demo set was not laid out";
+    ASSERT_TRUE(demo && demo->wait(test::hangDeadlineMs()) == 0) << "the stand-in's demo set was not laid out";
 
     auto run = ChildProcess::start({QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
                                     "--gtest_filter=MonkeyRun.OneTool"},
@@ -150,13 +164,16 @@ TEST_P(MonkeyTest, RandomInputNeitherCrashesNorHangs)
     qint64 logSize = -1;
     QElapsedTimer sinceGrowth;
     sinceGrowth.start();
+    qint64 waitedAtGrowth = 0;
     bool hung = false;
     while (!(status = run->wait(500))) {
         const qint64 size = QFileInfo(logPath).size();
+        const qint64 waited = waitedForProcessorMs(run->pid());
         if (size != logSize) {
             logSize = size;
             sinceGrowth.restart();
-        } else if (sinceGrowth.elapsed() > hangSeconds * 1000) {
+            waitedAtGrowth = waited;
+        } else if (sinceGrowth.elapsed() - (waited - waitedAtGrowth) > hangSeconds * 1000) {
             hung = true;
             stacks = stacksOf(run->pid());
             run->terminate();
@@ -168,7 +185,7 @@ TEST_P(MonkeyTest, RandomInputNeitherCrashesNorHangs)
     if (!hung && status == 0 && finished)
         return;
     ADD_FAILURE() << "the monkey in " << rawValue(tool).toStdString() << " "
-                  << (hung ? "found a hang (no action for " + std::to_string(hangSeconds) + " s)"
+                  << (hung ? "found a hang (no action for " + std::to_string(hangSeconds) + " s it could run)"
                            : "ended with status " + std::to_string(status.value_or(-1)) +
                                  (finished ? "" : " before its last action"))
                   << "\nreplay: QUORVEL_MONKEY_SEED=" << seed << " QUORVEL_MONKEY_ACTIONS=" << actions
@@ -196,14 +213,23 @@ void printStackAndDie(int signal)
     std::raise(signal);
 }
 
-void drainEvents(int milliseconds)
+// Whether this program still has a child, running or not yet reaped.
+bool hasChildren()
 {
-    QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 || errno != ECHILD;
+}
+
+// Runs the event loop until the work that quitting stopped has answered: every child it killed is
+// gone and reaped, the worker threads are idle, and what they handed back has run.
+void drainStoppedWork()
+{
+    test::runEventsUntil([] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(5);
-    }
+        return !hasChildren() && QThreadPool::globalInstance()->activeThreadCount() == 0;
+    });
+    test::finishBackgroundWork();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 class MonkeyRun : public testing::Test {
@@ -265,9 +291,9 @@ public:
         reopen.stop();
         host.reset();
         delegate->applicationWillTerminate();
-        drainEvents(1000);
+        drainStoppedWork();
         delegate.reset();
-        drainEvents(500);
+        drainStoppedWork();
         for (const char* scheme : {"file", "http", "https", "mailto", "ftp"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }

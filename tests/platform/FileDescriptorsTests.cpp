@@ -1,9 +1,10 @@
 #include "platform/FileDescriptors.h"
 
+#include "RunEventsUntil.h"
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -156,34 +157,47 @@ TEST(FileDescriptors, RemovesATreeButNothingALinkPointsTo)
 
 TEST(FileDescriptors, ACopyStopsWithinAStepOfBeingCancelled)
 {
-    // A source that never ends: a copy stops only because it is cancelled.
+    // A source that never ends: a copy stops only because it is cancelled. Its bytes go to a file,
+    // whose size counts what the copy did after the stop was requested. A step is 8 MiB at most.
+    constexpr qint64 step = 8 << 20;
+    TempDir dir;
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     FileDescriptor source(fds[0]);
     FileDescriptor writer(fds[1]);
-    FileDescriptor sink(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    FileDescriptor sink(::open(native(dir.filePath("sink")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(sink);
+    const auto copiedSoFar = [&] {
+        struct stat status {};
+        return ::fstat(sink.get(), &status) == 0 ? qint64(status.st_size) : -1;
+    };
     std::atomic<bool> writing = true;
     ::fcntl(writer.get(), F_SETFL, O_NONBLOCK); // so that the feeder always sees `writing` go false
-    std::thread feeder([&] {
+    // A copy that is never stopped runs dry after the hang deadline and so ends with success.
+    std::thread feeder([&, writer = std::move(writer)] {
         const QByteArray block(64 * 1024, 'x');
-        while (writing) {
+        QDeadlineTimer deadline(quorvel::test::hangDeadlineMs());
+        while (writing && !deadline.hasExpired()) {
             if (::write(writer.get(), block.constData(), std::size_t(block.size())) < 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     std::stop_source stop;
+    bool underway = false;
+    qint64 atStop = -1;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Stops a copy that is under way.
+        underway = quorvel::test::runEventsUntil([&] { return copiedSoFar() > 0; });
         stop.request_stop();
+        atStop = copiedSoFar();
     });
-    QElapsedTimer clock;
-    clock.start();
     const auto copied = FileDescriptors::copyContents(source, sink, stop.get_token());
-    const qint64 took = clock.elapsed();
     canceller.join();
     writing = false;
     feeder.join();
+    EXPECT_TRUE(underway);
     ASSERT_FALSE(copied);
     EXPECT_EQ(copied.error().code, Code::cancelled);
-    EXPECT_LT(took, 1200);
+    ASSERT_GE(atStop, 0);
+    EXPECT_LE(copiedSoFar() - atStop, step) << "the copy went on for more than a step after the stop";
 }

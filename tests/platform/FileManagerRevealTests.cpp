@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -76,10 +78,19 @@ TEST_F(FileManagerReveal, AsksTheFileManagerToSelectTheItem)
                                    QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
+    const auto watchers = [] { return qApp->findChildren<QDBusPendingCallWatcher*>(Qt::FindDirectChildrenOnly); };
+    const QList<QDBusPendingCallWatcher*> before = watchers();
     quorvel::revealInFileManager(QStringLiteral("/tmp/My Apps/Notes.app"));
+    // The call's answer is handled by the watcher it leaves with the application; once that has
+    // seen the answer, a fallback would have opened the folder.
+    QList<QDBusPendingCallWatcher*> added = watchers();
+    added.removeIf([&](QDBusPendingCallWatcher* watcher) { return before.contains(watcher); });
+    ASSERT_EQ(added.size(), 1);
+    bool answered = false;
+    QObject::connect(added.front(), &QDBusPendingCallWatcher::finished, [&] { answered = true; });
     ASSERT_TRUE(quorvel::test::runEventsUntil([&] { return !fileManager.shown.isEmpty(); }));
     EXPECT_EQ(fileManager.shown, QStringList{"file:///tmp/My%20Apps/Notes.app"});
-    quorvel::test::runEventsUntil([] { return false; }, 200);
+    ASSERT_TRUE(quorvel::test::eventually([&] { return answered; }, "the file manager's answer"));
     EXPECT_TRUE(opened.urls.isEmpty());
     QDBusConnection::disconnectFromBus(QStringLiteral("fileManager"));
 }

@@ -139,7 +139,7 @@ protected:
             return QStringLiteral("gnome-keyring-daemon did not start");
         unlock.write("\n");
         unlock.closeWriteChannel();
-        if (!unlock.waitForFinished(20000) || unlock.exitCode() != 0)
+        if (!unlock.waitForFinished(test::hangDeadlineMs()) || unlock.exitCode() != 0)
             return QStringLiteral("gnome-keyring-daemon failed: ") + QString::fromUtf8(unlock.readAllStandardError());
 
         // Before anything in this process asks for the session bus.

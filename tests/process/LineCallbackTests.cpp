@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <csignal>
@@ -80,11 +81,11 @@ TEST(LineCallbackTest, aCallbackThatTakesItsTimeHoldsUpNoOtherChild)
                                                        released.wait();
                                                    }});
     ASSERT_TRUE(started.has_value());
-    ASSERT_TRUE(test::eventually([&] { return holding.load(); }));
+    WAIT_UNTIL(holding.load());
     // The shared loop, which reads every other child, still turns.
     std::atomic<bool> served = false;
     ProcessIOLoop::shared().post([&served] { served = true; });
-    EXPECT_TRUE(test::eventually([&] { return served.load(); }, 2000));
+    EXPECT_EVENTUALLY(served.load());
     release.set_value();
     const auto result = test::await((*started)->wait());
     ASSERT_TRUE(result.has_value());
@@ -132,25 +133,26 @@ TEST(LineCallbackTest, aStopSendsTheRequestedSignalAndReportsCancelled)
     HandedLines lines;
     test::TempDir dir;
     const QString marker = dir.filePath("interrupted");
-    // The trap shows that SIGINT, not SIGTERM, reached the child.
+    // The trap shows that SIGINT, not SIGTERM, reached the child. The kill would come only after a
+    // grace period longer than any wait of a test: a result before it was not waiting for the kill.
     auto started = ProcessRunner::startLongRunning(
         "/bin/sh",
         {"-c", "trap 'touch \"$1\"; exit 0' INT; echo ready; while :; do sleep 0.05; done", "sh", marker},
-        lines.options({.stopSignal = SIGINT}));
+        lines.options({.killGracePeriod = double(test::outlastingEveryWait()), .stopSignal = SIGINT}));
     ASSERT_TRUE(started.has_value());
     const auto process = *started;
     const pid_t pid = process->pid();
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(test::eventually([&] { return lines.of("out") == QStringList{"ready"}; }));
+    WAIT_UNTIL(lines.of("out") == QStringList{"ready"});
     QElapsedTimer clock;
     clock.start();
     process->cancel();
     process->cancel(); // once is enough
     const auto result = test::await(process->wait());
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), test::hangDeadlineMs()) << "the result waited for the kill";
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
-    EXPECT_TRUE(test::eventually([&] { return test::processEnded(pid); }, 1500));
+    EXPECT_EVENTUALLY(test::processEnded(pid));
     EXPECT_TRUE(QFile::exists(marker));
 }
 
@@ -162,27 +164,37 @@ TEST(LineCallbackTest, aChildIgnoringTheStopSignalIsKilledAfterTheGracePeriod)
         lines.options({.killGracePeriod = 0.5, .stopSignal = SIGINT}));
     ASSERT_TRUE(started.has_value());
     const pid_t pid = (*started)->pid();
-    ASSERT_TRUE(test::eventually([&] { return !lines.of("out").isEmpty(); }));
+    WAIT_UNTIL(!lines.of("out").isEmpty());
     QElapsedTimer clock;
     clock.start();
     (*started)->cancel();
-    ASSERT_TRUE(test::eventually([&] { return test::processEnded(pid); }, 5000));
-    EXPECT_GE(clock.elapsed(), 400);
+    WAIT_UNTIL(test::processEnded(pid));
+    EXPECT_GE(clock.elapsed(), 400); // the grace period's own length, less the clocks' slack
 }
 
 TEST(LineCallbackTest, descendantsHoldingThePipesDelayTheEndOnlyByTheGracePeriod)
 {
     HandedLines lines;
+    test::TempDir dir;
+    const QString pidFile = dir.filePath("descendant");
+    // The shell exits at once; its background sleep keeps standard output open, and outlives every
+    // wait of a test unless the grace period ends the wait for it.
+    const QString lifetime = QString::number(test::outlastingEveryWait());
     QElapsedTimer clock;
     clock.start();
-    // The shell exits at once; its background sleep keeps standard output open.
-    auto started =
-        ProcessRunner::startLongRunning("/bin/sh", {"-c", "echo before; sleep 30 & exit 0"}, lines.options());
+    auto started = ProcessRunner::startLongRunning(
+        "/bin/sh", {"-c", R"(echo before; sleep "$2" & echo $! > "$1"; exit 0)", "sh", pidFile, lifetime},
+        lines.options());
     ASSERT_TRUE(started.has_value());
     const auto result = test::await((*started)->wait());
     lines.add("end");
-    EXPECT_GE(clock.elapsed(), 1500);
-    EXPECT_LT(clock.elapsed(), 6000);
+    const pid_t descendant = test::readPid(pidFile);
+    ASSERT_GT(descendant, 0);
+    // The end came while the descendant still held the pipes: the grace period, not its end, let it go.
+    EXPECT_FALSE(test::processEnded(descendant));
+    ::kill(descendant, SIGKILL);
+    EXPECT_GE(clock.elapsed(), 1500); // the grace period's own length, less the clocks' slack
+    EXPECT_LT(clock.elapsed(), test::hangDeadlineMs());
     EXPECT_EQ(lines.snapshot(), (QStringList{"out:before", "end"}));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->terminationStatus, 0);

@@ -1,14 +1,15 @@
 #include "ProcessTestSupport.h"
 #include "process/ProcessRunner.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -21,7 +22,7 @@ using Error = ProcessRunnerError;
 
 bool waitForFile(const QString& path)
 {
-    return test::eventually([&] { return test::readPid(path) > 0; });
+    return test::eventually([&] { return test::readPid(path) > 0; }, "a process id in " + path.toStdString());
 }
 
 // Ends a stray process so that a failing test leaves nothing behind.
@@ -56,20 +57,23 @@ TEST(ProcessGroupTest, AStopEndsTheGrandchildOfAWrapperThatIgnoresTerm)
         ProcessRunner::Options options;
         options.killGracePeriod = 0.3;
         options.stop = stop.get_token();
+        std::optional<test::StopWhenWritten> cancel;
         if (byTimeOut)
             options.timeout = 0.5;
         else
-            QTimer::singleShot(500, [&] { stop.request_stop(); });
+            cancel.emplace(stop, pidFile);
         QElapsedTimer clock;
         clock.start();
-        const auto result = runShell(R"(/bin/sh -c 'trap "" TERM; echo $$ > "$1"; exec sleep 30' sh "$1"; echo after)",
-                                     options, {pidFile});
+        const auto result =
+            runShell(R"(/bin/sh -c 'trap "" TERM; echo $$ > "$1"; exec sleep "$2"' sh "$1" "$2"; echo after)", options,
+                     {pidFile, QString::number(test::outlastingEveryWait())});
         KillOnExit grandchild{test::readPid(pidFile)};
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), byTimeOut ? Error(Error::TimedOut{0.5}) : Error(Error::Cancelled{}));
-        EXPECT_LT(clock.elapsed(), 10000);
+        // Only a hang: the grandchild would hold the pipes for longer.
+        EXPECT_LT(clock.elapsed(), test::hangDeadlineMs());
         ASSERT_GT(grandchild.pid, 0);
-        EXPECT_TRUE(test::eventually([&] { return test::processEnded(grandchild.pid); }, 5000));
+        EXPECT_EVENTUALLY(test::processEnded(grandchild.pid));
     }
 }
 
@@ -86,7 +90,7 @@ TEST(ProcessGroupTest, AStopAfterTheChildExitedEndsWhatItLeftBehind)
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::TimedOut{0.5}));
     ASSERT_GT(background.pid, 0);
-    EXPECT_TRUE(test::eventually([&] { return test::processEnded(background.pid); }, 5000));
+    EXPECT_EVENTUALLY(test::processEnded(background.pid));
 }
 
 TEST(ProcessGroupTest, AChildDiesWithTheProgram)
@@ -95,13 +99,13 @@ TEST(ProcessGroupTest, AChildDiesWithTheProgram)
     auto host = ProcessRunner::startLongRunning(QStringLiteral(QUORVEL_PROCESS_TEST_HOST),
                                                 {QStringLiteral("/bin/sleep"), QStringLiteral("30")});
     ASSERT_TRUE(host.has_value());
-    ASSERT_TRUE(test::eventually([&] { return (*host)->currentStandardError().endsWith('\n'); }));
+    WAIT_UNTIL((*host)->currentStandardError().endsWith('\n'));
     KillOnExit child{(*host)->currentStandardError().trimmed().toInt()};
     ASSERT_GT(child.pid, 0);
     EXPECT_FALSE(test::processEnded(child.pid));
 
     ::kill((*host)->pid(), SIGKILL);
-    EXPECT_TRUE(test::eventually([&] { return test::processEnded(child.pid); }, 5000));
+    EXPECT_EVENTUALLY(test::processEnded(child.pid));
     const auto ended = test::await((*host)->wait());
     ASSERT_TRUE(ended.has_value());
     EXPECT_TRUE(ended->terminatedBySignal);
@@ -110,10 +114,14 @@ TEST(ProcessGroupTest, AChildDiesWithTheProgram)
 TEST(ProcessGroupTest, AChildStartedOnAPassingThreadOutlivesThatThread)
 {
     // The death signal follows the thread that started the child; a worker thread that ends must
-    // not take its children with it.
+    // not take its children with it. The child answers SIGUSR1 on standard error.
     std::shared_ptr<ProcessRunner::LongRunningProcess> process;
+    pid_t workerId = 0;
     std::thread worker([&] {
-        auto started = ProcessRunner::startLongRunning(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+        workerId = ::gettid();
+        auto started = ProcessRunner::startLongRunning(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("trap 'echo alive >&2' USR1; echo ready >&2; while :; do sleep 0.05; done")});
         if (started)
             process = *started;
     });
@@ -121,7 +129,12 @@ TEST(ProcessGroupTest, AChildStartedOnAPassingThreadOutlivesThatThread)
     ASSERT_TRUE(process);
     KillOnExit child{process->pid()};
     ASSERT_GT(child.pid, 0);
-    QThread::msleep(300);
+    // The thread is gone from the process once its exit has sent the death signals of its children.
+    WAIT_UNTIL(!QDir(QStringLiteral("/proc/self/task/%1").arg(workerId)).exists());
+    WAIT_UNTIL(process->currentStandardError() == "ready\n");
+    // A death signal sent before would have ended the child before it could answer this one.
+    ::kill(child.pid, SIGUSR1);
+    WAIT_UNTIL(process->currentStandardError() == "ready\nalive\n" || test::processEnded(child.pid));
     EXPECT_FALSE(test::processEnded(child.pid));
     process->cancel();
     const auto result = test::await(process->wait());
@@ -148,7 +161,7 @@ TEST(ProcessGroupTest, QuittingKillsEveryRunningGroup)
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->terminatedBySignal);
     EXPECT_EQ(result->terminationStatus, SIGKILL);
-    EXPECT_TRUE(test::eventually([&] { return test::processEnded(grandchild.pid); }, 5000));
+    EXPECT_EVENTUALLY(test::processEnded(grandchild.pid));
 }
 
 } // namespace

@@ -3,11 +3,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 namespace quorvel {
 namespace {
@@ -15,8 +15,9 @@ namespace {
 using test::runShell;
 using Error = ProcessRunnerError;
 
-// Well below the children's own lifetimes (30 s), well above any loaded machine's delays.
-constexpr qint64 promptly = 15000;
+// Only catches a stop that never comes: what the stops here wait for takes a second at most; what a
+// missing stop would wait for (a child's own end, the kill after a long grace period) outlasts it.
+const qint64 promptly = test::hangDeadlineMs();
 
 // A child that shrugs off SIGTERM and so needs the forced kill.
 constexpr auto ignoresTerm = "trap '' TERM; while :; do sleep 0.05; done";
@@ -28,6 +29,10 @@ TEST(ProcessRunnerStopTest, TimeOut)
         SCOPED_TRACE(timeout);
         ProcessRunner::Options options;
         options.timeout = timeout;
+        pid_t child = 0;
+        options.onLaunch = [&](std::int32_t pid) {
+            child = pid;
+        };
         QElapsedTimer clock;
         clock.start();
         const auto result = runShell("exec sleep 30", options);
@@ -35,6 +40,8 @@ TEST(ProcessRunnerStopTest, TimeOut)
         // The configured seconds, not clamped.
         EXPECT_EQ(result.error(), Error(Error::TimedOut{timeout}));
         EXPECT_LT(clock.elapsed(), promptly);
+        // The result comes once the child is gone.
+        EXPECT_TRUE(child == 0 || test::processEnded(child));
     }
 }
 
@@ -54,26 +61,32 @@ TEST(ProcessRunnerStopTest, Cancellation)
         SCOPED_TRACE(when);
         std::stop_source stop;
         int launches = 0;
+        pid_t child = 0;
         ProcessRunner::Options options;
         options.stop = stop.get_token();
         options.onLaunch = [&](std::int32_t pid) {
             EXPECT_GT(pid, 0);
             ++launches;
+            child = pid;
             if (when == atLaunch)
                 stop.request_stop();
         };
         if (when == beforeRun)
             stop.request_stop();
+        // While the child runs: once it has written its process id.
+        test::TempDir dir;
+        std::optional<test::StopWhenWritten> running;
         if (when == whileRunning)
-            QTimer::singleShot(200, [&] { stop.request_stop(); });
+            running.emplace(stop, dir.filePath("pid"));
 
         QElapsedTimer clock;
         clock.start();
-        const auto result = runShell("exec sleep 30", options);
+        const auto result = runShell(R"(echo $$ > "$1"; exec sleep 30)", options, {dir.filePath("pid")});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
         EXPECT_LT(clock.elapsed(), promptly);
         EXPECT_EQ(launches, when == beforeRun ? 0 : 1);
+        EXPECT_TRUE(child == 0 || test::processEnded(child));
     }
 }
 
@@ -103,7 +116,7 @@ TEST(ProcessRunnerStopTest, ChildIgnoringTermIsKilledAfterTheGracePeriod)
     const auto result = runShell(ignoresTerm, options);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::TimedOut{0.1}));
-    EXPECT_GE(clock.elapsed(), 500);
+    EXPECT_GE(clock.elapsed(), 500); // the grace period's own length
     EXPECT_LT(clock.elapsed(), promptly);
     EXPECT_TRUE(test::processEnded(child));
 }
@@ -113,8 +126,10 @@ TEST(ProcessRunnerStopTest, ChildThatHonoursTermDoesNotWaitForTheKill)
     std::stop_source stop;
     ProcessRunner::Options options;
     options.stop = stop.get_token();
-    options.killGracePeriod = 60;
-    options.onLaunch = [&](std::int32_t) {
+    options.killGracePeriod = test::outlastingEveryWait();
+    pid_t child = 0;
+    options.onLaunch = [&](std::int32_t pid) {
+        child = pid;
         stop.request_stop();
     };
     QElapsedTimer clock;
@@ -122,7 +137,8 @@ TEST(ProcessRunnerStopTest, ChildThatHonoursTermDoesNotWaitForTheKill)
     const auto result = runShell("exec sleep 30", options);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
-    EXPECT_LT(clock.elapsed(), promptly);
+    EXPECT_LT(clock.elapsed(), promptly) << "the result waited for the kill";
+    EXPECT_TRUE(test::processEnded(child));
 }
 
 TEST(ProcessRunnerStopTest, FirstStopReasonWins)
@@ -143,13 +159,17 @@ TEST(ProcessRunnerStopTest, FirstStopReasonWins)
     }
     {
         SCOPED_TRACE("timed out, then cancelled during the grace period");
+        test::TempDir dir;
+        const QString termed = dir.filePath("termed");
         std::stop_source stop;
         ProcessRunner::Options options;
         options.stop = stop.get_token();
         options.timeout = 0.1;
         options.killGracePeriod = 3;
-        QTimer::singleShot(800, [&] { stop.request_stop(); });
-        const auto result = runShell(ignoresTerm, options);
+        // Cancelled once the time-out's SIGTERM has come, which the child notes and survives.
+        const test::StopWhenWritten cancel(stop, termed);
+        const auto result =
+            runShell(R"(trap 'echo $$ > "$1"' TERM; while :; do sleep 0.05; done)", options, {termed});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), Error(Error::TimedOut{0.1}));
     }
@@ -166,7 +186,8 @@ TEST(ProcessRunnerStopTest, GrandchildHoldingThePipesKeepsTheResultWaiting)
 
 TEST(ProcessRunnerStopTest, StopClosesPipesHeldByAGrandchild)
 {
-    // The grandchild keeps the output pipes open for 30 s; a stop must not wait for it, whether the
+    // The grandchild ignores SIGTERM and keeps the output pipes open until the kill, which comes
+    // after a grace period longer than any wait of a test; a stop must not wait for it, whether the
     // child itself had already exited or is ended by the stop.
     const struct {
         const char* name;
@@ -185,20 +206,27 @@ TEST(ProcessRunnerStopTest, StopClosesPipesHeldByAGrandchild)
         std::stop_source stop;
         ProcessRunner::Options options;
         options.stop = stop.get_token();
+        options.killGracePeriod = test::outlastingEveryWait();
+        std::optional<test::StopWhenWritten> cancel;
         if (c.byTimeOut)
             options.timeout = 0.5;
         else
-            QTimer::singleShot(500, [&] { stop.request_stop(); });
+            cancel.emplace(stop, pidFile);
 
         QElapsedTimer clock;
         clock.start();
-        const auto result =
-            runShell(QStringLiteral(R"(sleep 30 & echo $! > "$1"; %1)").arg(c.childEnd), options, {pidFile});
+        const auto result = runShell(
+            QStringLiteral(R"(sh -c 'trap "" TERM; echo $$ > "$1"; exec sleep "$2"' sh "$1" "$2" & %1)").arg(c.childEnd),
+            options,
+            {pidFile, QString::number(test::outlastingEveryWait())});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), c.byTimeOut ? Error(Error::TimedOut{0.5}) : Error(Error::Cancelled{}));
         EXPECT_LT(clock.elapsed(), promptly);
-        if (const pid_t grandchild = test::readPid(pidFile))
-            ::kill(grandchild, SIGKILL);
+        const pid_t grandchild = test::readPid(pidFile);
+        ASSERT_GT(grandchild, 0);
+        // Still there, holding the pipes, when the result came: the result did not wait for it.
+        EXPECT_FALSE(test::processEnded(grandchild));
+        ::kill(grandchild, SIGKILL);
     }
 }
 
@@ -211,12 +239,7 @@ TEST(ProcessRunnerStopTest, ForcedKillReachesTheGroupTheChildLeads)
     options.stop = stop.get_token();
     options.killGracePeriod = 0.3;
     // Cancel once the grandchild is known.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QFile::exists(pidFile) && test::readPid(pidFile) > 0)
-            stop.request_stop();
-    });
-    poll.start(20);
+    const test::StopWhenWritten cancel(stop, pidFile);
 
     // The child leads a group of its own; the grandchild is in it and ignores SIGTERM too.
     const auto result =
@@ -226,7 +249,7 @@ TEST(ProcessRunnerStopTest, ForcedKillReachesTheGroupTheChildLeads)
     EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
     const pid_t grandchild = test::readPid(pidFile);
     ASSERT_GT(grandchild, 0);
-    EXPECT_TRUE(test::eventually([&] { return test::processEnded(grandchild); }));
+    EXPECT_EVENTUALLY(test::processEnded(grandchild));
     ::kill(grandchild, SIGKILL);
 }
 
@@ -256,7 +279,7 @@ TEST(LongRunningProcessTest, InterruptThenWaitFromSeveralPlaces)
     EXPECT_GT(process->pid(), 0);
 
     // Stderr is visible while the child runs (and tells us its trap is in place).
-    ASSERT_TRUE(test::eventually([&] { return process->currentStandardError() == "ready\n"; }));
+    WAIT_UNTIL(process->currentStandardError() == "ready\n");
 
     std::vector<QCoro::Task<ProcessRunner::Result>> waits;
     waits.push_back(process->wait());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -150,30 +151,41 @@ TEST(ProcessRunnerTest, OutputLimit)
 TEST(ProcessRunnerTest, EndlessOutputStopsAtTheDefaultLimit)
 {
     // A child that writes without end fills no more than 64 MiB and is stopped, even one that
-    // ignores SIGTERM and keeps writing to a pipe nobody reads.
+    // ignores SIGTERM and keeps writing to a pipe nobody reads: the kill after the grace period
+    // ends it, and the result comes once it is gone.
+    pid_t child = 0;
     QElapsedTimer clock;
     clock.start();
-    const auto result = runShell("trap '' TERM PIPE; while :; do cat /dev/zero; done");
+    const auto result = runShell("trap '' TERM PIPE; while :; do cat /dev/zero; done",
+                                 {.onLaunch = [&](std::int32_t pid) { child = pid; }});
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::OutputTooLarge{64 << 20}));
-    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_TRUE(test::processEnded(child));
+    // Only a hang: it takes the grace period and a moment on a quiet machine.
+    EXPECT_LT(clock.elapsed(), test::hangDeadlineMs());
 }
 
 TEST(ProcessRunnerTest, AChildStartedOnTheMainThreadIsReadAndCompletedThere)
 {
     // The shared I/O thread is kept busy meanwhile: a child started on this thread does not need it.
+    // The thread gives up waiting only after the hang deadline, and says so.
+    enum Hold { posted, holding, released, gaveUp };
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    ProcessIOLoop::shared().post([released] { released.wait_for(std::chrono::seconds(20)); });
-    QElapsedTimer clock;
-    clock.start();
+    std::shared_future<void> releasing = release.get_future().share();
+    const auto hold = std::make_shared<std::atomic<Hold>>(posted);
+    ProcessIOLoop::shared().post([releasing, hold] {
+        *hold = holding;
+        const bool let = releasing.wait_for(std::chrono::milliseconds(test::hangDeadlineMs())) == std::future_status::ready;
+        *hold = let ? released : gaveUp;
+    });
+    WAIT_UNTIL(*hold == holding);
     const auto result = runShell("head -c 3000000 /dev/zero; echo done >&2", {.standardInput = QByteArray("in")});
-    const qint64 took = clock.elapsed();
     release.set_value();
+    WAIT_UNTIL(*hold != holding);
+    EXPECT_EQ(hold->load(), released) << "the child's result waited for the I/O thread";
     ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
     EXPECT_EQ(result->stdoutData.size(), 3000000);
     EXPECT_EQ(result->stderrData, "done\n");
-    EXPECT_LT(took, 10000);
 }
 
 TEST(ProcessRunnerTest, StandardInput)

@@ -1,18 +1,25 @@
 #pragma once
 
+#include "RunEventsUntil.h"
 #include "TestSupport.h"
 #include "process/ProcessRunner.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
+#include <QTimer>
 
-#include <functional>
+#include <stop_token>
 #include <vector>
 
 #include <sys/types.h>
 
 namespace quorvel::test {
+
+// Seconds that outlast every wait of a test: a child that sleeps this long, or a grace period this
+// long, ends before a test's deadline only when something else ends it.
+inline int outlastingEveryWait()
+{
+    return 2 * hangDeadlineMs() / 1000;
+}
 
 // Runs a /bin/sh script to completion; `extra` become $1, $2, …
 inline ProcessRunner::Result runShell(const QString& script, ProcessRunner::Options options = {},
@@ -32,19 +39,6 @@ inline QCoro::Task<std::vector<ProcessRunner::Result>> awaitAll(std::vector<QCor
     co_return results;
 }
 
-// Polls without an event loop; the runner's I/O thread keeps working meanwhile.
-inline bool eventually(const std::function<bool()>& condition, int timeoutMs = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 // The process id a child wrote to a file; 0 while the file is absent or empty.
 inline pid_t readPid(const QString& path)
 {
@@ -62,5 +56,22 @@ inline bool processEnded(pid_t pid)
     const qsizetype paren = line.lastIndexOf(')');
     return paren < 0 || line.mid(paren + 2, 1) == "Z";
 }
+
+// Requests the stop once `path` holds a process id, that is once the child has set up what the stop
+// is to end. Looks while a test awaits its result.
+class StopWhenWritten {
+public:
+    StopWhenWritten(std::stop_source stop, const QString& path)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [stop, path]() mutable {
+            if (readPid(path) > 0)
+                stop.request_stop();
+        });
+        m_poll.start(5);
+    }
+
+private:
+    QTimer m_poll;
+};
 
 } // namespace quorvel::test

@@ -1,3 +1,4 @@
+#include "RunEventsUntil.h"
 #include "TestSupport.h"
 
 #include "simulator/SimctlRunner.h"
@@ -19,8 +20,19 @@ namespace {
 
 using Error = ProcessRunnerError;
 
-// Well below the children's own lifetimes (30 s), well above any loaded machine's delays.
-constexpr qint64 promptly = 15000;
+// Only catches a stop that never comes; the children here would otherwise sleep for longer.
+const qint64 promptly = test::hangDeadlineMs();
+
+// Gone or a zombie: either way it runs no more.
+bool hasEnded(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype paren = line.lastIndexOf(')');
+    return paren < 0 || line.mid(paren + 2, 1) == "Z";
+}
 
 ProcessRequest shell(const QString& script)
 {
@@ -51,20 +63,33 @@ TEST(SimctlRunnerTest, FeedsTheChildAndStopsIt)
     ASSERT_TRUE(overridden.has_value()) << overridden.error().message().toStdString();
     EXPECT_EQ(overridden->stdoutData, "en_US.UTF-8");
 
+    // The sleeping children write their process id first, so that their end can be looked at; one
+    // stopped before it wrote it is gone too.
+    test::TempDir dir;
+    const QString pidFile = dir.filePath("pid");
+    const QString sleeper = QStringLiteral("echo $$ > '%1'; exec sleep %2").arg(pidFile).arg(2 * promptly / 1000);
+    const auto sleeperEnded = [&] {
+        QFile file(pidFile);
+        const pid_t pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+        file.remove();
+        return pid == 0 || hasEnded(pid);
+    };
     QElapsedTimer clock;
     clock.start();
-    const auto timedOut = test::await(run(shell(QStringLiteral("exec sleep 30")), {}));
+    const auto timedOut = test::await(run(shell(sleeper), {}));
     ASSERT_FALSE(timedOut.has_value());
     EXPECT_EQ(timedOut.error(), Error(Error::TimedOut{0.3}));
     EXPECT_LT(clock.elapsed(), promptly);
+    EXPECT_TRUE(sleeperEnded());
 
-    ProcessRequest ownTimeOut = shell(QStringLiteral("exec sleep 30"));
+    ProcessRequest ownTimeOut = shell(sleeper);
     ownTimeOut.timeout = 0.2;
     clock.restart();
     const auto ownTimedOut = test::await(feed(ownTimeOut, {}));
     ASSERT_FALSE(ownTimedOut.has_value());
     EXPECT_EQ(ownTimedOut.error(), Error(Error::TimedOut{0.2}));
     EXPECT_LT(clock.elapsed(), promptly);
+    EXPECT_TRUE(sleeperEnded());
 
     std::stop_source stop;
     stop.request_stop();

@@ -156,7 +156,7 @@ TEST_F(DiscoveryTest, FallbackTimerRefreshesPeriodicallyAndRestartsAsOne)
 
     for (int i = 0; i < 3; ++i)
         fake.answer(exitWith(0, listing({{"A", "Booted"}})));
-    ASSERT_TRUE(test::runEventsUntil([&] { return fake.calls.size() >= 2; }, 5000));
+    WAIT_UNTIL(fake.calls.size() >= 2);
     EXPECT_EQ(names(service->devices()), QStringList({"A"}));
 
     service->stopFallbackTimer();

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTimer>
 
@@ -64,6 +66,15 @@ protected:
             if (line.contains("\"simctl\",\"" + verb.toUtf8() + "\""))
                 ++count;
         return count;
+    }
+
+    // The process id of the stand-in run with this subcommand; 0 when there was none.
+    pid_t invokedProcess(const QString& verb) const
+    {
+        for (const QByteArray& line : test::readFile(home.filePath("invocations.log")).split('\n'))
+            if (line.contains("\"simctl\",\"" + verb.toUtf8() + "\""))
+                return pid_t(QJsonDocument::fromJson(line).object().value("pid").toInteger());
+        return 0;
     }
 
     SimulatorApp listedApp(const QString& udid, const QString& bundleIdentifier)
@@ -262,13 +273,17 @@ TEST_F(StandinTest, StoppingTheCallerStopsAHungTool)
 {
     fault("TERMINATE", "hang");
     std::stop_source stop;
-    QTimer::singleShot(200, [&] { stop.request_stop(); });
+    SimulatorAppService service{makeSimctlRunner()};
+    auto terminating = service.terminate("com.example.Notes", phone, stop.get_token());
+    // Stopped once the tool has started and hangs.
+    WAIT_UNTIL(invocations("terminate") == 1);
+    stop.request_stop();
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(describe(test::await(SimulatorAppService{makeSimctlRunner()}.terminate("com.example.Notes", phone,
-                                                                                          stop.get_token()))),
-              "error: Cancelled.");
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(describe(test::await(std::move(terminating))), "error: Cancelled.");
+    // Only a hang: the tool would hang for good.
+    EXPECT_LT(clock.elapsed(), test::hangDeadlineMs());
+    EXPECT_TRUE(test::processEnded(invokedProcess("terminate")));
 }
 
 TEST_F(StandinTest, MissingToolIsReportedAsCouldNotRun)

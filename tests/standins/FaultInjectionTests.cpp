@@ -2,6 +2,8 @@
 
 #include "StandinFixture.h"
 
+#include "RunEventsUntil.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -89,7 +91,7 @@ TEST_F(FaultInjection, DelayWaitsAndThenAnswersNormally)
     timer.start();
     const StandinRun result =
         run({"launch", kPhone, "com.example.Notes"}, {{"SIMCTL_STANDIN_FAULT_LAUNCH", "delay:0.4"}});
-    EXPECT_GE(timer.elapsed(), 400);
+    EXPECT_GE(timer.elapsed(), 400); // the delay's own length
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_TRUE(result.out.startsWith("com.example.Notes: "));
 }
@@ -97,12 +99,13 @@ TEST_F(FaultInjection, DelayWaitsAndThenAnswersNormally)
 TEST_F(FaultInjection, HangRunsUntilKilledAndHoldsNoLock)
 {
     auto hung = start({"install", "booted", "/nowhere.app"}, {{"SIMCTL_STANDIN_FAULT_INSTALL", "hang"}});
-    EXPECT_FALSE(hung->waitForFinished(500));
-    EXPECT_EQ(hung->state(), QProcess::Running);
+    // It has come to its fault once it has logged itself.
+    ASSERT_TRUE(quorvel::test::eventually([&] { return invocations("install") == 1; }, "the hung run's log line"));
 
-    // Other invocations, changes included, go on meanwhile.
+    // Other invocations, changes included, go on meanwhile; a whole run later it still hangs.
     const StandinRun demo = run({"standin-demo"});
     EXPECT_EQ(demo.exitCode, 0) << describe(demo);
+    EXPECT_FALSE(hasEnded(*hung));
 
     hung->kill();
     const StandinRun result = finish(*hung);

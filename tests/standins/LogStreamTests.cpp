@@ -2,6 +2,8 @@
 
 #include "StandinFixture.h"
 
+#include "RunEventsUntil.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -30,19 +32,15 @@ protected:
     {
         auto process = start(streamArguments(), extra);
         QByteArray err;
-        const QDeadlineTimer deadline(10000);
-        while (!err.contains("Streaming the log") && !deadline.hasExpired() && process->state() == QProcess::Running) {
-            process->waitForReadyRead(50);
-            err += process->readAllStandardError();
-        }
-        EXPECT_TRUE(err.contains("Streaming the log")) << err.toStdString();
+        EXPECT_TRUE(waitForStandardError(*process, err, "Streaming the log")) << err.toStdString();
         return process;
     }
 
     static QList<QByteArray> readLines(QProcess& process, qsizetype count)
     {
         QByteArray out;
-        const QDeadlineTimer deadline(10000);
+        process.setReadChannel(QProcess::StandardOutput);
+        const QDeadlineTimer deadline(hangDeadlineMs());
         while (out.count('\n') < count && !deadline.hasExpired()) {
             process.waitForReadyRead(50);
             out += process.readAllStandardOutput();
@@ -167,11 +165,14 @@ TEST_F(LogStream, IgnoringSigintItRunsOnUntilTerminated)
 {
     auto stream = startStream({{"SIMCTL_STANDIN_FAULT_LOG_STREAM", "ignore-sigint"}});
     ::kill(static_cast<pid_t>(stream->processId()), SIGINT);
-    EXPECT_FALSE(stream->waitForFinished(500));
+    // Lines logged after the signal still come: it went on streaming past it.
     ASSERT_EQ(run({"standin-log", kPhone, "still here"}).exitCode, 0);
-    const QList<QByteArray> lines = readLines(*stream, 1);
-    ASSERT_EQ(lines.size(), 1);
+    ASSERT_EQ(run({"standin-log", kPhone, "and here"}).exitCode, 0);
+    const QList<QByteArray> lines = readLines(*stream, 2);
+    ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].contains("\"eventMessage\":\"still here\""));
+    EXPECT_TRUE(lines[1].contains("\"eventMessage\":\"and here\""));
+    EXPECT_FALSE(hasEnded(*stream));
 
     stream->terminate();
     const StandinRun ended = finish(*stream);

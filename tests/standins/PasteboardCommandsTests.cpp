@@ -2,9 +2,9 @@
 
 #include "StandinFixture.h"
 
-#include <QDeadlineTimer>
+#include "RunEventsUntil.h"
+
 #include <QStandardPaths>
-#include <QThread>
 
 namespace quorvel::test {
 namespace {
@@ -108,12 +108,10 @@ public:
         // resets then refuses the connection Qt opens right after it on a busy machine.
         m_server.start(QStringLiteral("Xvfb"),
                        {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24"});
-        QDeadlineTimer deadline(20000);
-        while (!m_number.endsWith('\n') && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
-            m_server.waitForReadyRead(100);
+        return runEventsUntil([&] {
             m_number += m_server.readAllStandardOutput();
-        }
-        return m_number.endsWith('\n');
+            return m_number.endsWith('\n') || m_server.state() == QProcess::NotRunning;
+        }) && m_number.endsWith('\n');
     }
     QString display() const { return ':' + QString::fromLatin1(m_number.trimmed()); }
 
@@ -124,21 +122,20 @@ public:
         environment.insert("DISPLAY", display());
         m_owner.setProcessEnvironment(environment);
         m_owner.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-target", "UTF8_STRING", "-quiet", "-i"});
-        if (!m_owner.waitForStarted(10000))
+        if (!m_owner.waitForStarted(hangDeadlineMs()))
             return false;
         m_owner.write(text);
         m_owner.closeWriteChannel();
-        m_owner.waitForBytesWritten(10000); // QProcess writes only while it is waited for
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
-            QProcess reader;
-            reader.setProcessEnvironment(environment);
-            reader.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-target", "UTF8_STRING", "-o"});
-            if (reader.waitForFinished(5000) && reader.readAllStandardOutput() == text)
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        m_owner.waitForBytesWritten(hangDeadlineMs()); // QProcess writes only while it is waited for
+        // Each look runs a reader of its own; a longer pause spares the server.
+        return runEventsUntil(
+            [&] {
+                QProcess reader;
+                reader.setProcessEnvironment(environment);
+                reader.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-target", "UTF8_STRING", "-o"});
+                return reader.waitForFinished(hangDeadlineMs()) && reader.readAllStandardOutput() == text;
+            },
+            hangDeadlineMs(), 50);
     }
 
 private:

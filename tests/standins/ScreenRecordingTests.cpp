@@ -3,7 +3,8 @@
 
 #include "StandinFixture.h"
 
-#include <QElapsedTimer>
+#include "RunEventsUntil.h"
+
 #include <QStandardPaths>
 #include <QThread>
 
@@ -11,8 +12,6 @@
 
 namespace quorvel::test {
 namespace {
-
-constexpr int kStartLimit = 30000;
 
 class ScreenRecording : public StandinFixture {
 protected:
@@ -35,7 +34,7 @@ std::optional<nlohmann::json> probe(const QString& path)
     ffprobe.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
                                               "stream=codec_name,codec_tag_string,width,height:format=format_name,duration",
                                               "-of", "json", path});
-    if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)
+    if (!ffprobe.waitForFinished(hangDeadlineMs()) || ffprobe.exitCode() != 0)
         return std::nullopt;
     auto json = nlohmann::json::parse(ffprobe.readAllStandardOutput().toStdString(), nullptr, false);
     if (json.is_discarded() || json["streams"].empty())
@@ -62,15 +61,16 @@ TEST_F(ScreenRecording, SigintFinishesAPlayableQuickTimeMovieInEitherCodec)
             QFile::remove(movie());
         auto recorder = start(QStringList {"io", kPhone, "recordVideo"} + c.options + QStringList {movie()});
         QByteArray err;
-        ASSERT_TRUE(waitForStandardError(*recorder, err, "Recording started\n", kStartLimit)) << err.toStdString();
+        ASSERT_TRUE(waitForStandardError(*recorder, err, "Recording started\n")) << err.toStdString();
 
-        // A recording holds no lock that other invocations wait for, changes included.
-        QElapsedTimer timer;
-        timer.start();
+        // A recording holds no lock that other invocations wait for, changes included: the change
+        // is made while the recording goes on.
         const StandinRun change = run({"ui", kPhone, "appearance", "dark"});
+        EXPECT_TRUE(change.finished);
         EXPECT_EQ(change.exitCode, 0) << describe(change);
-        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_FALSE(hasEnded(*recorder));
 
+        // About time itself: the movie's length is the time recorded, checked below.
         QThread::msleep(600);
         interrupt(*recorder);
         StandinRun result = finish(*recorder);
@@ -98,7 +98,7 @@ TEST_F(ScreenRecording, ASecondRecorderOfTheSameDeviceIsBusy)
 {
     auto first = start({"io", kPhone, "recordVideo", movie()});
     QByteArray err;
-    ASSERT_TRUE(waitForStandardError(*first, err, "Recording started", kStartLimit)) << err.toStdString();
+    ASSERT_TRUE(waitForStandardError(*first, err, "Recording started")) << err.toStdString();
 
     const StandinRun second = run({"io", "booted", "recordVideo", movie("second.mov")});
     EXPECT_NE(second.exitCode, 0) << describe(second);
@@ -111,7 +111,7 @@ TEST_F(ScreenRecording, ASecondRecorderOfTheSameDeviceIsBusy)
     // Once the first has ended the device records again.
     auto third = start({"io", kPhone, "recordVideo", "--codec=h264", movie("third.mov")});
     QByteArray thirdErr;
-    EXPECT_TRUE(waitForStandardError(*third, thirdErr, "Recording started", kStartLimit)) << thirdErr.toStdString();
+    EXPECT_TRUE(waitForStandardError(*third, thirdErr, "Recording started")) << thirdErr.toStdString();
     interrupt(*third);
     EXPECT_EQ(finish(*third).exitCode, 0);
 }
@@ -139,36 +139,47 @@ TEST_F(ScreenRecording, RefusalsComeBeforeAnyMarker)
     EXPECT_EQ(readFile(movie("taken.mov")), "kept");
 }
 
+// The spans below are ones in which something must not happen (a marker, an end); a busy machine
+// only makes them prove less. The ends that come are by the signal of the termination.
 TEST_F(ScreenRecording, FaultsNeverStartIgnoreSigintFinishSlowlyOrExitAfterANote)
 {
     {
         SCOPED_TRACE("never-starts");
         auto recorder = start({"io", kPhone, "recordVideo", movie()}, {{"SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", "never-starts"}});
+        // The recording has begun once it holds SIGINT back; before, SIGINT would simply end it.
+        ASSERT_TRUE(eventually([&] { return blocksSignal(*recorder, SIGINT) || hasEnded(*recorder); },
+                               "the recorder to hold SIGINT back"));
+        ASSERT_FALSE(hasEnded(*recorder)) << describe(finish(*recorder));
         QByteArray err;
         EXPECT_FALSE(waitForStandardError(*recorder, err, "Recording started", 1500));
         interrupt(*recorder);
         EXPECT_FALSE(recorder->waitForFinished(700));
         recorder->terminate();
-        EXPECT_TRUE(finish(*recorder).finished);
+        const StandinRun result = finish(*recorder);
+        EXPECT_TRUE(result.finished);
+        EXPECT_TRUE(result.crashed) << describe(result);
         EXPECT_FALSE(QFile::exists(movie()));
     }
     {
         SCOPED_TRACE("ignore-sigint");
         auto recorder = start({"io", kPhone, "recordVideo", movie()}, {{"SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", "ignore-sigint"}});
         QByteArray err;
-        ASSERT_TRUE(waitForStandardError(*recorder, err, "Recording started", kStartLimit)) << err.toStdString();
+        ASSERT_TRUE(waitForStandardError(*recorder, err, "Recording started")) << err.toStdString();
         interrupt(*recorder);
         EXPECT_FALSE(recorder->waitForFinished(1500));
         recorder->terminate();
-        EXPECT_TRUE(finish(*recorder).finished);
+        const StandinRun result = finish(*recorder);
+        EXPECT_TRUE(result.finished);
+        EXPECT_TRUE(result.crashed) << describe(result);
     }
     {
         SCOPED_TRACE("slow-finish");
         auto recorder = start({"io", kPhone, "recordVideo", movie("slow.mov")},
                               {{"SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", "slow-finish:1.5"}});
         QByteArray err;
-        ASSERT_TRUE(waitForStandardError(*recorder, err, "Recording started", kStartLimit)) << err.toStdString();
+        ASSERT_TRUE(waitForStandardError(*recorder, err, "Recording started")) << err.toStdString();
         interrupt(*recorder);
+        // Within the fault's own delay of 1.5 s.
         EXPECT_FALSE(recorder->waitForFinished(1000));
         const StandinRun result = finish(*recorder);
         EXPECT_TRUE(result.finished);

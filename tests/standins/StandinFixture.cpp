@@ -1,8 +1,10 @@
 #include "StandinFixture.h"
 
 #include "OldStylePlistReader.h"
+#include "RunEventsUntil.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 namespace quorvel::test {
 
@@ -49,14 +51,14 @@ std::unique_ptr<QProcess> StandinFixture::start(const QStringList& arguments, co
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment(extra));
     process->start(xcrunPath(), QStringList {QStringLiteral("simctl")} + arguments);
-    process->waitForStarted(10000);
+    process->waitForStarted(hangDeadlineMs());
     return process;
 }
 
 StandinRun StandinFixture::finish(QProcess& process)
 {
     StandinRun result;
-    result.finished = process.waitForFinished(60000);
+    result.finished = process.waitForFinished(hangDeadlineMs());
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     result.exitCode = process.exitCode();
     result.out = process.readAllStandardOutput();
@@ -81,7 +83,7 @@ StandinRun StandinFixture::runWithInput(const QStringList& arguments, const QByt
 
 bool StandinFixture::waitForStandardError(QProcess& process, QByteArray& seen, const QByteArray& text, int milliseconds)
 {
-    QDeadlineTimer deadline(milliseconds);
+    QDeadlineTimer deadline(milliseconds < 0 ? hangDeadlineMs() : milliseconds);
     process.setReadChannel(QProcess::StandardError);
     while (!seen.contains(text)) {
         if (deadline.hasExpired() || process.state() != QProcess::Running) {
@@ -99,8 +101,45 @@ StandinRun StandinFixture::runRaw(const QStringList& arguments, const Environmen
     QProcess process;
     process.setProcessEnvironment(environment(extra));
     process.start(xcrunPath(), arguments);
-    process.waitForStarted(10000);
+    process.waitForStarted(hangDeadlineMs());
     return finish(process);
+}
+
+bool StandinFixture::hasEnded(const QProcess& process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+    if (process.processId() <= 0 || !stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype paren = line.lastIndexOf(')');
+    return paren < 0 || line.mid(paren + 2, 1) == "Z";
+}
+
+bool StandinFixture::blocksSignal(const QProcess& process, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+    if (process.processId() <= 0 || !status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigBlk:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
+int StandinFixture::invocations(const QString& verb) const
+{
+    QFile log(home() + "/invocations.log");
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    int count = 0;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const auto entry = nlohmann::json::parse(line.toStdString(), nullptr, false);
+        if (!entry.is_discarded() && entry.value("argv", nlohmann::json::array()).size() > 1
+            && entry["argv"][1] == verb.toStdString())
+            ++count;
+    }
+    return count;
 }
 
 void StandinFixture::layOutDemo() const

@@ -45,8 +45,15 @@ protected:
     std::unique_ptr<QProcess> start(const QStringList& arguments, const Environment& extra = {}) const;
     static StandinRun finish(QProcess& process);
     // Adds what a running child writes to standard error to seen until seen holds text; false when
-    // the time is up or the child ended first.
-    static bool waitForStandardError(QProcess& process, QByteArray& seen, const QByteArray& text, int milliseconds);
+    // the time is up (the hang deadline unless given) or the child ended first.
+    static bool waitForStandardError(QProcess& process, QByteArray& seen, const QByteArray& text,
+                                     int milliseconds = -1);
+    // Gone or a zombie, whatever QProcess has noticed yet.
+    static bool hasEnded(const QProcess& process);
+    // Whether the child's main thread holds the signal back (blocked, to wait for it itself).
+    static bool blocksSignal(const QProcess& process, int signal);
+    // How many times the stand-in was run with this subcommand, as its invocation log says.
+    int invocations(const QString& verb) const;
 
     void layOutDemo() const;
     nlohmann::json deviceList() const;

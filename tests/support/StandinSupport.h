@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 namespace quorvel::test {
 
 // The simulator stand-in's xcrun as built with the tests.
@@ -15,6 +17,9 @@ QString standinXcrun();
 // `xcrun simctl <arguments>` on the stand-in, run to its end. A child that cannot be run fails the
 // test and answers an empty output.
 ProcessRunner::Output simctl(const QStringList& arguments);
+
+// Gone or a zombie: either way the process runs no more.
+bool processEnded(pid_t pid);
 
 // The stand-in for one test: its state in a folder of its own, and Quorvel's simctl pointed at it,
 // both for the life of the object.

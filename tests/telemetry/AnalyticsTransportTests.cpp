@@ -4,6 +4,7 @@
 
 #include "telemetry/NetworkAnalyticsTransport.h"
 
+#include "RunEventsUntil.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
@@ -129,8 +130,9 @@ TEST_F(AnalyticsTransportTest, aSilentServerTimesOutAsRetryable)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(await(quick.send("{}", server.url("/silent/event"))), Outcome::retryable);
-    EXPECT_GE(clock.elapsed(), 250);
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_GE(clock.elapsed(), 250); // the time-out's own length, less the coarse timer's slack
+    // Only a hang: the server stays silent for a minute, and then closes without an answer.
+    EXPECT_LT(clock.elapsed(), hangDeadlineMs());
     EXPECT_EQ(quick.timeout(), 300ms);
 }
 

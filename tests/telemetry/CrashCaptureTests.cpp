@@ -11,7 +11,6 @@
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -135,10 +134,9 @@ TEST(CrashCaptureTest, whatStandsInAFilesPlaceIsNeitherWaitedOnNorReadPastTheLim
         ASSERT_TRUE(documents[i].make(folder + "/a.json")) << what;
         ASSERT_TRUE(records[i].make(folder + "/b.record")) << what;
 
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_TRUE(CrashDiagnosticsReceiver::collect(folder).isEmpty()) << what;
-        EXPECT_LT(clock.elapsed(), 1000) << what;
+        QList<CrashDiagnosticInput> collected;
+        EXPECT_TRUE(readsWithoutWaiting(folder, [&] { collected = CrashDiagnosticsReceiver::collect(folder); })) << what;
+        EXPECT_TRUE(collected.isEmpty()) << what;
         EXPECT_EQ(
             QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
             (QStringList{"a.json", "b.record"}))

@@ -377,7 +377,7 @@ TEST_F(CrashReportControllerTest, oneReportReachesTheLoopbackServer)
     auto controller = make(true, network, server.url("/status/200/report"));
     const CrashDiagnosticInput crash = crashAt(E.addSecs(-10));
     controller->ingest({crash});
-    ASSERT_TRUE(runEventsUntil([&] { return controller->sendsInFlight() == 0; }, 20000));
+    WAIT_UNTIL(controller->sendsInFlight() == 0);
     const QList<RecordedRequest> requests = server.requests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].method, "POST");

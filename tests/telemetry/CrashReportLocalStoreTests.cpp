@@ -9,7 +9,6 @@
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -223,12 +222,17 @@ TEST_F(CrashReportLocalStoreTest, whatStandsInAFilesPlaceIsNeitherWaitedOnNorRea
         CrashReportLocalStore hostileStore(itemFolder);
         hostileStore.writePendingReport(kept);
 
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_EQ(hostileStore.startSession("2", "2", T), PreviousTermination::none) << what;
-        EXPECT_EQ(hostileStore.pendingReports(), QList<PendingCrashReport>{kept}) << what;
-        EXPECT_FALSE(hostileStore.isHandled(hostile.key, T)) << what;
-        EXPECT_LT(clock.elapsed(), 1000) << what;
+        std::optional<PreviousTermination> previous;
+        QList<PendingCrashReport> pending;
+        std::optional<bool> wasHandled;
+        EXPECT_TRUE(readsWithoutWaiting(itemFolder, [&] {
+            previous = hostileStore.startSession("2", "2", T);
+            pending = hostileStore.pendingReports();
+            wasHandled = hostileStore.isHandled(hostile.key, T);
+        })) << what;
+        EXPECT_EQ(previous, PreviousTermination::none) << what;
+        EXPECT_EQ(pending, QList<PendingCrashReport>{kept}) << what;
+        EXPECT_EQ(wasHandled, false) << what;
     }
 }
 

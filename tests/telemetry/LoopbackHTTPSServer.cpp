@@ -11,12 +11,12 @@
 
 namespace quorvel::test {
 
-std::optional<int> runToEnd(const QList<QByteArray>& arguments, int milliseconds)
+std::optional<int> runToEnd(const QList<QByteArray>& arguments)
 {
     std::optional<ChildProcess> child = ChildProcess::start(arguments, {});
     if (!child)
         return std::nullopt;
-    return child->wait(milliseconds);
+    return child->wait(hangDeadlineMs());
 }
 
 LoopbackHTTPSServer::LoopbackHTTPSServer(const QString& filesFolder)
@@ -41,7 +41,7 @@ LoopbackHTTPSServer::LoopbackHTTPSServer(const QString& filesFolder)
         ADD_FAILURE() << "python3 could not start the loopback server";
         return;
     }
-    const bool listening = runEventsUntil([&] { return QFile::exists(portFile) || !m_process->isRunning(); }, 20000);
+    const bool listening = runEventsUntil([&] { return QFile::exists(portFile) || !m_process->isRunning(); });
     if (!listening || !QFile::exists(portFile)) {
         ADD_FAILURE() << "the loopback server did not start listening";
         return;

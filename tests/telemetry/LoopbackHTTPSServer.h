@@ -45,8 +45,9 @@ private:
     int m_port = 0;
 };
 
-// Runs a program to its end; its exit status, or none when it could not start or ran too long.
-std::optional<int> runToEnd(const QList<QByteArray>& arguments, int milliseconds = 30000);
+// Runs a program to its end; its exit status, or none when it could not start or still ran at the
+// hang deadline.
+std::optional<int> runToEnd(const QList<QByteArray>& arguments);
 
 // A fresh Ed25519 key pair made with libcrypto.
 class Ed25519TestKey {

@@ -209,7 +209,7 @@ TEST_F(TelemetryEndToEndTest, aNewUserIsAskedOnceAndCrashesAreSentOrOffered)
     auto* crashReports = dynamic_cast<CrashReportController*>(delegate->environment()->crashReports().get());
     ASSERT_NE(crashReports, nullptr);
     EXPECT_EQ(delegate->analyticsFirstRunController(), nullptr);
-    ASSERT_TRUE(runEventsUntil([&] { return crashReportsReceived() == 1 && crashReports->sendsInFlight() == 0; }, 20000));
+    WAIT_UNTIL(crashReportsReceived() == 1 && crashReports->sendsInFlight() == 0);
     EXPECT_EQ(crashReports->previousTermination(), PreviousTermination::crashed);
     EXPECT_EQ(delegate->crashReportPromptController(), nullptr);
 
@@ -228,7 +228,7 @@ TEST_F(TelemetryEndToEndTest, aNewUserIsAskedOnceAndCrashesAreSentOrOffered)
 
     // Third launch: the earlier crash is offered in the prompt, once, and sent on "Send Report".
     launch(bundle);
-    ASSERT_TRUE(runEventsUntil([&] { return delegate->crashReportPromptController() != nullptr; }, 20000));
+    WAIT_UNTIL(delegate->crashReportPromptController() != nullptr);
     auto* prompt = dynamic_cast<CrashReportPromptWindowController*>(delegate->crashReportPromptController());
     ASSERT_NE(prompt, nullptr);
     ASSERT_NE(prompt->window(), nullptr);
@@ -236,7 +236,7 @@ TEST_F(TelemetryEndToEndTest, aNewUserIsAskedOnceAndCrashesAreSentOrOffered)
               crashReports);
     EXPECT_EQ(crashReports->previousTermination(), PreviousTermination::clean);
     prompt->view()->sendButton()->click();
-    ASSERT_TRUE(runEventsUntil([&] { return crashReportsReceived() == 2 && crashReports->sendsInFlight() == 0; }, 20000));
+    WAIT_UNTIL(crashReportsReceived() == 2 && crashReports->sendsInFlight() == 0);
     EXPECT_EQ(delegate->crashReportPromptController(), nullptr);
     EXPECT_TRUE(QDir(diagnostics).entryList({"*.json", "*.unreadable"}, QDir::Files).isEmpty());
     delegate->applicationWillTerminate();

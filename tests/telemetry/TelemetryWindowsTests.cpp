@@ -295,9 +295,13 @@ TEST_F(TelemetryWindowsTest, quittingClosesBothWindowsWithoutAnAnswer)
     ASSERT_TRUE(first->window() && first->window()->isVisible());
     ASSERT_TRUE(prompt.window() && prompt.window()->isVisible());
 
-    // A quit that a window refused would leave the loop running until the second timer.
+    // A quit that a window refused would leave the loop running until the hang deadline; the
+    // timer goes with the test, so it cannot end a later test's loop.
     QTimer::singleShot(0, [] { QCoreApplication::quit(); });
-    QTimer::singleShot(2000, [] { QCoreApplication::exit(1); });
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    hang.start(hangDeadlineMs());
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(first->window()->isVisible());
     EXPECT_FALSE(prompt.window()->isVisible());
@@ -416,7 +420,8 @@ TEST(TelemetryWindowsDisplayTest, openboxDrawsNoCloseButtonAndClosingStillDoesNo
                                          "--gtest_filter=TelemetryWindowsDisplayScenario.*"},
                                         environment);
     ASSERT_TRUE(scenario) << "the scenario did not start";
-    const auto status = scenario->wait(4 * windowWaitLimit);
+    // Its own waits each have the hang deadline.
+    const auto status = scenario->wait(4 * hangDeadlineMs());
     ASSERT_TRUE(status) << "the scenario did not end in time";
     EXPECT_EQ(*status, 0) << "the scenario failed; its report is above";
 }
@@ -475,8 +480,8 @@ private:
         const auto window = std::uint32_t(dialog->winId());
         // Openbox publishes the frame's extents once it has framed the window.
         QList<std::uint32_t> extents;
-        ASSERT_TRUE(spinUntil([&] { return (extents = m_server.values(window, "_NET_FRAME_EXTENTS")).size() == 4; }))
-            << "openbox did not frame the window";
+        ASSERT_TRUE(eventually([&] { return (extents = m_server.values(window, "_NET_FRAME_EXTENTS")).size() == 4; },
+                               "openbox to frame the window"));
 
         const QList<std::uint32_t> types = m_server.values(window, "_NET_WM_WINDOW_TYPE");
         ASSERT_FALSE(types.isEmpty());
@@ -489,7 +494,7 @@ private:
         CloseCounter closes;
         dialog->installEventFilter(&closes);
         m_server.close(window);
-        EXPECT_TRUE(spinUntil([&] { return closes.count > 0; })) << "the close request never arrived";
+        EXPECT_TRUE(eventually([&] { return closes.count > 0; }, "the close request"));
         dialog->removeEventFilter(&closes);
         EXPECT_TRUE(dialog->isVisible());
     }
