@@ -35,6 +35,11 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
 namespace quorvel {
 namespace {
@@ -99,6 +104,20 @@ double shareUnlike(const QRect& area, QPoint background)
                 ++unlike;
         }
     return double(unlike) / double(shown.width() * shown.height());
+}
+
+// Where the window's top left lies on the screen as the server has it; nothing when it cannot tell.
+std::optional<QPoint> originOnServer(const QWidget& window)
+{
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+        xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, xcb_window_t(window.winId()), root, 0, 0), nullptr),
+        &std::free);
+    if (!reply)
+        return std::nullopt;
+    return QPoint(reply->dst_x, reply->dst_y);
 }
 
 // The desktop's file manager as the panels reach it: org.freedesktop.FileManager1 on the session bus.
@@ -211,14 +230,14 @@ public:
         };
 
         QTest::mouseClick(view.recordButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return state().is<State::Recording>(); }, 60000))
+        ASSERT_TRUE(spinUntil([&] { return state().is<State::Recording>(); }, test::hangDeadlineMs()))
             << "not recording: " << stateName(state());
         EXPECT_TRUE(m_gate.isHeld(phone));
         ASSERT_TRUE(spinUntil([&] { return view.statusText() && view.statusText()->text() == "0:02"; }))
             << "the elapsed time did not run";
 
         QTest::mouseClick(view.stopButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return state().is<State::Ready>(); }, 60000))
+        ASSERT_TRUE(spinUntil([&] { return state().is<State::Ready>(); }, test::hangDeadlineMs()))
             << "not ready: " << stateName(state());
         EXPECT_FALSE(m_gate.isHeld(phone));
         const RecordingArtifact artifact = *model.artifact();
@@ -238,7 +257,9 @@ public:
             const QPoint at = widget->mapToGlobal(widget->rect().center());
             return pointer.click(at.x(), at.y());
         };
-        QTest::qWait(200); // the window manager's last move reaches the window
+        // Clicks land where the server has the window: Qt must know the window manager's last move.
+        ASSERT_TRUE(spinUntil([&] { return originOnServer(chrome) == chrome.mapToGlobal(QPoint()); }))
+            << "Qt still places the window elsewhere than the server does";
         ASSERT_TRUE(clickOn(view.preview()->playButton()));
         ASSERT_TRUE(spinUntil([&] { return player->position() > 0; }))
             << "the preview did not play after a click on Play";

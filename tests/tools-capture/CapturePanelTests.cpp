@@ -451,7 +451,7 @@ TEST_F(RecordingPanelFixture, TheStatusAreaAndControlsFollowEveryStateOfTheRecor
     processEvents();
     EXPECT_EQ(view->statusText()->text(), "0:00");
     clock.advance(61.7);
-    ASSERT_TRUE(runEventsUntil([&] { return view->statusText()->text() == "1:01"; }, 2000));
+    WAIT_UNTIL(view->statusText()->text() == "1:01");
     EXPECT_EQ(view->statusText()->parentWidget()->accessibleName(), "Recording, elapsed 1:01");
 
     // Stop: stopping shows only a disabled Stop, then finalizing, then the movie.
@@ -616,7 +616,7 @@ TEST(CapturePreviews, APictureThatCannotBeDecodedKeepsTheProgressAndAMovieWaitsF
     ScreenshotPreviewView picture(QUrl::fromLocalFile(dir.filePath("bad.png")));
     picture.resize(200, 200);
     picture.show();
-    runEventsUntil([] { return false; }, 200);
+    ASSERT_TRUE(finishBackgroundWork()) << "the decoding never came back";
     EXPECT_TRUE(picture.showsProgress());
     writePNG(dir.filePath("good.png"), 40, 20);
     picture.setTemporaryURL(QUrl::fromLocalFile(dir.filePath("good.png")));
@@ -632,7 +632,10 @@ TEST(CapturePreviews, APictureThatCannotBeDecodedKeepsTheProgressAndAMovieWaitsF
     ASSERT_TRUE(runEventsUntil([&] { return movie.player() != nullptr; }));
     EXPECT_FALSE(movie.showsProgress());
     EXPECT_EQ(movie.player()->source(), QUrl::fromLocalFile(sampleMovie()));
-    runEventsUntil([] { return false; }, 300);
+    // Loaded: from here a player that starts by itself would play.
+    WAIT_UNTIL(movie.player()->mediaStatus() != QMediaPlayer::NoMedia
+               && movie.player()->mediaStatus() != QMediaPlayer::LoadingMedia);
+    EXPECT_NE(movie.player()->mediaStatus(), QMediaPlayer::InvalidMedia);
     EXPECT_NE(movie.player()->playbackState(), QMediaPlayer::PlayingState) << "it never starts by itself";
     movie.hide();
     EXPECT_EQ(movie.player(), nullptr);

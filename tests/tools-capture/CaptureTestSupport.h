@@ -14,12 +14,20 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <coroutine>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace quorvel::test {
+
+// The process no longer exists (reaped, not merely a zombie).
+inline bool isGone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
 
 // A pasteboard that keeps what it is given, or refuses everything.
 class FakePasteboard : public CapturePasteboard {

@@ -135,9 +135,10 @@ std::optional<QString> recordWithStandin(const QString& path, RecordingCodec cod
     if (!started)
         return std::nullopt;
     const auto child = *started;
-    if (!runEventsUntil([&] { return child->currentStandardError().contains("Recording started"); }, 60000))
+    if (!runEventsUntil([&] { return child->currentStandardError().contains("Recording started"); }))
         return std::nullopt;
-    runEventsUntil([] { return false; }, 1200);
+    // The movie lasts as long as the recording ran.
+    runEventsFor(1200);
     child->interrupt();
     const auto ended = await(child->wait());
     if (!ended || !ended->succeeded())

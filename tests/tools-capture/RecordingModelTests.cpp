@@ -168,7 +168,7 @@ TEST_F(RecordingModelFixture, AStartThatADiscardAndANewRecordingOvertookLeavesTh
     record("A"); // a second recording of the same simulator
     ASSERT_EQ(state(), "recording");
     firstChild.exit(1); // the first start's late outcome
-    runEventsUntil([] { return false; }, 50);
+    WAIT_UNTIL(first.isReady());
     EXPECT_EQ(gate.holders().value("A"), "ScreenRecording") << "still held for the running recording";
     EXPECT_TRUE(model->isElapsedTimerRunning());
 }
@@ -181,12 +181,13 @@ TEST_F(RecordingModelFixture, TheElapsedTimeGrowsWhileRecordingAndKeepsItsLastVa
     EXPECT_TRUE(model->isElapsedTimerRunning());
     EXPECT_EQ(model->elapsedDisplay(), 0);
     clock.advance(0.4);
-    ASSERT_TRUE(runEventsUntil([&] { return model->elapsedDisplay() == 0.4; }, 2000));
+    WAIT_UNTIL(model->elapsedDisplay() == 0.4);
     clock.advance(1.2);
-    ASSERT_TRUE(runEventsUntil([&] { return model->elapsedDisplay() == 1.6; }, 2000));
+    WAIT_UNTIL(model->elapsedDisplay() == 1.6);
     stop();
     clock.advance(5);
-    runEventsUntil([] { return false; }, 300);
+    // Two of the timer's periods: a tick it still owed would show the new time.
+    runEventsFor(2 * ScreenRecordingViewModel::elapsedInterval);
     EXPECT_EQ(model->elapsedDisplay(), 1.6);
     EXPECT_FALSE(model->isElapsedTimerRunning());
 }

@@ -248,8 +248,7 @@ TEST_F(SessionFixture, DiscardWhileStartingReturnsToIdleAndTheLateOutcomeIsIgnor
     EXPECT_EQ(session->startGeneration(), 2);
 
     // The cancelled child ends; the start's outcome does not count.
-    processEvents();
-    runEventsUntil([] { return false; }, 50);
+    WAIT_UNTIL(starting.isReady());
     EXPECT_EQ(describe(session->state()), "idle");
     EXPECT_EQ(session->process(), nullptr);
 }

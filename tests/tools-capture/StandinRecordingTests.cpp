@@ -49,7 +49,7 @@ protected:
     }
     static void settle(const SimulatorRecordingSession& s)
     {
-        ASSERT_TRUE(runEventsUntil([&] { return !busy(s); }, 60000)) << describe(s.state());
+        ASSERT_TRUE(runEventsUntil([&] { return !busy(s); })) << describe(s.state());
     }
     static void start(SimulatorRecordingSession& s)
     {
@@ -75,7 +75,8 @@ TEST_F(StandinRecording, RecordsStopsAndValidatesAMovieWhileASecondRecorderFinds
     EXPECT_EQ(describe(second->state()),
               "failed: " + RecordingError(RecordingError::SimulatorRecordingResourceBusy{}).message().toStdString());
 
-    runEventsUntil([] { return false; }, 1200);
+    // The movie lasts as long as the recording ran.
+    runEventsFor(1200);
     stop(*recording);
     ASSERT_EQ(describe(recording->state()), "ready");
     const auto& artifact = recording->state().as<SimulatorRecordingSession::State::Ready>()->artifact;
@@ -108,19 +109,14 @@ TEST_F(StandinRecording, EachFaultEndsInItsFailureAndLeavesNoMovieOrChildBehind)
     }
     EXPECT_TRUE(movies().isEmpty());
 
-    // Every child above is gone (cancelled children are killed 2 s after SIGTERM): the device's
-    // recording lock is free again.
-    bool recorded = false;
-    for (int attempt = 0; attempt < 20 && !recorded; ++attempt) {
-        const auto again = session();
-        start(*again);
-        recorded = again->state().is<SimulatorRecordingSession::State::Recording>();
-        if (recorded)
-            stop(*again);
-        else
-            runEventsUntil([] { return false; }, 500);
-    }
-    EXPECT_TRUE(recorded) << "a recording could not start after the faults";
+    // Once every child above is gone (cancelled children are killed 2 s after SIGTERM), the
+    // device's recording lock is free again.
+    WAIT_UNTIL(std::ranges::all_of(launcher.children, [](const auto& child) { return isGone(child->pid()); }));
+    const auto again = session();
+    start(*again);
+    EXPECT_EQ(describe(again->state()), "recording") << "a recording could not start after the faults";
+    if (again->state().is<SimulatorRecordingSession::State::Recording>())
+        stop(*again);
 }
 
 #endif

@@ -226,7 +226,8 @@ TEST_F(ConsoleModel, stopEndsTheChildAndNothingItStillSendsArrives)
     EXPECT_EQ(model->state(), ConsoleStreamState(ConsoleStreamState::Stopped{}));
     EXPECT_FALSE(model->hasRunningStream());
     child->end(cancelled());
-    runEventsFor(80);
+    WAIT_UNTIL(!child->isAwaited()); // its end has come back
+    runEventsFor(80); // four of the service's ticks: what was pending at the stop never comes
     EXPECT_TRUE(model->entries().isEmpty());
     EXPECT_EQ(model->state(), ConsoleStreamState(ConsoleStreamState::Stopped{}));
 }

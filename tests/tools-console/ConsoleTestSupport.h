@@ -10,9 +10,7 @@
 #include "simulator/SimctlRunner.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -65,6 +63,8 @@ public:
             request.onOutputLine(line);
     }
     void end(ProcessRunner::Result result) const { m_end->complete(std::move(result)); }
+    // Whether anything still waits for the end: once it has come back to its waiter, nothing does.
+    bool isAwaited() const { return m_end.use_count() > 1; }
 
 private:
     std::shared_ptr<ProcessResultBox> m_end = std::make_shared<ProcessResultBox>();
@@ -155,15 +155,6 @@ inline QStringList messagesOf(const QList<SimulatorLogEntry>& entries)
     return messages;
 }
 
-// Runs the event loop for a while, whatever happens.
-inline void runEventsFor(int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // The marker the framer puts on a line it cut.
 inline const QString truncationMarker = QStringLiteral(" \u2026[truncated: oversized line]");
 
@@ -207,24 +198,6 @@ inline double threadCpuMilliseconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
-
-// The longest time the event loop went without serving a 5 ms timer.
-class StallProbe {
-public:
-    StallProbe()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_gap.restart()); });
-        m_gap.start();
-        m_timer.start(5);
-    }
-    qint64 longest() const { return std::max(m_longest, m_gap.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_gap;
-    qint64 m_longest = 0;
-};
 
 // The old-style listing of apps with display names and bundle folders, as `simctl listapps` gives.
 struct ListedApp {

@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 
 namespace quorvel {
 namespace {
@@ -73,17 +75,30 @@ protected:
         file.write(line + '\n');
     }
 
-    // Appends until the stream shows it is following the log, then forgets what it got.
+    // Appends probe lines now and then until the stream shows one (what is appended before the
+    // child follows the log never shows), then one more: once that one has shown, every probe
+    // that ever will has shown too.
+    void followLog(const std::function<QStringList()>& shown)
+    {
+        QElapsedTimer sinceProbe;
+        ASSERT_TRUE(eventually(
+            [&] {
+                if (shown().contains("probe"))
+                    return true;
+                if (!sinceProbe.isValid() || sinceProbe.elapsed() >= 100) {
+                    appendToLog(QByteArray::fromStdString(eventLine("probe")));
+                    sinceProbe.start();
+                }
+                return false;
+            },
+            "the stream to show a probe line"));
+        appendToLog(QByteArray::fromStdString(eventLine("following")));
+        ASSERT_TRUE(eventually([&] { return shown().contains("following"); }, "the last probe line"));
+    }
+    // The same on the service's own events; then forgets what it got.
     void waitUntilFollowing()
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (received.isEmpty() && waited.elapsed() < 10000) {
-            appendToLog(QByteArray::fromStdString(eventLine("probe")));
-            runEventsFor(100);
-        }
-        ASSERT_FALSE(received.isEmpty()) << "the stream never showed a line";
-        runEventsFor(300);
+        followLog([this] { return messagesOf(received); });
         received.clear();
         events.clear();
     }
@@ -106,7 +121,7 @@ protected:
 TEST_F(StandinLogStream, newLinesShowWithinAFractionOfASecondUntilAStop)
 {
     ASSERT_TRUE(service.start(phone));
-    waitUntilFollowing();
+    ASSERT_NO_FATAL_FAILURE(waitUntilFollowing());
     const pid_t pid = childPid();
     ASSERT_GT(pid, 0);
 
@@ -115,8 +130,10 @@ TEST_F(StandinLogStream, newLinesShowWithinAFractionOfASecondUntilAStop)
                                             "com.example.Notes", "--subsystem", "com.example.notes", "Sync failed"}));
     ASSERT_TRUE(logged && logged->terminationStatus == 0);
     const qint64 loggedAt = clock.elapsed();
-    ASSERT_TRUE(runEventsUntil([&] { return !received.isEmpty(); }, 5000));
-    EXPECT_LT(batchTimes.back() - loggedAt, 600);
+    WAIT_UNTIL(!received.isEmpty());
+    // Within a tick and the stand-in's poll (console_latency_bench measures it); this bound only
+    // catches a line held back for many ticks.
+    EXPECT_LT(batchTimes.back() - loggedAt, 20 * SimulatorLogStreamService::standardFlushInterval.count());
     ASSERT_EQ(received.size(), 1);
     const SimulatorLogEntry& entry = received.front();
     EXPECT_EQ(entry.message, "Sync failed");
@@ -129,25 +146,24 @@ TEST_F(StandinLogStream, newLinesShowWithinAFractionOfASecondUntilAStop)
     events.clear();
     service.stop();
     EXPECT_FALSE(service.hasProcess());
-    ASSERT_TRUE(runEventsUntil([&] { return isGone(pid); }, 2000));
+    WAIT_UNTIL(isGone(pid));
     appendToLog(QByteArray::fromStdString(eventLine("after the stop")));
-    runEventsFor(400);
+    // Nothing is left of the child to read the line or hand over its end.
+    WAIT_UNTIL(children.back().expired());
     EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(children.back().expired());
 }
 
 TEST_F(StandinLogStream, aChildIgnoringSigintIsKilledAfterTheGracePeriod)
 {
     ScopedVariable fault{"SIMCTL_STANDIN_FAULT_LOG_STREAM", "ignore-sigint"};
     ASSERT_TRUE(service.start(phone));
-    waitUntilFollowing();
+    ASSERT_NO_FATAL_FAILURE(waitUntilFollowing());
     const pid_t pid = childPid();
     ASSERT_GT(pid, 0);
     const qint64 stoppedAt = clock.elapsed();
     service.stop();
-    runEventsFor(1000);
-    EXPECT_FALSE(isGone(pid)); // SIGINT changed nothing
-    ASSERT_TRUE(runEventsUntil([&] { return isGone(pid); }, 4000));
+    WAIT_UNTIL(isGone(pid));
+    // SIGINT changed nothing: only the kill at the end of the grace period ended it.
     EXPECT_GE(clock.elapsed() - stoppedAt, qint64(ProcessRunner::defaultKillGracePeriod * 1000));
     EXPECT_TRUE(events.empty());
 
@@ -176,7 +192,7 @@ TEST_F(StandinLogStream, anEndByItselfComesAfterTheLastLinesWhateverTheStatus)
         received.clear();
         ScopedVariable fault{"SIMCTL_STANDIN_FAULT_LOG_STREAM", c.fault};
         ASSERT_TRUE(service.start(c.udid));
-        ASSERT_TRUE(runEventsUntil([&] { return termination().has_value(); }, 10000));
+        WAIT_UNTIL(termination().has_value());
         EXPECT_EQ(received.size(), c.entries);
         EXPECT_TRUE(std::holds_alternative<Terminated>(events.back()));
         EXPECT_EQ(*termination(),
@@ -189,7 +205,7 @@ TEST_F(StandinLogStream, linesThatAreNoEventsBecomePlainEntriesAndAnOversizedLin
 {
     ScopedVariable fault{"SIMCTL_STANDIN_FAULT_LOG_STREAM", "oversized-line:1200000,non-json,end-after:4"};
     ASSERT_TRUE(service.start(phone));
-    ASSERT_TRUE(runEventsUntil([&] { return termination().has_value(); }, 10000));
+    WAIT_UNTIL(termination().has_value());
     // Text, an array and a cut object, then the oversized line cut with its marker and what
     // arrived of its rest after the cut: all plain entries.
     ASSERT_EQ(received.size(), 5);
@@ -214,7 +230,7 @@ TEST_F(StandinLogStream, aBurstReachesTheMainThreadWholeInAFewBatches)
                          QByteArray("burst:") + QByteArray::number(lines) + ",end-after:" + QByteArray::number(lines)};
     const qint64 startedAt = clock.elapsed();
     ASSERT_TRUE(service.start(phone));
-    ASSERT_TRUE(runEventsUntil([&] { return termination().has_value(); }, 30000));
+    WAIT_UNTIL(termination().has_value());
     const qint64 elapsed = clock.elapsed() - startedAt;
     EXPECT_EQ(received.size(), lines);
     // One batch per tick at most, the last one before the end included.
@@ -263,18 +279,14 @@ TEST_F(StandinConsolePanel, streamsABootedDevicesLogAndStopsWhenTheDeviceShutsDo
     view->startButton()->click();
     EXPECT_EQ(view->stateChipText()->text(), "LIVE");
     EXPECT_EQ(view->streamingLabel()->text(), "Streaming from iPhone 15 Pro \u00B7 iOS 17.5");
-    // Until the stream follows the log, what is appended may not show.
-    for (int i = 0; i < 100 && view->listModel()->rowCount() == 0; ++i) {
-        appendToLog(QByteArray::fromStdString(eventLine("probe")));
-        runEventsFor(100);
-    }
-    ASSERT_GT(view->listModel()->rowCount(), 0);
-    runEventsFor(300);
+    followLog([this] { return messagesOf(model->entries()); });
+    if (HasFatalFailure())
+        return;
     view->clearButton()->click();
 
     log({"--type", "Error", "--app", "com.example.Notes", "Sync failed"});
     log({"--type", "Info", "Wallpaper loaded"});
-    ASSERT_TRUE(runEventsUntil([&] { return view->listModel()->rowCount() == 2; }, 3000));
+    WAIT_UNTIL(view->listModel()->rowCount() == 2);
     EXPECT_EQ(view->countLabel()->text(), "2 entries");
     EXPECT_EQ(view->listModel()->entry(0).processName(), "Notes");
 

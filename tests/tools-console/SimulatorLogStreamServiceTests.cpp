@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <thread>
 
 namespace quorvel {
@@ -73,6 +76,7 @@ TEST_F(StreamService, sendsEverythingOfOneTickAsOneBatchAndNothingOnQuietTicks)
     EXPECT_EQ(messages.front(), "line 0");
     EXPECT_EQ(messages[299], "line 299");
     EXPECT_EQ(messages.back(), "plain text");
+    // Quiet ticks: four of the timer's periods bring nothing.
     runEventsFor(int(tick.count()) * 4);
     EXPECT_EQ(events.size(), 1u);
 }
@@ -89,11 +93,12 @@ TEST_F(StreamService, aBusyChildStillGetsAtMostOneBatchPerTick)
     });
     QElapsedTimer clock;
     clock.start();
-    runEventsFor(1000);
+    const ::testing::AssertionResult batched = eventually([&] { return events.size() >= 10; }, "ten batches");
     const qint64 elapsed = clock.elapsed();
     writing = false;
     writer.join();
-    EXPECT_GE(events.size(), 5u);
+    ASSERT_TRUE(batched);
+    // The timer's own period: batches as often as lines come would be many more.
     EXPECT_LE(qint64(events.size()), elapsed / tick.count() + 1);
 }
 
@@ -109,7 +114,9 @@ TEST_F(StreamService, aStopDropsWhatIsPendingAndEverythingTheOldChildStillDoes)
     EXPECT_EQ(service->generation(), 2u);
     old->write(eventLine("late line"));
     old->end(cancelled());
-    runEventsFor(int(tick.count()) * 3);
+    WAIT_UNTIL(!old->isAwaited()); // its end has come back
+    // A tick after the stop would have sent what the stop left pending.
+    runEventsFor(int(tick.count()) * 2);
     EXPECT_TRUE(events.empty());
 
     // The next stream ignores the old child even when it appends after the new start.
@@ -119,6 +126,7 @@ TEST_F(StreamService, aStopDropsWhatIsPendingAndEverythingTheOldChildStillDoes)
     processes.last().write(eventLine("new"));
     old->end(exited(0));
     ASSERT_TRUE(runEventsUntil([&] { return !events.empty(); }));
+    // Two more ticks: nothing of the old child follows.
     runEventsFor(int(tick.count()) * 2);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(batchMessages(0), QStringList{"new"});
@@ -129,7 +137,7 @@ TEST_F(StreamService, stopWithoutAStreamDoesNothing)
 {
     service->stop();
     EXPECT_EQ(service->generation(), 0u);
-    runEventsFor(int(tick.count()) * 2);
+    runEventsFor(int(tick.count()) * 2); // two of the timer's periods
     EXPECT_TRUE(events.empty());
 }
 
@@ -199,8 +207,8 @@ TEST(StreamServiceChild, aDroppedServiceStopsItsChildAndHandsOverNothingMore)
     const pid_t pid = child.lock()->pid();
     events.clear();
     service.reset();
-    ASSERT_TRUE(runEventsUntil([&] { return isGone(pid); }, 1500));
-    runEventsFor(100);
+    WAIT_UNTIL(isGone(pid));
+    WAIT_UNTIL(child.expired()); // nothing of the child is left to hand anything over
     EXPECT_TRUE(events.empty());
 }
 
@@ -211,7 +219,7 @@ TEST_F(StreamService, callbacksAfterTheServiceIsGoneDoNothing)
     service.reset();
     process->write(eventLine("nobody listens"));
     process->end(exited(0));
-    runEventsFor(int(tick.count()) * 2);
+    WAIT_UNTIL(!process->isAwaited()); // its end has come back, to nobody
     EXPECT_TRUE(events.empty());
 }
 

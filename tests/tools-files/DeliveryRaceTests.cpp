@@ -12,16 +12,15 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,11 +96,20 @@ QStringList temporaryLeftovers(const QString& root)
     return found;
 }
 
-// Runs `work` on a thread of its own and says whether it ended within the time.
-bool endsWithin(std::chrono::milliseconds limit, std::function<void()> work)
+// Bytes this process has read and written through system calls so far: work done, whatever the
+// clock says.
+std::pair<qint64, qint64> bytesReadAndWritten()
 {
-    auto done = std::async(std::launch::async, std::move(work));
-    return done.wait_for(limit) == std::future_status::ready;
+    QFile io(QStringLiteral("/proc/self/io"));
+    qint64 read = -1, written = -1;
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar: "))
+                read = line.mid(7).toLongLong();
+            else if (line.startsWith("wchar: "))
+                written = line.mid(7).toLongLong();
+        }
+    return {read, written};
 }
 
 QString outcomeText(const FileTransferResult::Outcome& outcome)
@@ -180,7 +188,7 @@ TEST(DeliveryRaces, APhotoSwappedForALinkNeverReachesSimctl)
             auto importing = service.importMedia(dropped, QStringLiteral("A"));
             // What simctl would read is looked at while simctl runs.
             if (runEventsUntil(
-                    [&] { return simulator.count(QStringLiteral("addmedia")) > before || importing.isReady(); }, 5000)
+                    [&] { return simulator.count(QStringLiteral("addmedia")) > before || importing.isReady(); })
                 && simulator.count(QStringLiteral("addmedia")) > before) {
                 const QString staged = simulator.lastArguments().value(3);
                 EXPECT_FALSE(staged.startsWith(dir.filePath("drop"))) << "the dropped path itself";
@@ -245,7 +253,9 @@ TEST(DeliveryRaces, APipeInPlaceOfADroppedFileNeverBlocks)
     QString folderOutcome;
     QString stagedOutcome;
     DocumentDeliveryService delivery(makeSimctlRunner());
-    const bool ended = endsWithin(std::chrono::seconds(10), [&] {
+    // On a thread of its own, so that a blocked read cannot hold the test: the future waits for it
+    // when it goes, after the pipes below have been opened for writing.
+    auto delivering = std::async(std::launch::async, [&] {
         fileOutcome =
             outcomeText(FileBridgeService::copyFile(file, container, "Documents", &FileBridgeService::fileSizeOnDisk));
         folderOutcome = outcomeText(FileBridgeService::copyFolder(folder, container, "Documents"));
@@ -253,6 +263,7 @@ TEST(DeliveryRaces, APipeInPlaceOfADroppedFileNeverBlocks)
                                                              &DocumentDeliveryService::fileSize, {});
         stagedOutcome = staged ? QStringLiteral("ok") : staged.error().message();
     });
+    const bool ended = delivering.wait_for(std::chrono::milliseconds(hangDeadlineMs())) == std::future_status::ready;
     if (!ended) {
         // Unblock whatever waits on a pipe, so that the test can end.
         for (const QString& name : {QStringLiteral("drop/a.txt"), QStringLiteral("drop/Folder/c.txt")})
@@ -286,13 +297,16 @@ TEST(DeliveryRaces, ACancelledCopyStopsAtOnceAndLeavesNothing)
     std::stop_source stop;
     stop.request_stop();
 
-    QElapsedTimer clock;
-    clock.start();
+    const auto [readBefore, writtenBefore] = bytesReadAndWritten();
     EXPECT_EQ(outcomeText(FileBridgeService::copyFile(file, container, "Documents", &FileBridgeService::fileSizeOnDisk,
                                                    stop.get_token())),
               "Cancelled.");
     EXPECT_EQ(outcomeText(FileBridgeService::copyFolder(folder, container, "Documents", stop.get_token())), "Cancelled.");
-    EXPECT_LT(clock.elapsed(), 1000);
+    // At once: not one block of the 64 MB was read or written.
+    const auto [readAfter, writtenAfter] = bytesReadAndWritten();
+    ASSERT_GE(readBefore, 0) << "no /proc/self/io";
+    EXPECT_LT(readAfter - readBefore, 1 << 20);
+    EXPECT_LT(writtenAfter - writtenBefore, 1 << 20);
     EXPECT_TRUE(
         QDir(container + "/Documents").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }

@@ -8,10 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <ctime>
 
 #include <unistd.h>
 
@@ -262,6 +263,14 @@ TEST(GPXRouteParserTest, TakesExactlyTheSizeLimit)
               LocationSimulationError(LocationSimulationError::GPXTooLarge{26214400}));
 }
 
+// CPU time this thread has used, in milliseconds: work done, whatever else runs on the machine.
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // ` a0="" a1="" …`
 QString attributes(int count)
 {
@@ -314,10 +323,11 @@ TEST(GPXRouteParserTest, RefusesDocumentsBeyondItsBoundsQuickly)
          message(Code::gpxMalformedXML)},
     };
     for (const auto& c : cases) {
-        QElapsedTimer timer;
-        timer.start();
+        const double before = threadCpuMilliseconds();
         EXPECT_EQ(summary(GPXRouteParser::parse(c.document, "a.gpx")), c.expected) << c.name;
-        EXPECT_LT(timer.elapsed(), 2000) << c.name;
+        // The slowest case takes about 200 ms of CPU time (gpx_refusal_bench measures them); the
+        // bound only catches Qt's reader taking over, which takes minutes.
+        EXPECT_LT(threadCpuMilliseconds() - before, 4000) << c.name;
     }
 }
 

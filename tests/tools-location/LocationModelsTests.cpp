@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QSemaphore>
-#include <QThread>
 
 #include <atomic>
 
@@ -277,34 +275,30 @@ TEST_F(RoutesModel, ImportsOneFileAtATimeOffTheMainThread)
 TEST_F(RoutesModel, AnImportStopsWhenTheModelGoes)
 {
     TempDir dir;
-    // Within every bound, and slow for the reader: elements of 63 attributes, 25 MB of them.
-    QByteArray element = "<a";
-    for (int i = 0; i < 62; ++i)
-        element += " a" + QByteArray::number(i) + "=''";
-    element += "/>";
-    QByteArray document = "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/>";
-    document += element.repeated((20'000'000 - document.size()) / element.size());
-    document += "</trkseg></trk></gpx>";
-    writeFile(dir.filePath("slow.gpx"), document);
+    writeFile(dir.filePath("slow.gpx"), slowGPX()); // the model goes while it is read
     const QUrl url = QUrl::fromLocalFile(dir.filePath("slow.gpx"));
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(GPXRouteParser::parse(url));
-    const qint64 wholeRead = timer.elapsed();
 
     QSemaphore started;
+    std::optional<std::expected<GPXParseResult, LocationSimulationError>> outcome;
+    bool stopRequested = false;
     loadFile = [&](const QUrl& url, std::stop_token stop) {
         started.release();
-        return GPXRouteParser::parse(url, stop);
+        auto parsed = GPXRouteParser::parse(url, stop);
+        stopRequested = stop.stop_requested();
+        outcome = parsed;
+        return parsed;
     };
     auto importing = routes->importRoute(url);
-    started.acquire();
-    QThread::msleep(wholeRead / 3); // well into the document
+    ASSERT_TRUE(started.tryAcquire(1, hangDeadlineMs())) << "the import never began";
     model.reset();
     routes = nullptr;
-    timer.restart();
-    ASSERT_TRUE(BackgroundWork::discardablePool().waitForDone(60000));
-    EXPECT_LT(timer.elapsed(), wholeRead / 3) << "a whole read takes " << wholeRead << " ms";
+    ASSERT_TRUE(BackgroundWork::discardablePool().waitForDone(hangDeadlineMs())) << "the reading never ended";
+    EXPECT_TRUE(stopRequested) << "the model's end did not reach the reading";
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_FALSE(outcome->has_value()) << "the document was read to its end";
+    EXPECT_EQ(outcome->error(), LocationSimulationError(Code::gpxUnreadable));
+    // The stopped import comes back to no model.
+    WAIT_UNTIL(importing.isReady());
 }
 
 TEST_F(RoutesModel, AnImportClearsAShownOutcomeButNeverACommandInFlight)

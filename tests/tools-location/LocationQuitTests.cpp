@@ -4,11 +4,11 @@
 
 #include "platform/BackgroundWork.h"
 
-#include <QFile>
-#include <QThread>
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 
 using namespace quorvel;
@@ -16,35 +16,32 @@ using namespace quorvel::test;
 
 namespace {
 
-// One point with tens of thousands of attributes: its one start tag takes Qt's reader many seconds.
-QByteArray slowGPX()
-{
-    QByteArray point = R"(<trkpt lat="48.1" lon="11.5")";
-    for (int i = 0; i < 60000; ++i)
-        point += " a" + QByteArray::number(i) + "=\"\"";
-    return R"(<?xml version="1.0"?><gpx version="1.1" xmlns="http://www.topografix.com/GPX/1/1"><trk><trkseg>)" + point
-        + "/></trkseg></trk></gpx>";
-}
-
 class QuittingDuringAnImport : public ::testing::Test, public LocationFixture {
 public:
     void TestBody() override
     {
         start();
         const QString path = folder.filePath("slow.gpx");
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(slowGPX());
-        file.close();
+        writeFile(path, slowGPX());
+        QSemaphore reading;
+        std::atomic<bool> readWhole = false;
+        loadFile = [&](const QUrl& url, std::stop_token stop) {
+            reading.release();
+            auto parsed = GPXRouteParser::parse(url, stop);
+            readWhole = parsed.has_value();
+            return parsed;
+        };
         auto importing = routes->importRoute(QUrl::fromLocalFile(path));
         ASSERT_TRUE(routes->importState().is<LocationRouteImportState::Reading>());
-        QThread::msleep(300);
-        ASSERT_TRUE(routes->importState().is<LocationRouteImportState::Reading>()) << "the file parsed too fast";
+        ASSERT_TRUE(reading.tryAcquire(1, hangDeadlineMs())) << "the reading never began";
 
-        // As the program quits.
+        // As the program quits: quitting stops the reading. One still reading after the grace
+        // period would not be waited for: the copy would end at once with status 0 and never come
+        // back here.
         announceQuitting();
         BackgroundWork::beginQuitting();
         BackgroundWork::endQuitting(0);
+        EXPECT_FALSE(readWhole) << "the whole file was read: before the quit, or quitting waited for it";
     }
 };
 
@@ -53,12 +50,14 @@ public:
 
 } // namespace
 
-TEST(LocationQuit, QuittingDuringAGPXImportEndsWithinTwoSeconds)
+// Quitting does not wait for the parse: the copy ends at the end of the grace period (or once the
+// parse stops), not when the file has been read.
+TEST(LocationQuit, QuittingDuringAGPXImportDoesNotWaitForTheParse)
 {
     bool succeeded = false;
-    const std::optional<qint64> quit = millisecondsFromQuitToEnd("LocationQuitScenario.*", 120000, &succeeded);
+    const std::optional<qint64> quit =
+        millisecondsFromQuitToEnd("LocationQuitScenario.*", 4 * hangDeadlineMs(), &succeeded);
     ASSERT_TRUE(quit);
     EXPECT_TRUE(succeeded) << "the scenario failed";
-    EXPECT_LT(*quit, 2000);
     std::printf("quitting during a GPX import took %lld ms\n", static_cast<long long>(*quit));
 }

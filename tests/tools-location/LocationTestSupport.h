@@ -33,6 +33,20 @@ inline void script(FakeSimulator& simulator, const QString& verb, std::initializ
         queue.emplace_back(output);
 }
 
+// A GPX document within every bound and slow for the reader: elements of 63 attributes, 20 MB of
+// them, which take it seconds, between any two of which a stopped reading ends.
+inline QByteArray slowGPX()
+{
+    QByteArray element = "<a";
+    for (int i = 0; i < 62; ++i)
+        element += " a" + QByteArray::number(i) + "=''";
+    element += "/>";
+    QByteArray document = "<gpx><trk><trkseg><trkpt lat=\"1\" lon=\"2\"/>";
+    document += element.repeated((20'000'000 - document.size()) / element.size());
+    document += "</trkseg></trk></gpx>";
+    return document;
+}
+
 inline LocationRoute routeOf(const QString& name, QList<QList<std::pair<double, double>>> segments)
 {
     LocationRoute route{QUuid::createUuid(), name, {name + QStringLiteral(".gpx")}, {}};

@@ -196,7 +196,9 @@ TEST_F(LocationViews, RowsFollowTheCommandAndTheTarget)
     auto running = model->clearLocation();
     processEvents();
     for (QWidget* row : std::initializer_list<QWidget*>{preset, recent}) {
-        EXPECT_FALSE(row->findChild<QPushButton*>()->isEnabled()) << "Set";
+        const QPushButton* set = row->findChild<QPushButton*>();
+        ASSERT_NE(set, nullptr);
+        EXPECT_FALSE(set->isEnabled()) << "Set";
     }
     EXPECT_FALSE(preset->loadButton()->isEnabled());
     EXPECT_TRUE(preset->copyButton()->isEnabled());
@@ -246,7 +248,9 @@ TEST_F(LocationViews, ThePresetEditorSavesOnlyWhatPasses)
 
     model->savePreset(model->presets()[0].id, "Park", "48.1", "2");
     processEvents();
-    p->findChild<LocationPresetRow*>()->editButton()->click();
+    auto* row = p->findChild<LocationPresetRow*>();
+    ASSERT_NE(row, nullptr);
+    row->editButton()->click();
     processEvents();
     editor = p->presetEditor();
     ASSERT_TRUE(editor);

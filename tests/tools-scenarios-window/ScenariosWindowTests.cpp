@@ -104,7 +104,7 @@ public:
         QTest::mouseClick(confirm, Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return !m_model->pendingPlan(); })) << "the confirmation did not close";
 
-        ASSERT_TRUE(spinUntil([&] { return m_model->lastResult().has_value(); }, 2 * waitLimit))
+        ASSERT_TRUE(spinUntil([&] { return m_model->lastResult().has_value(); }, test::hangDeadlineMs()))
             << "the run did not end: " << runState().toStdString();
         ASSERT_TRUE(spinUntil([&] { return m_view->resultSummary() != nullptr; }));
         EXPECT_EQ(m_view->resultSummary()->headerLabel()->text(),

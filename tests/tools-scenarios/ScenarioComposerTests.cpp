@@ -403,19 +403,24 @@ TEST_F(ComposerViewTest, PickersOfferTheirValuesInOrder)
     EXPECT_EQ(network->itemText(6), "LTE-A");
     EXPECT_EQ(network->itemText(10), "5G-UWB");
     auto* wifi = view.inputs()->findChild<QComboBox*>("Wi-Fi");
+    ASSERT_NE(wifi, nullptr);
     EXPECT_EQ(wifi->itemText(1), "Searching");
     auto* cellular = view.inputs()->findChild<QComboBox*>("Cellular");
+    ASSERT_NE(cellular, nullptr);
     EXPECT_EQ(cellular->itemText(1), "Not Supported");
     cellular->setCurrentIndex(4);
     EXPECT_TRUE(view.addButton()->isEnabled());
 
     view.setKind(ComposerKind::privacyAction);
     auto* service = view.inputs()->findChild<QComboBox*>("Service");
+    ASSERT_NE(service, nullptr);
     ASSERT_EQ(service->count(), 13);
     EXPECT_EQ(service->itemText(0), "Location");
     EXPECT_EQ(service->itemText(12), "All Permissions");
     service->setCurrentIndex(12);
-    view.inputs()->findChild<QComboBox*>("Action")->setCurrentIndex(2);
+    auto* action = view.inputs()->findChild<QComboBox*>("Action");
+    ASSERT_NE(action, nullptr);
+    action->setCurrentIndex(2);
     EXPECT_EQ(view.addButton()->text(), QStringLiteral("Add \u201CReset Privacy: All Permissions\u201D"));
 }
 

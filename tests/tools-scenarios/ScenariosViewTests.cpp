@@ -170,7 +170,9 @@ TEST_F(PanelTest, IssuesShowAboveRefusalsBelowAndANewRunClearsThem)
     makeView();
     run("Nothing");
     ASSERT_NE(view->issuesBox(), nullptr);
-    EXPECT_EQ(view->issuesBox()->findChild<QLabel*>("heading")->text(), "Can't run this scenario");
+    const QLabel* heading = view->issuesBox()->findChild<QLabel*>("heading");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), "Can't run this scenario");
     EXPECT_EQ(issueTexts(), QStringList{QStringLiteral("\u2022 This scenario has no steps.")});
 
     // Another run holds the phone: the refusal line, and the issues are gone.

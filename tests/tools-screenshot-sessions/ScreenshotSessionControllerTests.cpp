@@ -78,14 +78,15 @@ protected:
     bool runUntil(const std::function<bool()>& condition)
     {
         release();
-        return runEventsUntil(condition, 10000, 0);
+        return runEventsUntil(condition, hangDeadlineMs(), 0);
     }
     // Lets the loop run until its next sleep would pass `uptime`.
     void runTo(double uptime)
     {
         clock->limit = uptime;
         clock->blocked = false;
-        ASSERT_TRUE(runEventsUntil([&] { return clock->blocked || controller->phase() != Phase::recording; }, 10000, 0));
+        ASSERT_TRUE(runEventsUntil([&] { return clock->blocked || controller->phase() != Phase::recording; },
+                                   hangDeadlineMs(), 0));
     }
     // Lets virtual time run freely again.
     void release() { clock->limit = std::numeric_limits<double>::infinity(); }
@@ -527,8 +528,7 @@ TEST_F(SessionFixture, stopDuringACaptureDropsItsFile)
     controller->endSession(EndReason::stopped, true);
     EXPECT_FALSE(controller->isCapturing());
     source->holdCaptures = false;
-    processEvents();
-    runEventsUntil([] { return false; }, 50);
+    WAIT_UNTIL(source->capturesReturned == 1);
     EXPECT_EQ(controller->session()->captures.size(), 0);
     EXPECT_EQ(controller->session()->id, recording.id);
     EXPECT_FALSE(QFileInfo::exists(controller->store().incomingFolder(recording.id)));
@@ -546,7 +546,8 @@ TEST_F(SessionFixture, anOldLoopLeavesANewSessionAlone)
     controller->start(); // the old loop is still inside its capture
     const QUuid newID = controller->session()->id;
     runTo(clock->time + 0.2);
-    runEventsUntil([] { return false; }, 50);
+    // The old loop's capture has come back; the new loop waits at the limit.
+    WAIT_UNTIL(source->capturesReturned == source->captureCalls);
     EXPECT_EQ(controller->session()->id, newID);
     EXPECT_EQ(controller->phase(), Phase::recording);
     EXPECT_TRUE(controller->session()->captures.isEmpty() || controller->session()->captures.size() == 1);

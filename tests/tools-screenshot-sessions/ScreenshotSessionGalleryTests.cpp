@@ -159,7 +159,7 @@ protected:
         controller->start();
         ASSERT_EQ(controller->phase(), Phase::recording);
         clock->limit = clock->time + 5;
-        ASSERT_TRUE(runEventsUntil([&] { return controller->session()->captures.size() >= 1; }, 10000, 0));
+        ASSERT_TRUE(runEventsUntil([&] { return controller->session()->captures.size() >= 1; }, hangDeadlineMs(), 0));
     }
 };
 
@@ -284,7 +284,7 @@ TEST_F(GalleryFixture, whileRecordingOnlySelectionAndPreviewWork)
     controller->start();
     EXPECT_EQ(gallery->emptyStateLine()->text(), "Screenshots appear here as they're captured.");
     clock->limit = clock->time + 5;
-    ASSERT_TRUE(runEventsUntil([&] { return controller->session()->captures.size() >= 1; }, 10000, 0));
+    ASSERT_TRUE(runEventsUntil([&] { return controller->session()->captures.size() >= 1; }, hangDeadlineMs(), 0));
     ASSERT_NE(gallery->tile(idAt(0)), nullptr) << "the grid grows while recording";
 
     click(0);
@@ -447,7 +447,7 @@ TEST_F(GalleryFixture, thePreviewWindowIsTitledAfterTheCaptureNotItsFile)
                 action->trigger();
         SandboxPreviewPanel& preview = SandboxPreviewPanel::sharedPreviewPanel();
         const QString file = *controller->fileURL(controller->session()->captures[position]);
-        ASSERT_TRUE(runEventsUntil([&] { return preview.shownItem() && preview.shownItem()->url == file; }, 5000, 1));
+        ASSERT_TRUE(runEventsUntil([&] { return preview.shownItem() && preview.shownItem()->url == file; }));
         EXPECT_EQ(preview.windowTitle(), name);
     }
 }
@@ -470,7 +470,7 @@ TEST_F(GalleryFixture, contextMenuActsOnTheSelectionOrTheClickedCapture)
     SandboxPreviewPanel& preview = SandboxPreviewPanel::sharedPreviewPanel();
     EXPECT_TRUE(preview.isVisible());
     EXPECT_EQ(quickLook.items(), QStringList{*controller->fileURL(controller->session()->captures[2])});
-    ASSERT_TRUE(runEventsUntil([&] { return preview.content() == SandboxPreviewPanel::Content::image; }, 5000, 1))
+    ASSERT_TRUE(runEventsUntil([&] { return preview.content() == SandboxPreviewPanel::Content::image; }))
         << "the capture shows as a picture";
     EXPECT_EQ(preview.shownItem()->url, quickLook.items().first());
 

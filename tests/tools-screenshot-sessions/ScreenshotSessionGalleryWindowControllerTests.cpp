@@ -51,7 +51,7 @@ protected:
     }
     static void settle(Window& window)
     {
-        ASSERT_TRUE(runEventsUntil([&] { return !window.isSettling(); }, 5000, 1));
+        ASSERT_TRUE(runEventsUntil([&] { return !window.isSettling(); }));
     }
     bool userPlaced() const { return defaults->boolean(Window::userPlacedKey()).value_or(std::nullopt).value_or(false); }
     std::optional<Rect> savedFrame() const
@@ -142,7 +142,7 @@ TEST_F(GalleryWindowFixture, theUsersMoveIsKeptAcrossCloseAndShow)
     const QString file = folder.filePath("picture.png");
     picture.save(file);
     auto loading = window->thumbnails().thumbnail(file);
-    ASSERT_TRUE(runEventsUntil([&] { return window->thumbnails().count() == 1; }, 5000, 1));
+    ASSERT_TRUE(runEventsUntil([&] { return window->thumbnails().count() == 1; }));
     shown->close();
     EXPECT_FALSE(SandboxPreviewPanel::sharedPreviewPanel().isVisible());
     EXPECT_EQ(window->thumbnails().count(), 0);

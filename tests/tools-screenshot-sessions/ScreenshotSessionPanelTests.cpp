@@ -99,7 +99,8 @@ protected:
     {
         clock->limit = uptime;
         clock->blocked = false;
-        ASSERT_TRUE(runEventsUntil([&] { return clock->blocked || controller->phase() != Phase::recording; }, 10000, 0));
+        ASSERT_TRUE(runEventsUntil([&] { return clock->blocked || controller->phase() != Phase::recording; },
+                                   hangDeadlineMs(), 0));
     }
     qsizetype captureCount() const { return controller->session() ? controller->session()->captures.size() : 0; }
     QColor textColour(QLabel* label) const { return label->palette().color(QPalette::WindowText); }
@@ -273,7 +274,7 @@ TEST_F(PanelFixture, aManualSessionShowsItsCountAndCapturesOnRequest)
     emit panel->captureNowShortcut()->activated();
     EXPECT_TRUE(controller->isManualCaptureRequested());
     clock->limit = std::numeric_limits<double>::infinity();
-    ASSERT_TRUE(runEventsUntil([&] { return captureCount() == 1; }, 10000, 0));
+    ASSERT_TRUE(runEventsUntil([&] { return captureCount() == 1; }, hangDeadlineMs(), 0));
     // The loop's virtual time runs on meanwhile: count from the capture itself.
     ASSERT_TRUE(controller->lastCaptureAt());
     panel->refreshLive(SessionDate{controller->lastCaptureAt()->secondsSinceReferenceDate + 61});

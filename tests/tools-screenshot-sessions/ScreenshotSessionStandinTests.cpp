@@ -73,7 +73,7 @@ protected:
     }
 
     qsizetype captureCount() const { return controller->session() ? controller->session()->captures.size() : 0; }
-    bool waitFor(const std::function<bool()>& condition) { return runEventsUntil(condition, 30000, 5); }
+    bool waitFor(const std::function<bool()>& condition) { return runEventsUntil(condition, hangDeadlineMs(), 5); }
 
     // Shows a screen of the test's own on the device, swapped in whole.
     void showScreen(QColor block)

@@ -88,6 +88,7 @@ public:
     bool captureFails = false;
     bool holdCaptures = false; // a capture waits until this is false again
     int captureCalls = 0;
+    int capturesReturned = 0;
     // The comparison frame of a capture; by default the screen as last observed when it was taken.
     std::function<std::optional<VisualFrame>()> compare;
     int removeObservationCalls = 0;
@@ -116,6 +117,8 @@ public:
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         while (holdCaptures)
             co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        // Nothing below waits: once the test sees the count, the caller has dealt with the outcome.
+        ++capturesReturned;
         if (captureFails)
             co_return std::unexpected(DisplaySourceError::CaptureFailed{});
         QImage picture(captureSize, QImage::Format_RGB32);
@@ -146,7 +149,7 @@ inline bool finishSessionWork(FakeSessionClock& clock, FakeDisplaySource* source
 {
     if (source)
         source->holdCaptures = false;
-    const bool returned = runEventsUntil([&] { return clock.running == 0; }, 10000, 0);
+    const bool returned = runEventsUntil([&] { return clock.running == 0; }, hangDeadlineMs(), 0);
     return finishBackgroundWork() && returned;
 }
 
