@@ -114,7 +114,7 @@ struct AppDataModelFixture : SelectionFixture {
     void choose(const QString& udid, const std::optional<QString>& app)
     {
         selection->selectSimulator(udid);
-        runEventsUntil([&] { return appDiscovery->loadedForUDID() == udid; });
+        WAIT_UNTIL(appDiscovery->loadedForUDID() == udid);
         selection->selectApp(app);
     }
 

@@ -202,7 +202,7 @@ TEST_F(AppDataModel, CancelIsOfferedOnlyUntilTheAppIsBeingReplaced)
     model->requestReset(false);
     const AppDataResetPlan plan = *model->pendingPlan();
     auto running = model->confirm(plan);
-    ASSERT_TRUE(runEventsUntil([&] { return living.pending.size() == 1; }));
+    WAIT_UNTIL(living.pending.size() == 1);
     EXPECT_EQ(model->activity()->step, Step::terminate);
     EXPECT_EQ(model->activity()->title(), QStringLiteral("Terminating com.example.Notes") + QChar(0x2026));
     model->panelDidDisappear();
@@ -213,7 +213,7 @@ TEST_F(AppDataModel, CancelIsOfferedOnlyUntilTheAppIsBeingReplaced)
     living.deferred = {"uninstall"};
     model->requestReset(false);
     auto second = model->confirm(*model->pendingPlan());
-    ASSERT_TRUE(runEventsUntil([&] { return living.count("uninstall") == 1; }));
+    WAIT_UNTIL(living.count("uninstall") == 1);
     EXPECT_FALSE(model->activity()->canCancel);
     model->cancelActivity();
     model->panelDidDisappear();
@@ -307,7 +307,7 @@ TEST_F(AppDataModel, NothingIsDiscardedWhileARunIsInProgress)
     const auto recovery = model->recovery();
     living.deferred = {"install"};
     auto retrying = model->retryInstall(recovery->plan, recovery->source);
-    ASSERT_TRUE(runEventsUntil([&] { return !living.pending.empty(); }));
+    WAIT_UNTIL(!living.pending.empty());
     model->discardRecoveryCopy();
     EXPECT_EQ(model->recovery(), recovery);
     EXPECT_TRUE(QFileInfo::exists(recovery->source.toLocalFile()));
@@ -361,7 +361,7 @@ TEST_F(AppDataModel, RelaunchTerminatesThenLaunches)
 
     living.deferred = {"launch"};
     auto relaunching = model->relaunchApp();
-    ASSERT_TRUE(runEventsUntil([&] { return !living.pending.empty(); }));
+    WAIT_UNTIL(!living.pending.empty());
     EXPECT_EQ(model->activity()->title(), QStringLiteral("Launching com.example.Notes") + QChar(0x2026));
     EXPECT_TRUE(model->activity()->canCancel);
     model->panelDidDisappear();
@@ -383,7 +383,7 @@ TEST_F(AppDataModel, BrowseSandboxOpensTheAppOnceItsContainerIsFound)
 
     living.deferred = {"get_app_container"};
     auto locating = model->openDataContainerInSandbox();
-    ASSERT_TRUE(runEventsUntil([&] { return !living.pending.empty(); }));
+    WAIT_UNTIL(!living.pending.empty());
     EXPECT_EQ(model->activity()->title(), QStringLiteral("Locating com.example.Notes") + QChar(0x2026));
     // Another app chosen meanwhile: the sandbox is not opened.
     selection->selectApp(shop);
@@ -401,7 +401,7 @@ TEST_F(AppDataModel, RevealContainerShowsTheFolderUnlessCancelled)
 
     living.deferred = {"get_app_container"};
     auto locating = model->revealDataContainer();
-    ASSERT_TRUE(runEventsUntil([&] { return !living.pending.empty(); }));
+    WAIT_UNTIL(!living.pending.empty());
     model->cancelActivity();
     await(std::move(locating));
     EXPECT_EQ(revealed.size(), 1);

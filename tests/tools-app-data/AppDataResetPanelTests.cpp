@@ -60,7 +60,12 @@ protected:
     }
     QPushButton* confirmationButton(const QString& title)
     {
-        for (QAbstractButton* button : confirmation()->buttons())
+        QMessageBox* box = confirmation();
+        if (!box) {
+            ADD_FAILURE() << "no confirmation to press " << title.toStdString() << " in";
+            return nullptr;
+        }
+        for (QAbstractButton* button : box->buttons())
             if (QString(button->text()).replace("&&", "&") == title)
                 return qobject_cast<QPushButton*>(button);
         return nullptr;
@@ -122,6 +127,7 @@ TEST_F(AppDataPanel, ResetAsksFirstAndTellsTheOutcome)
     EXPECT_EQ(confirmation()->buttonRole(confirm), QMessageBox::DestructiveRole);
 
     // Cancel: nothing pending, nothing run.
+    ASSERT_NE(confirmationButton("Cancel"), nullptr);
     confirmationButton("Cancel")->click();
     processEvents();
     EXPECT_EQ(model->pendingPlan(), std::nullopt);
@@ -129,8 +135,9 @@ TEST_F(AppDataPanel, ResetAsksFirstAndTellsTheOutcome)
 
     view->resetAndRelaunchButton()->click();
     ASSERT_NE(confirmation(), nullptr);
+    ASSERT_NE(confirmationButton("Reset App Data & Relaunch"), nullptr);
     confirmationButton("Reset App Data & Relaunch")->click();
-    ASSERT_TRUE(runEventsUntil([&] { return view->statusBanner() && !model->isBusy(); }));
+    WAIT_UNTIL(view->statusBanner() && !model->isBusy());
     processEvents();
     EXPECT_EQ(view->statusBanner()->kind(), StatusBannerKind::success);
     EXPECT_EQ(view->statusBanner()->message(),
@@ -143,8 +150,9 @@ TEST_F(AppDataPanel, CancelIsOfferedUntilTheAppIsBeingReplaced)
 {
     living.deferred = {"terminate"};
     view->resetButton()->click();
+    ASSERT_NE(confirmationButton("Reset App Data"), nullptr);
     confirmationButton("Reset App Data")->click();
-    ASSERT_TRUE(runEventsUntil([&] { return living.count("terminate") == 1; }));
+    WAIT_UNTIL(living.count("terminate") == 1);
     processEvents();
     ASSERT_NE(view->statusBanner(), nullptr);
     EXPECT_EQ(view->statusBanner()->kind(), StatusBannerKind::progress);
@@ -155,15 +163,16 @@ TEST_F(AppDataPanel, CancelIsOfferedUntilTheAppIsBeingReplaced)
     EXPECT_FALSE(view->resetButton()->isEnabled());
     EXPECT_FALSE(view->relaunchButton()->isEnabled());
     view->cancelButton()->click();
-    ASSERT_TRUE(runEventsUntil([&] { return !model->isBusy(); }));
+    WAIT_UNTIL(!model->isBusy());
     processEvents();
     EXPECT_EQ(view->statusBanner()->kind(), StatusBannerKind::info);
     EXPECT_EQ(view->statusBanner()->message(), "Cancelled before anything was removed.");
 
     living.deferred = {"uninstall"};
     view->resetButton()->click();
+    ASSERT_NE(confirmationButton("Reset App Data"), nullptr);
     confirmationButton("Reset App Data")->click();
-    ASSERT_TRUE(runEventsUntil([&] { return living.count("uninstall") == 1; }));
+    WAIT_UNTIL(living.count("uninstall") == 1);
     processEvents();
     EXPECT_EQ(view->statusBanner()->message(), QStringLiteral("Removing app data com.example.Notes") + QChar(0x2026));
     EXPECT_EQ(view->statusBanner()->detail(), AppDataResetView::uncancellableDetail());
@@ -173,15 +182,16 @@ TEST_F(AppDataPanel, CancelIsOfferedUntilTheAppIsBeingReplaced)
     EXPECT_TRUE(model->isBusy());
     living.appsByUDID[phone].removeAll(notes);
     living.completeNext("uninstall", exitWith(0));
-    ASSERT_TRUE(runEventsUntil([&] { return !model->isBusy(); }));
+    WAIT_UNTIL(!model->isBusy());
 }
 
 TEST_F(AppDataPanel, AFailedReinstallOffersRetryInstall)
 {
     living.answers["install"].push_back(exitWith(1, {}, "install failed"));
     view->resetButton()->click();
+    ASSERT_NE(confirmationButton("Reset App Data"), nullptr);
     confirmationButton("Reset App Data")->click();
-    ASSERT_TRUE(runEventsUntil([&] { return view->recoverySection() && !model->isBusy(); }));
+    WAIT_UNTIL(view->recoverySection() && !model->isBusy());
     processEvents();
     // The app is gone: the offer stands in for the empty state.
     EXPECT_EQ(view->unavailableState(), nullptr);
@@ -195,7 +205,7 @@ TEST_F(AppDataPanel, AFailedReinstallOffersRetryInstall)
 
     living.deferred = {"install"};
     view->retryInstallButton()->click();
-    ASSERT_TRUE(runEventsUntil([&] { return !living.pending.empty() && model->isBusy(); }));
+    WAIT_UNTIL(!living.pending.empty() && model->isBusy());
     processEvents();
     for (QPushButton* button :
          {view->retryInstallButton(), view->chooseRetryAppButton(), view->dismissRecoveryButton()})
@@ -203,7 +213,7 @@ TEST_F(AppDataPanel, AFailedReinstallOffersRetryInstall)
     EXPECT_EQ(view->confirmation(), nullptr); // no confirmation for a retry
     living.appsByUDID[phone] << notes;
     living.completeNext("install", exitWith(0));
-    ASSERT_TRUE(runEventsUntil([&] { return !model->isBusy(); }));
+    WAIT_UNTIL(!model->isBusy());
     processEvents();
     EXPECT_EQ(view->recoverySection(), nullptr);
     EXPECT_EQ(view->statusBanner()->message(), "Installed com.example.Notes again.");
@@ -213,8 +223,9 @@ TEST_F(AppDataPanel, RetryFromAnotherAppAndDismiss)
 {
     living.answers["install"].push_back(exitWith(1, {}, "install failed"));
     view->resetButton()->click();
+    ASSERT_NE(confirmationButton("Reset App Data"), nullptr);
     confirmationButton("Reset App Data")->click();
-    ASSERT_TRUE(runEventsUntil([&] { return view->recoverySection() && !model->isBusy(); }));
+    WAIT_UNTIL(view->recoverySection() && !model->isBusy());
 
     // A cancelled chooser starts nothing.
     nextChoice.reset();
@@ -226,7 +237,7 @@ TEST_F(AppDataPanel, RetryFromAnotherAppAndDismiss)
     nextChoice = built;
     living.answers["install"].push_back(exitWith(1, {}, "install failed"));
     view->chooseRetryAppButton()->click();
-    ASSERT_TRUE(runEventsUntil([&] { return !model->isBusy() && model->recovery()->source == built; }));
+    WAIT_UNTIL(!model->isBusy() && model->recovery() && model->recovery()->source == built);
     EXPECT_EQ(model->chosenSource(), std::nullopt); // not kept as the reset's source
 
     view->dismissRecoveryButton()->click();
@@ -290,6 +301,7 @@ TEST_F(AppDataPanel, InstallOverAsksWithoutTheResetsWarning)
     QPushButton* confirm = confirmationButton("Install Over Existing");
     ASSERT_NE(confirm, nullptr);
     EXPECT_NE(confirmation()->buttonRole(confirm), QMessageBox::DestructiveRole);
+    ASSERT_NE(confirmationButton("Cancel"), nullptr);
     confirmationButton("Cancel")->click();
     processEvents();
     EXPECT_EQ(model->chosenSource(), std::nullopt); // picked for once, not kept
@@ -357,14 +369,14 @@ TEST_F(AppDataPanel, LocatingTheContainerShowsNoCancel)
 {
     living.deferred = {"get_app_container"};
     view->revealContainerButton()->click();
-    ASSERT_TRUE(runEventsUntil([&] { return !living.pending.empty(); }));
+    WAIT_UNTIL(!living.pending.empty());
     processEvents();
     EXPECT_EQ(view->statusBanner()->message(), QStringLiteral("Locating com.example.Notes") + QChar(0x2026));
     EXPECT_EQ(view->statusBanner()->detail(), std::nullopt);
     EXPECT_EQ(view->cancelButton(), nullptr);
     QDir().mkpath(living.containerRoot + "/" + phone + "/" + notes);
     living.completeNext("get_app_container");
-    ASSERT_TRUE(runEventsUntil([&] { return !model->isBusy(); }));
+    WAIT_UNTIL(!model->isBusy());
     EXPECT_EQ(revealed.size(), 1);
 }
 

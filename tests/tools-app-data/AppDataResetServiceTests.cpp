@@ -425,7 +425,7 @@ TEST_F(AppDataRunner, ACancelDuringTerminateEndsItsChild)
 {
     simctl.deferred = {"terminate"};
     auto running = start(plan(Kind::resetAppData, AppDataInstallSource::installedBuild()));
-    ASSERT_TRUE(runEventsUntil([&] { return !simctl.pending.empty(); }));
+    WAIT_UNTIL(!simctl.pending.empty());
     stop.request_stop();
     const AppDataResetResult result = await(std::move(running));
     EXPECT_EQ(simctl.stopsSeen, 1);
@@ -449,7 +449,7 @@ TEST_P(AppDataRunnerStretch, ACancelNeverReachesTheChangingStretch)
     simctl.deferred = {"uninstall"};
     auto running = start(plan(Kind::resetAppData, AppDataInstallSource::installedBuild(), GetParam().relaunch,
                               GetParam().resetPermissions));
-    ASSERT_TRUE(runEventsUntil([&] { return !simctl.pending.empty(); }));
+    WAIT_UNTIL(!simctl.pending.empty());
     stop.request_stop();
     EXPECT_EQ(simctl.stopsSeen, 0);
     ASSERT_TRUE(simctl.completeNext("uninstall"));

@@ -69,7 +69,7 @@ protected:
             }});
         await(discovery->refresh());
         selection->selectSimulator(phone);
-        ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == phone; }));
+        WAIT_UNTIL(appDiscovery->loadedForUDID() == phone);
         selection->selectApp(notes);
         ASSERT_TRUE(model->currentTarget());
     }
@@ -119,7 +119,7 @@ TEST_F(AppDataStandin, ResetEmptiesTheDataReinstallsAndRelaunches)
     EXPECT_EQ(simctl({"terminate", phone, notes}).terminationStatus, 0);
     EXPECT_TRUE(stagingFolders(stagingRoot).isEmpty());
     EXPECT_TRUE(gate.holders().isEmpty());
-    ASSERT_TRUE(runEventsUntil([&] { return selection->selectedApp().has_value(); }));
+    WAIT_UNTIL(selection->selectedApp().has_value());
 }
 
 TEST_F(AppDataStandin, AFailedReinstallIsRetriedFromTheStagedCopy)
@@ -174,7 +174,7 @@ protected:
     // Confirms the open confirmation with its confirming button.
     void confirm(const QString& title, const QString& buttonTitle)
     {
-        ASSERT_TRUE(runEventsUntil([&] { return view->confirmation() != nullptr; }));
+        WAIT_UNTIL(view->confirmation() != nullptr);
         QMessageBox* box = view->confirmation();
         EXPECT_EQ(box->text(), title);
         QPushButton* confirming = nullptr;
@@ -187,7 +187,7 @@ protected:
     // The outcome the panel shows once nothing runs any more.
     QString outcomeText()
     {
-        EXPECT_TRUE(runEventsUntil([&] { return !model->isBusy() && view->statusBanner(); }));
+        EXPECT_EVENTUALLY(!model->isBusy() && view->statusBanner());
         QCoreApplication::processEvents();
         return view->statusBanner() ? view->statusBanner()->message() : QString();
     }
@@ -199,11 +199,12 @@ TEST_F(AppDataStandinPanel, ResetAndInstallOverAreConfirmedAndTold)
     confirm("Reset App Data for Notes?", "Reset App Data & Relaunch");
     EXPECT_EQ(outcomeText(),
               "Reset app data for Notes and relaunched it. Keychain items and shared App Group data were not reset.");
+    ASSERT_NE(view->statusBanner(), nullptr);
     EXPECT_EQ(view->statusBanner()->kind(), StatusBannerKind::success);
     EXPECT_TRUE(QDir(dataContainer() + "/Documents")
                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                     .isEmpty());
-    ASSERT_TRUE(runEventsUntil([&] { return model->currentTarget().has_value(); }));
+    WAIT_UNTIL(model->currentTarget().has_value());
 
     writeFile(dataContainer() + "/Documents/Draft.txt", "kept");
     nextChoice = QUrl::fromLocalFile(writeAppBundle(dir.filePath("Build/Notes.app"), notes));
@@ -221,11 +222,12 @@ TEST_F(AppDataStandinPanel, AFailedReinstallOffersRetryInstall)
     view->resetButton()->click();
     confirm("Reset App Data for Notes?", "Reset App Data");
     EXPECT_TRUE(outcomeText().startsWith("App data was removed, but Notes is not installed now. "));
+    ASSERT_NE(view->statusBanner(), nullptr);
     EXPECT_EQ(view->statusBanner()->kind(), StatusBannerKind::warning);
     ASSERT_NE(view->recoveryBanner(), nullptr);
     EXPECT_EQ(view->recoveryBanner()->message(), "Notes was removed and is not installed.");
     // Once the list shows the app gone, the offer stands in for the empty state.
-    ASSERT_TRUE(runEventsUntil([&] { return !model->currentTarget(); }));
+    WAIT_UNTIL(!model->currentTarget());
     QCoreApplication::processEvents();
     EXPECT_EQ(view->unavailableState(), nullptr);
     ASSERT_NE(view->retryInstallButton(), nullptr);
@@ -236,7 +238,7 @@ TEST_F(AppDataStandinPanel, AFailedReinstallOffersRetryInstall)
     EXPECT_EQ(outcomeText(), "Installed Notes again.");
     EXPECT_EQ(view->recoveryBanner(), nullptr);
     EXPECT_EQ(simctl({"appinfo", phone, notes}).terminationStatus, 0);
-    ASSERT_TRUE(runEventsUntil([&] { return model->currentTarget().has_value(); }));
+    WAIT_UNTIL(model->currentTarget().has_value());
     QCoreApplication::processEvents();
     EXPECT_NE(view->installOverButton(), nullptr);
     EXPECT_TRUE(view->resetButton()->isEnabled());

@@ -23,6 +23,10 @@ QImage filled(QColor color)
     return image;
 }
 
+// A bundle path of the test's own, asked for only to learn that the answers before it are back;
+// the renderer does not record it.
+const QString markerPath = QStringLiteral("/apps/Marker.app");
+
 // Renders one colour per bundle path on the cache's worker; paths in `held` wait for release().
 class ScriptedRenderer {
 public:
@@ -31,6 +35,8 @@ public:
     SimulatorAppIconCache::Render render()
     {
         return [this](const QString& path) -> std::optional<QImage> {
+            if (path == markerPath)
+                return std::nullopt;
             QMutexLocker lock(&m_mutex);
             m_asked << path;
             while (m_held.contains(path))
@@ -88,6 +94,11 @@ struct IconFixture {
     }
     ~IconFixture() { renderer.release(); }
 
+    // The cache's one worker answers in the order asked, and the answers come back to the main
+    // thread in that order: once an answer asked for now is back, every earlier one has been
+    // rendered and delivered.
+    void earlierAnswersDelivered() { await(cache->icon(markerPath)); }
+
     std::unique_ptr<AppIconView> show(const SimulatorApp& shown, qreal size = 32)
     {
         auto view = std::make_unique<AppIconView>(shown, *cache, size);
@@ -122,7 +133,7 @@ TEST(AppIconView, ShowsThePlaceholderOfItsKindWithoutAskingForAnAppWithoutBundle
         auto view = f.show(app("com.example.a", row.kind, std::nullopt), 40);
         EXPECT_EQ(view->size(), QSize(40, 40));
         EXPECT_EQ(view->shownSymbol(), row.symbol);
-        processEvents();
+        f.earlierAnswersDelivered();
         EXPECT_FALSE(view->image());
         EXPECT_EQ(view->shownSymbol(), row.symbol);
         EXPECT_TRUE(f.renderer.asked().isEmpty());
@@ -136,12 +147,12 @@ TEST(AppIconView, DrawsTheCachedIconOrKeepsThePlaceholderWhenThereIsNone)
     auto red = f.show(app("com.example.red", SimulatorAppKind::user, "/apps/Red.app"));
     auto plain = f.show(app("com.apple.plain", SimulatorAppKind::system, "/apps/Plain.app"));
     EXPECT_EQ(red->shownSymbol(), "app.dashed"); // until the answer arrives
-    ASSERT_TRUE(runEventsUntil([&] { return red->image().has_value(); }));
+    WAIT_UNTIL(red->image().has_value());
     EXPECT_EQ(red->shownSymbol(), std::nullopt);
     EXPECT_EQ(centre(*red), QColor(Qt::red));
 
-    ASSERT_TRUE(runEventsUntil([&] { return f.renderer.asked().contains("/apps/Plain.app"); }));
-    processEvents();
+    WAIT_UNTIL(f.renderer.asked().contains("/apps/Plain.app"));
+    f.earlierAnswersDelivered();
     EXPECT_FALSE(plain->image());
     EXPECT_EQ(plain->shownSymbol(), "gearshape.2.fill");
     EXPECT_NE(centre(*plain), QColor(Qt::red));
@@ -151,15 +162,15 @@ TEST(AppIconView, KeepsTheOldIconUntilTheNewBundlePathsIconArrives)
 {
     IconFixture f;
     auto view = f.show(app("com.example.red", SimulatorAppKind::user, "/apps/Red.app"));
-    ASSERT_TRUE(runEventsUntil([&] { return view->image().has_value(); }));
+    WAIT_UNTIL(view->image().has_value());
 
     f.renderer.hold("/apps/Blue.app");
     view->setApp(app("com.example.blue", SimulatorAppKind::user, "/apps/Blue.app"));
-    ASSERT_TRUE(runEventsUntil([&] { return f.renderer.asked().contains("/apps/Blue.app"); }));
+    WAIT_UNTIL(f.renderer.asked().contains("/apps/Blue.app"));
     processEvents();
     EXPECT_EQ(centre(*view), QColor(Qt::red));
     f.renderer.release();
-    ASSERT_TRUE(runEventsUntil([&] { return f.applied.size() == 2; }));
+    WAIT_UNTIL(f.applied.size() == 2);
     EXPECT_EQ(centre(*view), QColor(Qt::blue));
 
     // Other fields with the same bundle path: no new request, the icon stays.
@@ -167,7 +178,7 @@ TEST(AppIconView, KeepsTheOldIconUntilTheNewBundlePathsIconArrives)
     renamed.displayName = QString("Blue 2");
     renamed.kind = SimulatorAppKind::system;
     view->setApp(renamed);
-    processEvents();
+    f.earlierAnswersDelivered();
     EXPECT_EQ(f.renderer.asked(), QStringList({"/apps/Red.app", "/apps/Blue.app"}));
     EXPECT_EQ(centre(*view), QColor(Qt::blue));
 
@@ -181,10 +192,10 @@ TEST(AppIconView, DropsTheAnswerForABundlePathItNoLongerShows)
     IconFixture f;
     f.renderer.hold("/apps/Red.app");
     auto view = f.show(app("com.example.red", SimulatorAppKind::user, "/apps/Red.app"));
-    ASSERT_TRUE(runEventsUntil([&] { return f.renderer.asked().contains("/apps/Red.app"); }));
+    WAIT_UNTIL(f.renderer.asked().contains("/apps/Red.app"));
     view->setApp(app("com.example.blue", SimulatorAppKind::user, "/apps/Blue.app"));
     f.renderer.release();
-    ASSERT_TRUE(runEventsUntil([&] { return view->image().has_value(); }));
+    WAIT_UNTIL(view->image().has_value());
     processEvents();
     // Red arrived first (one worker, in order) but was no longer wanted: it never showed.
     EXPECT_EQ(f.applied, QList<QColor>({QColor(Qt::blue)}));
@@ -195,12 +206,12 @@ TEST(AppIconView, AViewGoneBeforeItsAnswerIsLeftAlone)
     IconFixture f;
     f.renderer.hold("/apps/Red.app");
     auto view = f.show(app("com.example.red", SimulatorAppKind::user, "/apps/Red.app"));
-    ASSERT_TRUE(runEventsUntil([&] { return f.renderer.asked().contains("/apps/Red.app"); }));
+    WAIT_UNTIL(f.renderer.asked().contains("/apps/Red.app"));
     view.reset();
     f.renderer.release();
     // The answer still comes back to the main thread; it must find nothing to write into.
     auto next = f.show(app("com.example.blue", SimulatorAppKind::user, "/apps/Blue.app"));
-    ASSERT_TRUE(runEventsUntil([&] { return next->image().has_value(); }));
+    WAIT_UNTIL(next->image().has_value());
     EXPECT_EQ(f.applied, QList<QColor>({QColor(Qt::blue)}));
 }
 
@@ -208,12 +219,12 @@ TEST(AppIconView, LoadsOnlyOnceShown)
 {
     IconFixture f;
     AppIconView view(app("com.example.red", SimulatorAppKind::user, "/apps/Red.app"), *f.cache, 32);
-    processEvents();
+    f.earlierAnswersDelivered();
     EXPECT_TRUE(f.renderer.asked().isEmpty());
     view.setApp(app("com.example.blue", SimulatorAppKind::user, "/apps/Blue.app"));
-    processEvents();
+    f.earlierAnswersDelivered();
     EXPECT_TRUE(f.renderer.asked().isEmpty());
     view.show();
-    ASSERT_TRUE(runEventsUntil([&] { return view.image().has_value(); }));
+    WAIT_UNTIL(view.image().has_value());
     EXPECT_EQ(f.renderer.asked(), QStringList({"/apps/Blue.app"}));
 }

@@ -291,7 +291,7 @@ TEST(AppPicker, RefreshDoesNotWaitForARunningOneNorRunWithoutASimulator)
     EXPECT_EQ(f.simctl.listedUDIDs, QStringList({"A", "A"}));
     f.simctl.listings["A"] = exitWith(0, listing({{"com.example.a", QString("Ay")}}));
     f.simctl.releaseListings();
-    ASSERT_TRUE(runEventsUntil([&] { return f.picker->shown() == AppPicker::Shown::menu; }));
+    WAIT_UNTIL(f.picker->shown() == AppPicker::Shown::menu);
     EXPECT_EQ(f.items(), QStringList({"Ay"}));
 }
 

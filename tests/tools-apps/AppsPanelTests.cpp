@@ -363,14 +363,18 @@ TEST(AppsPanel, IconsLoadForTheRowsThatShow)
     fixture.view->show();
     settle();
     ASSERT_EQ(fixture.view->rows().size(), apps);
-    EXPECT_GT(icons.renderCount(), 0);
-    EXPECT_LT(icons.renderCount(), 30) << "only the rows on screen load their icons";
     QListView* list = fixture.view->appList();
+    const QRect firstIcon = AppsListRowDelegate::layOut(list->visualRect(list->model()->index(0, 0)), {}, list).icon;
+    // The icons render on the cache's worker; a row draws its icon once the answer is back.
+    WAIT_UNTIL(list->viewport()->grab().toImage().pixelColor(firstIcon.center()) == QColor(Qt::red));
     EXPECT_EQ(list->model()->index(0, 0).data(AppsListModel::IconRole).value<QImage>().pixelColor(0, 0),
               QColor(Qt::red));
-    const QImage shown = list->viewport()->grab().toImage();
-    const QRect firstIcon = AppsListRowDelegate::layOut(list->visualRect(list->model()->index(0, 0)), {}, list).icon;
-    EXPECT_EQ(shown.pixelColor(firstIcon.center()), QColor(Qt::red));
+    // One worker answers in the order asked: once an icon it already holds comes back, every render
+    // the rows on screen asked for has run.
+    ASSERT_TRUE(listed.first().path);
+    await(icons.icon(*listed.first().path));
+    EXPECT_GT(icons.renderCount(), 0);
+    EXPECT_LT(icons.renderCount(), 30) << "only the rows on screen load their icons";
 }
 
 TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
@@ -516,6 +520,7 @@ TEST(AppsPanel, UninstallAsksFirst)
 
     // Uninstall: the app goes and the list follows.
     fixture.click(fixture.view->uninstallButton());
+    ASSERT_NE(fixture.view->uninstallConfirmation(), nullptr);
     for (QAbstractButton* button : fixture.view->uninstallConfirmation()->buttons())
         if (button->text() == "Uninstall")
             button->click();
@@ -581,6 +586,7 @@ TEST(AppsPanel, InstallsFromTheChooserOrADrop)
     // A folder that is no .app is opened, not chosen; a .app is installed.
     fixture.click(fixture.view->installButton());
     chooser = fixture.view->installChooser();
+    ASSERT_NE(chooser, nullptr);
     chooser->setDirectory(fixture.folder.path());
     choose(chooser, fixture.folder.filePath("builds"));
     chooser->accept();

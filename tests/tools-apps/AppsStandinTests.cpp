@@ -1,5 +1,6 @@
 // The Apps tool's operations against the simulator stand-in as a real child process: the outcome
 // of each operation, failures forced through the stand-in's fault switches, the mutation gate.
+#include "RunEventsUntil.h"
 #include "SelectionParts.h"
 #include "StandinSupport.h"
 #include "TestSupport.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QTimer>
 
 #include <functional>
 
@@ -87,6 +87,18 @@ protected:
         variables.set("SIMCTL_STANDIN_FAULT_" + verb, value);
     }
     void clearFault(const QByteArray& verb) { variables.unset("SIMCTL_STANDIN_FAULT_" + verb); }
+
+    // How many times the stand-in has been run with a verb; each run logs itself before it acts.
+    int invocations(const QString& verb) const
+    {
+        const QString log = dir.filePath("standin/invocations.log");
+        if (!QFileInfo::exists(log))
+            return 0;
+        int count = 0;
+        for (const QByteArray& line : readFile(log).split('\n'))
+            count += line.contains("\"simctl\",\"" + verb.toUtf8() + "\"");
+        return count;
+    }
 
     SimulatorApp app(const QString& bundleIdentifier) const
     {
@@ -263,9 +275,12 @@ TEST_F(AppsStandin, InstallAndUninstallChangeTheListUnderTheGate)
 
     // A cancelled install still looks at what is installed.
     fault("INSTALL", "hang");
+    const int installsBefore = invocations("install");
     std::stop_source stop;
     auto hung = model->install(QUrl::fromLocalFile(demo), stop.get_token());
-    QTimer::singleShot(200, [&] { stop.request_stop(); });
+    // Cancelled while the stand-in's install hangs.
+    WAIT_UNTIL(invocations("install") == installsBefore + 1);
+    stop.request_stop();
     await(std::move(hung));
     clearFault("INSTALL");
     EXPECT_EQ(outcome(), "info: " + AppsViewModel::cancelledInstallMessage());

@@ -13,10 +13,8 @@
 #include "simulator/SimulatorDiscoveryService.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QMap>
-#include <QThread>
 
 #include <QCoroTask>
 
@@ -152,7 +150,7 @@ struct SelectionFixture {
     void choose(const QString& udid)
     {
         model->selectSimulator(udid);
-        runEventsUntil([&] { return appDiscovery->loadedForUDID() == udid || appDiscovery->lastError(); });
+        WAIT_UNTIL(appDiscovery->loadedForUDID() == udid || appDiscovery->lastError());
     }
 };
 

@@ -171,6 +171,9 @@ protected:
     }
 };
 
+// Lets the panel follow the model. The scripted simctl answers at once or through posted events,
+// so a few turns of the event loop are enough; icons come from the cache's worker thread and are
+// waited for by what they show.
 inline void settle()
 {
     for (int i = 0; i < 5; ++i)

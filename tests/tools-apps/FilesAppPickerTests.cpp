@@ -52,8 +52,12 @@ TEST(FilesAppPicker, TheAppChosenInThePickerReceivesTheDroppedFiles)
     processEvents();
     ASSERT_TRUE(view.transferButton()->isEnabled());
     view.transferButton()->click();
+    // The copy runs on a worker thread; the transfer ends with its outcome.
+    WAIT_UNTIL(files.transferState().is<FileTransferState::Success>()
+               || files.transferState().is<FileTransferState::Failure>());
+    ASSERT_TRUE(files.transferState().is<FileTransferState::Success>());
     const QString delivered = f.simctl.containerRoot + "/A/com.example.second/Documents/note.txt";
-    ASSERT_TRUE(runEventsUntil([&] { return QFileInfo::exists(delivered); }));
+    ASSERT_TRUE(QFileInfo::exists(delivered));
     EXPECT_EQ(readFile(delivered), "hello");
     EXPECT_FALSE(QFileInfo::exists(f.simctl.containerRoot + "/A/com.example.first"));
 

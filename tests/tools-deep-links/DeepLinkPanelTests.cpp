@@ -28,6 +28,9 @@ using namespace quorvel::test;
 
 namespace {
 
+// Everything the panel waits for here is in-process: the scripted simctl answers at once or
+// through posted events, and Info.plist files are read on the main thread. A few turns of the
+// event loop deliver it all; nothing needs a deadline.
 void settle()
 {
     for (int i = 0; i < 10; ++i)
@@ -330,7 +333,7 @@ TEST_F(Panel, RecentsAppearAfterAnOpenAndGoWithTheirLastRow)
 
     openFromField("myapp://one");
     openFromField("myapp://two");
-    EXPECT_EQ(recentRows(), (QStringList{"myapp://two", "myapp://one"}));
+    ASSERT_EQ(recentRows(), (QStringList{"myapp://two", "myapp://one"}));
     EXPECT_EQ(view->noRecentsLabel(), nullptr);
     ASSERT_NE(view->clearRecentsButton(), nullptr);
     DeepLinkRecentRow* row = view->recentRows().first();
@@ -368,6 +371,7 @@ TEST_F(Panel, RowActionsEditCopyAndFavoriteTheirOwnURL)
     type("something else");
     view->openButton()->setFocus();
 
+    ASSERT_EQ(view->recentRows().size(), 1);
     DeepLinkRecentRow* row = view->recentRows().first();
     row->menuItem("Copy URL")->trigger();
     EXPECT_EQ(pasteboard.text, "myapp://row");
@@ -453,6 +457,7 @@ TEST_F(Panel, ClearingRecentsAsksFirstAndRemovesTheKey)
 
     view->clearRecentsButton()->click();
     settle();
+    ASSERT_NE(view->clearRecentsConfirmation(), nullptr);
     buttonTitled(view->clearRecentsConfirmation(), "Clear Recent URLs")->click();
     settle();
     EXPECT_EQ(view->clearRecentsConfirmation(), nullptr);
@@ -555,6 +560,7 @@ TEST_F(Panel, EditingStoresTheLabelEvenWhenTheNewURLIsRefused)
     ASSERT_TRUE(model->favoriteStore().add("myapp://b", std::nullopt));
     model->setFavorites(model->favoriteStore().load());
     show();
+    ASSERT_EQ(view->favoriteRows().size(), 2);
     view->favoriteRows().first()->menuItem("Edit")->trigger();
     settle();
     FavoriteEditSheet* sheet = view->favoriteSheet();
@@ -588,6 +594,7 @@ TEST_F(Panel, TheSheetIsKeyedByItsTargetAndCancelStoresNothing)
     view->setFavoriteSheetTarget(FavoriteSheetTarget::Add{"myapp://one"});
     settle();
     FavoriteEditSheet* first = view->favoriteSheet();
+    ASSERT_NE(first, nullptr);
     first->labelField()->setText("typed");
     view->setFavoriteSheetTarget(FavoriteSheetTarget::Add{"myapp://one"});
     settle();

@@ -45,7 +45,7 @@ protected:
     void choose(const QString& udid)
     {
         selection->selectSimulator(udid);
-        ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == udid; }));
+        WAIT_UNTIL(appDiscovery->loadedForUDID() == udid);
     }
 
     void chooseApp(const QString& bundleIdentifier)

@@ -191,7 +191,7 @@ struct ModelFixture : SelectionParts {
     void choose(const QString& udid)
     {
         selection->selectSimulator(udid);
-        ASSERT_TRUE(runEventsUntil([&] { return selection->appDiscovery().loadedForUDID() == udid; }));
+        WAIT_UNTIL(selection->appDiscovery().loadedForUDID() == udid);
     }
 
     void chooseApp(const QString& bundleIdentifier)

@@ -51,7 +51,7 @@ struct TwoDeviceFixture : SelectionFixture {
     void choose(const QString& udid, const std::optional<QString>& app)
     {
         selection->selectSimulator(udid);
-        runEventsUntil([&] { return appDiscovery->loadedForUDID() == udid; });
+        WAIT_UNTIL(appDiscovery->loadedForUDID() == udid);
         selection->selectApp(app);
     }
 };

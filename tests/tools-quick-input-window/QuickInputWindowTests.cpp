@@ -40,10 +40,8 @@ namespace quorvel {
 namespace {
 
 using test::ChildProcess;
-using test::spinUntil;
 using Outcome = QuickInputOutcome;
 
-constexpr int waitLimit = test::windowWaitLimit;
 const char scenarioVariable[] = "QUORVEL_QUICK_INPUT_WINDOW_SCENARIO";
 using quorvel::test::demo::phone;
 
@@ -60,7 +58,8 @@ TEST(QuickInputWindowTest, AProfileIsMadeCopiedClearedAndDeletedOnARealDisplay)
     session.startWithStandin();
     if (testing::Test::HasFatalFailure())
         return;
-    session.runCopyOfThisProgram(scenarioVariable, "QuickInputWindowScenario.*", 8 * waitLimit,
+    // Each wait of the scenario has the shared deadline; this one only ends a copy that hangs as a whole.
+    session.runCopyOfThisProgram(scenarioVariable, "QuickInputWindowScenario.*", 5 * test::hangDeadlineMs(),
                                  {QUORVEL_PRIVATE_SECRET_SERVICE_SCRIPT});
 }
 
@@ -94,7 +93,7 @@ public:
         m_view = std::make_unique<QuickInputView>(*m_model);
         m_view->resize(280, 760);
         m_view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get(), test::hangDeadlineMs()));
 
         createProfile();
         if (HasFatalFailure())
@@ -116,14 +115,14 @@ private:
     {
         ASSERT_NE(m_view->emptyStateNewProfileButton(), nullptr);
         QTest::mouseClick(m_view->emptyStateNewProfileButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return m_view->editor() != nullptr; }));
+        WAIT_UNTIL(m_view->editor() != nullptr);
         QuickInputProfileEditor* editor = m_view->editor();
         editor->nameField()->selectAll();
         QTest::keyClicks(editor->nameField(), "Demo");
         QTest::keyClicks(editor->rowEditors()[0]->valueField(), "dev@example.com");
         QTest::keyClicks(editor->rowEditors()[2]->valueField(), m_password);
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return !m_model->draft(); })) << "the save did not end";
+        ASSERT_TRUE(test::eventually([&] { return !m_model->draft(); }, "the save to end"));
         ASSERT_EQ(m_model->outcome(), std::nullopt);
 
         const QuickInputProfile& profile = *m_model->selectedProfile();
@@ -157,7 +156,7 @@ private:
             return Outcome::failed(QuickInputError::NoProfileSelected{});
         EXPECT_TRUE(field->copyButton()->isEnabled());
         QTest::mouseClick(field->copyButton(), Qt::LeftButton);
-        EXPECT_TRUE(spinUntil([&] { return !m_model->isBusy() && m_model->outcome(); }, 2 * waitLimit));
+        EXPECT_TRUE(test::eventually([&] { return !m_model->isBusy() && m_model->outcome(); }, "the copy's outcome"));
         return m_model->outcome().value_or(Outcome::failed(QuickInputError::Busy{}));
     }
 
@@ -167,7 +166,7 @@ private:
         if (!m_view->clearButton())
             return Outcome::failed(QuickInputError::NothingToClear{});
         QTest::mouseClick(m_view->clearButton(), Qt::LeftButton);
-        EXPECT_TRUE(spinUntil([&] { return !m_model->isBusy() && m_model->outcome(); }, 2 * waitLimit));
+        EXPECT_TRUE(test::eventually([&] { return !m_model->isBusy() && m_model->outcome(); }, "the clear's outcome"));
         return m_model->outcome().value_or(Outcome::failed(QuickInputError::Busy{}));
     }
 
@@ -204,15 +203,17 @@ private:
     void deleteProfile()
     {
         QTest::mouseClick(m_view->deleteButton(), Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return m_view->deleteConfirmation() && m_view->deleteConfirmation()->isVisible(); }));
+        WAIT_UNTIL(m_view->deleteConfirmation() && m_view->deleteConfirmation()->isVisible());
         QAbstractButton* remove = nullptr;
         for (QAbstractButton* button : m_view->deleteConfirmation()->buttons())
             if (button->text() == "Delete Profile")
                 remove = button;
         ASSERT_NE(remove, nullptr);
         QTest::mouseClick(remove, Qt::LeftButton);
-        ASSERT_TRUE(spinUntil([&] { return m_model->profiles().isEmpty(); }));
-        ASSERT_TRUE(spinUntil([&] { return !m_secrets->secret(m_account).has_value(); })) << "the secret stayed";
+        WAIT_UNTIL(m_model->profiles().isEmpty());
+        // The secret is deleted on a worker thread: once it is done, the keyring has answered.
+        ASSERT_TRUE(test::finishBackgroundWork());
+        ASSERT_FALSE(m_secrets->secret(m_account).has_value()) << "the secret stayed";
         EXPECT_EQ(m_secrets->secret(m_account).error(), QuickInputSecretError(QuickInputSecretError::NotFound{}));
         EXPECT_NE(m_view->emptyState(), nullptr);
     }

@@ -26,6 +26,9 @@
 
 namespace quorvel::test {
 
+// Lets the panel follow the model. What it follows is in-process: the scripted clipboard commands
+// answer at once or through posted events. Work on the secret store's worker thread is waited for
+// by its outcome instead (WAIT_UNTIL, finishBackgroundWork).
 inline void settle()
 {
     for (int i = 0; i < 10; ++i)

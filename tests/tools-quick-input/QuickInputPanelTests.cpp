@@ -161,6 +161,7 @@ TEST_F(QuickInputPanelTest, ACopyRunsFromItsRowAndHoldsEveryControlUntilItEnds)
 
     EXPECT_EQ(model->copyingFieldID(), model->selectedProfile()->fields[1].id());
     const QList<QuickInputFieldRow*> rows = view->fieldRows();
+    ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0]->progress(), nullptr);
     EXPECT_NE(rows[1]->progress(), nullptr) << "only the copying row shows progress";
     for (QuickInputFieldRow* row : rows)
@@ -169,7 +170,7 @@ TEST_F(QuickInputPanelTest, ACopyRunsFromItsRowAndHoldsEveryControlUntilItEnds)
     EXPECT_FALSE(view->deleteButton()->isEnabled());
 
     ASSERT_TRUE(simctl.completeNext());
-    ASSERT_TRUE(runEventsUntil([&] { return !model->isBusy(); }));
+    WAIT_UNTIL(!model->isBusy());
     settle();
     EXPECT_EQ(simctl.clipboards[phoneUDID], "dev");
     EXPECT_EQ(view->outcomeSymbol(), "doc.on.clipboard");
@@ -258,8 +259,9 @@ TEST_F(QuickInputPanelTest, AnOutcomeLineStaysWithTheProfileItWasShownFor)
     ASSERT_NE(view->outcomeLabel(), nullptr);
     view->deleteButton()->click();
     settle();
+    ASSERT_NE(view->deleteConfirmation(), nullptr);
     buttonTitled(view->deleteConfirmation(), "Delete Profile")->click();
-    ASSERT_TRUE(runEventsUntil([&] { return model->profiles().size() == 2; }));
+    WAIT_UNTIL(model->profiles().size() == 2);
     settle();
     EXPECT_EQ(view->profileMenuButton()->text(), "Home");
     EXPECT_EQ(model->outcome(), std::nullopt);
@@ -307,7 +309,7 @@ TEST_F(QuickInputPanelTest, TheClearRowFollowsThePendingCopy)
     EXPECT_FALSE(view->editButton()->isEnabled());
     simctl.deferred.clear();
     ASSERT_TRUE(simctl.completeNext());
-    ASSERT_TRUE(runEventsUntil([&] { return !model->isClearing(); }));
+    WAIT_UNTIL(!model->isClearing());
     settle();
     EXPECT_EQ(view->outcomeSymbol(), "checkmark.circle");
     EXPECT_EQ(simctl.clipboards[phoneUDID], "");
@@ -361,8 +363,11 @@ TEST_F(QuickInputPanelTest, DeletingAsksFirstAndTakesTheProfileAndItsSecrets)
 
     view->deleteButton()->click();
     settle();
+    ASSERT_NE(view->deleteConfirmation(), nullptr);
     buttonTitled(view->deleteConfirmation(), "Delete Profile")->click();
-    ASSERT_TRUE(runEventsUntil([&] { return secrets->items().isEmpty(); }));
+    WAIT_UNTIL(secrets->items().isEmpty());
+    // The secret goes on a worker thread; the delete ends once its answer is back.
+    ASSERT_TRUE(finishBackgroundWork());
     settle();
     EXPECT_TRUE(model->profiles().isEmpty());
     EXPECT_FALSE(view->confirmDelete());
@@ -374,6 +379,7 @@ TEST_F(QuickInputPanelTest, DeletingAsksFirstAndTakesTheProfileAndItsSecrets)
     settle();
     view->setConfirmDelete(true);
     settle();
+    ASSERT_NE(view->deleteConfirmation(), nullptr);
     EXPECT_EQ(view->deleteConfirmation()->text(), "Delete profile?");
     buttonTitled(view->deleteConfirmation(), "Delete Profile")->click();
     settle();

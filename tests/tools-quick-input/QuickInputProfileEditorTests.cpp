@@ -32,7 +32,8 @@ protected:
         view->editButton()->click();
         settle();
         ASSERT_NE(editor(), nullptr);
-        ASSERT_TRUE(runEventsUntil([&] { return !draftRow(1).value.isEmpty(); }));
+        // The secret is read on a worker thread and fills the draft when it is back.
+        WAIT_UNTIL(model->draft() && !draftRow(1).value.isEmpty());
         settle();
     }
     QuickInputProfileEditor* editor() const { return view->editor(); }
@@ -194,7 +195,7 @@ TEST_F(QuickInputProfileEditorTest, SecretsAreMaskedUntilRevealedAndMaskedAgainW
     settle();
     EXPECT_EQ(view->editor(), nullptr);
     EXPECT_TRUE(view->revealed().isEmpty());
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     expectMasked(1, true, "Password");
 }
 
@@ -229,7 +230,7 @@ TEST_F(QuickInputProfileEditorTest, ReturnSavesAndEscapeCancelsEvenWhileASaveRun
     type(rowEditor(1)->valueField(), "2");
     secrets->refuse("save", -25308);
     QTest::keyClick(rowEditor(0)->valueField(), Qt::Key_Return);
-    ASSERT_TRUE(runEventsUntil([&] { return model->outcome().has_value(); }));
+    WAIT_UNTIL(model->outcome().has_value());
     settle();
     ASSERT_NE(editor(), nullptr);
     ASSERT_NE(editor()->failureLabel(), nullptr);
@@ -240,7 +241,7 @@ TEST_F(QuickInputProfileEditorTest, ReturnSavesAndEscapeCancelsEvenWhileASaveRun
     // A save that waits: Save is held, and Escape still leaves.
     secrets->hold("save");
     QTest::keyClick(editor()->nameField(), Qt::Key_Enter);
-    ASSERT_TRUE(runEventsUntil([&] { return model->isSavingDraft(); }));
+    WAIT_UNTIL(model->isSavingDraft());
     settle();
     EXPECT_NE(editor()->saveProgress(), nullptr);
     EXPECT_FALSE(editor()->saveButton()->isEnabled());
@@ -251,13 +252,15 @@ TEST_F(QuickInputProfileEditorTest, ReturnSavesAndEscapeCancelsEvenWhileASaveRun
     EXPECT_EQ(model->draft(), std::nullopt);
     EXPECT_EQ(view->editor(), nullptr);
     secrets->releaseAll();
-    ASSERT_TRUE(runEventsUntil([&] { return !model->isSavingDraft(); }));
+    WAIT_UNTIL(!model->isSavingDraft());
 
     // A save that goes through leaves the editor.
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     type(rowEditor(2)->valueField(), "25");
     editor()->saveButton()->click();
-    ASSERT_TRUE(runEventsUntil([&] { return !model->draft(); }));
+    WAIT_UNTIL(!model->draft());
+    // What the save removes from the store afterwards runs on too; let it end with the test.
+    WAIT_UNTIL(!model->isSavingDraft());
     settle();
     EXPECT_EQ(view->editor(), nullptr);
     EXPECT_EQ(model->selectedProfile()->fields[2].plainValue(), "SPRING25");

@@ -51,7 +51,7 @@ protected:
         save();
         ASSERT_EQ(model->draft(), std::nullopt);
         model->editSelectedProfile();
-        ASSERT_TRUE(runEventsUntil([&] { return row(Kind::password).value == password; }));
+        WAIT_UNTIL(row(Kind::password).value == password);
     }
 };
 
@@ -126,7 +126,7 @@ TEST_F(QuickInputProfilesTest, SavingAPasswordWritesUpdatesAndRemovesItsKeychain
 
     // The editor fills the stored secret in; a new value updates the one item.
     model->editSelectedProfile();
-    ASSERT_TRUE(runEventsUntil([&] { return row(Kind::password).value == "first"; }));
+    WAIT_UNTIL(row(Kind::password).value == "first");
     type(Kind::password, QStringLiteral("a much longer second secret"));
     save();
     EXPECT_EQ(secrets->items(), (QHash<QString, QString>{{expectedAccount, "a much longer second secret"}}));
@@ -134,7 +134,7 @@ TEST_F(QuickInputProfilesTest, SavingAPasswordWritesUpdatesAndRemovesItsKeychain
 
     // Emptied by the user: the item goes, after the profile is stored.
     model->editSelectedProfile();
-    ASSERT_TRUE(runEventsUntil([&] { return !row(Kind::password).value.isEmpty(); }));
+    WAIT_UNTIL(!row(Kind::password).value.isEmpty());
     type(Kind::password, QString());
     save();
     EXPECT_TRUE(secrets->items().isEmpty());
@@ -257,14 +257,14 @@ TEST_F(QuickInputProfilesTest, AProfileDeletedWhileTheSaveWaitsIsNotStoredAndTak
     // Editing meanwhile does not enter the save; a second save is ignored.
     type(Kind::email, QStringLiteral("late@example.com"));
     auto second = model->saveDraft();
-    ASSERT_TRUE(runEventsUntil([&] { return secrets->waiting() == 1; }));
+    WAIT_UNTIL(secrets->waiting() == 1);
 
     // The delete removes the profile, its draft and (after the gate) its item.
     auto deleting = model->deleteProfile(id);
     EXPECT_EQ(model->profiles().size(), 0);
     EXPECT_EQ(model->selectedProfileID(), std::nullopt);
     EXPECT_EQ(model->draft(), std::nullopt);
-    ASSERT_TRUE(runEventsUntil([&] { return secrets->log().contains("delete " + passwordAccount); }));
+    WAIT_UNTIL(secrets->log().contains("delete " + passwordAccount));
     secrets->releaseAll();
     await(std::move(deleting));
     await(std::move(saving));
@@ -289,8 +289,10 @@ TEST_F(QuickInputProfilesTest, ALoadedSecretDoesNotOverwriteWhatTheUserTyped)
     EXPECT_TRUE(row(Kind::password).value.isEmpty()) << "the draft shows at once";
     type(Kind::password, QStringLiteral("typed"));
     secrets->releaseAll();
-    ASSERT_TRUE(runEventsUntil([&] { return secrets->log().filter("read").size() == 2; }));
-    processEvents();
+    WAIT_UNTIL(secrets->log().filter("read").size() == 2);
+    // The read's answer comes back through the event loop: once the worker is done and its answer
+    // delivered, the model has decided.
+    ASSERT_TRUE(finishBackgroundWork());
     EXPECT_EQ(row(Kind::password).value, "typed");
 }
 
@@ -303,8 +305,8 @@ TEST_F(QuickInputProfilesTest, ASecretThatNeverReachedTheDraftKeepsItsItem)
     // The read fails: the row stays empty, and saving keeps the stored secret.
     secrets->refuse("read", -25293);
     model->editSelectedProfile();
-    ASSERT_TRUE(runEventsUntil([&] { return secrets->log().filter("read").size() == 2; }));
-    processEvents();
+    WAIT_UNTIL(secrets->log().filter("read").size() == 2);
+    ASSERT_TRUE(finishBackgroundWork());
     EXPECT_TRUE(row(Kind::password).value.isEmpty());
     type(Kind::email, QStringLiteral("changed@example.com"));
     save();
@@ -319,7 +321,8 @@ TEST_F(QuickInputProfilesTest, ASecretThatNeverReachedTheDraftKeepsItsItem)
     EXPECT_EQ(secrets->items().value(passwordAccount), "stored");
     EXPECT_EQ(field(Kind::password).secretAccount(), passwordAccount);
     secrets->releaseAll();
-    ASSERT_TRUE(runEventsUntil([&] { return secrets->log().filter("read").size() == 3; }));
+    WAIT_UNTIL(secrets->log().filter("read").size() == 3);
+    ASSERT_TRUE(finishBackgroundWork()) << "the late answer lands before the next draft opens";
 
     // Typed into and emptied by the user before the secret arrived: that is a removal.
     secrets->hold("read");
@@ -330,6 +333,7 @@ TEST_F(QuickInputProfilesTest, ASecretThatNeverReachedTheDraftKeepsItsItem)
     EXPECT_EQ(field(Kind::password).secretAccount(), std::nullopt);
     EXPECT_FALSE(secrets->items().contains(passwordAccount));
     secrets->releaseAll();
+    ASSERT_TRUE(finishBackgroundWork());
 }
 
 TEST_F(QuickInputProfilesTest, DeletingAProfile)

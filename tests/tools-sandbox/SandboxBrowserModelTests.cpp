@@ -73,7 +73,7 @@ TEST_F(BrowserSession, AnInstalledSystemAppCanBeBrowsed)
                     "\"com.apple.Preferences\"; ApplicationType = System; };\n"
                     "}\n"));
     selection->refreshApps();
-    runEventsUntil([&] { return appDiscovery->apps().size() == 2; });
+    WAIT_UNTIL(appDiscovery->apps().size() == 2);
     ASSERT_EQ(appDiscovery->visibleApps().size(), 1);
     selection->selectApp("com.apple.Preferences");
     openSession();
@@ -229,8 +229,8 @@ TEST_F(BrowserSession, GoingUpDropsAListingStillOnItsWay)
     model->openFolder(SandboxItem::rootItems().first()); // read on a worker thread
     model->navigateUp(); // before its answer is back
     EXPECT_EQ(listing(), "loaded: Documents/, Library/, tmp/");
-    processEvents();
-    runEventsUntil([] { return false; }, 100);
+    // The dropped read ends on its worker and its answer comes back through the event loop.
+    ASSERT_TRUE(finishBackgroundWork());
     EXPECT_EQ(listing(), "loaded: Documents/, Library/, tmp/");
     EXPECT_TRUE(model->pathStack().isEmpty());
 }

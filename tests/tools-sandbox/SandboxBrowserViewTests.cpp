@@ -470,6 +470,7 @@ TEST_F(Page, TheDeleteKeyAsksFirstAndNeverForATopLevelFolder)
     EXPECT_TRUE(QFile::exists(at("Documents/a.txt")));
 
     view->beginDelete(*listed("Inbox"));
+    ASSERT_TRUE(view->deleteConfirmation());
     EXPECT_EQ(view->deleteConfirmation()->text(), "Delete \"Inbox\" and everything inside it?");
     buttonTitled(view->deleteConfirmation(), "Delete")->click();
     settle();
@@ -526,8 +527,11 @@ TEST_F(Page, RenameAsksForTheNameAndShowsARefusalInTheErrorAlert)
     openDocuments();
     view->beginRename(*listed("a.txt"));
     ASSERT_TRUE(view->renameAlert());
-    EXPECT_EQ(view->renameAlert()->findChild<QLabel*>("message")->text(), "Rename \"a.txt\".");
+    auto* message = view->renameAlert()->findChild<QLabel*>("message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), "Rename \"a.txt\".");
     auto* field = view->renameAlert()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), "a.txt");
     EXPECT_EQ(field->placeholderText(), "Name");
     field->setText("b.txt");
@@ -538,6 +542,7 @@ TEST_F(Page, RenameAsksForTheNameAndShowsARefusalInTheErrorAlert)
     EXPECT_TRUE(QFile::exists(at("Documents/a.txt")));
 
     view->beginRename(*listed("a.txt"));
+    ASSERT_TRUE(view->renameAlert());
     buttonTitled(view->renameAlert(), "Rename")->click(); // the name unchanged: the model decides
     settle();
     ASSERT_TRUE(view->errorAlert());
@@ -549,6 +554,8 @@ TEST_F(Page, RenameAsksForTheNameAndShowsARefusalInTheErrorAlert)
     EXPECT_FALSE(view->errorAlert());
 
     view->beginRename(*listed("a.txt"));
+    ASSERT_TRUE(view->renameAlert());
+    ASSERT_NE(view->renameAlert()->findChild<QLineEdit*>(), nullptr);
     view->renameAlert()->findChild<QLineEdit*>()->setText("renamed.txt");
     buttonTitled(view->renameAlert(), "Rename")->click();
     settle();
@@ -565,8 +572,9 @@ TEST_F(Page, ImportReplaceAndExportGoThroughThePanels)
     writeFile(folder.filePath("mac/two.txt"), "22");
     importChoice = {folder.filePath("mac/one.txt"), folder.filePath("mac/two.txt")};
     view->importButton()->click();
+    // The copies run on a worker thread; the folder is listed again once they are done.
+    WAIT_UNTIL(rows().contains("two.txt"));
     settle();
-    runEventsUntil([&] { return rows().contains("two.txt"); });
     EXPECT_EQ(rows(), QStringList({"Inbox", "a.txt", "link", "one.txt", "two.txt"}));
 
     replacementChoice = folder.filePath("mac/two.txt");
@@ -578,7 +586,8 @@ TEST_F(Page, ImportReplaceAndExportGoThroughThePanels)
     EXPECT_EQ(readFile(at("Documents/a.txt")), "alpha");
     alertAnswer = "Replace";
     view->chooseReplacement(*listed("a.txt"));
-    runEventsUntil([&] { return readFile(at("Documents/a.txt")) == "22"; });
+    // Replaced, then the folder listed again: the listing shows the new size.
+    WAIT_UNTIL(listed("a.txt") && listed("a.txt")->size == 2);
     settle();
     EXPECT_EQ(readFile(at("Documents/a.txt")), "22");
 
@@ -586,13 +595,15 @@ TEST_F(Page, ImportReplaceAndExportGoThroughThePanels)
     exportChoice = folder.filePath("taken.txt");
     alerts.clear();
     view->chooseExportDestination(*listed("a.txt"));
-    runEventsUntil([&] { return !alerts.isEmpty(); });
+    WAIT_UNTIL(!alerts.isEmpty());
     EXPECT_EQ(copied, QStringList({"suggested a.txt"}));
     EXPECT_EQ(alerts, QStringList({"Export Failed | taken.txt already exists."}));
     EXPECT_FALSE(model->operationError());
     exportChoice = folder.filePath("out.txt");
     view->chooseExportDestination(*listed("a.txt"));
-    runEventsUntil([&] { return QFile::exists(folder.filePath("out.txt")); });
+    WAIT_UNTIL(QFile::exists(folder.filePath("out.txt")));
+    // The copy is made on a worker thread; the export has ended once its answer is back.
+    ASSERT_TRUE(finishBackgroundWork());
     EXPECT_EQ(readFile(folder.filePath("out.txt")), "22");
     EXPECT_EQ(alerts.size(), 1);
 }
@@ -624,7 +635,7 @@ TEST_F(Page, FilesDroppedInAFolderAreImportedInTheirOrderButNotAtTheRoot)
     openDocuments();
     EXPECT_EQ(drop(), "entered outlined dropped copy");
     EXPECT_FALSE(view->listingView()->showsDropOutline());
-    runEventsUntil([&] { return rows().contains("one.txt") && rows().contains("two.txt"); });
+    WAIT_UNTIL(rows().contains("one.txt") && rows().contains("two.txt"));
     EXPECT_EQ(rows(), QStringList({"Inbox", "a.txt", "link", "one.txt", "two.txt"}));
 }
 
@@ -659,9 +670,10 @@ struct QuickLook : Page {
     {
         return SandboxPreviewPanel::sharedPreviewPanelExists() && SandboxPreviewPanel::sharedPreviewPanel().isVisible();
     }
+    // The preview is read on a worker thread; the panel shows the item once it is back.
     void waitForContent(const QString& relativePath)
     {
-        runEventsUntil([&] { return panel().shownItem() && panel().shownItem()->relativePath == relativePath; });
+        WAIT_UNTIL(panel().shownItem() && panel().shownItem()->relativePath == relativePath);
     }
     ~QuickLook() override { closeQuickLookPanelIfVisible(); }
 };
@@ -699,12 +711,12 @@ TEST_F(QuickLook, OpensOnTheSelectedFileAndFollowsTheSelection)
     select("a.txt");
     view->quickLookButton()->click();
     ASSERT_TRUE(panelVisible());
-    waitForContent("Documents/a.txt");
+    ASSERT_NO_FATAL_FAILURE(waitForContent("Documents/a.txt"));
     EXPECT_EQ(panel().content(), SandboxPreviewPanel::Content::text);
     EXPECT_EQ(panel().textView()->toPlainText(), "alpha");
 
     select("b.txt"); // reloads without closing
-    waitForContent("Documents/b.txt");
+    ASSERT_NO_FATAL_FAILURE(waitForContent("Documents/b.txt"));
     EXPECT_TRUE(panelVisible());
     EXPECT_EQ(panel().textView()->toPlainText(), "bravo");
     const int reloads = panel().reloadCount();
@@ -740,21 +752,22 @@ TEST_F(QuickLook, ALinkShowsOnlyItsDetailsAndPicturesAndPDFsShowThemselves)
     processEvents();
 
     view->quickLook(*listed("outside"));
-    waitForContent("Documents/outside");
+    ASSERT_NO_FATAL_FAILURE(waitForContent("Documents/outside"));
     EXPECT_EQ(panel().content(), SandboxPreviewPanel::Content::details);
     ASSERT_TRUE(panel().detailsView());
     EXPECT_EQ(panel().detailsView()->kindText(), "Symbolic Link");
     closeQuickLookPanelIfVisible();
 
     view->quickLook(*listed("picture.png"));
-    waitForContent("Documents/picture.png");
+    ASSERT_NO_FATAL_FAILURE(waitForContent("Documents/picture.png"));
     EXPECT_EQ(panel().content(), SandboxPreviewPanel::Content::image);
     closeQuickLookPanelIfVisible();
 
     view->quickLook(*listed("paper.pdf"));
-    waitForContent("Documents/paper.pdf");
+    ASSERT_NO_FATAL_FAILURE(waitForContent("Documents/paper.pdf"));
     EXPECT_EQ(panel().content(), SandboxPreviewPanel::Content::pdf);
-    runEventsUntil([&] { return panel().pdfDocument()->status() == QPdfDocument::Status::Ready; });
+    ASSERT_NE(panel().pdfDocument(), nullptr);
+    WAIT_UNTIL(panel().pdfDocument()->status() == QPdfDocument::Status::Ready);
     EXPECT_EQ(panel().pdfDocument()->pageCount(), 1);
 }
 

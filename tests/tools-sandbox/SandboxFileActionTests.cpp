@@ -82,7 +82,7 @@ TEST_F(FileActions, AShutDownSimulatorOrARemovedAppIsReportedAndTheListingStays)
     const SandboxItem a = item("a.txt");
     simulator.appsByUDID["A"] = {"W"};
     selection->refreshApps();
-    runEventsUntil([&] { return appDiscovery->apps().size() == 1; });
+    WAIT_UNTIL(appDiscovery->apps().size() == 1);
     await(model->deleteItem(a));
     EXPECT_EQ(operationError(), "appNotInstalled(X)");
 

@@ -8,8 +8,6 @@
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +49,7 @@ struct BrowserFixture : SelectionFixture {
     void choose(const QString& udid, const std::optional<QString>& bundle)
     {
         selection->selectSimulator(udid);
-        runEventsUntil([&] { return appDiscovery->loadedForUDID() == udid; });
+        WAIT_UNTIL(appDiscovery->loadedForUDID() == udid);
         selection->selectApp(bundle);
     }
 
@@ -102,10 +100,12 @@ struct BrowserFixture : SelectionFixture {
             settle();
         }
     }
-    // Lets started loads finish.
+    // Lets started loads finish: a load shows Loading from the call that starts it until its answer
+    // is back from the worker thread.
     void settle()
     {
-        runEventsUntil([&] { return !model->currentListing().is<SandboxLoadState::Loading>(); });
+        ASSERT_TRUE(eventually([&] { return !model->currentListing().is<SandboxLoadState::Loading>(); },
+                               "the listing to load"));
         processEvents();
     }
     std::optional<SandboxItem> listed(const QString& name) const

@@ -34,7 +34,7 @@ protected:
             *selection, SimulatorContainerService(makeSimctlRunner()), SandboxFileSystemService{});
         await(discovery->refresh());
         selection->selectSimulator(phone);
-        ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == phone; }));
+        WAIT_UNTIL(appDiscovery->loadedForUDID() == phone);
         selection->selectApp(notes);
     }
 
@@ -62,7 +62,7 @@ protected:
         for (const SandboxItem& item : loaded->items)
             if (item.name == name)
                 model->openFolder(item);
-        ASSERT_TRUE(runEventsUntil([&] { return !model->currentListing().is<SandboxLoadState::Loading>(); }));
+        WAIT_UNTIL(!model->currentListing().is<SandboxLoadState::Loading>());
     }
 };
 

@@ -70,7 +70,7 @@ struct PanelFixture : UserDefaultsModelFixture {
     {
         launchWithTarget();
         show();
-        runEventsUntil([&] { return view->content() == Content::list; });
+        WAIT_UNTIL(view->content() == Content::list);
     }
 
     QStringList rowKeys() const { return view->shownKeys(); }
@@ -196,7 +196,7 @@ TEST(UserDefaultsPanelTest, withoutATargetOnlyTheCaptionAndTheHintShow)
     EXPECT_EQ(f.defaultsTool.calls.size(), 0u);
 
     f.selection->selectApp(notesApp);
-    runEventsUntil([&] { return f.view->content() == Content::list; });
+    WAIT_UNTIL(f.view->content() == Content::list);
     EXPECT_FALSE(f.view->unavailableState()->isVisible());
     EXPECT_TRUE(f.view->body()->isVisible());
 }
@@ -266,7 +266,7 @@ TEST(UserDefaultsPanelTest, aLongDomainMakesNoWidgetPerKey)
             domain.insert(QStringLiteral("key%1").arg(i, 4, 10, QLatin1Char('0')), PlistValue(i));
         f.defaultsTool.domain() = domain;
         f.showLoaded();
-        EXPECT_TRUE(runEventsUntil([&] { return f.rowKeys().size() == keys; }));
+        EXPECT_EVENTUALLY(f.rowKeys().size() == keys);
         processEvents();
         if (then)
             then(f);
@@ -310,7 +310,7 @@ TEST(UserDefaultsPanelTest, aLongListIsLaidOutOncePerChange)
     } placements;
     qApp->installEventFilter(&placements);
     f.showLoaded();
-    runEventsUntil([&] { return f.rowKeys().size() == keys; });
+    WAIT_UNTIL(f.rowKeys().size() == keys);
     processEvents();
     EXPECT_LE(placements.count, 8 * keys) << "first listing";
 
@@ -336,7 +336,7 @@ TEST(UserDefaultsPanelTest, readingEmptyAndFailedStates)
     EXPECT_EQ(reading->message(), "Reading preferences\u2026");
     EXPECT_FALSE(f.view->refreshButton()->isEnabled());
     f.defaultsTool.completeNext("export");
-    runEventsUntil([&] { return f.view->content() == Content::list; });
+    WAIT_UNTIL(f.view->content() == Content::list);
     EXPECT_TRUE(f.view->refreshButton()->isEnabled());
 
     // A refresh keeps the rows on screen, with the progress mark, and Refresh waits for it.
@@ -362,7 +362,7 @@ TEST(UserDefaultsPanelTest, readingEmptyAndFailedStates)
     ASSERT_NE(failed->actionButton(), nullptr);
     EXPECT_EQ(failed->actionButton()->text(), "Try Again");
     failed->actionButton()->click();
-    runEventsUntil([&] { return f.view->content() == Content::list; });
+    WAIT_UNTIL(f.view->content() == Content::list);
     EXPECT_EQ(f.rowKeys().size(), 6);
 }
 
@@ -376,7 +376,7 @@ TEST(UserDefaultsPanelTest, anUnreadableDomainShowsItsWholeMessageAtAnyWidth)
         f.show();
         f.view->resize(width, 600);
         f.window->resize(width, 600);
-        ASSERT_TRUE(runEventsUntil([&] { return f.view->content() == Content::failed; }));
+        WAIT_UNTIL(f.view->content() == Content::failed);
         processEvents();
         EXPECT_EQ(f.stateTitle(), "The app's preferences couldn't be read.");
         // Tall enough for every line the text wraps to at the width it has.
@@ -423,7 +423,7 @@ TEST(UserDefaultsPanelTest, theAddFormValidatesAsYouTypeAndClosesOnSuccess)
     f.typeNewValue("2026-09-28T10:00:00Z");
     EXPECT_TRUE(f.view->addButton()->isEnabled());
     QTest::keyClick(f.view->newValueField(), Qt::Key_Return);
-    runEventsUntil([&] { return !f.view->isAdding(); });
+    WAIT_UNTIL(!f.view->isAdding());
     EXPECT_FALSE(f.view->addForm()->isVisible());
     EXPECT_EQ(f.banner(), "Added Volume");
     EXPECT_TRUE(f.rowKeys().contains("Volume"));
@@ -530,7 +530,7 @@ TEST(UserDefaultsPanelTest, theKeyboardOpensRowsAndFlipsSwitches)
     QTest::keyClick(f.list(), Qt::Key_Down);
     EXPECT_EQ(f.list()->currentIndex(), f.index("Enabled"));
     QTest::keyClick(f.list(), Qt::Key_Space);
-    runEventsUntil([&] { return !f.model->isMutating(); });
+    WAIT_UNTIL(!f.model->isMutating());
     EXPECT_EQ(*f.defaultsTool.domain().find("Enabled"), PlistValue(false));
     EXPECT_EQ(f.switchOn("Enabled"), false);
 
@@ -551,13 +551,14 @@ TEST(UserDefaultsPanelTest, saveClosesTheEditorOnSuccessAndKeepsTheTextOnFailure
     f.typeInEditor("Scale", "2.75");
     f.defaultsTool.answers["import"].push_back(exitWith(1, {}, "Operation not permitted"));
     f.openRow("Scale")->saveButton()->click();
-    EXPECT_TRUE(runEventsUntil([&] { return !f.model->isMutating(); }));
+    EXPECT_EVENTUALLY(!f.model->isMutating());
     EXPECT_EQ(f.view->editingKey(), "Scale");
     EXPECT_EQ(f.openRow("Scale")->editorText(), "2.75");
     EXPECT_EQ(f.banner(), "Operation not permitted");
 
     QTest::keyClick(f.openRow("Scale")->editorField(), Qt::Key_Return);
-    EXPECT_TRUE(runEventsUntil([&] { return !f.view->editingKey(); })) << "the Return that saved opens nothing";
+    EXPECT_TRUE(eventually([&] { return !f.view->editingKey(); }, "no key being edited"))
+        << "the Return that saved opens nothing";
     EXPECT_EQ(f.banner(), "Saved Scale");
     EXPECT_EQ(f.shown("Scale", UserDefaultsKeyListModel::previewRole), "2.75");
     EXPECT_EQ(*f.defaultsTool.domain().find("Scale"), PlistValue(2.75));
@@ -573,7 +574,7 @@ TEST(UserDefaultsPanelTest, aRowTakesTheHeightOfItsValueWhenReadAgain)
     f.defaultsTool.domain().insert(
         "Name", PlistValue(QStringLiteral("A much longer name that wraps onto a second line at this width")));
     f.view->refreshButton()->click();
-    ASSERT_TRUE(runEventsUntil([&] { return f.shown("Name", UserDefaultsKeyListModel::previewRole).startsWith("A much"); }));
+    WAIT_UNTIL(f.shown("Name", UserDefaultsKeyListModel::previewRole).startsWith("A much"));
     processEvents();
     EXPECT_GT(top("Scale") - top("Name"), oneLine);
     EXPECT_EQ(f.rowKeys(), QStringList({"Account", "Cities", "Count", "Enabled", "Name", "Scale", "Since", "Token"}));
@@ -607,7 +608,7 @@ TEST(UserDefaultsPanelTest, aRunningChangeDisablesEveryWritingControlButNotStars
     EXPECT_EQ(f.rowKeys().first(), "Name") << "a favourite sorts first";
 
     f.defaultsTool.completeNext("import");
-    runEventsUntil([&] { return !f.model->isMutating(); });
+    WAIT_UNTIL(!f.model->isMutating());
     EXPECT_EQ(f.switchOn("Enabled"), false);
     EXPECT_EQ(*f.defaultsTool.domain().find("Enabled"), PlistValue(false));
     EXPECT_TRUE(f.view->addKeyButton()->isEnabled());
@@ -669,7 +670,7 @@ TEST(UserDefaultsPanelTest, deleteAsksFirstAndDeletesTheKeyItNamed)
     std::unique_ptr<QMenu> second(f.rowMenu("Name"));
     PanelFixture::menuItem(second.get(), "Delete Key\u2026")->trigger();
     PanelFixture::dialogButton(f.view->deleteConfirmation(), "Delete Key")->click();
-    runEventsUntil([&] { return f.banner() == "Deleted Name"; });
+    WAIT_UNTIL(f.banner() == "Deleted Name");
     EXPECT_FALSE(f.rowKeys().contains("Name"));
     EXPECT_EQ(f.view->pendingDeleteKey(), std::nullopt);
 }
@@ -699,10 +700,10 @@ TEST(UserDefaultsPanelTest, clearAllConfirmsForTheTargetItNamed)
     EXPECT_EQ(f.defaultsTool.count("delete"), 0);
 
     f.selection->selectApp(notesApp);
-    runEventsUntil([&] { return f.view->content() == Content::list; });
+    WAIT_UNTIL(f.view->content() == Content::list);
     f.view->clearAllAction()->trigger();
     PanelFixture::dialogButton(f.view->clearAllConfirmation(), "Clear All Preferences")->click();
-    runEventsUntil([&] { return f.view->content() == Content::noPreferences; });
+    WAIT_UNTIL(f.view->content() == Content::noPreferences);
     EXPECT_EQ(f.banner(), "Cleared all of com.example.Notes's preferences on iPhone 15");
     EXPECT_FALSE(f.view->clearAllAction()->isEnabled()) << "nothing left to clear";
 }
@@ -753,7 +754,7 @@ TEST(UserDefaultsPanelTest, anotherAppClosesTheFormEditorAndExpansionAndReloads)
     ASSERT_TRUE(f.view->expandedKey());
 
     f.selection->selectApp(shopApp);
-    runEventsUntil([&] { return f.rowKeys() == QStringList{"Currency"}; });
+    WAIT_UNTIL(f.rowKeys() == QStringList{"Currency"});
     EXPECT_FALSE(f.view->isAdding());
     EXPECT_EQ(f.view->editingKey(), std::nullopt);
     EXPECT_EQ(f.view->expandedKey(), std::nullopt);

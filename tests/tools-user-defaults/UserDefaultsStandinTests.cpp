@@ -42,7 +42,7 @@ struct StandinEditor {
     {
         await(discovery.refresh());
         selection.selectSimulator(udid);
-        runEventsUntil([&] { return appDiscovery.loadedForUDID() == udid; });
+        WAIT_UNTIL(appDiscovery.loadedForUDID() == udid);
         selection.selectApp(app);
         await(model.load());
     }

@@ -218,7 +218,7 @@ struct UserDefaultsModelFixture : SelectionFixture {
     void choose(const QString& udid, const std::optional<QString>& app)
     {
         selection->selectSimulator(udid);
-        runEventsUntil([&] { return appDiscovery->loadedForUDID() == udid; });
+        WAIT_UNTIL(appDiscovery->loadedForUDID() == udid);
         selection->selectApp(app);
     }
     // Launched, devices listed, the phone and Notes chosen, nothing loaded yet.
