@@ -1,6 +1,6 @@
 // The tracker against real windows: its own Xvfb server with openbox, the simulator-window stand-in
 // showing the stand-in's demo device, and window moves, activations and minimising sent the way a
-// pager sends them. Every wait polls with a deadline.
+// pager sends them. Every wait polls for what it needs until the shared deadline.
 
 #include "ChildProcess.h"
 #include "DistantXServer.h"
@@ -14,7 +14,6 @@
 #include "attachment/CocoaFrame.h"
 #include "platform/UserDefaults.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -281,7 +280,7 @@ TEST_F(AttachmentWindowTest, TheWindowListReportsANewStackingOrderAndACompositor
 
     // Bringing the other window to the front changes the order front to back.
     m_client->activate(m_deviceWindow);
-    spinUntil([&] { return m_client->activeWindow() == m_deviceWindow; });
+    ASSERT_TRUE(spinUntil([&] { return m_client->activeWindow() == m_deviceWindow; }));
     restacks = 0;
     m_client->activate(m_controlWindow);
     EXPECT_TRUE(spinUntil([&] { return restacks > 0; })) << "no new stacking order reported";
@@ -319,19 +318,33 @@ TEST_F(AttachmentWindowTest, DockedTheWindowListIsReadOnlyForWhatChanged)
     QObject::connect(m_windowList.get(), &X11WindowList::stackingOrderChanged, [&] { ++restacks; });
     OtherPrograms programs(m_session.display());
     const std::uint64_t readBefore = m_windowList->windowsRead();
-    // 3 s of changes at a steady pace: every 50 ms a window takes a new title, every 100 ms one
-    // comes forward, so the tracker refreshes on each new stacking order and on its poll.
+    // A steady stream of changes: a window takes a new title at each step, one comes forward at
+    // every other. Each new order is seen before the next step (and with it the titles sent
+    // before it on the same connection), so the tracker refreshes on each; and every ten steps
+    // it polls, as its once-a-second poll does among a busy desktop's changes.
     int changes = 0;
+    std::size_t lastRetitled = 0;
     for (int step = 0; step < 60; ++step) {
-        programs.retitle(others[std::size_t(step * 7 % 100)], "Document " + QByteArray::number(step));
+        lastRetitled = std::size_t(step * 7 % 100);
+        programs.retitle(others[lastRetitled], "Document " + QByteArray::number(step));
         ++changes;
         if (step % 2 == 0) {
+            const int restacksBefore = restacks;
             programs.raise(others[std::size_t(step * 13 % 100)]);
             ++changes;
+            ASSERT_TRUE(spinUntil([&] { return restacks > restacksBefore; })) << "no new order at step " << step;
         }
-        spinUntil([] { return false; }, 50);
+        if (step % 10 == 9)
+            m_tracker->pollTick();
     }
-    spinUntil([] { return false; }, 1200);
+    // The last title reaches the kept list; the tracker's poll then finds the rest.
+    ASSERT_TRUE(spinUntil([&] {
+        for (const WindowListEntry& entry : m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}))
+            if (entry.windowNumber == others[lastRetitled])
+                return entry.title == QStringLiteral("Document 59");
+        return false;
+    })) << "the last new title was not seen";
+    m_tracker->pollTick();
     const std::uint64_t read = m_windowList->windowsRead() - readBefore;
 
     EXPECT_GT(restacks, 10) << "the window manager did not bring the windows forward";
@@ -355,22 +368,20 @@ TEST_F(AttachmentWindowTest, OnADistantServerTheListIsReadyInFourRoundTrips)
     test::DistantXServer distant(m_session.display(), delay);
     ASSERT_TRUE(distant.isListening());
 
-    QElapsedTimer clock;
-    clock.start();
     X11WindowList list(distant.display());
     ASSERT_TRUE(list.isConnected());
     const auto active = list.activeWindow();
     const auto windows = list.allWindows();
     const bool watched = list.watchWindow(m_deviceWindow);
-    const qint64 elapsed = clock.elapsed();
+    const int roundTrips = distant.roundTrips();
 
     EXPECT_TRUE(watched);
     ASSERT_TRUE(active.has_value());
     EXPECT_EQ(active->windowNumber, m_deviceWindow);
     EXPECT_EQ(active, m_windowList->activeWindow());
     EXPECT_EQ(windows, m_windowList->allWindows());
-    // Four round trips and a margin for a busy machine, well short of a fifth.
-    EXPECT_LT(elapsed, 4 * delay.count() + 3 * delay.count() / 4) << elapsed << " ms";
+    // The time this takes, in round trips, is x11_window_list_bench's figure.
+    EXPECT_LE(roundTrips, 4);
     EXPECT_FALSE(list.isCompositing());
 }
 
@@ -425,14 +436,20 @@ TEST_F(AttachmentWindowTest, TheKeptWindowListFollowsEveryChange)
     EXPECT_TRUE(matchesAFreshReading()) << "back on the first desktop";
     m_client->destroyWindow(second);
     EXPECT_TRUE(matchesAFreshReading()) << "after a window went";
-    // A reading while the window manager keeps changing the order still gives the whole list.
+    // A reading while the window manager keeps changing the order still gives the whole list: every
+    // ten readings, the list takes in a new order before going on.
+    int restacks = 0;
+    QObject::connect(m_windowList.get(), &X11WindowList::stackingOrderChanged, [&] { ++restacks; });
+    int restacksSeen = 0;
     for (int i = 0; i < 200; ++i) {
         programs.raise(i % 2 ? first : m_deviceWindow);
         const auto windows = m_windowList->allWindows();
         ASSERT_TRUE(windows) << "no list at reading " << i;
         ASSERT_GE(windows->size(), 3u) << "at reading " << i;
-        if (i % 10 == 0)
-            spinUntil([] { return false; }, 5);
+        if (i % 10 == 9) {
+            ASSERT_TRUE(spinUntil([&] { return restacks > restacksSeen; })) << "no new order by reading " << i;
+            restacksSeen = restacks;
+        }
     }
 
     // The kept active window is the one the server describes.

@@ -1,26 +1,17 @@
 #include "AttachmentTestSupport.h"
+#include "RunEventsUntil.h"
 
 #include "attachment/CocoaFrame.h"
 #include "attachment/DisplayLinkTickDriver.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace quorvel {
 namespace {
-
-// Runs the event loop until the condition holds or the deadline passes.
-bool spinUntil(const std::function<bool()>& condition, int milliseconds = 5000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 Rect firstScreenFrame()
 {
@@ -37,12 +28,12 @@ TEST(DisplayLinkTickDriver, TicksAtTheScreensRateAndKeepsTheLinkOnTheSameScreen)
     EXPECT_EQ(driver.linkScreen(), QGuiApplication::screens().first());
     const double rate = driver.linkScreen()->refreshRate() > 1 ? driver.linkScreen()->refreshRate() : 60.0;
     EXPECT_EQ(driver.linkInterval(), int(std::lround(1000.0 / rate)));
-    EXPECT_TRUE(spinUntil([&] { return first >= 2; }));
+    EXPECT_EVENTUALLY(first >= 2);
 
     // Again on the same screen: the link stays, the new tick takes over.
     driver.start(firstScreenFrame().offsetBy(10, 10), [&second] { ++second; });
     const int firstSoFar = first;
-    EXPECT_TRUE(spinUntil([&] { return second >= 2; }));
+    EXPECT_EVENTUALLY(second >= 2);
     EXPECT_EQ(first, firstSoFar);
 
     driver.stop();
@@ -58,8 +49,13 @@ TEST(DisplayLinkTickDriver, AStopFromItsOwnTickIsSafe)
         ++ticks;
         driver.stop();
     });
-    EXPECT_TRUE(spinUntil([&] { return ticks == 1 && !driver.isLinkRunning(); }));
-    QCoreApplication::processEvents();
+    const int period = driver.linkInterval();
+    WAIT_UNTIL(ticks == 1 && !driver.isLinkRunning());
+    // A timer of twice the link's period, started now, fires after any tick a link still running
+    // would make.
+    bool later = false;
+    QTimer::singleShot(2 * period, [&] { later = true; });
+    WAIT_UNTIL(later);
     EXPECT_EQ(ticks, 1);
 }
 
@@ -70,7 +66,8 @@ TEST(DisplayLinkTickDriver, ASecondProbeKeepsTheFirst)
     int second = 0;
     driver.startProbe(0.05, [&first] { ++first; });
     driver.startProbe(0.01, [&second] { ++second; });
-    EXPECT_TRUE(spinUntil([&] { return first >= 2; }));
+    // The second probe's period is a fifth of the first's: two ticks of the first leave it time to tick.
+    EXPECT_EVENTUALLY(first >= 2);
     EXPECT_EQ(second, 0);
     driver.stopProbe();
     EXPECT_FALSE(driver.isProbeRunning());

@@ -3,7 +3,7 @@
 // server as its display, since this one draws off screen. The scenario launches Quorvel's own
 // application delegate, docks beside the stand-in's device window, follows it, opens the Files tool
 // from its tile, and watches the toolbar hide and return as the windows in front change. Every wait
-// polls with a deadline.
+// polls for what it needs until the shared deadline.
 
 #include "ChildProcess.h"
 #include "CopyScenario.h"
@@ -15,6 +15,7 @@
 #include "attachment/AttachmentTracker.h"
 #include "attachment/WindowSnapshot.h"
 #include "palette/CommandPalettePanel.h"
+#include "palette/CommandPaletteView.h"
 #include "palette/CommandPaletteWindowController.h"
 #include "panels/EdgePanelController.h"
 #include "platform/X11WindowList.h"
@@ -22,6 +23,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,7 +36,6 @@ namespace {
 using test::ChildProcess;
 using test::spinUntil;
 
-constexpr int waitLimit = test::windowWaitLimit;
 constexpr double screenHeight = 800;
 const char scenarioVariable[] = "QUORVEL_PANELS_WINDOW_SCENARIO";
 
@@ -45,7 +46,7 @@ using PanelsWindowTest = test::PhoneWindowTest;
 // Runs one scenario in a copy of this program on the server; its report is part of this one's.
 void runScenario(const test::XvfbSession& session, const char* name)
 {
-    session.runCopyOfThisProgram(scenarioVariable, QByteArray("PanelsWindowScenario.") + name, 6 * waitLimit);
+    session.runCopyOfThisProgram(scenarioVariable, QByteArray("PanelsWindowScenario.") + name);
 }
 
 TEST_F(PanelsWindowTest, TheToolbarDocksFollowsOpensToolsAndHidesBesideTheSimulatorWindow)
@@ -228,7 +229,8 @@ public:
         EXPECT_EQ(*shownBounds(toolPanel.panel()), panel);
 
         // The tile again closes the panel; the toolbar stays.
-        QTest::mouseClick(tile(EdgeTool::files), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
+        QTest::mouseClick(files, Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return !shownBounds(toolPanel.panel()); })) << "the tool panel stayed open";
         EXPECT_TRUE(dockedBesideDevice());
         EXPECT_FALSE(environment.toolPanelPlacement().isDetached()) << "the panel detached on its own";
@@ -318,17 +320,24 @@ public:
 
         // The device window minimised while it is active: the window manager gives the keyboard to
         // some other window, never to a panel.
-        QTest::mouseClick(tile(EdgeTool::files), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
+        QTest::mouseClick(files, Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return !shownBounds(toolPanel.panel()); })) << "the tool panel stayed open";
         m_client->activate(m_device);
         ASSERT_TRUE(spinUntil([&] { return m_client->activeWindow() == m_device; }));
         m_client->minimise(m_device);
         ASSERT_TRUE(spinUntil([&] { return !toolbarShown(); })) << "the toolbar stayed beside a minimised window";
-        for (int i = 0; i < 10; ++i) {
-            QTest::qWait(100);
-            const auto active = m_client->activeWindow();
-            EXPECT_NE(active, std::optional<std::uint32_t>(std::uint32_t(toolbar->winId())));
-            EXPECT_NE(active, std::optional<std::uint32_t>(std::uint32_t(toolPanel.panel()->winId())));
+        // The server takes the keyboard back from the minimised window; the window manager then
+        // hands it on, to its own window when it finds none to activate.
+        std::optional<std::uint32_t> focus;
+        ASSERT_TRUE(spinUntil([&] {
+            focus = m_client->inputFocus();
+            return focus && *focus != m_device;
+        })) << "the window manager did not hand the keyboard on";
+        const auto active = m_client->activeWindow();
+        for (const QWidget* panel : {toolbar, static_cast<QWidget*>(toolPanel.panel())}) {
+            EXPECT_NE(focus, std::optional<std::uint32_t>(std::uint32_t(panel->winId())));
+            EXPECT_NE(active, std::optional<std::uint32_t>(std::uint32_t(panel->winId())));
         }
         EXPECT_EQ(environment.expandedTool(), std::nullopt);
     }
@@ -358,7 +367,10 @@ public:
         AppEnvironment& environment = *m_delegate->environment();
         ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
         m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
-        ASSERT_TRUE(spinUntil([&] { return shownBounds(m_device)->minX() == 700 && dockedBesideDevice(); }));
+        ASSERT_TRUE(spinUntil([&] {
+            const auto now = shownBounds(m_device);
+            return now && now->minX() == 700 && dockedBesideDevice();
+        })) << dockedBesideDevice().message();
 
         auto* palette = dynamic_cast<CommandPaletteWindowController*>(m_delegate->commandPaletteController());
         ASSERT_TRUE(palette) << "the delegate made no palette controller";
@@ -372,13 +384,17 @@ public:
                 ASSERT_TRUE(m_client->pressChord({0xffe3 /* Control_L */, 'k'}));
             ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == paletteWindow; }))
                 << "the palette did not take the keyboard";
-            ASSERT_TRUE(type(round == 1 ? QStringLiteral("open files") : QStringLiteral("open apps")));
-            QTest::qWait(100);
+            const QString typed = round == 1 ? QStringLiteral("open files") : QStringLiteral("open apps");
+            ASSERT_TRUE(type(typed));
+            // Return runs what the whole text finds: the keys reach the field first.
+            ASSERT_TRUE(spinUntil([&] { return palette->view() && palette->view()->searchField()->text() == typed; }))
+                << "the search field reads \""
+                << (palette->view() ? palette->view()->searchField()->text().toStdString() : std::string()) << "\"";
             ASSERT_TRUE(m_client->pressChord({0xff0d /* Return */}));
             const EdgeTool opened = round == 1 ? EdgeTool::files : EdgeTool::apps;
             ASSERT_TRUE(spinUntil([&] {
-                return environment.expandedTool() == opened && !palette->panel().isVisible() &&
-                       shownBounds(m_controller->toolPanelController().panel()).has_value();
+                return environment.expandedTool() == opened && !palette->panel().isVisible()
+                    && shownBounds(m_controller->toolPanelController().panel()).has_value();
             })) << "the tool did not open";
             EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow; }))
                 << "the keyboard went to " << m_client->inputFocus().value_or(0) << ", not to the tool panel";

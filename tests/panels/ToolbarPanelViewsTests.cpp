@@ -87,14 +87,16 @@ INSTANTIATE_TEST_SUITE_P(Presentations, RestoreDefaultsTest,
                              return rawValue(info.param).toStdString();
                          });
 
-// Hovers over the widget as the pointer would and waits for the help text.
+// Hovers over the widget as the pointer would and waits for the help text; nothing when the last
+// one does not go first.
 std::optional<QString> helpTextOnHover(QWidget* widget)
 {
     QToolTip::hideText();
-    runEventsUntil([] { return !QToolTip::isVisible(); }, 3000);
+    if (!runEventsUntil([] { return !QToolTip::isVisible(); }))
+        return std::nullopt;
     // A move as the window system delivers it: only those wake the help text.
     QTest::mouseMove(widget, widget->rect().center());
-    if (!runEventsUntil([widget] { return QToolTip::isVisible() && QToolTip::text() == widget->toolTip(); }, 3000))
+    if (!runEventsUntil([widget] { return QToolTip::isVisible() && QToolTip::text() == widget->toolTip(); }))
         return QToolTip::isVisible() ? std::optional(QToolTip::text()) : std::nullopt;
     return QToolTip::text();
 }
@@ -111,7 +113,7 @@ TEST(ToolbarHelpTexts, ShowWhileAnotherWindowIsActive)
     device.setWindowTitle(QStringLiteral("iPhone 15 Pro"));
     device.show();
     device.activateWindow();
-    ASSERT_TRUE(runEventsUntil([&] { return device.isActiveWindow(); }, 3000));
+    WAIT_UNTIL(device.isActiveWindow());
     ASSERT_FALSE(panel->isActiveWindow());
 
     EdgeToolTile* tile = nullptr;

@@ -63,11 +63,75 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// Finds the answers in what the server sends a client: first the connection's setup, then
+// messages of 32 bytes, replies and generic events longer by their length field.
+class AnswerScanner {
+public:
+    // The client's byte order, from the first byte it sends.
+    void setBigEndian(bool bigEndian) { m_bigEndian = bigEndian; }
+
+    // How many answers begin in the bytes.
+    int scan(const char* data, std::size_t size)
+    {
+        int answers = 0;
+        while (size > 0) {
+            if (m_skip > 0) {
+                const std::size_t skipped = std::size_t(std::min<std::uint64_t>(m_skip, size));
+                m_skip -= skipped;
+                data += skipped;
+                size -= skipped;
+                continue;
+            }
+            const std::size_t headerSize = m_setupSeen ? 32 : 8;
+            const std::size_t taken = std::min(headerSize - m_header.size(), size);
+            m_header.append(data, taken);
+            data += taken;
+            size -= taken;
+            if (m_header.size() < headerSize)
+                continue;
+            const auto type = std::uint8_t(m_header[0]);
+            if (!m_setupSeen) {
+                m_setupSeen = true;
+                m_skip = 4 * std::uint64_t(number(6, 2));
+                ++answers;
+            } else if (type == 0 || type == 1) { // an error or a reply
+                m_skip = type == 1 ? 4 * std::uint64_t(number(4, 4)) : 0;
+                ++answers;
+            } else if ((type & 0x7f) == 35) { // a generic event
+                m_skip = 4 * std::uint64_t(number(4, 4));
+            }
+            m_header.clear();
+        }
+        return answers;
+    }
+
+private:
+    std::uint32_t number(std::size_t offset, std::size_t bytes) const
+    {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            const auto byte = std::uint8_t(m_header[offset + (m_bigEndian ? i : bytes - 1 - i)]);
+            value = (value << 8) | byte;
+        }
+        return value;
+    }
+
+    bool m_bigEndian = false;
+    bool m_setupSeen = false;
+    std::string m_header;
+    std::uint64_t m_skip = 0;
+};
+
 struct Link {
     int client = -1;
     int server = -1;
     // What the client sent, each part with the time it may go on.
     std::deque<std::pair<Clock::time_point, std::string>> held;
+    AnswerScanner answers;
+    bool clientSent = false;
+    // Whether an answer came since the client last sent: what it sends next starts a new round trip.
+    bool answeredSinceSent = false;
+    bool roundTripCounted = false;
 
     void close()
     {
@@ -139,24 +203,41 @@ void DistantXServer::run()
         if (fds[1].revents & POLLIN) {
             const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             const int server = client >= 0 ? connectToDisplay(m_realDisplayNumber) : -1;
-            if (server >= 0)
-                links.push_back(Link{client, server, {}});
-            else if (client >= 0)
+            if (server >= 0) {
+                links.emplace_back();
+                links.back().client = client;
+                links.back().server = server;
+            } else if (client >= 0) {
                 close(client);
+            }
         }
         for (std::size_t i = 0; i < links.size() && 2 + 2 * i + 1 < fds.size(); ++i) {
             Link& link = links[i];
             if (fds[2 + 2 * i].revents) {
                 const ssize_t got = read(link.client, buffer, sizeof buffer);
-                if (got <= 0)
+                if (got <= 0) {
                     link.close();
-                else
+                } else {
+                    if (!link.clientSent)
+                        link.answers.setBigEndian(buffer[0] == 'B');
+                    if (!link.clientSent || link.answeredSinceSent)
+                        link.roundTripCounted = false;
+                    link.clientSent = true;
+                    link.answeredSinceSent = false;
                     link.held.emplace_back(Clock::now() + m_delay, std::string(buffer, std::size_t(got)));
+                }
             }
             if (link.server >= 0 && fds[2 + 2 * i + 1].revents) {
                 const ssize_t got = read(link.server, buffer, sizeof buffer);
-                if (got <= 0 || !writeAll(link.client, buffer, std::size_t(got)))
+                if (got <= 0 || !writeAll(link.client, buffer, std::size_t(got))) {
                     link.close();
+                } else if (link.answers.scan(buffer, std::size_t(got)) > 0) {
+                    link.answeredSinceSent = true;
+                    if (!link.roundTripCounted) {
+                        link.roundTripCounted = true;
+                        ++m_roundTrips;
+                    }
+                }
             }
         }
         for (Link& link : links) {

@@ -109,11 +109,10 @@ bool XTestClient::click(int x, int y)
     if (!isConnected() || !hasXTest())
         return false;
     const auto fake = [&](std::uint8_t type, std::uint8_t detail) {
-        return sendFakeInput(m_connection, FakeInput{.type = type,
-                                                     .detail = detail,
-                                                     .root = m_root,
-                                                     .rootX = std::int16_t(x),
-                                                     .rootY = std::int16_t(y)});
+        return sendFakeInput(
+            m_connection,
+            FakeInput{
+                .type = type, .detail = detail, .root = m_root, .rootX = std::int16_t(x), .rootY = std::int16_t(y)});
     };
     return fake(XCB_MOTION_NOTIFY, 0) && fake(XCB_BUTTON_PRESS, 1) && fake(XCB_BUTTON_RELEASE, 1);
 }
@@ -156,8 +155,8 @@ std::optional<std::uint32_t> XTestClient::inputFocus()
     xcb_get_input_focus_reply_t* reply =
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
     std::optional<std::uint32_t> result;
-    if (reply && reply->focus != XCB_WINDOW_NONE && reply->focus != XCB_INPUT_FOCUS_POINTER_ROOT &&
-        reply->focus != m_root)
+    if (reply && reply->focus != XCB_WINDOW_NONE && reply->focus != XCB_INPUT_FOCUS_POINTER_ROOT
+        && reply->focus != m_root)
         result = reply->focus;
     std::free(reply);
     return result;
@@ -185,7 +184,8 @@ QList<std::uint32_t> XTestClient::values(std::uint32_t window, const char* name)
 QString XTestClient::text(std::uint32_t window, const char* name)
 {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+        m_connection, xcb_get_property(m_connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr);
     QString result;
     if (reply && reply->format == 8)
         result = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -233,6 +233,12 @@ std::uint32_t XTestClient::createWindow(const QByteArray& instance, const QByteA
 void XTestClient::destroyWindow(std::uint32_t window)
 {
     xcb_destroy_window(m_connection, window);
+    xcb_flush(m_connection);
+}
+
+void XTestClient::map(std::uint32_t window)
+{
+    xcb_map_window(m_connection, window);
     xcb_flush(m_connection);
 }
 

@@ -30,6 +30,8 @@ public:
     std::uint32_t createWindow(const QByteArray& instance, const QByteArray& className, int x, int y, int width,
                                int height);
     void destroyWindow(std::uint32_t window);
+    // Asks for the window to be shown (a map request, which the window manager decides on).
+    void map(std::uint32_t window);
 
     // Paints the desktop (the root window's background) in one colour, 0xRRGGBB.
     void paintDesktop(std::uint32_t rgb);

@@ -1,6 +1,7 @@
 #include "XvfbSession.h"
 
 #include "RunEventsUntil.h"
+#include "XTestClient.h"
 
 #include "platform/X11WindowList.h"
 
@@ -16,6 +17,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorvel::test {
@@ -73,6 +75,29 @@ std::optional<QString> XvfbSession::startOrExplain(const QMap<QByteArray, QByteA
             return windowList->isConnected() && windowList->allWindows().has_value();
         }))
         return QStringLiteral("openbox did not publish a client list on ") + QString::fromLatin1(m_display);
+
+    // openbox publishes its lists a moment before it takes windows, and a window mapped in that
+    // moment stays unmapped for good. The session is ready once it has taken a probe window, asked
+    // to be shown again at each look.
+    XTestClient probeClient(m_display);
+    if (!probeClient.isConnected())
+        return QStringLiteral("cannot connect to ") + QString::fromLatin1(m_display);
+    const std::uint32_t probe = probeClient.createWindow("quorvel-session-probe", "Probe", 0, 0, 10, 10);
+    const auto probeListed = [&] {
+        const auto windows = windowList->allWindows();
+        return windows
+            && std::ranges::any_of(*windows, [&](const WindowListEntry& entry) { return entry.windowNumber == probe; });
+    };
+    if (!spinUntil([&] {
+            if (probeListed())
+                return true;
+            probeClient.map(probe);
+            return false;
+        }))
+        return QStringLiteral("openbox took no window on ") + QString::fromLatin1(m_display);
+    probeClient.destroyWindow(probe);
+    if (!spinUntil([&] { return !probeListed(); }))
+        return QStringLiteral("openbox kept a window gone on ") + QString::fromLatin1(m_display);
     return std::nullopt;
 }
 
@@ -93,7 +118,7 @@ std::optional<QString> XvfbSession::startXServer(const QByteArray& screen)
     m_xvfb = std::move(*xvfb);
 
     QByteArray number;
-    QDeadlineTimer deadline(windowWaitLimit);
+    QDeadlineTimer deadline(hangDeadlineMs());
     while (!number.endsWith('\n') && !deadline.hasExpired()) {
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0)
@@ -191,7 +216,7 @@ void XvfbSession::runToEnd(const QList<QByteArray>& arguments) const
 {
     auto child = ChildProcess::start(arguments, environment);
     ASSERT_TRUE(child) << arguments.join(' ').toStdString();
-    EXPECT_EQ(child->wait(windowWaitLimit), 0) << arguments.join(' ').toStdString();
+    EXPECT_EQ(child->wait(hangDeadlineMs()), 0) << arguments.join(' ').toStdString();
 }
 
 } // namespace quorvel::test

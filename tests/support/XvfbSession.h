@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChildProcess.h"
+#include "RunEventsUntil.h"
 #include "TestSupport.h"
 
 #include <QByteArray>
@@ -15,11 +16,19 @@
 
 namespace quorvel::test {
 
-// How long a window test waits for one thing to happen on the server.
+// Some window tests still scale their copies' deadlines by this; waits take hangDeadlineMs().
 inline constexpr int windowWaitLimit = 20000;
 
-// Runs the event loop until the condition holds or the time is up; for waits on a window server.
-bool spinUntil(const std::function<bool()>& condition, int milliseconds = windowWaitLimit);
+// Runs the event loop until the condition holds or the shared deadline passes; for waits on a
+// window server, which it spares with a longer pause between looks.
+bool spinUntil(const std::function<bool()>& condition, int milliseconds = hangDeadlineMs());
+
+// How long a copy of this program may run on the server: each of its waits ends at the shared
+// deadline, so only a copy that hangs between them runs this long.
+inline int copyDeadlineMs()
+{
+    return 4 * hangDeadlineMs();
+}
 
 // A private X session for the window tests: Xvfb on a display it picks itself, openbox as the window
 // manager, and home and XDG folders of its own below a temporary folder, so that nothing a test starts
@@ -58,7 +67,7 @@ public:
     // Runs the tests `filter` names in a copy of this program on the server, with `variable` set,
     // behind `launcher` (a program that runs the rest of its arguments); its report is part of this
     // one's. Expects status 0 within `milliseconds`.
-    void runCopyOfThisProgram(const QByteArray& variable, const QByteArray& filter, int milliseconds,
+    void runCopyOfThisProgram(const QByteArray& variable, const QByteArray& filter, int milliseconds = copyDeadlineMs(),
                               const QList<QByteArray>& launcher = {}) const;
 
     // A path below the session's temporary folder.

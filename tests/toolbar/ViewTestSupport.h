@@ -1,11 +1,11 @@
 #pragma once
 
+#include "RunEventsUntil.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEnterEvent>
 #include <QMouseEvent>
-#include <QThread>
 #include <QWidget>
 
 namespace quorvel::test {
@@ -55,19 +55,14 @@ inline void settle()
     }
 }
 
-// Runs the event loop until the condition holds or ten seconds have gone by.
+// Runs the event loop, posted deletions too, until the condition holds or the shared deadline passes.
 template <typename Condition>
 bool runUntil(Condition condition)
 {
-    QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return runEventsUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
+        return condition();
+    });
 }
 
 } // namespace quorvel::test

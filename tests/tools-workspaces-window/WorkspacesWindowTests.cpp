@@ -3,7 +3,8 @@
 // that uses the server as its display. The scenario launches Quorvel's application delegate, saves a
 // workspace with two dashboard tools, opens it from the Workspaces list and checks the grid of live
 // tool cards beside the toolbar at the dashboard's width; a card's button leaves for its tool alone,
-// and "Back to Workspaces" returns to the list. Every wait polls with a deadline.
+// and "Back to Workspaces" returns to the list. Every wait polls for what it needs until the shared
+// deadline.
 
 #include "ChildProcess.h"
 #include "CopyScenario.h"
@@ -38,7 +39,6 @@ namespace {
 using test::ChildProcess;
 using test::spinUntil;
 
-constexpr int waitLimit = test::windowWaitLimit;
 const char scenarioVariable[] = "QUORVEL_WORKSPACES_WINDOW_SCENARIO";
 const QString phoneUDID = test::demo::phone;
 
@@ -46,7 +46,7 @@ using WorkspacesWindowTest = test::PhoneWindowTest;
 
 TEST_F(WorkspacesWindowTest, AWorkspaceOpensItsDashboardOfLiveToolsBesideTheToolbar)
 {
-    m_session.runCopyOfThisProgram(scenarioVariable, "WorkspacesWindowScenario.Dashboard", 6 * waitLimit);
+    m_session.runCopyOfThisProgram(scenarioVariable, "WorkspacesWindowScenario.Dashboard");
 }
 
 // MARK: the scenario, on the server's display
@@ -73,7 +73,10 @@ public:
         ToolPanelController& toolPanel = controller->toolPanelController();
         ASSERT_TRUE(spinUntil([&] { return shownBounds(controller->panel()).has_value(); })) << "no toolbar";
         // To the right, so that the wide panel has room left of the toolbar.
-        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()));
+        std::optional<Rect> deviceBounds;
+        ASSERT_TRUE(spinUntil([&] { return (deviceBounds = shownBounds(m_device)).has_value(); }))
+            << "the device window went";
+        m_client->move(m_device, 700, int(deviceBounds->minY()));
         ASSERT_TRUE(spinUntil([&] {
             const auto device = shownBounds(m_device);
             const auto toolbar = shownBounds(controller->panel());
@@ -130,8 +133,11 @@ public:
             EXPECT_LT(files->y() + files->height(), controls->y() + 1);
         }
         EXPECT_GE(files->height(), WorkspaceDashboardGrid::minimumCardHeight);
-        const auto* content = files->findChild<ToolContentView*>();
-        ASSERT_TRUE(content);
+        const ToolContentView* content = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            content = files->findChild<ToolContentView*>();
+            return content && content->view();
+        })) << "the card holds no tool view";
         EXPECT_FALSE(qobject_cast<EmptyStateView*>(content->view())) << "the card shows no tool view";
         EXPECT_TRUE(content->view()->isVisible());
         EXPECT_EQ(files->openAloneButton()->toolTip(), "Open Files on its own");

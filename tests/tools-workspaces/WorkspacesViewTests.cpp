@@ -280,12 +280,13 @@ TEST_F(WorkspacesListTest, AnOpenShowsItsPlanInItsRowAndASecondOpenIsRefusedAtOn
 
     // The first goes on; its plan shows in its row once made.
     ASSERT_TRUE(simctl.completeNext("listapps"));
-    for (int i = 0; i < 50 && model->isRestoring(); ++i) {
-        processEvents();
-        while (simctl.completeNext("listapps")) { }
-    }
+    ASSERT_TRUE(eventually(
+        [&] {
+            while (simctl.completeNext("listapps")) { }
+            return !model->isRestoring();
+        },
+        "the open to finish"));
     settle();
-    EXPECT_FALSE(model->isRestoring());
     ASSERT_TRUE(model->currentPlan());
     EXPECT_EQ(model->currentPlan()->workspaceID, first.id);
     QStringList warnings;
