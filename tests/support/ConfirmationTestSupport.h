@@ -70,6 +70,7 @@ inline void expectReturnCancels(const std::vector<DestructiveConfirmation>& conf
                 EXPECT_EQ(pressReturn(box, tabTo), QStringLiteral("Cancel"));
             });
             EXPECT_TRUE(shown) << "the confirmation did not open";
+            // A span in which nothing may happen: Return chose Cancel, so no answer is on its way.
             const bool acted = runEventsUntil(confirmation.acted, 150);
             EXPECT_FALSE(acted) << "Return pressed " << confirmation.destructive.toStdString();
             if (acted)

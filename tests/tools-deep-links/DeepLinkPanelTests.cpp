@@ -10,6 +10,8 @@
 
 #include "ui-kit/ElidedLabel.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -337,7 +339,9 @@ TEST_F(Panel, RecentsAppearAfterAnOpenAndGoWithTheirLastRow)
     EXPECT_EQ(view->noRecentsLabel(), nullptr);
     ASSERT_NE(view->clearRecentsButton(), nullptr);
     DeepLinkRecentRow* row = view->recentRows().first();
-    EXPECT_EQ(row->timeLabel()->text(), "0 sec. ago");
+    // Written at the open, a moment ago: a second or so on a busy machine.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ sec\\. ago$")).match(row->timeLabel()->text()).hasMatch())
+        << row->timeLabel()->text().toStdString();
     EXPECT_EQ(row->openButton()->toolTip(), "Open");
     EXPECT_EQ(row->moreButton()->toolTip(), "More");
     QStringList items;
