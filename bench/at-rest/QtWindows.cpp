@@ -1,16 +1,37 @@
 // Shows plain, idle top-level Qt windows: the other windows of a desktop, or, alone, the bare Qt
 // window that the program at rest is measured against.
 //
-//   bench-qt-windows [--count N] [--label TEXT]
+//   bench-qt-windows [--count N] [--label TEXT] [--quit-on-sigterm] [--ready FILE]
 //
-// The windows are small and tiled over the screen, so that each is viewable.
+// The windows are small and tiled over the screen, so that each is viewable. --quit-on-sigterm
+// quits the event loop on SIGTERM, as the program does; --ready creates the file once the event
+// loop runs.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int quitPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,8 +41,18 @@ int main(int argc, char** argv)
                                    QStringLiteral("1"));
     const QCommandLineOption label(QStringLiteral("label"), QStringLiteral("Their title (Qt itself takes --title)."),
                                    QStringLiteral("TEXT"), QStringLiteral("Bare Qt window"));
-    parser.addOptions({count, label});
+    const QCommandLineOption quitOnTerminate(QStringLiteral("quit-on-sigterm"),
+                                             QStringLiteral("Quit the event loop on SIGTERM."));
+    const QCommandLineOption ready(QStringLiteral("ready"), QStringLiteral("Created once the event loop runs."),
+                                   QStringLiteral("FILE"));
+    parser.addOptions({count, label, quitOnTerminate, ready});
     parser.process(application);
+
+    if (parser.isSet(quitOnTerminate) && ::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &application);
+        QObject::connect(notifier, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
+        std::signal(SIGTERM, onTerminate);
+    }
 
     const int windows = std::max(1, parser.value(count).toInt());
     const QRect screen =
@@ -37,5 +68,10 @@ int main(int argc, char** argv)
         window->show();
         shown.push_back(std::move(window));
     }
+    if (parser.isSet(ready))
+        QTimer::singleShot(0, &application, [path = parser.value(ready)] {
+            QFile file(path);
+            [[maybe_unused]] const bool created = file.open(QIODevice::WriteOnly);
+        });
     return application.exec();
 }

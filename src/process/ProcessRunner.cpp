@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 
 #include <fcntl.h>
@@ -124,6 +126,8 @@ std::optional<ProcessRunnerError> checkLaunchable(const QString& executable, con
     return std::nullopt;
 }
 
+std::atomic<int> pendingRuns{0};
+
 class LongRunningExecution final : public LongRunningProcess {
 public:
     LongRunningExecution(std::shared_ptr<ProcessExecution> execution, std::shared_ptr<ProcessResultBox> resultBox,
@@ -168,6 +172,9 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, Options optio
     // Runs at once when the stop was requested already: start() then launches nothing.
     std::stop_callback onStop(stop, [execution] { execution->cancel(); });
     execution->start([box](Result result) { box->complete(std::move(result)); });
+    // Counted until the caller resumes, so that a count of 0 means every answer has been taken in.
+    ++pendingRuns;
+    const auto answered = qScopeGuard([] { --pendingRuns; });
     co_return co_await box->value();
 }
 
@@ -194,6 +201,11 @@ startLongRunning(QString executable, QStringList arguments, Options options)
 void killAllChildren()
 {
     ProcessExecution::killEveryGroup();
+}
+
+int pendingRunCount()
+{
+    return pendingRuns.load();
 }
 
 } // namespace ProcessRunner

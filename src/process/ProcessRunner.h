@@ -150,6 +150,9 @@ startLongRunning(QString executable, QStringList arguments, Options options = {}
 // SIGKILL to every child still running and to its group. The last step of quitting.
 void killAllChildren();
 
+// How many calls of run() have not yet handed their result back, on any thread.
+int pendingRunCount();
+
 } // namespace ProcessRunner
 
 // One child to run, as a service asks for it: what the injected runners take. A runner lays its own

@@ -7,14 +7,14 @@
 #include "telemetry/CrashReportSettingsStore.h"
 
 #include "ChildProcess.h"
+#include "RunEventsUntil.h"
 #include "SelectionTestSupport.h"
+#include "StandinInvocations.h"
 #include "TestSupport.h"
-#include "XvfbSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -82,12 +82,16 @@ protected:
             failure = "the program did not start";
             return;
         }
-        if (!spinUntil(
-                [&] { return QFileInfo(home->filePath("data/Quorvel/CrashReports/session.json")).isFile(); }, 10000)) {
+        if (!runEventsUntil(
+                [&] { return QFileInfo(home->filePath("data/Quorvel/CrashReports/session.json")).isFile(); })) {
             failure = "the launch never finished";
             return;
         }
-        QThread::msleep(1000); // the launch's own background work answers
+        // The launch's own background work has answered: the devices are listed.
+        if (!runEventsUntil([&] { return standinIsIdleAfterADeviceList(home->filePath("standin")); })) {
+            failure = "the launch never read its device list";
+            return;
+        }
         loaded = mappedLibraries(quorvel->pid());
         running = quorvel->isRunning();
     }

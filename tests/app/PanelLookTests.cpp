@@ -9,23 +9,27 @@
 #include "app/AppEnvironment.h"
 #include "panels/InteractivePanel.h"
 #include "panels/ToolPanelPlacementGeometry.h"
+#include "platform/BackgroundWork.h"
 #include "process/ProcessRunner.h"
 #include "toolbar/ToolPanelContentView.h"
 #include "tools/capture/SimulatorRecordingService.h"
 #include "tools/console/ConsoleLogsViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
+#include "tools/data-inspector/DataInspectorView.h"
+#include "tools/data-inspector/DataInspectorViewModel.h"
+#include "tools/data-inspector/SQLiteTableView.h"
 #include "tools/data-inspector/StructuredValueTreeModel.h"
 #include "tools/data-inspector/StructuredValueTreeView.h"
-#include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
+#include "tools/location/LocationPresetEditor.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
-#include "ui-kit/SandboxPreviewPanel.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
+#include "ui-kit/SandboxPreviewPanel.h"
 #include "ui-kit/Theme.h"
 
 #include <QAbstractButton>
@@ -37,12 +41,16 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #ifdef QUORVEL_STANDIN_XCRUN
 
@@ -54,11 +62,29 @@ using namespace test;
 // The height of a panel beside the stand-in's phone window.
 constexpr int panelHeight = 700;
 
-// Lets the panel's models load from the stand-in and the views follow.
-void settle(int milliseconds = 1200)
+// Waits until the condition holds and nothing the program started is under way: every simctl
+// command has answered and the background pools are idle. Both are looked at a few times in a row
+// with events run in between, so that what the answers queued (the models' updates, the views'
+// layouts) has run too.
+template <typename Condition>
+::testing::AssertionResult quietAnd(Condition condition, const std::string& what)
 {
-    runEventsUntil([] { return false; }, milliseconds, 5);
-    finishBackgroundWork();
+    int calmLooks = 0;
+    return eventually(
+        [&] {
+            const bool calm = ProcessRunner::pendingRunCount() == 0
+                && QThreadPool::globalInstance()->activeThreadCount() == 0
+                && BackgroundWork::discardablePool().activeThreadCount() == 0 && condition();
+            calmLooks = calm ? calmLooks + 1 : 0;
+            return calmLooks >= 3;
+        },
+        what + ", with every simctl command answered and no background work running");
+}
+
+// What the panel shows has loaded, and what was done in it has taken effect.
+::testing::AssertionResult quiet()
+{
+    return quietAnd([] { return true; }, "the panel to settle");
 }
 
 QAbstractButton* buttonNamed(QWidget& root, const QString& name)
@@ -66,14 +92,30 @@ QAbstractButton* buttonNamed(QWidget& root, const QString& name)
     for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
         if (button->isVisibleTo(&root) && (button->accessibleName() == name || button->text() == name))
             return button;
-    ADD_FAILURE() << "no button " << name.toStdString();
     return nullptr;
 }
 
-void click(QWidget& root, const QString& name)
+// Clicks the shown button with that name or text once it can be clicked.
+::testing::AssertionResult click(QWidget& root, const QString& name)
 {
-    if (QAbstractButton* button = buttonNamed(root, name))
+    QAbstractButton* button = nullptr;
+    const auto found = eventually(
+        [&] {
+            button = buttonNamed(root, name);
+            return button && button->isEnabled();
+        },
+        "an enabled button " + name.toStdString());
+    if (found)
         button->click();
+    return found;
+}
+
+// The widget of that class inside the root, once it is there.
+template <typename Widget>
+::testing::AssertionResult findIn(QWidget& root, Widget*& found)
+{
+    return eventually([&] { return (found = root.findChild<Widget*>()) != nullptr; },
+                      std::string("a ") + Widget::staticMetaObject.className());
 }
 
 ProcessRunner::Output simctl(const QStringList& arguments)
@@ -114,7 +156,6 @@ public:
         panel->setGeometry(100, 100, int(ToolPanelPlacementGeometry::preferredWidth(tool, dashboardTools)),
                            panelHeight);
         panel->show();
-        settle();
         return panel;
     }
 
@@ -139,7 +180,7 @@ private:
         m_environment->selection().selectSimulator(demo::phone);
         await(m_environment->selection().refreshApps(demo::phone));
         m_environment->selection().selectApp(demo::notes);
-        settle();
+        EXPECT_TRUE(quiet());
     }
 
     static std::unique_ptr<Demo>& instance()
@@ -159,14 +200,6 @@ protected:
     static void TearDownTestSuite() { Demo::release(); }
 };
 
-template <typename View>
-View& viewIn(QWidget& panel)
-{
-    View* view = panel.findChild<View*>();
-    EXPECT_NE(view, nullptr);
-    return *view;
-}
-
 // A panel in one of its states.
 struct LookCase {
     std::string name;
@@ -181,57 +214,89 @@ void PrintTo(const LookCase& c, std::ostream* out)
     *out << c.name;
 }
 
+void showsDashboard(QWidget& panel)
+{
+    ToolPanelContentView* content = nullptr;
+    ASSERT_TRUE(findIn(panel, content));
+    WAIT_UNTIL(content->showsDashboard());
+}
+
 std::vector<LookCase> lookCases()
 {
     std::vector<LookCase> cases;
     for (EdgeTool tool : allEdgeTools)
         cases.push_back({rawValue(tool).toStdString(), tool});
-    cases.push_back({"consoleStreaming", EdgeTool::console, [](QWidget&, AppEnvironment& environment) {
-                         environment.consoleLogsModel()->start();
-                         settle();
-                         for (const char* type : {"Default", "Info", "Debug", "Error", "Fault"})
-                             simctl({"standin-log", "booted", "--type", type, "--app", demo::notes,
-                                     "Sync finished for the account"});
-                         settle();
-                     }});
+    cases.push_back(
+        {"consoleStreaming", EdgeTool::console, [](QWidget&, AppEnvironment& environment) {
+             ConsoleLogsViewModel& console = *environment.consoleLogsModel();
+             console.start();
+             WAIT_UNTIL(console.isStreamRunning() && console.streamedDevice());
+             const QString device = console.streamedDevice()->udid;
+             const auto log = [&](const char* type) {
+                 simctl({"standin-log", device, "--type", type, "--app", demo::notes, "Sync finished for the account"});
+             };
+             // The stand-in streams what is appended once it follows the log: lines go in until one
+             // shows.
+             ASSERT_TRUE(eventually(
+                 [&] {
+                     if (console.entries().isEmpty())
+                         log("Default");
+                     return !console.entries().isEmpty();
+                 },
+                 "the stream's first line"));
+             for (const char* type : {"Default", "Info", "Debug", "Error", "Fault"})
+                 log(type);
+             ASSERT_TRUE(eventually(
+                 [&] {
+                     return std::ranges::all_of(allSimulatorLogLevels, [&](SimulatorLogLevel level) {
+                         return std::ranges::any_of(
+                             console.entries(), [&](const SimulatorLogEntry& entry) { return entry.level == level; });
+                     });
+                 },
+                 "a line of each level"));
+         }});
     cases.push_back({"locationRoute", EdgeTool::location, [](QWidget& panel, AppEnvironment&) {
-                         click(panel, QStringLiteral("Route"));
+                         ASSERT_TRUE(click(panel, QStringLiteral("Route")));
                      }});
     cases.push_back({"locationScenarios", EdgeTool::location, [](QWidget& panel, AppEnvironment&) {
-                         click(panel, QStringLiteral("Scenarios"));
+                         ASSERT_TRUE(click(panel, QStringLiteral("Scenarios")));
                      }});
     cases.push_back({"appsUserFilter", EdgeTool::apps, [](QWidget& panel, AppEnvironment&) {
-                         click(panel, QStringLiteral("User"));
+                         ASSERT_TRUE(click(panel, QStringLiteral("User")));
                      }});
-    cases.push_back({"controlsAfterApply", EdgeTool::controls, [](QWidget& panel, AppEnvironment&) {
-                         click(panel, QStringLiteral("Apply"));
+    cases.push_back({"controlsAfterApply", EdgeTool::controls, [](QWidget& panel, AppEnvironment& environment) {
+                         ASSERT_TRUE(click(panel, QStringLiteral("Apply")));
+                         const SimulatorControlsViewModel& controls = environment.simulatorControls();
+                         WAIT_UNTIL(controls.state().is<SimulatorControlsOperationState::Success>());
                      }});
     cases.push_back({"scenarioEditor", EdgeTool::scenarios, [](QWidget& panel, AppEnvironment&) {
-                         click(panel, QStringLiteral("New Scenario"));
+                         ASSERT_TRUE(click(panel, QStringLiteral("New Scenario")));
                      }});
     cases.push_back({"scenariosWithoutApp", EdgeTool::scenarios, [](QWidget&, AppEnvironment& environment) {
                          environment.selection().selectApp(std::nullopt);
                      }});
     cases.push_back({"workspaceEditor", EdgeTool::workspaces, [](QWidget& panel, AppEnvironment&) {
-                         click(panel, QStringLiteral("New"));
+                         ASSERT_TRUE(click(panel, QStringLiteral("New")));
                      }});
     cases.push_back({"quickInputProfileEditor", EdgeTool::quickInput, [](QWidget& panel, AppEnvironment&) {
-                         click(panel, QStringLiteral("New Profile"));
+                         ASSERT_TRUE(click(panel, QStringLiteral("New Profile")));
                      }});
     cases.push_back({"narrowWorkspaceDashboard",
                      EdgeTool::workspaces,
-                     [](QWidget&, AppEnvironment& environment) {
+                     [](QWidget& panel, AppEnvironment& environment) {
                          environment.showWorkspaceDashboard(
                              {QUuid::createUuid(),
                               QStringLiteral("Privacy"),
                               {EdgeTool::privacy, EdgeTool::controls, EdgeTool::files, EdgeTool::userDefaults}});
+                         showsDashboard(panel);
                      },
                      {EdgeTool::privacy, EdgeTool::controls, EdgeTool::files, EdgeTool::userDefaults}});
     cases.push_back({"workspaceDashboard",
                      EdgeTool::workspaces,
-                     [](QWidget&, AppEnvironment& environment) {
+                     [](QWidget& panel, AppEnvironment& environment) {
                          environment.showWorkspaceDashboard(
                              {QUuid::createUuid(), QStringLiteral("Checkout"), {EdgeTool::apps, EdgeTool::controls}});
+                         showsDashboard(panel);
                      },
                      {EdgeTool::apps, EdgeTool::controls}});
     return cases;
@@ -245,9 +310,10 @@ protected:
         environment.closeWorkspaceDashboard();
         if (environment.selection().selectedBundleIdentifier() != demo::notes)
             environment.selection().selectApp(demo::notes);
-        if (auto* console = environment.consoleLogsModel())
+        auto* console = environment.consoleLogsModel();
+        if (console)
             console->stopStream();
-        settle(100);
+        EXPECT_TRUE(quietAnd([&] { return !console || !console->hasRunningStream(); }, "the log stream to end"));
     }
 };
 
@@ -256,13 +322,13 @@ TEST_P(PanelLookTest, readsAndFitsAtItsDefaultWidth)
     const LookCase& c = GetParam();
     Demo& demo = Demo::shared();
     std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    ASSERT_TRUE(quiet());
     if (c.enter) {
-        c.enter(*panel, demo.environment());
-        settle();
+        ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
     }
     if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
         panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
-    settle(200);
+    ASSERT_TRUE(quiet());
     for (const QString& fault : look::faults(*panel))
         ADD_FAILURE() << title(c.tool).toStdString() << " (" << c.name << "): " << fault.toStdString();
 }
@@ -278,18 +344,20 @@ TEST_F(PanelStatusLineTest, theControlsStatusComesIntoViewWhenItAppearsBelowTheF
 {
     Demo& demo = Demo::shared();
     std::unique_ptr<InteractivePanel> panel = demo.showPanel(EdgeTool::controls);
+    ASSERT_TRUE(quiet());
     panel->resize(panel->width(), 420); // a short panel: the status line is below its fold
-    settle(200);
-    auto& view = viewIn<SimulatorControlsView>(*panel);
-    click(*panel, QStringLiteral("Apply"));
-    ASSERT_TRUE(runEventsUntil([&] {
-        return view.statusLine()->isVisible() && view.model().state().is<SimulatorControlsOperationState::Success>();
-    }));
-    settle(300);
-    const QWidget* viewport = view.viewport();
-    const QRect line(view.statusLine()->mapTo(viewport, QPoint()), view.statusLine()->size());
-    EXPECT_TRUE(viewport->rect().contains(line)) << "the status line is at " << line.top() << "..." << line.bottom()
-                                                 << " of a viewport " << viewport->height() << " high";
+    ASSERT_TRUE(quiet());
+    SimulatorControlsView* view = nullptr;
+    ASSERT_TRUE(findIn(*panel, view));
+    ASSERT_TRUE(click(*panel, QStringLiteral("Apply")));
+    WAIT_UNTIL(view->statusLine()->isVisible() && view->model().state().is<SimulatorControlsOperationState::Success>());
+    const QWidget* viewport = view->viewport();
+    const auto line = [&] {
+        return QRect(view->statusLine()->mapTo(viewport, QPoint()), view->statusLine()->size());
+    };
+    EXPECT_TRUE(eventually([&] { return viewport->rect().contains(line()); }, "the status line to come into view"))
+        << "the status line is at " << line().top() << "..." << line().bottom() << " of a viewport "
+        << viewport->height() << " high";
 }
 
 // MARK: the windows the panels open
@@ -319,35 +387,81 @@ QList<QWidget*> shownWindows()
     return windows;
 }
 
-// Opens a window through `open` and hands it, shown, to `look` before it is closed again; also when
-// `open` runs it modally.
+// Whether what a window reads has come in: an inspector sheet its file, and a table's rows when
+// it shows a table.
+bool hasLoaded(QWidget& window)
+{
+    for (DataInspectorView* inspector : window.findChildren<DataInspectorView*>()) {
+        const DataInspectorLoadState& state = inspector->model().state();
+        if (state.is<DataInspectorLoadState::Idle>() || state.is<DataInspectorLoadState::Loading>())
+            return false;
+        if (const SQLiteTableView* table = inspector->tableView(); table && table->isLoadingMore())
+            return false;
+    }
+    return true;
+}
+
+// Where a window's loading stands, for a failure.
+std::string progress(const QWidget* window)
+{
+    std::string text = std::to_string(ProcessRunner::pendingRunCount()) + " simctl commands unanswered, "
+        + std::to_string(QThreadPool::globalInstance()->activeThreadCount()
+                         + BackgroundWork::discardablePool().activeThreadCount())
+        + " background threads busy";
+    if (!window || !window->isVisible())
+        return text + ", the window gone";
+    for (const DataInspectorView* inspector : window->findChildren<DataInspectorView*>()) {
+        const DataInspectorLoadState& state = inspector->model().state();
+        if (state.is<DataInspectorLoadState::Idle>())
+            text += ", the inspector idle";
+        else if (state.is<DataInspectorLoadState::Loading>())
+            text += ", the inspector loading";
+        else if (inspector->tableView() && inspector->tableView()->isLoadingMore())
+            text += ", the table's rows loading";
+        else
+            text += ", the inspector done";
+    }
+    return text;
+}
+
+// Opens a window through `open` and hands it, shown and loaded, to `look` before it is closed
+// again; also when `open` runs it modally. False when no window opened.
 bool withOpenedWindow(const std::function<void()>& open, const std::function<bool(const QWidget&)>& is,
                       const std::function<void(QWidget&)>& look)
 {
     const QList<QWidget*> before = shownWindows();
-    bool looked = false;
+    bool found = false;
+    QPointer<QWidget> opened;
+    // Looks from inside the event loop, as a modal window runs its own.
     QTimer poll;
-    poll.setInterval(20);
+    poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         for (QWidget* window : shownWindows()) {
-            if (before.contains(window) || looked || (is && !is(*window)))
+            if (before.contains(window) || found || (is && !is(*window)))
                 continue;
-            looked = true;
+            found = true;
+            opened = window;
             poll.stop();
-            settle(300);
-            look(*window);
-            if (auto* dialog = qobject_cast<QDialog*>(window))
-                dialog->reject();
+            const auto loaded =
+                quietAnd([&] { return opened && opened->isVisible() && hasLoaded(*opened); }, "the window to load");
+            if (loaded)
+                look(*opened);
             else
-                window->close();
+                ADD_FAILURE() << loaded.message() << " (" << progress(opened) << ")";
+            if (auto* dialog = qobject_cast<QDialog*>(opened.data()))
+                dialog->reject();
+            else if (opened)
+                opened->close();
             return;
         }
     });
     poll.start();
     open();
-    runEventsUntil([&] { return looked; }, 10000);
-    settle(100);
-    return looked;
+    if (::testing::Test::HasFatalFailure())
+        return found;
+    runEventsUntil([&] { return found; });
+    EXPECT_TRUE(quietAnd([&] { return !opened || !opened->isVisible(); }, "the window to close"));
+    return found;
 }
 
 // The roles a window's widgets draw with, in every group.
@@ -368,24 +482,31 @@ QStringList paletteDifferences(const QPalette& palette)
     return differences;
 }
 
-// Opens the folders of the Sandbox browser's path, one after the other, and answers the item named
-// last, once it is listed.
-std::optional<SandboxItem> sandboxItem(SandboxBrowserView& view, const QStringList& path)
+// Opens the folders of the Sandbox browser's path in the app's container, one after the other,
+// and answers the item named last, once it is listed.
+std::optional<SandboxItem> sandboxItem(SandboxBrowserView& view, const QString& app, const QStringList& path)
 {
     SandboxBrowserViewModel& model = view.model();
     std::optional<SandboxItem> found;
-    for (const QString& name : path) {
-        found.reset();
-        runEventsUntil([&] {
-            if (const auto* loaded = model.currentListing().as<SandboxLoadState::Loaded>())
+    for (qsizetype level = 0; level < path.size(); ++level) {
+        const QString relativePath = path.mid(0, level + 1).join(u'/');
+        const auto listed = eventually(
+            [&] {
+                found.reset();
+                const auto* loaded = model.currentListing().as<SandboxLoadState::Loaded>();
+                if (!loaded || !model.session() || model.session()->bundleIdentifier != app)
+                    return false;
                 for (const SandboxItem& item : loaded->items)
-                    if (item.name == name)
+                    if (item.relativePath == relativePath)
                         found = item;
-            return found.has_value();
-        });
-        if (!found)
+                return found.has_value();
+            },
+            relativePath.toStdString() + " of " + app.toStdString() + " to be listed");
+        if (!listed) {
+            ADD_FAILURE() << listed.message();
             return std::nullopt;
-        if (found->kind == SandboxItemKind::directory && name != path.last())
+        }
+        if (found->kind == SandboxItemKind::directory && level + 1 < path.size())
             view.openItem(*found);
     }
     return found;
@@ -394,74 +515,95 @@ std::optional<SandboxItem> sandboxItem(SandboxBrowserView& view, const QStringLi
 void inspectInSandbox(QWidget& panel, AppEnvironment& environment, const QString& app, const QStringList& path)
 {
     environment.selection().selectApp(app);
-    settle();
-    auto& view = viewIn<SandboxBrowserView>(panel);
-    if (const auto item = sandboxItem(view, path))
-        view.inspect(*item);
-    else
-        ADD_FAILURE() << "no " << path.join('/').toStdString() << " in the sandbox";
+    SandboxBrowserView* view = nullptr;
+    ASSERT_TRUE(findIn(panel, view));
+    const auto item = sandboxItem(*view, app, path);
+    ASSERT_TRUE(item) << "no " << path.join('/').toStdString() << " in the sandbox";
+    view->inspect(*item);
 }
 
 std::vector<OpenedCase> openedCases()
 {
     return {
         {"locationPresetSheet", EdgeTool::location,
-         [](QWidget& panel, AppEnvironment&) { click(panel, QStringLiteral("Add Preset")); },
+         [](QWidget& panel, AppEnvironment&) { ASSERT_TRUE(click(panel, QStringLiteral("Add Preset"))); },
          [](QWidget& sheet) {
+             auto* editor = qobject_cast<LocationPresetEditor*>(&sheet);
+             ASSERT_NE(editor, nullptr);
              // A name too long to store shows the sheet's error text.
              for (QLineEdit* field : sheet.findChildren<QLineEdit*>())
                  field->setText(field->accessibleName() == QStringLiteral("Preset name") ? QString(300, u'x')
                                                                                          : QStringLiteral("north"));
-             click(sheet, QStringLiteral("Save"));
-             settle(200);
+             ASSERT_TRUE(click(sheet, QStringLiteral("Save")));
+             WAIT_UNTIL(editor->errorLabel()->isVisible());
          }},
         {"openURLFavoriteSheet", EdgeTool::openURL,
          [](QWidget& panel, AppEnvironment&) {
-             click(panel, QStringLiteral("Favorite"));
+             ASSERT_TRUE(click(panel, QStringLiteral("Favorite")));
          }},
         {"openURLSchemeMenu", EdgeTool::openURL,
          [](QWidget& panel, AppEnvironment&) {
-             viewIn<DeepLinkLauncherView>(panel).schemeMenuButton()->showMenu();
+             DeepLinkLauncherView* view = nullptr;
+             ASSERT_TRUE(findIn(panel, view));
+             WAIT_UNTIL(view->schemeMenuButton() != nullptr); // once the app's schemes are read
+             view->schemeMenuButton()->showMenu();
          }},
         {"controlsStatusBarEditor", EdgeTool::controls,
          [](QWidget& panel, AppEnvironment&) {
-             click(panel, QStringLiteral("Custom\u2026"));
+             ASSERT_TRUE(click(panel, QStringLiteral("Custom\u2026")));
          }},
         {"controlsContentSizeList", EdgeTool::controls,
          [](QWidget& panel, AppEnvironment&) {
-             for (QComboBox* picker : panel.findChildren<QComboBox*>())
-                 if (picker->accessibleName() == QStringLiteral("Content Size"))
-                     picker->showPopup();
+             QComboBox* picker = nullptr;
+             ASSERT_TRUE(eventually(
+                 [&] {
+                     for (QComboBox* each : panel.findChildren<QComboBox*>())
+                         if (each->accessibleName() == QStringLiteral("Content Size") && each->isEnabled())
+                             picker = each;
+                     return picker != nullptr;
+                 },
+                 "an enabled Content Size picker"));
+             picker->showPopup();
          }},
         {"privacyResetAllConfirmation", EdgeTool::privacy,
          [](QWidget& panel, AppEnvironment&) {
-             click(panel, QStringLiteral("Reset All Permissions\u2026"));
+             ASSERT_TRUE(click(panel, QStringLiteral("Reset All Permissions\u2026")));
          }},
         {"appDataResetConfirmation", EdgeTool::appData,
          [](QWidget& panel, AppEnvironment&) {
-             click(panel, QStringLiteral("Reset App Data\u2026"));
+             ASSERT_TRUE(click(panel, QStringLiteral("Reset App Data\u2026")));
          }},
         {"userDefaultsMoreMenu", EdgeTool::userDefaults,
          [](QWidget& panel, AppEnvironment&) {
-             if (auto* more = qobject_cast<QToolButton*>(buttonNamed(panel, QStringLiteral("More actions"))))
-                 more->showMenu();
+             QToolButton* more = nullptr;
+             WAIT_UNTIL((more = qobject_cast<QToolButton*>(buttonNamed(panel, QStringLiteral("More actions"))))
+                        && more->isEnabled());
+             more->showMenu();
          }},
         {"userDefaultsClearAllConfirmation", EdgeTool::userDefaults,
          [](QWidget& panel, AppEnvironment&) {
-             viewIn<UserDefaultsView>(panel).clearAllAction()->trigger();
+             UserDefaultsView* view = nullptr;
+             ASSERT_TRUE(findIn(panel, view));
+             WAIT_UNTIL(view->clearAllAction()->isEnabled()); // once the preferences are read
+             view->clearAllAction()->trigger();
          }},
         {"sandboxContextMenu", EdgeTool::sandbox,
          [](QWidget& panel, AppEnvironment&) {
-             auto& view = viewIn<SandboxBrowserView>(panel);
+             SandboxBrowserView* view = nullptr;
+             ASSERT_TRUE(findIn(panel, view));
              // A folder: most of its entries are disabled.
-             if (const auto item = sandboxItem(view, {QStringLiteral("Documents")}))
-                 view.makeContextMenu(*item, &view)->exec(view.mapToGlobal(QPoint(40, 200)));
+             const auto item = sandboxItem(*view, demo::notes, {QStringLiteral("Documents")});
+             ASSERT_TRUE(item);
+             view->makeContextMenu(*item, view)->exec(view->mapToGlobal(QPoint(40, 200)));
          }},
         {"sandboxPreview", EdgeTool::sandbox,
          [](QWidget& panel, AppEnvironment&) {
-             auto& view = viewIn<SandboxBrowserView>(panel);
-             if (const auto item = sandboxItem(view, {QStringLiteral("Documents"), QStringLiteral("Welcome.txt")}))
-                 view.quickLook(*item);
+             SandboxBrowserView* view = nullptr;
+             ASSERT_TRUE(findIn(panel, view));
+             const auto item =
+                 sandboxItem(*view, demo::notes, {QStringLiteral("Documents"), QStringLiteral("Welcome.txt")});
+             ASSERT_TRUE(item);
+             view->quickLook(*item);
          }},
         {"dataInspectorSheet", EdgeTool::sandbox,
          [](QWidget& panel, AppEnvironment& environment) {
@@ -485,34 +627,53 @@ std::vector<OpenedCase> openedCases()
          },
          [](QWidget& sheet) {
              // The table with the most columns of the demo's database.
-             QListWidget* tables = sheet.findChild<DataInspectorView*>()->tableList();
-             for (int row = 0; row < tables->count(); ++row)
-                 if (tables->item(row)->data(Qt::UserRole).toString() == QStringLiteral("orders"))
-                     tables->setCurrentRow(row);
-             settle(500);
+             const QString orders = QStringLiteral("orders");
+             DataInspectorView* inspector = nullptr;
+             ASSERT_TRUE(findIn(sheet, inspector));
+             int row = -1;
+             ASSERT_TRUE(eventually(
+                 [&] {
+                     const QListWidget* tables = inspector->tableList();
+                     for (int i = 0; tables && i < tables->count(); ++i)
+                         if (tables->item(i)->data(Qt::UserRole).toString() == orders)
+                             row = i;
+                     return row >= 0;
+                 },
+                 "the database's table list to hold the orders table"));
+             inspector->tableList()->setCurrentRow(row);
+             WAIT_UNTIL(inspector->tableView() && inspector->tableView()->table().name == orders
+                        && !inspector->tableView()->isLoadingMore() && !inspector->tableView()->rows().isEmpty());
          }},
         {"valueEditorSheet", EdgeTool::sandbox,
          [](QWidget& panel, AppEnvironment& environment) {
              // A JSON file: its values can be edited.
-             inspectInSandbox(panel, environment, QStringLiteral("com.example.Weather"),
-                              {QStringLiteral("Documents"), QStringLiteral("forecast.json")});
-             settle();
-             QDialog* sheet = viewIn<SandboxBrowserView>(panel).inspectorSheet();
-             ASSERT_NE(sheet, nullptr);
-             // The first row with a pencil, clicked where a person clicks it.
-             auto* tree = sheet->findChild<StructuredValueTreeView*>();
-             ASSERT_NE(tree, nullptr);
-             for (QModelIndex row = tree->treeModel().index(0, 0); row.isValid(); row = tree->indexBelow(row))
-                 if (const QRect pencil = tree->pencilRect(row); !pencil.isEmpty()) {
-                     const QPointF at = pencil.center();
-                     QMouseEvent press(QEvent::MouseButtonPress, at, tree->viewport()->mapToGlobal(at),
-                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-                     QMouseEvent release(QEvent::MouseButtonRelease, at, tree->viewport()->mapToGlobal(at),
-                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-                     QApplication::sendEvent(tree->viewport(), &press);
-                     QApplication::sendEvent(tree->viewport(), &release);
-                     break;
-                 }
+             ASSERT_NO_FATAL_FAILURE(inspectInSandbox(panel, environment, QStringLiteral("com.example.Weather"),
+                                                      {QStringLiteral("Documents"), QStringLiteral("forecast.json")}));
+             SandboxBrowserView* view = nullptr;
+             ASSERT_TRUE(findIn(panel, view));
+             QDialog* sheet = nullptr;
+             WAIT_UNTIL((sheet = view->inspectorSheet()));
+             // The first row with a pencil, clicked where a person clicks it, once the file is read
+             // and the tree laid out.
+             StructuredValueTreeView* tree = nullptr;
+             QRect pencil;
+             ASSERT_TRUE(quietAnd(
+                 [&] {
+                     tree = sheet->findChild<StructuredValueTreeView*>();
+                     pencil = QRect();
+                     for (QModelIndex row = tree ? tree->treeModel().index(0, 0) : QModelIndex();
+                          row.isValid() && pencil.isEmpty(); row = tree->indexBelow(row))
+                         pencil = tree->pencilRect(row);
+                     return !pencil.isEmpty();
+                 },
+                 "a row of the value tree with a pencil"));
+             const QPointF at = pencil.center();
+             QMouseEvent press(QEvent::MouseButtonPress, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                               Qt::LeftButton, Qt::NoModifier);
+             QMouseEvent release(QEvent::MouseButtonRelease, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                 Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(tree->viewport(), &press);
+             QApplication::sendEvent(tree->viewport(), &release);
          },
          [](QWidget& editor) {
              // It names the key whose value it changes.
@@ -527,8 +688,9 @@ std::vector<OpenedCase> openedCases()
          [](QWidget&, AppEnvironment& environment) { environment.showScreenshotSessionGallery(); },
          [](QWidget& gallery) {
              // As narrow as it can be made: its header still holds its title and buttons.
-             gallery.resize(gallery.minimumSizeHint().width(), gallery.height());
-             settle(200);
+             const int narrowest = gallery.minimumSizeHint().width();
+             gallery.resize(narrowest, gallery.height());
+             WAIT_UNTIL(gallery.width() == narrowest);
          }},
     };
 }
@@ -544,7 +706,7 @@ protected:
                 dialog->reject();
         if (environment.selection().selectedBundleIdentifier() != demo::notes)
             environment.selection().selectApp(demo::notes);
-        settle(100);
+        EXPECT_TRUE(quiet());
     }
 };
 
@@ -553,11 +715,14 @@ TEST_P(OpenedWindowLookTest, takesThePanelPaletteReadsAndFits)
     const OpenedCase& c = GetParam();
     Demo& demo = Demo::shared();
     std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    ASSERT_TRUE(quiet());
     const std::string where = title(c.tool).toStdString() + " (" + c.name + ")";
     const bool opened = withOpenedWindow([&] { c.open(*panel, demo.environment()); }, c.is,
                                          [&](QWidget& window) {
-                                             if (c.inside)
-                                                 c.inside(window);
+                                             if (c.inside) {
+                                                 ASSERT_NO_FATAL_FAILURE(c.inside(window));
+                                                 ASSERT_TRUE(quiet());
+                                             }
                                              for (const QString& difference : paletteDifferences(window.palette()))
                                                  ADD_FAILURE() << where << ": " << look::describe(&window).toStdString()
                                                                << ": " << difference.toStdString();

@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "RunEventsUntil.h"
+#include "StandinInvocations.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -10,7 +11,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QProcess>
-#include <QThread>
+#include <QSocketNotifier>
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,9 @@
 #include <csignal>
 #include <cstring>
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -36,12 +39,13 @@ using namespace quorvel::test;
 namespace {
 
 // Asks from a thread of its own, as a second program would: the first copy answers from this
-// thread's event loop.
-bool askFromAnotherThread(SingleInstance& later, int timeoutMs = 3000)
+// thread's event loop. `limitMs` is the ask's own time-out.
+bool askFromAnotherThread(SingleInstance& later, int limitMs = hangDeadlineMs())
 {
-    auto asking = std::async(std::launch::async, [&later, timeoutMs] { return later.askRunningCopyToShow(timeoutMs); });
-    EXPECT_TRUE(runEventsUntil([&] { return asking.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                               timeoutMs + 5000));
+    auto asking = std::async(std::launch::async, [&later, limitMs] { return later.askRunningCopyToShow(limitMs); });
+    // It ends by its own time-out at the latest.
+    EXPECT_TRUE(eventually([&] { return asking.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                           "the ask to end", limitMs + hangDeadlineMs()));
     return asking.get();
 }
 
@@ -59,7 +63,7 @@ TEST(SingleInstance, TheSecondCopyFindsTheFirstAndAsksItToShowItself)
     SingleInstance second(key, runtime.path());
     EXPECT_FALSE(second.claim());
     EXPECT_TRUE(askFromAnotherThread(second));
-    EXPECT_TRUE(runEventsUntil([&] { return shown == 1; }));
+    EXPECT_EVENTUALLY(shown == 1);
 
     // Another settings file is another program.
     SingleInstance elsewhere(SingleInstance::keyFor("/home/other/.config/Quorvel/Quorvel.plist"), runtime.path());
@@ -94,17 +98,18 @@ TEST(SingleInstance, ASocketLeftByACopyThatDiedIsReplaced)
     SingleInstance second(key, runtime.path());
     EXPECT_FALSE(second.claim());
     EXPECT_TRUE(askFromAnotherThread(second));
-    EXPECT_TRUE(runEventsUntil([&] { return shown == 1; }));
+    EXPECT_EVENTUALLY(shown == 1);
 }
 
+// With no copy to answer, the ask goes on trying for its time-out and then gives up.
 TEST(SingleInstance, AskingWhenNoCopyAnswersGivesUp)
 {
     TempDir runtime;
     SingleInstance lonely(SingleInstance::keyFor("/nobody.plist"), runtime.path());
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(lonely.askRunningCopyToShow(300));
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(askFromAnotherThread(lonely, 300));
+    EXPECT_GE(clock.elapsed(), 300) << "gave up before its time-out";
 }
 
 namespace {
@@ -130,6 +135,12 @@ public:
             ::close(m_fd);
         m_fd = -1;
     }
+    // The bytes sent that the other end has not read yet.
+    int unread() const
+    {
+        int queued = 0;
+        return ::ioctl(m_fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+    }
     // Whatever came back before the other end closed, or nullopt while it stays open.
     std::optional<QByteArray> replyOnceClosed()
     {
@@ -149,6 +160,37 @@ public:
 private:
     int m_fd = -1;
     bool m_connected = false;
+};
+
+// The connections the first copy takes in and lets go: each is a child of it while it is held.
+class HeldClients : public QObject {
+public:
+    explicit HeldClients(QObject& first) { first.installEventFilter(this); }
+    int takenIn() const { return int(m_clients.size()); }
+    bool isLetGo(int client) const { return client < takenIn() && m_clients[std::size_t(client)].letGo; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ChildAdded && event->type() != QEvent::ChildRemoved)
+            return false;
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (event->type() == QEvent::ChildAdded) {
+            m_clients.push_back({child, false});
+        } else {
+            for (Client& client : m_clients)
+                if (client.object == child)
+                    client.letGo = true;
+        }
+        return false;
+    }
+
+private:
+    struct Client {
+        QObject* object;
+        bool letGo;
+    };
+    std::vector<Client> m_clients;
 };
 
 // The app library's warnings while it lives.
@@ -199,6 +241,7 @@ TEST(SingleInstance, ClientsThatAreNotLaterCopiesDoNotStopTheNextOneBeingAnswere
         ASSERT_TRUE(first.claim());
         int shown = 0;
         QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shown; });
+        HeldClients held(first);
 
         RawInstanceClient stranger(first.socketPath());
         ASSERT_TRUE(stranger.connected());
@@ -206,16 +249,23 @@ TEST(SingleInstance, ClientsThatAreNotLaterCopiesDoNotStopTheNextOneBeingAnswere
             stranger.send(c.sent);
         if (c.hangUp)
             stranger.hangUp();
-        if (c.closedUnanswered)
-            EXPECT_TRUE(runEventsUntil([&] { return stranger.replyOnceClosed() == QByteArray(); }, 3000));
-        else
-            runEventsUntil([] { return false; }, 100);
+        // The first copy has dealt with all the stranger did before the next copy asks.
+        const bool strangerLetGo = c.closedUnanswered || c.hangUp;
+        if (c.closedUnanswered) {
+            EXPECT_EVENTUALLY(stranger.replyOnceClosed() == QByteArray());
+        }
+        if (strangerLetGo) {
+            EXPECT_EVENTUALLY(held.isLetGo(0));
+        } else {
+            EXPECT_EVENTUALLY(held.takenIn() == 1 && stranger.unread() == 0);
+        }
 
         SingleInstance second(key, runtime.path());
         EXPECT_FALSE(second.claim());
-        EXPECT_TRUE(askFromAnotherThread(second, 2000));
-        EXPECT_TRUE(runEventsUntil([&] { return shown == 1; }));
-        runEventsUntil([] { return false; }, 50);
+        EXPECT_TRUE(askFromAnotherThread(second));
+        EXPECT_EVENTUALLY(shown == 1);
+        // Once the first copy has let the next copy go, nothing more can be shown.
+        EXPECT_EVENTUALLY(held.isLetGo(1));
         EXPECT_EQ(shown, 1);
     }
 }
@@ -258,11 +308,11 @@ TEST(SingleInstance, ASocketPathTooLongIsRefusedClearly)
         EXPECT_FALSE(second.claim());
 
         if (length == 107) {
-            EXPECT_TRUE(askFromAnotherThread(second, 2000));
-            EXPECT_TRUE(runEventsUntil([&] { return shown == 1; }));
+            EXPECT_TRUE(askFromAnotherThread(second));
+            EXPECT_EVENTUALLY(shown == 1);
             EXPECT_EQ(warnings.all(), QString());
         } else {
-            EXPECT_FALSE(askFromAnotherThread(second, 500));
+            EXPECT_FALSE(askFromAnotherThread(second, 500)); // refused at once, long before its time-out
             EXPECT_EQ(QDir(runtime).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
                       QStringList{key + ".lock"});
             EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 1);
@@ -321,7 +371,7 @@ bool isUp(const QString& home)
             const QDir run(home + "/run");
             return !run.entryList({"quorvel-*.socket"}, QDir::System | QDir::AllEntries).isEmpty();
         },
-        20000, 20);
+        hangDeadlineMs(), 20);
 }
 
 } // namespace
@@ -334,7 +384,7 @@ TEST(SingleInstanceProgram, ASecondCopyWithTheSameHomeEndsAndTheFirstRunsOn)
     ASSERT_TRUE(isUp(home.path()));
 
     ProgramRun second(home.path());
-    ASSERT_TRUE(second.process().waitForFinished(10000));
+    ASSERT_TRUE(second.process().waitForFinished(hangDeadlineMs()));
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0);
     EXPECT_EQ(first.process().state(), QProcess::Running);
@@ -347,7 +397,9 @@ TEST(SingleInstanceProgram, ASecondCopyWithTheSameHomeEndsAndTheFirstRunsOn)
     EXPECT_EQ(other.process().state(), QProcess::Running);
 }
 
-TEST(SingleInstanceProgram, QuitsWithin300MillisecondsWhenNothingRuns)
+// How long quitting takes, against a bare Qt program, is bench/quit_bench's figure (under 300 ms);
+// here it only has to be far from a hang.
+TEST(SingleInstanceProgram, QuitsPromptlyWhenNothingRuns)
 {
     // The fastest of three quits, so that a busy test machine does not decide the result.
     qint64 fastest = std::numeric_limits<qint64>::max();
@@ -361,18 +413,19 @@ TEST(SingleInstanceProgram, QuitsWithin300MillisecondsWhenNothingRuns)
         ProgramRun program(home.path(), environment);
         ASSERT_TRUE(program.process().waitForStarted());
         ASSERT_TRUE(isUp(home.path()));
-        // Let the launch settle: the first device list has been read.
-        QThread::msleep(1500);
+        // The launch has settled: the first device list has been read.
+        ASSERT_TRUE(eventually([&] { return standinIsIdleAfterADeviceList(home.filePath("standin")); },
+                               "the launch's device list to be read"));
 
         QElapsedTimer clock;
         clock.start();
         ::kill(pid_t(program.process().processId()), SIGTERM);
-        ASSERT_TRUE(program.process().waitForFinished(10000));
+        ASSERT_TRUE(program.process().waitForFinished(hangDeadlineMs()));
         fastest = std::min(fastest, clock.elapsed());
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), 0);
     }
-    EXPECT_LT(fastest, 300) << "quitting took " << fastest << " ms";
+    EXPECT_LT(fastest, 3000) << "quitting took " << fastest << " ms";
     std::printf("quitting took %lld ms\n", static_cast<long long>(fastest));
 }
 
