@@ -69,8 +69,9 @@ inline const QByteArray report = R"({"key":"0123456789abcdef0123456789abcdef","p
 struct SlowInput {
     const char* name;
     Entry entry;
-    // Its CPU time on the development machine while others kept it busy, rounded up: pages touched
-    // for the first time are dear there, and a node of a tree costs about a microsecond.
+    // Its CPU time in a test process of its own on the development machine while others kept it
+    // busy, rounded up: a page's first touch is dear there, and a node of a tree costs about a
+    // microsecond.
     int typicalMs;
     std::function<QByteArray()> make;
 };
@@ -94,24 +95,24 @@ inline const SlowInput slowInputs[] = {
      [] {
          return "<gpx><trk><name>" + longText() + "</name><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk></gpx>";
      }},
-    {"UpdateFeedManyAttributes", fuzz_update_feed, 10,
+    {"UpdateFeedManyAttributes", fuzz_update_feed, 20,
      [] {
          return feed + "<item" + attributes(80'000) + "></item></channel></rss>";
      }},
-    {"UpdateFeedDeepNesting", fuzz_update_feed, 100,
+    {"UpdateFeedDeepNesting", fuzz_update_feed, 150,
      [] {
          return feed + "<item>" + deepAndWide("<a>", "</a>", 512).left(900'000) + "</item></channel></rss>";
      }},
-    {"UpdateFeedLongLine", fuzz_update_feed, 10,
+    {"UpdateFeedLongLine", fuzz_update_feed, 150,
      [] {
          return feed + "<title>" + QByteArray(1'000'000, 'x') + "</title></channel></rss>";
      }},
-    {"ConsoleLogLongLines", fuzz_console_log, 1000,
+    {"ConsoleLogLongLines", fuzz_console_log, 1200,
      [] {
          return R"({"eventMessage":")" + longText() + "\"}\n" + longText() + longText()
              + "\n{\"eventMessage\":\"x\"}\n";
      }},
-    {"PlistManyAttributes", fuzz_plist, 10,
+    {"PlistManyAttributes", fuzz_plist, 20,
      [] {
          return plist + "<dict" + attributes(200'000) + "></dict></plist>";
      }},
@@ -119,7 +120,7 @@ inline const SlowInput slowInputs[] = {
      [] {
          return plist + "<array>" + deepAndWide("<array>", "</array>", 510) + "</array></plist>";
      }},
-    {"PlistLongLine", fuzz_plist, 10,
+    {"PlistLongLine", fuzz_plist, 150,
      [] {
          return plist + "<string>" + longText() + "</string></plist>";
      }},
@@ -127,46 +128,46 @@ inline const SlowInput slowInputs[] = {
      [] {
          return "(" + deepAndWide("(", ")", 511, {}, ",") + ")";
      }},
-    {"TextPlistLongLine", fuzz_text_plist, 10,
+    {"TextPlistLongLine", fuzz_text_plist, 150,
      [] {
          return "{ a = \"" + longText() + "\"; }";
      }},
-    {"DataInspectorManyAttributes", fuzz_data_inspector, 10,
+    {"DataInspectorManyAttributes", fuzz_data_inspector, 30,
      [] {
          return plist + "<dict" + attributes(200'000) + "></dict></plist>";
      }},
-    {"DataInspectorDeepNesting", fuzz_data_inspector, 1200,
+    {"DataInspectorDeepNesting", fuzz_data_inspector, 2000,
      [] {
          return deepJSON(510);
      }},
-    {"DataInspectorLongLine", fuzz_data_inspector, 60,
+    {"DataInspectorLongLine", fuzz_data_inspector, 300,
      [] {
          return "[\"" + longText() + "\"]";
      }},
-    {"CrashDiagnosticsDeepNesting", fuzz_crash_diagnostics, 50,
+    {"CrashDiagnosticsDeepNesting", fuzz_crash_diagnostics, 150,
      [] {
          const QByteArray frame =
              R"({"address":1,"binaryName":"libc.so.6","offsetIntoBinaryTextSegment":1,"subFrames":[)";
          return R"({"crashDiagnostics":[{"callStackTree":{"callStacks":[{"callStackRootFrames":[)"
              + deepAndWide(frame, "]}", 512, {}, ",") + "]}]}}]}";
      }},
-    {"CrashDiagnosticsLongLine", fuzz_crash_diagnostics, 20,
+    {"CrashDiagnosticsLongLine", fuzz_crash_diagnostics, 150,
      [] {
          return R"({"crashDiagnostics":[{"diagnosticMetaData":{"applicationVersion":")" + longText() + "\"}}]}";
      }},
-    {"PendingCrashReportDeepNesting", fuzz_pending_crash_report, 200,
+    {"PendingCrashReportDeepNesting", fuzz_pending_crash_report, 700,
      [] {
          return report + "{\"frames\":" + deepJSON() + "}}";
      }},
-    {"PendingCrashReportLongLine", fuzz_pending_crash_report, 20,
+    {"PendingCrashReportLongLine", fuzz_pending_crash_report, 100,
      [] {
          return report + "{\"app_version\":\"" + longText() + "\"}}";
      }},
-    {"SessionDocumentDeepNesting", fuzz_session_document, 200,
+    {"SessionDocumentDeepNesting", fuzz_session_document, 800,
      [] {
          return "{\"schemaVersion\":1,\"captures\":" + deepJSON() + "}";
      }},
-    {"SessionDocumentLongLine", fuzz_session_document, 20,
+    {"SessionDocumentLongLine", fuzz_session_document, 150,
      [] {
          return "{\"schemaVersion\":1,\"device\":{\"name\":\"" + longText() + "\"}}";
      }},
@@ -174,7 +175,7 @@ inline const SlowInput slowInputs[] = {
      [] {
          return workspace + "\"schemaVersion\":2,\"layout\":" + deepJSON() + "}]}";
      }},
-    {"WorkspaceStoreLongLine", fuzz_workspace_store, 30,
+    {"WorkspaceStoreLongLine", fuzz_workspace_store, 200,
      [] {
          return workspace + "\"schemaVersion\":1,\"name\":\"" + longText() + "\"}]}";
      }},
@@ -182,7 +183,7 @@ inline const SlowInput slowInputs[] = {
      [] {
          return scenario + "\"schemaVersion\":2,\"steps\":" + deepJSON() + "}]}";
      }},
-    {"ScenarioLibraryLongLine", fuzz_scenario_library, 30,
+    {"ScenarioLibraryLongLine", fuzz_scenario_library, 150,
      [] {
          return scenario + "\"schemaVersion\":1,\"name\":\"" + longText() + "\"}]}";
      }},
