@@ -70,8 +70,7 @@ Case caseFor(int index)
 // The bare reader: one read-only connection whose progress handler stops at the deadline.
 class Bare {
 public:
-    Bare(const QString& path, std::chrono::milliseconds limit)
-        : m_deadline(std::chrono::steady_clock::now() + limit)
+    Bare(const QString& path, std::chrono::milliseconds limit) : m_deadline(std::chrono::steady_clock::now() + limit)
     {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_progress_handler(m_db, 10, &Bare::pastDeadline, this);

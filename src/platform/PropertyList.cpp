@@ -529,7 +529,8 @@ std::expected<PlistPtr, PlistError> toNode(const PlistValue& value, int depth)
         const auto milliseconds = referenceMilliseconds(value.date()->value);
         if (!milliseconds)
             return std::unexpected(milliseconds.error());
-        return PlistPtr(plist_new_date(std::int32_t(*milliseconds / 1000), std::int32_t((*milliseconds % 1000) * 1000)));
+        return PlistPtr(
+            plist_new_date(std::int32_t(*milliseconds / 1000), std::int32_t((*milliseconds % 1000) * 1000)));
     }
     case PlistValue::Kind::Data: {
         const QByteArray& bytes = *value.data();
@@ -666,24 +667,21 @@ private:
     {
         if (object.string)
             return writeString(*object.string);
-        std::visit(Overloaded{
-                       [&](const QString& text) { writeString(text); },
-                       [&](std::int64_t number) { writeInteger(number); },
-                       [&](double number) { writeReal(0x23, number); },
-                       [&](bool flag) { m_out.append(char(flag ? 0x09 : 0x08)); },
-                       [&](const PlistDate& date) {
-                           writeReal(0x33, double(*referenceMilliseconds(date.value)) / 1000.0);
-                       },
-                       [&](const QByteArray& bytes) {
-                           writeMarker(0x4, std::uint64_t(bytes.size()));
-                           m_out.append(bytes);
-                       },
-                       [&](const PlistArray&) { writeRefs(0xA, object.firstRef, object.count, object.count); },
-                       [&](const PlistDictionary&) {
-                           writeRefs(0xD, object.firstRef, object.count, 2 * object.count);
-                       },
-                   },
-                   object.value->storage());
+        std::visit(
+            Overloaded{
+                [&](const QString& text) { writeString(text); },
+                [&](std::int64_t number) { writeInteger(number); },
+                [&](double number) { writeReal(0x23, number); },
+                [&](bool flag) { m_out.append(char(flag ? 0x09 : 0x08)); },
+                [&](const PlistDate& date) { writeReal(0x33, double(*referenceMilliseconds(date.value)) / 1000.0); },
+                [&](const QByteArray& bytes) {
+                    writeMarker(0x4, std::uint64_t(bytes.size()));
+                    m_out.append(bytes);
+                },
+                [&](const PlistArray&) { writeRefs(0xA, object.firstRef, object.count, object.count); },
+                [&](const PlistDictionary&) { writeRefs(0xD, object.firstRef, object.count, 2 * object.count); },
+            },
+            object.value->storage());
     }
 
     void writeString(const QString& text)

@@ -43,8 +43,8 @@ inline QByteArray attributes(int count)
 
 // `depth` levels of open and close around `inner`, as many times as fit in `size` bytes, joined
 // with `separator`.
-inline QByteArray deepAndWide(const QByteArray& open, const QByteArray& close, int depth,
-                              const QByteArray& inner = {}, const QByteArray& separator = {}, qsizetype size = large)
+inline QByteArray deepAndWide(const QByteArray& open, const QByteArray& close, int depth, const QByteArray& inner = {},
+                              const QByteArray& separator = {}, qsizetype size = large)
 {
     const QByteArray one = open.repeated(depth) + inner + close.repeated(depth);
     return QByteArrayList(size / (one.size() + separator.size()), one).join(separator);

@@ -291,8 +291,7 @@ TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoadsAndSaves)
 
     edit("id", "-1");
     // Writing, reading back and parsing again run on a worker of the global pool.
-    const LoopProbe saving(
-        [&] { return model->isSaving() && QThreadPool::globalInstance()->activeThreadCount() > 0; });
+    const LoopProbe saving([&] { return model->isSaving() && QThreadPool::globalInstance()->activeThreadCount() > 0; });
     auto save = view->savePendingEdit();
     WAIT_UNTIL(save.isReady());
     processEvents();
