@@ -13,7 +13,11 @@
 //   painted once.
 // It reports both medians, their ratio (inspector / bare), the inspector's longest event-loop
 // stall while it loads, and its RSS growth over the file's size: at its peak during the load, and
-// what it holds once the tree shows.
+// what it holds once the tree shows. Then the inspector saves the tree it shows (written, read back
+// and parsed on a worker, then loaded again): the time that takes and the longest stall meanwhile.
+// Reading or writing on the main thread made the stalls 480 and 380 to 630 ms for a JSON document
+// of 11 MB, where the tree's first layout takes 85 to 155; the test (InspectorSheet) checks that
+// the loop turns while the workers read and write.
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
 
@@ -294,6 +298,8 @@ QCoro::Task<ProcessRunner::Result> answerContainer(QStringList)
 struct InspectorRun {
     double seconds = 0;
     double longestStall = 0;
+    double saveSeconds = 0;
+    double longestSaveStall = 0;
     double peakGrowth = 0; // bytes
     double heldGrowth = 0; // bytes, once shown
     bool loaded = false;
@@ -338,8 +344,9 @@ InspectorRun runInspector(const Document& document, SimulatorMutationGate& gate)
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setInterval(10);
+    double* stall = &run.longestStall;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        run.longestStall = std::max(run.longestStall, double(sinceTick.nsecsElapsed()) / 1e9);
+        *stall = std::max(*stall, double(sinceTick.nsecsElapsed()) / 1e9);
         sinceTick.start();
     });
 
@@ -362,6 +369,21 @@ InspectorRun runInspector(const Document& document, SimulatorMutationGate& gate)
     run.loaded = model.state().is<DataInspectorLoadState::Loaded>();
     run.peakGrowth = double(statusField("VmHWM:") - before);
     run.heldGrowth = double(statusField("VmRSS:") - before);
+
+    const auto* loaded = model.state().as<DataInspectorLoadState::Loaded>();
+    if (!loaded || !loaded->content.tree())
+        return run;
+    auto saving = model.save(*loaded->content.tree());
+    stall = &run.longestSaveStall;
+    clock.restart();
+    sinceTick.start();
+    while (!saving.isReady()) {
+        if (clock.elapsed() > 900'000)
+            return run;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    run.saveSeconds = double(clock.nsecsElapsed()) / 1e9;
+    run.longestSaveStall = std::max(run.longestSaveStall, double(sinceTick.nsecsElapsed()) / 1e9);
     return run;
 }
 
@@ -393,7 +415,7 @@ void Paired(benchmark::State& state)
     if (doc.bytes.isEmpty())
         return state.SkipWithError("cannot write the document");
     SimulatorMutationGate gate;
-    std::vector<double> bare, inspector, stalls, growth, held;
+    std::vector<double> bare, inspector, stalls, growth, held, saves, saveStalls;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         runBare(doc, binaryPlist);
@@ -401,10 +423,16 @@ void Paired(benchmark::State& state)
         const InspectorRun run = runInspector(doc, gate);
         if (!run.loaded)
             return state.SkipWithError("the inspector did not load the document");
+        // The save wrote it in the inspector's own form; every iteration reads the same bytes.
+        QFile written(containerPath() + u'/' + doc.relativePath);
+        if (!written.open(QIODevice::WriteOnly) || written.write(doc.bytes) != doc.bytes.size())
+            return state.SkipWithError("cannot write the document back");
         inspector.push_back(run.seconds);
         stalls.push_back(run.longestStall);
         growth.push_back(run.peakGrowth);
         held.push_back(run.heldGrowth);
+        saves.push_back(run.saveSeconds);
+        saveStalls.push_back(run.longestSaveStall);
     }
     state.counters["bytes"] = double(doc.bytes.size());
     state.counters["values"] = doc.values;
@@ -414,6 +442,8 @@ void Paired(benchmark::State& state)
     state.counters["stall_ms"] = median(stalls) * 1000;
     state.counters["peak_rss_per_file_byte"] = median(growth) / double(doc.bytes.size());
     state.counters["held_rss_per_file_byte"] = median(held) / double(doc.bytes.size());
+    state.counters["save_s"] = median(saves);
+    state.counters["save_stall_ms"] = median(saveStalls) * 1000;
 }
 // JSON and binary property lists: the settings-export shape at 1 MB (about 60,000 values), and
 // about 15,000 and 100,000 values in 1 and 10 MB.

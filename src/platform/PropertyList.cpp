@@ -1,5 +1,6 @@
 #include "PropertyList.h"
 
+#include "Overloaded.h"
 #include "ReferenceDate.h"
 
 #include <plist/plist.h>
@@ -12,6 +13,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace quorvel {
 
@@ -482,6 +485,24 @@ std::expected<PlistValue, PlistError> fromNode(plist_t node, int depth)
 // ---------------------------------------------------------------------------------------------
 // PlistValue -> libplist tree
 
+PlistError nulCharacter()
+{
+    return error(QStringLiteral("A string holding the character U+0000 cannot be written to a property list."));
+}
+
+// A date as milliseconds from the reference date, within the range that every writer can hold.
+std::expected<std::int64_t, PlistError> referenceMilliseconds(const QDateTime& date)
+{
+    if (!date.isValid())
+        return std::unexpected(error(QStringLiteral("An invalid date cannot be written to a property list.")));
+    const std::int64_t milliseconds = ReferenceDate::date().msecsTo(date);
+    const std::int64_t seconds = milliseconds / 1000; // the fraction keeps the sign of the whole
+    if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
+        return std::unexpected(error(QStringLiteral("The date %1 is outside the range a property list can hold.")
+                                         .arg(date.toUTC().toString(Qt::ISODate))));
+    return milliseconds;
+}
+
 std::expected<PlistPtr, PlistError> toNode(const PlistValue& value, int depth)
 {
     if (depth > kMaxPlistDepth)
@@ -491,13 +512,11 @@ std::expected<PlistPtr, PlistError> toNode(const PlistValue& value, int depth)
             return std::nullopt;
         return text.toUtf8();
     };
-    const PlistError nulCharacter =
-        error(QStringLiteral("A string holding the character U+0000 cannot be written to a property list."));
     switch (value.kind()) {
     case PlistValue::Kind::String: {
         const auto text = utf8(*value.string());
         if (!text)
-            return std::unexpected(nulCharacter);
+            return std::unexpected(nulCharacter());
         return PlistPtr(plist_new_string(text->constData()));
     }
     case PlistValue::Kind::Integer:
@@ -507,15 +526,11 @@ std::expected<PlistPtr, PlistError> toNode(const PlistValue& value, int depth)
     case PlistValue::Kind::Boolean:
         return PlistPtr(plist_new_bool(*value.boolean() ? 1 : 0));
     case PlistValue::Kind::Date: {
-        const QDateTime& date = value.date()->value;
-        if (!date.isValid())
-            return std::unexpected(error(QStringLiteral("An invalid date cannot be written to a property list.")));
-        const std::int64_t milliseconds = ReferenceDate::date().msecsTo(date);
-        const std::int64_t seconds = milliseconds / 1000; // the fraction keeps the sign of the whole
-        if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
-            return std::unexpected(error(QStringLiteral("The date %1 is outside the range a property list can hold.")
-                                             .arg(date.toUTC().toString(Qt::ISODate))));
-        return PlistPtr(plist_new_date(std::int32_t(seconds), std::int32_t((milliseconds % 1000) * 1000)));
+        const auto milliseconds = referenceMilliseconds(value.date()->value);
+        if (!milliseconds)
+            return std::unexpected(milliseconds.error());
+        return PlistPtr(
+            plist_new_date(std::int32_t(*milliseconds / 1000), std::int32_t((*milliseconds % 1000) * 1000)));
     }
     case PlistValue::Kind::Data: {
         const QByteArray& bytes = *value.data();
@@ -536,7 +551,7 @@ std::expected<PlistPtr, PlistError> toNode(const PlistValue& value, int depth)
         for (const auto& [key, item] : value.dictionary()->entries()) {
             const auto keyText = utf8(key);
             if (!keyText)
-                return std::unexpected(nulCharacter);
+                return std::unexpected(nulCharacter());
             auto child = toNode(item, depth + 1);
             if (!child)
                 return child;
@@ -547,6 +562,194 @@ std::expected<PlistPtr, PlistError> toNode(const PlistValue& value, int depth)
     }
     return std::unexpected(error(QStringLiteral("The value cannot be written to a property list.")));
 }
+
+// ---------------------------------------------------------------------------------------------
+// PlistValue -> bplist00
+//
+// Written here rather than by libplist 2.2, whose writer looks every object up in a hash table of
+// a fixed size to share equal ones: its time grew with the square of the number of objects (a 4 MB
+// document took seconds, a million strings minutes). Equal strings, keys above all, are shared
+// here too, through a hash that grows.
+
+class BinaryWriter {
+public:
+    std::expected<QByteArray, PlistError> write(const PlistValue& root)
+    {
+        if (auto top = add(root, 0); !top)
+            return std::unexpected(top.error());
+        m_refSize = bytesFor(m_objects.size() - 1);
+        m_out = QByteArray("bplist00");
+        std::vector<std::uint64_t> offsets;
+        offsets.reserve(m_objects.size());
+        for (const Object& object : m_objects) {
+            offsets.push_back(std::uint64_t(m_out.size()));
+            writeObject(object);
+        }
+        const std::uint64_t tableOffset = std::uint64_t(m_out.size());
+        const int offsetSize = bytesFor(tableOffset);
+        for (const std::uint64_t offset : offsets)
+            appendBigEndian(offset, offsetSize);
+        m_out.append(6, '\0'); // unused, and the sort version
+        m_out.append(char(offsetSize));
+        m_out.append(char(m_refSize));
+        appendBigEndian(m_objects.size(), 8);
+        appendBigEndian(0, 8); // the top object
+        appendBigEndian(tableOffset, 8);
+        return std::move(m_out);
+    }
+
+private:
+    // An object of the file: a value, or a string that keys or values share. A container's
+    // references are `count` entries of m_refs from `firstRef`; a dictionary's keys come first.
+    struct Object {
+        const PlistValue* value = nullptr;
+        const QString* string = nullptr;
+        std::size_t firstRef = 0;
+        std::size_t count = 0;
+    };
+
+    // Numbers the value and everything in it, parents before children; answers its number.
+    std::expected<std::uint64_t, PlistError> add(const PlistValue& value, int depth)
+    {
+        if (depth > kMaxPlistDepth)
+            return std::unexpected(tooDeep());
+        if (const QString* text = value.string())
+            return addString(*text);
+        if (const PlistDate* date = value.date())
+            if (auto milliseconds = referenceMilliseconds(date->value); !milliseconds)
+                return std::unexpected(milliseconds.error());
+        const std::uint64_t number = m_objects.size();
+        m_objects.push_back(Object{.value = &value});
+        if (const PlistArray* items = value.array()) {
+            const std::size_t first = m_refs.size();
+            m_refs.resize(first + items->size());
+            for (std::size_t i = 0; i < items->size(); ++i) {
+                auto child = add((*items)[i], depth + 1);
+                if (!child)
+                    return child;
+                m_refs[first + i] = *child;
+            }
+            m_objects[number].firstRef = first;
+            m_objects[number].count = items->size();
+        } else if (const PlistDictionary* dictionary = value.dictionary()) {
+            const auto& entries = dictionary->entries();
+            const std::size_t first = m_refs.size();
+            m_refs.resize(first + 2 * entries.size());
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                auto key = addString(entries[i].first);
+                if (!key)
+                    return key;
+                m_refs[first + i] = *key;
+                auto child = add(entries[i].second, depth + 1);
+                if (!child)
+                    return child;
+                m_refs[first + entries.size() + i] = *child;
+            }
+            m_objects[number].firstRef = first;
+            m_objects[number].count = entries.size();
+        }
+        return number;
+    }
+
+    std::expected<std::uint64_t, PlistError> addString(const QString& text)
+    {
+        if (const auto found = m_strings.constFind(text); found != m_strings.cend())
+            return *found;
+        if (text.contains(QChar(0)))
+            return std::unexpected(nulCharacter());
+        const std::uint64_t number = m_objects.size();
+        m_objects.push_back(Object{.string = &text});
+        m_strings.insert(text, number);
+        return number;
+    }
+
+    void writeObject(const Object& object)
+    {
+        if (object.string)
+            return writeString(*object.string);
+        std::visit(
+            Overloaded{
+                [&](const QString& text) { writeString(text); },
+                [&](std::int64_t number) { writeInteger(number); },
+                [&](double number) { writeReal(0x23, number); },
+                [&](bool flag) { m_out.append(char(flag ? 0x09 : 0x08)); },
+                [&](const PlistDate& date) { writeReal(0x33, double(*referenceMilliseconds(date.value)) / 1000.0); },
+                [&](const QByteArray& bytes) {
+                    writeMarker(0x4, std::uint64_t(bytes.size()));
+                    m_out.append(bytes);
+                },
+                [&](const PlistArray&) { writeRefs(0xA, object.firstRef, object.count, object.count); },
+                [&](const PlistDictionary&) { writeRefs(0xD, object.firstRef, object.count, 2 * object.count); },
+            },
+            object.value->storage());
+    }
+
+    void writeString(const QString& text)
+    {
+        const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            writeMarker(0x5, std::uint64_t(text.size()));
+            m_out.append(text.toLatin1());
+            return;
+        }
+        writeMarker(0x6, std::uint64_t(text.size())); // UTF-16 code units, big-endian
+        for (const QChar c : text)
+            appendBigEndian(c.unicode(), 2);
+    }
+
+    void writeInteger(std::int64_t number)
+    {
+        // A negative number takes all 8 bytes, as two's complement.
+        const auto bits = std::uint64_t(number);
+        const int size = number < 0 ? 8 : bytesFor(bits);
+        m_out.append(char(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
+        appendBigEndian(bits, size);
+    }
+
+    void writeReal(int marker, double number)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &number, sizeof bits);
+        m_out.append(char(marker));
+        appendBigEndian(bits, 8);
+    }
+
+    // A type and a count: in the marker's low half below 15, else as an integer after it.
+    void writeMarker(int type, std::uint64_t count)
+    {
+        if (count < 15) {
+            m_out.append(char((type << 4) | int(count)));
+            return;
+        }
+        m_out.append(char((type << 4) | 0xF));
+        writeInteger(std::int64_t(count));
+    }
+
+    void writeRefs(int type, std::size_t first, std::size_t count, std::size_t refs)
+    {
+        writeMarker(type, count);
+        for (std::size_t i = first; i < first + refs; ++i)
+            appendBigEndian(m_refs[i], m_refSize);
+    }
+
+    // 1, 2, 4 or 8: the fewest bytes of those that hold the number.
+    static int bytesFor(std::uint64_t number)
+    {
+        return number <= 0xFF ? 1 : number <= 0xFFFF ? 2 : number <= 0xFFFFFFFF ? 4 : 8;
+    }
+
+    void appendBigEndian(std::uint64_t number, int size)
+    {
+        for (int shift = 8 * (size - 1); shift >= 0; shift -= 8)
+            m_out.append(char((number >> shift) & 0xFF));
+    }
+
+    std::vector<Object> m_objects;
+    std::vector<std::uint64_t> m_refs;
+    QHash<QString, std::uint64_t> m_strings;
+    int m_refSize = 1;
+    QByteArray m_out;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Format detection
@@ -633,17 +836,7 @@ std::expected<QByteArray, PlistError> writeXmlPropertyList(const PlistValue& val
 
 std::expected<QByteArray, PlistError> writeBinaryPropertyList(const PlistValue& value)
 {
-    auto root = toNode(value, 0);
-    if (!root)
-        return std::unexpected(root.error());
-    char* bin = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(root->get(), &bin, &length);
-    if (!bin)
-        return std::unexpected(error(QStringLiteral("The property list could not be written.")));
-    QByteArray result(bin, qsizetype(length));
-    plist_to_bin_free(bin);
-    return result;
+    return BinaryWriter().write(value);
 }
 
 } // namespace quorvel

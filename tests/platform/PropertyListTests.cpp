@@ -2,14 +2,43 @@
 
 #include "platform/PropertyList.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+
+#include <malloc.h>
 
 using namespace quorvel;
 
 namespace {
+
+// How much longer `work(16)` takes than `work(1)`, where the argument scales the input: about 16
+// for work that grows linearly, 256 for quadratic work. The range is wide so that caches and a busy
+// machine, which move the ratio a few times either way, cannot pass for a change of kind; each
+// figure is the best of three runs. Each run starts with the freed memory given back, so that both
+// sizes pay for the pages they touch: where a page's first touch is dear, a small input that
+// reused the last run's pages looked several times cheaper than it grows. The exact ratio is in bench/data_inspector_growth_bench.
+template <typename Work>
+double growthOverSixteenfoldInput(Work work)
+{
+    const auto best = [&](int scale) {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 3; ++run) {
+            malloc_trim(0);
+            QElapsedTimer clock;
+            clock.start();
+            work(scale);
+            fastest = std::min(fastest, clock.nsecsElapsed());
+        }
+        return double(std::max<qint64>(fastest, 1));
+    };
+    const double small = best(1);
+    return best(16) / small;
+}
 
 QByteArray xml(const char* body)
 {
@@ -276,14 +305,78 @@ TEST(PropertyListBinary, ReadingTimeGrowsLinearlyWithALongArray)
         }
         return writeBinaryPropertyList(PlistValue(std::move(elements))).value();
     };
-    const QByteArray small = document(10000);
+    const QByteArray small = document(2500);
     const QByteArray large = document(40000);
-    const double growth = test::growthOverFourfoldInput([&](int scale) {
+    const double growth = growthOverSixteenfoldInput([&](int scale) {
         const auto value = parsePropertyList(scale == 1 ? small : large);
         ASSERT_TRUE(value.has_value());
-        ASSERT_EQ(value->array()->size(), scale == 1 ? 10000u : 40000u);
+        ASSERT_EQ(value->array()->size(), scale * 2500u);
     });
-    EXPECT_LT(growth, 8.0);
+    // Linear reading stays well under 64, quadratic reading goes far over.
+    EXPECT_LT(growth, 64.0);
+}
+
+// Counts past a marker's own 4 bits, references of 1, 2 and 4 bytes, integers of every width,
+// strings in ASCII and UTF-16: what the writer writes, libplist reads back the same.
+TEST(PropertyListBinary, WrittenFilesReadBackTheSameAtEverySize)
+{
+    const auto list = [](int count) {
+        PlistArray elements;
+        for (int i = 0; i < count; ++i) {
+            PlistDictionary element;
+            element.insert(QStringLiteral("id"), PlistValue(std::int64_t(i) * 40503 - 70000));
+            element.insert(QStringLiteral("name"), PlistValue(QString::fromUtf8("é %1 \xF0\x9F\x98\x80").arg(i)));
+            element.insert(QStringLiteral("big"), PlistValue(std::int64_t(i) << 33));
+            element.insert(QStringLiteral("flag"), PlistValue(i % 2 == 0));
+            elements.push_back(PlistValue(std::move(element)));
+        }
+        return PlistValue(std::move(elements));
+    };
+    for (const int count : {0, 14, 15, 60, 20000}) {
+        const PlistValue tree = list(count);
+        const auto written = writeBinaryPropertyList(tree);
+        ASSERT_TRUE(written) << count;
+        const auto back = parsePropertyList(*written);
+        ASSERT_TRUE(back) << count << ": " << back.error().message.toStdString();
+        EXPECT_EQ(*back, tree) << count;
+    }
+}
+
+// Every dictionary's keys are written once for the whole file.
+TEST(PropertyListBinary, EqualStringsAreWrittenOnce)
+{
+    PlistArray elements;
+    for (int i = 0; i < 1000; ++i) {
+        PlistDictionary element;
+        element.insert(QStringLiteral("a fairly long key that repeats"), PlistValue(QStringLiteral("same value")));
+        elements.push_back(PlistValue(std::move(element)));
+    }
+    const QByteArray written = writeBinaryPropertyList(PlistValue(std::move(elements))).value();
+    EXPECT_EQ(written.count("a fairly long key that repeats"), 1);
+    EXPECT_EQ(written.count("same value"), 1);
+    EXPECT_LT(written.size(), 10 * 1000);
+}
+
+TEST(PropertyListBinary, WritingTimeGrowsLinearlyWithALongArray)
+{
+    const auto document = [](int count) {
+        PlistArray elements;
+        for (int i = 0; i < count; ++i) {
+            PlistDictionary element;
+            element.insert(QStringLiteral("id"), i);
+            element.insert(QStringLiteral("name"), QStringLiteral("item %1").arg(i));
+            elements.push_back(PlistValue(std::move(element)));
+        }
+        return PlistValue(std::move(elements));
+    };
+    const PlistValue small = document(2500);
+    const PlistValue large = document(40000);
+    const double growth = growthOverSixteenfoldInput([&](int scale) {
+        const auto written = writeBinaryPropertyList(scale == 1 ? small : large);
+        ASSERT_TRUE(written.has_value());
+    });
+    // libplist's own writer, whose time grew with the square of the objects, measured 160 to 220.
+    EXPECT_LT(growth, 64.0);
 }
 
 TEST(PropertyListBinary, RefusesIntegersBeyondInt64)

@@ -41,7 +41,7 @@ protected:
         buildSelection(dir.filePath("Quorvel.plist"), makeSimctlRunner());
         await(discovery->refresh());
         selection->selectSimulator(phone);
-        ASSERT_TRUE(runEventsUntil([&] { return appDiscovery->loadedForUDID() == phone; }));
+        WAIT_UNTIL(appDiscovery->loadedForUDID() == phone);
     }
 
     // What the browser builds for a listed file of the selected simulator.
@@ -99,7 +99,7 @@ TEST_F(StandinInspector, TheShopDatabasePagesItsStockMovements)
     DataInspectorView view(*shop, [] {});
     view.resize(480, 420);
     view.show();
-    ASSERT_TRUE(runEventsUntil([&] { return shop->state().is<DataInspectorLoadState::Loaded>(); }));
+    WAIT_UNTIL(shop->state().is<DataInspectorLoadState::Loaded>());
     EXPECT_EQ(describe(shop->state()), "loaded SQLite Database read only");
     view.setSelectedTable(QStringLiteral("stock_movements"));
     SQLiteTableView* table = view.tableView();

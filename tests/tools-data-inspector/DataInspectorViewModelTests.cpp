@@ -67,7 +67,7 @@ TEST_F(InspectorModel, TheLoadStartedLastWinsWhicheverFinishesFirst)
 
     ASSERT_TRUE(simulator.completeNext("get_app_container")); // the first: the container
     ASSERT_TRUE(simulator.completeNext("get_app_container", exitWith(2, {}, "No such app"))); // the second fails
-    processEvents();
+    WAIT_UNTIL(first.isReady() && second.isReady());
     EXPECT_EQ(describe(model->state()), "failure: Couldn't resolve a data container for com.example.Notes.");
     // The first load's content was dropped: it never set a fingerprint.
     EXPECT_EQ(model->loadedFingerprint(), std::nullopt);
@@ -223,7 +223,7 @@ TEST_F(InspectorModel, AModelThatGoesAwayDuringASaveStillGivesTheGateBack)
     EXPECT_EQ(gate.holders().value(udid), "DataInspector");
     model.reset();
     // Going away stops the lookup; the save ends without a model and releases the gate.
-    processEvents();
+    WAIT_UNTIL(saving.isReady());
     EXPECT_EQ(simulator.stopsSeen, 1);
     EXPECT_TRUE(gate.holders().isEmpty());
     EXPECT_EQ(readFile(pathOf("Documents/settings.json")), settingsJSON);

@@ -9,7 +9,6 @@
 #include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,10 +16,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -44,7 +46,8 @@ protected:
     }
     void settle()
     {
-        EXPECT_TRUE(runEventsUntil([&] { return !model->state().is<DataInspectorLoadState::Loading>(); }));
+        EXPECT_TRUE(
+            eventually([&] { return !model->state().is<DataInspectorLoadState::Loading>(); }, "the load to end"));
         processEvents();
     }
     QString header() const
@@ -174,11 +177,11 @@ TEST_F(InspectorSheet, EditsCollectUntilOneSaveWritesThemAll)
     EXPECT_EQ(header(), "settings.json | JSON [Save disabled]");
     ASSERT_TRUE(simulator.completeNext("get_app_container"));
     // Written on a worker; the reload then looks the container up.
-    ASSERT_TRUE(runEventsUntil([&] { return header() == "settings.json"; }));
+    WAIT_UNTIL(header() == "settings.json");
     EXPECT_NE(view->pendingEdit(), std::nullopt);
     ASSERT_TRUE(simulator.completeNext("get_app_container"));
     simulator.deferred.clear();
-    ASSERT_TRUE(runEventsUntil([&] { return saving.isReady(); }));
+    WAIT_UNTIL(saving.isReady());
     processEvents();
     EXPECT_EQ(view->pendingEdit(), std::nullopt);
     EXPECT_EQ(header(), "settings.json | JSON");
@@ -196,7 +199,7 @@ TEST_F(InspectorSheet, AFailedSaveShowsWhyAndKeepsTheEdits)
     write("Documents/settings.json", R"({"count": 100})"); // another writer
 
     auto saving = view->savePendingEdit();
-    ASSERT_TRUE(runEventsUntil([&] { return saving.isReady(); }));
+    WAIT_UNTIL(saving.isReady());
     processEvents();
     ASSERT_NE(view->contentMessage(), nullptr);
     EXPECT_EQ(view->contentMessage()->text(),
@@ -237,24 +240,24 @@ QByteArray bigDocument()
     return text + "]";
 }
 
-// The longest gap between two turns of the event loop, seen by a 50 ms timer: its 50 ms and
-// whatever held the loop up.
+// Counts the turns of the event loop, seen by a 10 ms timer, that come while `busy` holds. Work
+// done on the main thread would hold the timer up until it ended, so turns while a worker is busy
+// show the sheet answering meanwhile. How long the loop stalls is measured in
+// bench/data_inspector_bench.
 class LoopProbe {
 public:
-    LoopProbe()
+    explicit LoopProbe(std::function<bool()> busy) : m_busy(std::move(busy))
     {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_sinceTick.restart()); });
-        m_sinceTick.start();
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_turnsWhileBusy += m_busy() ? 1 : 0; });
         m_timer.start();
     }
-    qint64 longestGap() const { return std::max(m_longest, m_sinceTick.elapsed()); }
+    int turnsWhileBusy() const { return m_turnsWhileBusy; }
 
 private:
+    std::function<bool()> m_busy;
     QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
+    int m_turnsWhileBusy = 0;
 };
 
 TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoadsAndSaves)
@@ -264,38 +267,37 @@ TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoadsAndSaves)
     view = std::make_unique<DataInspectorView>(*model, [this] { ++closes; });
     view->resize(480, 420);
 
-    auto loading = std::make_unique<LoopProbe>();
+    // Reading and parsing take hundreds of milliseconds on a worker of the discardable pool; turns
+    // of the loop keep coming meanwhile. Reading on the main thread would leave none.
+    const LoopProbe loading([&] {
+        return model->state().is<DataInspectorLoadState::Loading>()
+            && BackgroundWork::discardablePool().activeThreadCount() > 0;
+    });
     view->show();
     bool sawProgress = false;
-    ASSERT_TRUE(runEventsUntil(
+    ASSERT_TRUE(eventually(
         [&] {
             const auto* indicator = view->findChild<QProgressBar*>();
             sawProgress |= indicator && indicator->isVisibleTo(view.get()) && indicator->accessibleName() == "Loading";
             return model->state().is<DataInspectorLoadState::Loaded>();
         },
-        60000));
+        "the big document to load"));
     processEvents(); // the tree's first layout and paint
-    const qint64 longestWhileLoading = loading->longestGap();
-    loading.reset();
 
     EXPECT_TRUE(sawProgress);
+    EXPECT_GE(loading.turnsWhileBusy(), 3);
     EXPECT_EQ(shownValue("(root)"), "20000 items");
     EXPECT_EQ(shownRows().size(), 100001);
 
     edit("id", "-1");
-    const LoopProbe saving;
+    // Writing, reading back and parsing again run on a worker of the global pool.
+    const LoopProbe saving([&] { return model->isSaving() && QThreadPool::globalInstance()->activeThreadCount() > 0; });
     auto save = view->savePendingEdit();
-    ASSERT_TRUE(runEventsUntil([&] { return save.isReady(); }, 60000));
+    WAIT_UNTIL(save.isReady());
     processEvents();
-    const qint64 longestWhileSaving = saving.longestGap();
+    EXPECT_GE(saving.turnsWhileBusy(), 3);
     EXPECT_EQ(header(), "big.json | JSON");
     EXPECT_EQ(shownValue("id"), "-1");
-
-    // 85 to 155 ms here (the tree's first layout; a reload after the save), where reading the file
-    // on the main thread made it 480 and writing it 380 to 630. The bound leaves room for a busy
-    // machine.
-    EXPECT_LT(longestWhileLoading, 250);
-    EXPECT_LT(longestWhileSaving, 250);
 }
 
 TEST_F(InspectorSheet, CloseWorksWhileABigDocumentLoads)
@@ -313,7 +315,7 @@ TEST_F(InspectorSheet, CloseWorksWhileABigDocumentLoads)
     view->show();
     // Clicked from the event loop, as a person's click would come.
     QTimer::singleShot(0, view->closeButton(), [button = view->closeButton()] { button->click(); });
-    ASSERT_TRUE(runEventsUntil([&] { return closes == 1; }));
+    WAIT_UNTIL(closes == 1);
     EXPECT_TRUE(finishInspectorWork());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(sheet, nullptr);
@@ -368,7 +370,7 @@ TEST_F(InspectorDatabase, ASearchKeepsTablesByColumnAndTheChosenTableStaysOnShow
     open("Library/store.sqlite");
     view->tableList()->setCurrentRow(2);
     EXPECT_EQ(view->selectedTable(), "products");
-    ASSERT_TRUE(runEventsUntil([&] { return view->tableView()->rows().size() == 1; }));
+    WAIT_UNTIL(view->tableView()->rows().size() == 1);
 
     QTest::keyClicks(view->searchField(), "product_");
     EXPECT_EQ(listed(), QStringList{"orders / Table \u00b7 3 rows"});

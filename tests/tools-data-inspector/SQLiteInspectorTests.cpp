@@ -328,39 +328,49 @@ TEST(SQLiteInspectorLimits, AViewThatNeverEndsIsStoppedAtTheTimeLimit)
     const auto page = SQLiteInspector::rows(fileAt(path), "endless", 0, 200, 200ms);
     ASSERT_FALSE(page.has_value());
     EXPECT_EQ(page.error().message(), "Query failed: It was stopped after running for 0.2 seconds.");
+    // Two stops at the limit take about 0.4 s: this only catches a read that goes on.
     EXPECT_LT(timer.elapsed(), 5000);
 }
 
 // Views whose rows are huge, slow or endless, beside a table listed after them: describing the
-// database and reading a page each end at the time limit, give or take one row, and a page keeps
-// only the size of a huge text.
+// database and reading a page end whatever the rows cost. Slow and endless views stop at the time
+// limit with the counts and the message of a stop, huge rows give a page that keeps only the size
+// of their texts, and nothing is left that holds the database. Without the limit the views would
+// run far past the bound, which only catches a read that goes on: 4,000 rows of about 50 ms each,
+// and thirty endless views, each of which would take the whole limit for itself if they did not
+// share it. How far past the limit a read ends is measured in bench/data_inspector_limits_bench.
 TEST(SQLiteInspectorLimits, DescribingAndPagingEndAtTheTimeLimitWhateverTheRowsCost)
 {
     constexpr auto limit = 400ms;
-    constexpr qint64 latest = 800; // ms: the limit and a row's worth of slack
+    constexpr qint64 latest = 4000; // ms: ten times the limit, what the stopped cases take
     const QString stopped = "Query failed: It was stopped after running for 0.4 seconds.";
+    const QByteArray endlessViews = [] {
+        QByteArray views;
+        for (int i = 1; i <= 30; ++i)
+            views += "CREATE VIEW endless" + QByteArray::number(i)
+                + " AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT n FROM c WHERE n < 0;";
+        return views;
+    }();
     struct Case {
         const char* name;
-        const char* views;
+        QByteArray views;
         const char* paged;
+        std::chrono::milliseconds limit;
         std::int64_t count; // of the paged view
         std::optional<QString> firstCell; // of the page; none when the page runs out of time
     };
     const std::vector<Case> cases{
+        // Read to the end, under the program's own limit, which a busy machine does not reach.
         {"20 rows of 4 MB text",
          "CREATE VIEW huge AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 20) "
          "SELECT n, printf('%.*c', 4000000, 'x') AS body FROM c;",
-         "huge", 20, "<4000000 bytes>"},
-        // About 50 ms a row, in a few instructions each: 40 rows are far past the limit.
+         "huge", SQLiteInspector::defaultStatementTimeLimit, 20, "<4000000 bytes>"},
+        // About 50 ms a row, in a few instructions each.
         {"rows slow to compute",
-         "CREATE VIEW slow AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 40) "
+         "CREATE VIEW slow AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 4000) "
          "SELECT n FROM c WHERE length(hex(randomblob(10000000))) > 0;",
-         "slow", 0, std::nullopt},
-        {"three endless views",
-         "CREATE VIEW endless1 AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT n FROM c WHERE n < 0;"
-         "CREATE VIEW endless2 AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT n FROM c WHERE n < 0;"
-         "CREATE VIEW endless3 AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) SELECT n FROM c WHERE n < 0;",
-         "endless2", 0, std::nullopt},
+         "slow", limit, 0, std::nullopt},
+        {"thirty endless views", endlessViews, "endless15", limit, 0, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,28 +379,31 @@ TEST(SQLiteInspectorLimits, DescribingAndPagingEndAtTheTimeLimitWhateverTheRowsC
         {
             Writer db(path);
             db.exec("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2);");
-            db.exec(c.views);
+            db.exec(c.views.constData());
         }
         QElapsedTimer timer;
         timer.start();
-        const auto database = SQLiteInspector::inspect(fileAt(path), limit);
+        const auto database = SQLiteInspector::inspect(fileAt(path), c.limit);
         EXPECT_LT(timer.elapsed(), latest) << "describing";
         ASSERT_TRUE(database.has_value()) << database.error().message().toStdString();
         EXPECT_EQ(table(*database, "t")->rowCount, 2);
         EXPECT_EQ(table(*database, c.paged)->rowCount, c.count);
 
         timer.restart();
-        const auto page = SQLiteInspector::rows(fileAt(path), c.paged, 0, 200, limit);
+        const auto page = SQLiteInspector::rows(fileAt(path), c.paged, 0, 200, c.limit);
         EXPECT_LT(timer.elapsed(), latest) << "paging";
         if (!c.firstCell) {
             ASSERT_FALSE(page.has_value());
             EXPECT_EQ(page.error().message(), stopped);
-            continue;
+        } else {
+            ASSERT_TRUE(page.has_value()) << page.error().message().toStdString();
+            ASSERT_EQ(page->size(), c.count);
+            EXPECT_EQ(SQLiteTableView::cellText(page->front()[1]).left(40), *c.firstCell);
+            EXPECT_LT(bytesKept(*page), 64 * 1024);
         }
-        ASSERT_TRUE(page.has_value()) << page.error().message().toStdString();
-        ASSERT_EQ(page->size(), c.count);
-        EXPECT_EQ(SQLiteTableView::cellText(page->front()[1]).left(40), *c.firstCell);
-        EXPECT_LT(bytesKept(*page), 64 * 1024);
+        // No statement or connection of the inspector's is left: a writer takes the database at once.
+        Writer after(path);
+        after.exec("BEGIN EXCLUSIVE; INSERT INTO t VALUES (3); COMMIT;");
     }
 }
 

@@ -162,7 +162,7 @@ TEST_F(TableRows, APageOfTheTableBeforeIsNeverShownInTheNextOne)
     ASSERT_TRUE(simulator.completeNext("get_app_container")); // the numbers page arrives: dropped
     ASSERT_TRUE(simulator.completeNext("get_app_container")); // the first page of other
     simulator.deferred.clear();
-    ASSERT_TRUE(runEventsUntil([&] { return view->grid()->model()->rowCount() > 0 && !view->isLoadingMore(); }));
+    WAIT_UNTIL(view->grid()->model()->rowCount() > 0 && !view->isLoadingMore());
     processEvents();
     EXPECT_EQ(seen(), "1 rows");
     EXPECT_EQ(view->grid()->model()->index(0, 0).data().toString(), "first");

@@ -235,17 +235,55 @@ TEST(StructuredValueTree, ShowingABigTreeTakesTimeLinearInItsSize)
             elements.push_back(pairs({{"id", V::integer(i)}, {"name", V::string("item")}, {"on", V::boolean(true)}}));
         return V::array(std::move(elements));
     };
-    const V small = document(10000);
+    const V small = document(2500);
     const V large = document(40000);
     StructuredValueTreeView view(nullptr);
-    const double growth = growthOverFourfoldInput([&](int scale) {
+    const double growth = growthOverSixteenfoldInput([&](int scale) {
         view.setTree(scale == 1 ? &small : &large, true);
-        ASSERT_EQ(view.treeModel().rowCount(view.treeModel().index(0, 0)), scale == 1 ? 10000 : 40000);
-        ASSERT_TRUE(view.isExpanded(view.treeModel().index(scale * 10000 - 1, 0, view.treeModel().index(0, 0))));
+        ASSERT_EQ(view.treeModel().rowCount(view.treeModel().index(0, 0)), scale * 2500);
+        ASSERT_TRUE(view.isExpanded(view.treeModel().index(scale * 2500 - 1, 0, view.treeModel().index(0, 0))));
         view.setTree(nullptr, true);
     });
-    // Linear work measures 6 to 9 here, more than 4 from the caches; the quadratic kind measured 22.
-    EXPECT_LT(growth, 12.0);
+    EXPECT_LT(growth, linearGrowthLimit);
+}
+
+// After every reset the view asks which containers the collapsed places name: an answer in time
+// linear in the containers, however deep they are.
+TEST(StructuredValueTree, FindingTheCollapsedPlacesTakesNoLongerInADeepTree)
+{
+    // 32,768 arrays in chains `depth` long.
+    const auto chains = [](int depth) {
+        V::Array all;
+        for (int chain = 0; chain < 32768 / depth; ++chain) {
+            V value = V::array({});
+            for (int level = 1; level < depth; ++level) {
+                V::Array around;
+                around.push_back(std::move(value));
+                value = V::array(std::move(around));
+            }
+            all.push_back(std::move(value));
+        }
+        return V::array(std::move(all));
+    };
+    const V shallow = chains(4);
+    const V deep = chains(512);
+    StructuredValueTreeModel shallowModel;
+    StructuredValueTreeModel deepModel;
+    shallowModel.setTree(&shallow, true);
+    deepModel.setTree(&deep, true);
+    const QSet<QString> places{"[0][0][0]", "[3]", "[9][0]"};
+    const double growth = timeRatio(
+        [&](int depth) {
+            const StructuredValueTreeModel& model = depth == 4 ? shallowModel : deepModel;
+            const QModelIndexList found = model.containersAt(places);
+            ASSERT_EQ(found.size(), 3);
+            for (const QModelIndex& index : found)
+                EXPECT_TRUE(places.contains(model.place(index)));
+        },
+        4, 512);
+    // The same containers, 128 times as deep: working out the places' texts of them all, to
+    // compare, measured 13 to 18 times as long.
+    EXPECT_LT(growth, 4.0);
 }
 
 } // namespace

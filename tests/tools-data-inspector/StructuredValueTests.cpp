@@ -74,14 +74,14 @@ TEST(JSONTextParse, TimeGrowsLinearlyWithAnArrayOfObjects)
                 + R"(, "name": "item", "enabled": true})";
         return text + "]";
     };
-    const QByteArray small = document(20000);
+    const QByteArray small = document(5000);
     const QByteArray large = document(80000);
-    const double growth = test::growthOverFourfoldInput([&](int scale) {
+    const double growth = test::growthOverSixteenfoldInput([&](int scale) {
         const auto parsed = JSONText::parse(scale == 1 ? small : large);
         ASSERT_TRUE(parsed.has_value());
-        ASSERT_EQ(parsed->size(), scale == 1 ? 20000u : 80000u);
+        ASSERT_EQ(parsed->size(), scale == 1 ? 5000u : 80000u);
     });
-    EXPECT_LT(growth, 8.0);
+    EXPECT_LT(growth, test::linearGrowthLimit);
 }
 
 TEST(JSONTextParse, AStopRequestEndsIt)

@@ -214,18 +214,34 @@ QModelIndexList StructuredValueTreeModel::containersAt(const QSet<QString>& plac
     QModelIndexList found;
     if (places.isEmpty() || m_nodes.empty())
         return found;
-    // Only containers have children, so only their places are worked out.
-    std::vector<QString> placeOf(m_nodes.size());
+    // A place's text grows with its depth, so the texts of all containers would take depth times
+    // containers to work out (seconds and hundreds of megabytes for a deep document, on every
+    // reset). A hash of the text, extended step by step from the parent's, takes each step once;
+    // only a container whose hash is among the places' has its place worked out and compared.
+    const auto extended = [](quint64 hash, QStringView text) {
+        for (const QChar c : text)
+            hash = (hash ^ c.unicode()) * 0x100000001B3ull;
+        return hash;
+    };
+    constexpr quint64 emptyHash = 0xCBF29CE484222325ull;
+    QSet<quint64> wanted;
+    for (const QString& place : places)
+        wanted.insert(extended(emptyHash, place));
+    // Only containers have children, so only their hashes are worked out.
+    std::vector<quint64> hashOf(m_nodes.size(), emptyHash);
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         const Node& node = m_nodes[i];
         if (node.childCount == 0)
             continue;
         if (node.parent >= 0)
-            placeOf[i] = placeOf[std::size_t(node.parent)]
-                + pathText({node.key ? StructuredValuePathComponent::key(*node.key)
-                                     : StructuredValuePathComponent::index(node.position)});
-        if (node.row >= 0 && places.contains(placeOf[i]))
-            found.append(indexOf(int(i)));
+            hashOf[i] = extended(hashOf[std::size_t(node.parent)],
+                                 pathText({node.key ? StructuredValuePathComponent::key(*node.key)
+                                                    : StructuredValuePathComponent::index(node.position)}));
+        if (node.row < 0 || !wanted.contains(hashOf[i]))
+            continue;
+        const QModelIndex index = indexOf(int(i));
+        if (places.contains(place(index)))
+            found.append(index);
     }
     return found;
 }
