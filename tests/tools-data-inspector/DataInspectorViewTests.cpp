@@ -267,8 +267,8 @@ TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoadsAndSaves)
     view = std::make_unique<DataInspectorView>(*model, [this] { ++closes; });
     view->resize(480, 420);
 
-    // Reading and parsing take hundreds of milliseconds on a worker of the discardable pool; turns
-    // of the loop keep coming meanwhile. Reading on the main thread would leave none.
+    // Reading and parsing take hundreds of milliseconds on a worker of the discardable pool; about
+    // 100 turns of the loop come meanwhile here. Reading on the main thread would leave none.
     const LoopProbe loading([&] {
         return model->state().is<DataInspectorLoadState::Loading>()
             && BackgroundWork::discardablePool().activeThreadCount() > 0;
@@ -290,7 +290,7 @@ TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoadsAndSaves)
     EXPECT_EQ(shownRows().size(), 100001);
 
     edit("id", "-1");
-    // Writing, reading back and parsing again run on a worker of the global pool.
+    // Writing, reading back and parsing again run on a worker of the global pool: 120 to 150 turns.
     const LoopProbe saving([&] { return model->isSaving() && QThreadPool::globalInstance()->activeThreadCount() > 0; });
     auto save = view->savePendingEdit();
     WAIT_UNTIL(save.isReady());
