@@ -76,26 +76,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-// How much longer `work(4)` takes than `work(1)`, where the argument scales the input: about 4 for
-// work that grows linearly, 16 for quadratic work. Each is the best of three runs, so that a busy
-// machine does not decide.
-template <typename Work>
-double growthOverFourfoldInput(Work work)
-{
-    const auto best = [&](int scale) {
-        qint64 fastest = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 3; ++run) {
-            QElapsedTimer clock;
-            clock.start();
-            work(scale);
-            fastest = std::min(fastest, clock.nsecsElapsed());
-        }
-        return double(std::max<qint64>(fastest, 1));
-    };
-    const double small = best(1);
-    return best(4) / small;
-}
-
 // Writes bytes to a file, creating its parent folders.
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
