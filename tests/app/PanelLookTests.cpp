@@ -35,6 +35,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,6 +45,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -65,20 +68,34 @@ constexpr int panelHeight = 700;
 // Waits until the condition holds and nothing the program started is under way: every simctl
 // command has answered and the background pools are idle. Both are looked at a few times in a row
 // with events run in between, so that what the answers queued (the models' updates, the views'
-// layouts) has run too.
+// layouts) has run too. A panel runs several commands one after another, each slow on a busy
+// machine: the deadline catches a command that never answers, so each answer starts it again.
 template <typename Condition>
 ::testing::AssertionResult quietAnd(Condition condition, const std::string& what)
 {
     int calmLooks = 0;
-    return eventually(
-        [&] {
-            const bool calm = ProcessRunner::pendingRunCount() == 0
-                && QThreadPool::globalInstance()->activeThreadCount() == 0
-                && BackgroundWork::discardablePool().activeThreadCount() == 0 && condition();
-            calmLooks = calm ? calmLooks + 1 : 0;
-            return calmLooks >= 3;
-        },
-        what + ", with every simctl command answered and no background work running");
+    int pending = ProcessRunner::pendingRunCount();
+    QDeadlineTimer stalled(hangDeadlineMs());
+    const QDeadlineTimer overall(4 * qint64(hangDeadlineMs()));
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (const int now = ProcessRunner::pendingRunCount(); now != pending) {
+            pending = now;
+            stalled.setRemainingTime(hangDeadlineMs());
+        }
+        const bool calm = pending == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0
+            && BackgroundWork::discardablePool().activeThreadCount() == 0 && condition();
+        calmLooks = calm ? calmLooks + 1 : 0;
+        if (calmLooks >= 3)
+            return ::testing::AssertionSuccess();
+        if (stalled.hasExpired() || overall.hasExpired())
+            return ::testing::AssertionFailure()
+                << "still waiting after " << clock.elapsed() / 1000.0 << " s for " << what << ", with " << pending
+                << " simctl commands unanswered";
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
 }
 
 // What the panel shows has loaded, and what was done in it has taken effect.
