@@ -1,8 +1,7 @@
+#include "Growth.h"
 #include "TestSupport.h"
 
 #include "platform/PropertyList.h"
-
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -10,35 +9,10 @@
 #include <cstring>
 #include <limits>
 
-#include <malloc.h>
-
 using namespace quorvel;
+using quorvel::test::growthOverSixteenfoldInput;
 
 namespace {
-
-// How much longer `work(16)` takes than `work(1)`, where the argument scales the input: about 16
-// for work that grows linearly, 256 for quadratic work. The range is wide so that caches and a busy
-// machine, which move the ratio a few times either way, cannot pass for a change of kind; each
-// figure is the best of three runs. Each run starts with the freed memory given back, so that both
-// sizes pay for the pages they touch: where a page's first touch is dear, a small input that
-// reused the last run's pages looked several times cheaper than it grows. The exact ratio is in bench/data_inspector_growth_bench.
-template <typename Work>
-double growthOverSixteenfoldInput(Work work)
-{
-    const auto best = [&](int scale) {
-        qint64 fastest = std::numeric_limits<qint64>::max();
-        for (int run = 0; run < 3; ++run) {
-            malloc_trim(0);
-            QElapsedTimer clock;
-            clock.start();
-            work(scale);
-            fastest = std::min(fastest, clock.nsecsElapsed());
-        }
-        return double(std::max<qint64>(fastest, 1));
-    };
-    const double small = best(1);
-    return best(16) / small;
-}
 
 QByteArray xml(const char* body)
 {
