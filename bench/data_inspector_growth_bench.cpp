@@ -1,6 +1,5 @@
 // How the data inspector's readers and views grow with their input, beside bare libraries doing the
-// same: the exact figures whose tests (tests/tools-data-inspector, tests/platform) only catch work
-// that grows clearly faster than its input.
+// same. A case whose work grows clearly faster than its input ends in an error.
 //
 // Each case runs its own work and the bare one alternately in each iteration, on a small input and
 // on one 16 times as large (for the collapsed places: the same containers 128 times as deep), each
@@ -36,6 +35,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,8 +58,11 @@ double seconds(const std::function<void()>& work)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-// `work(scale, bare)` for the small (1) and the large (`largeScale`) input.
-void paired(benchmark::State& state, const std::function<void(int, bool)>& work, int largeScale = 16)
+// `work(scale, bare)` for the small (1) and the large (`largeScale`) input. Growth past `limit` is
+// reported as an error: for a 16 times larger input, linear work stays well under 64, quadratic
+// work goes far over.
+void paired(benchmark::State& state, const std::function<void(int, bool)>& work, int largeScale = 16,
+            double limit = 64)
 {
     std::vector<double> small, large, bareSmall, bareLarge;
     for (auto _ : state) {
@@ -74,6 +77,8 @@ void paired(benchmark::State& state, const std::function<void(int, bool)>& work,
     state.counters["bare_growth"] = median(bareLarge) / median(bareSmall);
     state.counters["ratio_small"] = median(small) / median(bareSmall);
     state.counters["ratio_large"] = median(large) / median(bareLarge);
+    if (median(large) / median(small) > limit)
+        state.SkipWithError(("grows faster than its input: over " + std::to_string(int(limit)) + " times").c_str());
 }
 
 // MARK: documents
@@ -249,7 +254,7 @@ void CollapsedPlaces(benchmark::State& state)
             }
             benchmark::DoNotOptimize((scale == 1 ? shallowModel : deepModel).containersAt(places));
         },
-        128);
+        128, 4); // the same containers, deeper: the work must not follow the depth
 }
 BENCHMARK(CollapsedPlaces)->Iterations(5)->Unit(benchmark::kMillisecond);
 

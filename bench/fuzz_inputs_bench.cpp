@@ -12,19 +12,11 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 namespace {
 
 using namespace quorvel::slowinputs;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 double median(std::vector<double> values)
 {

@@ -8,14 +8,13 @@
 // QuitAtRest  median of 5 pairs (after one of each that is not counted): quorvel_quit_ms,
 //             bare_quit_ms and ratio (ours over the bare window's). The program should quit within
 //             300 ms; a median over that is reported as an error.
+#include "StandinInvocations.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -111,27 +110,6 @@ bool waitFor(const std::function<bool()>& condition)
     return true;
 }
 
-// The stand-in was asked for the device list, and every invocation has ended and been reaped.
-bool standinIsIdleAfterADeviceList(const QString& standinHome)
-{
-    QFile log(standinHome + QStringLiteral("/invocations.log"));
-    if (!log.open(QIODevice::ReadOnly))
-        return false;
-    bool listed = false;
-    for (const QByteArray& line : log.readAll().split('\n')) {
-        const QJsonObject invocation = QJsonDocument::fromJson(line).object();
-        if (invocation.isEmpty())
-            continue;
-        const auto pid = pid_t(invocation.value(QStringLiteral("pid")).toInteger());
-        if (pid > 0 && (kill(pid, 0) == 0 || errno != ESRCH))
-            return false;
-        const QJsonArray arguments = invocation.value(QStringLiteral("argv")).toArray();
-        listed =
-            listed || (arguments.contains(QStringLiteral("list")) && arguments.contains(QStringLiteral("devices")));
-    }
-    return listed;
-}
-
 // The program at rest in a fresh home, then quit; nothing when it did not come to rest or quit.
 std::optional<double> quitProgram()
 {
@@ -150,7 +128,7 @@ std::optional<double> quitProgram()
     const bool atRest =
         program.started() && waitFor([&] {
             return !QDir(run).entryList({QStringLiteral("quorvel-*.socket")}, QDir::System | QDir::AllEntries).isEmpty()
-                && standinIsIdleAfterADeviceList(home.filePath(QStringLiteral("standin")));
+                && quorvel::test::standinIsIdleAfterADeviceList(home.filePath(QStringLiteral("standin")));
         });
     return atRest ? program.quitTime() : std::nullopt;
 }

@@ -35,8 +35,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -45,7 +43,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -75,27 +72,28 @@ template <typename Condition>
 {
     int calmLooks = 0;
     int pending = ProcessRunner::pendingRunCount();
-    QDeadlineTimer stalled(hangDeadlineMs());
-    const QDeadlineTimer overall(4 * qint64(hangDeadlineMs()));
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
+    bool answered = false;
+    const auto calmOrAnswered = [&] {
         if (const int now = ProcessRunner::pendingRunCount(); now != pending) {
             pending = now;
-            stalled.setRemainingTime(hangDeadlineMs());
+            answered = true;
+            return true;
         }
         const bool calm = pending == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0
             && BackgroundWork::discardablePool().activeThreadCount() == 0 && condition();
         calmLooks = calm ? calmLooks + 1 : 0;
-        if (calmLooks >= 3)
+        return calmLooks >= 3;
+    };
+    // Each wait ends at the next answer or once all is calm; one that ends at neither is a hang.
+    for (int answers = 0; answers < 1000; ++answers) {
+        answered = false;
+        if (!runEventsUntil(calmOrAnswered))
+            return ::testing::AssertionFailure() << "still waiting for " << what << ", with " << pending
+                                                 << " simctl commands unanswered";
+        if (!answered)
             return ::testing::AssertionSuccess();
-        if (stalled.hasExpired() || overall.hasExpired())
-            return ::testing::AssertionFailure()
-                << "still waiting after " << clock.elapsed() / 1000.0 << " s for " << what << ", with " << pending
-                << " simctl commands unanswered";
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
     }
+    return ::testing::AssertionFailure() << "commands kept coming while waiting for " << what;
 }
 
 // What the panel shows has loaded, and what was done in it has taken effect.

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <ostream>
 
@@ -27,6 +28,15 @@ FUZZ_ENTRY(scenario_library)
 #undef FUZZ_ENTRY
 
 namespace quorvel::slowinputs {
+
+// The CPU time of the calling thread, where the targets do all their work: what the input costs,
+// not how many others share the machine.
+inline double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 using Entry = int (*)(const std::uint8_t*, std::size_t);
 

@@ -5,20 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
 using namespace quorvel::slowinputs;
-
-// The CPU time of the calling thread, where the targets do all their work: what the input costs,
-// not how many others share the machine.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double slowdown = 5; // the sanitizers' own cost

@@ -1,4 +1,3 @@
-#include "Growth.h"
 #include "TestSupport.h"
 
 #include "platform/PropertyList.h"
@@ -10,7 +9,6 @@
 #include <limits>
 
 using namespace quorvel;
-using quorvel::test::growthOverSixteenfoldInput;
 
 namespace {
 
@@ -268,7 +266,8 @@ TEST(PropertyListBinary, ReadsUidsAsTheirDictionaryForm)
     EXPECT_EQ(*uid->dictionary()->find("CF$UID")->integer(), 3);
 }
 
-TEST(PropertyListBinary, ReadingTimeGrowsLinearlyWithALongArray)
+// How its time grows with the array is data_inspector_growth_bench's BinaryPlistRead.
+TEST(PropertyListBinary, ReadsALongArrayWhole)
 {
     const auto document = [](int count) {
         PlistArray elements;
@@ -279,15 +278,11 @@ TEST(PropertyListBinary, ReadingTimeGrowsLinearlyWithALongArray)
         }
         return writeBinaryPropertyList(PlistValue(std::move(elements))).value();
     };
-    const QByteArray small = document(2500);
-    const QByteArray large = document(40000);
-    const double growth = growthOverSixteenfoldInput([&](int scale) {
-        const auto value = parsePropertyList(scale == 1 ? small : large);
+    for (const int count : {2500, 40000}) {
+        const auto value = parsePropertyList(document(count));
         ASSERT_TRUE(value.has_value());
-        ASSERT_EQ(value->array()->size(), scale * 2500u);
-    });
-    // Linear reading stays well under 64, quadratic reading goes far over.
-    EXPECT_LT(growth, 64.0);
+        ASSERT_EQ(value->array()->size(), std::size_t(count));
+    }
 }
 
 // Counts past a marker's own 4 bits, references of 1, 2 and 4 bytes, integers of every width,
@@ -329,28 +324,6 @@ TEST(PropertyListBinary, EqualStringsAreWrittenOnce)
     EXPECT_EQ(written.count("a fairly long key that repeats"), 1);
     EXPECT_EQ(written.count("same value"), 1);
     EXPECT_LT(written.size(), 10 * 1000);
-}
-
-TEST(PropertyListBinary, WritingTimeGrowsLinearlyWithALongArray)
-{
-    const auto document = [](int count) {
-        PlistArray elements;
-        for (int i = 0; i < count; ++i) {
-            PlistDictionary element;
-            element.insert(QStringLiteral("id"), i);
-            element.insert(QStringLiteral("name"), QStringLiteral("item %1").arg(i));
-            elements.push_back(PlistValue(std::move(element)));
-        }
-        return PlistValue(std::move(elements));
-    };
-    const PlistValue small = document(2500);
-    const PlistValue large = document(40000);
-    const double growth = growthOverSixteenfoldInput([&](int scale) {
-        const auto written = writeBinaryPropertyList(scale == 1 ? small : large);
-        ASSERT_TRUE(written.has_value());
-    });
-    // libplist's own writer, whose time grew with the square of the objects, measured 160 to 220.
-    EXPECT_LT(growth, 64.0);
 }
 
 TEST(PropertyListBinary, RefusesIntegersBeyondInt64)

@@ -144,12 +144,12 @@ TEST(LineCallbackTest, aStopSendsTheRequestedSignalAndReportsCancelled)
     const pid_t pid = process->pid();
     ASSERT_GT(pid, 0);
     WAIT_UNTIL(lines.of("out") == QStringList{"ready"});
-    QElapsedTimer clock;
-    clock.start();
     process->cancel();
     process->cancel(); // once is enough
-    const auto result = test::await(process->wait());
-    EXPECT_LT(clock.elapsed(), test::hangDeadlineMs()) << "the result waited for the kill";
+    // The kill would come only after a grace period that outlasts this wait.
+    const auto ended = test::awaitUnlessHung(process->wait());
+    ASSERT_TRUE(ended.has_value()) << "the result waited for the kill";
+    const auto& result = *ended;
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
     EXPECT_EVENTUALLY(test::processEnded(pid));
@@ -186,7 +186,9 @@ TEST(LineCallbackTest, descendantsHoldingThePipesDelayTheEndOnlyByTheGracePeriod
         "/bin/sh", {"-c", R"(echo before; sleep "$2" & echo $! > "$1"; exit 0)", "sh", pidFile, lifetime},
         lines.options());
     ASSERT_TRUE(started.has_value());
-    const auto result = test::await((*started)->wait());
+    const auto ended = test::awaitUnlessHung((*started)->wait());
+    ASSERT_TRUE(ended.has_value()) << "the result waited for the descendant";
+    const auto& result = *ended;
     lines.add("end");
     const pid_t descendant = test::readPid(pidFile);
     ASSERT_GT(descendant, 0);
@@ -194,7 +196,6 @@ TEST(LineCallbackTest, descendantsHoldingThePipesDelayTheEndOnlyByTheGracePeriod
     EXPECT_FALSE(test::processEnded(descendant));
     ::kill(descendant, SIGKILL);
     EXPECT_GE(clock.elapsed(), 1500); // the grace period's own length, less the clocks' slack
-    EXPECT_LT(clock.elapsed(), test::hangDeadlineMs());
     EXPECT_EQ(lines.snapshot(), (QStringList{"out:before", "end"}));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->terminationStatus, 0);

@@ -2,7 +2,6 @@
 #include "process/ProcessRunner.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -62,16 +61,12 @@ TEST(ProcessGroupTest, AStopEndsTheGrandchildOfAWrapperThatIgnoresTerm)
             options.timeout = 0.5;
         else
             cancel.emplace(stop, pidFile);
-        QElapsedTimer clock;
-        clock.start();
         const auto result =
             runShell(R"(/bin/sh -c 'trap "" TERM; echo $$ > "$1"; exec sleep "$2"' sh "$1" "$2"; echo after)", options,
                      {pidFile, QString::number(test::outlastingEveryWait())});
         KillOnExit grandchild{test::readPid(pidFile)};
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), byTimeOut ? Error(Error::TimedOut{0.5}) : Error(Error::Cancelled{}));
-        // Only a hang: the grandchild would hold the pipes for longer.
-        EXPECT_LT(clock.elapsed(), test::hangDeadlineMs());
         ASSERT_GT(grandchild.pid, 0);
         EXPECT_EVENTUALLY(test::processEnded(grandchild.pid));
     }

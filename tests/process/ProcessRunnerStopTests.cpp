@@ -15,9 +15,8 @@ namespace {
 using test::runShell;
 using Error = ProcessRunnerError;
 
-// Only catches a stop that never comes: what the stops here wait for takes a second at most; what a
-// missing stop would wait for (a child's own end, the kill after a long grace period) outlasts it.
-const qint64 promptly = test::hangDeadlineMs();
+// runShell fails a test whose result never comes: what a missing stop would wait for (a child's own
+// end, the kill after a long grace period) outlasts that wait.
 
 // A child that shrugs off SIGTERM and so needs the forced kill.
 constexpr auto ignoresTerm = "trap '' TERM; while :; do sleep 0.05; done";
@@ -33,13 +32,10 @@ TEST(ProcessRunnerStopTest, TimeOut)
         options.onLaunch = [&](std::int32_t pid) {
             child = pid;
         };
-        QElapsedTimer clock;
-        clock.start();
         const auto result = runShell("exec sleep 30", options);
         ASSERT_FALSE(result.has_value());
         // The configured seconds, not clamped.
         EXPECT_EQ(result.error(), Error(Error::TimedOut{timeout}));
-        EXPECT_LT(clock.elapsed(), promptly);
         // The result comes once the child is gone.
         EXPECT_TRUE(child == 0 || test::processEnded(child));
     }
@@ -79,12 +75,9 @@ TEST(ProcessRunnerStopTest, Cancellation)
         if (when == whileRunning)
             running.emplace(stop, dir.filePath("pid"));
 
-        QElapsedTimer clock;
-        clock.start();
         const auto result = runShell(R"(echo $$ > "$1"; exec sleep 30)", options, {dir.filePath("pid")});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
-        EXPECT_LT(clock.elapsed(), promptly);
         EXPECT_EQ(launches, when == beforeRun ? 0 : 1);
         EXPECT_TRUE(child == 0 || test::processEnded(child));
     }
@@ -117,7 +110,6 @@ TEST(ProcessRunnerStopTest, ChildIgnoringTermIsKilledAfterTheGracePeriod)
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::TimedOut{0.1}));
     EXPECT_GE(clock.elapsed(), 500); // the grace period's own length
-    EXPECT_LT(clock.elapsed(), promptly);
     EXPECT_TRUE(test::processEnded(child));
 }
 
@@ -132,12 +124,9 @@ TEST(ProcessRunnerStopTest, ChildThatHonoursTermDoesNotWaitForTheKill)
         child = pid;
         stop.request_stop();
     };
-    QElapsedTimer clock;
-    clock.start();
     const auto result = runShell("exec sleep 30", options);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
-    EXPECT_LT(clock.elapsed(), promptly) << "the result waited for the kill";
     EXPECT_TRUE(test::processEnded(child));
 }
 
@@ -213,15 +202,12 @@ TEST(ProcessRunnerStopTest, StopClosesPipesHeldByAGrandchild)
         else
             cancel.emplace(stop, pidFile);
 
-        QElapsedTimer clock;
-        clock.start();
         const auto result = runShell(
             QStringLiteral(R"(sh -c 'trap "" TERM; echo $$ > "$1"; exec sleep "$2"' sh "$1" "$2" & %1)").arg(c.childEnd),
             options,
             {pidFile, QString::number(test::outlastingEveryWait())});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), c.byTimeOut ? Error(Error::TimedOut{0.5}) : Error(Error::Cancelled{}));
-        EXPECT_LT(clock.elapsed(), promptly);
         const pid_t grandchild = test::readPid(pidFile);
         ASSERT_GT(grandchild, 0);
         // Still there, holding the pipes, when the result came: the result did not wait for it.

@@ -2,7 +2,6 @@
 #include "process/ProcessIOLoop.h"
 #include "process/ProcessRunner.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -154,15 +153,11 @@ TEST(ProcessRunnerTest, EndlessOutputStopsAtTheDefaultLimit)
     // ignores SIGTERM and keeps writing to a pipe nobody reads: the kill after the grace period
     // ends it, and the result comes once it is gone.
     pid_t child = 0;
-    QElapsedTimer clock;
-    clock.start();
     const auto result = runShell("trap '' TERM PIPE; while :; do cat /dev/zero; done",
                                  {.onLaunch = [&](std::int32_t pid) { child = pid; }});
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), Error(Error::OutputTooLarge{64 << 20}));
     EXPECT_TRUE(test::processEnded(child));
-    // Only a hang: it takes the grace period and a moment on a quiet machine.
-    EXPECT_LT(clock.elapsed(), test::hangDeadlineMs());
 }
 
 TEST(ProcessRunnerTest, AChildStartedOnTheMainThreadIsReadAndCompletedThere)

@@ -25,9 +25,13 @@ inline int outlastingEveryWait()
 inline ProcessRunner::Result runShell(const QString& script, ProcessRunner::Options options = {},
                                       const QStringList& extra = {})
 {
-    return await(ProcessRunner::run(QStringLiteral("/bin/sh"),
-                                    QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + extra,
-                                    std::move(options)));
+    auto result = awaitUnlessHung(ProcessRunner::run(
+        QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + extra,
+        std::move(options)));
+    if (result)
+        return std::move(*result);
+    ADD_FAILURE() << "no result came from: " << script.toStdString();
+    return std::unexpected(ProcessRunnerError(ProcessRunnerError::Cancelled{}));
 }
 
 // Awaits tasks that are already running side by side.
@@ -44,17 +48,6 @@ inline pid_t readPid(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
-}
-
-// Gone or a zombie: either way it runs no more.
-inline bool processEnded(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype paren = line.lastIndexOf(')');
-    return paren < 0 || line.mid(paren + 2, 1) == "Z";
 }
 
 // Requests the stop once `path` holds a process id, that is once the child has set up what the stop

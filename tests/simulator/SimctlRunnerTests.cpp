@@ -3,7 +3,6 @@
 
 #include "simulator/SimctlRunner.h"
 
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
@@ -20,19 +19,8 @@ namespace {
 
 using Error = ProcessRunnerError;
 
-// Only catches a stop that never comes; the children here would otherwise sleep for longer.
-const qint64 promptly = test::hangDeadlineMs();
-
-// Gone or a zombie: either way it runs no more.
-bool hasEnded(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype paren = line.lastIndexOf(')');
-    return paren < 0 || line.mid(paren + 2, 1) == "Z";
-}
+// The sleepers outlast every wait: only a stop ends them in time.
+const qint64 sleeperLifetime = 2 * test::hangDeadlineMs();
 
 ProcessRequest shell(const QString& script)
 {
@@ -67,28 +55,25 @@ TEST(SimctlRunnerTest, FeedsTheChildAndStopsIt)
     // stopped before it wrote it is gone too.
     test::TempDir dir;
     const QString pidFile = dir.filePath("pid");
-    const QString sleeper = QStringLiteral("echo $$ > '%1'; exec sleep %2").arg(pidFile).arg(2 * promptly / 1000);
+    const QString sleeper = QStringLiteral("echo $$ > '%1'; exec sleep %2").arg(pidFile).arg(sleeperLifetime / 1000);
     const auto sleeperEnded = [&] {
         QFile file(pidFile);
         const pid_t pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
         file.remove();
-        return pid == 0 || hasEnded(pid);
+        return pid == 0 || test::processEnded(pid);
     };
-    QElapsedTimer clock;
-    clock.start();
-    const auto timedOut = test::await(run(shell(sleeper), {}));
-    ASSERT_FALSE(timedOut.has_value());
-    EXPECT_EQ(timedOut.error(), Error(Error::TimedOut{0.3}));
-    EXPECT_LT(clock.elapsed(), promptly);
+    const auto timedOut = test::awaitUnlessHung(run(shell(sleeper), {}));
+    ASSERT_TRUE(timedOut.has_value()) << "the time-out did not stop the sleeper";
+    ASSERT_FALSE(timedOut->has_value());
+    EXPECT_EQ(timedOut->error(), Error(Error::TimedOut{0.3}));
     EXPECT_TRUE(sleeperEnded());
 
     ProcessRequest ownTimeOut = shell(sleeper);
     ownTimeOut.timeout = 0.2;
-    clock.restart();
-    const auto ownTimedOut = test::await(feed(ownTimeOut, {}));
-    ASSERT_FALSE(ownTimedOut.has_value());
-    EXPECT_EQ(ownTimedOut.error(), Error(Error::TimedOut{0.2}));
-    EXPECT_LT(clock.elapsed(), promptly);
+    const auto ownTimedOut = test::awaitUnlessHung(feed(ownTimeOut, {}));
+    ASSERT_TRUE(ownTimedOut.has_value()) << "its own time-out did not stop the sleeper";
+    ASSERT_FALSE(ownTimedOut->has_value());
+    EXPECT_EQ(ownTimedOut->error(), Error(Error::TimedOut{0.2}));
     EXPECT_TRUE(sleeperEnded());
 
     std::stop_source stop;

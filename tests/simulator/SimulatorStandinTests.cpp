@@ -13,7 +13,6 @@
 #include "simulator/SimulatorDiscoveryService.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -278,11 +277,10 @@ TEST_F(StandinTest, StoppingTheCallerStopsAHungTool)
     // Stopped once the tool has started and hangs.
     WAIT_UNTIL(invocations("terminate") == 1);
     stop.request_stop();
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_EQ(describe(test::await(std::move(terminating))), "error: Cancelled.");
-    // Only a hang: the tool would hang for good.
-    EXPECT_LT(clock.elapsed(), test::hangDeadlineMs());
+    // The tool would hang for good.
+    const auto ended = test::awaitUnlessHung(std::move(terminating));
+    ASSERT_TRUE(ended.has_value()) << "the stop did not end the hung tool";
+    EXPECT_EQ(describe(*ended), "error: Cancelled.");
     EXPECT_TRUE(test::processEnded(invokedProcess("terminate")));
 }
 

@@ -18,16 +18,6 @@ ProcessRunner::Output simctl(const QStringList& arguments)
     return result ? *result : ProcessRunner::Output{};
 }
 
-bool processEnded(pid_t pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype paren = line.lastIndexOf(')');
-    return paren < 0 || line.mid(paren + 2, 1) == "Z";
-}
-
 StandinHome::StandinHome(const QString& stateFolder)
     : m_home("SIMCTL_STANDIN_HOME", QFile::encodeName(stateFolder)), m_xcrun("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN)
 { }

@@ -18,8 +18,6 @@ QString standinXcrun();
 // test and answers an empty output.
 ProcessRunner::Output simctl(const QStringList& arguments);
 
-// Gone or a zombie: either way the process runs no more.
-bool processEnded(pid_t pid);
 
 // The stand-in for one test: its state in a folder of its own, and Quorvel's simctl pointed at it,
 // both for the life of the object.

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "RunEventsUntil.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
+
 
 #include <QStringList>
 
@@ -11,7 +14,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <ostream>
+
+#include <sys/types.h>
 
 // Readable failure output for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -63,6 +69,16 @@ auto await(QCoro::Task<T>&& task)
     return QCoro::waitFor(std::move(task));
 }
 
+// Runs a coroutine on the test's event loop until it ends or the hang deadline passes: its result,
+// or nothing when it never ended.
+template <typename T>
+std::optional<T> awaitUnlessHung(QCoro::Task<T>&& task)
+{
+    if (!runEventsUntil([&] { return task.isReady(); }))
+        return std::nullopt;
+    return QCoro::waitFor(std::move(task));
+}
+
 // A temporary folder that fails the test loudly when it cannot be made.
 class TempDir {
 public:
@@ -75,6 +91,9 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Gone or a zombie: either way the process runs no more.
+bool processEnded(pid_t pid);
 
 // Writes bytes to a file, creating its parent folders.
 void writeFile(const QString& path, const QByteArray& bytes);

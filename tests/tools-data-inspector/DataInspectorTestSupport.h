@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Growth.h"
 #include "RunEventsUntil.h"
 
 #include "SelectionTestSupport.h"
@@ -100,9 +99,6 @@ inline bool finishInspectorWork(int timeoutMs = hangDeadlineMs())
     } while (shown.activeThreadCount() > 0);
     return true;
 }
-
-// Linear work stays well under it, quadratic work goes far over.
-inline constexpr double linearGrowthLimit = 64.0;
 
 // One app's data container on a scripted simulator, and the inspector models made for its files.
 struct InspectorFixture {

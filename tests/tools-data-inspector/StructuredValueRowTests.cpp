@@ -226,8 +226,9 @@ TEST(StructuredValueRow, OnlyScalarsOfAnEditableDocumentOfferThePencil)
     EXPECT_TRUE(readOnly.pencil("text").isEmpty());
 }
 
-// An array of small dictionaries, all of it expanded: the tree view lays out every row.
-TEST(StructuredValueTree, ShowingABigTreeTakesTimeLinearInItsSize)
+// An array of small dictionaries, all of it expanded: the tree view lays out every row. How its time
+// grows with the tree is data_inspector_growth_bench's TreeView.
+TEST(StructuredValueTree, ShowsEveryRowOfABigTreeExpanded)
 {
     const auto document = [](int count) {
         V::Array elements;
@@ -238,13 +239,12 @@ TEST(StructuredValueTree, ShowingABigTreeTakesTimeLinearInItsSize)
     const V small = document(2500);
     const V large = document(40000);
     StructuredValueTreeView view(nullptr);
-    const double growth = growthOverSixteenfoldInput([&](int scale) {
-        view.setTree(scale == 1 ? &small : &large, true);
-        ASSERT_EQ(view.treeModel().rowCount(view.treeModel().index(0, 0)), scale * 2500);
-        ASSERT_TRUE(view.isExpanded(view.treeModel().index(scale * 2500 - 1, 0, view.treeModel().index(0, 0))));
+    for (const auto& [tree, rows] : {std::pair{&small, 2500}, std::pair{&large, 40000}}) {
+        view.setTree(tree, true);
+        ASSERT_EQ(view.treeModel().rowCount(view.treeModel().index(0, 0)), rows);
+        ASSERT_TRUE(view.isExpanded(view.treeModel().index(rows - 1, 0, view.treeModel().index(0, 0))));
         view.setTree(nullptr, true);
-    });
-    EXPECT_LT(growth, linearGrowthLimit);
+    }
 }
 
 // After every reset the view asks which containers the collapsed places name: an answer in time
@@ -272,18 +272,14 @@ TEST(StructuredValueTree, FindingTheCollapsedPlacesTakesNoLongerInADeepTree)
     shallowModel.setTree(&shallow, true);
     deepModel.setTree(&deep, true);
     const QSet<QString> places{"[0][0][0]", "[3]", "[9][0]"};
-    const double growth = timeRatio(
-        [&](int depth) {
-            const StructuredValueTreeModel& model = depth == 4 ? shallowModel : deepModel;
-            const QModelIndexList found = model.containersAt(places);
-            ASSERT_EQ(found.size(), 3);
-            for (const QModelIndex& index : found)
-                EXPECT_TRUE(places.contains(model.place(index)));
-        },
-        4, 512);
-    // The same containers, 128 times as deep: working out the places' texts of them all, to
-    // compare, measured 13 to 18 times as long.
-    EXPECT_LT(growth, 4.0);
+    // The same containers, 128 times as deep: how little longer it takes is
+    // data_inspector_growth_bench's CollapsedPlaces.
+    for (const StructuredValueTreeModel* model : {&shallowModel, &deepModel}) {
+        const QModelIndexList found = model->containersAt(places);
+        ASSERT_EQ(found.size(), 3);
+        for (const QModelIndex& index : found)
+            EXPECT_TRUE(places.contains(model->place(index)));
+    }
 }
 
 } // namespace
