@@ -178,7 +178,9 @@ TEST(QuitDuringARecording, theMovieIsFinishedWithinTheGraceTimeOrRemoved)
         TestDefaults defaults;
         AppEnvironment::Options options;
         options.recordingService =
-            SimulatorRecordingService({.temporaryDirectory = dir.filePath("recordings"), .stopTimeout = c.graceTime});
+            SimulatorRecordingService({.temporaryDirectory = dir.filePath("recordings"),
+                                       .startHandshakeTimeout = hangDeadlineMs() / 1000.0, // a busy recorder confirms late
+                                       .stopTimeout = c.graceTime});
         // No window list: nothing here docks.
         const QByteArray display = qgetenv("DISPLAY");
         qunsetenv("DISPLAY");

@@ -213,7 +213,11 @@ public:
     {
         ScreenRecordingViewModel model(*selection,
                                        SimulatorRecordingService({.runner = makeSimctlRunner(),
-                                                                  .temporaryDirectory = m_dir.filePath("recordings")}),
+                                                                  .temporaryDirectory = m_dir.filePath("recordings"),
+                                                                  // A busy machine's recorder may confirm late;
+                                                                  // the limit itself is tested at its edge.
+                                                                  .startHandshakeTimeout = test::hangDeadlineMs() / 1000.0,
+                                                                  .stopTimeout = test::hangDeadlineMs() / 1000.0}),
                                        RecordingExportService{}, RecordingDestinationStore{defaults.get()}, m_gate,
                                        std::make_shared<SystemCapturePasteboard>());
         // In the tool panel's chrome, as the panel shows it: its border lies over the content.
