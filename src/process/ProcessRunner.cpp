@@ -127,6 +127,7 @@ std::optional<ProcessRunnerError> checkLaunchable(const QString& executable, con
 }
 
 std::atomic<int> pendingRuns{0};
+std::atomic<long long> answeredRuns{0};
 
 class LongRunningExecution final : public LongRunningProcess {
 public:
@@ -174,7 +175,10 @@ QCoro::Task<Result> run(QString executable, QStringList arguments, Options optio
     execution->start([box](Result result) { box->complete(std::move(result)); });
     // Counted until the caller resumes, so that a count of 0 means every answer has been taken in.
     ++pendingRuns;
-    const auto answered = qScopeGuard([] { --pendingRuns; });
+    const auto answered = qScopeGuard([] {
+        --pendingRuns;
+        ++answeredRuns;
+    });
     co_return co_await box->value();
 }
 
@@ -206,6 +210,11 @@ void killAllChildren()
 int pendingRunCount()
 {
     return pendingRuns.load();
+}
+
+long long answeredRunCount()
+{
+    return answeredRuns.load();
 }
 
 } // namespace ProcessRunner

@@ -152,6 +152,8 @@ void killAllChildren();
 
 // How many calls of run() have not yet handed their result back, on any thread.
 int pendingRunCount();
+// How many calls of run() have handed their result back so far, on any thread.
+long long answeredRunCount();
 
 } // namespace ProcessRunner
 

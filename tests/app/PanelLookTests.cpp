@@ -72,10 +72,14 @@ template <typename Condition>
 {
     int calmLooks = 0;
     int pending = ProcessRunner::pendingRunCount();
+    long long answers = ProcessRunner::answeredRunCount();
     bool answered = false;
+    // Counted by answers, not by what is pending: an answer and the next command's start can fall
+    // between two looks and leave the pending count as it was.
     const auto calmOrAnswered = [&] {
-        if (const int now = ProcessRunner::pendingRunCount(); now != pending) {
-            pending = now;
+        pending = ProcessRunner::pendingRunCount();
+        if (const long long now = ProcessRunner::answeredRunCount(); now != answers) {
+            answers = now;
             answered = true;
             return true;
         }
@@ -85,7 +89,7 @@ template <typename Condition>
         return calmLooks >= 3;
     };
     // Each wait ends at the next answer or once all is calm; one that ends at neither is a hang.
-    for (int answers = 0; answers < 1000; ++answers) {
+    for (int waits = 0; waits < 1000; ++waits) {
         answered = false;
         if (!runEventsUntil(calmOrAnswered))
             return ::testing::AssertionFailure() << "still waiting for " << what << ", with " << pending
