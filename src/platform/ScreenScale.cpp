@@ -17,8 +17,8 @@ std::vector<ScreenScale> qtScreenScales()
         return screens;
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect geometry = screen->geometry();
-        screens.push_back({Rect(geometry.x(), geometry.y(), geometry.width(), geometry.height()),
-                           screen->devicePixelRatio()});
+        screens.push_back(
+            {Rect(geometry.x(), geometry.y(), geometry.width(), geometry.height()), screen->devicePixelRatio()});
     }
     return screens;
 }

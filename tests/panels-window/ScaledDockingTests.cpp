@@ -167,8 +167,8 @@ protected:
             && (near(toolbar->midY(), device->midY()) || near(toolbar->minY(), m_screen.minY())
                 || near(toolbar->maxY(), m_screen.maxY())))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "toolbar " << describe(toolbar) << " beside device "
-                                             << describe(device) << " on the screen " << describe(m_screen);
+        return ::testing::AssertionFailure() << "toolbar " << describe(toolbar) << " beside device " << describe(device)
+                                             << " on the screen " << describe(m_screen);
     }
 
     // Moves the device window to a point of Qt's, in the server's pixels, and waits for the toolbar.
@@ -222,7 +222,8 @@ protected:
             return device && toolbarNow && panelNow
                 && near(toolbarNow->minX(), device->maxX() + m_controller->attachmentGap())
                 && beside(*panelNow, *toolbarNow, 8) && onScreen(*panelNow);
-        })) << "toolbar " << describe(shown(m_controller->panel())) << ", panel " << describe(shown(toolPanel.panel()))
+        })) << "toolbar "
+            << describe(shown(m_controller->panel())) << ", panel " << describe(shown(toolPanel.panel()))
             << " beside device " << describe(shown(m_device));
     }
 

@@ -57,8 +57,7 @@ public:
 
     // start(), with the simulator stand-in: its state below the session's folder with the demo set
     // laid out, and the session's children pointed at it and drawing on the server.
-    void startWithStandin(const QMap<QByteArray, QByteArray>& variables = {},
-                          const QByteArray& screen = defaultScreen);
+    void startWithStandin(const QMap<QByteArray, QByteArray>& variables = {}, const QByteArray& screen = defaultScreen);
     // `xcrun simctl <arguments>` on the stand-in, run to its end; status 0 expected.
     void simctl(const QList<QByteArray>& arguments) const;
     // The simulator-window stand-in on the server: one window per booted device.
