@@ -16,7 +16,8 @@ Rect cocoaFrame(const Rect& rect, std::optional<double> primaryScreenHeight);
 // The same flip by the height of the first of Qt's screens.
 Rect cocoaFrame(const Rect& quartzFrame);
 
-// Qt's global coordinates are the window server's, so these are the one conversion at the Qt boundary.
+// The window list hands out frames in Qt's global coordinates (device-independent pixels, y down),
+// so these are the one conversion at the Qt boundary.
 Rect cocoaFrame(const QRectF& qtGlobalRect);
 QRectF qtGlobalRect(const Rect& cocoaFrame);
 

@@ -22,7 +22,8 @@ struct FrontmostApp {
 };
 
 // One entry of the window list, reduced to what attachment needs. The frame is in the window
-// server's space (origin top left of the primary screen, y down).
+// server's space (origin top left of the primary screen, y down), in Qt's device-independent pixels
+// as the window list hands it out.
 struct WindowSnapshot {
     std::uint32_t windowID = 0;
     std::int32_t ownerPID = 0;

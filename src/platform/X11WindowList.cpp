@@ -53,6 +53,7 @@ std::optional<QByteArray> bytes(const xcb_get_property_reply_t* reply)
 constexpr std::uint32_t clientEventMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
 struct X11WindowList::Private {
+    ScreenScales screens;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
     QSocketNotifier* notifier = nullptr;
@@ -107,6 +108,16 @@ struct X11WindowList::Private {
     } atoms;
 
     bool usable() const { return connection && !xcb_connection_has_error(connection); }
+
+    // The descriptions keep the server's pixels; what leaves the list is in Qt's.
+    std::vector<ScreenScale> currentScreens() const { return screens ? screens() : std::vector<ScreenScale>{}; }
+    static std::optional<WindowListEntry> inQtPixels(std::optional<WindowListEntry> entry,
+                                                     const std::vector<ScreenScale>& scales)
+    {
+        if (entry && entry->bounds)
+            entry->bounds = deviceIndependentFrame(*entry->bounds, scales);
+        return entry;
+    }
 
     // One round trip for every atom, the compositing manager's selection among them.
     void internAtoms(int screenNumber)
@@ -486,9 +497,10 @@ struct X11WindowList::Private {
     }
 };
 
-X11WindowList::X11WindowList(const QByteArray& displayName, QObject* parent)
+X11WindowList::X11WindowList(const QByteArray& displayName, ScreenScales screenScales, QObject* parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
+    d->screens = std::move(screenScales);
     int screenNumber = 0;
     d->connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
     if (xcb_connection_has_error(d->connection)) {
@@ -550,11 +562,12 @@ std::optional<std::vector<WindowListEntry>> X11WindowList::allWindows()
     d->readStaleDescriptions();
     std::optional<std::vector<WindowListEntry>> entries;
     if (d->clientList) {
+        const std::vector<ScreenScale> scales = d->currentScreens();
         entries.emplace();
         entries->reserve(d->clientList->size());
         for (const xcb_window_t window : *d->clientList) {
-            if (const auto& entry = d->descriptions.value(window).entry)
-                entries->push_back(*entry);
+            if (auto entry = Private::inQtPixels(d->descriptions.value(window).entry, scales))
+                entries->push_back(std::move(*entry));
         }
     }
     // What came in while reading marks what changed since, for the next reading.
@@ -585,7 +598,7 @@ std::optional<WindowListEntry> X11WindowList::describeWindow(std::uint32_t windo
     // What came in meanwhile may have changed it again.
     d->takeEvents();
     scheduleQueuedEvents();
-    return entry;
+    return Private::inQtPixels(std::move(entry), d->currentScreens());
 }
 
 std::optional<WindowListEntry> X11WindowList::activeWindow()
@@ -612,10 +625,10 @@ std::optional<WindowListEntry> X11WindowList::activeWindow()
         d->readStaleDescriptions();
         d->takeEvents();
         scheduleQueuedEvents();
-        return d->descriptions.value(active).entry;
+        return Private::inQtPixels(d->descriptions.value(active).entry, d->currentScreens());
     }
     scheduleQueuedEvents();
-    return found->entry;
+    return Private::inQtPixels(found->entry, d->currentScreens());
 }
 
 bool X11WindowList::isPrimaryButtonDown()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/Geometry.h"
+#include "platform/ScreenScale.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,7 +26,8 @@ struct WindowListEntry {
     // The Mac's window level: 0 for normal windows and dialogs, 3 for floating ones
     // (_NET_WM_STATE_ABOVE, utility and other auxiliary types), 20 for docks, -1 below, -20 desktop.
     std::optional<int> layer;
-    // The frame with its decorations (_NET_FRAME_EXTENTS), in root coordinates (y down).
+    // The frame with its decorations (_NET_FRAME_EXTENTS), in root coordinates (y down) of Qt's
+    // device-independent pixels, as Qt places its own windows.
     std::optional<Rect> bounds;
     std::optional<double> alpha; // _NET_WM_WINDOW_OPACITY
     std::optional<bool> isOnScreen; // viewable and not _NET_WM_STATE_HIDDEN
@@ -37,12 +40,18 @@ struct WindowListEntry {
 // and configure, unmap and destroy notifications of watched windows; and whether a compositing
 // manager runs. The listed windows' descriptions are kept and read again only after a window's
 // events tell of a change, so reading the list of a desktop at rest asks the server nothing.
+// The server speaks in its own pixels; every frame leaves the list in Qt's, scaled by the screens
+// read afresh at each reading, so nothing above the list ever sees the server's pixels.
 // Main thread only.
 class X11WindowList : public QObject {
     Q_OBJECT
 public:
-    // An empty name means $DISPLAY.
-    explicit X11WindowList(const QByteArray& displayName = {}, QObject* parent = nullptr);
+    using ScreenScales = std::function<std::vector<ScreenScale>()>;
+
+    // An empty name means $DISPLAY. `screens` tells how the server's pixels become Qt's; by default
+    // Qt's own screens, which describe the display Qt draws on.
+    explicit X11WindowList(const QByteArray& displayName = {}, ScreenScales screens = qtScreenScales,
+                           QObject* parent = nullptr);
     ~X11WindowList() override;
 
     // The connection to the default display, shared while anyone holds it.

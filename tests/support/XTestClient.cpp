@@ -242,6 +242,14 @@ void XTestClient::map(std::uint32_t window)
     xcb_flush(m_connection);
 }
 
+void XTestClient::setResources(const QByteArray& resources)
+{
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, atom("RESOURCE_MANAGER"), XCB_ATOM_STRING, 8,
+                        std::uint32_t(resources.size()), resources.constData());
+    // A round trip: the server has the database before any program started after this connects.
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+}
+
 void XTestClient::paintDesktop(std::uint32_t rgb)
 {
     // The screen is TrueColor at 24 bits: the pixel value is the colour.

@@ -33,6 +33,9 @@ public:
     // Asks for the window to be shown (a map request, which the window manager decides on).
     void map(std::uint32_t window);
 
+    // Replaces the server's resource database (the root's RESOURCE_MANAGER), as `xrdb` does, before
+    // returning; programs read it when they connect, Xft.dpi among it.
+    void setResources(const QByteArray& resources);
     // Paints the desktop (the root window's background) in one colour, 0xRRGGBB.
     void paintDesktop(std::uint32_t rgb);
     // The colour shown on the screen at a point (y down), 0xRRGGBB.

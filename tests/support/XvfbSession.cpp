@@ -33,9 +33,9 @@ bool XvfbSession::isXvfbInstalled()
     return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
 }
 
-void XvfbSession::start(const QMap<QByteArray, QByteArray>& variables)
+void XvfbSession::start(const QMap<QByteArray, QByteArray>& variables, const QByteArray& screen)
 {
-    if (const std::optional<QString> failed = startOrExplain(variables))
+    if (const std::optional<QString> failed = startOrExplain(variables, screen))
         FAIL() << failed->toStdString();
 }
 
@@ -142,7 +142,7 @@ void XvfbSession::stop()
     m_xvfb.reset();
 }
 
-void XvfbSession::startWithStandin(const QMap<QByteArray, QByteArray>& variables)
+void XvfbSession::startWithStandin(const QMap<QByteArray, QByteArray>& variables, const QByteArray& screen)
 {
 #ifndef QUORVEL_STANDIN_XCRUN
     FAIL() << "the stand-in is not built";
@@ -152,7 +152,7 @@ void XvfbSession::startWithStandin(const QMap<QByteArray, QByteArray>& variables
         {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
     };
     withStandin.insert(variables);
-    start(withStandin);
+    start(withStandin, screen);
     if (testing::Test::HasFatalFailure())
         return;
     environment["QT_QPA_PLATFORM"] = "xcb";

@@ -35,6 +35,8 @@ inline int copyDeadlineMs()
 // touches the real home folder or display.
 class XvfbSession {
 public:
+    static constexpr const char* defaultScreen = "1280x800x24";
+
     static bool isXvfbInstalled();
 
     XvfbSession() = default;
@@ -44,18 +46,18 @@ public:
 
     // Starts the server and the window manager and waits until openbox publishes its client list. The
     // session's children get the session's folders, `variables` and DISPLAY. A step that fails is a
-    // fatal failure of the test.
-    void start(const QMap<QByteArray, QByteArray>& variables = {});
+    // fatal failure of the test. `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
+    void start(const QMap<QByteArray, QByteArray>& variables = {}, const QByteArray& screen = defaultScreen);
     // The same for a program that is no test (the benchmarks), on a screen of the given size:
     // what failed, or nothing when the session runs.
     std::optional<QString> startOrExplain(const QMap<QByteArray, QByteArray>& variables = {},
-                                          const QByteArray& screen = "1280x800x24");
+                                          const QByteArray& screen = defaultScreen);
     // Ends the window manager, then the server; the test's own clients and children go first.
     void stop();
 
     // start(), with the simulator stand-in: its state below the session's folder with the demo set
     // laid out, and the session's children pointed at it and drawing on the server.
-    void startWithStandin(const QMap<QByteArray, QByteArray>& variables = {});
+    void startWithStandin(const QMap<QByteArray, QByteArray>& variables = {}, const QByteArray& screen = defaultScreen);
     // `xcrun simctl <arguments>` on the stand-in, run to its end; status 0 expected.
     void simctl(const QList<QByteArray>& arguments) const;
     // The simulator-window stand-in on the server: one window per booted device.
