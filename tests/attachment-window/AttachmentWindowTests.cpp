@@ -445,17 +445,25 @@ TEST_F(AttachmentWindowTest, TheKeptWindowListFollowsEveryChange)
         programs.raise(i % 2 ? first : m_deviceWindow);
         const auto windows = m_windowList->allWindows();
         ASSERT_TRUE(windows) << "no list at reading " << i;
-        ASSERT_GE(windows->size(), 3u) << "at reading " << i;
+        if (windows->size() < 3u) {
+            std::string seen;
+            for (const WindowListEntry& e : *windows)
+                seen += " " + std::to_string(e.windowNumber.value_or(0)) + " " + e.title.value_or("-").toStdString();
+            FAIL() << windows->size() << " windows at reading " << i << ":" << seen;
+        }
         if (i % 10 == 9) {
             ASSERT_TRUE(spinUntil([&] { return restacks > restacksSeen; })) << "no new order by reading " << i;
             restacksSeen = restacks;
         }
     }
 
-    // The kept active window is the one the server describes.
+    // The kept active window is the one a fresh list reads, none included: after the desktop
+    // switches the window manager may leave no window active.
+    X11WindowList fresh(m_session.display());
     EXPECT_TRUE(spinUntil([&] {
         const auto active = m_windowList->activeWindow();
-        return active && active == m_windowList->describeWindow(*active->windowNumber);
+        return active == fresh.activeWindow()
+            && (!active || active == m_windowList->describeWindow(*active->windowNumber));
     }));
 }
 
