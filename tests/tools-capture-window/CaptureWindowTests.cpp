@@ -266,7 +266,9 @@ public:
             << "Qt still places the window elsewhere than the server does";
         ASSERT_TRUE(clickOn(view.preview()->playButton()));
         ASSERT_TRUE(spinUntil([&] { return player->position() > 0; }))
-            << "the preview did not play after a click on Play";
+            << "the preview did not play after a click on Play: state " << int(player->playbackState())
+            << ", media status " << int(player->mediaStatus()) << ", error \"" << player->errorString().toStdString()
+            << "\"";
         const QWidget* video = view.preview()->videoArea();
         const QRect videoOnScreen(video->mapToGlobal(QPoint()), video->size());
         const QPoint besideVideo = view.statusArea()->mapToGlobal(QPoint(3, view.statusArea()->height() / 2));
