@@ -32,7 +32,8 @@ bool isOpen(const EdgePanelMode& mode)
 EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, PanelPresentation presentation,
                                          EdgePanelDependencies dependencies, QObject* parent)
     : QObject(parent), m_environment(environment), m_toolbarState(environment.toolbarEnvironment().toolbarState()),
-      m_followedState(environment.edgePanelState()), m_dependencies(std::move(dependencies)),
+      m_followedState(environment.edgePanelState()),
+      m_userToolOpenings(environment.edgePanelState().userToolOpenings), m_dependencies(std::move(dependencies)),
       m_presentation(presentation)
 {
     m_toolPanelController = std::make_unique<ToolPanelController>(environment, presentation, m_dependencies);
@@ -180,6 +181,17 @@ void EdgePanelController::followPanelState()
 }
 
 void EdgePanelController::update()
+{
+    // The pass after the user opened a tool hands the shown panel the keyboard; an opening while the
+    // panel cannot show is used up all the same, so that the panel showing later takes nothing.
+    const std::uint64_t openings = m_environment.edgePanelState().userToolOpenings;
+    const bool openedByUser = std::exchange(m_userToolOpenings, openings) != openings;
+    layoutPanels();
+    if (openedByUser && m_toolPanelController->isVisible())
+        m_toolPanelController->takeKeyboard();
+}
+
+void EdgePanelController::layoutPanels()
 {
     const EdgePanelMode mode = m_environment.edgePanelState().mode;
     const std::optional<Size> size = measureToolbar(mode);

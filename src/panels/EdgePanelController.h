@@ -90,6 +90,7 @@ private:
 
     // A move of the docking window alone is the light pass, anything else the full pass.
     void followPanelState();
+    void layoutPanels();
     void hide();
     void updateQuickActionTransition();
     std::optional<Rect> targetFrame() const;
@@ -105,6 +106,8 @@ private:
     EdgeToolbarState& m_toolbarState;
     // The panel state as of the last change followed.
     EdgePanelState m_followedState;
+    // The user's tool openings as of the last full pass.
+    std::uint64_t m_userToolOpenings = 0;
     EdgePanelDependencies m_dependencies;
     std::unique_ptr<ToolPanelController> m_toolPanelController;
     EdgeToolbarSizer m_toolbarSizer;

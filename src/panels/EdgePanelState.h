@@ -7,6 +7,7 @@
 #include "toolbar/EdgeTool.h"
 #include "toolbar/WorkspaceDashboardPresentation.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace quorvel {
@@ -24,6 +25,9 @@ struct EdgePanelState {
     ToolPanelPlacement toolPanelPlacement;
     bool toolPanelKeepsToolbarCollapsed = false;
     bool isManuallyHidden = false;
+    // Raised each time the user opens a tool's panel (a tile, the palette, a menu): that panel takes
+    // the keyboard; one that comes back by itself (the docking window in front again) does not.
+    std::uint64_t userToolOpenings = 0;
 
     bool operator==(const EdgePanelState&) const = default;
 

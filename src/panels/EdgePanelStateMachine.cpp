@@ -43,6 +43,7 @@ void EdgePanelStateMachine::publishEdgePanelState()
                     .toolPanelPlacement = m_toolPanelPlacement,
                     .toolPanelKeepsToolbarCollapsed = m_toolPanelKeepsToolbarCollapsed,
                     .isManuallyHidden = m_isManuallyHidden,
+                    .userToolOpenings = m_userToolOpenings,
                 },
                 &EdgePanelStateMachine::edgePanelStateChanged);
 }
@@ -94,6 +95,8 @@ void EdgePanelStateMachine::toggleTool(EdgeTool tool)
     setToolPanelKeepsToolbarCollapsed(false);
     const Presented wasPresented = presentedTools();
     setExpandedTool(m_expandedTool == tool ? std::nullopt : std::optional<EdgeTool>(tool));
+    if (m_expandedTool)
+        ++m_userToolOpenings;
     toolSelectionDidChange(wasPresented);
     refreshAttachmentAfterPanelChange();
     publishEdgePanelState();
@@ -106,6 +109,7 @@ void EdgePanelStateMachine::showTool(EdgeTool tool)
     const Presented wasPresented = presentedTools();
     setToolPanelKeepsToolbarCollapsed(m_isCollapsed);
     setExpandedTool(tool);
+    ++m_userToolOpenings;
     toolSelectionDidChange(wasPresented);
     refreshAttachmentAfterPanelChange();
     publishEdgePanelState();
@@ -152,6 +156,7 @@ void EdgePanelStateMachine::showWorkspaceDashboard(const WorkspaceDashboardPrese
     setExpandedTool(EdgeTool::workspaces);
     m_workspaceDashboard =
         presentation.tools.isEmpty() ? std::nullopt : std::optional<WorkspaceDashboardPresentation>(presentation);
+    ++m_userToolOpenings;
     toolSelectionDidChange(wasPresented);
     refreshAttachmentAfterPanelChange();
     publishEdgePanelState();

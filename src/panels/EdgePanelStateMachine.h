@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include <array>
+#include <cstdint>
 
 #include <functional>
 #include <optional>
@@ -88,6 +89,7 @@ private:
     bool m_isManuallyHidden = false;
     ToolPanelPlacement m_toolPanelPlacement;
     bool m_toolPanelKeepsToolbarCollapsed = false;
+    std::uint64_t m_userToolOpenings = 0;
     EdgePanelState m_edgePanelState;
 };
 

@@ -1,18 +1,94 @@
 #include "InteractivePanel.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
 #include <QWindow>
 
 namespace quorvel {
+
+namespace {
+
+bool takesTyping(const QWidget* widget)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
+        return !spin->isReadOnly();
+    return false;
+}
+
+bool reachableByTab(const QWidget* widget, const QWidget* root)
+{
+    return widget->isVisibleTo(root) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+// The nearest control at or above widget that the keyboard can reach, inside the window.
+QWidget* focusableAncestor(QWidget* widget)
+{
+    for (; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QWidget* firstKeyboardField(QWidget* root, bool fieldsOnly)
+{
+    if (!root)
+        return nullptr;
+    QWidget* firstList = nullptr;
+    QWidget* firstControl = nullptr;
+    // The focus chain runs through the whole window, in the order Tab takes.
+    QWidget* widget = root;
+    for (int guard = 0; guard < 100000; ++guard) {
+        widget = widget->nextInFocusChain();
+        if (!widget || widget == root)
+            break;
+        if (!root->isAncestorOf(widget) || !reachableByTab(widget, root))
+            continue;
+        if (takesTyping(widget))
+            return widget;
+        if (!firstList && qobject_cast<QAbstractItemView*>(widget))
+            firstList = widget;
+        if (!firstControl)
+            firstControl = widget;
+    }
+    if (firstList || fieldsOnly)
+        return firstList;
+    return firstControl;
+}
 
 InteractivePanel::InteractivePanel(Focus focus, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_focus(focus)
 {
     setFocusPolicy(focus == Focus::never ? Qt::NoFocus : Qt::StrongFocus);
-    if (focus == Focus::whenClicked)
+    if (focus == Focus::whenClicked) {
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &InteractivePanel::focusWindowChanged);
+        // Sees the dialogs and menus the panel's views open, wherever they live.
+        qApp->installEventFilter(this);
+    }
+}
+
+InteractivePanel::~InteractivePanel()
+{
+    if (m_focus == Focus::whenClicked && qApp)
+        qApp->removeEventFilter(this);
 }
 
 void InteractivePanel::focusWindowChanged(QWindow* now)
@@ -24,8 +100,7 @@ void InteractivePanel::focusWindowChanged(QWindow* now)
     m_hadFocusWindow = now != nullptr;
     if (now || !previousWentAway || previousWasThis || !isVisible() || !windowHandle())
         return;
-    setAcceptsFocus(true);
-    activateWindow();
+    activate();
 }
 
 bool InteractivePanel::acceptsFocusNow() const
@@ -42,6 +117,50 @@ void InteractivePanel::setAcceptsFocus(bool accepts)
         window->setFlag(Qt::WindowDoesNotAcceptFocus, !accepts);
 }
 
+void InteractivePanel::activate()
+{
+    setAcceptsFocus(true);
+    activateWindow();
+    // Qt may still count the panel as the focus window from before it hid, when the window server's
+    // focus-out had not arrived: the window server's focus-in then changes nothing for the widgets.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
+}
+
+bool InteractivePanel::holdsKeyboard() const
+{
+    return windowHandle() && QGuiApplication::focusWindow() == windowHandle();
+}
+
+void InteractivePanel::takeKeyboard(QWidget* view)
+{
+    if (m_focus != Focus::whenClicked || !isVisible() || !windowHandle())
+        return;
+    QWidget* holder = QApplication::focusWidget();
+    m_keyboardReturn = holder && holder->window() != this ? holder : nullptr;
+    m_awaitedView = view && isAncestorOf(view) ? view : nullptr;
+    // Set before the window is active: activating it puts the focus there.
+    focusFirstField();
+    activate();
+    // Asked again once the window is on screen: the window manager may refuse the first request,
+    // made with the time of the last event we had seen, older than its last change of focus.
+    m_activationPending = true;
+}
+
+void InteractivePanel::focusFirstField()
+{
+    m_firstFieldCheckQueued = false;
+    if (!m_awaitedView)
+        return;
+    if (QWidget* field = firstKeyboardField(m_awaitedView, true)) {
+        m_awaitedView = nullptr;
+        field->setFocus(Qt::ActiveWindowFocusReason);
+    } else if (QWidget* control = firstKeyboardField(m_awaitedView)) {
+        // Meanwhile the first control, as a dialog without fields has it.
+        control->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
 bool InteractivePanel::event(QEvent* event)
 {
     switch (event->type()) {
@@ -50,9 +169,22 @@ bool InteractivePanel::event(QEvent* event)
         if (m_focus == Focus::whenClicked && windowHandle())
             windowHandle()->installEventFilter(this);
         break;
-    case QEvent::WindowDeactivate:
     case QEvent::Hide:
+        // Back where the keyboard was when the user opened the panel, if that is a window of ours.
+        if (holdsKeyboard() && m_keyboardReturn && m_keyboardReturn->isVisible()) {
+            m_keyboardReturn->activateWindow();
+            m_keyboardReturn->setFocus(Qt::OtherFocusReason);
+        }
+        m_keyboardReturn = nullptr;
+        m_awaitedView = nullptr;
+        m_activationPending = false;
         setAcceptsFocus(false);
+        break;
+    case QEvent::WindowDeactivate:
+        setAcceptsFocus(false);
+        break;
+    case QEvent::WindowActivate:
+        m_activationPending = false;
         break;
     default:
         break;
@@ -60,12 +192,106 @@ bool InteractivePanel::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void InteractivePanel::keyPressEvent(QKeyEvent* event)
+{
+    // Reaches the panel only when no editor, list or popup inside took it.
+    constexpr Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & held) && m_onCancel) {
+        event->accept();
+        m_onCancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool InteractivePanel::opensFromPanel(const QWidget* window) const
+{
+    for (const QWidget* widget = window->parentWidget(); widget; widget = widget->parentWidget()) {
+        if (widget == this)
+            return true;
+    }
+    return false;
+}
+
+void InteractivePanel::noteOpened(QWidget* window)
+{
+    m_opened.removeAll(nullptr);
+    if (m_opened.contains(window))
+        return;
+    if (m_opened.isEmpty()) {
+        // The control clicked to open it, else the one that had the keyboard.
+        QWidget* focused = QApplication::focusWidget();
+        m_opener = m_lastPressed ? m_lastPressed.data() : focused && focused->window() == this ? focused : nullptr;
+    }
+    m_opened << window;
+}
+
+void InteractivePanel::returnToOpener()
+{
+    m_opened.removeAll(nullptr);
+    for (const QPointer<QWidget>& window : std::as_const(m_opened)) {
+        if (window->isVisible())
+            return;
+    }
+    m_opened.clear();
+    const QPointer<QWidget> opener = std::exchange(m_opener, nullptr);
+    if (!isVisible() || !windowHandle())
+        return;
+    // Another window of ours took the keyboard meanwhile (a second dialog): it keeps it.
+    if (QWindow* now = QGuiApplication::focusWindow(); now && now != windowHandle() && now->isVisible())
+        return;
+    if (opener && opener->isVisible() && opener->isEnabled() && opener->window() == this)
+        opener->setFocus(Qt::OtherFocusReason);
+    activate();
+}
+
 bool InteractivePanel::eventFilter(QObject* watched, QEvent* event)
 {
-    // Every click into the panel passes its native window first, whichever child it is for.
-    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress && !acceptsFocusNow()) {
-        setAcceptsFocus(true);
-        activateWindow();
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::Expose && m_activationPending && windowHandle()->isExposed()) {
+            m_activationPending = false;
+            if (!isActiveWindow())
+                activate();
+        }
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+            // The user acted: the focus stays where they put it.
+            m_awaitedView = nullptr;
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            m_lastPressed = focusableAncestor(childAt(at));
+            // Every click into the panel passes its native window first, whichever child it is for.
+            if (!acceptsFocusNow()) {
+                activate();
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            // Opened by the keyboard: the focused control is the opener.
+            m_lastPressed = nullptr;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+        return QWidget::eventFilter(watched, event);
+    auto* window = qobject_cast<QWidget*>(watched);
+    // A part of the awaited view showed: its field may be there now.
+    if (m_awaitedView && !m_firstFieldCheckQueued && event->type() == QEvent::Show && window
+        && m_awaitedView->isAncestorOf(window)) {
+        m_firstFieldCheckQueued = true;
+        QTimer::singleShot(0, this, &InteractivePanel::focusFirstField);
+    }
+    if (!window || !window->isWindow() || window == this)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Show) {
+        const bool dialogOrMenu = qobject_cast<QDialog*>(window) || window->windowType() == Qt::Popup;
+        if (dialogOrMenu && opensFromPanel(window))
+            noteOpened(window);
+    } else if (m_opened.contains(window)) {
+        // Only a dialog that still had the keyboard hands it back: not after the user went elsewhere.
+        QWindow* focus = QGuiApplication::focusWindow();
+        const bool hadKeyboard = focus && (focus == window->windowHandle() || focus == windowHandle());
+        if (hadKeyboard)
+            QTimer::singleShot(0, this, &InteractivePanel::returnToOpener);
+        else
+            m_opened.removeAll(window);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "attachment/CocoaFrame.h"
 #include "panels/EdgePanelEnvironment.h"
+#include "toolbar/ToolPanelContentView.h"
 #include "toolbar/ToolbarColors.h"
 #include "toolbar/ToolbarEnvironment.h"
 
@@ -43,6 +44,8 @@ ToolPanelController::ToolPanelController(EdgePanelEnvironment& environment, Pane
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_panel->setWindowTitle(QStringLiteral("Quorvel Tool Panel"));
     m_panel->installEventFilter(this);
+    // Escape that nothing in the panel took closes it, as the palette closes.
+    m_panel->setOnCancel([this] { m_environment.toolbarEnvironment().closeTool(); });
 }
 
 ToolPanelController::~ToolPanelController()
@@ -145,6 +148,13 @@ void ToolPanelController::hide()
             m_panel->setWindowOpacity(1.0);
         }
     }
+}
+
+void ToolPanelController::takeKeyboard()
+{
+    // The tool's own view, not the header above it.
+    const auto* contentView = qobject_cast<const ToolPanelContentView*>(m_content.data());
+    m_panel->takeKeyboard(contentView && contentView->content() ? contentView->content() : m_content.data());
 }
 
 void ToolPanelController::setContentRevealed(bool revealed, bool animated)

@@ -54,6 +54,8 @@ public:
     void layout(EdgeTool tool, EdgeToolbarPlacement placement, std::optional<Rect> targetFrame, const Rect& anchor,
                 const Rect& visibleFrame);
     void hide();
+    // The user opened the panel: it takes the keyboard, on its content's first field or list.
+    void takeKeyboard();
     void setContentRevealed(bool revealed, bool animated);
 
     std::optional<PanelAppearance> forcedAppearance() const { return m_forcedAppearance; }

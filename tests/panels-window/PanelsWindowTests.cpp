@@ -20,10 +20,14 @@
 #include "panels/EdgePanelController.h"
 #include "platform/X11WindowList.h"
 #include "toolbar/EdgeToolTile.h"
+#include "toolbar/ToolPanelContentView.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,6 +66,11 @@ TEST_F(PanelsWindowTest, OnABareDesktopThePanelsAreCutToTheirIslandsAndNeverTake
 TEST_F(PanelsWindowTest, AToolOpenedFromThePaletteKeepsTheKeyboardSoCtrlKWorksAgain)
 {
     runScenario(m_session, "PaletteOpensATool");
+}
+
+TEST_F(PanelsWindowTest, EachToolOpenedFromItsTileTakesTheKeyboardAndEscapeGivesItBack)
+{
+    runScenario(m_session, "KeyboardPerTool");
 }
 
 // MARK: the scenario, on the server's display
@@ -143,6 +152,16 @@ protected:
     }
 
     bool toolbarShown() { return shownBounds(m_controller->panel()).has_value(); }
+
+    // Typed through the window server, one key a character.
+    bool type(const QString& text)
+    {
+        for (const QChar character : text) {
+            if (!m_client->pressChord({std::uint32_t(character.unicode())}))
+                return false;
+        }
+        return true;
+    }
 
     void launch()
     {
@@ -227,6 +246,9 @@ public:
         ASSERT_TRUE(spinUntil([&] { return dockedBesideDevice() && shownBounds(toolPanel.panel()).has_value(); }))
             << dockedBesideDevice().message();
         EXPECT_EQ(*shownBounds(toolPanel.panel()), panel);
+        // Back by itself, not opened by the user: the keyboard stays in the device window.
+        EXPECT_FALSE(toolPanel.panel()->acceptsFocusNow());
+        EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == m_device; }));
 
         // The tile again closes the panel; the toolbar stays.
         ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
@@ -306,7 +328,13 @@ public:
         EXPECT_TRUE(spinUntil([&] { return bool(showsDesktop(int(panel.minX()), int(panel.minY()))); }))
             << showsDesktop(int(panel.minX()), int(panel.minY())).message();
 
-        // Neither panel lets the window manager hand it the keyboard.
+        // The tool panel the user opened has the keyboard; once the device window takes it back,
+        // neither panel lets the window manager hand it the keyboard.
+        EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == std::uint32_t(toolPanel.panel()->winId()); }))
+            << "the opened panel did not take the keyboard";
+        m_client->activate(m_device);
+        ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == m_device; }));
+        EXPECT_TRUE(spinUntil([&] { return !toolPanel.panel()->acceptsFocusNow(); }));
         EXPECT_EQ(m_client->acceptsInput(std::uint32_t(toolbar->winId())), false);
         EXPECT_EQ(m_client->acceptsInput(std::uint32_t(toolPanel.panel()->winId())), false);
 
@@ -348,15 +376,6 @@ public:
 // types, through the window server.
 class PaletteScenario : public PanelsWindowScenario {
 public:
-    bool type(const QString& text)
-    {
-        for (const QChar character : text) {
-            if (!m_client->pressChord({std::uint32_t(character.unicode())}))
-                return false;
-        }
-        return true;
-    }
-
     void TestBody() override
     {
         ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
@@ -402,6 +421,121 @@ public:
     }
 };
 
+// Each tool opened from its tile, then typed to through the window server as a person types: the
+// panel takes the keyboard, on the view's first field where it has one (what is typed lands there),
+// else on the view's first control, never on the header above it; Escape closes the panel and the
+// keyboard is back in the device window it came from.
+struct KeyboardCase {
+    EdgeTool tool;
+    // The accessible name of the first field; none where the view starts with another control.
+    const char* field = nullptr;
+    const char* typed = "sho";
+};
+constexpr KeyboardCase keyboardCases[] = {
+    {EdgeTool::files},
+    {EdgeTool::sandbox},
+    {EdgeTool::apps, "Search apps"},
+    {EdgeTool::appData},
+    {EdgeTool::userDefaults},
+    {EdgeTool::screenshot},
+    {EdgeTool::recording},
+    {EdgeTool::openURL, "URL"},
+    {EdgeTool::push, "Notification JSON payload"},
+    {EdgeTool::location, "Latitude", "12"},
+    {EdgeTool::privacy},
+    {EdgeTool::quickInput},
+    {EdgeTool::scenarios},
+    {EdgeTool::controls},
+    {EdgeTool::console, "Search logs"},
+    {EdgeTool::settings},
+    {EdgeTool::workspaces},
+};
+static_assert(std::size(keyboardCases) == allEdgeTools.size(), "a case for every tool");
+
+class KeyboardScenario : public PanelsWindowScenario {
+public:
+
+    static QString textOf(const QWidget* widget)
+    {
+        if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+            return line->text();
+        if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+            return plain->toPlainText();
+        if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+            return text->toPlainText();
+        return {};
+    }
+
+    static std::string describeFocus()
+    {
+        const QWidget* widget = QApplication::focusWidget();
+        if (!widget)
+            return "nothing";
+        return std::string(widget->metaObject()->className()) + " \"" + widget->accessibleName().toStdString()
+            + "\"";
+    }
+
+    void TestBody() override
+    {
+        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
+        m_client->activate(m_device);
+        launch();
+        if (HasFatalFailure())
+            return;
+        AppEnvironment& environment = *m_delegate->environment();
+        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
+        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto now = shownBounds(m_device);
+            return now && now->minX() == 700 && dockedBesideDevice();
+        })) << dockedBesideDevice().message();
+        ToolPanelController& toolPanel = m_controller->toolPanelController();
+        const auto toolWindow = std::uint32_t(toolPanel.panel()->winId());
+
+        for (const KeyboardCase& c : keyboardCases) {
+            SCOPED_TRACE(rawValue(c.tool).toStdString());
+            m_client->activate(m_device);
+            ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == m_device; }));
+            EdgeToolTile* opener = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (opener = tile(c.tool)) != nullptr; })) << "no tile";
+            QTest::mouseClick(opener, Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return environment.expandedTool() == c.tool && shownBounds(toolPanel.panel()); }))
+                << "the tool did not open";
+            EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow; }))
+                << "the keyboard stayed in " << m_client->inputFocus().value_or(0);
+
+            const auto* content = qobject_cast<ToolPanelContentView*>(toolPanel.hostedContent());
+            ASSERT_TRUE(content);
+            if (c.field) {
+                ASSERT_TRUE(spinUntil([&] {
+                    const QWidget* focus = QApplication::focusWidget();
+                    return focus && focus->accessibleName() == QLatin1String(c.field);
+                })) << "the keyboard is on " << describeFocus();
+                QWidget* field = QApplication::focusWidget();
+                const QString before = textOf(field);
+                ASSERT_TRUE(type(QString::fromLatin1(c.typed)));
+                // Wherever the caret stood in text already there.
+                EXPECT_TRUE(spinUntil([&] {
+                    const QString now = textOf(field);
+                    return now.size() == before.size() + qsizetype(qstrlen(c.typed)) && now.contains(QLatin1String(c.typed));
+                }))
+                    << "the field reads \"" << textOf(field).toStdString() << "\"";
+            } else {
+                EXPECT_TRUE(spinUntil([&] {
+                    const QWidget* focus = QApplication::focusWidget();
+                    return focus && content->content() && (focus == content->content() || content->content()->isAncestorOf(focus));
+                })) << "the keyboard is on " << describeFocus();
+            }
+
+            ASSERT_TRUE(m_client->pressChord({0xff1b /* Escape */}));
+            ASSERT_TRUE(spinUntil([&] { return !shownBounds(toolPanel.panel()); })) << "Escape left the panel open";
+            EXPECT_EQ(environment.expandedTool(), std::nullopt);
+            EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == m_device; }))
+                << "the keyboard went to " << m_client->inputFocus().value_or(0) << ", not back to the device window";
+        }
+    }
+};
+
 // Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool scenarioRegistered1 =
     test::registerCopyScenario<DockingScenario>(scenarioVariable, "PanelsWindowScenario", "DocksFollowsOpensAndHides");
@@ -409,6 +543,8 @@ public:
     test::registerCopyScenario<BareDesktopScenario>(scenarioVariable, "PanelsWindowScenario", "OnABareDesktop");
 [[maybe_unused]] const bool scenarioRegistered3 =
     test::registerCopyScenario<PaletteScenario>(scenarioVariable, "PanelsWindowScenario", "PaletteOpensATool");
+[[maybe_unused]] const bool scenarioRegistered4 =
+    test::registerCopyScenario<KeyboardScenario>(scenarioVariable, "PanelsWindowScenario", "KeyboardPerTool");
 
 } // namespace
 } // namespace quorvel

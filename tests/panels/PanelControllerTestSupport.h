@@ -98,6 +98,8 @@ public:
         bool standardViews = false;
         // The stored tool layout; every tool when empty.
         QList<EdgeTool> visibleTools = {};
+        // The tool panel's content; a label with the tool's title when absent.
+        std::function<QWidget*(EdgeTool)> toolContent = {};
     };
 
     explicit PanelHarness(Setup setup) : m_setup(setup)
@@ -135,7 +137,9 @@ public:
         dependencies.views.makeToolbarView = [] {
             return new QWidget;
         };
-        dependencies.views.makeToolPanelContent = [](EdgeTool tool) {
+        dependencies.views.makeToolPanelContent = [this](EdgeTool tool) -> QWidget* {
+            if (m_setup.toolContent)
+                return m_setup.toolContent(tool);
             return new QLabel(title(tool));
         };
         dependencies.views.makeTransitionShell = [](QuickActionPanelTransition&, const Rect&) {

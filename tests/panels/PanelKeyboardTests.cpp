@@ -1,0 +1,277 @@
+// The keyboard and the tool panel: where typing goes when the user opens a panel, Escape closing it
+// after the panel's own menus and editors, and the focus coming back to the control that opened a
+// dialog or menu. Offscreen every shown window is made active, so these tests watch what the panel
+// asks of the window manager (acceptsFocusNow) and where Qt's focus goes.
+
+#include "PanelControllerTestSupport.h"
+
+#include "RunEventsUntil.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using test::eventually;
+using test::PanelHarness;
+
+const Rect dockingWindow(400, 100, 500, 700);
+
+// A stand-in tool view: a header button, a search field, a list with editable rows, and buttons that
+// open a menu and a message box.
+struct ToolView {
+    QPointer<QWidget> root;
+    QPointer<QPushButton> header;
+    QPointer<QLineEdit> search;
+    QPointer<QListWidget> list;
+    QPointer<QPushButton> menuButton;
+    QPointer<QMenu> menu;
+    QPointer<QPushButton> deleteButton;
+    QPointer<QMessageBox> box;
+
+    QWidget* make()
+    {
+        root = new QWidget;
+        auto* layout = new QVBoxLayout(root);
+        header = new QPushButton(QStringLiteral("Close"), root);
+        search = new QLineEdit(root);
+        list = new QListWidget(root);
+        for (const char* name : {"Demo", "Maps"}) {
+            auto* item = new QListWidgetItem(QString::fromLatin1(name), list);
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+        }
+        // Reached by Tab only: a click leaves the keyboard where it was.
+        menuButton = new QPushButton(QStringLiteral("More"), root);
+        menuButton->setFocusPolicy(Qt::TabFocus);
+        menu = new QMenu(menuButton);
+        menu->addAction(QStringLiteral("Refresh"));
+        QObject::connect(menuButton, &QPushButton::clicked, menu, [this] {
+            menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+        });
+        deleteButton = new QPushButton(QStringLiteral("Delete"), root);
+        QObject::connect(deleteButton, &QPushButton::clicked, root, [this] {
+            box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete?"), QString(), QMessageBox::Cancel,
+                                  deleteButton);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        });
+        for (QWidget* widget : {static_cast<QWidget*>(header.data()), static_cast<QWidget*>(search.data()),
+                                static_cast<QWidget*>(list.data()), static_cast<QWidget*>(menuButton.data()),
+                                static_cast<QWidget*>(deleteButton.data())})
+            layout->addWidget(widget);
+        return root;
+    }
+};
+
+// Another window of ours that has the keyboard before the panel opens.
+struct KeyboardHolder {
+    QWidget window;
+    QLineEdit* field = new QLineEdit(&window);
+
+    KeyboardHolder()
+    {
+        window.setWindowTitle(QStringLiteral("Holder"));
+        window.show();
+        window.activateWindow();
+        field->setFocus();
+    }
+    bool hasKeyboard() const { return QApplication::focusWidget() == field && window.isActiveWindow(); }
+};
+
+// Keys as a person types them: through the window that has the keyboard, so popups see them first.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWindow* window = QGuiApplication::focusWindow();
+    ASSERT_NE(window, nullptr) << "no window has the keyboard";
+    if (QWidget* popup = QApplication::activePopupWidget())
+        window = popup->windowHandle();
+    QTest::keyClick(window, key, modifiers);
+}
+
+void clickThroughWindow(QWidget* widget)
+{
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(widget->window(), widget->rect().center()));
+}
+
+TEST(FirstKeyboardField, IsTheFirstFieldThatTakesTyping_ElseTheFirstList_ElseTheFirstControl)
+{
+    enum Kind { button, field, readOnlyField, hiddenField, disabledField, list, label };
+    struct Case {
+        const char* name;
+        std::vector<Kind> widgets;
+        int expected; // index into widgets, -1 for none
+        int expectedFieldOrList;
+    };
+    const Case cases[] = {
+        {"a field after buttons", {button, button, field, list}, 2, 2},
+        {"read-only, hidden and disabled fields skipped", {readOnlyField, hiddenField, disabledField, field}, 3, 3},
+        {"a list when no field", {button, list, label}, 1, 1},
+        {"a field after a list still wins", {list, field}, 1, 1},
+        {"only a button", {label, button}, 1, -1},
+        {"nothing the keyboard reaches", {label, hiddenField}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* root = new QWidget(&window);
+        auto* column = new QVBoxLayout(root);
+        // Outside the root: never chosen, though first in the window's chain.
+        layout->addWidget(new QLineEdit(&window));
+        layout->addWidget(root);
+        std::vector<QWidget*> made;
+        for (Kind kind : c.widgets) {
+            QWidget* widget = nullptr;
+            switch (kind) {
+            case button: widget = new QPushButton(QStringLiteral("Go"), root); break;
+            case field: widget = new QLineEdit(root); break;
+            case readOnlyField: widget = new QLineEdit(root); static_cast<QLineEdit*>(widget)->setReadOnly(true); break;
+            case hiddenField: widget = new QLineEdit(root); widget->setVisible(false); break;
+            case disabledField: widget = new QLineEdit(root); widget->setEnabled(false); break;
+            case list: widget = new QListWidget(root); break;
+            case label: widget = new QLabel(QStringLiteral("Text"), root); break;
+            }
+            column->addWidget(widget);
+            made.push_back(widget);
+        }
+        EXPECT_EQ(firstKeyboardField(root), c.expected < 0 ? nullptr : made[size_t(c.expected)]);
+        EXPECT_EQ(firstKeyboardField(root, true),
+                  c.expectedFieldOrList < 0 ? nullptr : made[size_t(c.expectedFieldOrList)]);
+    }
+}
+
+TEST(ToolPanelKeyboard, APanelTheUserOpensTakesTheKeyboardAndEscapeGivesItBack)
+{
+    ToolView view;
+    PanelHarness h({.toolContent = [&view](EdgeTool) { return view.make(); }});
+    h.attach(dockingWindow);
+    KeyboardHolder holder;
+    ASSERT_TRUE(eventually([&] { return holder.hasKeyboard(); }, "the holder to have the keyboard"));
+    InteractivePanel* panel = h.toolPanel().panel();
+
+    // Opened by the user: the panel asks for the keyboard and the search field has it.
+    h.environment->toggleTool(EdgeTool::apps);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->acceptsFocusNow());
+    ASSERT_TRUE(eventually([&] { return view.search && view.search->hasFocus(); }, "the search field's focus"));
+    for (const char key : {'s', 'h', 'o'})
+        QTest::keyClick(QGuiApplication::focusWindow(), key);
+    EXPECT_EQ(view.search->text(), QStringLiteral("sho"));
+
+    // Escape closes the panel; the keyboard is back where it was.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(h.environment->expandedTool(), std::nullopt);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(eventually([&] { return holder.hasKeyboard(); }, "the keyboard back in the holder"));
+
+    // Back by itself, with the docking window in front again: the panel asks for nothing.
+    h.environment->toggleTool(EdgeTool::apps);
+    ASSERT_TRUE(panel->isVisible());
+    h.report(AttachmentState::hidden(AttachmentHideReason::unrelatedAppFrontmost));
+    ASSERT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->acceptsFocusNow());
+    h.attach(dockingWindow);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->acceptsFocusNow());
+
+    // Opening another tool, from the Quick Actions path too, is the user's again.
+    h.environment->showTool(EdgeTool::files);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->acceptsFocusNow());
+}
+
+TEST(ToolPanelKeyboard, EscapeClosesThePanelsMenusAndEditorsFirst)
+{
+    ToolView view;
+    PanelHarness h({.toolContent = [&view](EdgeTool) { return view.make(); }});
+    h.attach(dockingWindow);
+    h.environment->toggleTool(EdgeTool::apps);
+    InteractivePanel* panel = h.toolPanel().panel();
+    ASSERT_TRUE(eventually([&] { return view.search && view.search->hasFocus(); }, "the search field's focus"));
+
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const Case cases[] = {
+        {"a menu", [&] { clickThroughWindow(view.menuButton); }, [&] { return view.menu->isVisible(); }},
+        {"a row's inline editor",
+         [&] {
+             view.list->setFocus();
+             view.list->setCurrentRow(0);
+             view.list->editItem(view.list->item(0));
+         },
+         [&] {
+             const auto* editor = view.list->viewport()->findChild<QLineEdit*>();
+             return editor && editor->isVisible();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ASSERT_TRUE(eventually(c.isOpen, "it to open"));
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(eventually([&] { return !c.isOpen(); }, "it to close"));
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(h.environment->expandedTool(), EdgeTool::apps);
+    }
+
+    // Escape with a modifier is not Cancel.
+    view.search->setFocus();
+    press(Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_TRUE(panel->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(h.environment->expandedTool(), std::nullopt);
+}
+
+TEST(ToolPanelKeyboard, TheFocusReturnsToTheControlThatOpenedADialogOrMenu)
+{
+    ToolView view;
+    PanelHarness h({.toolContent = [&view](EdgeTool) { return view.make(); }});
+    h.attach(dockingWindow);
+    h.environment->toggleTool(EdgeTool::apps);
+    InteractivePanel* panel = h.toolPanel().panel();
+    ASSERT_TRUE(eventually([&] { return view.search && view.search->hasFocus(); }, "the search field's focus"));
+
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> opener;
+        std::function<void()> open;
+        std::function<QWidget*()> opened;
+    };
+    const Case cases[] = {
+        {"a message box, from a clicked button", [&] { return view.deleteButton.data(); },
+         [&] { clickThroughWindow(view.deleteButton); }, [&] { return view.box.data(); }},
+        // The button takes no focus from the click, yet it is where Tab goes on from.
+        {"a menu, from a button reached by Tab", [&] { return view.menuButton.data(); },
+         [&] { clickThroughWindow(view.menuButton); }, [&] { return view.menu.data(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.search->setFocus();
+        c.open();
+        ASSERT_TRUE(eventually([&] { return c.opened() && c.opened()->isVisible(); }, "it to open"));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(eventually([&] { return !c.opened() || !c.opened()->isVisible(); }, "it to close"));
+        EXPECT_TRUE(eventually([&] { return QApplication::focusWidget() == c.opener() && panel->isActiveWindow(); },
+                               "the focus on the opener"));
+        EXPECT_TRUE(panel->isVisible());
+    }
+}
+
+} // namespace
+} // namespace quorvel
