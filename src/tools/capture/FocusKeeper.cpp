@@ -50,6 +50,9 @@ void FocusKeeper::settle(QWidget* focusedBefore)
             }
         return;
     }
+    // The user took the focus elsewhere meanwhile: nothing waits any more.
+    if (focusedBefore != &m_holder)
+        m_waiting = nullptr;
     // Only a focus that Qt moved on (or dropped) within the panel.
     if (!focusedBefore || focusedBefore == &m_holder || takesFocus(focusedBefore) || (now && !inPanel(now)))
         return;
