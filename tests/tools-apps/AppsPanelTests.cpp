@@ -1,6 +1,7 @@
 // The Apps panel, offscreen, over the real model and shared selection and a scripted simctl.
 #include "ConfirmationTestSupport.h"
 #include "FakeAppsSimctl.h"
+#include "FocusMarkSupport.h"
 
 #include "tools/apps/AppIconView.h"
 #include "tools/apps/AppsListModel.h"
@@ -13,12 +14,14 @@
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/StatusBanner.h"
+#include "ui-kit/Theme.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +30,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace quorvel;
@@ -442,6 +446,73 @@ TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
     fixture.click(fixture.view->row("com.apple.Preferences"));
     EXPECT_EQ(fixture.model->selectedBundleIdentifier(), std::nullopt);
     EXPECT_EQ(fixture.view->selectedAppSection(), nullptr);
+}
+
+TEST(AppsPanel, TheKeyboardMovesAVisibleCurrentRowAndSelectsItAsAClickDoes)
+{
+    // Keys pressed in the focused list of a fresh panel (after a click on a row, where one is named).
+    struct Case {
+        const char* name;
+        int clicked; // -1 for none
+        QList<Qt::Key> keys;
+        int current;
+        int selected; // -1 for none
+    };
+    const Case cases[] = {
+        {"Focusing the list makes the first row current, unselected", -1, {}, 0, -1},
+        {"Down moves the current row", -1, {Qt::Key_Down}, 1, -1},
+        {"Space selects the current row", -1, {Qt::Key_Down, Qt::Key_Space}, 1, 1},
+        {"Return selects it too", -1, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 2, 2},
+        {"Moving on keeps the selection where it was", -1, {Qt::Key_Space, Qt::Key_Down}, 1, 0},
+        {"Space on the selected row clears it, as a click does", -1, {Qt::Key_Space, Qt::Key_Space}, 0, -1},
+        {"The arrows go on from a clicked row", 2, {Qt::Key_Down, Qt::Key_Return}, 3, 3},
+        {"Up from a clicked row", 2, {Qt::Key_Up, Qt::Key_Enter}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelFixture fixture;
+        fixture.selection->selectSimulator(phoneUDID);
+        fixture.show();
+        QListView* list = fixture.view->appList();
+        const QList<AppsListRow> rows = fixture.view->rows();
+        ASSERT_EQ(rows.size(), 4);
+        QApplication::setActiveWindow(fixture.view.get());
+        list->setFocus(Qt::OtherFocusReason);
+        if (c.clicked >= 0)
+            fixture.click(rows[c.clicked]);
+        for (const Qt::Key key : c.keys)
+            QTest::keyClick(list, key);
+        settle();
+        EXPECT_EQ(list->currentIndex().row(), c.current);
+        const std::optional<QString> selected = fixture.model->selectedBundleIdentifier();
+        if (c.selected < 0) {
+            EXPECT_EQ(selected, std::nullopt);
+            EXPECT_EQ(fixture.view->selectedAppSection(), nullptr);
+            continue;
+        }
+        const AppsListRow expected = fixture.view->rows()[c.selected];
+        EXPECT_EQ(selected, expected.bundleIdentifierText());
+        EXPECT_TRUE(expected.isSelected());
+        ASSERT_NE(fixture.view->selectedAppSection(), nullptr);
+        EXPECT_EQ(fixture.view->selectedAppIdentifierLabel()->text(), expected.bundleIdentifierText());
+    }
+}
+
+TEST(AppsPanel, TheCurrentRowIsMarkedWhileTheListHasTheFocus)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    Theme::usePanelPalette(fixture.view.get());
+    QListView* list = fixture.view->appList();
+    const QModelIndex first = list->model()->index(0, 0);
+    list->setCurrentIndex(first);
+    EXPECT_GE(focusMarkContrast(*list, first), 3.0) << "a plain row";
+    fixture.click(fixture.view->rows()[0]);
+    ASSERT_TRUE(fixture.view->rows()[0].isSelected());
+    EXPECT_GE(focusMarkContrast(*list, first), 3.0) << "the selected row";
+    // A row that is not current shows no mark.
+    EXPECT_EQ(focusMarkContrast(*list, list->model()->index(1, 0)), 1.0);
 }
 
 TEST(AppsPanel, WhileAnOperationRunsTheActionsWait)

@@ -15,12 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QTest>
 
+#include <functional>
 #include <map>
 
 namespace quorvel {
@@ -321,6 +324,44 @@ TEST_F(ScreenshotPanelFixture, RowsThatComeAndGoNeverMoveAButton)
                 && first.contains(view->tryAgainButton()) && first.contains(view->destinationRow()));
 }
 
+TEST_F(ScreenshotPanelFixture, TheKeyboardStaysOnCaptureWhileACaptureRunsAndAfter)
+{
+    // However the capture ends, Space goes on capturing and never reaches "Save to".
+    struct Case {
+        const char* name;
+        std::function<void(CaptureSimulator&)> end;
+    };
+    const Case cases[] = {
+        {"a picture", [](CaptureSimulator& simulator) {
+             writePNG(simulator.heldFiles.takeFirst(), 30, 60);
+             simulator.completeNext("io", exitWith(0));
+         }},
+        {"a failure", [](CaptureSimulator& simulator) { simulator.completeNext("io", exitWith(1, {}, "boom")); }},
+    };
+    selection->selectSimulator("A");
+    show();
+    QApplication::setActiveWindow(view.get());
+    view->captureButton()->setFocus(Qt::TabFocusReason);
+    captures.holdCaptures = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(view->captureButton(), Qt::Key_Space);
+        processEvents();
+        ASSERT_TRUE(model->state().is<ScreenshotStudioState::Capturing>());
+        EXPECT_FALSE(view->destinationRow()->hasFocus());
+        c.end(captures);
+        ASSERT_TRUE(runEventsUntil([&] { return !model->state().is<ScreenshotStudioState::Capturing>(); }));
+        processEvents();
+        EXPECT_TRUE(view->captureButton()->hasFocus());
+    }
+    QTest::keyClick(view->captureButton(), Qt::Key_Space);
+    processEvents();
+    EXPECT_TRUE(model->state().is<ScreenshotStudioState::Capturing>());
+    EXPECT_EQ(dialogs.asked, 0) << "no folder chooser";
+    captures.completeNext("io", exitWith(1, {}, "boom"));
+    ASSERT_TRUE(runEventsUntil([&] { return !model->state().is<ScreenshotStudioState::Capturing>(); }));
+}
+
 TEST_F(ScreenshotPanelFixture, TheDestinationRowShowsAndChangesTheSaveFolder)
 {
     show();
@@ -524,6 +565,23 @@ TEST_F(RecordingPanelFixture, CancelDiscardsAndAFailureShowsItsMessageWithRecord
     EXPECT_TRUE(shown(view->recordButton()));
     EXPECT_EQ(view->recordButton()->title(), "Record");
     EXPECT_EQ(view->suggestedFileName(), "Recording.mov");
+}
+
+TEST_F(RecordingPanelFixture, TheKeyboardFollowsRecordToStopAndBack)
+{
+    selection->selectSimulator("A");
+    processEvents();
+    QApplication::setActiveWindow(view.get());
+    view->recordButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->recordButton(), Qt::Key_Space);
+    processEvents();
+    ASSERT_EQ(state(), "starting");
+    EXPECT_TRUE(view->stopButton()->hasFocus()) << "Stop takes Record's place";
+    view->cancelButton()->click();
+    ASSERT_TRUE(runEventsUntil([&] { return state() == "idle"; }));
+    processEvents();
+    EXPECT_TRUE(view->recordButton()->hasFocus());
+    EXPECT_FALSE(view->destinationRow()->hasFocus());
 }
 
 // Each step's rows come or go around the controls; every button stays where it was first seen.

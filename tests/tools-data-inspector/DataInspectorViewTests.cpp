@@ -1,6 +1,7 @@
 // The inspector sheet as a person sees it: the header, the content of each state, edits that
 // collect until Save, and the database pane.
 #include "DataInspectorTestSupport.h"
+#include "FocusMarkSupport.h"
 
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/SQLiteTableView.h"
@@ -8,7 +9,9 @@
 #include "tools/data-inspector/StructuredValueTreeModel.h"
 #include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
+#include "ui-kit/Theme.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -189,6 +192,64 @@ TEST_F(InspectorSheet, EditsCollectUntilOneSaveWritesThemAll)
     EXPECT_EQ(*written.valueAt({P::key("count")}), V::integer(42));
     EXPECT_EQ(*written.valueAt({P::key("on")}), V::boolean(true));
     EXPECT_EQ(*written.valueAt({P::key("name")}), V::string("Notes"));
+}
+
+TEST_F(InspectorSheet, ReturnOrF2EditsTheCurrentRowAsItsPencilDoes)
+{
+    write("Documents/settings.json", R"({"name": "Notes", "count": 3, "on": false, "when": null, "tags": []})");
+    // Down from the first row, which focusing the tree makes current, to a row; then a key.
+    struct Case {
+        const char* name;
+        QString row;
+        Qt::Key key;
+        QString text; // in the editor that opens; none opens when empty
+    };
+    const Case cases[] = {
+        {"Return on a string", "name", Qt::Key_Return, "Notes"},
+        {"F2 on a number", "count", Qt::Key_F2, "3"},
+        {"Enter on a boolean", "on", Qt::Key_Enter, "false"},
+        {"Null has no pencil", "when", Qt::Key_Return, ""},
+        {"Nor has an array", "tags", Qt::Key_F2, ""},
+        {"Nor has the root", "(root)", Qt::Key_Return, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open("Documents/settings.json");
+        StructuredValueTreeView* tree = view->treeView();
+        ASSERT_NE(tree, nullptr);
+        QApplication::setActiveWindow(view.get());
+        tree->setFocus(Qt::OtherFocusReason);
+        const qsizetype down = shownRows().indexOf(shownRow(c.row));
+        ASSERT_GE(down, 0);
+        for (qsizetype i = 0; i < down; ++i)
+            QTest::keyClick(tree, Qt::Key_Down);
+        EXPECT_EQ(tree->currentIndex(), shownRow(c.row));
+        QTest::keyClick(tree, c.key);
+        processEvents();
+        ValueEditorSheet* sheet = view->editorSheet();
+        if (c.text.isEmpty()) {
+            EXPECT_FALSE(sheet && sheet->isVisible());
+            EXPECT_EQ(view->editingPath(), std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        EXPECT_EQ(view->editingPath(), StructuredValue::Path{P::key(c.row)});
+        EXPECT_EQ(sheet->field()->text(), c.text);
+        sheet->cancelButton()->click();
+        processEvents();
+    }
+}
+
+TEST_F(InspectorSheet, TheTreeMarksItsCurrentRowWhileItHasTheFocus)
+{
+    write("Documents/settings.json", R"({"name": "Notes", "count": 3})");
+    open("Documents/settings.json");
+    Theme::usePanelPalette(view.get());
+    StructuredValueTreeView* tree = view->treeView();
+    ASSERT_NE(tree, nullptr);
+    tree->setCurrentIndex(shownRow("name"));
+    EXPECT_GE(focusMarkContrast(*tree, shownRow("name")), 3.0);
+    EXPECT_EQ(focusMarkContrast(*tree, shownRow("count")), 1.0) << "a row that is not current";
 }
 
 TEST_F(InspectorSheet, AFailedSaveShowsWhyAndKeepsTheEdits)

@@ -1,6 +1,7 @@
 // The Sandbox page offscreen: what a person sees in each state, what each control and key does,
 // the dialogs and drops, and the preview window.
 #include "ConfirmationTestSupport.h"
+#include "FocusMarkSupport.h"
 #include "SandboxModelTestSupport.h"
 
 #include "tools/sandbox/SandboxBrowserView.h"
@@ -11,10 +12,12 @@
 #include "ui-kit/EmptyStateView.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/StatusBanner.h"
+#include "ui-kit/Theme.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -26,6 +29,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -283,6 +287,61 @@ TEST_F(Page, TheSelectionDecidesQuickLookInspectAndTheDetails)
     model->setSelectedItem(std::nullopt);
     EXPECT_EQ(state(), "hidden/hidden");
     EXPECT_FALSE(view->metadataView());
+}
+
+TEST_F(Page, TheKeyboardMovesAVisibleCurrentRowAndTheDetailsFollowWhatItSelects)
+{
+    // Keys pressed in the focused listing of Documents (Inbox, a.txt, link).
+    struct Case {
+        const char* name;
+        QList<Qt::Key> keys;
+        QString current;
+        QString selected; // empty for none
+    };
+    const Case cases[] = {
+        {"Focusing the list makes the first row current, unselected", {}, "Inbox", ""},
+        {"Down moves the current row", {Qt::Key_Down}, "a.txt", ""},
+        {"Space selects the current row", {Qt::Key_Down, Qt::Key_Space}, "a.txt", "a.txt"},
+        {"Return selects it too", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "link", "link"},
+        {"Another row selected replaces the first", {Qt::Key_Space, Qt::Key_Down, Qt::Key_Space}, "a.txt", "a.txt"},
+        {"Moving on keeps the selection where it was", {Qt::Key_Return, Qt::Key_Down}, "a.txt", "Inbox"},
+        {"Up comes back", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Enter}, "a.txt", "a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makePage();
+        openDocuments();
+        ASSERT_EQ(rows(), QStringList({"Inbox", "a.txt", "link"}));
+        SandboxListingView* list = view->listingView();
+        QApplication::setActiveWindow(view.get());
+        list->setFocus(Qt::OtherFocusReason);
+        for (const Qt::Key key : c.keys)
+            QTest::keyClick(list, key);
+        processEvents();
+        EXPECT_EQ(list->currentIndex().data().toString(), c.current);
+        const auto& selected = model->selectedItem();
+        EXPECT_EQ(selected ? selected->name : QString(), c.selected);
+        if (c.selected.isEmpty()) {
+            EXPECT_FALSE(view->metadataView());
+            continue;
+        }
+        ASSERT_TRUE(view->metadataView());
+        EXPECT_EQ(view->metadataView()->item().relativePath, "Documents/" + c.selected);
+    }
+}
+
+TEST_F(Page, TheCurrentRowIsMarkedWhileTheListHasTheFocus)
+{
+    makePage();
+    openDocuments();
+    Theme::usePanelPalette(view.get());
+    SandboxListingView* list = view->listingView();
+    const QModelIndex first = list->model()->index(0, 0);
+    list->setCurrentIndex(first);
+    EXPECT_GE(focusMarkContrast(*list, first), 3.0) << "a plain row";
+    select(rows().first());
+    EXPECT_GE(focusMarkContrast(*list, first), 3.0) << "the selected row";
+    EXPECT_EQ(focusMarkContrast(*list, list->model()->index(1, 0)), 1.0) << "a row that is not current";
 }
 
 TEST_F(Page, WithoutTheInspectorThereIsNoInspectAction)
@@ -733,6 +792,25 @@ TEST_F(QuickLook, OpensOnTheSelectedFileAndFollowsTheSelection)
     EXPECT_TRUE(panelVisible());
     view->quickLookButton()->click();
     EXPECT_FALSE(panelVisible());
+}
+
+TEST_F(QuickLook, SpaceSelectsTheCurrentFileFirstAndThenPreviewsIt)
+{
+    makePage();
+    openDocuments();
+    processEvents();
+    ASSERT_TRUE(view->quickLookController());
+    SandboxListingView* list = view->listingView();
+    QApplication::setActiveWindow(view.get());
+    list->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(model->selectedItem());
+    EXPECT_EQ(model->selectedItem()->name, "a.txt");
+    EXPECT_FALSE(panelVisible());
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(panelVisible());
+    ASSERT_NO_FATAL_FAILURE(waitForContent("Documents/a.txt"));
 }
 
 TEST_F(QuickLook, ALinkShowsOnlyItsDetailsAndPicturesAndPDFsShowThemselves)

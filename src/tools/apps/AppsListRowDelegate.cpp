@@ -3,6 +3,7 @@
 #include "tools/apps/AppIconView.h"
 #include "tools/apps/AppsListModel.h"
 
+#include "ui-kit/RowFocusMark.h"
 #include "ui-kit/Theme.h"
 
 #include <QBoxLayout>
@@ -155,11 +156,16 @@ void AppsListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const Parts parts = layOut(row, version, option.widget);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (index.data(AppsListModel::SelectedRole).toBool()) {
+    const bool selected = index.data(AppsListModel::SelectedRole).toBool();
+    const QColor fill = Theme::withOpacity(palette.color(QPalette::Active, QPalette::Highlight), 0.22);
+    if (selected) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(row), 6, 6);
-        painter->fillPath(shape, Theme::withOpacity(palette.color(QPalette::Active, QPalette::Highlight), 0.22));
+        painter->fillPath(shape, fill);
     }
+    // The keyboard's row; the list passes the state only while it has the focus.
+    if (option.state & QStyle::State_HasFocus)
+        RowFocusMark::paint(*painter, QRectF(row), 6, palette, selected ? fill : QColor());
 
     const QVariant icon = index.data(AppsListModel::IconRole);
     painter->save();

@@ -6,8 +6,8 @@
 namespace quorvel {
 
 // Draws one app of the Apps panel's list: icon, name, bundle identifier and version, highlighted
-// while selected, from the list's palette. Rows are painted, not built, so a list of thousands of
-// apps costs what the rows on screen cost.
+// while selected and outlined while it is the keyboard's current row, from the list's palette. Rows
+// are painted, not built, so a list of thousands of apps costs what the rows on screen cost.
 class AppsListRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -151,8 +152,8 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_emptyListSlot->setContentsMargins(0, 0, 0, 0);
     list->addLayout(m_emptyListSlot);
     // The rows are drawn, not built: a long list costs what the rows on screen cost. Selecting is
-    // the row click's, through the model; the view's own selection only mirrors it for assistive
-    // technology.
+    // the row click's (or Space and Return on the keyboard's current row), through the model; the
+    // view's own selection only mirrors it for assistive technology.
     m_rows = new AppsListModel(m_icons, this);
     m_appList = new QListView(m_list);
     m_appList->setModel(m_rows);
@@ -167,6 +168,7 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_appList->viewport()->setAutoFillBackground(false);
     m_appList->viewport()->setMouseTracking(true);
     m_appList->viewport()->installEventFilter(this);
+    m_appList->installEventFilter(this);
     list->addWidget(m_appList, 1);
     m_listColumn->addWidget(m_list, 1);
     m_listColumn->addStretch(0);
@@ -607,9 +609,21 @@ void AppsView::renderRows(const QList<SimulatorApp>& visible)
     if (selectedRow < 0) {
         if (selection->hasSelection())
             selection->clearSelection();
-    } else if (!selection->isRowSelected(selectedRow)) {
-        selection->select(m_rows->index(selectedRow), QItemSelectionModel::ClearAndSelect);
+    } else {
+        if (!selection->isRowSelected(selectedRow))
+            selection->select(m_rows->index(selectedRow), QItemSelectionModel::ClearAndSelect);
+        // The arrow keys go on from the selected app, however it was chosen.
+        if (selection->currentIndex().row() != selectedRow)
+            selection->setCurrentIndex(m_rows->index(selectedRow), QItemSelectionModel::NoUpdate);
     }
+}
+
+void AppsView::toggleSelection(int row)
+{
+    const QString bundleIdentifier = m_rows->app(row).bundleIdentifier;
+    m_model.setSelectedBundleIdentifier(m_model.selectedBundleIdentifier() == bundleIdentifier
+                                            ? std::nullopt
+                                            : std::optional<QString>(bundleIdentifier));
 }
 
 int AppsView::rowAt(const QPoint& position) const
@@ -849,6 +863,18 @@ void AppsView::resizeEvent(QResizeEvent* event)
 
 bool AppsView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_appList && event->type() == QEvent::KeyPress) {
+        // Space and Return do to the current row what a click does.
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const bool acts = press->key() == Qt::Key_Space || press->key() == Qt::Key_Return
+            || press->key() == Qt::Key_Enter;
+        const QModelIndex current = m_appList->currentIndex();
+        if (acts && !(press->modifiers() & ~Qt::KeypadModifier) && current.isValid()) {
+            toggleSelection(current.row());
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != m_appList->viewport())
         return QWidget::eventFilter(watched, event);
     // A row's whole rectangle takes the click: one on the selected row clears the selection, one
@@ -861,12 +887,8 @@ bool AppsView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
         if (const auto* release = static_cast<QMouseEvent*>(event); release->button() == Qt::LeftButton) {
             const int pressed = std::exchange(m_pressedRow, -1);
-            if (pressed >= 0 && rowAt(release->position().toPoint()) == pressed) {
-                const QString bundleIdentifier = m_rows->app(pressed).bundleIdentifier;
-                m_model.setSelectedBundleIdentifier(m_model.selectedBundleIdentifier() == bundleIdentifier
-                                                        ? std::nullopt
-                                                        : std::optional<QString>(bundleIdentifier));
-            }
+            if (pressed >= 0 && rowAt(release->position().toPoint()) == pressed)
+                toggleSelection(pressed);
         }
         break;
     case QEvent::MouseMove: {

@@ -129,6 +129,8 @@ private:
     void renderRows(const QList<SimulatorApp>& visible);
     // The listed row under a point of the list, the gap below a row excluded; -1 for none.
     int rowAt(const QPoint& position) const;
+    // What a click on a listed row does: selects it, or clears the selection when it was selected.
+    void toggleSelection(int row);
     void renderSelectedApp();
     void renderStatus();
     void renderConfirmation();

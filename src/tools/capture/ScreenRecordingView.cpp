@@ -170,6 +170,7 @@ ScreenRecordingView::ScreenRecordingView(ScreenRecordingViewModel& model, Option
     column->addWidget(m_destination);
     column->addStretch(1);
     setWidget(content);
+    m_focus.emplace(*content, QList<QWidget*>{m_record, m_stop, m_recordAgain});
 
     connect(&m_model, &ScreenRecordingViewModel::sessionChanged, this, &ScreenRecordingView::render);
     connect(&m_model, &ScreenRecordingViewModel::sessionStateChanged, this, &ScreenRecordingView::render);
@@ -204,6 +205,7 @@ void ScreenRecordingView::bootedDevicesChanged()
 
 void ScreenRecordingView::render()
 {
+    const QPointer<QWidget> focused = m_focus->focused();
     const std::shared_ptr<SimulatorRecordingSession>& session = m_model.session();
     const State state = session ? session->state() : State{};
     renderStateContent();
@@ -234,6 +236,7 @@ void ScreenRecordingView::render()
     m_savedRow->setVisible(artifact.has_value());
     m_reveal->setEnabled(savedURL.has_value());
     m_destination->refresh();
+    m_focus->settle(focused);
 }
 
 void ScreenRecordingView::renderStateContent()

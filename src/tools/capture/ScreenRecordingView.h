@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/capture/CaptureFileDialogs.h"
+#include "tools/capture/FocusKeeper.h"
 #include "tools/capture/RecordingPreviewView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "ui-kit/PanelPieces.h"
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -107,6 +109,7 @@ private:
     DestinationRow* m_destination = nullptr;
     QPointer<QMessageBox> m_alert;
     QList<SimulatorDevice> m_lastBooted;
+    std::optional<FocusKeeper> m_focus;
 };
 
 } // namespace quorvel

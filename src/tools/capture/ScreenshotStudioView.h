@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/capture/CaptureFileDialogs.h"
+#include "tools/capture/FocusKeeper.h"
 #include "tools/capture/CapturePasteboard.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
 #include "ui-kit/PanelPieces.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -124,6 +126,7 @@ private:
     QShortcut* m_shortcut = nullptr;
     QPointer<QMessageBox> m_alert;
     QList<SimulatorDevice> m_lastBooted;
+    std::optional<FocusKeeper> m_focus;
 };
 
 } // namespace quorvel

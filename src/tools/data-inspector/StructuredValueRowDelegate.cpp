@@ -4,6 +4,7 @@
 
 #include "tools/data-inspector/StructuredValueTreeModel.h"
 
+#include "ui-kit/RowFocusMark.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -132,6 +133,9 @@ void StructuredValueRowDelegate::paint(QPainter* painter, const QStyleOptionView
         const QRect square(0, 0, pencilSize, pencilSize);
         painter->drawPixmap(square.translated(parts.pencil.center() - square.center()), pencil);
     }
+    // The keyboard's row; the tree passes the state only while it has the focus.
+    if (option.state & QStyle::State_HasFocus)
+        RowFocusMark::paint(*painter, QRectF(option.rect.adjusted(0, 0, 0, -rowSpacing)), 4, palette);
     painter->restore();
 }
 

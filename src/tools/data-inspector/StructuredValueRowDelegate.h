@@ -9,7 +9,8 @@ namespace quorvel {
 // Draws one row of the value tree (StructuredValueTreeModel) in the space its view gives it, left
 // to right: the key in the system font at 11 points, medium weight; the type name in the caption 2
 // style; the value text on one line, pushed to the trailing edge and cut with "…" where it does not
-// fit; and, for rows that offer it, the pencil. Colours come from the view's palette.
+// fit; and, for rows that offer it, the pencil. The keyboard's current row is outlined. Colours come
+// from the view's palette.
 //
 // A click on the pencil asks for the row's value to be edited; hovering it shows "Edit Value", and
 // hovering a long value text shows the whole text.

@@ -7,6 +7,7 @@
 #include "ui-kit/Theme.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -42,10 +43,19 @@ StructuredValueTreeView::StructuredValueTreeView(StructuredValueRow::CollapsedPl
         if (!m_restoring)
             m_collapsed->remove(m_model->place(index));
     });
-    connect(m_delegate, &StructuredValueRowDelegate::editRequested, this, [this](const QModelIndex& index) {
-        if (const StructuredValue* value = m_model->value(index))
-            emit editRequested(m_model->path(index), *value);
-    });
+    connect(m_delegate, &StructuredValueRowDelegate::editRequested, this,
+            [this](const QModelIndex& index) { requestEdit(index); });
+}
+
+bool StructuredValueTreeView::requestEdit(const QModelIndex& index)
+{
+    if (!index.data(StructuredValueTreeModel::offersEditRole).toBool())
+        return false;
+    const StructuredValue* value = m_model->value(index);
+    if (!value)
+        return false;
+    emit editRequested(m_model->path(index), *value);
+    return true;
 }
 
 void StructuredValueTreeView::setTree(const StructuredValue* tree, bool editable)
@@ -161,6 +171,16 @@ void StructuredValueTreeView::mouseDoubleClickEvent(QMouseEvent* event)
         return QTreeView::mouseDoubleClickEvent(event);
     toggleExpanded(indexAt(event->position().toPoint()));
     event->accept();
+}
+
+void StructuredValueTreeView::keyPressEvent(QKeyEvent* event)
+{
+    const bool edits = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_F2;
+    if (edits && !(event->modifiers() & ~Qt::KeypadModifier) && requestEdit(currentIndex())) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 } // namespace quorvel

@@ -17,7 +17,8 @@ class StructuredValueTreeModel;
 // dictionaries, empty ones included, have a disclosure chevron ("chevron.down" while expanded,
 // "chevron.right" while collapsed) that flips them; every container starts expanded unless its
 // place is among the collapsed places, which the view keeps up to date and which survive new trees
-// and searches. The pencil of a row asks for its value to be edited (editRequested).
+// and searches. The pencil of a row asks for its value to be edited (editRequested), and so do
+// Return and F2 on the keyboard's current row when it has a pencil.
 class StructuredValueTreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // After every reset: everything expanded but the collapsed places.
@@ -57,6 +59,8 @@ private:
     bool isContainer(const QModelIndex& index) const;
     // Whether a click lands on a disclosure; a press there flips it.
     bool hitsDisclosure(QMouseEvent* event) const;
+    // What the row's pencil does; false for a row without one.
+    bool requestEdit(const QModelIndex& index);
 
     StructuredValueTreeModel* m_model = nullptr;
     StructuredValueRowDelegate* m_delegate = nullptr;

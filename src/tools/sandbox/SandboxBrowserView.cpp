@@ -218,6 +218,7 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     connect(&m_model, &SandboxBrowserViewModel::currentListingChanged, this, &SandboxBrowserView::renderListing);
     connect(&m_model, &SandboxBrowserViewModel::selectedItemChanged, this, [this] {
         m_listingModel->selectionDidChange();
+        m_listingView->followSelection();
         renderToolbar();
         renderDetails();
         renderQuickLook();
@@ -399,6 +400,7 @@ void SandboxBrowserView::renderListing()
 
     if (const auto* loaded = state.as<SandboxLoadState::Loaded>()) {
         m_listingModel->setItems(loaded->items);
+        m_listingView->followSelection();
         m_listingView->show();
     } else {
         m_listingView->hide();

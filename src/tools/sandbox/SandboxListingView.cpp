@@ -3,9 +3,11 @@
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 
 #include "ui-kit/DroppedFileURLTransfer.h"
+#include "ui-kit/RowFocusMark.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,6 +56,17 @@ void SandboxListingModel::selectionDidChange()
 {
     if (!m_items.isEmpty())
         emit dataChanged(index(0), index(int(m_items.size()) - 1));
+}
+
+int SandboxListingModel::selectedRow() const
+{
+    const auto& selected = m_browser.selectedItem();
+    if (!selected)
+        return -1;
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items[i].relativePath == selected->relativePath)
+            return int(i);
+    return -1;
 }
 
 int SandboxListingModel::rowCount(const QModelIndex& parent) const
@@ -113,7 +126,12 @@ void SandboxItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const auto* model = qobject_cast<const SandboxListingModel*>(index.model());
     if (!model)
         return;
-    model->row(index.row()).paint(*painter, option.rect, option.palette);
+    const SandboxItemRow row = model->row(index.row());
+    row.paint(*painter, option.rect, option.palette);
+    // The list passes the state only while it has the focus.
+    if (option.state & QStyle::State_HasFocus)
+        RowFocusMark::paint(*painter, QRectF(option.rect), 5, option.palette,
+                            row.isSelected ? row.background(option.palette) : QColor());
 }
 
 QSize SandboxItemRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -170,6 +188,50 @@ std::optional<SandboxItem> SandboxListingView::itemAt(const QModelIndex& index) 
     if (!index.isValid() || index.row() >= m_model.items().size())
         return std::nullopt;
     return m_model.items()[index.row()];
+}
+
+void SandboxListingView::followSelection()
+{
+    const int selected = m_model.selectedRow();
+    if (selected >= 0 && currentIndex().row() != selected)
+        selectionModel()->setCurrentIndex(m_model.index(selected), QItemSelectionModel::NoUpdate);
+}
+
+bool SandboxListingView::selectsCurrent(const QKeyEvent& event) const
+{
+    if (event.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    case Qt::Key_Space:
+        return !m_model.row(current.row()).isSelected;
+    default:
+        return false;
+    }
+}
+
+bool SandboxListingView::event(QEvent* event)
+{
+    // Claimed before the page's shortcuts see the key.
+    if (event->type() == QEvent::ShortcutOverride && selectsCurrent(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QListView::event(event);
+}
+
+void SandboxListingView::keyPressEvent(QKeyEvent* event)
+{
+    if (!selectsCurrent(*event))
+        return QListView::keyPressEvent(event);
+    if (const auto item = itemAt(currentIndex()))
+        emit itemClicked(*item);
+    event->accept();
 }
 
 void SandboxListingView::setAcceptsFileDrops(bool accepts)

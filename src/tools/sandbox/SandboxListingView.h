@@ -29,6 +29,8 @@ public:
     SandboxItemRow row(int index) const;
     // Redraws every row, for a change of the selection.
     void selectionDidChange();
+    // The selected item's row; -1 while none is listed.
+    int selectedRow() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -46,7 +48,7 @@ private:
     mutable QHash<int, std::optional<QString>> m_resolved;
 };
 
-// Draws each row with SandboxItemRow, as wide as the list.
+// Draws each row with SandboxItemRow, as wide as the list, and outlines the keyboard's current row.
 class SandboxItemRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -56,7 +58,9 @@ public:
 };
 
 // The listing area: rows 2 points apart, clicks and the context menu reported per item, and the
-// drop target for files from outside, outlined while a drop would be taken.
+// drop target for files from outside, outlined while a drop would be taken. The arrow keys move the
+// current row; Return, and Space on a row that is not selected, report it as clicked (Space on the
+// selected row is left to the page).
 class SandboxListingView : public QListView {
     Q_OBJECT
 public:
@@ -69,6 +73,8 @@ public:
     bool isDropTargeted() const { return m_isDropTargeted; }
     // The drop outline shows while a drag that would be taken hovers over the list.
     bool showsDropOutline() const { return m_isDropTargeted && m_acceptsFileDrops; }
+    // Makes the selected item the current row, so that the arrow keys go on from it.
+    void followSelection();
 
 signals:
     void itemClicked(const quorvel::SandboxItem& item);
@@ -84,11 +90,15 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool takes(const QDropEvent& event) const;
     void setDropTargeted(bool targeted);
     std::optional<SandboxItem> itemAt(const QModelIndex& index) const;
+    // Whether a key press would select the current row.
+    bool selectsCurrent(const QKeyEvent& event) const;
 
     SandboxListingModel& m_model;
     bool m_acceptsFileDrops = false;

@@ -1,0 +1,50 @@
+#include "ui-kit/RowFocusMark.h"
+
+#include "ui-kit/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quorvel::RowFocusMark {
+
+namespace {
+
+constexpr double markContrast = 3.0;
+constexpr qreal markWidth = 1.5;
+
+// A translucent fill as it shows over the window colour.
+QColor over(const QColor& fill, const QColor& window)
+{
+    const qreal alpha = fill.alphaF();
+    const auto mix = [alpha](float top, float bottom) { return top * alpha + bottom * (1 - alpha); };
+    return QColor::fromRgbF(mix(fill.redF(), window.redF()), mix(fill.greenF(), window.greenF()),
+                            mix(fill.blueF(), window.blueF()));
+}
+
+} // namespace
+
+QColor color(const QPalette& palette, const QColor& rowFill)
+{
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    QColor mark = Theme::readable(palette.color(QPalette::Active, QPalette::Link), window, markContrast);
+    if (rowFill.isValid()) {
+        const QColor fill = over(rowFill, window);
+        if (Theme::contrastRatio(mark, fill) < markContrast)
+            mark = Theme::readable(mark, fill, markContrast);
+    }
+    return mark;
+}
+
+void paint(QPainter& painter, const QRectF& row, qreal radius, const QPalette& palette, const QColor& rowFill)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color(palette, rowFill), markWidth));
+    painter.setBrush(Qt::NoBrush);
+    // Inside the row, so that neighbours and the clip never cut it.
+    const qreal inset = markWidth / 2;
+    painter.drawRoundedRect(row.adjusted(inset, inset, -inset, -inset), radius, radius);
+    painter.restore();
+}
+
+} // namespace quorvel::RowFocusMark
