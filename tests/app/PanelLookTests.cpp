@@ -402,20 +402,17 @@ INSTANTIATE_TEST_SUITE_P(EveryTool, PanelLookTest, ::testing::ValuesIn(lookCases
 
 // MARK: long names
 
-// The panels that show the selected device's or app's name, with both named with 100 characters:
-// each still fits its default width, and a name shortened to fit keeps the whole of it in its tool
-// tip.
+// Every panel with the selected device and app each named with 100 characters: it still fits its
+// default width, and a name shortened to fit keeps the whole of it in its tool tip.
 std::vector<LookCase> longNameCases()
 {
-    return {
-        {"controls", EdgeTool::controls},
-        {"files", EdgeTool::files},
-        {"appData", EdgeTool::appData},
-        {"workspaceEditor", EdgeTool::workspaces,
-         [](QWidget& panel, AppEnvironment&) {
-             ASSERT_TRUE(click(panel, QStringLiteral("New")));
-         }},
-    };
+    std::vector<LookCase> cases;
+    for (EdgeTool tool : allEdgeTools)
+        cases.push_back({rawValue(tool).toStdString(), tool});
+    cases.push_back({"workspaceEditor", EdgeTool::workspaces, [](QWidget& panel, AppEnvironment&) {
+                         ASSERT_TRUE(click(panel, QStringLiteral("New")));
+                     }});
+    return cases;
 }
 
 // Whether the panel carries the whole name somewhere a person can reach it: as a text or a tool tip.
@@ -459,8 +456,11 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
     const std::string where = title(c.tool).toStdString() + " (" + c.name + ", long names)";
     for (const QString& fault : look::faults(*panel))
         ADD_FAILURE() << where << ": " << fault.toStdString();
-    EXPECT_TRUE(carriesWhole(*panel, longDeviceName) || carriesWhole(*panel, longAppName))
-        << where << ": shows neither the device's nor the app's whole name";
+    // Wherever the start of a name shows, its whole shows too, or waits in a tool tip.
+    for (const QString& name : {longDeviceName, longAppName})
+        if (carriesWhole(*panel, name.left(24))) {
+            EXPECT_TRUE(carriesWhole(*panel, name)) << where << ": \"" << name.toStdString() << "\" is cut short";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(LongNames, LongNameLookTest, ::testing::ValuesIn(longNameCases()),
