@@ -2,6 +2,7 @@
 
 #include "palette/CommandPaletteViewModel.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -48,15 +49,14 @@ public:
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        m_title = new QLabel(this);
+        // Titles and second lines name apps and devices: shortened to the row, never widening it,
+        // so the category column keeps its place.
+        m_title = new ElidedLabel(QString(), Qt::ElideRight, this);
         m_title->setFont(Theme::font(TextStyle::body));
-        m_title->setTextFormat(Qt::PlainText);
         texts->addWidget(m_title);
-        m_secondLine = new QLabel(this);
+        m_secondLine = new ElidedLabel(QString(), Qt::ElideRight, this);
         m_secondLine->setFont(Theme::font(TextStyle::caption));
         setTextColor(m_secondLine, Theme::color(HierarchicalStyle::secondary, palette()));
-        m_secondLine->setTextFormat(Qt::PlainText);
-        m_secondLine->setWordWrap(false);
         texts->addWidget(m_secondLine);
         layout->addLayout(texts, 1);
 
@@ -118,8 +118,8 @@ private:
     CommandActionID m_id;
     QPointer<CommandPaletteView> m_view;
     QLabel* m_symbol = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_secondLine = nullptr;
+    ElidedLabel* m_title = nullptr;
+    ElidedLabel* m_secondLine = nullptr;
     QLabel* m_category = nullptr;
     bool m_selected = false;
 };

@@ -3,6 +3,8 @@
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
 
+#include "ui-kit/ElidedLabel.h"
+#include "ui-kit/PanelPieces.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -10,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,31 +21,15 @@ namespace quorvel {
 namespace {
 
 // A label held to one line: a text too long for its width ends in an ellipsis, and the label never
-// widens the panel; text() keeps the whole text.
-class OneLineLabel : public QLabel {
-public:
-    OneLineLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) : QLabel(text, parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(font);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, color);
-        setPalette(palette);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.setFont(font());
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-};
+// widens the panel.
+ElidedLabel* oneLineLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new ElidedLabel(text, Qt::ElideRight, parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    PanelPieces::setTextColor(label, color);
+    return label;
+}
 
 } // namespace
 
@@ -177,10 +162,10 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
     auto* lines = new QVBoxLayout;
     lines->setSpacing(0);
     const QPalette palette = m_menuButton->palette();
-    m_title = new OneLineLabel(title, Theme::systemFont(12, FontWeight::medium),
-                               Theme::color(HierarchicalStyle::primary, palette), m_menuButton);
-    m_subtitle = new OneLineLabel(subtitle, Theme::font(TextStyle::caption2),
-                                  Theme::color(HierarchicalStyle::secondary, palette), m_menuButton);
+    m_title = oneLineLabel(title, Theme::systemFont(12, FontWeight::medium),
+                           Theme::color(HierarchicalStyle::primary, palette), m_menuButton);
+    m_subtitle = oneLineLabel(subtitle, Theme::font(TextStyle::caption2),
+                              Theme::color(HierarchicalStyle::secondary, palette), m_menuButton);
     lines->addWidget(m_title);
     lines->addWidget(m_subtitle);
     row->addLayout(lines, 1);

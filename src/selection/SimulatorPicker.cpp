@@ -1,5 +1,6 @@
 #include "selection/SimulatorPicker.h"
 
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -30,6 +31,28 @@ protected:
 
 private:
     QColor m_color;
+};
+
+// A name as wide as it reads where there is room, shortened where not: a long device name never
+// widens the panel.
+ElidedLabel* nameLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new ElidedLabel(text, Qt::ElideRight, parent);
+    label->setFont(font);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    PanelPieces::setTextColor(label, color);
+    return label;
+}
+
+// A borderless button whose size comes from the row laid out inside it.
+class LaidOutButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QToolButton::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return layout() ? layout()->minimumSize() : QToolButton::minimumSizeHint();
+    }
 };
 
 } // namespace
@@ -111,7 +134,7 @@ void SimulatorPicker::render()
         return;
     }
 
-    m_button = new QToolButton(m_content);
+    m_button = new LaidOutButton(m_content);
     m_button->setAutoRaise(true); // borderless
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setAccessibleName(QStringLiteral("Target simulator"));
@@ -124,24 +147,22 @@ void SimulatorPicker::render()
     row->addWidget(dot, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    m_title = PanelPieces::text(label.title, Theme::systemFont(12, FontWeight::medium),
-                                Theme::color(HierarchicalStyle::primary, palette()), false, m_button,
-                                PanelPieces::OneLine::natural);
+    m_title = nameLabel(label.title, Theme::systemFont(12, FontWeight::medium),
+                        Theme::color(HierarchicalStyle::primary, palette()), m_button);
     texts->addWidget(m_title);
     if (label.subtitle) {
-        m_subtitle = PanelPieces::text(*label.subtitle, Theme::font(TextStyle::caption2),
-                                       Theme::color(HierarchicalStyle::secondary, palette()), false, m_button,
-                                       PanelPieces::OneLine::natural);
+        m_subtitle = nameLabel(*label.subtitle, Theme::font(TextStyle::caption2),
+                               Theme::color(HierarchicalStyle::secondary, palette()), m_button);
         texts->addWidget(m_subtitle);
     }
-    row->addLayout(texts);
+    row->addLayout(texts, 1);
     row->addWidget(SymbolTable::makeLabel(QStringLiteral("chevron.up.chevron.down"), 9,
                                           Theme::color(HierarchicalStyle::secondary, palette()), m_button),
                    0, Qt::AlignVCenter);
     for (QWidget* child : m_button->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_button->setMinimumSize(row->sizeHint());
-    m_button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    m_button->setMinimumHeight(row->sizeHint().height());
+    m_button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     m_menu = new QMenu(m_button);
     if (booted.isEmpty()) {

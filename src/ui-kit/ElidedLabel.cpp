@@ -12,6 +12,12 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+void ElidedLabel::setText(const QString& text)
+{
+    QLabel::setText(text);
+    updateToolTip();
+}
+
 QString ElidedLabel::shownText() const
 {
     return fontMetrics().elidedText(text(), m_mode, contentsRect().width());
@@ -24,10 +30,29 @@ QSize ElidedLabel::minimumSizeHint() const
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
+    // Also here: the text may have been set through QLabel.
+    updateToolTip();
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     painter.setFont(font());
     painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedLabel::updateToolTip()
+{
+    if (!m_ownsToolTip && !toolTip().isEmpty())
+        return;
+    const bool shortened = shownText() != text();
+    const QString wanted = shortened ? text() : QString();
+    if (toolTip() != wanted)
+        setToolTip(wanted);
+    m_ownsToolTip = shortened;
 }
 
 } // namespace quorvel

@@ -5,11 +5,14 @@
 namespace quorvel {
 
 // A one-line label that never widens its row: text too long for its width is shortened with an
-// ellipsis where `mode` says; text() keeps the whole text.
+// ellipsis where `mode` says; text() keeps the whole text, and so do the tool tip while the text
+// is shortened and the accessible name.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
     ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
 
     // The text as drawn at the label's width now.
     QString shownText() const;
@@ -18,9 +21,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Puts the whole text in the tool tip while it is shortened, unless the tool tip is the owner's.
+    void updateToolTip();
+
     Qt::TextElideMode m_mode;
+    bool m_ownsToolTip = false;
 };
 
 } // namespace quorvel

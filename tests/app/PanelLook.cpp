@@ -1,5 +1,6 @@
 #include "PanelLook.h"
 
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/SymbolTable.h"
 
 #include <QAbstractItemView>
@@ -369,6 +370,13 @@ QStringList cutText(QWidget& window)
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (label->text().isEmpty())
                 continue;
+            if (auto* elided = qobject_cast<ElidedLabel*>(label)) {
+                // Shortened on purpose; the whole text must stay in reach.
+                if (elided->shownText() != elided->text() && !elided->toolTip().contains(elided->text()))
+                    faults << QStringLiteral("%1: shortened to \"%2\", the whole text not in its tool tip")
+                                  .arg(describe(label), elided->shownText());
+                continue;
+            }
             const QRect inside =
                 label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
             if (label->wordWrap()) {

@@ -62,6 +62,13 @@ using namespace test;
 // The height of a panel beside the stand-in's phone window.
 constexpr int panelHeight = 700;
 
+// Names far longer than a panel is wide, as a test lab names its devices and a company its apps.
+const QString longDeviceName = QStringLiteral(
+    "Quality Assurance Regression iPhone 15 Pro Max with Extremely Long Device Name for Testing Lab Bench");
+const QString longAppName = QStringLiteral(
+    "Contoso Enterprise Field Service Scheduling and Dispatch Companion Pro for the Regional Crew Team EU");
+const QString longNamedApp = QStringLiteral("com.example.Dispatch");
+
 // Waits until the condition holds and nothing the program started is under way: every simctl
 // command has answered and the background pools are idle. Both are looked at a few times in a row
 // with events run in between, so that what the answers queued (the models' updates, the views'
@@ -92,8 +99,8 @@ template <typename Condition>
     for (int waits = 0; waits < 1000; ++waits) {
         answered = false;
         if (!runEventsUntil(calmOrAnswered))
-            return ::testing::AssertionFailure() << "still waiting for " << what << ", with " << pending
-                                                 << " simctl commands unanswered";
+            return ::testing::AssertionFailure()
+                << "still waiting for " << what << ", with " << pending << " simctl commands unanswered";
         if (!answered)
             return ::testing::AssertionSuccess();
     }
@@ -149,10 +156,14 @@ ProcessRunner::Output simctl(const QStringList& arguments)
 // the application's, as the program does at launch.
 class Demo {
 public:
-    static Demo& shared()
+    enum class Names { demo, long_ };
+
+    static Demo& shared(Names names = Names::demo)
     {
+        if (instance() && instance()->m_names != names)
+            release();
         if (!instance())
-            instance().reset(new Demo);
+            instance().reset(new Demo(names));
         return *instance();
     }
     // Ends it while the application still runs, and gives the application its own palette back.
@@ -163,6 +174,8 @@ public:
     }
 
     AppEnvironment& environment() { return *m_environment; }
+    // The app a case starts with, and goes back to.
+    const QString& app() const { return m_app; }
 
     // A tool panel as the panel controller makes it, at the tool's default width.
     std::unique_ptr<InteractivePanel> showPanel(EdgeTool tool, const QList<EdgeTool>& dashboardTools = {})
@@ -179,7 +192,7 @@ public:
     }
 
 private:
-    Demo()
+    explicit Demo(Names names) : m_names(names)
     {
         Theme::useForApplication();
         qputenv("SIMCTL_STANDIN_HOME", QFile::encodeName(m_dir.filePath("standin")));
@@ -195,11 +208,41 @@ private:
         m_environment = std::make_unique<AppEnvironment>(m_defaults.persistence(), std::move(options));
         if (!display.isEmpty())
             qputenv("DISPLAY", display);
+        QString device = demo::phone;
+        if (names == Names::long_) {
+            device = addLongNamedDeviceAndApp();
+            m_app = longNamedApp;
+        }
         await(m_environment->simulatorDiscovery().refresh());
-        m_environment->selection().selectSimulator(demo::phone);
-        await(m_environment->selection().refreshApps(demo::phone));
-        m_environment->selection().selectApp(demo::notes);
+        m_environment->selection().selectSimulator(device);
+        await(m_environment->selection().refreshApps(device));
+        m_environment->selection().selectApp(m_app);
         EXPECT_TRUE(quiet());
+    }
+
+    // A booted device and an app on it, each named with 100 characters; answers the device.
+    QString addLongNamedDeviceAndApp()
+    {
+        const QString device =
+            QString::fromUtf8(simctl({"create", longDeviceName, "iPhone 15 Pro"}).stdoutData).trimmed();
+        EXPECT_EQ(simctl({"boot", device}).terminationStatus, 0);
+        const QString bundle = m_dir.filePath("builds/Dispatch.app");
+        QDir().mkpath(bundle);
+        QFile info(bundle + "/Info.plist");
+        EXPECT_TRUE(info.open(QIODevice::WriteOnly));
+        info.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                   "<key>CFBundleIdentifier</key><string>"
+                   + longNamedApp.toUtf8() + "</string><key>CFBundleName</key><string>" + longAppName.toUtf8()
+                   + "</string><key>CFBundleDisplayName</key><string>" + longAppName.toUtf8()
+                   + "</string><key>CFBundleShortVersionString</key><string>1.0</string>"
+                     "<key>CFBundleExecutable</key><string>Dispatch</string></dict></plist>\n");
+        info.close();
+        QFile executable(bundle + "/Dispatch");
+        EXPECT_TRUE(executable.open(QIODevice::WriteOnly));
+        executable.write("#!/bin/sh\n");
+        executable.close();
+        EXPECT_EQ(simctl({"install", device, bundle}).terminationStatus, 0);
+        return device;
     }
 
     static std::unique_ptr<Demo>& instance()
@@ -208,6 +251,8 @@ private:
         return demo;
     }
 
+    Names m_names;
+    QString m_app = demo::notes;
     TempDir m_dir;
     TestDefaults m_defaults;
     std::unique_ptr<AppEnvironment> m_environment;
@@ -353,6 +398,72 @@ TEST_P(PanelLookTest, readsAndFitsAtItsDefaultWidth)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, PanelLookTest, ::testing::ValuesIn(lookCases()),
+                         [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
+
+// MARK: long names
+
+// Every panel with the selected device and app each named with 100 characters: it still fits its
+// default width, and a name shortened to fit keeps the whole of it in its tool tip.
+std::vector<LookCase> longNameCases()
+{
+    std::vector<LookCase> cases;
+    for (EdgeTool tool : allEdgeTools)
+        cases.push_back({rawValue(tool).toStdString(), tool});
+    cases.push_back({"workspaceEditor", EdgeTool::workspaces, [](QWidget& panel, AppEnvironment&) {
+                         ASSERT_TRUE(click(panel, QStringLiteral("New")));
+                     }});
+    return cases;
+}
+
+// Whether the panel carries the whole name somewhere a person can reach it: as a text or a tool tip.
+bool carriesWhole(QWidget& panel, const QString& name)
+{
+    for (QWidget* widget : panel.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&panel))
+            continue;
+        QString text = widget->toolTip();
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            text += u'\n' + label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            text += u'\n' + button->text();
+        if (text.contains(name))
+            return true;
+    }
+    return false;
+}
+
+class LongNameLookTest : public WithDemo<::testing::TestWithParam<LookCase>> {
+protected:
+    void TearDown() override
+    {
+        Demo& demo = Demo::shared(Demo::Names::long_);
+        if (demo.environment().selection().selectedBundleIdentifier() != demo.app())
+            demo.environment().selection().selectApp(demo.app());
+        EXPECT_TRUE(quiet());
+    }
+};
+
+TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
+{
+    const LookCase& c = GetParam();
+    Demo& demo = Demo::shared(Demo::Names::long_);
+    std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    ASSERT_TRUE(quiet());
+    if (c.enter) {
+        ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
+    }
+    ASSERT_TRUE(quiet());
+    const std::string where = title(c.tool).toStdString() + " (" + c.name + ", long names)";
+    for (const QString& fault : look::faults(*panel))
+        ADD_FAILURE() << where << ": " << fault.toStdString();
+    // Wherever the start of a name shows, its whole shows too, or waits in a tool tip.
+    for (const QString& name : {longDeviceName, longAppName})
+        if (carriesWhole(*panel, name.left(24))) {
+            EXPECT_TRUE(carriesWhole(*panel, name)) << where << ": \"" << name.toStdString() << "\" is cut short";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(LongNames, LongNameLookTest, ::testing::ValuesIn(longNameCases()),
                          [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
 
 // A status line appears below everything else in the Controls panel: a person sees it come into view

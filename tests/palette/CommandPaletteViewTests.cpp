@@ -1,6 +1,7 @@
 #include "PaletteTestSupport.h"
 
 #include "palette/CommandPaletteView.h"
+#include "ui-kit/ElidedLabel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -200,6 +202,48 @@ TEST_F(CommandPaletteViewTest, TheSelectedRowIsScrolledIntoView)
         const QMargins margins = scroll->widget()->layout()->contentsMargins();
         EXPECT_EQ(selected->width(), scroll->viewport()->width() - margins.left() - margins.right());
     }
+}
+
+// Commands name the selected app and device, whose names can be far longer than the palette is
+// wide: each row keeps the palette's width and its category column, and shortens its texts with
+// the whole of them in their tool tips.
+TEST_F(CommandPaletteViewTest, LongNamesAreShortenedInsideTheRowNotCutAtItsEdge)
+{
+    const QString app = QStringLiteral(
+        "Contoso Enterprise Field Service Scheduling and Dispatch Companion Pro for the Regional Crew Team EU");
+    const QString device = QStringLiteral(
+        "Quality Assurance Regression iPhone 15 Pro Max with Extremely Long Device Name for Testing Lab Bench");
+    load({});
+    model->setLatestAllEntries({entry("launch", "Launch " + app, CommandExecutionResult::completed(),
+                                      CommandAvailability::available(), false, "On " + device),
+                                entry("short", "Open Console")});
+    type("o");
+    const auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QApplication::processEvents();
+    for (const char* id : {"launch", "short"}) {
+        QWidget* shown = row(id);
+        ASSERT_TRUE(shown) << id;
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << id;
+        EXPECT_LE(shown->mapTo(scroll->viewport(), QPoint(shown->width(), 0)).x(), scroll->viewport()->width()) << id;
+        bool category = false;
+        for (QLabel* label : shown->findChildren<QLabel*>()) {
+            const QRect inRow(label->mapTo(shown, QPoint()), label->size());
+            EXPECT_TRUE(shown->rect().contains(inRow)) << id << ": " << label->text().toStdString();
+            if (label->text() == rawValue(CommandCategory::testing))
+                category = label->isVisibleTo(shown) && label->width() >= label->sizeHint().width();
+            if (auto* elided = qobject_cast<ElidedLabel*>(label); elided && elided->shownText() != elided->text()) {
+                EXPECT_EQ(elided->toolTip(), elided->text()) << id;
+            }
+        }
+        EXPECT_TRUE(category) << id << ": the category is not shown whole";
+    }
+    const ElidedLabel* title = nullptr;
+    for (const ElidedLabel* label : row("launch")->findChildren<ElidedLabel*>())
+        if (label->text().startsWith("Launch "))
+            title = label;
+    ASSERT_TRUE(title);
+    EXPECT_NE(title->shownText(), title->text()) << "the long title was not shortened";
 }
 
 TEST_F(CommandPaletteViewTest, ArrowsMoveTheSelectionAroundAndReturnRunsIt)

@@ -2,8 +2,9 @@
 
 #include "tools/files/FileBridgeAction.h"
 #include "tools/files/FileBridgeViewModel.h"
-#include "ui-kit/PanelPieces.h"
 #include "ui-kit/DroppedFileURLTransfer.h"
+#include "ui-kit/ElidedLabel.h"
+#include "ui-kit/PanelPieces.h"
 
 #include "platform/ByteCountText.h"
 #include "selection/SimulatorPicker.h"
@@ -63,8 +64,9 @@ QWidget* makeFileRow(const DroppedFile& file, std::function<void()> onRemove, QW
         layout->addWidget(SymbolTable::makeLabel(QStringLiteral("folder"), 14, secondary, row), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name = PanelPieces::text(file.filename, Theme::systemFont(12, FontWeight::semibold),
-                                   row->palette().color(QPalette::WindowText), false, row);
+    auto* name = new ElidedLabel(file.filename, Qt::ElideMiddle, row);
+    name->setFont(Theme::systemFont(12, FontWeight::semibold));
+    PanelPieces::setTextColor(name, row->palette().color(QPalette::WindowText));
     name->setObjectName(QStringLiteral("filename"));
     auto* detail =
         PanelPieces::text(FileBridgeView::detailText(file), Theme::font(TextStyle::caption2), secondary, false, row);

@@ -506,12 +506,24 @@ void WorkspaceEditorView::renderCandidates()
         const bool isPinned = pinned.contains(id.raw);
         const QColor color = palette().color(QPalette::WindowText);
         QPushButton* button = P::plainButton(
-            QString(entry.action.title).replace(u'&', QStringLiteral("&&")), color, rowFont(),
-            [this, id, isPinned] { togglePinnedAction(id, isPinned); }, m_candidateRows);
+            QString(), color, rowFont(), [this, id, isPinned] { togglePinnedAction(id, isPinned); }, m_candidateRows);
         button->setObjectName(QStringLiteral("candidate:") + id.raw);
-        button->setIcon(SymbolTable::icon(isPinned ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
-                                          14, isPinned ? PanelPieces::accent(this) : PanelPieces::secondary(this)));
-        button->setStyleSheet(button->styleSheet() + QStringLiteral("QPushButton { text-align: left; }"));
+        // Titles name apps and devices: the row shortens them rather than widening the form.
+        auto* line = new QHBoxLayout(button);
+        line->setContentsMargins(2, 0, 2, 0);
+        line->setSpacing(4);
+        const QString box = isPinned ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square");
+        QLabel* check = SymbolTable::makeLabel(
+            box, 14, isPinned ? PanelPieces::accent(this) : PanelPieces::secondary(this), button);
+        check->setObjectName(QStringLiteral("symbol:") + box);
+        line->addWidget(check);
+        auto* name = new ElidedLabel(entry.action.title, Qt::ElideMiddle, button);
+        name->setFont(rowFont());
+        PanelPieces::setTextColor(name, color);
+        line->addWidget(name, 1);
+        for (QLabel* label : {check, static_cast<QLabel*>(name)})
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        button->setMinimumHeight(line->sizeHint().height());
         button->setAccessibleName(entry.action.title);
         button->setProperty("pinned", isPinned);
         button->setEnabled(isPinned || !full);
