@@ -1,11 +1,11 @@
 #include "tools/console/ConsoleLogRow.h"
 
+#include "ui-kit/MonospacedFont.h"
 #include "ui-kit/Theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QPainter>
 #include <QTextLayout>
@@ -28,10 +28,7 @@ constexpr qsizetype laidOutCharacters = 4096;
 
 QFont monospaced(int pixelSize, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+    return monospacedFont(pixelSize, weight);
 }
 
 const QFont& headerFont()
