@@ -10,6 +10,7 @@
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -298,6 +299,12 @@ void UserDefaultsKeyList::syncOpenRows()
             continue;
         }
         if (UserDefaultsRow* row = it->second) {
+            // An editor closed with the keyboard in it (Save, Cancel) hands it back to its row.
+            if (EditorFocus::holds(row)) {
+                if (index.isValid())
+                    setCurrentIndex(index);
+                setFocus(Qt::OtherFocusReason);
+            }
             row->hide();
             row->deleteLater();
         }
