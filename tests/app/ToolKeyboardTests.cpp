@@ -1,15 +1,16 @@
-// The editors the tool panels open, by keyboard, against the simulator stand-in's demo set, offscreen:
-// each new editor has the keyboard on its first field with the caret after its text, Escape cancels
-// the editor without closing the panel, and once it has closed the keyboard is back where the
-// editor came from.
+// Every tool panel by keyboard alone, against the simulator stand-in's demo set, offscreen: opened
+// from its tile, typed into, walked with Tab, acted on with Space, closed with Escape, and the
+// editors the panels open (focused on their first field, caret at the end, cancelled by Escape
+// without closing the panel, the keyboard back where the editor came from). Whether each stop
+// draws a focus ring that stands out is the look tests' to say.
 #include "AppFakes.h"
+#include "QuietWait.h"
 #include "RunEventsUntil.h"
 
 #include "app/AppEnvironment.h"
 #include "panels/EdgePanelController.h"
 #include "panels/EdgePanelViews.h"
 #include "panels/InteractivePanel.h"
-#include "platform/BackgroundWork.h"
 #include "process/ProcessRunner.h"
 #include "tools/capture/SimulatorRecordingService.h"
 #include "tools/quick-input/QuickInputProfileEditor.h"
@@ -30,7 +31,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
-#include <QThreadPool>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -44,28 +44,6 @@ namespace keyboard {
 
 using namespace test;
 
-// Waits until the condition holds with every simctl command answered and the background pools idle,
-// looked at a few times in a row, so that what the answers queued has run as well.
-template <typename Condition>
-::testing::AssertionResult settledAnd(Condition condition, const std::string& what)
-{
-    int calmLooks = 0;
-    return eventually(
-        [&] {
-            const bool calm = ProcessRunner::pendingRunCount() == 0
-                && QThreadPool::globalInstance()->activeThreadCount() == 0
-                && BackgroundWork::discardablePool().activeThreadCount() == 0 && condition();
-            calmLooks = calm ? calmLooks + 1 : 0;
-            return calmLooks >= 3;
-        },
-        what);
-}
-
-::testing::AssertionResult settled()
-{
-    return settledAnd([] { return true; }, "the panel to settle");
-}
-
 // What a failure calls a widget.
 std::string nameOf(const QWidget* widget)
 {
@@ -78,6 +56,19 @@ std::string nameOf(const QWidget* widget)
     if (text.isEmpty())
         text = widget->objectName();
     return (QString::fromLatin1(widget->metaObject()->className()) + " \"" + text + '"').toStdString();
+}
+
+bool takesTyping(const QWidget* widget)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
+        return !spin->isReadOnly();
+    return false;
 }
 
 QString textOf(const QWidget* widget)
@@ -164,7 +155,7 @@ protected:
         m_tracker->report(AttachmentState::attached(
             {AttachmentTargetKind::simulatorDisplay, 4242, 7, QStringLiteral("Simulator"), Rect(400, 100, 500, 800)},
             AttachmentAttachReason::activeTarget));
-        ASSERT_TRUE(settled());
+        ASSERT_TRUE(quiet());
 
         m_holder.setWindowTitle(QStringLiteral("Holder"));
         m_holder.show();
@@ -178,7 +169,7 @@ protected:
         if (m_environment) {
             m_environment->setAttachedWindowFrames({});
             m_controller.reset();
-            EXPECT_TRUE(settled());
+            EXPECT_TRUE(quiet());
         }
     }
 
@@ -193,7 +184,7 @@ protected:
     ::testing::AssertionResult open(EdgeTool tool)
     {
         m_environment->toggleTool(tool);
-        return settledAnd([&] { return panel()->isVisible() && panel()->isActiveWindow(); },
+        return quietAnd([&] { return panel()->isVisible() && panel()->isActiveWindow(); },
                           "the panel to open with the keyboard");
     }
 
@@ -208,6 +199,141 @@ private:
     QWidget m_holder;
     QLineEdit* m_holderField = new QLineEdit(&m_holder);
 };
+
+// MARK: every tool
+
+struct ToolCase {
+    EdgeTool tool;
+    // The control Space presses, by its accessible name or text; none where every control leaves
+    // the panel (a file chooser, the file manager, a recording) or opens a menu that waits in a loop
+    // of its own.
+    QString act;
+    // Escapes that close the panel: one more for an editor the act opened.
+    int escapes = 1;
+};
+
+void PrintTo(const ToolCase& c, std::ostream* out)
+{
+    *out << rawValue(c.tool).toStdString();
+}
+
+std::vector<ToolCase> toolCases()
+{
+    return {
+        {EdgeTool::files, {}},
+        {EdgeTool::sandbox, QStringLiteral("Refresh")},
+        {EdgeTool::apps, QStringLiteral("Refresh apps")},
+        {EdgeTool::appData, QStringLiteral("How Reset works")},
+        {EdgeTool::userDefaults, QStringLiteral("About Editing")},
+        {EdgeTool::screenshot, QStringLiteral("Single")},
+        {EdgeTool::recording, {}},
+        {EdgeTool::openURL, QStringLiteral("Copy")},
+        {EdgeTool::push, {}},
+        {EdgeTool::location, QStringLiteral("Point")},
+        {EdgeTool::privacy, QStringLiteral("About Permissions")},
+        // Opens the editor: the first Escape cancels it, the second closes the panel.
+        {EdgeTool::quickInput, QStringLiteral("New Profile"), 2},
+        {EdgeTool::scenarios, QStringLiteral("New Scenario"), 2},
+        {EdgeTool::controls, QStringLiteral("Refresh")},
+        {EdgeTool::console, QStringLiteral("Debug")},
+        {EdgeTool::settings, QStringLiteral("Refresh")},
+        {EdgeTool::workspaces, QStringLiteral("New")},
+    };
+}
+
+// A text field that keeps Tab for itself (a JSON payload takes tab characters) is left with Ctrl+Tab.
+bool keepsTab(const QWidget* widget)
+{
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->tabChangesFocus() && !plain->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->tabChangesFocus() && !text->isReadOnly();
+    return false;
+}
+
+void tab()
+{
+    press(Qt::Key_Tab, keepsTab(QApplication::focusWidget()) ? Qt::ControlModifier : Qt::NoModifier);
+}
+
+class ToolKeyboardTest : public KeyboardDemo, public ::testing::WithParamInterface<ToolCase> { };
+
+TEST_P(ToolKeyboardTest, opensTypesTabsActsAndClosesByKeyboard)
+{
+    const ToolCase& c = GetParam();
+    ASSERT_TRUE(open(c.tool));
+    InteractivePanel* panel = this->panel();
+
+    // Typing goes into the first field, when the panel has one.
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first && first->window() == panel) << "the keyboard is on " << nameOf(first);
+    if (takesTyping(first)) {
+        const QString before = textOf(first);
+        ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("sho")));
+        EXPECT_TRUE(textOf(first).contains(QStringLiteral("sho"))) << nameOf(first) << " holds \""
+                                                                   << textOf(first).toStdString() << '"';
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Backspace));
+        EXPECT_EQ(textOf(first), before);
+        ASSERT_TRUE(quiet());
+    }
+
+    // Tab goes round every control of the panel, each one shown, and back to the first.
+    std::vector<QWidget*> chain{first};
+    std::string walked = nameOf(first);
+    for (int step = 0; step < 120; ++step) {
+        QWidget* before = QApplication::focusWidget();
+        ASSERT_NO_FATAL_FAILURE(tab());
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now && now->window() == panel) << "Tab left the panel after " << walked;
+        walked += " > " + nameOf(now);
+        ASSERT_NE(now, before) << "Tab stays on " << nameOf(now) << " after " << walked;
+        EXPECT_TRUE(now->isVisible() && !now->visibleRegion().isEmpty())
+            << "Tab lands on " << nameOf(now) << ", which does not show, after " << walked;
+        if (now == first)
+            break;
+        chain.push_back(now);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), first) << "Tab never came round again: " << walked;
+
+    // Space presses the control Tab reaches.
+    if (!c.act.isEmpty()) {
+        const auto acted = std::ranges::find_if(chain, [&](QWidget* widget) {
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            return button && (button->accessibleName() == c.act || button->text() == c.act);
+        });
+        ASSERT_NE(acted, chain.end()) << "Tab never reaches \"" << c.act.toStdString() << "\": " << walked;
+        for (QWidget* widget : chain) {
+            if (widget == *acted)
+                break;
+            ASSERT_NO_FATAL_FAILURE(tab());
+        }
+        auto* button = static_cast<QAbstractButton*>(*acted);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        int clicks = 0;
+        QObject::connect(button, &QAbstractButton::clicked, panel, [&clicks] { ++clicks; });
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+        EXPECT_EQ(clicks, 1) << "Space did not press " << nameOf(button);
+        ASSERT_TRUE(quiet());
+        ASSERT_TRUE(panel->isActiveWindow()) << "acting took the keyboard out of the panel";
+    }
+
+    // Escape closes the panel, after the editor the act opened in it, and the keyboard is back where
+    // it was.
+    for (int presses = 1; presses <= c.escapes; ++presses) {
+        ASSERT_TRUE(panel->isVisible()) << "closed after " << presses - 1 << " of " << c.escapes << " Escapes";
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Escape));
+        ASSERT_TRUE(quiet());
+    }
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(environment().expandedTool(), std::nullopt);
+    EXPECT_TRUE(eventually([&] { return holderHasKeyboard(); }, "the keyboard back in the holder"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, ToolKeyboardTest, ::testing::ValuesIn(toolCases()),
+                         [](const ::testing::TestParamInfo<ToolCase>& info) {
+                             return rawValue(info.param.tool).toStdString();
+                         });
 
 // MARK: the editors the panels open
 
@@ -323,7 +449,7 @@ TEST_P(EditorKeyboardTest, focusesItsFieldAtTheEndAndHandsTheKeyboardBack)
 
     // Closing the editor leaves the panel open, with the keyboard where the editor came from.
     ASSERT_NO_FATAL_FAILURE(press(c.close));
-    EXPECT_TRUE(settledAnd([&] { return !c.field(panel); }, "the editor to close"));
+    EXPECT_TRUE(quietAnd([&] { return !c.field(panel); }, "the editor to close"));
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(environment().expandedTool(), c.tool);
     EXPECT_TRUE(eventually(
