@@ -139,6 +139,17 @@ struct Page : BrowserFixture, ::testing::Test {
         view->openItem(SandboxItem::rootItems().first());
         settle();
     }
+
+    // Documents listed, its list holding the keyboard as after a Tab into it.
+    SandboxListingView* focusedDocumentsList()
+    {
+        makePage();
+        openDocuments();
+        SandboxListingView* list = view->listingView();
+        QApplication::setActiveWindow(view.get());
+        list->setFocus(Qt::OtherFocusReason);
+        return list;
+    }
 };
 
 // MARK: states of the listing
@@ -310,12 +321,8 @@ TEST_F(Page, TheKeyboardMovesAVisibleCurrentRowAndTheDetailsFollowWhatItSelects)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        makePage();
-        openDocuments();
+        SandboxListingView* list = focusedDocumentsList();
         ASSERT_EQ(rows(), QStringList({"Inbox", "a.txt", "link"}));
-        SandboxListingView* list = view->listingView();
-        QApplication::setActiveWindow(view.get());
-        list->setFocus(Qt::OtherFocusReason);
         for (const Qt::Key key : c.keys)
             QTest::keyClick(list, key);
         processEvents();
@@ -350,12 +357,8 @@ TEST_F(Page, TheCurrentRowIsMarkedWhileTheListHasTheFocus)
 // does.
 TEST_F(Page, AssistiveTechnologyReadsEachRowWithItsSelection)
 {
-    makePage();
-    openDocuments();
+    SandboxListingView* list = focusedDocumentsList();
     ASSERT_EQ(rows(), QStringList({"Inbox", "a.txt", "link"}));
-    SandboxListingView* list = view->listingView();
-    QApplication::setActiveWindow(view.get());
-    list->setFocus(Qt::OtherFocusReason);
     select("Inbox");
     list->setCurrentIndex(list->model()->index(1, 0));
     const auto details = [&](int row) {
