@@ -14,6 +14,7 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -281,6 +282,49 @@ UserDefaultsKeyList::UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKey
     // A list view places its rows again only when rows come or go; a changed value may change a
     // row's height.
     connect(&m_rows, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
+    installAccessibleRows(this);
+}
+
+std::optional<bool> UserDefaultsKeyList::accessibleRowExpansion(const QModelIndex& row) const
+{
+    const UserDefaultsRowState& state = m_rows.state(row.row());
+    return editableKind(state.entry.value) ? std::nullopt : std::optional(state.isExpanded);
+}
+
+std::optional<bool> UserDefaultsKeyList::accessibleRowCheck(const QModelIndex& row) const
+{
+    const bool* flag = m_rows.state(row.row()).entry.value.asBoolean();
+    return flag ? std::optional(*flag) : std::nullopt;
+}
+
+QList<AccessibleRowAction> UserDefaultsKeyList::accessibleRowActions(const QModelIndex& row) const
+{
+    // The star, then what a click on the line does: flip a Boolean's switch, edit a value, or show
+    // or hide a read-only one's contents.
+    const UserDefaultsRowState& state = m_rows.state(row.row());
+    const QString& key = state.entry.key;
+    QList<AccessibleRowAction> actions{
+        {UserDefaultsRow::starAccessibleName(key, state.isFavorite), UserDefaultsRow::starToolTip(state.isFavorite)}};
+    const std::optional<UserDefaultsEditableKind> kind = editableKind(state.entry.value);
+    if (!kind)
+        actions << AccessibleRowAction{
+            (state.isExpanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + key, QString()};
+    else if (state.canChange)
+        actions << (kind == UserDefaultsEditableKind::boolean
+                        ? AccessibleRowAction{QAccessibleActionInterface::toggleAction(), QString()}
+                        : AccessibleRowAction{QStringLiteral("Edit Value"), QString()});
+    return actions;
+}
+
+void UserDefaultsKeyList::triggerAccessibleRowAction(const QModelIndex& row, const QString& name)
+{
+    const UserDefaultsRowState state = m_rows.state(row.row());
+    if (name == UserDefaultsRow::starAccessibleName(state.entry.key, state.isFavorite))
+        m_view.toggleFavorite(state.entry.key);
+    else if (state.entry.value.asBoolean())
+        m_view.flipSwitch(state.entry.key);
+    else
+        m_view.clickRow(state.entry);
 }
 
 UserDefaultsKeyList::~UserDefaultsKeyList() = default;
