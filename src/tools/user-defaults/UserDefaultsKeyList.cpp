@@ -343,11 +343,19 @@ void UserDefaultsKeyList::syncOpenRows()
             continue;
         }
         if (UserDefaultsRow* row = it->second) {
-            // An editor closed with the keyboard in it (Save, Cancel) hands it back to its row.
+            // An editor closed with the keyboard in it (Save, Cancel) hands it back to its row, once
+            // the key that closed it is done: the Return that saved goes on up to the list, which
+            // must not take it as its own.
             if (EditorFocus::holds(row)) {
-                if (index.isValid())
-                    setCurrentIndex(index);
-                setFocus(Qt::OtherFocusReason);
+                const QPersistentModelIndex edited(index);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, edited] {
+                        if (edited.isValid())
+                            setCurrentIndex(edited);
+                        setFocus(Qt::OtherFocusReason);
+                    },
+                    Qt::QueuedConnection);
             }
             row->hide();
             row->deleteLater();
