@@ -10,6 +10,7 @@
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -342,6 +343,20 @@ void UserDefaultsKeyList::syncOpenRows()
             continue;
         }
         if (UserDefaultsRow* row = it->second) {
+            // An editor closed with the keyboard in it (Save, Cancel) hands it back to its row, once
+            // the key that closed it is done: the Return that saved goes on up to the list, which
+            // must not take it as its own.
+            if (EditorFocus::holds(row)) {
+                const QPersistentModelIndex edited(index);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, edited] {
+                        if (edited.isValid())
+                            setCurrentIndex(edited);
+                        setFocus(Qt::OtherFocusReason);
+                    },
+                    Qt::QueuedConnection);
+            }
             row->hide();
             row->deleteLater();
         }
