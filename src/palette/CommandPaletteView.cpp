@@ -2,11 +2,13 @@
 
 #include "palette/CommandPaletteViewModel.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "ui-kit/AccessibleRows.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,10 +35,12 @@ void setTextColor(QLabel* label, const QColor& color)
 }
 
 // One command: symbol, title, one second line, category. Drawn selected with the accent colour.
-// Kept across presentations while the same commands show, so setAction rewrites every text.
-class CommandRow : public QWidget {
+// Kept across presentations while the same commands show, so setAction rewrites every text. Read
+// as one item by its label, pressed as a click.
+class CommandRow : public AccessibleListRow {
 public:
-    CommandRow(const CommandAction& action, CommandPaletteView* view, QWidget* parent) : QWidget(parent), m_view(view)
+    CommandRow(const CommandAction& action, CommandPaletteView* view, QWidget* parent)
+        : AccessibleListRow(parent), m_view(view)
     {
         setCursor(Qt::PointingHandCursor);
         auto* layout = new QHBoxLayout(this);
@@ -93,10 +97,26 @@ public:
 
     void setSelected(bool selected)
     {
-        if (std::exchange(m_selected, selected) != selected)
-            update();
+        if (std::exchange(m_selected, selected) == selected)
+            return;
+        update();
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
     bool isSelected() const { return m_selected; }
+
+    std::optional<bool> rowSelection() const override { return m_selected; }
+    QList<AccessibleRowAction> rowActions() const override
+    {
+        return {{QAccessibleActionInterface::pressAction(), QString()}};
+    }
+    void triggerRowAction(const QString&) override
+    {
+        if (m_view)
+            m_view->rowClicked(m_id);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -193,7 +213,7 @@ CommandPaletteView::CommandPaletteView(CommandEnvironmentProviding& environment,
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_list = new QWidget;
+    m_list = new AccessibleRowList;
     m_list->setAutoFillBackground(false);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(6, 6, 6, 6);

@@ -67,12 +67,22 @@ QRect shownRect(const QWidget* widget, const QWidget& window)
     return QRect(widget->mapTo(&window, local.topLeft()), local.size()).intersected(QRect(QPoint(0, 0), window.size()));
 }
 
+// The image's own pixels under an area of the window, which are more than one each at a scale above 1.
+QRect inImage(const QImage& shown, const QRect& area)
+{
+    const qreal scale = shown.devicePixelRatio();
+    return QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale).toAlignedRect().intersected(shown.rect());
+}
+
 // The colour most of an area is drawn in: the background behind a text or a control's face. Its
 // edges (a control's outline) and slight shades (a gradient) do not count apart.
-std::optional<QColor> dominantColor(const QImage& shown, QRect area, bool withinOutline)
+// With the ink given, the colour around it: a filled symbol can cover most of its own box.
+std::optional<QColor> dominantColor(const QImage& shown, QRect area, bool withinOutline,
+                                    std::optional<QColor> ink = std::nullopt)
 {
     if (withinOutline && area.width() > 8 && area.height() > 8)
         area.adjust(3, 3, -3, -3);
+    area = inImage(shown, area);
     if (area.isEmpty())
         return std::nullopt;
     struct Bucket {
@@ -91,6 +101,9 @@ std::optional<QColor> dominantColor(const QImage& shown, QRect area, bool within
             bucket.blue += qBlue(pixel);
         }
     }
+    // Text drawn in the colour behind it stays a fault: the ink is left out only when there is more.
+    if (ink && buckets.size() > 1)
+        buckets.remove(ink->rgb() & 0x00F0F0F0u);
     const Bucket* best = nullptr;
     for (const Bucket& bucket : std::as_const(buckets))
         if (!best || bucket.count > best->count)
@@ -277,6 +290,7 @@ QImage render(QWidget& window)
 {
     const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage shown(drawn.size(), QImage::Format_RGB32);
+    shown.setDevicePixelRatio(drawn.devicePixelRatio());
     shown.fill(QColor(0x80, 0x80, 0x80));
     QPainter painter(&shown);
     painter.drawImage(0, 0, drawn);
@@ -292,10 +306,13 @@ QStringList unreadableText(QWidget& window, const QImage& shown)
             continue;
         const QRect area = shownRect(widget, window)
                                .intersected(QRect(widget->mapTo(&window, text->area.topLeft()), text->area.size()));
-        const auto behind = dominantColor(shown, area, drawsSurface(widget));
-        if (!behind)
+        // A sliver at the edge of a scrolled view shows its neighbour's lines, not the text's background.
+        if (area.height() < widget->fontMetrics().height() / 2)
             continue;
         const QPalette& palette = widget->palette();
+        const auto behind = dominantColor(shown, area, drawsSurface(widget), palette.color(text->role));
+        if (!behind)
+            continue;
         if (!widget->isEnabled()) {
             // A disabled control need not read at full contrast, but must not look enabled.
             const QColor disabled = over(palette.color(QPalette::Disabled, text->role), *behind);
@@ -521,13 +538,14 @@ QStringList menuEntries(QWidget& window, const QImage& shown)
     for (QAction* action : menu->actions()) {
         if (action->isSeparator() || action->text().isEmpty() || !action->isVisible())
             continue;
-        const QRect area = menu->actionGeometry(action).intersected(shown.rect());
+        const QRect area = menu->actionGeometry(action);
         const auto behind = dominantColor(shown, area, false);
         if (!behind)
             continue;
         double ink = 1;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
+        const QRect pixels = inImage(shown, area);
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
                 ink = std::max(ink, contrastRatio(shown.pixelColor(x, y), *behind));
         entries.append({QStringLiteral("entry \"%1\" of %2").arg(withoutMnemonic(action->text()), describe(menu)),
                         action->isEnabled(), ink, *behind});

@@ -5,6 +5,7 @@
 #include "AppFakes.h"
 #include "ApplicationFont.h"
 #include "PanelLook.h"
+#include "QuietWait.h"
 #include "RunEventsUntil.h"
 
 #include "app/AppEnvironment.h"
@@ -69,50 +70,6 @@ const QString longDeviceName = QStringLiteral(
 const QString longAppName = QStringLiteral(
     "Contoso Enterprise Field Service Scheduling and Dispatch Companion Pro for the Regional Crew Team EU");
 const QString longNamedApp = QStringLiteral("com.example.Dispatch");
-
-// Waits until the condition holds and nothing the program started is under way: every simctl
-// command has answered and the background pools are idle. Both are looked at a few times in a row
-// with events run in between, so that what the answers queued (the models' updates, the views'
-// layouts) has run too. A panel runs several commands one after another, each slow on a busy
-// machine: the deadline catches a command that never answers, so each answer starts it again.
-template <typename Condition>
-::testing::AssertionResult quietAnd(Condition condition, const std::string& what)
-{
-    int calmLooks = 0;
-    int pending = ProcessRunner::pendingRunCount();
-    long long answers = ProcessRunner::answeredRunCount();
-    bool answered = false;
-    // Counted by answers, not by what is pending: an answer and the next command's start can fall
-    // between two looks and leave the pending count as it was.
-    const auto calmOrAnswered = [&] {
-        pending = ProcessRunner::pendingRunCount();
-        if (const long long now = ProcessRunner::answeredRunCount(); now != answers) {
-            answers = now;
-            answered = true;
-            return true;
-        }
-        const bool calm = pending == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0
-            && BackgroundWork::discardablePool().activeThreadCount() == 0 && condition();
-        calmLooks = calm ? calmLooks + 1 : 0;
-        return calmLooks >= 3;
-    };
-    // Each wait ends at the next answer or once all is calm; one that ends at neither is a hang.
-    for (int waits = 0; waits < 1000; ++waits) {
-        answered = false;
-        if (!runEventsUntil(calmOrAnswered))
-            return ::testing::AssertionFailure()
-                << "still waiting for " << what << ", with " << pending << " simctl commands unanswered";
-        if (!answered)
-            return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "commands kept coming while waiting for " << what;
-}
-
-// What the panel shows has loaded, and what was done in it has taken effect.
-::testing::AssertionResult quiet()
-{
-    return quietAnd([] { return true; }, "the panel to settle");
-}
 
 QAbstractButton* buttonNamed(QWidget& root, const QString& name)
 {

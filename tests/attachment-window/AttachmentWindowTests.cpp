@@ -20,6 +20,8 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 namespace quorvel {
@@ -393,13 +395,28 @@ TEST_F(AttachmentWindowTest, TheKeptWindowListFollowsEveryChange)
     if (HasFatalFailure())
         return;
     OtherPrograms programs(m_session.display());
-    const auto matchesAFreshReading = [&]() -> ::testing::AssertionResult {
+    using Windows = std::vector<WindowListEntry>;
+    const auto entryOf = [](const Windows& windows, std::uint32_t window) -> const WindowListEntry* {
+        for (const WindowListEntry& e : windows)
+            if (e.windowNumber == window)
+                return &e;
+        return nullptr;
+    };
+    const auto indexOf = [](const Windows& windows, std::uint32_t window) {
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (windows[i].windowNumber == window)
+                return i;
+        return windows.size();
+    };
+    // The window manager takes each request in its own time: a step is checked once a fresh
+    // reading shows it taken, so the kept list cannot pass by agreeing on the state before it.
+    const auto matchesAFreshReading = [&](const std::function<bool(const Windows&)>& taken) -> ::testing::AssertionResult {
         X11WindowList fresh(m_session.display());
-        std::optional<std::vector<WindowListEntry>> expected, kept;
+        std::optional<Windows> expected, kept;
         if (spinUntil([&] {
                 expected = fresh.allWindows();
                 kept = m_windowList->allWindows();
-                return expected && kept == expected;
+                return expected && taken(*expected) && kept == expected;
             }))
             return ::testing::AssertionSuccess();
         auto failure = ::testing::AssertionFailure()
@@ -420,22 +437,46 @@ TEST_F(AttachmentWindowTest, TheKeptWindowListFollowsEveryChange)
     };
     const std::uint32_t first = m_client->createWindow("org.example.first", "First", 100, 100, 300, 200);
     const std::uint32_t second = m_client->createWindow("org.example.second", "Second", 500, 100, 300, 200);
-    EXPECT_TRUE(matchesAFreshReading()) << "after two new windows";
+    ASSERT_TRUE(matchesAFreshReading([&](const Windows& w) { return entryOf(w, first) && entryOf(w, second); }))
+        << "after two new windows";
+    const auto placeOf = [&](std::uint32_t window) {
+        const auto windows = X11WindowList(m_session.display()).allWindows();
+        const WindowListEntry* e = windows ? entryOf(*windows, window) : nullptr;
+        return e && e->bounds ? std::optional(e->bounds->minX()) : std::nullopt;
+    };
 
     programs.retitle(first, "Renamed");
-    EXPECT_TRUE(matchesAFreshReading()) << "after a new title";
+    EXPECT_TRUE(matchesAFreshReading([&](const Windows& w) {
+        const WindowListEntry* e = entryOf(w, first);
+        return e && e->title == QStringLiteral("Renamed");
+    })) << "after a new title";
+    const auto secondWasAt = placeOf(second);
     m_client->move(second, 650, 300);
-    EXPECT_TRUE(matchesAFreshReading()) << "after a move";
+    EXPECT_TRUE(matchesAFreshReading([&](const Windows& w) {
+        const WindowListEntry* e = entryOf(w, second);
+        return e && e->bounds && std::optional(e->bounds->minX()) != secondWasAt;
+    })) << "after a move";
     programs.raise(first);
-    EXPECT_TRUE(matchesAFreshReading()) << "after a new order";
+    EXPECT_TRUE(matchesAFreshReading([&](const Windows& w) { return indexOf(w, first) < indexOf(w, second); }))
+        << "after a new order";
     m_client->minimise(first);
-    EXPECT_TRUE(matchesAFreshReading()) << "after minimising";
+    EXPECT_TRUE(matchesAFreshReading([&](const Windows& w) {
+        const WindowListEntry* e = entryOf(w, first);
+        return e && e->isOnScreen == false;
+    })) << "after minimising";
     programs.showDesktop(1);
-    EXPECT_TRUE(matchesAFreshReading()) << "on another desktop";
+    EXPECT_TRUE(matchesAFreshReading([&](const Windows& w) {
+        const WindowListEntry* e = entryOf(w, m_deviceWindow);
+        return e && e->isOnScreen == false;
+    })) << "on another desktop";
     programs.showDesktop(0);
-    EXPECT_TRUE(matchesAFreshReading()) << "back on the first desktop";
+    EXPECT_TRUE(matchesAFreshReading([&](const Windows& w) {
+        const WindowListEntry* e = entryOf(w, m_deviceWindow);
+        return e && e->isOnScreen == true;
+    })) << "back on the first desktop";
     m_client->destroyWindow(second);
-    EXPECT_TRUE(matchesAFreshReading()) << "after a window went";
+    EXPECT_TRUE(matchesAFreshReading([&](const Windows& w) { return entryOf(w, first) && !entryOf(w, second); }))
+        << "after a window went";
     // A reading while the window manager keeps changing the order still gives the whole list: every
     // ten readings, the list takes in a new order before going on.
     int restacks = 0;

@@ -1,3 +1,4 @@
+#include "AccessibleRowReading.h"
 #include "PaletteTestSupport.h"
 #include "SelectionMarkSupport.h"
 
@@ -313,6 +314,34 @@ TEST_F(CommandPaletteViewTest, AClickSelectsItsRowButRunsNothingWhileACommandRun
 
     QTest::mouseClick(row("navigation.apps"), Qt::LeftButton);
     EXPECT_EQ(runs, (QStringList{"simulator.screenshot", "navigation.apps"}));
+}
+
+// A screen reader reads the commands as a list of single items named by their labels (the labels
+// inside are not read apart), the highlighted one selected; pressing a row runs it as a click does.
+TEST_F(CommandPaletteViewTest, AssistiveTechnologyReadsEachRowAsOneItemAndPressesIt)
+{
+    load({entry("simulator.screenshot", "Take Screenshot", CommandExecutionResult::completed(),
+                CommandAvailability::available(), false, "iPhone 15"),
+          entry("navigation.apps", "Open Apps")});
+    ASSERT_TRUE(row("navigation.apps"));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(row("navigation.apps"))->parent();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    const QStringList press{QAccessibleActionInterface::pressAction()};
+    const auto item = QAccessible::ListItem;
+    EXPECT_EQ(readAccessibleRows(list->object()),
+              (QList<AccessibleRowReading>{
+                  {item, "Take Screenshot, Testing, iPhone 15", "", {"selectable", "selected"}, press},
+                  {item, "Open Apps, Testing", "", {"selectable"}, press}}));
+
+    key(Qt::Key_Down);
+    EXPECT_EQ(readAccessibleRows(list->object()).value(1).states, (QStringList{"selectable", "selected"}));
+    EXPECT_EQ(readAccessibleRows(list->object()).value(0).states, QStringList{"selectable"});
+
+    ASSERT_TRUE(doAccessibleAction(list->object(), "Take Screenshot, Testing, iPhone 15", press[0]));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, QStringList{"simulator.screenshot"});
+    EXPECT_EQ(dismissals, 1);
 }
 
 } // namespace

@@ -335,8 +335,12 @@ public:
         m_client->activate(m_device);
         ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == m_device; }));
         EXPECT_TRUE(spinUntil([&] { return !toolPanel.panel()->acceptsFocusNow(); }));
-        EXPECT_EQ(m_client->acceptsInput(std::uint32_t(toolbar->winId())), false);
-        EXPECT_EQ(m_client->acceptsInput(std::uint32_t(toolPanel.panel()->winId())), false);
+        // The hints reach the server when Qt next flushes its connection.
+        EXPECT_TRUE(spinUntil([&] { return m_client->acceptsInput(std::uint32_t(toolbar->winId())) == false; }))
+            << "the toolbar lets the window manager give it the keyboard";
+        EXPECT_TRUE(
+            spinUntil([&] { return m_client->acceptsInput(std::uint32_t(toolPanel.panel()->winId())) == false; }))
+            << "the tool panel lets the window manager give it the keyboard";
 
         // A compositing manager arrives: the panels are whole and translucent; it goes: cut again.
         const std::uint32_t compositor = m_client->takeCompositorSelection();

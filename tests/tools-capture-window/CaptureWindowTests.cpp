@@ -264,16 +264,19 @@ public:
         // Clicks land where the server has the window: Qt must know the window manager's last move.
         ASSERT_TRUE(spinUntil([&] { return originOnServer(chrome) == chrome.mapToGlobal(QPoint()); }))
             << "Qt still places the window elsewhere than the server does";
+        // Paused, the preview shows the movie's first frame; a user presses Play once it is there.
+        const QWidget* video = view.preview()->videoArea();
+        const QRect videoOnScreen(video->mapToGlobal(QPoint()), video->size());
+        const QPoint besideVideo = view.statusArea()->mapToGlobal(QPoint(3, view.statusArea()->height() / 2));
+        ASSERT_TRUE(spinUntil([&] { return shareUnlike(videoOnScreen, besideVideo) > 0.05; }))
+            << "the paused preview does not show the first frame";
         ASSERT_TRUE(clickOn(view.preview()->playButton()));
         ASSERT_TRUE(spinUntil([&] { return player->position() > 0; }))
             << "the preview did not play after a click on Play: state " << int(player->playbackState())
             << ", media status " << int(player->mediaStatus()) << ", error \"" << player->errorString().toStdString()
             << "\"";
-        const QWidget* video = view.preview()->videoArea();
-        const QRect videoOnScreen(video->mapToGlobal(QPoint()), video->size());
-        const QPoint besideVideo = view.statusArea()->mapToGlobal(QPoint(3, view.statusArea()->height() / 2));
         EXPECT_TRUE(spinUntil([&] { return shareUnlike(videoOnScreen, besideVideo) > 0.05; }))
-            << "the movie does not show on the screen";
+            << "the movie does not show on the screen while it plays";
 
         ASSERT_TRUE(clickOn(view.saveButton()));
         ASSERT_TRUE(spinUntil([&] { return model.savedURL().has_value(); })) << "a click on Save did nothing";

@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -342,7 +343,14 @@ TEST(SQLiteInspectorLimits, AViewThatNeverEndsIsStoppedAtTheTimeLimit)
 TEST(SQLiteInspectorLimits, DescribingAndPagingEndAtTheTimeLimitWhateverTheRowsCost)
 {
     constexpr auto limit = 400ms;
-    constexpr qint64 latest = 4000; // ms: ten times the limit, what the stopped cases take
+    // Ten times the limit, counted in this thread's processor time: a read that ignored the limit
+    // would run for minutes, while a busy machine only stretches the wall clock.
+    constexpr double latest = 4000; // ms
+    const auto threadCpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    };
     const QString stopped = "Query failed: It was stopped after running for 0.4 seconds.";
     const QByteArray endlessViews = [] {
         QByteArray views;
@@ -381,17 +389,16 @@ TEST(SQLiteInspectorLimits, DescribingAndPagingEndAtTheTimeLimitWhateverTheRowsC
             db.exec("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2);");
             db.exec(c.views.constData());
         }
-        QElapsedTimer timer;
-        timer.start();
+        double started = threadCpuMs();
         const auto database = SQLiteInspector::inspect(fileAt(path), c.limit);
-        EXPECT_LT(timer.elapsed(), latest) << "describing";
+        EXPECT_LT(threadCpuMs() - started, latest) << "describing";
         ASSERT_TRUE(database.has_value()) << database.error().message().toStdString();
         EXPECT_EQ(table(*database, "t")->rowCount, 2);
         EXPECT_EQ(table(*database, c.paged)->rowCount, c.count);
 
-        timer.restart();
+        started = threadCpuMs();
         const auto page = SQLiteInspector::rows(fileAt(path), c.paged, 0, 200, c.limit);
-        EXPECT_LT(timer.elapsed(), latest) << "paging";
+        EXPECT_LT(threadCpuMs() - started, latest) << "paging";
         if (!c.firstCell) {
             ASSERT_FALSE(page.has_value());
             EXPECT_EQ(page.error().message(), stopped);

@@ -1,5 +1,6 @@
 // The value tree's rows: what each shows, the search that hides them, the disclosure and the
 // pencil.
+#include "AccessibleRowReading.h"
 #include "DataInspectorTestSupport.h"
 
 #include "tools/data-inspector/StructuredValueRow.h"
@@ -7,6 +8,7 @@
 #include "tools/data-inspector/StructuredValueTreeModel.h"
 #include "tools/data-inspector/StructuredValueTreeView.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
@@ -224,6 +226,50 @@ TEST(StructuredValueRow, OnlyScalarsOfAnEditableDocumentOfferThePencil)
 
     const Tree readOnly(pairs({{"text", V::string("a")}}), {}, /*editable=*/false);
     EXPECT_TRUE(readOnly.pencil("text").isEmpty());
+}
+
+// A screen reader reads each shown row as one tree item: its key, its type and value, whether it is
+// folded, the keyboard's row, and the disclosure and the pencil as actions under their labels. Each
+// action does what a click on its control does.
+TEST(StructuredValueRow, AssistiveTechnologyReadsEachRowAndActsOnIt)
+{
+    Tree tree(
+        pairs({{"profile", pairs({{"name", V::string("Ada")}})}, {"empty", V::array({})}, {"blob", V::data("xy")}}));
+    QApplication::setActiveWindow(&tree.view);
+    tree.view.setFocus(Qt::OtherFocusReason);
+    tree.view.setCurrentIndex(tree.row("name"));
+    const auto item = QAccessible::TreeItem;
+    const QStringList open{"expandable", "expanded"};
+    EXPECT_EQ(readAccessibleRows(&tree.view),
+              (QList<AccessibleRowReading>{{item, "(root)", "Dictionary, 3 keys", open, {"Collapse (root)"}},
+                                           {item, "profile", "Dictionary, 1 keys", open, {"Collapse profile"}},
+                                           {item, "name", "String, Ada", {"focused"}, {"Edit name"}},
+                                           {item, "empty", "Array, 0 items", open, {"Collapse empty"}},
+                                           {item, "blob", "Data, 2 bytes", {}, {}}}));
+    EXPECT_EQ(accessibleRowNamed(&tree.view, "name")->actionInterface()->localizedActionDescription("Edit name"),
+              "Edit Value");
+
+    ASSERT_TRUE(doAccessibleAction(&tree.view, "profile", "Collapse profile"));
+    EXPECT_FALSE(tree.view.isRowExpanded(tree.row("profile")));
+    EXPECT_EQ(accessibleRowNamed(&tree.view, "name"), nullptr);
+    EXPECT_EQ(
+        readAccessibleRow(accessibleRowNamed(&tree.view, "profile")),
+        (AccessibleRowReading{item, "profile", "Dictionary, 1 keys", {"expandable", "collapsed"}, {"Expand profile"}}));
+    ASSERT_TRUE(doAccessibleAction(&tree.view, "profile", "Expand profile"));
+    EXPECT_TRUE(tree.view.isRowExpanded(tree.row("profile")));
+    // An empty container folds as its chevron does.
+    ASSERT_TRUE(doAccessibleAction(&tree.view, "empty", "Collapse empty"));
+    EXPECT_EQ(readAccessibleRow(accessibleRowNamed(&tree.view, "empty")).states,
+              (QStringList{"expandable", "collapsed"}));
+
+    ASSERT_TRUE(doAccessibleAction(&tree.view, "name", "Edit name"));
+    ASSERT_EQ(tree.edits.size(), 1u);
+    EXPECT_EQ(tree.edits[0].path, (StructuredValue::Path{P::key("profile"), P::key("name")}));
+    EXPECT_EQ(tree.edits[0].value, V::string("Ada"));
+
+    // A read-only document offers no edit.
+    Tree readOnly(pairs({{"text", V::string("a")}}), {}, /*editable=*/false);
+    EXPECT_EQ(readAccessibleRows(&readOnly.view).value(1).actions, QStringList{});
 }
 
 // An array of small dictionaries, all of it expanded: the tree view lays out every row. How its time

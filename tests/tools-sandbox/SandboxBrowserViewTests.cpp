@@ -1,5 +1,6 @@
 // The Sandbox page offscreen: what a person sees in each state, what each control and key does,
 // the dialogs and drops, and the preview window.
+#include "AccessibleRowReading.h"
 #include "ConfirmationTestSupport.h"
 #include "FocusMarkSupport.h"
 #include "SandboxModelTestSupport.h"
@@ -137,6 +138,17 @@ struct Page : BrowserFixture, ::testing::Test {
     {
         view->openItem(SandboxItem::rootItems().first());
         settle();
+    }
+
+    // Documents listed, its list holding the keyboard as after a Tab into it.
+    SandboxListingView* focusedDocumentsList()
+    {
+        makePage();
+        openDocuments();
+        SandboxListingView* list = view->listingView();
+        QApplication::setActiveWindow(view.get());
+        list->setFocus(Qt::OtherFocusReason);
+        return list;
     }
 };
 
@@ -309,12 +321,8 @@ TEST_F(Page, TheKeyboardMovesAVisibleCurrentRowAndTheDetailsFollowWhatItSelects)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        makePage();
-        openDocuments();
+        SandboxListingView* list = focusedDocumentsList();
         ASSERT_EQ(rows(), QStringList({"Inbox", "a.txt", "link"}));
-        SandboxListingView* list = view->listingView();
-        QApplication::setActiveWindow(view.get());
-        list->setFocus(Qt::OtherFocusReason);
         for (const Qt::Key key : c.keys)
             QTest::keyClick(list, key);
         processEvents();
@@ -342,6 +350,37 @@ TEST_F(Page, TheCurrentRowIsMarkedWhileTheListHasTheFocus)
     select(rows().first());
     EXPECT_GE(focusMarkContrast(*list, first), 3.0) << "the selected row";
     EXPECT_EQ(focusMarkContrast(*list, list->model()->index(1, 0)), 1.0) << "a row that is not current";
+}
+
+// A screen reader reads each row as one list item, named by the item and described by its size and
+// date, with the selected row and the keyboard's row marked; pressing a row selects it as a click
+// does.
+TEST_F(Page, AssistiveTechnologyReadsEachRowWithItsSelection)
+{
+    SandboxListingView* list = focusedDocumentsList();
+    ASSERT_EQ(rows(), QStringList({"Inbox", "a.txt", "link"}));
+    select("Inbox");
+    list->setCurrentIndex(list->model()->index(1, 0));
+    const auto details = [&](int row) {
+        return SandboxItemRow{.item = list->listingModel().items()[row], .isSelected = false, .resolvedURL = {}}
+            .detailText();
+    };
+    ASSERT_FALSE(details(1).isEmpty());
+    const QStringList press{QAccessibleActionInterface::pressAction()};
+    const auto item = QAccessible::ListItem;
+    EXPECT_EQ(readAccessibleRows(list),
+              (QList<AccessibleRowReading>{{item, "Inbox", details(0), {"selectable", "selected"}, press},
+                                           {item, "a.txt", details(1), {"selectable", "focused"}, press},
+                                           {item, "link", details(2), {"selectable"}, press}}));
+
+    ASSERT_TRUE(doAccessibleAction(list, "link", press[0]));
+    processEvents();
+    ASSERT_TRUE(model->selectedItem());
+    EXPECT_EQ(model->selectedItem()->name, "link");
+    // The keyboard goes on from the row chosen, as after a click.
+    EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, "link")).states,
+              (QStringList{"selectable", "selected", "focused"}));
+    EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, "Inbox")).states, QStringList{"selectable"});
 }
 
 TEST_F(Page, WithoutTheInspectorThereIsNoInspectAction)

@@ -1,6 +1,7 @@
 // The UserDefaults panel and its rows, offscreen, over the real model, the shared selection and a
 // scripted `defaults`: what each state shows, when each control is enabled, the add form, inline
 // editing, expansion, the row menu and the two confirmations.
+#include "AccessibleRowReading.h"
 #include "ConfirmationTestSupport.h"
 #include "UserDefaultsTestSupport.h"
 
@@ -539,6 +540,54 @@ TEST(UserDefaultsPanelTest, theKeyboardOpensRowsAndFlipsSwitches)
     EXPECT_EQ(f.list()->currentIndex(), f.index("Cities"));
     QTest::keyClick(f.list(), Qt::Key_Enter);
     EXPECT_EQ(f.view->expandedKey(), "Cities");
+}
+
+// A screen reader reads each preference as one list item: the key, its kind, whether a read-only
+// one shows its contents and whether a switch is on. The star, the switch and the click on the line
+// are the row's actions, and each does what its click does.
+TEST(UserDefaultsPanelTest, assistiveTechnologyReadsEachRowAndActsOnIt)
+{
+    PanelFixture f;
+    f.showLoaded();
+    UserDefaultsKeyList* list = f.list();
+    const auto item = QAccessible::ListItem;
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    struct Case {
+        const char* key;
+        AccessibleRowReading row;
+    };
+    const Case cases[] = {
+        {"Name", {item, "Name", "String", {}, {"Favorite Name", "Edit Value"}}},
+        {"Enabled", {item, "Enabled", "Bool", {"checkable", "checked"}, {"Favorite Enabled", toggle}}},
+        {"Cities",
+         {item, "Cities", "Array, read-only", {"expandable", "collapsed"}, {"Favorite Cities", "Expand Cities"}}},
+    };
+    EXPECT_EQ(readAccessibleRows(list).size(), f.rowKeys().size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, c.key)), c.row);
+    }
+    EXPECT_EQ(accessibleRowNamed(list, "Name")->actionInterface()->localizedActionDescription("Favorite Name"),
+              "Add to favorites (kept in Quorvel only)");
+
+    ASSERT_TRUE(doAccessibleAction(list, "Name", "Favorite Name"));
+    processEvents();
+    EXPECT_TRUE(f.rowState("Name").isFavorite);
+    EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, "Name")).actions.value(0), "Unfavorite Name");
+
+    ASSERT_TRUE(doAccessibleAction(list, "Enabled", toggle));
+    WAIT_UNTIL(!f.model->isMutating());
+    EXPECT_EQ(*f.defaultsTool.domain().find("Enabled"), PlistValue(false));
+    EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, "Enabled")).states, QStringList{"checkable"});
+
+    ASSERT_TRUE(doAccessibleAction(list, "Cities", "Expand Cities"));
+    processEvents();
+    EXPECT_EQ(f.view->expandedKey(), "Cities");
+    EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, "Cities")).states, (QStringList{"expandable", "expanded"}));
+
+    ASSERT_TRUE(doAccessibleAction(list, "Count", "Edit Value"));
+    processEvents();
+    EXPECT_EQ(f.view->editingKey(), "Count");
 }
 
 TEST(UserDefaultsPanelTest, saveClosesTheEditorOnSuccessAndKeepsTheTextOnFailure)

@@ -120,6 +120,8 @@ AppDataResetView::AppDataResetView(AppDataResetViewModel& model, Options options
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls inside, and the page scrolls to each; a stop of its own would show nothing.
+    setFocusPolicy(Qt::NoFocus);
     if (!m_options.chooseAppBundle)
         m_options.chooseAppBundle = [](QWidget* parent, std::function<void(std::optional<QUrl>)> done) {
             auto* chooser = new AppBundleChooser(parent);

@@ -63,6 +63,8 @@ QCoro::Task<void> endRecording(QPointer<ScreenRecordingViewModel> model, bool di
 ScreenRecordingView::ScreenRecordingView(ScreenRecordingViewModel& model, Options options, QWidget* parent)
     : QScrollArea(parent), m_model(model), m_options(std::move(options))
 {
+    // Tab goes to the controls inside, and the page scrolls to each; a stop of its own would show nothing.
+    setFocusPolicy(Qt::NoFocus);
     if (!m_options.reveal)
         m_options.reveal = &revealInFileManager;
     if (!m_options.chooseSaveFile)

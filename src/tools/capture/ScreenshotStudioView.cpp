@@ -46,6 +46,8 @@ QToolButton* segment(const QString& title, QWidget* parent)
 ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Options options, QWidget* parent)
     : QScrollArea(parent), m_model(model), m_options(std::move(options))
 {
+    // Tab goes to the controls inside, and the page scrolls to each; a stop of its own would show nothing.
+    setFocusPolicy(Qt::NoFocus);
     if (!m_options.pasteboard)
         m_options.pasteboard = std::make_shared<SystemCapturePasteboard>();
     if (!m_options.reveal)

@@ -45,6 +45,7 @@ StructuredValueTreeView::StructuredValueTreeView(StructuredValueRow::CollapsedPl
     });
     connect(m_delegate, &StructuredValueRowDelegate::editRequested, this,
             [this](const QModelIndex& index) { requestEdit(index); });
+    installAccessibleRows(this);
 }
 
 bool StructuredValueTreeView::requestEdit(const QModelIndex& index)
@@ -113,6 +114,32 @@ void StructuredValueTreeView::toggleExpanded(const QModelIndex& index)
     if (!m_collapsed->remove(place))
         m_collapsed->insert(place);
     viewport()->update(disclosureRect(index));
+}
+
+std::optional<bool> StructuredValueTreeView::accessibleRowExpansion(const QModelIndex& row) const
+{
+    return isContainer(row) ? std::optional(isRowExpanded(row)) : std::nullopt;
+}
+
+QList<AccessibleRowAction> StructuredValueTreeView::accessibleRowActions(const QModelIndex& row) const
+{
+    QList<AccessibleRowAction> actions;
+    const QString key = m_model->key(row);
+    if (isContainer(row))
+        actions << AccessibleRowAction{
+            (isRowExpanded(row) ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + key, QString()};
+    if (row.data(StructuredValueTreeModel::offersEditRole).toBool())
+        actions << AccessibleRowAction{QStringLiteral("Edit ") + key, QStringLiteral("Edit Value")};
+    return actions;
+}
+
+void StructuredValueTreeView::triggerAccessibleRowAction(const QModelIndex& row, const QString&)
+{
+    // A container offers only its disclosure, a scalar only its pencil.
+    if (isContainer(row))
+        toggleExpanded(row);
+    else
+        requestEdit(row);
 }
 
 QRect StructuredValueTreeView::disclosureRect(const QModelIndex& index) const

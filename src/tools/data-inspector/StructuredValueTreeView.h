@@ -2,6 +2,7 @@
 
 #include "values/StructuredValue.h"
 #include "tools/data-inspector/StructuredValueRow.h"
+#include "ui-kit/AccessibleRows.h"
 
 #include <QTreeView>
 
@@ -18,8 +19,10 @@ class StructuredValueTreeModel;
 // "chevron.right" while collapsed) that flips them; every container starts expanded unless its
 // place is among the collapsed places, which the view keeps up to date and which survive new trees
 // and searches. The pencil of a row asks for its value to be edited (editRequested), and so do
-// Return and F2 on the keyboard's current row when it has a pencil.
-class StructuredValueTreeView : public QTreeView {
+// Return and F2 on the keyboard's current row when it has a pencil. Assistive technology gets the
+// disclosure and the pencil as the row's actions, under their labels ("Collapse " or "Expand ",
+// "Edit ", then the key).
+class StructuredValueTreeView : public QTreeView, public AccessibleRowSource {
     Q_OBJECT
 public:
     static constexpr int disclosureSize = 9;
@@ -42,6 +45,10 @@ public:
     // empty for other rows and rows not laid out.
     QRect disclosureRect(const QModelIndex& index) const;
     QRect pencilRect(const QModelIndex& index) const;
+
+    std::optional<bool> accessibleRowExpansion(const QModelIndex& row) const override;
+    QList<AccessibleRowAction> accessibleRowActions(const QModelIndex& row) const override;
+    void triggerAccessibleRowAction(const QModelIndex& row, const QString& name) override;
 
 signals:
     void editRequested(const StructuredValue::Path& path, const StructuredValue& value);

@@ -17,6 +17,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -72,6 +73,31 @@ QPushButton* presetButton(PushPreset preset, QWidget* parent)
     return button;
 }
 
+// Tab types a tab into the payload, so Ctrl+Tab (Ctrl+Shift+Tab back) leaves it, as Control-Tab
+// leaves a text view on the Mac; without it the keyboard could never get past the payload.
+class ControlTabLeaves : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool back = key->key() == Qt::Key_Backtab;
+        if ((key->key() != Qt::Key_Tab && !back) || !(key->modifiers() & Qt::ControlModifier))
+            return false;
+        // A plain Tab to the parent moves the focus on from the editor, the scroll area showing where.
+        if (QWidget* parent = static_cast<QWidget*>(watched)->parentWidget()) {
+            QKeyEvent plain(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                            back ? Qt::ShiftModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(parent, &plain);
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QScrollArea(parent), m_model(model)
@@ -90,6 +116,7 @@ PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QS
     m_editor->setFixedHeight(220);
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editor->setTabChangesFocus(false);
+    m_editor->installEventFilter(new ControlTabLeaves(m_editor));
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; padding: 4px; }")
                                 .arg(styleColor(HierarchicalStyle::quaternary, content).name(QColor::HexArgb)));
     m_column->addWidget(m_editor);

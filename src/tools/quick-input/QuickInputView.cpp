@@ -10,6 +10,7 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -234,6 +235,10 @@ void QuickInputView::render()
     if (kind == Content::empty && m_contentKind == Content::empty && m_content)
         return;
 
+    // The keyboard in content that goes stays in the view: an editor takes it on its name, and the
+    // content after an editor on its first control.
+    const bool hadKeyboard = EditorFocus::holds(m_content);
+    const bool editorClosed = m_contentKind == Content::editor;
     PanelPieces::discard(m_content);
     m_newProfile = nullptr;
     m_profileMenuButton = nullptr;
@@ -264,6 +269,10 @@ void QuickInputView::render()
         break;
     }
     m_slot->addWidget(m_content);
+    if (kind == Content::editor)
+        EditorFocus::enter(m_editor->nameField());
+    else if (hadKeyboard && editorClosed)
+        EditorFocus::enter(kind == Content::empty ? static_cast<QWidget*>(m_newProfile) : m_profileMenuButton);
 }
 
 QWidget* QuickInputView::makeEmptyState()

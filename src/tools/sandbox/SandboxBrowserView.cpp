@@ -123,6 +123,8 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     m_pathScroll->setFrameShape(QFrame::NoFrame);
     m_pathScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pathScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the path's buttons; the strip as a stop of its own would show nothing.
+    m_pathScroll->setFocusPolicy(Qt::NoFocus);
     m_pathScroll->setWidgetResizable(true);
     m_pathScroll->viewport()->setAutoFillBackground(false);
     auto* strip = new QWidget(m_pathScroll);
@@ -196,13 +198,17 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
         auto* key = new QShortcut(keys, this);
         key->setContext(Qt::WidgetWithChildrenShortcut);
         connect(key, &QShortcut::activated, this, action);
+        return key;
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { [[maybe_unused]] auto refreshing = m_model.refresh(); });
-    shortcut(QKeySequence(Qt::Key_Space), [this] {
+    QShortcut* quickLookKey = shortcut(QKeySequence(Qt::Key_Space), [this] { toggleQuickLook(); });
+    // Only while a file is selected: otherwise Space presses the focused button, as everywhere else.
+    const auto followSelection = [this, quickLookKey] {
         const auto& selected = m_model.selectedItem();
-        if (selected && selected->kind != SandboxItemKind::directory)
-            toggleQuickLook();
-    });
+        quickLookKey->setEnabled(selected && selected->kind != SandboxItemKind::directory);
+    };
+    connect(&m_model, &SandboxBrowserViewModel::selectedItemChanged, quickLookKey, followSelection);
+    followSelection();
     shortcut(QKeySequence(Qt::Key_Delete), [this] { requestDeleteOfSelection(); });
 
     connect(&m_model, &SandboxBrowserViewModel::sessionChanged, this, [this] {

@@ -5,6 +5,7 @@
 #include "ui-kit/DroppedFileURLTransfer.h"
 #include "ui-kit/RowFocusMark.h"
 
+#include <QAccessible>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -67,6 +68,12 @@ int SandboxListingModel::selectedRow() const
         if (m_items[i].relativePath == selected->relativePath)
             return int(i);
     return -1;
+}
+
+bool SandboxListingModel::isSelected(int index) const
+{
+    const auto& selected = m_browser.selectedItem();
+    return selected && index >= 0 && index < m_items.size() && m_items[index].relativePath == selected->relativePath;
 }
 
 int SandboxListingModel::rowCount(const QModelIndex& parent) const
@@ -181,6 +188,23 @@ SandboxListingView::SandboxListingView(SandboxListingModel& model, QWidget* pare
         if (const auto item = itemAt(indexAt(position)))
             emit itemContextMenuRequested(*item, viewport()->mapToGlobal(position));
     });
+    installAccessibleRows(this);
+}
+
+std::optional<bool> SandboxListingView::accessibleRowSelection(const QModelIndex& row) const
+{
+    return m_model.isSelected(row.row());
+}
+
+QList<AccessibleRowAction> SandboxListingView::accessibleRowActions(const QModelIndex&) const
+{
+    return {{QAccessibleActionInterface::pressAction(), QString()}};
+}
+
+void SandboxListingView::triggerAccessibleRowAction(const QModelIndex& row, const QString&)
+{
+    if (const auto item = itemAt(row))
+        emit itemClicked(*item);
 }
 
 std::optional<SandboxItem> SandboxListingView::itemAt(const QModelIndex& index) const

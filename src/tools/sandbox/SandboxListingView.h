@@ -2,6 +2,7 @@
 
 #include "simulator/SandboxItem.h"
 #include "tools/sandbox/SandboxItemRow.h"
+#include "ui-kit/AccessibleRows.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -31,6 +32,7 @@ public:
     void selectionDidChange();
     // The selected item's row; -1 while none is listed.
     int selectedRow() const;
+    bool isSelected(int index) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -60,8 +62,9 @@ public:
 // The listing area: rows 2 points apart, clicks and the context menu reported per item, and the
 // drop target for files from outside, outlined while a drop would be taken. The arrow keys move the
 // current row; Return, and Space on a row that is not selected, report it as clicked (Space on the
-// selected row is left to the page).
-class SandboxListingView : public QListView {
+// selected row is left to the page). Assistive technology reads which row is selected, and its
+// press action is the single click.
+class SandboxListingView : public QListView, public AccessibleRowSource {
     Q_OBJECT
 public:
     SandboxListingView(SandboxListingModel& model, QWidget* parent = nullptr);
@@ -75,6 +78,10 @@ public:
     bool showsDropOutline() const { return m_isDropTargeted && m_acceptsFileDrops; }
     // Makes the selected item the current row, so that the arrow keys go on from it.
     void followSelection();
+
+    std::optional<bool> accessibleRowSelection(const QModelIndex& row) const override;
+    QList<AccessibleRowAction> accessibleRowActions(const QModelIndex& row) const override;
+    void triggerAccessibleRowAction(const QModelIndex& row, const QString& name) override;
 
 signals:
     void itemClicked(const quorvel::SandboxItem& item);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -100,6 +101,11 @@ ScenarioEditorView::ScenarioEditorView(ScenariosViewModel& model, const Scenario
     m_save->setFont(Theme::font(TextStyle::caption));
     buttons->addWidget(m_save);
     column->addLayout(buttons);
+
+    // Escape is Cancel wherever the keyboard is in the editor; the panel stays open.
+    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(cancelKey, &QShortcut::activated, this, [this] { m_model.setDraft(std::nullopt); });
 
     setDraft(draft);
 }

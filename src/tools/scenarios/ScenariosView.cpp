@@ -10,12 +10,14 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/ToolPanelColumn.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -123,8 +125,11 @@ void ScenariosView::renderMain()
         dropLibrary();
         m_editor = new ScenarioEditorView(m_model, *draft, m_mainHost);
         m_mainLayout->addWidget(m_editor);
+        EditorFocus::enter(m_editor->nameField());
         return;
     }
+    // Saved or cancelled with the keyboard in it: the keyboard goes back to "New Scenario".
+    const bool editorHadKeyboard = EditorFocus::holds(m_editor);
     drop(m_editor);
     if (const std::optional<ScenarioRunActivity>& run = m_model.activeRun()) {
         if (m_runView) {
@@ -139,6 +144,8 @@ void ScenariosView::renderMain()
     drop(m_runView);
     if (!m_librarySection)
         buildLibrary();
+    if (editorHadKeyboard)
+        EditorFocus::enter(m_newScenario);
 }
 
 void ScenariosView::buildLibrary()

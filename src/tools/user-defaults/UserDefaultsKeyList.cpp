@@ -10,9 +10,11 @@
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -280,6 +282,49 @@ UserDefaultsKeyList::UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKey
     // A list view places its rows again only when rows come or go; a changed value may change a
     // row's height.
     connect(&m_rows, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
+    installAccessibleRows(this);
+}
+
+std::optional<bool> UserDefaultsKeyList::accessibleRowExpansion(const QModelIndex& row) const
+{
+    const UserDefaultsRowState& state = m_rows.state(row.row());
+    return editableKind(state.entry.value) ? std::nullopt : std::optional(state.isExpanded);
+}
+
+std::optional<bool> UserDefaultsKeyList::accessibleRowCheck(const QModelIndex& row) const
+{
+    const bool* flag = m_rows.state(row.row()).entry.value.asBoolean();
+    return flag ? std::optional(*flag) : std::nullopt;
+}
+
+QList<AccessibleRowAction> UserDefaultsKeyList::accessibleRowActions(const QModelIndex& row) const
+{
+    // The star, then what a click on the line does: flip a Boolean's switch, edit a value, or show
+    // or hide a read-only one's contents.
+    const UserDefaultsRowState& state = m_rows.state(row.row());
+    const QString& key = state.entry.key;
+    QList<AccessibleRowAction> actions{
+        {UserDefaultsRow::starAccessibleName(key, state.isFavorite), UserDefaultsRow::starToolTip(state.isFavorite)}};
+    const std::optional<UserDefaultsEditableKind> kind = editableKind(state.entry.value);
+    if (!kind)
+        actions << AccessibleRowAction{
+            (state.isExpanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + key, QString()};
+    else if (state.canChange)
+        actions << (kind == UserDefaultsEditableKind::boolean
+                        ? AccessibleRowAction{QAccessibleActionInterface::toggleAction(), QString()}
+                        : AccessibleRowAction{QStringLiteral("Edit Value"), QString()});
+    return actions;
+}
+
+void UserDefaultsKeyList::triggerAccessibleRowAction(const QModelIndex& row, const QString& name)
+{
+    const UserDefaultsRowState state = m_rows.state(row.row());
+    if (name == UserDefaultsRow::starAccessibleName(state.entry.key, state.isFavorite))
+        m_view.toggleFavorite(state.entry.key);
+    else if (state.entry.value.asBoolean())
+        m_view.flipSwitch(state.entry.key);
+    else
+        m_view.clickRow(state.entry);
 }
 
 UserDefaultsKeyList::~UserDefaultsKeyList() = default;
@@ -298,6 +343,20 @@ void UserDefaultsKeyList::syncOpenRows()
             continue;
         }
         if (UserDefaultsRow* row = it->second) {
+            // An editor closed with the keyboard in it (Save, Cancel) hands it back to its row, once
+            // the key that closed it is done: the Return that saved goes on up to the list, which
+            // must not take it as its own.
+            if (EditorFocus::holds(row)) {
+                const QPersistentModelIndex edited(index);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, edited] {
+                        if (edited.isValid())
+                            setCurrentIndex(edited);
+                        setFocus(Qt::OtherFocusReason);
+                    },
+                    Qt::QueuedConnection);
+            }
             row->hide();
             row->deleteLater();
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui-kit/AccessibleRows.h"
+
 #include <QListView>
 #include <QPointer>
 
@@ -16,8 +18,9 @@ struct UserDefaultsRowParts;
 // switch, divider) from the panel's palette, and only the row being edited and the expanded one
 // are widgets, laid over their place in the list. A click acts by where it lands: the star, the
 // switch or the rest of the line; Return opens a row as a click does, Space flips a Boolean, and
-// the menu key opens the row's menu.
-class UserDefaultsKeyList : public QListView {
+// the menu key opens the row's menu. Assistive technology gets the star, the switch and the click
+// of each row as its actions.
+class UserDefaultsKeyList : public QListView, public AccessibleRowSource {
     Q_OBJECT
 public:
     UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKeyListModel& model, QWidget* parent = nullptr);
@@ -36,6 +39,11 @@ public:
     QRect starRect(const QString& key) const;
     QRect switchRect(const QString& key) const;
     QRect badgeRect(const QString& key) const;
+
+    std::optional<bool> accessibleRowExpansion(const QModelIndex& row) const override;
+    std::optional<bool> accessibleRowCheck(const QModelIndex& row) const override;
+    QList<AccessibleRowAction> accessibleRowActions(const QModelIndex& row) const override;
+    void triggerAccessibleRowAction(const QModelIndex& row, const QString& name) override;
 
 protected:
     void updateGeometries() override;

@@ -9,6 +9,7 @@
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelPieces.h"
 
@@ -29,6 +30,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -290,10 +292,15 @@ void UserDefaultsRow::openEditor()
     buttons->addWidget(m_save);
     column->addLayout(buttons);
 
+    // Escape is Cancel while the keyboard is in the editor, and leaves the panel open.
+    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), editor);
+    cancelKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(cancelKey, &QShortcut::activated, this, [this] { m_view.cancelEditing(); });
+
     layout()->addWidget(editor);
     m_editor = editor;
     m_editorGeneration = m_state.editGeneration;
-    m_field->setFocus();
+    EditorFocus::enter(m_field);
 }
 
 void UserDefaultsRow::closeEditor()
