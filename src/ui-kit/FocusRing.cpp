@@ -132,7 +132,11 @@ QColor fill(const QPalette& palette, qreal opacity)
 
 void paint(QPainter& painter, const QRectF& row, qreal radius, const QPalette& palette, qreal opacity)
 {
-    const QColor tint = fill(palette, opacity);
+    paint(painter, row, radius, palette, fill(palette, opacity));
+}
+
+void paint(QPainter& painter, const QRectF& row, qreal radius, const QPalette& palette, const QColor& tint)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;

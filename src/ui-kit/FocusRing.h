@@ -31,6 +31,8 @@ namespace RowSelectionMark {
 
 QColor fill(const QPalette& palette, qreal opacity);
 void paint(QPainter& painter, const QRectF& row, qreal radius, const QPalette& palette, qreal opacity);
+// With a tint of the list's own.
+void paint(QPainter& painter, const QRectF& row, qreal radius, const QPalette& palette, const QColor& tint);
 
 } // namespace RowSelectionMark
 } // namespace quorvel

@@ -442,7 +442,7 @@ void PrintTo(const FontCase& c, std::ostream* out)
 std::vector<FontCase> fontCases()
 {
     std::vector<FontCase> cases;
-    for (const qreal points : {14.0})
+    for (const qreal points : {14.0, 18.0})
         for (EdgeTool tool : allEdgeTools)
             cases.push_back({rawValue(tool).toStdString() + "At" + std::to_string(int(points)) + "pt", tool, points});
     return cases;

@@ -1,5 +1,6 @@
 #include "tools/console/ConsoleLogRow.h"
 
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/MonospacedFont.h"
 #include "ui-kit/Theme.h"
 
@@ -281,7 +282,8 @@ void ConsoleLogRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QPalette& palette = option.palette;
     painter->save();
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, Theme::withOpacity(palette.color(QPalette::Highlight), 0.25));
+        RowSelectionMark::paint(*painter, QRectF(option.rect), 0, palette,
+                                Theme::withOpacity(palette.color(QPalette::Highlight), 0.25));
 
     const QRect area = option.rect.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset - 1);
     const int headerHeight = QFontMetrics(levelFont()).height();
