@@ -4,6 +4,7 @@
 #include "tools/CommandEnvironmentProviding.h"
 #include "ui-kit/AccessibleRows.h"
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -123,10 +124,7 @@ protected:
         if (!m_selected)
             return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(path, Theme::withOpacity(palette().color(QPalette::Highlight), 0.18));
+        RowSelectionMark::paint(painter, QRectF(rect()), 6, palette(), 0.18);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {

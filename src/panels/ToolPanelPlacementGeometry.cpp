@@ -2,8 +2,10 @@
 
 #include "attachment/ScreenArea.h"
 #include "panels/EdgePanelPositioner.h"
+#include "ui-kit/Theme.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvel::ToolPanelPlacementGeometry {
 
@@ -78,7 +80,10 @@ Rect detachedFrame(Point topLeft, double height, double width, const std::vector
 
 double preferredWidth(EdgeTool tool, const QList<EdgeTool>& dashboardTools)
 {
-    return tool == EdgeTool::workspaces ? dashboardPanelWidth(dashboardTools) : panelWidth(tool);
+    const double width = tool == EdgeTool::workspaces ? dashboardPanelWidth(dashboardTools) : panelWidth(tool);
+    // A larger application font makes every text wider: the panel grows with it, whole points. A
+    // smaller one keeps the width the tool was laid out for.
+    return std::round(width * std::max(1.0, double(Theme::textScale())));
 }
 
 double dashboardPanelWidth(const QList<EdgeTool>& tools)

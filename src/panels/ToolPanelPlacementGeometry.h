@@ -41,7 +41,8 @@ AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacemen
 // wanted frame itself without any. Whole points.
 Rect detachedFrame(Point topLeft, double height, double width, const std::vector<Rect>& visibleFrames);
 
-// The panel width a tool asks for; the Workspaces tool sizes itself after its dashboard's tools.
+// The panel width a tool asks for, wider with a larger application font; the Workspaces tool sizes
+// itself after its dashboard's tools.
 double preferredWidth(EdgeTool tool, const QList<EdgeTool>& dashboardTools = {});
 
 // The width of a workspace dashboard of these tools: one tool's own width, two columns for several.

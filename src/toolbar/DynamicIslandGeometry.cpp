@@ -96,7 +96,7 @@ Size islandPanelSize(int quickActionCells, double toolColumnHeight)
 
 double sidebarWidth(double tileWidth, double labelPointSize)
 {
-    const QFontMetricsF metrics(Theme::systemFont(labelPointSize, FontWeight::semibold));
+    const QFontMetricsF metrics(Theme::fixedSystemFont(labelPointSize, FontWeight::semibold));
     double widest = 0;
     for (EdgeTool tool : allEdgeTools)
         widest = std::max(widest, metrics.horizontalAdvance(title(tool)));

@@ -185,7 +185,7 @@ void EdgeToolTile::paintEvent(QPaintEvent*)
 
     if (m_style.labelPointSize && m_showsLabels) {
         painter.setFont(
-            Theme::systemFont(*m_style.labelPointSize, m_isSelected ? FontWeight::semibold : FontWeight::regular));
+            Theme::fixedSystemFont(*m_style.labelPointSize, m_isSelected ? FontWeight::semibold : FontWeight::regular));
         painter.setPen(palette().color(QPalette::WindowText));
         const QRectF text(m_style.tileWidth + 8, 0, bounds.width() - m_style.tileWidth - 8, bounds.height());
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title(m_tool));

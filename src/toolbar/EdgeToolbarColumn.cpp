@@ -109,7 +109,7 @@ void EdgeToolbarLabelsToggle::paintEvent(QPaintEvent*)
     const QColor foreground = palette().color(QPalette::WindowText);
     ToolbarSymbol::draw(painter, QRectF(0, 0, m_style.tileWidth, 24), QStringLiteral("sidebar.left"), 12, foreground);
     if (isLabelled(m_style) && m_showsLabels) {
-        painter.setFont(Theme::systemFont(*m_style.labelPointSize - 1));
+        painter.setFont(Theme::fixedSystemFont(*m_style.labelPointSize - 1));
         painter.setPen(Theme::color(HierarchicalStyle::secondary, palette()));
         painter.drawText(QRectF(m_style.tileWidth + 8, 0, width() - m_style.tileWidth - 8, 24),
                          Qt::AlignLeft | Qt::AlignVCenter, labelText());

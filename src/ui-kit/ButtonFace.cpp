@@ -1,5 +1,6 @@
 #include "ui-kit/ButtonFace.h"
 
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/Theme.h"
 
 #include <QAbstractButton>
@@ -18,10 +19,8 @@ void paintButtonFace(QAbstractButton& button, QColor fill, const QColor& ink)
     QPainterPath shape;
     shape.addRoundedRect(face, 5, 5);
     painter.fillPath(shape, fill);
-    if (button.hasFocus()) {
-        painter.setPen(QPen(button.palette().color(QPalette::Active, QPalette::Link), 1));
-        painter.drawPath(shape);
-    }
+    if (button.hasFocus())
+        FocusRing::paint(painter, QRectF(button.rect()), 5, button.palette(), fill);
 
     const QString text = button.text();
     const QSize iconSize = button.icon().isNull() ? QSize(0, 0) : button.iconSize();

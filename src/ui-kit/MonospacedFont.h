@@ -4,7 +4,8 @@
 
 namespace quorvel {
 
-// The desktop's fixed-pitch font at a pixel size: values, keys, payloads and logs.
+// The desktop's fixed-pitch font at a size in points, grown with the application font as the
+// text styles are: values, keys, payloads and logs.
 QFont monospacedFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
 } // namespace quorvel

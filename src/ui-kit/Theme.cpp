@@ -1,10 +1,13 @@
 #include "ui-kit/Theme.h"
 
+#include "ui-kit/FocusRing.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -139,18 +142,39 @@ void useForApplication()
 {
     if (!qApp)
         return;
+    FocusRing::useForApplication();
     QApplication::setPalette(panelPalette());
     static bool filtering = false;
     if (!std::exchange(filtering, true))
         qApp->installEventFilter(new MessageBoxWidth(qApp));
 }
 
-QFont systemFont(qreal pointSize, FontWeight weight)
+qreal textScale()
+{
+    // Qt's own default application font, for which the point sizes below were chosen.
+    constexpr qreal defaultPointSize = 9;
+    const QFont font = QApplication::font();
+    // A font set in pixels counts at the 96 dpi that one point per pixel means here.
+    const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+    return points > 0 ? points / defaultPointSize : 1.0;
+}
+
+qreal scaled(qreal points)
+{
+    return points * textScale();
+}
+
+QFont fixedSystemFont(qreal pointSize, FontWeight weight)
 {
     QFont font = QApplication::font();
-    font.setPixelSize(qRound(pointSize));
+    font.setPixelSize(std::max(1, qRound(pointSize)));
     font.setWeight(qtWeight(weight));
     return font;
+}
+
+QFont systemFont(qreal pointSize, FontWeight weight)
+{
+    return fixedSystemFont(scaled(pointSize), weight);
 }
 
 QFont font(TextStyle style, FontWeight weight)

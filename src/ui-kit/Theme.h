@@ -19,9 +19,19 @@ enum class NamedColor { red, green, orange, blue, secondary, yellow };
 
 namespace Theme {
 
+// How large the application's font is against the size the theme's point sizes are made for
+// (Qt's default, 9 pt): text styles, text sized in points and the panels' default widths follow it.
+qreal textScale();
+// `points` as large as the application's font makes them.
+qreal scaled(qreal points);
+
 QFont font(TextStyle style, FontWeight weight = FontWeight::regular);
-// The system font at a given size, for symbols and titles sized in points.
+// The system font at a given size, for symbols and titles sized in points; follows the application
+// font as the text styles do.
 QFont systemFont(qreal pointSize, FontWeight weight = FontWeight::regular);
+// The system font at a size that stays put whatever the application's font: for labels inside
+// shapes of a fixed size (the toolbar's tiles and islands).
+QFont fixedSystemFont(qreal pointSize, FontWeight weight = FontWeight::regular);
 
 // Text levels are the palette's window text faded; named colours take their dark-appearance
 // values in a dark palette, as the system colours do.
@@ -43,7 +53,8 @@ void usePanelPalette(QWidget* widget);
 // Makes the panel palette the application's, so that every window the panels open (menus,
 // drop-down lists, dialogs, message boxes, sheets, tool tips, the preview and gallery windows) and
 // every widget added later takes it without being coloured one by one; and gives every message
-// box room for its title. Once, at launch, before any widget is made.
+// box room for its title; and has the style draw the focus ring on every focused control. Once, at
+// launch, before any widget is made.
 void useForApplication();
 
 } // namespace Theme

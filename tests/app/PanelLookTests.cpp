@@ -3,6 +3,7 @@
 // does not stand out, controls cut sideways, text cut short, light surfaces on the dark panel,
 // a chosen segment that looks like the others), each failure naming the tool and the widget.
 #include "AppFakes.h"
+#include "ApplicationFont.h"
 #include "PanelLook.h"
 #include "QuietWait.h"
 #include "RunEventsUntil.h"
@@ -422,6 +423,53 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
 
 INSTANTIATE_TEST_SUITE_P(LongNames, LongNameLookTest, ::testing::ValuesIn(longNameCases()),
                          [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
+
+// MARK: a larger application font
+
+// A panel with the desktop's text set larger: its text grows with the font, and its default width
+// with it, so that no text is cut and nothing needs scrolling sideways.
+struct FontCase {
+    std::string name;
+    EdgeTool tool;
+    qreal points;
+};
+
+void PrintTo(const FontCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<FontCase> fontCases()
+{
+    std::vector<FontCase> cases;
+    for (const qreal points : {14.0, 18.0})
+        for (EdgeTool tool : allEdgeTools)
+            cases.push_back({rawValue(tool).toStdString() + "At" + std::to_string(int(points)) + "pt", tool, points});
+    return cases;
+}
+
+class FontSizeLookTest : public WithDemo<::testing::TestWithParam<FontCase>> {
+protected:
+    void TearDown() override { EXPECT_TRUE(quiet()); }
+};
+
+TEST_P(FontSizeLookTest, textGrowsAndFitsAtItsDefaultWidth)
+{
+    const FontCase& c = GetParam();
+    ScopedApplicationFont font(c.points);
+    Demo& demo = Demo::shared();
+    std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    ASSERT_TRUE(quiet());
+    const std::string where = title(c.tool).toStdString() + " at " + std::to_string(int(c.points)) + " pt";
+    const auto* heading = panel->findChild<QLabel*>(QStringLiteral("toolPanelTitle"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->font().pixelSize(), qRound(13 * c.points / 9)) << where << ": the title keeps its size";
+    for (const QString& fault : look::cutText(*panel) + look::cutSideways(*panel) + look::hiddenSideways(*panel))
+        ADD_FAILURE() << where << ": " << fault.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(LargerText, FontSizeLookTest, ::testing::ValuesIn(fontCases()),
+                         [](const ::testing::TestParamInfo<FontCase>& info) { return info.param.name; });
 
 // A status line appears below everything else in the Controls panel: a person sees it come into view
 // rather than having to scroll to find out what happened.

@@ -1,5 +1,6 @@
 #include "AccessibleRowReading.h"
 #include "PaletteTestSupport.h"
+#include "SelectionMarkSupport.h"
 
 #include "palette/CommandPaletteView.h"
 #include "ui-kit/ElidedLabel.h"
@@ -245,6 +246,21 @@ TEST_F(CommandPaletteViewTest, LongNamesAreShortenedInsideTheRowNotCutAtItsEdge)
             title = label;
     ASSERT_TRUE(title);
     EXPECT_NE(title->shownText(), title->text()) << "the long title was not shortened";
+}
+
+TEST_F(CommandPaletteViewTest, TheSelectedRowStandsOutFromThePalette)
+{
+    Theme::usePanelPalette(view.get());
+    load({entry("a", "Command Alpha"), entry("b", "Command Beta")});
+    type("command");
+    model->select(CommandActionID{"b"});
+    QCoreApplication::processEvents();
+    ASSERT_NE(row("a"), nullptr);
+    const QRect shown(row("a")->mapTo(view.get(), QPoint()), row("a")->size());
+    const QImage plain = view->grab().toImage();
+    model->select(CommandActionID{"a"});
+    QCoreApplication::processEvents();
+    EXPECT_GE(selectionContrast(plain, view->grab().toImage(), shown), 3.0);
 }
 
 TEST_F(CommandPaletteViewTest, ArrowsMoveTheSelectionAroundAndReturnRunsIt)

@@ -1,6 +1,8 @@
 // The arithmetic of the panels: where the toolbar stands beside the window, where the tool panel
 // stands beside the toolbar, and how the toolbar is measured.
 
+#include "ApplicationFont.h"
+
 #include "panels/EdgePanelPositioner.h"
 #include "panels/EdgePanelSizing.h"
 #include "panels/ToolPanelPlacementGeometry.h"
@@ -299,6 +301,28 @@ TEST(ToolPanelPlacementGeometry, WidthsFollowTheToolAndTheDashboard)
     };
     for (const auto& d : dashboards)
         EXPECT_EQ(preferredWidth(EdgeTool::workspaces, d.tools), d.width) << d.tools.size() << " tools";
+}
+
+TEST(ToolPanelPlacementGeometry, WidthsGrowWithALargerApplicationFont)
+{
+    using ToolPanelPlacementGeometry::preferredWidth;
+    const struct {
+        qreal points;
+        double files, console, twoToolDashboard;
+    } table[] = {
+        {8, 280, 520, 584}, // never narrower than laid out
+        {9, 280, 520, 584},
+        {11, 342, 636, 714},
+        {14, 436, 809, 908},
+        {18, 560, 1040, 1168},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(testing::Message() << row.points << " pt");
+        test::ScopedApplicationFont font(row.points);
+        EXPECT_EQ(preferredWidth(EdgeTool::files), row.files);
+        EXPECT_EQ(preferredWidth(EdgeTool::console), row.console);
+        EXPECT_EQ(preferredWidth(EdgeTool::workspaces, {EdgeTool::files, EdgeTool::controls}), row.twoToolDashboard);
+    }
 }
 
 TEST(EdgePanelSizing, RoomIsTheTighterSideOfTheWindowsCentre)

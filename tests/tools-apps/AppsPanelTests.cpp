@@ -2,6 +2,7 @@
 #include "ConfirmationTestSupport.h"
 #include "FakeAppsSimctl.h"
 #include "FocusMarkSupport.h"
+#include "SelectionMarkSupport.h"
 
 #include "tools/apps/AppIconView.h"
 #include "tools/apps/AppsListModel.h"
@@ -496,6 +497,22 @@ TEST(AppsPanel, TheKeyboardMovesAVisibleCurrentRowAndSelectsItAsAClickDoes)
         ASSERT_NE(fixture.view->selectedAppSection(), nullptr);
         EXPECT_EQ(fixture.view->selectedAppIdentifierLabel()->text(), expected.bundleIdentifierText());
     }
+}
+
+TEST(AppsPanel, TheSelectedRowStandsOutFromTheList)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    Theme::usePanelPalette(fixture.view.get());
+    QListView* list = fixture.view->appList();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    const QImage plain = list->viewport()->grab().toImage();
+    fixture.click(fixture.view->rows()[0]);
+    ASSERT_TRUE(fixture.view->rows()[0].isSelected());
+    // The selection alone, without the keyboard's mark.
+    list->clearFocus();
+    EXPECT_GE(selectionContrast(plain, list->viewport()->grab().toImage(), first), 3.0);
 }
 
 TEST(AppsPanel, TheCurrentRowIsMarkedWhileTheListHasTheFocus)

@@ -4,6 +4,7 @@
 // list under load: a search through huge lines, Clear giving memory back, a burst, rows measured
 // before they are drawn.
 #include "ConsoleTestSupport.h"
+#include "SelectionMarkSupport.h"
 
 #include "tools/console/ConsoleLogListModel.h"
 #include "tools/console/ConsoleLogRow.h"
@@ -419,6 +420,18 @@ TEST_F(ConsolePanel, rowsOnScreenAreLaidOutAsTallAsTheirMessageBeforeTheyAreDraw
     EXPECT_EQ(height(last - 1), height(last)); // at the bottom, where the list follows
     list->verticalScrollBar()->setValue(0);
     EXPECT_EQ(height(0), height(1)); // scrolled to
+}
+
+TEST_F(ConsolePanel, theSelectedRowStandsOutFromTheList)
+{
+    startStreaming();
+    deliver({makeEntry({.message = QStringLiteral("first")}), makeEntry({.message = QStringLiteral("second")})});
+    Theme::usePanelPalette(view.get());
+    QListView* list = view->logList();
+    const QModelIndex first = view->listModel()->index(0);
+    const QImage plain = list->viewport()->grab().toImage();
+    list->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect);
+    EXPECT_GE(selectionContrast(plain, list->viewport()->grab().toImage(), list->visualRect(first)), 3.0);
 }
 
 TEST(ConsoleLogRowTexts, placeholdersForWhatAnEntryLacks)

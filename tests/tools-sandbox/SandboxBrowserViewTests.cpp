@@ -4,6 +4,7 @@
 #include "ConfirmationTestSupport.h"
 #include "FocusMarkSupport.h"
 #include "SandboxModelTestSupport.h"
+#include "SelectionMarkSupport.h"
 
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxListingView.h"
@@ -350,6 +351,19 @@ TEST_F(Page, TheCurrentRowIsMarkedWhileTheListHasTheFocus)
     select(rows().first());
     EXPECT_GE(focusMarkContrast(*list, first), 3.0) << "the selected row";
     EXPECT_EQ(focusMarkContrast(*list, list->model()->index(1, 0)), 1.0) << "a row that is not current";
+}
+
+TEST_F(Page, TheSelectedRowStandsOutFromTheList)
+{
+    makePage();
+    openDocuments();
+    Theme::usePanelPalette(view.get());
+    SandboxListingView* list = view->listingView();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    const QImage plain = list->viewport()->grab().toImage();
+    select(rows().first());
+    settle();
+    EXPECT_GE(selectionContrast(plain, list->viewport()->grab().toImage(), first), 3.0);
 }
 
 // A screen reader reads each row as one list item, named by the item and described by its size and

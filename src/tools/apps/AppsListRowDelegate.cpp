@@ -3,14 +3,14 @@
 #include "tools/apps/AppIconView.h"
 #include "tools/apps/AppsListModel.h"
 
+#include "ui-kit/FocusRing.h"
+#include "ui-kit/MonospacedFont.h"
 #include "ui-kit/RowFocusMark.h"
 #include "ui-kit/Theme.h"
 
 #include <QBoxLayout>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace quorvel {
 namespace {
@@ -24,9 +24,7 @@ QFont rowNameFont()
 
 QFont rowIdentifierFont()
 {
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(10);
-    return mono;
+    return monospacedFont(10);
 }
 
 QFont rowVersionFont()
@@ -157,12 +155,10 @@ void AppsListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool selected = index.data(AppsListModel::SelectedRole).toBool();
-    const QColor fill = Theme::withOpacity(palette.color(QPalette::Active, QPalette::Highlight), 0.22);
-    if (selected) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(row), 6, 6);
-        painter->fillPath(shape, fill);
-    }
+    constexpr qreal selectedOpacity = 0.22;
+    const QColor fill = RowSelectionMark::fill(palette, selectedOpacity);
+    if (selected)
+        RowSelectionMark::paint(*painter, QRectF(row), 6, palette, selectedOpacity);
     // The keyboard's row; the list passes the state only while it has the focus.
     if (option.state & QStyle::State_HasFocus)
         RowFocusMark::paint(*painter, QRectF(row), 6, palette, selected ? fill : QColor());

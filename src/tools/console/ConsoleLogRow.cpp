@@ -1,11 +1,12 @@
 #include "tools/console/ConsoleLogRow.h"
 
+#include "ui-kit/FocusRing.h"
+#include "ui-kit/MonospacedFont.h"
 #include "ui-kit/Theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QPainter>
 #include <QTextLayout>
@@ -28,10 +29,7 @@ constexpr qsizetype laidOutCharacters = 4096;
 
 QFont monospaced(int pixelSize, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+    return monospacedFont(pixelSize, weight);
 }
 
 const QFont& headerFont()
@@ -284,7 +282,8 @@ void ConsoleLogRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QPalette& palette = option.palette;
     painter->save();
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, Theme::withOpacity(palette.color(QPalette::Highlight), 0.25));
+        RowSelectionMark::paint(*painter, QRectF(option.rect), 0, palette,
+                                Theme::withOpacity(palette.color(QPalette::Highlight), 0.25));
 
     const QRect area = option.rect.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset - 1);
     const int headerHeight = QFontMetrics(levelFont()).height();

@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -88,7 +89,6 @@ QWidget* makeFileRow(const DroppedFile& file, std::function<void()> onRemove, QW
 FileDropZone::FileDropZone(FileBridgeViewModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
     setAcceptDrops(true);
-    setFixedHeight(64);
     setAccessibleName(QStringLiteral("Drop files or folders here"));
     auto* column = new QVBoxLayout(this);
     column->setSpacing(4);
@@ -100,6 +100,8 @@ FileDropZone::FileDropZone(FileBridgeViewModel& model, QWidget* parent) : QWidge
                                       secondary, false, this);
     caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); // its whole width, on one line
     column->addWidget(caption, 0, Qt::AlignHCenter);
+    // Taller only when larger text needs it.
+    setFixedHeight(std::max(64, column->sizeHint().height()));
 }
 
 void FileDropZone::paintEvent(QPaintEvent* event)
@@ -173,7 +175,6 @@ FileActionPicker::FileActionPicker(FileBridgeViewModel& model, std::function<voi
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_menuButton->setMinimumHeight(20);
     auto* label = new QHBoxLayout(m_menuButton);
     label->setContentsMargins(2, 0, 2, 0);
     m_title = new QLabel(m_menuButton);
@@ -187,6 +188,8 @@ FileActionPicker::FileActionPicker(FileBridgeViewModel& model, std::function<voi
                                            m_menuButton);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->addWidget(chevron);
+    // The button sizes itself by a text of its own, which it has none of: the title's height counts.
+    m_menuButton->setMinimumHeight(std::max(20, label->sizeHint().height()));
     m_menu = new QMenu(m_menuButton);
     m_menu->setToolTipsVisible(true);
     m_menuButton->setMenu(m_menu);

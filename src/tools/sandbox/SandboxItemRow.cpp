@@ -4,13 +4,13 @@
 
 #include "platform/ByteCountText.h"
 
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
 #include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace quorvel {
 
@@ -81,11 +81,8 @@ void SandboxItemRow::paint(QPainter& painter, const QRect& rect, const QPalette&
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isSelected) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect), 5, 5);
-        painter.fillPath(shape, background(palette));
-    }
+    if (isSelected)
+        RowSelectionMark::paint(painter, QRectF(rect), 5, palette, background(palette));
     const QRect content = rect.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     const QColor primary = palette.color(QPalette::Active, QPalette::WindowText);
     const QColor secondary = Theme::color(HierarchicalStyle::secondary, palette);

@@ -1,0 +1,156 @@
+#include "ui-kit/FocusRing.h"
+
+#include "ui-kit/RowFocusMark.h"
+#include "ui-kit/Theme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+#include <QRadioButton>
+#include <QStyleOption>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace FocusRing {
+namespace {
+
+// The style the platform chose, with the focus ring drawn over the controls it draws. The
+// style's own focus marks are a faint tint, shown only after a Tab.
+class RingStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_FrameFocusRect && (qobject_cast<const QCheckBox*>(widget)
+                                             || qobject_cast<const QRadioButton*>(widget))) {
+            // Around the label, where the style would put its own mark.
+            if (widget->hasFocus())
+                ring(painter, QRectF(option->rect).adjusted(-2, -1, 2, 1), 3, option->palette, {});
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_PanelLineEdit && focused(option))
+            ring(painter, option->rect, 4, option->palette, option->palette.color(QPalette::Active, QPalette::Base));
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        if (element != CE_PushButton || !button || !focused(option))
+            return QProxyStyle::drawControl(element, option, painter, widget);
+        QStyleOptionButton plain = *button;
+        plain.state &= ~State_HasFocus;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        const bool flat = button->features & QStyleOptionButton::Flat;
+        ring(painter, option->rect, 5, option->palette, flat ? QColor() : styledFace(option->palette));
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        if (focused(option)) {
+            if (const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+                tool && control == CC_ToolButton) {
+                QStyleOptionToolButton plain = *tool;
+                plain.state &= ~State_HasFocus;
+                QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+                ring(painter, option->rect, 4, option->palette, {});
+                return;
+            }
+            if (const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+                combo && control == CC_ComboBox) {
+                QStyleOptionComboBox plain = *combo;
+                plain.state &= ~State_HasFocus;
+                QProxyStyle::drawComplexControl(control, &plain, painter, widget);
+                ring(painter, option->rect, 5, option->palette,
+                     combo->editable ? option->palette.color(QPalette::Active, QPalette::Base)
+                                     : styledFace(option->palette));
+                return;
+            }
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+private:
+    static bool focused(const QStyleOption* option)
+    {
+        return (option->state & State_HasFocus) && (option->state & State_Enabled);
+    }
+
+    // The style shades a button's face up to about the palette's light colour.
+    static QColor styledFace(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Light); }
+
+    static void ring(QPainter* painter, const QRectF& rect, qreal radius, const QPalette& palette, const QColor& face)
+    {
+        FocusRing::paint(*painter, rect, radius, palette, face);
+    }
+};
+
+} // namespace
+
+QColor color(const QPalette& palette, const QColor& face)
+{
+    return RowFocusMark::color(palette, face);
+}
+
+void paint(QPainter& painter, const QRectF& control, qreal radius, const QPalette& palette, const QColor& face)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color(palette, face), width));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = width / 2;
+    painter.drawRoundedRect(control.adjusted(inset, inset, -inset, -inset), radius, radius);
+    painter.restore();
+}
+
+void useForApplication()
+{
+    if (!qApp || dynamic_cast<RingStyle*>(QApplication::style()))
+        return;
+    // The proxy takes the style over; the application keeps the palette it was given.
+    const QPalette palette = QApplication::palette();
+    QApplication::setStyle(new RingStyle(QApplication::style()->name()));
+    QApplication::setPalette(palette);
+}
+
+} // namespace FocusRing
+
+namespace RowSelectionMark {
+
+QColor fill(const QPalette& palette, qreal opacity)
+{
+    return Theme::withOpacity(palette.color(QPalette::Active, QPalette::Highlight), opacity);
+}
+
+void paint(QPainter& painter, const QRectF& row, qreal radius, const QPalette& palette, qreal opacity)
+{
+    paint(painter, row, radius, palette, fill(palette, opacity));
+}
+
+void paint(QPainter& painter, const QRectF& row, qreal radius, const QPalette& palette, const QColor& tint)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(row, radius, radius);
+    painter.fillPath(shape, tint);
+    // Clear of the rounded corners and of the focus mark along the edge.
+    constexpr qreal barWidth = 3;
+    const qreal margin = std::min(std::max(radius, 4.0), row.height() / 4);
+    const QRectF bar(row.left() + 2.5, row.top() + margin, barWidth, row.height() - 2 * margin);
+    QPainterPath capsule;
+    capsule.addRoundedRect(bar, barWidth / 2, barWidth / 2);
+    painter.fillPath(capsule, FocusRing::color(palette, tint));
+    painter.restore();
+}
+
+} // namespace RowSelectionMark
+} // namespace quorvel

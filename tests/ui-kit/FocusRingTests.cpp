@@ -1,0 +1,145 @@
+// Every kind of focusable control shows where the keyboard is: a ring that reads at 3:1 against the
+// panel around it and against the control's own face, measured on the control as it is drawn.
+#include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/SegmentedControl.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace quorvel {
+namespace {
+
+// The panel a control sits in, with the panel's palette and style as the program sets them.
+class FocusRingTest : public ::testing::Test {
+protected:
+    void SetUp() override { Theme::useForApplication(); }
+    void TearDown() override { QApplication::setPalette(QApplication::style()->standardPalette()); }
+};
+
+// The strongest focus mark along the control's left edge (halfway down) and its top edge (halfway
+// across): of the pixels focusing changes, the one that reads best against both the panel just
+// outside the control and the control's face just inside its edge; that pixel's weaker ratio.
+// 1 when focusing draws nothing there.
+double ringContrast(QWidget& panel, QWidget& control)
+{
+    QApplication::setActiveWindow(&panel);
+    control.clearFocus();
+    const QImage plain = panel.grab().toImage();
+    control.setFocus(Qt::OtherFocusReason); // a Tab would select a field's text
+    EXPECT_TRUE(control.hasFocus());
+    const QImage focused = panel.grab().toImage();
+    const qreal ratio = focused.devicePixelRatio();
+    const auto at = [&](const QImage& image, int x, int y) {
+        return image.pixelColor(QPoint(qRound(x * ratio), qRound(y * ratio)));
+    };
+    const QRect rect(control.mapTo(&panel, QPoint()), control.size());
+    const QColor outside = at(plain, rect.left() - 3, rect.center().y());
+    const QColor face = at(plain, rect.left() + 3, rect.top() + 3);
+    double best = 1;
+    const auto look = [&](int x, int y) {
+        const QColor mark = at(focused, x, y);
+        if (Theme::contrastRatio(mark, at(plain, x, y)) < 1.1)
+            return;
+        best = std::max(best, std::min(Theme::contrastRatio(mark, outside), Theme::contrastRatio(mark, face)));
+    };
+    for (int x = rect.left() - 2; x < rect.left() + 5; ++x)
+        look(x, rect.center().y());
+    for (int y = rect.top() - 2; y < rect.top() + 5; ++y)
+        look(rect.center().x(), y);
+    return best;
+}
+
+TEST_F(FocusRingTest, everyKindOfControlShowsARingAtThreeToOne)
+{
+    struct Row {
+        const char* kind;
+        std::function<QWidget*(QWidget* panel)> make;
+    };
+    const auto segment = [](bool chosen) {
+        return [chosen](QWidget* panel) {
+            auto* button = new QPushButton(QStringLiteral("Dark"), panel);
+            button->setCheckable(true);
+            button->setChecked(chosen);
+            paintAsSegment(button);
+            return button;
+        };
+    };
+    const std::vector<Row> table{
+        {"icon-only button",
+         [](QWidget* panel) {
+             return new SecondaryIconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh apps"),
+                                            QuorvelActionRole::secondary, {}, panel);
+         }},
+        {"close button",
+         [](QWidget* panel) {
+             return new SecondaryIconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Close"),
+                                            QuorvelActionRole::secondary, {}, panel);
+         }},
+        {"small icon-only tool button",
+         [](QWidget* panel) {
+             // As the search fields' clear buttons are made.
+             auto* button = new QToolButton(panel);
+             button->setAutoRaise(true);
+             button->setIconSize(QSize(12, 12));
+             button->setIcon(SymbolTable::icon(QStringLiteral("xmark.circle.fill"), 12, Qt::gray));
+             button->setFixedSize(16, 16);
+             return button;
+         }},
+        {"filled button",
+         [](QWidget* panel) {
+             return new QuorvelActionButton(QStringLiteral("Apply"), std::nullopt, QuorvelActionRole::primary, {},
+                                            panel);
+         }},
+        {"destructive button",
+         [](QWidget* panel) {
+             return new QuorvelActionButton(QStringLiteral("Reset"), std::nullopt, QuorvelActionRole::destructive,
+                                            {}, panel);
+         }},
+        {"plain push button", [](QWidget* panel) { return new QPushButton(QStringLiteral("Install App"), panel); }},
+        {"chosen segment", segment(true)},
+        {"other segment", segment(false)},
+        {"line edit", [](QWidget* panel) { return new QLineEdit(QStringLiteral("Notes"), panel); }},
+        {"line edit without a frame",
+         [](QWidget* panel) {
+             // As the search fields are made; the caret at the end, away from the edge looked at.
+             auto* field = new QLineEdit(QStringLiteral("Notes"), panel);
+             field->setFrame(false);
+             return field;
+         }},
+        {"combo box",
+         [](QWidget* panel) {
+             auto* combo = new QComboBox(panel);
+             combo->addItems({QStringLiteral("Large"), QStringLiteral("Small")});
+             return combo;
+         }},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.kind);
+        QWidget panel;
+        panel.setAutoFillBackground(true);
+        auto* layout = new QHBoxLayout(&panel);
+        layout->setContentsMargins(8, 8, 8, 8);
+        QWidget* control = row.make(&panel);
+        layout->addWidget(control);
+        panel.show();
+        EXPECT_GE(ringContrast(panel, *control), 3.0);
+    }
+}
+
+} // namespace
+} // namespace quorvel

@@ -1,0 +1,55 @@
+// The panels' text follows the application's font: a desktop set to larger text gets larger panel
+// text, in the same proportions as at the default size.
+#include "ApplicationFont.h"
+
+#include "ui-kit/MonospacedFont.h"
+#include "ui-kit/Theme.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+
+TEST(TextSizeTest, theTextStylesGrowWithTheApplicationFont)
+{
+    struct Row {
+        qreal points;
+        int body, headline, subheadline, caption, caption2, system12, mono10;
+    };
+    // At Qt's default 9 pt the sizes the panels were laid out with.
+    const std::vector<Row> table{
+        {9, 13, 13, 12, 11, 10, 12, 10},
+        {11, 16, 16, 15, 13, 12, 15, 12},
+        {14, 20, 20, 19, 17, 16, 19, 16},
+        {18, 26, 26, 24, 22, 20, 24, 20},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(testing::Message() << row.points << " pt");
+        ScopedApplicationFont font(row.points);
+        EXPECT_EQ(Theme::font(TextStyle::body).pixelSize(), row.body);
+        EXPECT_EQ(Theme::font(TextStyle::headline).pixelSize(), row.headline);
+        EXPECT_EQ(Theme::font(TextStyle::subheadline).pixelSize(), row.subheadline);
+        EXPECT_EQ(Theme::font(TextStyle::caption).pixelSize(), row.caption);
+        EXPECT_EQ(Theme::font(TextStyle::caption2).pixelSize(), row.caption2);
+        EXPECT_EQ(Theme::systemFont(12, FontWeight::semibold).pixelSize(), row.system12);
+        EXPECT_EQ(monospacedFont(10).pixelSize(), row.mono10);
+        // Labels inside the toolbar's fixed shapes keep their size.
+        EXPECT_EQ(Theme::fixedSystemFont(11).pixelSize(), 11);
+    }
+}
+
+TEST(TextSizeTest, anApplicationFontSetInPixelsCountsAsItsPoints)
+{
+    const QFont old = QApplication::font();
+    QFont font = old;
+    font.setPixelSize(24); // 18 pt
+    QApplication::setFont(font);
+    EXPECT_EQ(Theme::font(TextStyle::body).pixelSize(), 26);
+    EXPECT_EQ(Theme::font(TextStyle::caption2).pixelSize(), 20);
+    QApplication::setFont(old);
+}
+
+} // namespace
+} // namespace quorvel
