@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 namespace quorvel {
 
@@ -23,10 +24,11 @@ struct FreeDeleter {
 template <typename T>
 using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
+// The error by reference: read only once the reply call, an argument beside it, has set it.
 template <typename T>
-XcbReply<T> takeReply(T* reply, xcb_generic_error_t* error)
+XcbReply<T> takeReply(T* reply, xcb_generic_error_t*& error)
 {
-    std::free(error);
+    std::free(std::exchange(error, nullptr));
     return XcbReply<T>(reply);
 }
 
@@ -256,11 +258,8 @@ struct X11WindowList::Private {
 
         xcb_generic_error_t* error = nullptr;
         const auto attributes = takeReply(xcb_get_window_attributes_reply(connection, p.attributes, &error), error);
-        error = nullptr;
         const auto geometry = takeReply(xcb_get_geometry_reply(connection, p.geometry, &error), error);
-        error = nullptr;
         const auto position = takeReply(xcb_translate_coordinates_reply(connection, p.position, &error), error);
-        error = nullptr;
         const auto tree = takeReply(xcb_query_tree_reply(connection, p.tree, &error), error);
         if (frame)
             *frame = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);

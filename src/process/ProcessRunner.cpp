@@ -128,6 +128,7 @@ std::optional<ProcessRunnerError> checkLaunchable(const QString& executable, con
 
 std::atomic<int> pendingRuns{0};
 std::atomic<long long> answeredRuns{0};
+std::atomic<int> longRunning{0};
 
 class LongRunningExecution final : public LongRunningProcess {
 public:
@@ -197,7 +198,11 @@ startLongRunning(QString executable, QStringList arguments, Options options)
     };
     auto execution = std::make_shared<ProcessExecution>(std::move(executable), std::move(arguments), std::move(options),
                                                         nullptr, true);
-    execution->start([resultBox](Result result) { resultBox->complete(std::move(result)); });
+    ++longRunning;
+    execution->start([resultBox](Result result) {
+        --longRunning;
+        resultBox->complete(std::move(result));
+    });
     // onLaunch has run inside start(); 0 when the launch failed.
     return std::make_shared<LongRunningExecution>(std::move(execution), std::move(resultBox), *pidBox);
 }
@@ -215,6 +220,11 @@ int pendingRunCount()
 long long answeredRunCount()
 {
     return answeredRuns.load();
+}
+
+int longRunningCount()
+{
+    return longRunning.load();
 }
 
 } // namespace ProcessRunner

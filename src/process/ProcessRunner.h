@@ -154,6 +154,8 @@ void killAllChildren();
 int pendingRunCount();
 // How many calls of run() have handed their result back so far, on any thread.
 long long answeredRunCount();
+// How many children of startLongRunning() have not yet had their end reported.
+int longRunningCount();
 
 } // namespace ProcessRunner
 

@@ -71,7 +71,9 @@ QRect shownRect(const QWidget* widget, const QWidget& window)
 QRect inImage(const QImage& shown, const QRect& area)
 {
     const qreal scale = shown.devicePixelRatio();
-    return QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale).toAlignedRect().intersected(shown.rect());
+    return QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale)
+        .toAlignedRect()
+        .intersected(shown.rect());
 }
 
 // The colour most of an area is drawn in: the background behind a text or a control's face. Its

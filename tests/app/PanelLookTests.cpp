@@ -335,7 +335,10 @@ protected:
         auto* console = environment.consoleLogsModel();
         if (console)
             console->stopStream();
-        EXPECT_TRUE(quietAnd([&] { return !console || !console->hasRunningStream(); }, "the log stream to end"));
+        // Its child too: a process that ends before the child leaves the wait for it suspended.
+        EXPECT_TRUE(quietAnd(
+            [&] { return (!console || !console->hasRunningStream()) && ProcessRunner::longRunningCount() == 0; },
+            "the log stream to end"));
     }
 };
 

@@ -98,7 +98,7 @@ TEST(QuitProgram, PipesAndDevicesAmongTheCrashFilesNeitherHangTheLaunchNorStopSI
     ASSERT_TRUE(status) << "still running " << hangDeadlineMs() / 1000 << " s after SIGTERM";
     EXPECT_EQ(*status, 0);
     const qint64 quitting = clock.elapsed();
-    EXPECT_LT(quitting, 2000); // well over ten times what it takes
+    EXPECT_LT(quitting, 2000 * sanitizerSlowdown()); // well over ten times what it takes
     std::printf("quitting after the launch took %lld ms\n", static_cast<long long>(quitting));
     const auto marker = CrashReportLocalStore(support + "/CrashReports").readSessionMarker();
     ASSERT_TRUE(marker);
@@ -140,7 +140,7 @@ TEST(QuitProgram, SIGTERMWithTheConsentWindowOpenQuitsWithinTwoSecondsAndAnswers
     const qint64 quitting = clock.elapsed();
     ASSERT_TRUE(status) << "still running " << hangDeadlineMs() / 1000 << " s after SIGTERM";
     EXPECT_EQ(*status, 0);
-    EXPECT_LT(quitting, 2000); // well over ten times what it takes
+    EXPECT_LT(quitting, 2000 * sanitizerSlowdown()); // well over ten times what it takes
     std::printf("quitting with the consent window open took %lld ms\n", static_cast<long long>(quitting));
 
     // The termination sequence ran, and quitting answered nothing: both questions come again.

@@ -12,6 +12,16 @@
 
 namespace quorvel::test {
 
+// How many times slower everything runs under the sanitizers.
+constexpr int sanitizerSlowdown()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return 4;
+#else
+    return 1;
+#endif
+}
+
 // How long any wait of a test may last before it counts as a hang. It only catches hangs, so it is
 // generous: a busy machine can take seconds over what a quiet one does in milliseconds. Four times
 // as long under the sanitizers; QUORVEL_TEST_HANG_SECONDS sets it.
@@ -22,11 +32,7 @@ inline int hangDeadlineMs()
         const int seconds = qEnvironmentVariableIntValue("QUORVEL_TEST_HANG_SECONDS", &ok);
         if (ok && seconds > 0)
             return seconds * 1000;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        return 120'000;
-#else
-        return 30'000;
-#endif
+        return 30'000 * sanitizerSlowdown();
     }();
     return deadline;
 }
@@ -84,7 +90,5 @@ inline bool finishBackgroundWork(int timeoutMs = hangDeadlineMs())
 
 // Waits for a condition, written as an expression; a failure names the expression.
 //     WAIT_UNTIL(view.rows() == 3);
-#define WAIT_UNTIL(...)                                                                                           \
-    ASSERT_TRUE(::quorvel::test::eventually([&] { return bool(__VA_ARGS__); }, #__VA_ARGS__))
-#define EXPECT_EVENTUALLY(...)                                                                                    \
-    EXPECT_TRUE(::quorvel::test::eventually([&] { return bool(__VA_ARGS__); }, #__VA_ARGS__))
+#define WAIT_UNTIL(...) ASSERT_TRUE(::quorvel::test::eventually([&] { return bool(__VA_ARGS__); }, #__VA_ARGS__))
+#define EXPECT_EVENTUALLY(...) EXPECT_TRUE(::quorvel::test::eventually([&] { return bool(__VA_ARGS__); }, #__VA_ARGS__))

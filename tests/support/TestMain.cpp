@@ -8,8 +8,12 @@ namespace {
 // Objects that die with a test ask their running work to stop, and that work answers through the
 // event loop, as the program's own does. The loop runs once more after each test so that the
 // answers arrive and the waiting tasks end, instead of staying suspended until exit.
+// The same after a suite, whose shared objects go in its own teardown.
 class PostedEventsDrain : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override
+    void OnTestEnd(const ::testing::TestInfo&) override { drain(); }
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override { drain(); }
+
+    static void drain()
     {
         for (int round = 0; round < 5; ++round) {
             QCoreApplication::sendPostedEvents();
