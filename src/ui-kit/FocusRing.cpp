@@ -102,13 +102,7 @@ QColor color(const QPalette& palette, const QColor& face)
 
 void paint(QPainter& painter, const QRectF& control, qreal radius, const QPalette& palette, const QColor& face)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color(palette, face), width));
-    painter.setBrush(Qt::NoBrush);
-    const qreal inset = width / 2;
-    painter.drawRoundedRect(control.adjusted(inset, inset, -inset, -inset), radius, radius);
-    painter.restore();
+    RowFocusMark::outline(painter, control, radius, color(palette, face), width);
 }
 
 void useForApplication()

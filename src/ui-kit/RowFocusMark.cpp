@@ -37,13 +37,17 @@ QColor color(const QPalette& palette, const QColor& rowFill)
 
 void paint(QPainter& painter, const QRectF& row, qreal radius, const QPalette& palette, const QColor& rowFill)
 {
+    outline(painter, row, radius, color(palette, rowFill), markWidth);
+}
+
+void outline(QPainter& painter, const QRectF& area, qreal radius, const QColor& color, qreal width)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color(palette, rowFill), markWidth));
+    painter.setPen(QPen(color, width));
     painter.setBrush(Qt::NoBrush);
-    // Inside the row, so that neighbours and the clip never cut it.
-    const qreal inset = markWidth / 2;
-    painter.drawRoundedRect(row.adjusted(inset, inset, -inset, -inset), radius, radius);
+    const qreal inset = width / 2;
+    painter.drawRoundedRect(area.adjusted(inset, inset, -inset, -inset), radius, radius);
     painter.restore();
 }
 

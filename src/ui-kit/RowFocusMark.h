@@ -16,6 +16,8 @@ namespace RowFocusMark {
 // over the list's window colour.
 QColor color(const QPalette& palette, const QColor& rowFill = {});
 void paint(QPainter& painter, const QRectF& row, qreal radius, const QPalette& palette, const QColor& rowFill = {});
+// A rounded outline of that width drawn inside the rectangle, so that neighbours and the clip never cut it.
+void outline(QPainter& painter, const QRectF& area, qreal radius, const QColor& color, qreal width);
 
 } // namespace RowFocusMark
 } // namespace quorvel
