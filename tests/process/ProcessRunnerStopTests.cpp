@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -96,21 +97,29 @@ TEST(ProcessRunnerStopTest, StopAfterTheResultChangesNothing)
 
 TEST(ProcessRunnerStopTest, ChildIgnoringTermIsKilledAfterTheGracePeriod)
 {
+    // Stopped once the child ignores SIGTERM, which it says by writing its pid: a stop before that,
+    // on a busy machine, would end it with SIGTERM at once.
     test::TempDir dir;
+    const QString pidFile = dir.filePath("child");
+    std::stop_source stop;
     ProcessRunner::Options options;
-    options.timeout = 0.1;
+    options.stop = stop.get_token();
     options.killGracePeriod = 0.5;
-    pid_t child = 0;
-    options.onLaunch = [&](std::int32_t pid) {
-        child = pid;
-    };
-    QElapsedTimer clock;
-    clock.start();
-    const auto result = runShell(ignoresTerm, options);
+    QElapsedTimer sinceStop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!sinceStop.isValid() && test::readPid(pidFile) > 0) {
+            sinceStop.start();
+            stop.request_stop();
+        }
+    });
+    poll.start(5);
+    const auto result = runShell(R"(trap '' TERM; echo $$ > "$1"; while :; do sleep 0.05; done)", options, {pidFile});
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), Error(Error::TimedOut{0.1}));
-    EXPECT_GE(clock.elapsed(), 500); // the grace period's own length
-    EXPECT_TRUE(test::processEnded(child));
+    EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
+    ASSERT_TRUE(sinceStop.isValid());
+    EXPECT_GE(sinceStop.elapsed(), 500); // the grace period's own length
+    EXPECT_TRUE(test::processEnded(test::readPid(pidFile)));
 }
 
 TEST(ProcessRunnerStopTest, ChildThatHonoursTermDoesNotWaitForTheKill)
@@ -157,8 +166,7 @@ TEST(ProcessRunnerStopTest, FirstStopReasonWins)
         options.killGracePeriod = 3;
         // Cancelled once the time-out's SIGTERM has come, which the child notes and survives.
         const test::StopWhenWritten cancel(stop, termed);
-        const auto result =
-            runShell(R"(trap 'echo $$ > "$1"' TERM; while :; do sleep 0.05; done)", options, {termed});
+        const auto result = runShell(R"(trap 'echo $$ > "$1"' TERM; while :; do sleep 0.05; done)", options, {termed});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), Error(Error::TimedOut{0.1}));
     }
@@ -202,10 +210,10 @@ TEST(ProcessRunnerStopTest, StopClosesPipesHeldByAGrandchild)
         else
             cancel.emplace(stop, pidFile);
 
-        const auto result = runShell(
-            QStringLiteral(R"(sh -c 'trap "" TERM; echo $$ > "$1"; exec sleep "$2"' sh "$1" "$2" & %1)").arg(c.childEnd),
-            options,
-            {pidFile, QString::number(test::outlastingEveryWait())});
+        const auto result =
+            runShell(QStringLiteral(R"(sh -c 'trap "" TERM; echo $$ > "$1"; exec sleep "$2"' sh "$1" "$2" & %1)")
+                         .arg(c.childEnd),
+                     options, {pidFile, QString::number(test::outlastingEveryWait())});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error(), c.byTimeOut ? Error(Error::TimedOut{0.5}) : Error(Error::Cancelled{}));
         const pid_t grandchild = test::readPid(pidFile);
