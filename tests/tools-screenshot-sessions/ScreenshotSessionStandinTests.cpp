@@ -53,7 +53,9 @@ protected:
     ScreenshotSessionController& make(std::int64_t captureLimit = 300)
     {
         source = std::make_shared<SimctlDisplaySource>(makeSimctlRunner(),
-                                                       dir.filePath("observation/" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
+                                                       dir.filePath("observation/" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
+                                                       // the stand-in's own speed is not under test
+                                                       hangDeadlineMs() / 1000.0);
         controller = std::make_unique<ScreenshotSessionController>(
             *selection,
             ScreenshotSessionController::Services{

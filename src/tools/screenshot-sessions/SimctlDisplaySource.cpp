@@ -26,12 +26,12 @@ const QString observationFileName = QStringLiteral("observation.jpg");
 const QString maskFileName = QStringLiteral("mask.png");
 
 // Every command of the source ends after its own time-out.
-SimctlClient clientFor(const SimctlRunner& run)
+SimctlRunner withTimeout(SimctlRunner run, double seconds)
 {
-    return SimctlClient{[run](ProcessRequest request, std::stop_token stop) {
-        request.timeout = SimctlDisplaySource::commandTimeout;
+    return [run = std::move(run), seconds](ProcessRequest request, std::stop_token stop) {
+        request.timeout = seconds;
         return run(std::move(request), std::move(stop));
-    }};
+    };
 }
 
 QStringList screenshotArguments(const QString& udid, const QStringList& options, const QString& file)
@@ -71,7 +71,7 @@ QCoro::Task<std::expected<VisualFrame, DisplaySourceError>> observe(SimctlRunner
     if (const auto made = makeObservationFolder(folder, belowPrivateRoot); !made)
         co_return std::unexpected(DisplaySourceError::FolderUnavailable{made.error()});
     const QString file = folder + u'/' + observationFileName;
-    auto running = clientFor(run).run(
+    auto running = SimctlClient{run}.run(
         screenshotArguments(udid, {QStringLiteral("--type=jpeg"), QStringLiteral("--mask=black")}, file), stop);
     const ProcessRunner::Result result = co_await running;
     if (const auto outcome = commandOutcome(result, file, stop); !outcome)
@@ -87,7 +87,7 @@ QCoro::Task<std::expected<VisualFrame, DisplaySourceError>> observe(SimctlRunner
 QCoro::Task<std::expected<void, DisplaySourceError>> capture(SimctlRunner run, QString udid,
                                                              QString file, std::stop_token stop)
 {
-    auto running = clientFor(run).run(screenshotArguments(udid, {QStringLiteral("--type=png")}, file), stop);
+    auto running = SimctlClient{run}.run(screenshotArguments(udid, {QStringLiteral("--type=png")}, file), stop);
     const ProcessRunner::Result result = co_await running;
     co_return commandOutcome(result, file, stop);
 }
@@ -100,7 +100,7 @@ QCoro::Task<std::optional<DisplayMask>> fetchDisplayMask(SimctlRunner run, QStri
     if (!makeObservationFolder(folder, belowPrivateRoot))
         co_return std::nullopt;
     const QString file = folder + u'/' + maskFileName;
-    auto running = clientFor(run).run(
+    auto running = SimctlClient{run}.run(
         screenshotArguments(udid, {QStringLiteral("--type=png"), QStringLiteral("--mask=alpha")}, file), stop);
     const ProcessRunner::Result result = co_await running;
     std::optional<DisplayMask> mask;
@@ -114,8 +114,9 @@ QCoro::Task<std::optional<DisplayMask>> fetchDisplayMask(SimctlRunner run, QStri
 
 } // namespace
 
-SimctlDisplaySource::SimctlDisplaySource(SimctlRunner run, std::optional<QString> observationDirectory)
-    : m_run(std::move(run)), m_belowPrivateRoot(!observationDirectory)
+SimctlDisplaySource::SimctlDisplaySource(SimctlRunner run, std::optional<QString> observationDirectory,
+                                         double commandLimit)
+    : m_run(withTimeout(std::move(run), commandLimit)), m_belowPrivateRoot(!observationDirectory)
 {
     if (observationDirectory) {
         m_observationDirectory = *observationDirectory;

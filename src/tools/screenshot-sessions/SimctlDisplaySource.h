@@ -28,7 +28,8 @@ public:
 
     // Without a folder the source uses a new one below observationRoot(). Nothing is created here.
     explicit SimctlDisplaySource(SimctlRunner run,
-                                 std::optional<QString> observationDirectory = std::nullopt);
+                                 std::optional<QString> observationDirectory = std::nullopt,
+                                 double commandLimit = commandTimeout);
 
     const QString& observationDirectory() const { return m_observationDirectory; }
 
