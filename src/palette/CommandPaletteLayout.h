@@ -18,6 +18,7 @@ inline constexpr double width = 640;
 inline constexpr double height = 440;
 inline constexpr double minimumWidth = 480;
 inline constexpr double minimumHeight = 240;
+inline constexpr double cornerRadius = 12;
 
 // The palette's rectangle in a visible frame: at most 640 x 440, centred across, its centre a
 // tenth of the visible height above the middle, kept inside and snapped to whole points.

@@ -1,6 +1,7 @@
 #include "palette/CommandPalettePanel.h"
 
 #include "palette/CommandPaletteLayout.h"
+#include "panels/TranslucentWindowMask.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -22,6 +23,9 @@ CommandPalettePanel::CommandPalettePanel(QWidget* parent)
     setMinimumSize(int(CommandPaletteLayout::minimumWidth), int(CommandPaletteLayout::minimumHeight));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Its corners show the desktop, not black, where no compositor draws them.
+    if (TranslucentWindowMask* mask = maskWhileNotComposited(this))
+        mask->setCornerRadius(CommandPaletteLayout::cornerRadius);
     // Sees the panel's key events before its views do.
     qApp->installEventFilter(this);
 }

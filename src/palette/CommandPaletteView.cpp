@@ -1,5 +1,6 @@
 #include "palette/CommandPaletteView.h"
 
+#include "palette/CommandPaletteLayout.h"
 #include "palette/CommandPaletteViewModel.h"
 #include "tools/CommandEnvironmentProviding.h"
 #include "ui-kit/AccessibleRows.h"
@@ -345,7 +346,8 @@ void CommandPaletteView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), CommandPaletteLayout::cornerRadius,
+                        CommandPaletteLayout::cornerRadius);
     painter.fillPath(path, Theme::withOpacity(palette().color(QPalette::Window), 0.97));
     painter.setPen(QPen(Theme::withOpacity(palette().color(QPalette::WindowText), 0.15), 1));
     painter.drawPath(path);

@@ -1,5 +1,8 @@
 #include "InteractivePanel.h"
 
+#include "panels/TranslucentWindowMask.h"
+#include "toolbar/QuorvelPanelTheme.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -307,6 +310,9 @@ std::unique_ptr<InteractivePanel> makeToolPanel(PanelPresentation presentation)
 {
     auto panel = std::make_unique<InteractivePanel>(InteractivePanel::Focus::whenClicked);
     applyPanelSettings(panel.get(), PanelSettings::toolPanel(), presentation);
+    // One card: what its tools draw into the corners (a scroll bar) is cut off with them.
+    if (TranslucentWindowMask* mask = TranslucentWindowMask::of(panel.get()))
+        mask->setCornerRadius(QuorvelPanelTheme::toolPanel().cornerRadius);
     return panel;
 }
 

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,6 +20,44 @@ TranslucentWindowMask::TranslucentWindowMask(QWidget* window, std::function<bool
     window->installEventFilter(this);
 }
 
+TranslucentWindowMask* TranslucentWindowMask::of(const QWidget* window)
+{
+    return window ? window->findChild<TranslucentWindowMask*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void TranslucentWindowMask::setCornerRadius(double radius)
+{
+    if (m_cornerRadius == radius)
+        return;
+    m_cornerRadius = radius;
+    scheduleRefresh();
+}
+
+namespace {
+
+QRegion opaqueRegion(const QImage& image)
+{
+    // Alpha of one half or more; an edge without a compositor is sharp either way.
+    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+}
+
+} // namespace
+
+QRegion TranslucentWindowMask::roundedRegion(QSize size, double radius)
+{
+    if (size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(QPointF(), size), radius, radius);
+    painter.fillPath(card, Qt::black);
+    painter.end();
+    return opaqueRegion(image);
+}
+
 QRegion TranslucentWindowMask::drawnRegion(QWidget* window)
 {
     if (window->size().isEmpty())
@@ -26,8 +66,7 @@ QRegion TranslucentWindowMask::drawnRegion(QWidget* window)
     image.fill(Qt::transparent);
     // Without the mask: what lies outside the current shape may have grown into view.
     window->render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
-    // Alpha of one half or more; an edge without a compositor is sharp either way.
-    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+    return opaqueRegion(image);
 }
 
 void TranslucentWindowMask::refresh()
@@ -38,7 +77,13 @@ void TranslucentWindowMask::refresh()
             m_window->clearMask();
         return;
     }
-    QRegion region = drawnRegion(m_window);
+    // A card keeps its mask until its size or radius changes (or a compositor lifted the mask).
+    const std::pair<QSize, double> card{m_window->size(), m_cornerRadius.value_or(0)};
+    if (m_cornerRadius && m_cardShape == card && !m_window->mask().isEmpty())
+        return;
+    m_cardShape = card;
+    QRegion region = m_cornerRadius ? roundedRegion(m_window->size(), *m_cornerRadius) : drawnRegion(m_window);
+    emit shapeComputed();
     // An empty mask would mean no mask at all: the whole black window.
     if (region.isEmpty())
         region = QRegion(0, 0, 1, 1);
@@ -67,10 +112,14 @@ bool TranslucentWindowMask::eventFilter(QObject* watched, QEvent* event)
                 m_window->windowHandle()->installEventFilter(this);
             scheduleRefresh();
             break;
-        case QEvent::UpdateRequest:
         case QEvent::Resize:
-        case QEvent::LayoutRequest:
             scheduleRefresh();
+            break;
+        case QEvent::UpdateRequest:
+        case QEvent::LayoutRequest:
+            // A card's shape is its size; only a drawn shape can change with what is drawn.
+            if (!m_cornerRadius)
+                scheduleRefresh();
             break;
         default:
             break;
@@ -79,15 +128,18 @@ bool TranslucentWindowMask::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void maskWhileNotComposited(QWidget* window)
+TranslucentWindowMask* maskWhileNotComposited(QWidget* window)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
+        return nullptr;
+    if (TranslucentWindowMask* existing = TranslucentWindowMask::of(window))
+        return existing;
     const std::shared_ptr<X11WindowList> windowList = X11WindowList::shared();
     if (!windowList->isConnected())
-        return;
+        return nullptr;
     auto* mask = new TranslucentWindowMask(window, [windowList] { return windowList->isCompositing(); });
     QObject::connect(windowList.get(), &X11WindowList::compositingChanged, mask, &TranslucentWindowMask::refresh);
+    return mask;
 }
 
 } // namespace quorvel

@@ -2,28 +2,48 @@
 
 #include <QObject>
 #include <QRegion>
+#include <QSize>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QWidget;
 
 namespace quorvel {
 
-// Cuts a translucent top-level window to what it draws while no compositing manager runs: without
-// one, the clear parts of the window show black. The shape is what its children paint, read again
-// after every repaint, so islands, cells, badges and ghosts all keep their outlines through their
-// animations. With a compositor the window is left whole and translucent. Main thread only.
+// Cuts a translucent top-level window to its shape while no compositing manager runs: without one,
+// the clear parts of the window show black. A window that is one rounded card (a tool panel, the
+// palette) is cut to that card, computed again only when its size or corner radius changes, never
+// for a repaint of what it shows, so content drawn into a corner (a scroll bar) is cut too. Any
+// other window (the toolbar's islands, ghosts) is cut to what its children paint, read again after
+// every repaint, so its outlines keep up with their animations. With a compositor the window is
+// left whole and translucent. Main thread only.
 class TranslucentWindowMask : public QObject {
     Q_OBJECT
 public:
     // composited answers whether a compositing manager runs now; call refresh() when that changes.
     TranslucentWindowMask(QWidget* window, std::function<bool()> composited);
 
-    // Sets or clears the mask for the window as it draws now.
+    // The mask a window was given, if any.
+    static TranslucentWindowMask* of(const QWidget* window);
+
+    // The window is one card with these rounded corners: its shape follows only its size and the
+    // radius from now on.
+    void setCornerRadius(double radius);
+    std::optional<double> cornerRadius() const { return m_cornerRadius; }
+
+    // Sets or clears the mask for the window as it is now.
     void refresh();
 
     // What the window's children draw at least half opaque, in the window's coordinates.
     static QRegion drawnRegion(QWidget* window);
+    // The rounded rectangle of the size, cut where it is at least half covered, as drawnRegion cuts.
+    static QRegion roundedRegion(QSize size, double radius);
+
+signals:
+    // The window's shape was worked out again (not sent while a compositor runs).
+    void shapeComputed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,11 +53,13 @@ private:
 
     QWidget* m_window;
     std::function<bool()> m_composited;
+    std::optional<double> m_cornerRadius;
+    std::optional<std::pair<QSize, double>> m_cardShape;
     bool m_refreshScheduled = false;
 };
 
 // On X11, masks the panel whenever the X server has no compositing manager, following it as it
-// comes and goes. Nothing elsewhere.
-void maskWhileNotComposited(QWidget* window);
+// comes and goes. Nothing elsewhere: then it answers nothing.
+TranslucentWindowMask* maskWhileNotComposited(QWidget* window);
 
 } // namespace quorvel

@@ -287,6 +287,30 @@ public:
         return ::testing::AssertionFailure() << out.str();
     }
 
+    // The window's mask leaves out its four corner pixels, and the screen shows there what lies
+    // behind: the grey desktop, or at least not the black of a window's clear parts.
+    ::testing::AssertionResult cutAtItsCorners(const QWidget* window, const char* name, bool overDesktop)
+    {
+        const auto bounds = shownBounds(window);
+        if (!bounds)
+            return ::testing::AssertionFailure() << "the " << name << " is not shown";
+        const QRegion mask = window->mask();
+        const int right = window->width() - 1;
+        const int bottom = window->height() - 1;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+            std::ostringstream where;
+            where << "the " << name << " at (" << corner.x() << ", " << corner.y() << ")";
+            if (mask.isEmpty() || mask.contains(corner))
+                return ::testing::AssertionFailure() << "the mask keeps the corner of " << where.str();
+            const auto pixel =
+                m_client->screenPixel(int(bounds->minX()) + corner.x(), int(bounds->minY()) + corner.y());
+            if (!pixel || (overDesktop ? *pixel != grey : *pixel == 0))
+                return ::testing::AssertionFailure()
+                    << "the screen shows " << std::hex << pixel.value_or(0xdeadbeef) << " at the corner of " << where.str();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     void TestBody() override
     {
         m_client->paintDesktop(grey);
@@ -318,15 +342,16 @@ public:
             return pixel && qGray(QRgb(*pixel)) < 0x40;
         };
         EXPECT_TRUE(spinUntil(columnIsDark)) << "the tool column does not show";
+        EXPECT_TRUE(spinUntil([&] { return bool(cutAtItsCorners(toolbar, "toolbar", true)); }))
+            << cutAtItsCorners(toolbar, "toolbar", true).message();
 
         // The tool panel's rounded corners too.
         QTest::mouseClick(files, Qt::LeftButton);
         ToolPanelController& toolPanel = m_controller->toolPanelController();
         ASSERT_TRUE(spinUntil([&] { return shownBounds(toolPanel.panel()).has_value(); }))
             << "the tool panel did not show";
-        const Rect panel = *shownBounds(toolPanel.panel());
-        EXPECT_TRUE(spinUntil([&] { return bool(showsDesktop(int(panel.minX()), int(panel.minY()))); }))
-            << showsDesktop(int(panel.minX()), int(panel.minY())).message();
+        EXPECT_TRUE(spinUntil([&] { return bool(cutAtItsCorners(toolPanel.panel(), "tool panel", true)); }))
+            << cutAtItsCorners(toolPanel.panel(), "tool panel", true).message();
 
         // The tool panel the user opened has the keyboard; once the device window takes it back,
         // neither panel lets the window manager hand it the keyboard.
@@ -372,6 +397,13 @@ public:
             EXPECT_NE(active, std::optional<std::uint32_t>(std::uint32_t(panel->winId())));
         }
         EXPECT_EQ(environment.expandedTool(), std::nullopt);
+
+        // The palette's rounded corners: no black wedges.
+        auto* palette = dynamic_cast<CommandPaletteWindowController*>(m_delegate->commandPaletteController());
+        ASSERT_TRUE(palette) << "the delegate made no palette controller";
+        palette->present();
+        EXPECT_TRUE(spinUntil([&] { return bool(cutAtItsCorners(&palette->panel(), "palette", false)); }))
+            << cutAtItsCorners(&palette->panel(), "palette", false).message();
     }
 };
 
