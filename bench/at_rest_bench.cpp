@@ -9,6 +9,8 @@
 //   libraries   shared objects mapped at the end of the measurement.
 //
 // AtRest/N       Quorvel docked and idle, with N other idle top-level Qt windows on the desktop.
+// OthersMoving/N the same with N other windows, ten of which move and take a new title each second:
+//                other programs' windows wake neither Quorvel nor the bare window.
 // Start          start to toolbar against start to a bare window's first showing, median of 5 pairs.
 // AfterEachTool  the program's own launch code in this process (as main() runs it, without the
 //                single-instance lock): every tool opened and closed once, then at rest.
@@ -355,9 +357,10 @@ std::string program()
     return other.isEmpty() ? std::string(QUORVEL_PROGRAM) : other.toStdString();
 }
 
-Child startWindows(int count, const QString& title)
+Child startWindows(int count, const QString& title, int moving = 0)
 {
-    return Child::start({QUORVEL_QT_WINDOWS, "--count", std::to_string(count), "--label", title.toStdString()});
+    return Child::start({QUORVEL_QT_WINDOWS, "--count", std::to_string(count), "--label", title.toStdString(),
+                         "--moving", std::to_string(moving)});
 }
 
 double median(std::vector<double> values)
@@ -396,16 +399,16 @@ void report(benchmark::State& state, const Rates& ours, const Rates& bare, pid_t
     state.counters["bare_libraries"] = double(mappedLibraries(barePid));
 }
 
-void AtRest(benchmark::State& state)
+// Docked and idle beside `others` other windows, the first `moving` of them moving.
+void atRestAmong(benchmark::State& state, int others, int moving)
 {
     if (!desktop)
         return state.SkipWithError(desktopError.toStdString().c_str());
-    const int others = int(state.range(0));
     for (auto _ : state) {
         Child bare = startWindows(1, bareTitle);
         Child crowd;
         if (others > 0)
-            crowd = startWindows(others, QStringLiteral("Other"));
+            crowd = startWindows(others, QStringLiteral("Other"), moving);
         if (!Desktop::waitFor([&] { return desktop->isShown(bareTitle); }, 20000)
             || (others > 0
                 && !Desktop::waitFor([&] { return desktop->isShown(QStringLiteral("Other %1").arg(others)); }, 60000)))
@@ -422,7 +425,18 @@ void AtRest(benchmark::State& state)
         report(state, ours, baseline, quorvel.pid(), bare.pid());
     }
 }
+
+void AtRest(benchmark::State& state)
+{
+    atRestAmong(state, int(state.range(0)), 0);
+}
 BENCHMARK(AtRest)->Arg(0)->Arg(25)->Arg(100)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void OthersMoving(benchmark::State& state)
+{
+    atRestAmong(state, int(state.range(0)), 10);
+}
+BENCHMARK(OthersMoving)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Milliseconds from the start of the process to its window being shown; nothing when it does not show.
 std::optional<double> startTime(const std::vector<std::string>& arguments, const QString& title, Child& child)

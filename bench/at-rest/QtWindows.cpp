@@ -1,9 +1,10 @@
 // Shows plain, idle top-level Qt windows: the other windows of a desktop, or, alone, the bare Qt
 // window that the program at rest is measured against.
 //
-//   bench-qt-windows [--count N] [--label TEXT] [--quit-on-sigterm] [--ready FILE]
+//   bench-qt-windows [--count N] [--label TEXT] [--moving M] [--quit-on-sigterm] [--ready FILE]
 //
-// The windows are small and tiled over the screen, so that each is viewable. --quit-on-sigterm
+// The windows are small and tiled over the screen, so that each is viewable. --moving moves the first
+// M windows each second and gives them new titles, as a busy desktop's other programs do. --quit-on-sigterm
 // quits the event loop on SIGTERM, as the program does; --ready creates the file once the event
 // loop runs.
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -45,7 +47,9 @@ int main(int argc, char** argv)
                                              QStringLiteral("Quit the event loop on SIGTERM."));
     const QCommandLineOption ready(QStringLiteral("ready"), QStringLiteral("Created once the event loop runs."),
                                    QStringLiteral("FILE"));
-    parser.addOptions({count, label, quitOnTerminate, ready});
+    const QCommandLineOption moving(QStringLiteral("moving"), QStringLiteral("Windows moved and retitled each second."),
+                                    QStringLiteral("M"), QStringLiteral("0"));
+    parser.addOptions({count, label, moving, quitOnTerminate, ready});
     parser.process(application);
 
     if (parser.isSet(quitOnTerminate) && ::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -67,6 +71,19 @@ int main(int argc, char** argv)
                      screen.y() + ((i / columns) * 30) % std::max(1, screen.height() - 120));
         window->show();
         shown.push_back(std::move(window));
+    }
+    const int moved = std::min(windows, std::max(0, parser.value(moving).toInt()));
+    if (moved > 0) {
+        auto* ticks = new QTimer(&application);
+        QObject::connect(ticks, &QTimer::timeout, &application, [&shown, moved, step = 0]() mutable {
+            ++step;
+            for (int i = 0; i < moved; ++i) {
+                QWidget& window = *shown[std::size_t(i)];
+                window.move(window.pos() + QPoint(step % 2 ? 10 : -10, 0));
+                window.setWindowTitle(QStringLiteral("Moving %1, step %2").arg(i + 1).arg(step));
+            }
+        });
+        ticks->start(1000);
     }
     if (parser.isSet(ready))
         QTimer::singleShot(0, &application, [path = parser.value(ready)] {

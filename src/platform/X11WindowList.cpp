@@ -2,15 +2,22 @@
 
 #include <QHash>
 #include <QSet>
-#include <QSocketNotifier>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace quorvel {
@@ -58,12 +65,24 @@ struct X11WindowList::Private {
     ScreenScales screens;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
-    QSocketNotifier* notifier = nullptr;
     bool drainScheduled = false;
     QSet<std::uint32_t> watched;
     // Events taken from the connection, already applied to the descriptions below, whose signals
     // are still to be sent.
     std::deque<XcbReply<xcb_generic_event_t>> pendingEvents;
+
+    // A thread of its own reads the connection and wakes the main thread only for an event that
+    // sends a signal. The rest, other windows' moves and new titles on a busy desktop, waits for
+    // the next reading of the list, which applies it, or for a full batch.
+    static constexpr std::size_t batch = 512;
+    std::thread reader;
+    int stopReader = -1; // an eventfd
+    std::atomic<bool> wakeQueued = false;
+    std::atomic<std::uint64_t> wakeUps = 0;
+    std::mutex receivedLock;
+    // Guarded by receivedLock: taken from xcb in the order they came, not yet applied.
+    std::deque<XcbReply<xcb_generic_event_t>> received;
+    QSet<std::uint32_t> watchedByReader;
 
     // The listed windows' descriptions as last read. Each listed window reports its property,
     // configure, map and destroy events, which mark its description to be read again; so reading
@@ -434,13 +453,68 @@ struct X11WindowList::Private {
         }
     }
 
+    // Whether processEvents sends a signal for the event. The atoms, the root and the extension's
+    // numbers are set before the reader starts and never change after; the watched windows are the
+    // reader's copy, under receivedLock.
+    bool sendsSignal(const xcb_generic_event_t* event) const
+    {
+        const std::uint8_t type = event->response_type & ~0x80;
+        switch (type) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            return notify->window == root
+                && (notify->atom == atoms.activeWindow || notify->atom == atoms.clientList
+                    || notify->atom == atoms.clientListStacking || notify->atom == atoms.currentDesktop);
+        }
+        case XCB_CONFIGURE_NOTIFY:
+            return watchedByReader.contains(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window);
+        case XCB_UNMAP_NOTIFY:
+            return watchedByReader.contains(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+        case XCB_DESTROY_NOTIFY:
+            return watchedByReader.contains(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+        default:
+            return xfixesFirstEvent != 0 && type == xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY;
+        }
+    }
+
+    // Under receivedLock: moves what xcb holds now behind what was received before; whether the
+    // main thread must hear of it now.
+    bool receive()
+    {
+        bool wake = false;
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(connection)) {
+            wake = wake || sendsSignal(raw);
+            received.emplace_back(raw);
+        }
+        return wake || received.size() >= batch || xcb_connection_has_error(connection);
+    }
+
     // Takes what the connection has received, applying it at once and keeping it for its signals.
     void takeEvents()
     {
-        while (xcb_generic_event_t* raw = xcb_poll_for_event(connection)) {
-            apply(raw);
-            pendingEvents.emplace_back(raw);
+        std::deque<XcbReply<xcb_generic_event_t>> taken;
+        {
+            const std::lock_guard lock(receivedLock);
+            receive();
+            taken.swap(received);
         }
+        for (XcbReply<xcb_generic_event_t>& event : taken) {
+            apply(event.get());
+            pendingEvents.push_back(std::move(event));
+        }
+    }
+
+    void setWatched(std::uint32_t window, bool watch)
+    {
+        if (watch)
+            watched.insert(window);
+        else
+            watched.remove(window);
+        const std::lock_guard lock(receivedLock);
+        if (watch)
+            watchedByReader.insert(window);
+        else
+            watchedByReader.remove(window);
     }
 
     // Reads the client list when an event has changed it: a newly listed window is asked for its
@@ -527,14 +601,54 @@ X11WindowList::X11WindowList(const QByteArray& displayName, ScreenScales screenS
     d->followCompositorAndReadRoot();
     xcb_flush(d->connection);
 
-    d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->connection), QSocketNotifier::Read, this);
-    connect(d->notifier, &QSocketNotifier::activated, this, &X11WindowList::processEvents);
+    startReader();
 }
 
 X11WindowList::~X11WindowList()
 {
+    if (d->reader.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(d->stopReader, &one, sizeof one);
+        d->reader.join();
+    }
+    if (d->stopReader >= 0)
+        ::close(d->stopReader);
     if (d->connection)
         xcb_disconnect(d->connection);
+}
+
+void X11WindowList::startReader()
+{
+    d->stopReader = ::eventfd(0, EFD_CLOEXEC);
+    if (d->stopReader < 0) {
+        // Without a thread the main thread reads when it reads the list; nothing is lost, only late.
+        qWarning("X11WindowList: no eventfd: %s", std::strerror(errno));
+        return;
+    }
+    d->reader = std::thread([this, d = d.get()] {
+        pollfd fds[2] = {{xcb_get_file_descriptor(d->connection), POLLIN, 0}, {d->stopReader, POLLIN, 0}};
+        for (;;) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (fds[1].revents)
+                break;
+            bool wake = false;
+            {
+                const std::lock_guard lock(d->receivedLock);
+                wake = d->receive();
+            }
+            const bool broken = fds[0].revents & (POLLERR | POLLHUP | POLLNVAL);
+            if ((wake || broken) && !d->wakeQueued.exchange(true)) {
+                ++d->wakeUps;
+                QMetaObject::invokeMethod(this, &X11WindowList::processEvents, Qt::QueuedConnection);
+            }
+            if (broken)
+                break;
+        }
+    });
 }
 
 std::shared_ptr<X11WindowList> X11WindowList::shared()
@@ -651,6 +765,11 @@ std::uint64_t X11WindowList::windowsRead() const
     return d->windowsRead;
 }
 
+std::uint64_t X11WindowList::wakeUps() const
+{
+    return d->wakeUps;
+}
+
 bool X11WindowList::watchWindow(std::uint32_t window)
 {
     if (!d->usable() || window == XCB_WINDOW_NONE)
@@ -658,7 +777,7 @@ bool X11WindowList::watchWindow(std::uint32_t window)
     // A listed window that exists has the mask already, asked for when it was listed: no round trip.
     if (const auto found = d->descriptions.constFind(window);
         found != d->descriptions.constEnd() && found->current && found->entry) {
-        d->watched.insert(window);
+        d->setWatched(window, true);
         return true;
     }
     // The listed windows' own mask already holds the structure events.
@@ -670,13 +789,16 @@ bool X11WindowList::watchWindow(std::uint32_t window)
         std::free(error);
         return false;
     }
-    d->watched.insert(window);
+    d->setWatched(window, true);
     return true;
 }
 
 void X11WindowList::unwatchWindow(std::uint32_t window)
 {
-    if (!d->watched.remove(window) || !d->usable() || d->descriptions.contains(window))
+    if (!d->watched.contains(window))
+        return;
+    d->setWatched(window, false);
+    if (!d->usable() || d->descriptions.contains(window))
         return;
     const std::uint32_t mask = XCB_EVENT_MASK_NO_EVENT;
     // The window may be gone already; the error that would bring is dropped with the other events.
@@ -697,11 +819,9 @@ void X11WindowList::scheduleQueuedEvents()
 void X11WindowList::processEvents()
 {
     d->drainScheduled = false;
-    if (!d->usable()) {
-        if (d->notifier)
-            d->notifier->setEnabled(false);
+    d->wakeQueued = false;
+    if (!d->usable())
         return;
-    }
     d->takeEvents();
     while (!d->pendingEvents.empty()) {
         // A signal's receiver may read the list again, which takes more events.
@@ -736,8 +856,10 @@ void X11WindowList::processEvents()
         }
         case XCB_DESTROY_NOTIFY: {
             const auto* notify = reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get());
-            if (d->watched.remove(notify->window))
+            if (d->watched.contains(notify->window)) {
+                d->setWatched(notify->window, false);
                 emit windowDestroyed(notify->window);
+            }
             break;
         }
         default:

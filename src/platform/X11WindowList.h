@@ -40,6 +40,8 @@ struct WindowListEntry {
 // and configure, unmap and destroy notifications of watched windows; and whether a compositing
 // manager runs. The listed windows' descriptions are kept and read again only after a window's
 // events tell of a change, so reading the list of a desktop at rest asks the server nothing.
+// A thread of the list's own reads the connection, so that a busy desktop's other windows do not
+// wake the main thread.
 // The server speaks in its own pixels; every frame leaves the list in Qt's, scaled by the screens
 // read afresh at each reading, so nothing above the list ever sees the server's pixels.
 // Main thread only.
@@ -77,6 +79,10 @@ public:
     bool isCompositing() const;
     // How many window descriptions have been read from the server so far: the list's cost.
     std::uint64_t windowsRead() const;
+    // How many times the server's events woke the main thread so far. Only events that send one of
+    // the signals below wake it (or a full batch of others); another window's move or new title
+    // waits for the next reading of the list.
+    std::uint64_t wakeUps() const;
 
     // Reports configure, unmap and destroy notifications of the window until unwatched;
     // false when the window cannot be watched.
@@ -95,6 +101,7 @@ signals:
     void windowDestroyed(quint32 window);
 
 private:
+    void startReader();
     void processEvents();
     void scheduleQueuedEvents();
 

@@ -14,11 +14,13 @@
 #include "attachment/CocoaFrame.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -74,6 +76,14 @@ public:
                             std::uint32_t(title.size()), title.constData());
         xcb_flush(m_connection);
     }
+    void move(std::uint32_t window, int x, int y)
+    {
+        const std::uint32_t position[] = {std::uint32_t(x), std::uint32_t(y)};
+        xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+        xcb_flush(m_connection);
+    }
+    // Returns once the server has done everything asked before.
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
     void raise(std::uint32_t window)
     {
         const std::uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -353,6 +363,74 @@ TEST_F(AttachmentWindowTest, DockedTheWindowListIsReadOnlyForWhatChanged)
     EXPECT_TRUE(m_tracker->state().isAttached()) << describe(m_tracker->state());
     // A window that changed is read again at most twice; the other hundred not at all.
     EXPECT_LE(read, std::uint64_t(2 * changes + 10)) << changes << " changes, " << restacks << " new orders";
+}
+
+// On a busy desktop other windows move and take new titles all the time. None of that can change
+// where the toolbar docks, so it wakes the main thread not once and the tracker publishes nothing;
+// the kept list still learns of it at its next reading. The docked window's move wakes it at once.
+TEST_F(AttachmentWindowTest, OtherWindowsMovingWakeNothingWhileTheDockedWindowsMoveDoes)
+{
+    startSimulatorWindows();
+    if (HasFatalFailure())
+        return;
+    std::vector<std::uint32_t> others;
+    for (int i = 0; i < 10; ++i)
+        others.push_back(m_client->createWindow("org.example.other" + QByteArray::number(i), "Other",
+                                                20 + i * 30, 400 + i * 20, 200, 150));
+    ASSERT_TRUE(
+        spinUntil([&] { return m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}).size() >= 12; }));
+    m_client->activate(m_deviceWindow);
+    ASSERT_TRUE(spinUntil([&] { return m_client->activeWindow() == m_deviceWindow; }));
+    startTracker();
+    ASSERT_TRUE(spinUntil([&] { return m_tracker->state().isAttached(); })) << describe(m_tracker->state());
+    // Docked and settled: the docked window's move is followed.
+    const Rect start = *boundsOf(m_deviceWindow);
+    const auto followed = [&] {
+        const auto bounds = boundsOf(m_deviceWindow);
+        return bounds && *bounds != start && m_tracker->currentTargetFrame() == flip(*bounds);
+    };
+    int geometryBefore = m_geometryChanges;
+    m_client->move(m_deviceWindow, int(start.minX()) + 150, int(start.minY()) + 40);
+    ASSERT_TRUE(spinUntil(followed)) << "the docked window's move was lost";
+
+    int published = 0;
+    for (auto signal : {&X11WindowList::activeWindowChanged, &X11WindowList::clientListChanged,
+                        &X11WindowList::stackingOrderChanged, &X11WindowList::currentDesktopChanged})
+        QObject::connect(m_windowList.get(), signal, [&] { ++published; });
+    QObject::connect(m_windowList.get(), &X11WindowList::windowConfigured, [&] { ++published; });
+    const std::uint64_t wakeUpsBefore = m_windowList->wakeUps();
+    const int changesBefore = m_changes;
+    geometryBefore = m_geometryChanges;
+    OtherPrograms programs(m_session.display());
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            programs.move(others[i], 40 + int(i) * 30 + round * 10, 420 + int(i) * 20);
+            programs.retitle(others[i], "Document " + QByteArray::number(round));
+            // Each change reaches this process on its own, while its events run.
+            programs.sync();
+            QCoreApplication::processEvents();
+        }
+    }
+    EXPECT_EQ(m_windowList->wakeUps() - wakeUpsBefore, 0u) << "other windows woke the main thread";
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(m_changes, changesBefore);
+    EXPECT_EQ(m_geometryChanges, geometryBefore);
+    // Read when the list is read.
+    const auto listed = m_windowList->allWindows().value_or(std::vector<WindowListEntry>{});
+    const auto last = std::find_if(listed.begin(), listed.end(),
+                                   [&](const WindowListEntry& entry) { return entry.windowNumber == others.back(); });
+    ASSERT_NE(last, listed.end());
+    EXPECT_EQ(last->title, QStringLiteral("Document 2"));
+
+    // The docked window's move is reported (woken by it, or found by the follower's own reading
+    // first) and followed.
+    m_client->move(m_deviceWindow, int(start.minX()), int(start.minY()));
+    EXPECT_TRUE(spinUntil([&] { return published > 0 && m_geometryChanges > geometryBefore; }))
+        << "the docked window's move was lost";
+    EXPECT_TRUE(spinUntil([&] {
+        const auto bounds = boundsOf(m_deviceWindow);
+        return bounds && m_tracker->currentTargetFrame() == flip(*bounds);
+    }));
 }
 
 // Each round trip to the server waits for it, at launch as well; a remote desktop's server is tens of
