@@ -1,15 +1,21 @@
 #include "platform/ApplicationBundle.h"
 
+#include "platform/FileHelpers.h"
 #include "platform/PlatformLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
 namespace quorvel {
+namespace {
+
+// A few dozen short values: far below this. A larger file configures nothing.
+constexpr qint64 maximumInfoFileSize = qint64(1) << 20;
+
+} // namespace
 
 ApplicationBundle::ApplicationBundle(QJsonObject infoDictionary, QString executablePath)
     : m_infoDictionary(std::move(infoDictionary)), m_executablePath(std::move(executablePath))
@@ -18,11 +24,15 @@ ApplicationBundle::ApplicationBundle(QJsonObject infoDictionary, QString executa
 
 ApplicationBundle ApplicationBundle::load(const QString& infoPath, const QString& executablePath)
 {
-    QFile file(infoPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read at launch: a pipe, a device or a runaway file beside the program must not hold it up.
+    const auto bytes = FileHelpers::readStoreFile(infoPath, maximumInfoFileSize);
+    if (!bytes || !*bytes) {
+        if (!bytes)
+            qCWarning(platformLog).noquote() << bytes.error().message() << "Nothing is configured.";
         return ApplicationBundle({}, executablePath);
+    }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(**bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         qCWarning(platformLog) << "The information file" << infoPath << "is not a JSON object; nothing is configured";
         return ApplicationBundle({}, executablePath);

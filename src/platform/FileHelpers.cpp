@@ -46,6 +46,8 @@ QString FileError::message() const
         return QStringLiteral("An item named “%1” already exists.").arg(path);
     case Code::CrossDevice:
         return QStringLiteral("“%1” cannot be moved to another volume.").arg(path);
+    case Code::NotRegularFile:
+        return QStringLiteral("“%1” is not a regular file.").arg(path);
     case Code::Unreadable:
     case Code::Other:
         break;
@@ -181,6 +183,10 @@ std::expected<std::optional<QByteArray>, FileError> FileHelpers::readStoreFile(c
     const auto unreadable = [&path](int number) {
         return std::unexpected(FileError{FileError::Code::Unreadable, number, path, {}});
     };
+    const auto notRegular = [&path](const struct stat& info) {
+        const int number = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return std::unexpected(FileError{FileError::Code::NotRegularFile, number, path, {}});
+    };
     const QByteArray name = native(path);
     struct stat item { };
     if (::lstat(name.constData(), &item) != 0) {
@@ -188,14 +194,22 @@ std::expected<std::optional<QByteArray>, FileError> FileHelpers::readStoreFile(c
             return std::nullopt;
         return unreadable(errno);
     }
+    // A device is never opened (opening some has effects of its own); fstat checks again after.
+    struct stat target { };
+    if (::stat(name.constData(), &target) == 0 && !S_ISREG(target.st_mode))
+        return notRegular(target);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return unreadable(errno);
     struct stat opened { };
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        const int number = S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
+    if (::fstat(fd, &opened) != 0) {
+        const int number = errno;
         ::close(fd);
         return unreadable(number);
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return notRegular(opened);
     }
     if (opened.st_size > maximumSize) {
         ::close(fd);

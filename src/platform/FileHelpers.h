@@ -15,6 +15,7 @@ struct FileError {
         AlreadyExists, // the destination of a move is taken: pick another name
         CrossDevice, // a move between file systems: copy instead
         Unreadable, // a stored file could not be read; nothing was being changed
+        NotRegularFile, // a stored file's place holds a pipe, a device or a folder; nothing was read
         Other,
     };
     Code code = Code::Other;
@@ -66,9 +67,11 @@ public:
     static constexpr qint64 defaultStoreFileLimit = qint64(64) << 20;
 
     // Reads a stored file without blocking: nothing when no item is there (a dangling link counts
-    // as an item); an Unreadable error when the item is not a readable regular file (a pipe never
-    // blocks, a device is never read) or holds more than `maximumSize` bytes (EFBIG; its bytes are
-    // not read).
+    // as an item); NotRegularFile when the item is a pipe, a device or a folder (a pipe never
+    // blocks, a device is never read); an Unreadable error when it cannot be read or holds more
+    // than `maximumSize` bytes (EFBIG; its bytes are not read). Every read of a file the program
+    // does not write itself goes through here; the whole file is read, so callers on the main
+    // thread keep `maximumSize` small.
     static std::expected<std::optional<QByteArray>, FileError>
     readStoreFile(const QString& path, qint64 maximumSize = defaultStoreFileLimit);
 };

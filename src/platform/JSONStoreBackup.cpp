@@ -1,5 +1,7 @@
 #include "platform/JSONStoreBackup.h"
 
+#include "platform/FileHelpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,13 +41,11 @@ BackupOutcome backUpUnreadableFileReporting(const QString& storeFilePath, const 
     for (const QString& entry : entries) {
         if (!entry.startsWith(prefix))
             continue;
-        QFile existing(folder.filePath(entry));
-        if (!existing.open(QIODevice::ReadOnly))
-            continue;
-        if (existing.size() != bytes.size())
-            continue;
-        if (existing.readAll() == bytes)
-            return {Disposition::alreadyBackedUp, existing.fileName()};
+        // Anything may stand there; only a regular file of the same size is read, without blocking.
+        const QString path = folder.filePath(entry);
+        const auto existing = FileHelpers::readStoreFile(path, bytes.size());
+        if (existing && *existing && **existing == bytes)
+            return {Disposition::alreadyBackedUp, path};
     }
 
     const QString stamp = timeStamp(now);

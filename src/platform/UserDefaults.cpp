@@ -12,13 +12,16 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel {
 
 namespace {
+
+// Settings are a few lists and values; a file far past this is not theirs, and reading it would
+// hold up the launch. Such a file is set aside like a damaged one.
+constexpr qint64 maximumFileSize = qint64(8) << 20;
 
 QString withArticle(PlistValue::Kind kind)
 {
@@ -30,22 +33,6 @@ QString withArticle(PlistValue::Kind kind)
 QString systemText(int errorNumber)
 {
     return QString::fromLocal8Bit(std::strerror(errorNumber));
-}
-
-// The whole file behind a descriptor, or the errno of the failed read.
-std::expected<QByteArray, int> readAll(int fd)
-{
-    QByteArray bytes;
-    char chunk[64 * 1024];
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count > 0)
-            bytes.append(chunk, count);
-        else if (count == 0)
-            return bytes;
-        else if (errno != EINTR)
-            return std::unexpected(errno);
-    }
 }
 
 } // namespace
@@ -69,28 +56,24 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(p
 void UserDefaults::load()
 {
     removeLeftoverTemporaryFiles();
-    const QByteArray name = QFile::encodeName(m_filePath);
-    // Non-blocking, so that a named pipe in the file's place cannot hang the launch.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return; // no settings yet
-        leaveUnreadable(QStringLiteral("could not be read: ") + systemText(errno));
+    // Non-blocking and bounded, so that a named pipe, a device or a huge file in the settings'
+    // place cannot hold up the launch.
+    const auto read = FileHelpers::readStoreFile(m_filePath, maximumFileSize);
+    if (!read) {
+        const FileError& error = read.error();
+        if (error.code == FileError::Code::NotRegularFile)
+            setAside(QStringLiteral("is not a regular file"));
+        else if (error.errorNumber == EFBIG)
+            setAside(QStringLiteral("is larger than %1 MiB").arg(maximumFileSize >> 20));
+        else if (error.errorNumber == ENOENT || error.errorNumber == ENOTDIR)
+            return; // a link to nothing: no settings yet
+        else
+            leaveUnreadable(QStringLiteral("could not be read: ") + systemText(error.errorNumber));
         return;
     }
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        setAside(QStringLiteral("is not a regular file"));
-        return;
-    }
-    const auto bytes = readAll(fd);
-    ::close(fd);
-    if (!bytes) {
-        leaveUnreadable(QStringLiteral("could not be read: ") + systemText(bytes.error()));
-        return;
-    }
-    auto parsed = parseXmlOrBinaryPropertyList(*bytes);
+    if (!*read)
+        return; // no settings yet
+    auto parsed = parseXmlOrBinaryPropertyList(**read);
     if (parsed && parsed->dictionary()) {
         m_values = std::move(*parsed->dictionary());
         return;

@@ -35,6 +35,9 @@ QString ProcessRunnerError::message() const
         {
             const QString how = e.bySignal ? QStringLiteral("Process was terminated by signal ")
                                            : QStringLiteral("Process exited with status ");
+            // A child that said nothing leaves no colon dangling.
+            if (e.stderrText.trimmed().isEmpty())
+                return how + QString::number(e.status);
             return how + QString::number(e.status) + QStringLiteral(": ") + e.stderrText;
         }
         QString operator()(const DecodingFailed& e) const

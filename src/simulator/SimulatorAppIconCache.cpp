@@ -1,10 +1,11 @@
 #include "simulator/SimulatorAppIconCache.h"
 
 #include "platform/BackgroundWork.h"
+#include "platform/FileHelpers.h"
 #include "platform/PropertyList.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
@@ -62,6 +63,10 @@ QCoro::Task<std::optional<QImage>> SimulatorAppIconCache::icon(QString bundlePat
 
 namespace {
 
+// An app's information list and icons: far below these.
+constexpr qint64 maximumInfoFileSize = qint64(4) << 20;
+constexpr qint64 maximumIconFileSize = qint64(16) << 20;
+
 QStringList iconFileNames(const PlistDictionary& info)
 {
     QStringList names;
@@ -99,8 +104,15 @@ QImage largestIcon(const QDir& bundle, const QStringList& names)
         if (name.isEmpty() || name.contains(QLatin1Char('/')))
             continue;
         for (const QString& suffix : suffixes) {
-            const QString file = bundle.filePath(name + suffix);
-            QImageReader reader(file);
+            // An app bundle is the simulator's: a pipe or a device among its files is passed over.
+            const auto bytes = FileHelpers::readStoreFile(bundle.filePath(name + suffix), maximumIconFileSize);
+            if (!bytes || !*bytes)
+                continue;
+            QBuffer buffer;
+            buffer.setData(**bytes);
+            if (!buffer.open(QIODevice::ReadOnly))
+                continue;
+            QImageReader reader(&buffer);
             const QSize size = reader.size();
             if (!size.isValid() || (!best.isNull() && size.width() * size.height() <= best.width() * best.height()))
                 continue;
@@ -117,10 +129,11 @@ QImage largestIcon(const QDir& bundle, const QStringList& names)
 std::optional<QImage> SimulatorAppIconCache::renderIcon(const QString& bundlePath)
 {
     const QDir bundle(bundlePath);
-    QFile infoFile(bundle.filePath(QStringLiteral("Info.plist")));
-    if (!infoFile.open(QIODevice::ReadOnly))
+    const auto infoFile =
+        FileHelpers::readStoreFile(bundle.filePath(QStringLiteral("Info.plist")), maximumInfoFileSize);
+    if (!infoFile || !*infoFile)
         return std::nullopt;
-    const auto info = parsePropertyList(infoFile.readAll());
+    const auto info = parsePropertyList(**infoFile);
     if (!info || !info->dictionary())
         return std::nullopt;
     const QImage source = largestIcon(bundle, iconFileNames(*info->dictionary()));

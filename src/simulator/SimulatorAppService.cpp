@@ -1,10 +1,10 @@
 #include "simulator/SimulatorAppService.h"
 
+#include "platform/FileHelpers.h"
 #include "platform/PropertyList.h"
 #include "simulator/SimulatorContainerService.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <limits>
@@ -12,6 +12,9 @@
 namespace quorvel {
 
 namespace {
+
+// An app's information list: far below this.
+constexpr qint64 maximumInfoPlistSize = qint64(4) << 20;
 
 using Output = ProcessRunner::Output;
 template <typename T>
@@ -144,10 +147,13 @@ SimulatorAppService::Result<QString> SimulatorAppService::bundleIdentifier(const
         return std::unexpected(E::InstallSourceInvalid{});
 
     const auto notAnApp = std::unexpected(E(E::InstallNotAnAppBundle{}));
-    QFile infoPlist(QDir(path).filePath(QStringLiteral("Info.plist")));
-    if (!infoPlist.open(QIODevice::ReadOnly))
+    // The bundle is the user's choice: a pipe or a device as its information list is refused
+    // without blocking.
+    const auto infoPlist =
+        FileHelpers::readStoreFile(QDir(path).filePath(QStringLiteral("Info.plist")), maximumInfoPlistSize);
+    if (!infoPlist || !*infoPlist)
         return notAnApp;
-    const auto plist = parseXmlOrBinaryPropertyList(infoPlist.readAll());
+    const auto plist = parseXmlOrBinaryPropertyList(**infoPlist);
     if (!plist || !plist->dictionary())
         return notAnApp;
     const PlistValue* identifier = plist->dictionary()->find(QStringLiteral("CFBundleIdentifier"));

@@ -1,10 +1,14 @@
 #include "telemetry/OperatingSystemVersion.h"
 
-#include <QFile>
+#include "platform/FileHelpers.h"
+
 #include <QList>
 
 namespace quorvel {
 namespace {
+
+// A few lines of names and versions.
+constexpr qint64 maximumOSReleaseSize = 64 * 1024;
 
 // One value of an os-release assignment: quotes removed, backslash escapes resolved.
 QByteArray unquoted(QByteArray value)
@@ -31,17 +35,24 @@ std::optional<QByteArray> valueOf(const QByteArray& osRelease, const QByteArray&
     return std::nullopt;
 }
 
-QByteArray readOSRelease()
+QByteArray readSystemOSRelease()
 {
-    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-        QFile file(QString::fromLatin1(path));
-        if (file.open(QIODevice::ReadOnly))
-            return file.read(64 * 1024);
-    }
-    return {};
+    return OperatingSystemVersion::readOSRelease(
+        {QStringLiteral("/etc/os-release"), QStringLiteral("/usr/lib/os-release")});
 }
 
 } // namespace
+
+QByteArray OperatingSystemVersion::readOSRelease(const QList<QString>& paths)
+{
+    // Through the store reader: a pipe or a device in its place must not hold up the program.
+    for (const QString& path : paths) {
+        const auto read = FileHelpers::readStoreFile(path, maximumOSReleaseSize);
+        if (read && *read)
+            return **read;
+    }
+    return {};
+}
 
 std::optional<OperatingSystemVersion> OperatingSystemVersion::fromOSRelease(const QByteArray& osRelease)
 {
@@ -68,14 +79,15 @@ std::optional<OperatingSystemVersion> OperatingSystemVersion::fromOSRelease(cons
 
 OperatingSystemVersion OperatingSystemVersion::current()
 {
-    static const OperatingSystemVersion version = fromOSRelease(readOSRelease()).value_or(OperatingSystemVersion{});
+    static const OperatingSystemVersion version =
+        fromOSRelease(readSystemOSRelease()).value_or(OperatingSystemVersion{});
     return version;
 }
 
 QString OperatingSystemVersion::currentDescription()
 {
     static const QString description = [] {
-        const QByteArray name = valueOf(readOSRelease(), "PRETTY_NAME").value_or("Linux");
+        const QByteArray name = valueOf(readSystemOSRelease(), "PRETTY_NAME").value_or("Linux");
         const OperatingSystemVersion version = current();
         // The version first: a reader takes the first dotted number it finds.
         return QString::number(version.major) + u'.' + QString::number(version.minor) + u'.'

@@ -1,10 +1,12 @@
 #include "telemetry/StandardTelemetryFactory.h"
 
+#include "telemetry/AnalyticsConfiguration.h"
 #include "telemetry/AnalyticsController.h"
 #include "telemetry/AnalyticsFirstRunWindowController.h"
 #include "telemetry/CrashDiagnosticsReceiver.h"
 #include "telemetry/CrashReportController.h"
 #include "telemetry/CrashReportPromptWindowController.h"
+#include "telemetry/CrashReportingConfiguration.h"
 #include "telemetry/FeedSoftwareUpdater.h"
 #include "telemetry/NetworkAnalyticsTransport.h"
 #include "platform/FileManagerReveal.h"
@@ -20,7 +22,7 @@ StandardTelemetryFactory::Options StandardTelemetryFactory::standardOptions()
 {
     return Options{
         .bundle = ApplicationBundle::main(),
-        .system = OperatingSystemVersion::current(),
+        .system = std::nullopt,
         .trustedCertificatesFile = {},
         .downloadsFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); },
         .reveal = [](const QString& path) { revealInFileManager(path); },
@@ -29,6 +31,13 @@ StandardTelemetryFactory::Options StandardTelemetryFactory::standardOptions()
 
 StandardTelemetryFactory::StandardTelemetryFactory(Options options) : m_options(std::move(options)) { }
 
+OperatingSystemVersion StandardTelemetryFactory::systemFor(bool configured) const
+{
+    if (m_options.system)
+        return *m_options.system;
+    return configured ? OperatingSystemVersion::current() : OperatingSystemVersion{};
+}
+
 std::shared_ptr<AnalyticsControlling> StandardTelemetryFactory::makeAnalytics(UserDefaults& defaults)
 {
     // The transport is made whether or not an endpoint is configured.
@@ -36,7 +45,7 @@ std::shared_ptr<AnalyticsControlling> StandardTelemetryFactory::makeAnalytics(Us
         defaults, m_options.bundle,
         std::make_shared<NetworkAnalyticsTransport>(NetworkAnalyticsTransport::standardTimeout,
                                                     m_options.trustedCertificatesFile),
-        m_options.system);
+        systemFor(AnalyticsConfiguration::fromBundle(m_options.bundle).has_value()));
 }
 
 std::shared_ptr<CrashReportControlling> StandardTelemetryFactory::makeCrashReports(UserDefaults& defaults,
@@ -47,7 +56,7 @@ std::shared_ptr<CrashReportControlling> StandardTelemetryFactory::makeCrashRepor
         defaults, supportDirectory, m_options.bundle,
         std::make_shared<NetworkAnalyticsTransport>(NetworkAnalyticsTransport::standardTimeout,
                                                     m_options.trustedCertificatesFile),
-        m_options.system);
+        systemFor(CrashReportingConfiguration::fromBundle(m_options.bundle).has_value()));
 }
 
 std::unique_ptr<SoftwareUpdateChecking> StandardTelemetryFactory::makeSoftwareUpdater(UserDefaults& defaults)
@@ -111,7 +120,9 @@ std::unique_ptr<CrashDiagnosticsReceiving> StandardTelemetryFactory::makeDiagnos
                 .identifier = m_options.bundle.bundleIdentifier().value_or(QString()),
                 .version = m_options.bundle.string(QStringLiteral("CFBundleShortVersionString")).value_or(QString()),
                 .build = m_options.bundle.string(QStringLiteral("CFBundleVersion")).value_or(QString()),
-                .osVersion = OperatingSystemVersion::currentDescription(),
+                .osVersion = CrashReportingConfiguration::fromBundle(m_options.bundle)
+                    ? OperatingSystemVersion::currentDescription()
+                    : QString(),
                 .architecture = machine,
             },
     });

@@ -17,7 +17,9 @@ class StandardTelemetryFactory : public TelemetryFactory {
 public:
     struct Options {
         ApplicationBundle bundle{};
-        OperatingSystemVersion system{};
+        // The system's version; read from os-release, and only once a report is configured, when
+        // absent.
+        std::optional<OperatingSystemVersion> system{};
         // Tests trust their own server's certificate through this: a PEM file of the only
         // authorities trusted; the system's when empty.
         QString trustedCertificatesFile{};
@@ -47,6 +49,9 @@ public:
     std::unique_ptr<CrashDiagnosticsReceiving> makeDiagnosticsReceiver(CrashDiagnosticsDelivery deliver) override;
 
 private:
+    // The version reports carry; the placeholder where no report can be sent.
+    OperatingSystemVersion systemFor(bool configured) const;
+
     Options m_options;
     // Where crash diagnostics are captured: "<support>/CrashDiagnostics".
     QString m_crashDiagnosticsFolder;

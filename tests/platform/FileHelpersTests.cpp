@@ -207,6 +207,12 @@ TEST(FileHelpers, AStoreFileIsReadOnlyWhenItIsARegularFileAndNeverBlocks)
     ASSERT_FALSE(tooLarge);
     const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
     EXPECT_EQ(tooLarge.error().message(), "“" + dir.filePath("three") + "” could not be read: " + reason + ".");
+    // A pipe, a device or a folder is named for what it is, not by the errno that stands for it.
+    for (const char* name : {"fifo", "link-to-zero", "folder"}) {
+        const auto read = FileHelpers::readStoreFile(dir.filePath(name));
+        ASSERT_FALSE(read) << name;
+        EXPECT_EQ(read.error().message(), "“" + dir.filePath(name) + "” is not a regular file.") << name;
+    }
 }
 
 TEST(FileHelpers, CreationDateIsTheBirthTimeOrTheModificationTime)

@@ -252,6 +252,14 @@ TEST_F(UserDefaultsTest, WhatStandsAtTheSettingsPath)
         {"a named pipe", [](const QString& file) { return ::mkfifo(QFile::encodeName(file), 0600) == 0; },
          Expect::setAside},
         {"a folder", [](const QString& file) { return QDir().mkpath(file + "/inside"); }, Expect::setAside},
+        {"a link to a device", [](const QString& file) { return QFile::link("/dev/zero", file); }, Expect::setAside},
+        {"a readable file past the size limit",
+         [](const QString& file) {
+             const QByteArray settings = "<plist><dict><key>a</key><string>kept</string></dict></plist>";
+             writeFile(file, settings + QByteArray(9 << 20, '\n'));
+             return true;
+         },
+         Expect::setAside},
         {"a link that loops",
          [](const QString& file) { return ::symlink("Quorvel.plist", QFile::encodeName(file)) == 0; },
          Expect::leftAlone},

@@ -298,7 +298,7 @@ TEST(AppDiscoveryService, RefreshLoadsFailsAndClears)
         {exitWith(0, "(1, 2)"), "Failed to decode process output: listapps output was not a dictionary"},
         {exitWith(148, realListing, "Unable to lookup in current state: Shutdown"),
          "Process exited with status 148: Unable to lookup in current state: Shutdown"},
-        {exitWith(1, {}, "\xC3"), "Process exited with status 1: "},
+        {exitWith(1, {}, "\xC3"), "Process exited with status 1"},
         {std::unexpected(ProcessRunnerError(ProcessRunnerError::ExecutableNotFound{"/usr/bin/xcrun"})),
          "Executable not found at /usr/bin/xcrun."},
     };

@@ -65,6 +65,8 @@ public:
     // A window's 8-bit text property; empty when the window lacks it.
     QString text(std::uint32_t window, const char* name);
     xcb_atom_t atom(const char* name);
+    // The screen's root window, where the window manager lists the windows it manages.
+    std::uint32_t root() const { return m_root; }
 
 private:
     void sendToRoot(std::uint32_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1 = 0);

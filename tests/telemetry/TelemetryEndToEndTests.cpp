@@ -79,7 +79,7 @@ protected:
         };
         d.telemetry = std::make_shared<StandardTelemetryFactory>(StandardTelemetryFactory::Options{
             .bundle = bundle,
-            .system = {12, 0, 0},
+            .system = OperatingSystemVersion{12, 0, 0},
             .trustedCertificatesFile = server.trustedCertificatesFile(),
             .downloadsFolder = [this] { return downloads.path(); },
             .reveal = [this](const QString& path) { revealed << path; },

@@ -8,6 +8,9 @@
 #include <QSemaphore>
 
 #include <atomic>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -412,7 +415,7 @@ TEST_F(RoutesModel, CommandsWaitForTheOneInFlight)
     routes->setSpeedInput("9");
     const auto recent = routes->library().record(routeOf("Saved", {{{1, 1}, {2, 2}}}), 3);
     ASSERT_TRUE(recent);
-    routes->loadRecent(*recent);
+    await(routes->loadRecent(*recent));
     EXPECT_EQ(routes->speedInput(), "9") << "a recent route is not loaded during a command";
     EXPECT_EQ(locationCommands().size(), 1);
     simulator.completeNext("location");
@@ -445,7 +448,7 @@ TEST_F(RoutesModel, LoadsAndRemovesRecentRoutes)
     const auto saved = routes->library().record(routeOf("Saved", {{{1, 1}, {2, 2}}}), 12.5);
     ASSERT_TRUE(saved);
     routes->setOperationState({RouteState::Success{"x"}});
-    routes->loadRecent(*saved);
+    await(routes->loadRecent(*saved));
     EXPECT_EQ(routes->loadedRoute()->route.name, "Saved");
     EXPECT_EQ(routes->loadedRoute()->notes, GPXParseNotes{});
     EXPECT_EQ(routes->speedInput(), "12.5");
@@ -453,7 +456,7 @@ TEST_F(RoutesModel, LoadsAndRemovesRecentRoutes)
 
     QFile::remove(routes->library().routeFilePath(saved->id));
     routes->setSpeedInput("3");
-    routes->loadRecent(*saved);
+    await(routes->loadRecent(*saved));
     EXPECT_EQ(routes->importState(),
               (LocationRouteImportState{LocationRouteImportState::Failed{Code::routeDataUnavailable}}));
     EXPECT_EQ(routes->speedInput(), "3");
@@ -462,6 +465,31 @@ TEST_F(RoutesModel, LoadsAndRemovesRecentRoutes)
     routes->setRecents(routes->library().recents());
     routes->removeRecent(*saved);
     EXPECT_TRUE(routes->recents().isEmpty());
+}
+
+TEST_F(RoutesModel, ARecentRouteWhoseFileIsNoFileFailsWithoutHoldingTheWindow)
+{
+    const auto saved = routes->library().record(routeOf("Saved", {{{1, 1}, {2, 2}}}), 12.5);
+    ASSERT_TRUE(saved);
+    const QString file = routes->library().routeFilePath(saved->id);
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a named pipe", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }},
+        {"a link to /dev/zero", [&] { return QFile::link("/dev/zero", file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        ASSERT_TRUE(c.make());
+        routes->setSpeedInput("3");
+        await(routes->loadRecent(*saved));
+        EXPECT_EQ(routes->importState(),
+                  (LocationRouteImportState{LocationRouteImportState::Failed{Code::routeDataUnavailable}}));
+        EXPECT_EQ(routes->speedInput(), "3");
+        EXPECT_FALSE(routes->loadedRoute());
+    }
 }
 
 TEST_F(RoutesModel, ListsScenariosOfTheSelectedSimulatorOnly)

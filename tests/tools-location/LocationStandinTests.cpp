@@ -130,7 +130,7 @@ TEST_F(LocationStandin, StartsAGPXRouteAndStopsIt)
     // Started again from the recent list, without the file.
     QFile::remove(dir.filePath("Lake Loop.gpx"));
     routes->setLoadedRoute(std::nullopt);
-    routes->loadRecent(routes->recents()[0]);
+    await(routes->loadRecent(routes->recents()[0]));
     await(routes->startRoute());
     EXPECT_EQ(routes->recents().size(), 1);
 

@@ -1,9 +1,9 @@
 #include "tools/capture/ScreenshotStudioViewModel.h"
 
+#include "platform/FileHelpers.h"
 #include "platform/Observed.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
-#include <QFile>
 #include <QPointer>
 
 namespace quorvel {
@@ -134,17 +134,12 @@ std::optional<QByteArray> ScreenshotStudioViewModel::clipboardPNGData()
     const std::optional<ScreenshotCapture> capture = m_state.currentCapture();
     if (!capture)
         return std::nullopt;
-    QFile file(capture->temporaryURL.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto bytes = FileHelpers::readStoreFile(capture->temporaryURL.toLocalFile());
+    if (!bytes || !*bytes) {
         setOperationError(ScreenshotError::ClipboardFailed{});
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setOperationError(ScreenshotError::ClipboardFailed{});
-        return std::nullopt;
-    }
-    return bytes;
+    return **bytes;
 }
 
 void ScreenshotStudioViewModel::cleanUpForTermination()

@@ -243,10 +243,21 @@ LocationRouteLibrary::record(const LocationRoute& route, double speedMetersPerSe
 std::expected<LocationRoute, LocationSimulationError>
 LocationRouteLibrary::loadRoute(const LocationRouteRecent& recent) const
 {
-    QFile file(routeFilePath(recent.id));
-    if (!file.open(QIODevice::ReadOnly))
+    return readRoute(routeFilePath(recent.id), recent);
+}
+
+std::expected<LocationRoute, LocationSimulationError> LocationRouteLibrary::readRoute(const QString& routeFile,
+                                                                                      const LocationRouteRecent& recent)
+{
+    // The folder is the user's: a pipe, a device or a runaway file in a route's place is refused
+    // without blocking.
+    const auto bytes = FileHelpers::readStoreFile(routeFile, maximumRouteFileSize);
+    if (!bytes || !*bytes) {
+        if (!bytes)
+            qCWarning(locationLog).noquote() << bytes.error().message();
         return std::unexpected(Code::routeDataUnavailable);
-    const std::optional<QList<LocationRouteSegment>> segments = decodeSegments(file.readAll());
+    }
+    const std::optional<QList<LocationRouteSegment>> segments = decodeSegments(**bytes);
     if (!segments)
         return std::unexpected(Code::routeDataUnavailable);
     return LocationRoute{QUuid::createUuid(), recent.name, LocationRouteSource{recent.sourceFilename}, *segments};

@@ -62,8 +62,15 @@ public:
     // beyond the tenth, with their files. Fails with persistenceFailed, leaving the list as it was.
     std::expected<LocationRouteRecent, LocationSimulationError> record(const LocationRoute& route,
                                                                        double speedMetersPerSecond) const;
+    // A route file is far smaller than the largest GPX file it can come from.
+    static constexpr qint64 maximumRouteFileSize = qint64(64) << 20;
+
     // The entry's saved route with a new id; routeDataUnavailable for any problem of the file.
+    // Reads and decodes the whole file: off the main thread, through `readRoute`.
     std::expected<LocationRoute, LocationSimulationError> loadRoute(const LocationRouteRecent& recent) const;
+    // The same from the route file's path, on any thread.
+    static std::expected<LocationRoute, LocationSimulationError> readRoute(const QString& routeFile,
+                                                                           const LocationRouteRecent& recent);
     bool hasRouteFile(const LocationRouteRecent& recent) const;
     std::expected<void, LocationSimulationError> remove(const QUuid& id) const;
     // Forgets the list and deletes the listed files; other files and the folder stay.

@@ -152,19 +152,28 @@ QCoro::Task<void> LocationRoutesViewModel::importRoute(QUrl fileURL)
         setOperationState({OperationState::Idle{}});
 }
 
-void LocationRoutesViewModel::loadRecent(const LocationRouteRecent& recent)
+QCoro::Task<void> LocationRoutesViewModel::loadRecent(LocationRouteRecent recent)
 {
     if (m_operationState.isBusy() || m_importState.is<LocationRouteImportState::Reading>())
-        return;
-    auto route = m_library.loadRoute(recent);
+        co_return;
+    setImportState({LocationRouteImportState::Reading{}});
+    const QPointer<LocationRoutesViewModel> self(this);
+    // The route file is read and decoded off the main thread: it may be large, or not a file.
+    using Outcome = std::expected<LocationRoute, LocationSimulationError>;
+    auto reading = runDiscardableInBackground<Outcome>(
+        [file = m_library.routeFilePath(recent.id), recent] { return LocationRouteLibrary::readRoute(file, recent); });
+    Outcome route = co_await reading;
+    if (!self)
+        co_return;
     if (!route) {
         setImportState({LocationRouteImportState::Failed{route.error()}});
-        return;
+        co_return;
     }
     setLoadedRoute(LoadedLocationRoute(std::move(*route)));
     setSpeedInput(formatSpeed(recent.speedMetersPerSecond));
     setImportState({LocationRouteImportState::Idle{}});
-    setOperationState({OperationState::Idle{}});
+    if (m_operationState.is<OperationState::Success>() || m_operationState.is<OperationState::Failure>())
+        setOperationState({OperationState::Idle{}});
 }
 
 void LocationRoutesViewModel::removeRecent(const LocationRouteRecent& recent)

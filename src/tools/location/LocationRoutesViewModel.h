@@ -135,8 +135,9 @@ public:
     QCoro::Task<void> startRoute();
     // Clears the location of that operation's own simulator.
     QCoro::Task<void> stop(LocationActiveOperation operation);
-    // Puts a recent route's saved points on screen with its speed.
-    void loadRecent(const LocationRouteRecent& recent);
+    // Puts a recent route's saved points on screen with its speed; its file is read off the main
+    // thread.
+    QCoro::Task<void> loadRecent(LocationRouteRecent recent);
     void removeRecent(const LocationRouteRecent& recent);
     // Lists the target's built-in scenarios; stopping `stop` drops the listing.
     QCoro::Task<void> loadScenarios(std::stop_token stop = {});

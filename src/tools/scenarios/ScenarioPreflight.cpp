@@ -1,5 +1,6 @@
 #include "tools/scenarios/ScenarioPreflight.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/UUIDText.h"
 
 #include "simulator/SimctlClient.h"
@@ -126,9 +127,31 @@ QCoro::Task<ScenarioPreflightOutcome> ScenarioPreflight::check(ScenarioDefinitio
             issues.append(Issue{.kind = Kind::appNotInstalled, .text = app->bundleIdentifier});
     }
 
+    // The route files the steps name are read and decoded off the main thread; the list of
+    // recent routes lives in the settings and is read here.
+    QList<std::pair<QString, LocationRouteRecent>> routeFiles;
+    const QList<LocationRouteRecent> recents = m_routeLibrary.recents();
+    for (const ScenarioStep& step : definition.steps) {
+        const auto* route = step.kind.as<ScenarioStepKind::RunLocationRoute>();
+        for (const LocationRouteRecent& recent : recents) {
+            if (route && recent.id == route->routeID)
+                routeFiles.append({m_routeLibrary.routeFilePath(recent.id), recent});
+        }
+    }
+    ReadRoutes routes;
+    if (!routeFiles.isEmpty()) {
+        auto reading = runDiscardableInBackground<ReadRoutes>([routeFiles] {
+            ReadRoutes read;
+            for (const auto& [file, recent] : routeFiles)
+                read.insert(recent.id, LocationRouteLibrary::readRoute(file, recent));
+            return read;
+        });
+        routes = co_await reading;
+    }
+
     QList<ScenarioPlanStep> steps;
     for (const ScenarioStep& step : definition.steps) {
-        auto resolution = resolve(step, target, app);
+        auto resolution = resolve(step, target, app, routes);
         if (auto* issue = std::get_if<Issue>(&resolution))
             issues.append(std::move(*issue));
         else
@@ -151,7 +174,8 @@ QCoro::Task<ScenarioPreflightOutcome> ScenarioPreflight::check(ScenarioDefinitio
 }
 
 std::variant<ScenarioResolvedStep, ScenarioPreflightIssue>
-ScenarioPreflight::resolveRoute(const QUuid& stepID, const ScenarioStepKind::RunLocationRoute& step) const
+ScenarioPreflight::resolveRoute(const QUuid& stepID, const ScenarioStepKind::RunLocationRoute& step,
+                                const ReadRoutes& routes) const
 {
     const QList<LocationRouteRecent> recents = m_routeLibrary.recents();
     const auto recent = std::find_if(recents.begin(), recents.end(),
@@ -160,7 +184,8 @@ ScenarioPreflight::resolveRoute(const QUuid& stepID, const ScenarioStepKind::Run
         return stepIssue(Kind::routeNotFound, stepID);
     // The library reads the file and gives the route a new id; any problem of the file is a route
     // that no longer exists.
-    auto route = m_routeLibrary.loadRoute(*recent);
+    const auto read = routes.constFind(recent->id);
+    auto route = read != routes.cend() ? *read : m_routeLibrary.loadRoute(*recent);
     if (!route)
         return stepIssue(Kind::routeNotFound, stepID);
     if (auto valid = validateRouteForStart(*route); !valid)
@@ -174,6 +199,13 @@ ScenarioPreflight::resolveRoute(const QUuid& stepID, const ScenarioStepKind::Run
 std::variant<ScenarioPlanStep, ScenarioPreflightIssue>
 ScenarioPreflight::resolve(const ScenarioStep& step, const SimulatorDevice& device,
                            const std::optional<SimulatorApp>& app) const
+{
+    return resolve(step, device, app, {});
+}
+
+std::variant<ScenarioPlanStep, ScenarioPreflightIssue>
+ScenarioPreflight::resolve(const ScenarioStep& step, const SimulatorDevice& device,
+                           const std::optional<SimulatorApp>& app, const ReadRoutes& routes) const
 {
     using K = ScenarioStepKind;
     using R = ScenarioResolvedStep;
@@ -200,7 +232,7 @@ ScenarioPreflight::resolve(const ScenarioStep& step, const SimulatorDevice& devi
         if (step.kind.is<K::ClearLocation>())
             return R::ClearLocation{};
         if (const auto* c = step.kind.as<K::RunLocationRoute>())
-            return resolveRoute(id, *c);
+            return resolveRoute(id, *c, routes);
         if (const auto* c = step.kind.as<K::PrivacyAction>()) {
             const auto service = simulatorPrivacyServiceTypeFromRawValue(c->serviceName);
             if (!service)

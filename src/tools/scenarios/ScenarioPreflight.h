@@ -10,6 +10,7 @@
 #include "tools/scenarios/ScenarioExecutionPlan.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -75,8 +76,15 @@ public:
                                                                    const std::optional<SimulatorApp>& app) const;
 
 private:
+    // The saved routes the steps name, read ahead off the main thread, by recent route id.
+    using ReadRoutes = QHash<QUuid, std::expected<LocationRoute, LocationSimulationError>>;
+
+    std::variant<ScenarioPlanStep, ScenarioPreflightIssue> resolve(const ScenarioStep& step,
+                                                                   const SimulatorDevice& device,
+                                                                   const std::optional<SimulatorApp>& app,
+                                                                   const ReadRoutes& routes) const;
     std::variant<ScenarioResolvedStep, ScenarioPreflightIssue>
-    resolveRoute(const QUuid& stepID, const ScenarioStepKind::RunLocationRoute& step) const;
+    resolveRoute(const QUuid& stepID, const ScenarioStepKind::RunLocationRoute& step, const ReadRoutes& routes) const;
 
     SimctlRunner m_run;
     SimulatorAppService m_apps;
