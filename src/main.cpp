@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -23,8 +24,10 @@ int main(int argc, char** argv)
     // One copy per settings file: a second one asks the first to show itself and ends.
     quorvel::SingleInstance instance(quorvel::SingleInstance::keyFor(quorvel::UserDefaults::defaultFilePath()));
     if (!instance.claim()) {
-        instance.askRunningCopyToShow();
-        return 0;
+        if (instance.askRunningCopyToShow())
+            return 0;
+        std::fputs("Another copy of Quorvel is running but not answering.\n", stderr);
+        return 1;
     }
 
     // The accessibility bridge connects to the session bus while the toolbar is built, waiting on

@@ -36,6 +36,9 @@ constexpr char acknowledgement[] = "ok\n";
 constexpr qsizetype longestRequest = 64;
 // A client that connects and says nothing is let go after this.
 constexpr int silentClientLimitMs = 5000;
+// The first and the longest pause of listening while descriptors run short.
+constexpr int firstRetryMs = 100;
+constexpr int longestRetryMs = 5000;
 
 QString systemError(int error)
 {
@@ -203,9 +206,16 @@ void SingleInstance::answer()
     for (;;) {
         const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED)
                 continue;
+            if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+                pauseListening(error);
             return; // none left, or none to be had now; the notifier tells when there is
+        }
+        if (m_retryMs != 0) {
+            m_retryMs = 0;
+            qCInfo(appLog) << "Later copies can be answered again.";
         }
         auto* client = new InstanceClient(fd, this);
         QTimer::singleShot(silentClientLimitMs, client, [client] { client->deleteLater(); });
@@ -222,6 +232,24 @@ void SingleInstance::answer()
                 emit showRequested();
         });
     }
+}
+
+void SingleInstance::pauseListening(int error)
+{
+    if (m_retryMs == 0)
+        qCWarning(appLog).noquote() << QStringLiteral("Later copies cannot be answered for now: %1. Trying again.")
+                                           .arg(systemError(error));
+    m_retryMs = std::clamp(m_retryMs * 2, firstRetryMs, longestRetryMs);
+    m_listening->setEnabled(false);
+    QTimer::singleShot(m_retryMs, m_listening, [this] {
+        m_listening->setEnabled(true);
+        answer();
+    });
+}
+
+bool SingleInstance::isListening() const
+{
+    return m_listening && m_listening->isEnabled();
 }
 
 bool SingleInstance::askRunningCopyToShow(int timeoutMs)

@@ -30,6 +30,8 @@ public:
 
     QString socketPath() const { return m_base + QStringLiteral(".socket"); }
     QString lockPath() const { return m_base + QStringLiteral(".lock"); }
+    // Whether waiting connections are being taken in now; false while out of descriptors.
+    bool isListening() const;
 
 signals:
     // Another copy was started and asked this one to show itself.
@@ -38,11 +40,15 @@ signals:
 private:
     bool listen();
     void answer();
+    void pauseListening(int error);
 
     QString m_base;
     int m_lock = -1;
     int m_listener = -1;
     QSocketNotifier* m_listening = nullptr;
+    // While descriptors run short the waiting connection cannot be taken, and the notifier would
+    // report it again at once; listening pauses for this long, doubling up to a limit.
+    int m_retryMs = 0;
 };
 
 } // namespace quorvel

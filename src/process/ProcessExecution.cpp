@@ -162,13 +162,13 @@ std::unordered_set<ProcessExecution*>& registry()
 } // namespace
 
 ProcessExecution::ProcessExecution(QString executable, QStringList arguments, ProcessRunner::Options options,
-                                   ProcessReactor* reactor, bool closePipesAfterExit)
+                                   ProcessReactor* reactor)
     : m_executable(std::move(executable)), m_arguments(std::move(arguments)),
       m_standardInput(std::move(options.standardInput)),
       m_environmentOverrides(std::move(options.environmentOverrides)), m_timeout(options.timeout),
       m_killGracePeriod(options.killGracePeriod), m_onLaunch(std::move(options.onLaunch)),
       m_outputLimit(options.outputLimit), m_onLine{std::move(options.onOutputLine), std::move(options.onErrorLine)},
-      m_stopSignal(options.stopSignal), m_closePipesAfterExit(closePipesAfterExit),
+      m_stopSignal(options.stopSignal),
       m_ownLoop(m_onLine[standardOutput] || m_onLine[standardError] ? ProcessIOLoop::dedicated() : nullptr),
       // Lines are never handled on the caller's thread: the shared loop when no own loop could be made.
       m_reactor(m_ownLoop ? *m_ownLoop
@@ -472,11 +472,19 @@ void ProcessExecution::handleTermination()
         closeChannelsStopped(); // other holders of the pipes must not keep a stopped result waiting
         return;
     }
-    if (m_closePipesAfterExit) {
-        // Descendants that still hold the pipes do not hold back the end for longer than this.
+    {
+        // Descendants that still hold the pipes do not hold back the end for longer than this; what
+        // was read is kept, and what is left of the group goes.
         ProcessIOLoop::shared().schedule(m_killGracePeriod, [weak = weak_from_this()] {
             if (auto self = weak.lock())
-                self->m_reactor.post([self] { self->closeChannelsStopped(); });
+                self->m_reactor.post([self] {
+                    {
+                        std::lock_guard lock(self->m_lock);
+                        if (!self->m_finished)
+                            self->signalGroupLocked(SIGKILL);
+                    }
+                    self->closeChannelsStopped();
+                });
         });
     }
     finish();

@@ -45,10 +45,10 @@ public:
 
     // The options' stop token is the caller's to watch. The reactor is the I/O thread when none is
     // given; a child with line callbacks gets a loop of its own (the shared one when none can be
-    // made). `closePipesAfterExit`: once the child has exited, what still holds its pipes gets the
-    // grace period, then they are closed.
+    // made). Once the child has exited, what still holds its pipes gets the grace period; then the
+    // pipes are closed, what was read is the result, and the rest of the group is killed.
     ProcessExecution(QString executable, QStringList arguments, ProcessRunner::Options options,
-                     ProcessReactor* reactor = nullptr, bool closePipesAfterExit = false);
+                     ProcessReactor* reactor = nullptr);
     ~ProcessExecution();
     ProcessExecution(const ProcessExecution&) = delete;
     ProcessExecution& operator=(const ProcessExecution&) = delete;
@@ -106,7 +106,6 @@ private:
     const std::int64_t m_outputLimit; // per stream
     const std::array<ProcessRunner::LineCallback, 2> m_onLine;
     const int m_stopSignal;
-    const bool m_closePipesAfterExit;
     std::shared_ptr<ProcessIOLoop> m_ownLoop; // the loop of a child with line callbacks
     // Watches the pipes and the pidfd; the timers are always the I/O thread's.
     ProcessReactor& m_reactor;

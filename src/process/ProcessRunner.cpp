@@ -199,8 +199,7 @@ startLongRunning(QString executable, QStringList arguments, Options options)
         if (onLaunch)
             onLaunch(pid);
     };
-    auto execution = std::make_shared<ProcessExecution>(std::move(executable), std::move(arguments), std::move(options),
-                                                        nullptr, true);
+    auto execution = std::make_shared<ProcessExecution>(std::move(executable), std::move(arguments), std::move(options));
     ++longRunning;
     execution->start([resultBox](Result result) {
         --longRunning;

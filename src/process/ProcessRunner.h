@@ -127,6 +127,8 @@ struct Options {
 // exited and both of its output streams have ended. A non-zero exit is a normal Output.
 // Each child leads a process group of its own: a stop sends the stop signal to the group and, after
 // the grace period, SIGKILL, so nothing it started outlives it. It dies with the program too.
+// Descendants that still hold its pipes once it has exited get the grace period; then the result
+// is what was read, and what is left of the group is killed.
 QCoro::Task<Result> run(QString executable, QStringList arguments, Options options = {});
 
 // A child that keeps running while its starter works (a screen recording, a log stream).
@@ -143,7 +145,8 @@ public:
 
 // Launches the child and returns its handle, or the launch failure. Like run, but the options' stop
 // token is not used: the handle stops it. Once the child has exited, descendants that still hold
-// its pipes get the grace period, then the pipes are closed, so its end is always reported.
+// its pipes get the grace period, then the pipes are closed (and what is left of the group is
+// killed), so its end is always reported.
 std::expected<std::shared_ptr<LongRunningProcess>, ProcessRunnerError>
 startLongRunning(QString executable, QStringList arguments, Options options = {});
 

@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <csignal>
 #include <cstring>
@@ -28,10 +29,13 @@
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -270,6 +274,63 @@ TEST(SingleInstance, ClientsThatAreNotLaterCopiesDoNotStopTheNextOneBeingAnswere
     }
 }
 
+namespace {
+
+// Takes every descriptor this process may still open, as a descriptor limit reached while
+// running would; gives them back when it goes.
+class DescriptorShortage {
+public:
+    DescriptorShortage()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 0;
+        for (const QString& entry : QDir("/proc/self/fd").entryList(QDir::Files | QDir::System))
+            highest = std::max(highest, entry.toInt());
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = rlim_t(highest) + 1;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.push_back(fd);
+    }
+    ~DescriptorShortage()
+    {
+        for (const int fd : m_taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_taken;
+};
+
+} // namespace
+
+TEST(SingleInstance, OutOfDescriptorsListeningPausesAndTheWaitingCopyIsAnsweredOnceThereAreSome)
+{
+    TempDir runtime;
+    SingleInstance first(SingleInstance::keyFor("/short-of-descriptors.plist"), runtime.path());
+    ASSERT_TRUE(first.claim());
+    int shown = 0;
+    QObject::connect(&first, &SingleInstance::showRequested, [&] { ++shown; });
+    InstanceWarnings warnings;
+
+    RawInstanceClient later(first.socketPath());
+    ASSERT_TRUE(later.connected());
+    later.send("show\n");
+    {
+        DescriptorShortage shortage;
+        // The waiting connection cannot be taken: listening pauses rather than being told of it
+        // again and again.
+        EXPECT_EVENTUALLY(!first.isListening());
+        EXPECT_EQ(shown, 0);
+    }
+    EXPECT_EVENTUALLY(shown == 1);
+    EXPECT_EVENTUALLY(later.replyOnceClosed() == QByteArray("ok\n"));
+    EXPECT_TRUE(first.isListening());
+    EXPECT_EQ(warnings.all().count("cannot be answered for now"), 1) << warnings.all().toStdString();
+}
+
 TEST(SingleInstance, TheSocketIsTheUsersAloneAndGoesWithTheFirstCopy)
 {
     TempDir runtime;
@@ -330,7 +391,8 @@ namespace {
 // The program itself against the simulator stand-in, in a home of its own.
 class ProgramRun {
 public:
-    explicit ProgramRun(const QString& home, const QMap<QString, QString>& extraEnvironment = {})
+    explicit ProgramRun(const QString& home, const QMap<QString, QString>& extraEnvironment = {},
+                        QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
@@ -347,7 +409,7 @@ public:
         QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir().mkpath(home + "/tmp");
         m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setProcessChannelMode(channels);
         m_process.start(QUORVEL_EXECUTABLE, {});
     }
     ~ProgramRun()
@@ -395,6 +457,25 @@ TEST(SingleInstanceProgram, ASecondCopyWithTheSameHomeEndsAndTheFirstRunsOn)
     ASSERT_TRUE(other.process().waitForStarted());
     ASSERT_TRUE(isUp(otherHome.path())) << "another home is another program";
     EXPECT_EQ(other.process().state(), QProcess::Running);
+}
+
+TEST(SingleInstanceProgram, ASecondCopySaysWhenTheFirstIsRunningButNotAnswering)
+{
+    TempDir home;
+    ProgramRun first(home.path());
+    ASSERT_TRUE(first.process().waitForStarted());
+    ASSERT_TRUE(isUp(home.path()));
+    const pid_t stopped = pid_t(first.process().processId());
+    ::kill(stopped, SIGSTOP);
+
+    ProgramRun second(home.path(), {}, QProcess::SeparateChannels);
+    const bool ended = second.process().waitForFinished(hangDeadlineMs());
+    ::kill(stopped, SIGCONT);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 1);
+    EXPECT_TRUE(second.process().readAllStandardError().contains(
+        "Another copy of Quorvel is running but not answering."));
 }
 
 // How long quitting takes, against a bare Qt program, is bench/quit_bench's figure (under 300 ms);

@@ -192,9 +192,9 @@ TEST(LineCallbackTest, descendantsHoldingThePipesDelayTheEndOnlyByTheGracePeriod
     lines.add("end");
     const pid_t descendant = test::readPid(pidFile);
     ASSERT_GT(descendant, 0);
-    // The end came while the descendant still held the pipes: the grace period, not its end, let it go.
-    EXPECT_FALSE(test::processEnded(descendant));
-    ::kill(descendant, SIGKILL);
+    // The descendant would have held the pipes past every wait: the grace period let the end come,
+    // and the rest of the group went with it.
+    EXPECT_EVENTUALLY(test::processEnded(descendant));
     EXPECT_GE(clock.elapsed(), 1500); // the grace period's own length, less the clocks' slack
     EXPECT_EQ(lines.snapshot(), (QStringList{"out:before", "end"}));
     ASSERT_TRUE(result.has_value());

@@ -74,16 +74,22 @@ TEST(ProcessGroupTest, AStopEndsTheGrandchildOfAWrapperThatIgnoresTerm)
 
 TEST(ProcessGroupTest, AStopAfterTheChildExitedEndsWhatItLeftBehind)
 {
-    // The child is gone at once; its background job holds the pipes and ignores SIGTERM.
+    // The child is gone at once; its background job holds the pipes and ignores SIGTERM. Whether the
+    // stop or the end of the grace period after the exit comes first, the job goes.
     test::TempDir dir;
     const QString pidFile = dir.filePath("background");
+    std::stop_source stop;
     ProcessRunner::Options options;
-    options.timeout = 0.5;
-    options.killGracePeriod = 0.3;
+    options.stop = stop.get_token();
+    options.killGracePeriod = 1.0;
+    const test::StopWhenWritten cancel(stop, pidFile);
     const auto result = runShell(R"((trap "" TERM; exec sleep 30) & echo $! > "$1"; echo early)", options, {pidFile});
     KillOnExit background{test::readPid(pidFile)};
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), Error(Error::TimedOut{0.5}));
+    if (!result.has_value()) {
+        EXPECT_EQ(result.error(), Error(Error::Cancelled{}));
+    } else {
+        EXPECT_EQ(result->stdoutData, "early\n");
+    }
     ASSERT_GT(background.pid, 0);
     EXPECT_EVENTUALLY(test::processEnded(background.pid));
 }

@@ -172,13 +172,56 @@ TEST(ProcessRunnerStopTest, FirstStopReasonWins)
     }
 }
 
-TEST(ProcessRunnerStopTest, GrandchildHoldingThePipesKeepsTheResultWaiting)
+TEST(ProcessRunnerStopTest, GrandchildHoldingThePipesKeepsTheResultWaitingForTheGracePeriod)
 {
-    // The child exits at once; its background job still writes to the inherited pipe.
-    const auto result = runShell("(sleep 0.5; echo late) & echo early");
+    // The child exits at once; its background job still writes to the inherited pipe, within a grace
+    // period longer than any wait.
+    ProcessRunner::Options options;
+    options.killGracePeriod = test::outlastingEveryWait();
+    const auto result = runShell("(sleep 0.5; echo late) & echo early", options);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->stdoutData, "early\nlate\n");
     EXPECT_EQ(result->terminationStatus, 0);
+}
+
+// A descendant that keeps the pipes open for good, in the child's group or in a session of its own,
+// holds back the result only for the grace period after the child's exit: what the child wrote and
+// its status are the result, not a time-out, and what is left of its group is ended.
+TEST(ProcessRunnerStopTest, AfterTheChildExitsPipesHeldForGoodEndWithTheGracePeriod)
+{
+    const struct {
+        const char* name;
+        const char* start; // how the descendant is started
+        bool inTheGroup;
+    } cases[] = {
+        {"in the child's group", "", true},
+        {"in a session of its own", "setsid ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const QString pidFile = dir.filePath("descendant");
+        ProcessRunner::Options options;
+        options.killGracePeriod = 0.2;
+        options.timeout = test::outlastingEveryWait();
+        const auto result = runShell(
+            QStringLiteral(R"(%1sh -c 'echo $$ > "$1"; exec sleep "$2"' sh "$1" "$2" & )"
+                           R"(while [ ! -s "$1" ]; do sleep 0.01; done; echo '{"devices": {}}'; echo warned >&2)")
+                .arg(c.start),
+            options, {pidFile, QString::number(test::outlastingEveryWait())});
+        const pid_t descendant = test::readPid(pidFile);
+        ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+        EXPECT_EQ(result->stdoutData, "{\"devices\": {}}\n");
+        EXPECT_EQ(result->stderrData, "warned\n");
+        EXPECT_EQ(result->terminationStatus, 0);
+        ASSERT_GT(descendant, 0);
+        if (c.inTheGroup) {
+            EXPECT_EVENTUALLY(test::processEnded(descendant));
+        } else {
+            EXPECT_FALSE(test::processEnded(descendant)) << "a session of its own is out of reach";
+            ::kill(descendant, SIGKILL);
+        }
+    }
 }
 
 TEST(ProcessRunnerStopTest, StopClosesPipesHeldByAGrandchild)
