@@ -194,7 +194,11 @@ void AppDelegate::markCrashReportSessionEndedCleanly()
 void AppDelegate::installStatusItem()
 {
     m_statusItem = std::make_unique<QSystemTrayIcon>();
-    m_statusItem->setIcon(statusItemIcon(false));
+    m_statusItem->setIcon(statusItemIcon(false, statusItemTint()));
+    // The tray follows the desktop's colour scheme: a white symbol vanishes on a light tray.
+    if (m_environment && m_environment->desktopSettings())
+        connect(m_environment->desktopSettings().get(), &DesktopSettings::colorSchemeChanged, this,
+                &AppDelegate::refreshStatusItemImage, Qt::UniqueConnection);
     m_statusItem->setToolTip(QStringLiteral("Quorvel"));
     m_statusMenu = new StatusMenu(m_attachmentStatusItem, m_targetStatusItem, m_checkForUpdatesItem,
                                   m_softwareUpdater != nullptr, this);
@@ -232,11 +236,18 @@ void AppDelegate::updateStatusMenu()
         status, [&booted](const SimulatorDevice& device) { return device.disambiguatedName(booted); }));
 }
 
+std::optional<QColor> AppDelegate::statusItemTint() const
+{
+    if (!m_environment || !m_environment->desktopSettings())
+        return std::nullopt;
+    return quorvel::statusItemTint(m_environment->desktopSettings()->colorScheme());
+}
+
 void AppDelegate::refreshStatusItemImage()
 {
     if (m_statusItem) {
         const bool updateAvailable = m_softwareUpdater && m_softwareUpdater->hasUpdateReminder();
-        m_statusItem->setIcon(statusItemIcon(updateAvailable));
+        m_statusItem->setIcon(statusItemIcon(updateAvailable, statusItemTint()));
         m_statusItem->setToolTip(updateAvailable ? QStringLiteral("Quorvel \u2014 update available")
                                                  : QStringLiteral("Quorvel"));
     }

@@ -62,6 +62,8 @@ public:
     void installStatusItem();
     void updateStatusMenu();
     void refreshStatusItemImage();
+    // The status item's colour for the desktop's colour scheme; none without an environment.
+    std::optional<QColor> statusItemTint() const;
     StatusMenu* statusMenu() const { return m_statusMenu; }
     QSystemTrayIcon* statusItem() const { return m_statusItem.get(); }
     void perform(StatusMenuCommand command);

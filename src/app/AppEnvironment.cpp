@@ -160,10 +160,11 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     const EdgeToolbarPresentation style = m_toolbarStyleStore->load();
     const QList<EdgeTool> quickActions = loadQuickActionTools(defaults);
     const QList<EdgeTool> layout = m_toolbarLayoutStore->load();
+    m_desktopSettings = options.desktopSettings ? std::move(options.desktopSettings) : DesktopSettings::system();
     m_toolbarState = std::make_unique<EdgeToolbarState>(
         isAvailable(style) ? style : fallbackEdgeToolbarPresentation, sanitizedQuickActionTools(quickActions),
         ToolbarLayoutStore::normalized(layout), options.toolbarScheduler.value_or(ToolbarScheduler::live()),
-        options.reduceMotion ? std::move(options.reduceMotion) : &EdgeToolbarState::systemReduceMotion);
+        options.reduceMotion ? std::move(options.reduceMotion) : EdgeToolbarState::reduceMotionOf(m_desktopSettings));
 
     m_simulatorDiscovery = options.simulatorDiscovery
         ? std::move(options.simulatorDiscovery)

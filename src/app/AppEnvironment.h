@@ -93,6 +93,8 @@ public:
         // The toolbar's delayed steps and reduced-motion setting; the live ones when absent.
         std::optional<ToolbarScheduler> toolbarScheduler;
         std::function<bool()> reduceMotion;
+        // The desktop's settings (animations, colour scheme); the desktop's own when absent.
+        std::shared_ptr<DesktopSettings> desktopSettings;
         std::unique_ptr<ScreenshotSessionsLink> screenshotSessions;
         // Called once every tool has registered: a test's stand-ins replace tools' entries here.
         std::function<void(ToolRegistry& tools, const ToolServices& services)> standInTools;
@@ -107,6 +109,7 @@ public:
     const AppPersistence& persistence() const { return m_persistence; }
     const SimctlRunner& defaultRun() const override { return m_run; }
     AttachmentTracking* attachmentTracker() const { return m_attachmentTracker.get(); }
+    const std::shared_ptr<DesktopSettings>& desktopSettings() const { return m_desktopSettings; }
     SimulatorDiscoveryService& simulatorDiscovery() const override { return *m_simulatorDiscovery; }
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection& selection() const override { return *m_selection; }
@@ -285,6 +288,7 @@ private:
     std::unique_ptr<ScreenshotSessionGalleryLink> m_screenshotSessionGallery;
     std::optional<ToolbarStyleStore> m_toolbarStyleStore;
     std::optional<ToolbarLayoutStore> m_toolbarLayoutStore;
+    std::shared_ptr<DesktopSettings> m_desktopSettings;
     std::unique_ptr<EdgeToolbarState> m_toolbarState;
     std::unique_ptr<CommandPaletteViewModel> m_commandPalette;
     // The tools end before the services they hold.

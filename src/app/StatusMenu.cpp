@@ -46,12 +46,26 @@ QRectF statusItemBadgeRect(const QSizeF& symbolSize)
     return QRectF(symbolSize.width() - diameter, 0, diameter, diameter);
 }
 
-std::optional<QImage> statusItemImage(bool updateAvailable, int size)
+QColor statusItemTint(DesktopColorScheme scheme)
+{
+    switch (scheme) {
+    case DesktopColorScheme::dark:
+        return Qt::white;
+    case DesktopColorScheme::light:
+        return Qt::black;
+    case DesktopColorScheme::noPreference:
+        break;
+    }
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+}
+
+std::optional<QImage> statusItemImage(bool updateAvailable, int size, std::optional<QColor> givenTint)
 {
     if (SymbolTable::fontFamily().isEmpty() || !SymbolTable::glyph(QStringLiteral("iphone.motion")))
         return std::nullopt;
     // One colour throughout, like a template image that the bar tints.
-    const QColor tint = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    const QColor tint =
+        givenTint.value_or(QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText));
     QImage image = SymbolTable::pixmap(QStringLiteral("iphone.motion"), size, tint).toImage();
     if (updateAvailable) {
         QPainter painter(&image);
@@ -74,7 +88,9 @@ namespace {
 
 class StatusItemIconEngine : public QIconEngine {
 public:
-    explicit StatusItemIconEngine(bool updateAvailable) : m_updateAvailable(updateAvailable) { }
+    StatusItemIconEngine(bool updateAvailable, std::optional<QColor> tint)
+        : m_updateAvailable(updateAvailable), m_tint(tint)
+    { }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
     {
@@ -82,7 +98,7 @@ public:
         if (side <= 0)
             return {};
         if (!m_drawn.contains(side)) {
-            const auto image = statusItemImage(m_updateAvailable, side);
+            const auto image = statusItemImage(m_updateAvailable, side, m_tint);
             m_drawn.insert(side, image ? QPixmap::fromImage(*image) : QPixmap());
         }
         return m_drawn.value(side);
@@ -97,14 +113,15 @@ public:
 
 private:
     bool m_updateAvailable;
+    std::optional<QColor> m_tint;
     QHash<int, QPixmap> m_drawn;
 };
 
 } // namespace
 
-QIcon statusItemIcon(bool updateAvailable)
+QIcon statusItemIcon(bool updateAvailable, std::optional<QColor> tint)
 {
-    return QIcon(new StatusItemIconEngine(updateAvailable));
+    return QIcon(new StatusItemIconEngine(updateAvailable, tint));
 }
 
 StatusMenu::StatusMenu(QAction* attachmentStatusItem, QAction* targetStatusItem, QAction* checkForUpdatesItem,

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "attachment/AttachmentTracking.h"
+#include "platform/DesktopSettings.h"
 
 #include <QAction>
+#include <QColor>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -18,14 +20,17 @@ namespace quorvel {
 // Where the toolbar is docked, or why it is not, as the status menu's first line says it.
 QString attachmentStatusText(const AttachmentState& state, bool isManuallyHidden);
 
-// The status item's symbol, with a dot cut into its top-right corner while an update waits;
-// none when the symbol font cannot be loaded.
-std::optional<QImage> statusItemImage(bool updateAvailable, int size = 22);
+// The status item's colour for the desktop's colour scheme: light on a dark desktop, dark on a
+// light one, else the palette's text colour.
+QColor statusItemTint(DesktopColorScheme scheme);
+// The status item's symbol in one colour (by default the palette's text colour), with a dot cut
+// into its top-right corner while an update waits; none when the symbol font cannot be loaded.
+std::optional<QImage> statusItemImage(bool updateAvailable, int size = 22, std::optional<QColor> tint = {});
 // The dot's square for a symbol of the given size, in top-left-origin coordinates.
 QRectF statusItemBadgeRect(const QSizeF& symbolSize);
 // The status item's image as an icon that draws `statusItemImage` at the size asked for, when it is
 // first asked for: without a tray to show it, the symbol font is not loaded for it at launch.
-QIcon statusItemIcon(bool updateAvailable);
+QIcon statusItemIcon(bool updateAvailable, std::optional<QColor> tint = {});
 
 enum class StatusMenuCommand {
     toggleShowHide,

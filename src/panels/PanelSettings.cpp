@@ -3,8 +3,13 @@
 #include "attachment/CocoaFrame.h"
 #include "panels/PanelMenuTheme.h"
 #include "panels/TranslucentWindowMask.h"
+#include "platform/X11WindowHints.h"
 
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -15,6 +20,39 @@ namespace {
 constexpr int interactiveBehavior = PanelCollectionBehavior::canJoinAllSpaces | PanelCollectionBehavior::stationary
     | PanelCollectionBehavior::ignoresCycle;
 constexpr int passiveBehavior = interactiveBehavior | PanelCollectionBehavior::transient;
+
+// Joins every desktop each time the panel shows: the window manager forgets a window's desktop and
+// states when it is hidden. The show event comes before the window is mapped, so the hints are
+// there when the window manager takes it; they are asked for again once it has it, in case it was
+// still forgetting the panel's last showing when it took it.
+class EveryDesktopHints : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* panel = static_cast<QWidget*>(watched);
+        showOnEveryDesktop(panel->windowHandle());
+        QTimer::singleShot(0, panel, [panel = QPointer<QWidget>(panel)] {
+            if (panel && panel->isVisible())
+                showOnEveryDesktop(panel->windowHandle());
+        });
+        return false;
+    }
+};
+
+void joinEveryDesktop(QWidget* panel)
+{
+    const QString name = QStringLiteral("everyDesktopHints");
+    if (panel->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* hints = new EveryDesktopHints(panel);
+    hints->setObjectName(name);
+    panel->installEventFilter(hints);
+}
 
 } // namespace
 
@@ -70,6 +108,8 @@ void applyPanelSettings(QWidget* panel, const PanelSettings& settings, PanelPres
     themeMenusOpenedFromPanels();
     if (!invisible)
         maskWhileNotComposited(panel);
+    if (settings.collectionBehavior & PanelCollectionBehavior::canJoinAllSpaces)
+        joinEveryDesktop(panel);
     panel->setAttribute(Qt::WA_TransparentForMouseEvents, passThrough);
     if (settings.releasedWhenClosed)
         panel->setAttribute(Qt::WA_DeleteOnClose, *settings.releasedWhenClosed);

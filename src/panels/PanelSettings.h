@@ -49,8 +49,8 @@ struct PanelSettings {
 // other windows, the pop-up-menu level above those too, outside the window manager; a panel that
 // ignores the mouse lets clicks through. No panel takes the keyboard from the window manager, every
 // panel shows help texts while another application is active, menus opened from it take its
-// colours, and without a compositing manager it is cut to what it draws. Joining all workspaces has
-// no Qt form and is left to the window manager.
+// colours, and without a compositing manager it is cut to what it draws. A panel that joins all
+// workspaces shows on every desktop, outside the taskbar and the pager.
 void applyPanelSettings(QWidget* panel, const PanelSettings& settings, PanelPresentation presentation);
 
 } // namespace quorvel

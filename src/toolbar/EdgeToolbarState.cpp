@@ -19,7 +19,7 @@ EdgeToolbarState::EdgeToolbarState(EdgeToolbarPresentation preferredStyle, const
     : QObject(parent), m_preferredStyle(isAvailable(preferredStyle) ? preferredStyle : fallbackEdgeToolbarPresentation),
       m_quickActions(sanitizedQuickActionTools(quickActions)),
       m_visibleTools(ToolbarLayoutStore::normalized(visibleTools)), m_morph(scheduler),
-      m_quickActionTransition(scheduler), m_reduceMotion(reduceMotion ? std::move(reduceMotion) : systemReduceMotion),
+      m_quickActionTransition(scheduler), m_reduceMotion(reduceMotion ? std::move(reduceMotion) : reduceMotionOf(DesktopSettings::system())),
       m_removalScheduler(std::move(scheduler))
 { }
 
@@ -28,10 +28,9 @@ EdgeToolbarState::~EdgeToolbarState()
     Q_ASSERT(QThread::currentThread() == thread());
 }
 
-bool EdgeToolbarState::systemReduceMotion()
+std::function<bool()> EdgeToolbarState::reduceMotionOf(std::shared_ptr<DesktopSettings> settings)
 {
-    // Qt 6.4 reads no reduced-motion preference from the desktop; animations stay on.
-    return false;
+    return [settings = std::move(settings)] { return settings && settings->reducesMotion(); };
 }
 
 // Observable fields

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DesktopSettings.h"
 #include "platform/Geometry.h"
 #include "toolbar/DynamicIslandGeometry.h"
 #include "toolbar/EdgeTool.h"
@@ -62,11 +63,12 @@ public:
     // transition and the removal steps.
     EdgeToolbarState(EdgeToolbarPresentation preferredStyle, const QList<EdgeTool>& quickActions,
                      const QList<EdgeTool>& visibleTools, ToolbarScheduler scheduler = ToolbarScheduler::live(),
-                     std::function<bool()> reduceMotion = systemReduceMotion, QObject* parent = nullptr);
+                     std::function<bool()> reduceMotion = {}, QObject* parent = nullptr);
     ~EdgeToolbarState() override;
 
-    // The desktop's reduced-motion setting.
-    static bool systemReduceMotion();
+    // The reduced-motion setting of the desktop's settings, read afresh at each decision; without a
+    // reader the state reads the desktop's own.
+    static std::function<bool()> reduceMotionOf(std::shared_ptr<DesktopSettings> settings);
 
     // Observable fields.
     EdgeToolbarPresentation preferredStyle() const { return m_preferredStyle; }

@@ -1,4 +1,5 @@
 #include "AppFakes.h"
+#include "FakeDesktopSettings.h"
 
 #include "app/AppDelegate.h"
 #include "palette/CommandPalettePanel.h"
@@ -110,6 +111,7 @@ protected:
     std::shared_ptr<FakeEdgePanel> edgePanel = std::make_shared<FakeEdgePanel>(log);
     std::shared_ptr<FakePalette> palette = std::make_shared<FakePalette>(log);
     std::shared_ptr<FakeTelemetry> telemetry = std::make_shared<FakeTelemetry>(log);
+    std::shared_ptr<FakeDesktopSettings> desktopSettings = std::make_shared<FakeDesktopSettings>();
     bool withTracker = true;
     bool withTelemetry = true;
     bool withPanels = true;
@@ -132,6 +134,7 @@ protected:
             options.run = runner.closure();
             options.analytics = std::move(analytics);
             options.crashReports = std::move(crashReports);
+            options.desktopSettings = desktopSettings;
             if (withTracker) {
                 auto fake = std::make_unique<FakeTracker>(log);
                 tracker = fake.get();
@@ -223,6 +226,43 @@ TEST_F(DelegateFixture, launchLeavesTheIconFontUnloaded)
     EXPECT_EQ(delegate->statusItem()->toolTip(), "Quorvel");
     QCoreApplication::processEvents();
     EXPECT_TRUE(QFontDatabase::applicationFontFamilies(0).isEmpty());
+}
+
+// The tray's symbol takes the colour that stands out on the desktop's scheme, and the toolbar drops
+// its animations when the desktop turns them off; both follow changes.
+TEST_F(DelegateFixture, theTrayAndTheToolbarFollowTheDesktopsSettings)
+{
+    if (!statusItemImage(false))
+        GTEST_SKIP() << "the symbol font cannot be loaded";
+    desktopSettings->setColorScheme(DesktopColorScheme::light);
+    launch();
+    ASSERT_NE(delegate->statusItem(), nullptr);
+    // The grey of the symbol's drawn pixels.
+    const auto symbolGrey = [&] {
+        const QImage image = delegate->statusItem()->icon().pixmap(22, 22).toImage();
+        int sum = 0, count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                if (qAlpha(pixel) == 255) {
+                    sum += qGray(pixel);
+                    ++count;
+                }
+            }
+        }
+        return count ? sum / count : -1;
+    };
+    EXPECT_LT(symbolGrey(), 64) << "a light tray gets a dark symbol";
+    EXPECT_GE(symbolGrey(), 0);
+    desktopSettings->setColorScheme(DesktopColorScheme::dark);
+    EXPECT_GT(symbolGrey(), 192) << "a dark tray gets a light symbol";
+    desktopSettings->setColorScheme(DesktopColorScheme::noPreference);
+    EXPECT_EQ(symbolGrey(), qGray(statusItemTint(DesktopColorScheme::noPreference).rgb()));
+
+    const EdgeToolbarState& toolbar = delegate->environment()->toolbarState();
+    EXPECT_FALSE(toolbar.reduceMotion());
+    desktopSettings->setReducesMotion(true);
+    EXPECT_TRUE(toolbar.reduceMotion());
 }
 
 TEST_F(DelegateFixture, launchLeavesThePanelStateToTheController)

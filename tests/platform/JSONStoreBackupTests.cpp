@@ -15,7 +15,7 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s)
+QDateTime utcAt(int y, int mo, int d, int h, int mi, int s)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());
 }
@@ -48,8 +48,8 @@ TEST(JSONStoreBackupTest, sameBytesAreKeptOnceWhateverTheStamp)
     TempDir dir;
     const QString store = dir.filePath("workspaces.json");
 
-    EXPECT_TRUE(JSONStoreBackup::backUpUnreadableFile(store, "garbage", utc(2024, 1, 1, 10, 0, 0)));
-    EXPECT_FALSE(JSONStoreBackup::backUpUnreadableFile(store, "garbage", utc(2024, 6, 1, 12, 0, 0)));
+    EXPECT_TRUE(JSONStoreBackup::backUpUnreadableFile(store, "garbage", utcAt(2024, 1, 1, 10, 0, 0)));
+    EXPECT_FALSE(JSONStoreBackup::backUpUnreadableFile(store, "garbage", utcAt(2024, 6, 1, 12, 0, 0)));
 
     EXPECT_EQ(entries(dir.path()), QStringList{"workspaces.unreadable-20240101-100000.json"});
 }
@@ -58,7 +58,7 @@ TEST(JSONStoreBackupTest, differentBytesInTheSameSecondGetACounter)
 {
     TempDir dir;
     const QString store = dir.filePath("scenarios.json");
-    const QDateTime now = utc(2024, 5, 6, 7, 8, 9);
+    const QDateTime now = utcAt(2024, 5, 6, 7, 8, 9);
 
     const auto first = JSONStoreBackup::backUpUnreadableFile(store, "one", now);
     const auto second = JSONStoreBackup::backUpUnreadableFile(store, "two", now);
@@ -83,7 +83,7 @@ TEST(JSONStoreBackupTest, neverOverwritesAFileThatHoldsTheName)
     const QString link = dir.filePath("scenarios.unreadable-20240506-070809-2.json");
     ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), link));
 
-    const auto backup = JSONStoreBackup::backUpUnreadableFile(store, "mine", utc(2024, 5, 6, 7, 8, 9));
+    const auto backup = JSONStoreBackup::backUpUnreadableFile(store, "mine", utcAt(2024, 5, 6, 7, 8, 9));
 
     ASSERT_TRUE(backup);
     EXPECT_EQ(QFileInfo(*backup).fileName(), "scenarios.unreadable-20240506-070809-3.json");
@@ -98,7 +98,7 @@ TEST(JSONStoreBackupTest, backupsOfAnotherStoreAreNotCompared)
     writeFile(dir.filePath("scenarios-old.unreadable-20240101-000000.json"), "same");
 
     const auto backup =
-        JSONStoreBackup::backUpUnreadableFile(dir.filePath("scenarios.json"), "same", utc(2024, 1, 2, 0, 0, 0));
+        JSONStoreBackup::backUpUnreadableFile(dir.filePath("scenarios.json"), "same", utcAt(2024, 1, 2, 0, 0, 0));
 
     ASSERT_TRUE(backup);
     EXPECT_EQ(QFileInfo(*backup).fileName(), "scenarios.unreadable-20240102-000000.json");
@@ -108,14 +108,14 @@ TEST(JSONStoreBackupTest, aFolderThatCannotBeWrittenYieldsNothing)
 {
     TempDir dir;
     const QString missing = dir.filePath("no-such-folder/scenarios.json");
-    EXPECT_FALSE(JSONStoreBackup::backUpUnreadableFile(missing, "x", utc(2024, 1, 1, 0, 0, 0)));
+    EXPECT_FALSE(JSONStoreBackup::backUpUnreadableFile(missing, "x", utcAt(2024, 1, 1, 0, 0, 0)));
 }
 
 TEST(JSONStoreBackupTest, stampIgnoresTheUsersLocale)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
-    const QString stamp = JSONStoreBackup::timeStamp(utc(2031, 12, 9, 1, 2, 3));
+    const QString stamp = JSONStoreBackup::timeStamp(utcAt(2031, 12, 9, 1, 2, 3));
     QLocale::setDefault(saved);
     EXPECT_EQ(stamp, "20311209-010203");
 }

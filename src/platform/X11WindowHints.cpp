@@ -1,0 +1,112 @@
+#include "platform/X11WindowHints.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::uint32_t everyDesktop = 0xFFFFFFFF;
+// _NET_WM_STATE's action and the source of a request: a program's own.
+constexpr std::uint32_t addState = 1;
+constexpr std::uint32_t fromApplication = 1;
+
+struct Atoms {
+    xcb_atom_t desktop = XCB_ATOM_NONE;
+    xcb_atom_t state = XCB_ATOM_NONE;
+    xcb_atom_t sticky = XCB_ATOM_NONE;
+    xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
+    xcb_atom_t skipPager = XCB_ATOM_NONE;
+};
+
+// Interned once per connection: Qt keeps one for the program's life.
+const Atoms& atomsOf(xcb_connection_t* connection)
+{
+    static xcb_connection_t* internedOn = nullptr;
+    static Atoms atoms;
+    if (internedOn == connection)
+        return atoms;
+    const std::array<std::pair<xcb_atom_t*, const char*>, 5> names{{
+        {&atoms.desktop, "_NET_WM_DESKTOP"},
+        {&atoms.state, "_NET_WM_STATE"},
+        {&atoms.sticky, "_NET_WM_STATE_STICKY"},
+        {&atoms.skipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
+        {&atoms.skipPager, "_NET_WM_STATE_SKIP_PAGER"},
+    }};
+    std::array<xcb_intern_atom_cookie_t, 5> cookies{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(names[i].second)), names[i].second);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        *names[i].first = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+    }
+    internedOn = connection;
+    return atoms;
+}
+
+void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                std::array<std::uint32_t, 5> data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+} // namespace
+
+void showOnEveryDesktop(QWindow* window)
+{
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window)
+        return;
+    const Atoms& atoms = atomsOf(connection);
+    if (atoms.desktop == XCB_ATOM_NONE || atoms.state == XCB_ATOM_NONE)
+        return;
+    const auto id = xcb_window_t(window->winId());
+
+    if (!window->isVisible()) {
+        // Qt adds its own states to these when it maps the window, on the same connection.
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms.desktop, XCB_ATOM_CARDINAL, 32, 1,
+                            &everyDesktop);
+        std::vector<xcb_atom_t> states;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, id, atoms.state, XCB_ATOM_ATOM, 0, 64), nullptr);
+        if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+            const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            states.assign(values, values + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        for (const xcb_atom_t wanted : {atoms.sticky, atoms.skipTaskbar, atoms.skipPager}) {
+            if (wanted != XCB_ATOM_NONE && std::find(states.begin(), states.end(), wanted) == states.end())
+                states.push_back(wanted);
+        }
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms.state, XCB_ATOM_ATOM, 32,
+                            std::uint32_t(states.size()), states.data());
+    } else {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        sendToRoot(connection, root, id, atoms.desktop, {everyDesktop, fromApplication, 0, 0, 0});
+        sendToRoot(connection, root, id, atoms.state, {addState, atoms.sticky, atoms.skipTaskbar, fromApplication, 0});
+        sendToRoot(connection, root, id, atoms.state, {addState, atoms.skipPager, XCB_ATOM_NONE, fromApplication, 0});
+    }
+    xcb_flush(connection);
+}
+
+} // namespace quorvel

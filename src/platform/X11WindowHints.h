@@ -1,0 +1,14 @@
+#pragma once
+
+class QWindow;
+
+namespace quorvel {
+
+// Asks the window manager to show a top-level window of ours on every desktop and to leave it out
+// of the taskbar and the pager (_NET_WM_DESKTOP 0xFFFFFFFF, _NET_WM_STATE_STICKY, _SKIP_TASKBAR and
+// _SKIP_PAGER). Before the window is mapped these are its properties, which the window manager
+// reads when it takes the window; once it is shown they are requests to the window manager, which
+// owns those properties then. Nothing happens off X11.
+void showOnEveryDesktop(QWindow* window);
+
+} // namespace quorvel

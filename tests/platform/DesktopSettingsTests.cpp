@@ -1,0 +1,247 @@
+// The desktop's animation and colour-scheme settings: which place decides, what each place's data
+// says, and the settings portal followed over a private session bus.
+#include "RunEventsUntil.h"
+#include "TestSupport.h"
+
+#include "platform/DesktopSettings.h"
+#include "platform/SystemDesktopSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+using quorvel::DesktopColorScheme;
+
+// The settings portal of a GNOME desktop: ReadOne, and an error for a setting it lacks.
+class FakeSettingsPortal : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    bool enableAnimations = false;
+    uint colorScheme = 2;
+
+public slots:
+    QDBusVariant ReadOne(const QString& nameSpace, const QString& key)
+    {
+        if (nameSpace == "org.gnome.desktop.interface" && key == "enable-animations")
+            return QDBusVariant(enableAnimations);
+        if (nameSpace == "org.freedesktop.appearance" && key == "color-scheme")
+            return QDBusVariant(colorScheme);
+        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
+        return {};
+    }
+};
+
+// A portal from before ReadOne: Read wraps the value in a second variant.
+class OlderSettingsPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public slots:
+    QDBusVariant Read(const QString& nameSpace, const QString&)
+    {
+        if (nameSpace == "org.gnome.desktop.interface")
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(false)));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(uint(1))));
+    }
+};
+
+class SettingsPortalTest : public ::testing::Test {
+protected:
+    QProcess daemon;
+    QString address;
+
+    void SetUp() override
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (program.isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        daemon.start(program, {"--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(daemon.waitForStarted());
+        ASSERT_TRUE(quorvel::test::runEventsUntil([&] { return daemon.canReadLine(); }));
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        // Before anything in this process asks for the session bus.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    }
+
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        if (daemon.state() != QProcess::NotRunning) {
+            daemon.terminate();
+            daemon.waitForFinished();
+        }
+    }
+
+    void publish(QObject* portal)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("portal"));
+        ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal,
+                                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+        ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    }
+};
+
+// XSETTINGS data as a manager writes it: (type, name, value) with the value's own bytes.
+struct Setting {
+    int type; // 0 integer, 1 string, 2 colour
+    QByteArray name;
+    QByteArray value;
+};
+
+QByteArray card32(std::uint32_t value, bool bigEndian)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[bigEndian ? 3 - i : i] = char((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+QByteArray xsettings(std::initializer_list<Setting> settings, bool bigEndian = false)
+{
+    QByteArray data;
+    data += char(bigEndian ? 1 : 0);
+    data += QByteArray(3, '\0');
+    data += card32(7, bigEndian);
+    data += card32(std::uint32_t(settings.size()), bigEndian);
+    for (const Setting& s : settings) {
+        data += char(s.type);
+        data += '\0';
+        const auto length = std::uint16_t(s.name.size());
+        data += bigEndian ? char(length >> 8) : char(length & 0xff);
+        data += bigEndian ? char(length & 0xff) : char(length >> 8);
+        data += s.name;
+        data += QByteArray((4 - s.name.size() % 4) % 4, '\0');
+        data += card32(3, bigEndian); // serial
+        data += s.value;
+    }
+    return data;
+}
+
+QByteArray integer(std::int32_t value, bool bigEndian = false)
+{
+    return card32(std::uint32_t(value), bigEndian);
+}
+
+QByteArray text(const QByteArray& value)
+{
+    return card32(std::uint32_t(value.size()), false) + value + QByteArray((4 - value.size() % 4) % 4, '\0');
+}
+
+} // namespace
+
+TEST(DesktopSettingsTest, theFirstPlaceThatSaysAnythingDecidesWhetherMotionIsReduced)
+{
+    using quorvel::MotionSettingSources;
+    struct Case {
+        const char* name;
+        MotionSettingSources sources;
+        bool reduces;
+    };
+    const Case cases[] = {
+        {"nothing said", {}, false},
+        {"the portal with animations off", {false, {}, {}, {}}, true},
+        {"the portal over GSettings", {true, false, {}, {}}, false},
+        {"GSettings without a portal", {{}, false, true, {}}, true},
+        {"GSettings over XSETTINGS", {{}, true, false, {}}, false},
+        {"XSETTINGS alone", {{}, {}, false, {}}, true},
+        {"XSETTINGS over KDE", {{}, {}, true, 0.0}, false},
+        {"KDE's factor 0", {{}, {}, {}, 0.0}, true},
+        {"KDE's slower animations", {{}, {}, {}, 2.5}, false},
+        {"the portal over KDE", {false, {}, {}, 1.0}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quorvel::reducesMotion(c.sources), c.reduces) << c.name;
+}
+
+TEST(DesktopSettingsTest, readsEachPlacesOwnForm)
+{
+    // The portal's answers, as ReadOne (one variant) and Read (two) give them.
+    const QVariant twice = QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(false))));
+    EXPECT_EQ(quorvel::portalBoolean(QVariant::fromValue(QDBusVariant(true))), true);
+    EXPECT_EQ(quorvel::portalBoolean(twice), false);
+    EXPECT_EQ(quorvel::portalBoolean(QVariant::fromValue(QDBusVariant(QStringLiteral("false")))), std::nullopt);
+    struct Scheme {
+        QVariant value;
+        std::optional<DesktopColorScheme> scheme;
+    };
+    for (const Scheme& s : {Scheme{QVariant::fromValue(QDBusVariant(uint(0))), DesktopColorScheme::noPreference},
+                            Scheme{QVariant::fromValue(QDBusVariant(uint(1))), DesktopColorScheme::dark},
+                            Scheme{QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(uint(2))))),
+                                   DesktopColorScheme::light},
+                            Scheme{QVariant::fromValue(QDBusVariant(uint(7))), DesktopColorScheme::noPreference},
+                            Scheme{QVariant::fromValue(QDBusVariant(QStringLiteral("dark"))), std::nullopt}})
+        EXPECT_EQ(quorvel::portalColorScheme(s.value), s.scheme) << s.value.toString().toStdString();
+
+    struct Data {
+        const char* name;
+        QByteArray data;
+        std::optional<std::int32_t> value;
+    };
+    const QByteArray wanted = "Gtk/EnableAnimations";
+    const QByteArray full = xsettings({{1, "Net/ThemeName", text("Adwaita-dark")},
+                                       {2, "Gtk/Colour", QByteArray(8, '\x7f')},
+                                       {0, wanted, integer(0)}});
+    const Data data[] = {
+        {"after a string and a colour", full, 0},
+        {"most significant byte first", xsettings({{0, wanted, integer(1, true)}}, true), 1},
+        {"held as a string", xsettings({{1, wanted, text("0")}}), std::nullopt},
+        {"absent", xsettings({{0, "Net/DoubleClickTime", integer(400)}}), std::nullopt},
+        {"cut short", full.left(full.size() - 2), std::nullopt},
+        {"no data", QByteArray(), std::nullopt},
+    };
+    for (const Data& d : data)
+        EXPECT_EQ(quorvel::xsettingsInteger(d.data, wanted), d.value) << d.name;
+
+    struct Globals {
+        const char* file;
+        std::optional<double> factor;
+    };
+    for (const Globals& g : {Globals{"[General]\nColorScheme=Breeze\n\n[KDE]\nAnimationDurationFactor=0\n", 0.0},
+                             Globals{"[KDE]\nAnimationDurationFactor[$i]=0.5\n", 0.5},
+                             Globals{"[General]\nAnimationDurationFactor=0\n[KDE]\nSingleClick=false\n", std::nullopt},
+                             Globals{"[KDE]\nAnimationDurationFactor=slow\n", std::nullopt},
+                             Globals{"", std::nullopt}})
+        EXPECT_EQ(quorvel::kdeAnimationDurationFactor(g.file), g.factor) << g.file;
+}
+
+TEST_F(SettingsPortalTest, readsThePortalsAnimationsAndColourScheme)
+{
+    FakeSettingsPortal portal;
+    publish(&portal);
+    if (HasFatalFailure())
+        return;
+    quorvel::SystemDesktopSettings settings;
+    int motionChanges = 0;
+    int schemeChanges = 0;
+    QObject::connect(&settings, &quorvel::DesktopSettings::reducesMotionChanged, [&] { ++motionChanges; });
+    QObject::connect(&settings, &quorvel::DesktopSettings::colorSchemeChanged, [&] { ++schemeChanges; });
+    ASSERT_TRUE(quorvel::test::eventually(
+        [&] { return settings.reducesMotion() && settings.colorScheme() == DesktopColorScheme::light; },
+        "the portal's settings"));
+    EXPECT_EQ(settings.sources().portalEnableAnimations, false);
+    EXPECT_EQ(motionChanges, 1);
+    EXPECT_EQ(schemeChanges, 1);
+}
+
+TEST_F(SettingsPortalTest, asksAnOlderPortalWithRead)
+{
+    OlderSettingsPortal portal;
+    publish(&portal);
+    if (HasFatalFailure())
+        return;
+    quorvel::SystemDesktopSettings settings;
+    EXPECT_TRUE(quorvel::test::eventually(
+        [&] { return settings.reducesMotion() && settings.colorScheme() == DesktopColorScheme::dark; },
+        "the older portal's settings"));
+}
+
+#include "DesktopSettingsTests.moc"
