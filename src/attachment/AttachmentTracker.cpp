@@ -163,10 +163,8 @@ void AttachmentTracker::refresh()
         [provider] { return provider ? provider->stackedWindows() : std::nullopt; }, m_dependencies.ownPID);
 
     bool retain = false;
-    if (m_retainsTargetForOpenTool) {
-        const bool pointerDown = m_dependencies.isPointerDown && m_dependencies.isPointerDown();
-        retain = pointerDown || m_retainsTargetAfterExternalDrop;
-    }
+    if (m_retainsTargetForOpenTool)
+        retain = isPointerHeld() || m_retainsTargetAfterExternalDrop;
 
     const AttachmentState newState = m_coordinator.evaluate({
         .snapshots = std::move(snapshots),
@@ -250,7 +248,7 @@ void AttachmentTracker::pollTick()
     const auto* hidden = m_state.as<AttachmentState::Hidden>();
     const bool dragWatch =
         hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && m_retainsTargetForOpenTool;
-    if (dragWatch && !(m_dependencies.isPointerDown && m_dependencies.isPointerDown())) {
+    if (dragWatch && !isPointerHeld()) {
         ++m_skippedDragWatchPolls;
         if (m_skippedDragWatchPolls < dragWatchRefreshEvery)
             return;
@@ -328,6 +326,13 @@ void AttachmentTracker::geometryTick()
             m_dependencies.tickDriver->stop();
         refresh();
     }
+}
+
+bool AttachmentTracker::isPointerHeld() const
+{
+    if (m_dragWatch.isDragOver())
+        return true;
+    return m_dependencies.isPointerDown && m_dependencies.isPointerDown();
 }
 
 void AttachmentTracker::applyLiveFrame(const Rect& frame)
