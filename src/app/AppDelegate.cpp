@@ -9,6 +9,7 @@
 #include "ui-kit/SupportPage.h"
 #include "ui-kit/TargetStatusText.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -304,6 +305,8 @@ void AppDelegate::presentAboutPanel()
             m_aboutPanel->setIconPixmap(QPixmap::fromImage(*image));
     }
     m_aboutPanel->show();
+    // Sized once shown; then placed where the toolbar does not cover its title.
+    WindowPlacement::place(m_aboutPanel);
     m_aboutPanel->raise();
     m_aboutPanel->activateWindow();
 }

@@ -12,8 +12,13 @@ AttachmentState AttachmentCoordinator::evaluate(const AttachmentEvaluationInput&
     const bool hubOnScreen = std::any_of(windows.begin(), windows.end(), [](const ClassifiedWindow& window) {
         return window.snapshot.isOnScreen && window.kind == AttachmentTargetKind::deviceHub;
     });
+    // Also while Quorvel is in front of an embedded Device Hub it was docked to (a dialog of ours
+    // has the keyboard): only a new look tells whether Xcode still shows it.
+    const bool keepingEmbeddedHub = lastValidTarget && isEmbeddedHub(*lastValidTarget)
+        && AttachmentResolver::isQuorvelFrontmost(input.frontmost, input.ownPID, input.ownBundleID);
     std::optional<AttachmentTarget> embedded;
-    if (!hubOnScreen && input.accessibilityAuthorized && xcodeFrontmost && input.embeddedHubHedge)
+    if (!hubOnScreen && input.accessibilityAuthorized && (xcodeFrontmost || keepingEmbeddedHub)
+        && input.embeddedHubHedge)
         embedded = input.embeddedHubHedge();
 
     const AttachmentResolution resolution = AttachmentResolver::resolve({

@@ -17,18 +17,6 @@ bool belongsTo(const ClassifiedWindow& window, const FrontmostApp& app)
     return app.bundleID && window.snapshot.ownerBundleID && *app.bundleID == *window.snapshot.ownerBundleID;
 }
 
-bool isQuorvelFrontmost(const AttachmentSelectionInput& input)
-{
-    if (!input.frontmost)
-        return true;
-    const FrontmostApp& app = *input.frontmost;
-    if (app.pid && *app.pid == input.ownPID)
-        return true;
-    if (!app.pid && !app.bundleID)
-        return true;
-    return app.bundleID && input.ownBundleID && *app.bundleID == *input.ownBundleID;
-}
-
 AttachmentDecision decide(const AttachmentSelectionInput& input)
 {
     const auto targetOf = [&](const ClassifiedWindow& window) {
@@ -53,7 +41,7 @@ AttachmentDecision decide(const AttachmentSelectionInput& input)
         return nullptr;
     };
 
-    if (!isQuorvelFrontmost(input)) {
+    if (!AttachmentResolver::isQuorvelFrontmost(input.frontmost, input.ownPID, input.ownBundleID)) {
         const FrontmostApp& app = *input.frontmost;
         for (const ClassifiedWindow* window : onScreen) {
             // The application the user works in: no visibility test.
@@ -77,7 +65,12 @@ AttachmentDecision decide(const AttachmentSelectionInput& input)
     }
 
     bool previousCovered = false;
-    if (input.previousTarget) {
+    if (input.previousTarget && isEmbeddedHub(*input.previousTarget)) {
+        // No listed window to match: it stays while Xcode still shows it, as found again now.
+        if (input.embeddedHubHedge && input.embeddedHubHedge->ownerPID == input.previousTarget->ownerPID)
+            return AttachmentDecision::attached(*input.embeddedHubHedge,
+                                                AttachmentAttachReason::retainedWhileQuorvelFrontmost);
+    } else if (input.previousTarget) {
         if (const ClassifiedWindow* window = firstOnScreenMatching(*input.previousTarget)) {
             if (visible(*window))
                 return AttachmentDecision::attached(targetOf(*window),
@@ -101,6 +94,19 @@ AttachmentDecision decide(const AttachmentSelectionInput& input)
 }
 
 } // namespace
+
+bool AttachmentResolver::isQuorvelFrontmost(const std::optional<FrontmostApp>& frontmost, std::int32_t ownPID,
+                                            const std::optional<QString>& ownBundleID)
+{
+    if (!frontmost)
+        return true;
+    const FrontmostApp& app = *frontmost;
+    if (app.pid && *app.pid == ownPID)
+        return true;
+    if (!app.pid && !app.bundleID)
+        return true;
+    return app.bundleID && ownBundleID && *app.bundleID == *ownBundleID;
+}
 
 AttachmentResolution AttachmentResolver::resolve(const AttachmentSelectionInput& input)
 {

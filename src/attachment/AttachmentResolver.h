@@ -30,6 +30,15 @@ struct AttachmentSelectionInput {
 // Keeps no state; its only outside effects are the calls to the conversion and the visibility test.
 struct AttachmentResolver {
     static AttachmentResolution resolve(const AttachmentSelectionInput& input);
+    // Whether the decision counts Quorvel as the application in front.
+    static bool isQuorvelFrontmost(const std::optional<FrontmostApp>& frontmost, std::int32_t ownPID,
+                                   const std::optional<QString>& ownBundleID);
 };
+
+// Whether the target is the Device Hub inside an Xcode window, known by that window's title only.
+inline bool isEmbeddedHub(const AttachmentTarget& target)
+{
+    return target.kind == AttachmentTargetKind::deviceHub && target.windowID == 0;
+}
 
 } // namespace quorvel

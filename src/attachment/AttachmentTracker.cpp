@@ -38,17 +38,19 @@ AttachmentTrackerDependencies AttachmentTrackerDependencies::x11(std::shared_ptr
     dependencies.provider = CGWindowSnapshotProvider::x11(windowList);
     dependencies.geometryReader = CGWindowGeometryReader::x11(windowList);
     dependencies.tickDriver = std::make_shared<DisplayLinkTickDriver>();
-    dependencies.events = std::make_shared<X11WindowEvents>(windowList);
+    const auto ownPID = std::int32_t(QCoreApplication::applicationPid());
+    dependencies.events = std::make_shared<X11WindowEvents>(windowList, ownPID);
     dependencies.deviceHubDetector = DeviceHubDetector::x11(windowList, cocoaFrame);
     dependencies.clock = [] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
     dependencies.cocoaFrame = cocoaFrame;
     // An application stays frontmost while none of its windows is active (its last window was
-    // minimised, say) until another one is activated, as on the Mac.
+    // minimised, say) until another one is activated, as on the Mac; and while one of our panels
+    // has the keyboard, as the Mac's non-activating panels leave it.
     auto lastFrontmost = std::make_shared<std::optional<FrontmostApp>>();
-    dependencies.frontmostApp = [windowList, lastFrontmost]() -> std::optional<FrontmostApp> {
-        if (const auto active = windowList->activeWindow()) {
+    dependencies.frontmostApp = [windowList, lastFrontmost, ownPID]() -> std::optional<FrontmostApp> {
+        if (const auto active = windowList->activeWindow(); active && !isOwnPanel(*active, ownPID)) {
             FrontmostApp app;
             if (active->ownerPID && *active->ownerPID > 0)
                 app.pid = active->ownerPID;
@@ -64,7 +66,7 @@ AttachmentTrackerDependencies AttachmentTrackerDependencies::x11(std::shared_ptr
     dependencies.isPointerDown = [windowList] {
         return windowList->isPrimaryButtonDown();
     };
-    dependencies.ownPID = std::int32_t(QCoreApplication::applicationPid());
+    dependencies.ownPID = ownPID;
     // No bundle identifier of our own: our windows are known by our process.
     dependencies.ownBundleID = std::nullopt;
     return dependencies;
@@ -163,10 +165,8 @@ void AttachmentTracker::refresh()
         [provider] { return provider ? provider->stackedWindows() : std::nullopt; }, m_dependencies.ownPID);
 
     bool retain = false;
-    if (m_retainsTargetForOpenTool) {
-        const bool pointerDown = m_dependencies.isPointerDown && m_dependencies.isPointerDown();
-        retain = pointerDown || m_retainsTargetAfterExternalDrop;
-    }
+    if (m_retainsTargetForOpenTool)
+        retain = isPointerHeld() || m_retainsTargetAfterExternalDrop;
 
     const AttachmentState newState = m_coordinator.evaluate({
         .snapshots = std::move(snapshots),
@@ -250,7 +250,7 @@ void AttachmentTracker::pollTick()
     const auto* hidden = m_state.as<AttachmentState::Hidden>();
     const bool dragWatch =
         hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && m_retainsTargetForOpenTool;
-    if (dragWatch && !(m_dependencies.isPointerDown && m_dependencies.isPointerDown())) {
+    if (dragWatch && !isPointerHeld()) {
         ++m_skippedDragWatchPolls;
         if (m_skippedDragWatchPolls < dragWatchRefreshEvery)
             return;
@@ -328,6 +328,13 @@ void AttachmentTracker::geometryTick()
             m_dependencies.tickDriver->stop();
         refresh();
     }
+}
+
+bool AttachmentTracker::isPointerHeld() const
+{
+    if (m_dragWatch.isDragOver())
+        return true;
+    return m_dependencies.isPointerDown && m_dependencies.isPointerDown();
 }
 
 void AttachmentTracker::applyLiveFrame(const Rect& frame)

@@ -6,6 +6,7 @@
 #include "attachment/CGWindowSnapshotProvider.h"
 #include "attachment/DeviceHubDetector.h"
 #include "attachment/DisplayLinkTickDriver.h"
+#include "attachment/ExternalDragWatch.h"
 #include "attachment/WindowEventSource.h"
 
 #include <QObject>
@@ -95,8 +96,11 @@ private:
     void observeTarget(const AttachmentTarget& target);
     void stopObserving();
     void windowNotification(quint32 element, WindowNotification notification);
+    // The button is held, or a drag is over our windows and still to be dropped.
+    bool isPointerHeld() const;
 
     AttachmentTrackerDependencies m_dependencies;
+    ExternalDragWatch m_dragWatch;
 
     AttachmentState m_state;
     int m_skippedDragWatchPolls = 0;

@@ -2,8 +2,14 @@
 
 namespace quorvel {
 
-X11WindowEvents::X11WindowEvents(std::shared_ptr<X11WindowList> windowList, QObject* parent)
-    : WindowEventSource(parent), m_windowList(std::move(windowList))
+bool isOwnPanel(const WindowListEntry& window, std::int32_t ownPID)
+{
+    // Panels float (utility windows kept above); our dialogs and other windows are normal ones.
+    return ownPID > 0 && window.ownerPID == ownPID && window.layer.value_or(0) > 0;
+}
+
+X11WindowEvents::X11WindowEvents(std::shared_ptr<X11WindowList> windowList, std::int32_t ownPID, QObject* parent)
+    : WindowEventSource(parent), m_windowList(std::move(windowList)), m_ownPID(ownPID)
 {
     X11WindowList* list = m_windowList.get();
     connect(list, &X11WindowList::activeWindowChanged, this, &X11WindowEvents::activeWindowChanged);
@@ -30,6 +36,8 @@ X11WindowEvents::Owner X11WindowEvents::activeOwner() const
     const auto active = m_windowList->activeWindow();
     if (!active)
         return {};
+    if (isOwnPanel(*active, m_ownPID))
+        return m_lastActiveOwner.value_or(Owner{});
     return {active->ownerPID, active->ownerBundleID};
 }
 

@@ -45,16 +45,23 @@ signals:
     void windowNotification(quint32 element, quorvel::WindowNotification notification);
 };
 
+// Whether the window is one of the program's own floating panels (the toolbar, a tool panel, the
+// palette): on the Mac these never make their application the active one, even while they take the
+// keyboard, so a click into one does not leave the application in front.
+bool isOwnPanel(const WindowListEntry& window, std::int32_t ownPID);
+
 // The same events from the X server. An application here is the identity of a window's owner
 // (_NET_WM_PID and WM_CLASS): a change of the active window's owner is an activation, a process
 // appearing in or leaving the client list a launch or a termination, a change of the current
 // desktop a change of space, a new stacking order a change of window order. X11 has no hiding of
 // whole applications; a window that is unmapped (minimised) or destroyed reports destroyed, a
-// configure notification reports moved.
+// configure notification reports moved. Our own panels (ownPID's) taking the keyboard activate
+// nothing.
 class X11WindowEvents : public WindowEventSource {
     Q_OBJECT
 public:
-    explicit X11WindowEvents(std::shared_ptr<X11WindowList> windowList, QObject* parent = nullptr);
+    explicit X11WindowEvents(std::shared_ptr<X11WindowList> windowList, std::int32_t ownPID = 0,
+                             QObject* parent = nullptr);
 
     void startWorkspaceNotifications() override;
     void stopWorkspaceNotifications() override;
@@ -73,6 +80,7 @@ private:
     void clientListChanged();
 
     std::shared_ptr<X11WindowList> m_windowList;
+    std::int32_t m_ownPID = 0;
     bool m_started = false;
     std::optional<Owner> m_lastActiveOwner;
     QSet<std::int32_t> m_processes;

@@ -207,8 +207,6 @@ void AnalyticsFirstRunWindowController::show()
         const QPointer<AnalyticsFirstRunWindowController> self(this);
         m_window = new TelemetryDialog(QStringLiteral("Help Improve Quorvel"));
         m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-        auto* layout = new QVBoxLayout(m_window);
-        layout->setContentsMargins(0, 0, 0, 0);
         m_view = new AnalyticsFirstRunView(
             m_choices,
             [self](bool answer) {
@@ -220,7 +218,7 @@ void AnalyticsFirstRunWindowController::show()
                     self->chooseCrashReports(answer);
             },
             m_openPrivacyPage, m_window);
-        layout->addWidget(m_view);
+        m_window->setContent(m_view);
         m_window->setCancelAction([view = m_view] {
             if (view)
                 view->cancel();

@@ -116,8 +116,8 @@ void CrashReportPromptView::setShowsContents(bool value)
     m_showsContents = value;
     m_previewArea->setVisible(value);
     m_showReport->setText(value ? QStringLiteral("Hide Report") : QStringLiteral("Show Report"));
-    if (window() && window()->layout())
-        window()->adjustSize();
+    if (auto* dialog = qobject_cast<TelemetryDialog*>(window()))
+        dialog->fitToContent();
 }
 
 CrashReportPromptWindowController::CrashReportPromptWindowController(std::shared_ptr<CrashReportController> crashReports,
@@ -157,8 +157,6 @@ void CrashReportPromptWindowController::show()
 
     const QPointer<CrashReportPromptWindowController> self(this);
     m_window = new TelemetryDialog(QStringLiteral("Quorvel Quit Unexpectedly"));
-    auto* layout = new QVBoxLayout(m_window);
-    layout->setContentsMargins(0, 0, 0, 0);
     m_view = new CrashReportPromptView(
         *report,
         [self](bool send) {
@@ -166,7 +164,7 @@ void CrashReportPromptWindowController::show()
                 self->decisionHandler(send);
         },
         m_openPrivacyPage, m_window);
-    layout->addWidget(m_view);
+    m_window->setContent(m_view);
     // Escape is "Don’t Send".
     m_window->setCancelAction([self] {
         if (self)

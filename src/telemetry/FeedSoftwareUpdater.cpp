@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "telemetry/SoftwareUpdateWindow.h"
 #include "telemetry/TelemetryLog.h"
+#include "ui-kit/WindowPlacement.h"
 
 #include <QDialog>
 
@@ -82,7 +83,8 @@ QCoro::Task<void> FeedSoftwareUpdater::runScheduledCheck()
 void FeedSoftwareUpdater::checkForUpdates()
 {
     setHasUpdateReminder(false);
-    if (!m_window) {
+    const bool created = !m_window;
+    if (created) {
         m_window = m_options.makeWindow ? m_options.makeWindow(m_model) : new SoftwareUpdateWindow(m_model);
         if (auto* dialog = qobject_cast<QDialog*>(m_window.data())) {
             // Closing the window ends the update session: the reminder goes.
@@ -92,6 +94,9 @@ void FeedSoftwareUpdater::checkForUpdates()
     if (m_options.activate)
         m_options.activate();
     m_window->show();
+    // Where the toolbar does not cover it, the first time; later where the user left it.
+    if (created)
+        WindowPlacement::place(m_window);
     m_window->raise();
     m_window->activateWindow();
     if (m_model.isBusy())

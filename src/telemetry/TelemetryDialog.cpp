@@ -1,6 +1,7 @@
 #include "telemetry/TelemetryDialog.h"
 
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,8 +13,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -71,17 +77,55 @@ TelemetryDialog::TelemetryDialog(const QString& title, QWidget* parent) : QDialo
     // hints say, and closing is ignored here. The content's heading carries the title.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
     setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No Tab stop of its own: Tab goes from control to control, and the area follows it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_scroll);
+}
+
+void TelemetryDialog::setContent(QWidget* content)
+{
+    m_scroll->setWidget(content);
+    // The window's own background and edge show through.
+    content->setAutoFillBackground(false);
+}
+
+void TelemetryDialog::fitToContent()
+{
+    QWidget* content = m_scroll->widget();
+    if (!content)
+        return;
+    if (content->layout())
+        content->layout()->activate();
+    // A content of fixed width keeps it; the layout's own wish may be wider.
+    const int width = content->minimumWidth() == content->maximumWidth()
+        ? content->minimumWidth()
+        : std::max(content->minimumSizeHint().width(), content->sizeHint().width());
+    const int height = std::max(content->minimumSizeHint().height(),
+                                content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                             : content->sizeHint().height());
+    const QMargins edge = layout()->contentsMargins();
+    int shownHeight = height;
+    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QMargins frame = WindowPlacement::decorations(this);
+        shownHeight = std::min(height, screen->availableGeometry().height() - frame.top() - frame.bottom()
+                                           - edge.top() - edge.bottom());
+    }
+    // The scroll bar comes beside the content, never over it.
+    const int bar = shownHeight < height ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    setFixedSize(width + bar + edge.left() + edge.right(), shownHeight + edge.top() + edge.bottom());
 }
 
 void TelemetryDialog::present()
 {
-    if (layout())
-        layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
-    if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.center() - QPoint(width() / 2, height() / 2));
-    }
+    fitToContent();
+    WindowPlacement::place(this);
     show();
     raise();
     activateWindow();

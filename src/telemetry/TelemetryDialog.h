@@ -9,20 +9,27 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace quorvel {
 
-// The consent and crash-prompt windows: fixed to their content's size, centred, without a title
-// bar and so without a close button; dragging the background moves them. Closing from outside is
-// ignored, except when the program quits: then they close without an answer. Return presses
-// nothing; Escape calls the cancel action of the moment.
+// The consent and crash-prompt windows: fixed to their content's size as far as the screen allows
+// (the rest scrolls), centred unless that puts them under our panels, without a title bar and so
+// without a close button; dragging the background moves them. Closing from outside is ignored,
+// except when the program quits: then they close without an answer. Return presses nothing;
+// Escape calls the cancel action of the moment.
 class TelemetryDialog : public QDialog {
     Q_OBJECT
 public:
     explicit TelemetryDialog(const QString& title, QWidget* parent = nullptr);
 
+    // What the window shows; the window takes it.
+    void setContent(QWidget* content);
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // Sizes the window to its content, no larger than the screen's available area.
+    void fitToContent();
     void setCancelAction(std::function<void()> cancel) { m_cancel = std::move(cancel); }
-    // Centres the window on its screen and brings it to the front.
+    // Fits and places the window on its screen and brings it to the front.
     void present();
 
     void reject() override;
@@ -33,6 +40,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QScrollArea* m_scroll = nullptr;
     std::function<void()> m_cancel;
 };
 

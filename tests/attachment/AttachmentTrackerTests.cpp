@@ -2,6 +2,12 @@
 
 #include "attachment/AttachmentTracker.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -405,6 +411,63 @@ TEST_F(AttachmentTrackerTest, ADropKeepsTheWindowUntilTheNextActivation)
     emit events->workspaceNotification(WorkspaceNotification::didLaunchApplication);
     EXPECT_TRUE(tracker->retainsTargetAfterExternalDrop());
     EXPECT_EQ(world->snapshotReads, reads + 3);
+}
+
+// A drop from another program: the window server lets go of the button before the drop reaches
+// us, so a refresh in between (a poll, a restacking) must still keep the window while the drag is
+// over one of ours. How the drag ends decides what follows.
+struct DragEnding {
+    const char* name;
+    QEvent::Type event;
+    // The environment's answer to a received file.
+    bool fileReceived;
+    bool keepsWindow;
+};
+constexpr DragEnding dragEndings[] = {
+    {"dropped file", QEvent::Drop, true, true},
+    {"dropped, nothing taken", QEvent::Drop, false, false},
+    {"left without a drop", QEvent::DragLeave, false, false},
+};
+
+TEST_F(AttachmentTrackerTest, ADragOverOurWindowKeepsTheWindowUntilItsDropArrives)
+{
+    for (const DragEnding& ending : dragEndings) {
+        SCOPED_TRACE(ending.name);
+        SetUp();
+        tracker->start();
+        tracker->setRetainsTargetForOpenTool(true);
+        world->pointerDown = true;
+        world->frontmost = finderApp;
+        tracker->refresh();
+        ASSERT_EQ(tracker->state(), attachedToSimulator(home, Attach::retainedForOpenTool));
+
+        QWindow panel;
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/big.iso"))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&panel, &enter);
+        QDragMoveEvent move(QPoint(6, 6), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&panel, &move);
+        // Released over the panel; the drop is on its way.
+        world->pointerDown = false;
+        tracker->pollTick();
+        EXPECT_EQ(tracker->state(), attachedToSimulator(home, Attach::retainedForOpenTool));
+
+        if (ending.event == QEvent::Drop) {
+            QDropEvent drop(QPointF(6, 6), Qt::CopyAction, &files, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&panel, &drop);
+        } else {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(&panel, &leave);
+        }
+        if (ending.fileReceived)
+            tracker->setRetainsTargetAfterExternalDrop(true);
+        tracker->pollTick();
+        if (ending.keepsWindow)
+            EXPECT_EQ(tracker->state(), attachedToSimulator(home, Attach::retainedForOpenTool));
+        else
+            EXPECT_EQ(tracker->state(), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
+    }
 }
 
 TEST_F(AttachmentTrackerTest, ClosingTheWindowRefreshesThroughTheObserver)

@@ -16,6 +16,7 @@ const auto sim = AttachmentTargetKind::simulatorDisplay;
 const auto hub = AttachmentTargetKind::deviceHub;
 
 const AttachmentTarget embedded{hub, xcodePID, 0, "Xcode", Rect(40, 40, 800, 600)};
+const AttachmentTarget embeddedMoved{hub, xcodePID, 0, "Xcode", Rect(60, 40, 800, 600)};
 
 // One evaluation: the window list, who is in front, what was attached before, which windows are
 // covered, and the embedded Device Hub that the hedge would find.
@@ -222,6 +223,23 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {},
                      AttachmentState::attached(targetOf(front, sim), Attach::retainedWhileQuorvelFrontmost)},
+        // A window of ours in front of the Device Hub inside Xcode: it stays while Xcode shows it.
+        DecisionCase{"EmbeddedHubStaysWhileXcodeStillShowsIt",
+                     {front},
+                     quorvelApp,
+                     embedded,
+                     {},
+                     false,
+                     embeddedMoved,
+                     AttachmentState::attached(embeddedMoved, Attach::retainedWhileQuorvelFrontmost)},
+        DecisionCase{"EmbeddedHubGoneOnceXcodeNoLongerShowsIt",
+                     {front},
+                     quorvelApp,
+                     embedded,
+                     {},
+                     false,
+                     {},
+                     AttachmentState::hidden(Hide::targetGone)},
         DecisionCase{"CoveredPreviousFallsBackToVisibleHub",
                      {front, hubA, hubB},
                      quorvelApp,
@@ -319,6 +337,10 @@ TEST(AttachmentCoordinator, LooksForTheEmbeddedHubOnlyWhenItMatters)
     EXPECT_EQ(evaluation.evaluate({hubWindow(32, Rect(0, 0, 500, 500), false)}, xcodeApp),
               AttachmentState::attached(embedded, Attach::embeddedHub));
     EXPECT_EQ(evaluation.hedgeCalls, 1);
+    // A window of ours in front of it: looked for again, to keep it.
+    EXPECT_EQ(evaluation.evaluate({}, quorvelApp),
+              AttachmentState::attached(embedded, Attach::retainedWhileQuorvelFrontmost));
+    EXPECT_EQ(evaluation.hedgeCalls, 2);
 }
 
 TEST(AttachmentCoordinator, AsksAboutVisibilityOnlyWhereTheDecisionNeedsIt)

@@ -117,6 +117,29 @@ bool XTestClient::click(int x, int y)
     return fake(XCB_MOTION_NOTIFY, 0) && fake(XCB_BUTTON_PRESS, 1) && fake(XCB_BUTTON_RELEASE, 1);
 }
 
+bool XTestClient::press(int x, int y)
+{
+    if (!isConnected() || !hasXTest())
+        return false;
+    return moveTo(x, y)
+        && sendFakeInput(m_connection, FakeInput{.type = XCB_BUTTON_PRESS, .detail = 1, .root = m_root});
+}
+
+bool XTestClient::moveTo(int x, int y)
+{
+    if (!isConnected() || !hasXTest())
+        return false;
+    return sendFakeInput(m_connection, FakeInput{.type = XCB_MOTION_NOTIFY, .detail = 0, .root = m_root,
+                                                 .rootX = std::int16_t(x), .rootY = std::int16_t(y)});
+}
+
+bool XTestClient::release()
+{
+    if (!isConnected() || !hasXTest())
+        return false;
+    return sendFakeInput(m_connection, FakeInput{.type = XCB_BUTTON_RELEASE, .detail = 1, .root = m_root});
+}
+
 bool XTestClient::pressChord(const QList<std::uint32_t>& keysyms)
 {
     if (!isConnected() || !hasXTest())

@@ -49,6 +49,11 @@ public:
     // click lands on whatever X window lies on top there, as a person's does, where QTest hands the
     // event straight to a widget.
     bool click(int x, int y);
+    // The same in steps, for a drag: the left button pressed at a point, the pointer moved, the
+    // button released where the pointer is.
+    bool press(int x, int y);
+    bool moveTo(int x, int y);
+    bool release();
     // Presses the keys (X keysyms) in order and releases them in reverse, through XTEST, so the
     // chord goes to whichever window holds the keyboard, as a person's typing does.
     bool pressChord(const QList<std::uint32_t>& keysyms);
