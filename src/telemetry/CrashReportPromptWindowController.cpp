@@ -72,7 +72,7 @@ CrashReportPromptView::CrashReportPromptView(PendingCrashReport report, std::fun
     m_preview->setReadOnly(true);
     m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_preview->setFixedHeight(180);
-    m_preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_preview->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_preview->setFrameShape(QFrame::NoFrame);
     m_preview->viewport()->setAutoFillBackground(false);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

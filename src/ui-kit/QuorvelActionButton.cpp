@@ -1,6 +1,7 @@
 #include "ui-kit/QuorvelActionButton.h"
 
 #include "ui-kit/ButtonFace.h"
+#include "ui-kit/PanelStyle.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -14,6 +15,8 @@ QuorvelActionButton::QuorvelActionButton(const QString& title, std::optional<QSt
 {
     setAccessibleName(title);
     setFont(Theme::font(TextStyle::body));
+    if (m_role == QuorvelActionRole::destructive)
+        PanelStyle::markDestructive(this);
     connect(this, &QPushButton::clicked, this, [this] {
         if (m_action)
             m_action();
@@ -35,14 +38,11 @@ void QuorvelActionButton::changeEvent(QEvent* event)
 
 void QuorvelActionButton::paintEvent(QPaintEvent* event)
 {
-    // The style would lighten an accent face until white no longer reads on it, and put a red
-    // title on a grey it does not read on: these two draw their own face.
-    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    // The style would lighten an accent face until white no longer reads on it: a primary one
+    // draws its own face. A destructive one is the style's, as every destructive button is.
     if (m_role == QuorvelActionRole::primary && isEnabled())
-        paintButtonFace(*this, palette().color(group, QPalette::Highlight),
-                        palette().color(group, QPalette::HighlightedText));
-    else if (m_role == QuorvelActionRole::destructive)
-        paintButtonFace(*this, palette().color(group, QPalette::Button), palette().color(group, QPalette::ButtonText));
+        paintButtonFace(*this, palette().color(QPalette::Active, QPalette::Highlight),
+                        palette().color(QPalette::Active, QPalette::HighlightedText));
     else
         QPushButton::paintEvent(event);
 }
@@ -65,10 +65,8 @@ void QuorvelActionButton::applyLook()
     case QuorvelActionRole::secondary:
         break;
     case QuorvelActionRole::destructive:
-        // The red as light as it must be to read on the button's face.
-        label = Theme::withOpacity(
-            Theme::readable(Theme::color(NamedColor::red, look), look.color(QPalette::Active, QPalette::Button)),
-            isEnabled() ? 1.0 : 0.4);
+        // The red the style draws every destructive title in.
+        label = Theme::withOpacity(PanelStyle::destructiveInk(look), isEnabled() ? 1.0 : 0.4);
         break;
     }
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

@@ -27,6 +27,8 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("tray"), {QStringLiteral("inbox"), 0xe156}},
         {QStringLiteral("arrow.down.doc"), {QStringLiteral("file_download"), 0xe2c4}},
         {QStringLiteral("exclamationmark.circle.fill"), {QStringLiteral("error"), 0xe000}},
+        // The Workspaces panel's warning lines.
+        {QStringLiteral("exclamationmark.circle"), {QStringLiteral("error_outline"), 0xe001}},
         {QStringLiteral("xmark"), {QStringLiteral("close"), 0xe5cd}},
         {QStringLiteral("chevron.up.chevron.down"), {QStringLiteral("unfold_more"), 0xe5d7}},
         // The data inspector's value rows.

@@ -1,6 +1,6 @@
 #include "ui-kit/Theme.h"
 
-#include "ui-kit/FocusRing.h"
+#include "ui-kit/PanelStyle.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -142,7 +142,7 @@ void useForApplication()
 {
     if (!qApp)
         return;
-    FocusRing::useForApplication();
+    PanelStyle::useForApplication();
     QApplication::setPalette(panelPalette());
     static bool filtering = false;
     if (!std::exchange(filtering, true))

@@ -1,25 +1,31 @@
 #include "PanelLook.h"
 
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/PanelStyle.h"
 #include "ui-kit/SymbolTable.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -263,6 +269,72 @@ int neededWidth(const QLabel* label)
     for (const QString& line : label->text().split(QLatin1Char('\n')))
         widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
     return widest;
+}
+
+// The colour most of a band around an area is drawn in: what a control's part stands on.
+std::optional<QColor> colorAround(const QImage& shown, const QRect& area, int band = 3)
+{
+    const QRect inner = inImage(shown, area);
+    const QRect outer = inImage(shown, area.adjusted(-band, -band, band, band));
+    QHash<QRgb, int> counts;
+    QHash<QRgb, QRgb> sample;
+    for (int y = outer.top(); y <= outer.bottom(); ++y)
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            if (inner.contains(x, y))
+                continue;
+            const QRgb pixel = shown.pixel(x, y);
+            ++counts[pixel & 0x00F0F0F0u];
+            sample.insert(pixel & 0x00F0F0F0u, pixel);
+        }
+    if (counts.isEmpty())
+        return std::nullopt;
+    QRgb best = counts.constBegin().key();
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > counts.value(best))
+            best = it.key();
+    return QColor(sample.value(best));
+}
+
+// How far the pixel of an area that stands out most from `behind` stands out.
+double strongestMark(const QImage& shown, const QRect& area, const QColor& behind)
+{
+    double strongest = 1;
+    const QRect pixels = inImage(shown, area);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            strongest = std::max(strongest, contrastRatio(shown.pixelColor(x, y), behind));
+    return strongest;
+}
+
+// Whether an area shows the red of a destructive title.
+bool showsRed(const QImage& shown, const QRect& area)
+{
+    const QRect pixels = inImage(shown, area);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            const int hue = pixel.hsvHue();
+            if ((hue <= 15 || hue >= 345) && pixel.hsvSaturation() > 60 && pixel.value() > 150)
+                return true;
+        }
+    return false;
+}
+
+// A switch: a checkable button that is neither a check box, a radio button nor a push or tool button.
+bool isSwitch(const QWidget* widget)
+{
+    auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return button && button->isCheckable() && !qobject_cast<const QCheckBox*>(button)
+        && !qobject_cast<const QRadioButton*>(button) && !qobject_cast<const QPushButton*>(button)
+        && !qobject_cast<const QToolButton*>(button);
+}
+
+bool inDialogButtons(const QWidget* button)
+{
+    for (const QWidget* up = button->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const QMessageBox*>(up) || qobject_cast<const QDialogButtonBox*>(up))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -544,6 +616,9 @@ QStringList menuEntries(QWidget& window, const QImage& shown)
         const auto behind = dominantColor(shown, area, false);
         if (!behind)
             continue;
+        if (action->isEnabled() && PanelStyle::isDestructive(action) && !showsRed(shown, area))
+            faults << QStringLiteral("entry \"%1\" of %2: destructive, but not drawn in red")
+                          .arg(withoutMnemonic(action->text()), describe(menu));
         double ink = 1;
         const QRect pixels = inImage(shown, area);
         for (int y = pixels.top(); y <= pixels.bottom(); ++y)
@@ -570,11 +645,140 @@ QStringList menuEntries(QWidget& window, const QImage& shown)
     return faults;
 }
 
+QStringList faintControls(QWidget& window, const QImage& shown)
+{
+    QStringList faults;
+    for (QWidget* widget : shownWidgets(window)) {
+        if (!widget->isEnabled())
+            continue;
+        QRect part; // in the widget
+        bool fill = false; // whether the part's fill is its mark, rather than its strongest pixel
+        QString what;
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            part = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            what = QStringLiteral("its box");
+        } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(radio);
+            option.text = radio->text();
+            part = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+            what = QStringLiteral("its ring");
+        } else if (isSwitch(widget)) {
+            part = widget->rect();
+            fill = true;
+            what = QStringLiteral("its track");
+        } else if (auto* field = qobject_cast<QLineEdit*>(widget); field && field->hasFrame()) {
+            // The left edge, clear of the text.
+            part = QRect(0, field->height() / 4, 2, std::max(1, field->height() / 2));
+            what = QStringLiteral("its border");
+        } else {
+            continue;
+        }
+        const QRect area(widget->mapTo(&window, part.topLeft()), part.size());
+        if (area.isEmpty() || !shownRect(widget, window).contains(area))
+            continue;
+        const auto behind = colorAround(shown, area, fill ? 2 : 3);
+        if (!behind)
+            continue;
+        double ratio = 1;
+        if (fill) {
+            const auto track = dominantColor(shown, area, false, QColor(Qt::white));
+            if (!track)
+                continue;
+            ratio = contrastRatio(*track, *behind);
+        } else {
+            ratio = strongestMark(shown, area, *behind);
+        }
+        if (ratio < 3.0)
+            faults << QStringLiteral("%1: %2 stands out from %3 at %4:1 only, under 3:1")
+                          .arg(describe(widget), what, hex(*behind))
+                          .arg(ratio, 0, 'f', 2);
+    }
+    return faults;
+}
+
+QStringList idleScrollBars(QWidget& window)
+{
+    QStringList faults;
+    for (QWidget* widget : shownWidgets(window)) {
+        auto* bar = qobject_cast<QScrollBar*>(widget);
+        if (!bar)
+            continue;
+        const QString name = describe(bar) + QStringLiteral(" of ")
+            + (bar->parentWidget() && bar->parentWidget()->parentWidget()
+                   ? describe(bar->parentWidget()->parentWidget())
+                   : QStringLiteral("the window"));
+        if (bar->minimum() >= bar->maximum())
+            faults << QStringLiteral("%1: shown with nothing to scroll").arg(name);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        for (auto arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+            if (!bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty()) {
+                faults << QStringLiteral("%1: has arrow buttons").arg(name);
+                break;
+            }
+        QWidget* up = bar->parentWidget();
+        while (up && !qobject_cast<QAbstractScrollArea*>(up))
+            up = up->parentWidget();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
+            const QRect onArea(bar->mapTo(area, QPoint()), bar->size());
+            if (onArea.intersects(area->viewport()->geometry()))
+                faults << QStringLiteral("%1: lies over what it scrolls").arg(name);
+        }
+    }
+    return faults;
+}
+
+QStringList destructiveButtons(QWidget& window, const QImage& shown)
+{
+    QStringList faults;
+    for (QWidget* widget : shownWidgets(window)) {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        if (!button)
+            continue;
+        if (inDialogButtons(button) && !button->icon().isNull())
+            faults << QStringLiteral("%1: a dialog button with an icon").arg(describe(button));
+        if (!PanelStyle::isDestructive(button))
+            continue;
+        if (button->isDefault() || button->autoDefault())
+            faults << QStringLiteral("%1: destructive, but Return may press it").arg(describe(button));
+        const QRect area = shownRect(button, window);
+        if (button->isEnabled() && area.height() >= button->height() / 2 && !showsRed(shown, area))
+            faults << QStringLiteral("%1: destructive, but not drawn in red").arg(describe(button));
+    }
+    return faults;
+}
+
 QStringList faults(QWidget& window)
 {
     const QImage shown = render(window);
     return unreadableText(window, shown) + cutSideways(window) + hiddenSideways(window) + cutText(window)
-        + lightSurfaces(window, shown) + hiddenChoices(window, shown) + menuEntries(window, shown);
+        + lightSurfaces(window, shown) + hiddenChoices(window, shown) + menuEntries(window, shown)
+        + faintControls(window, shown) + idleScrollBars(window) + destructiveButtons(window, shown);
+}
+
+void keepImage(QWidget& window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QUORVEL_LOOK_IMAGES");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    const QImage shown = render(window);
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]+")), QStringLiteral("_"));
+    if (shown.devicePixelRatio() != 1.0)
+        file += QStringLiteral("@") + QString::number(shown.devicePixelRatio());
+    shown.save(folder + u'/' + file + QStringLiteral(".png"));
 }
 
 } // namespace quorvel::test::look

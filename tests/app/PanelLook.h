@@ -29,10 +29,22 @@ QStringList hiddenSideways(QWidget& window);
 QStringList cutText(QWidget& window);
 QStringList lightSurfaces(QWidget& window, const QImage& shown);
 QStringList hiddenChoices(QWidget& window, const QImage& shown);
-// A menu's entries: each enabled one readable, each disabled one drawn unlike the enabled ones.
+// A menu's entries: each enabled one readable, each disabled one drawn unlike the enabled ones, a
+// destructive one in red.
 QStringList menuEntries(QWidget& window, const QImage& shown);
+// The parts of controls that are no text (a check box's box, a radio button's ring, a switch's
+// track, a field's border) read at 3:1 against what is behind them.
+QStringList faintControls(QWidget& window, const QImage& shown);
+// Scroll bars: shown only with something to scroll, without arrow buttons, beside what they scroll.
+QStringList idleScrollBars(QWidget& window);
+// Destructive buttons: drawn in red, never the default button; a dialog's buttons carry no icon.
+QStringList destructiveButtons(QWidget& window, const QImage& shown);
 
 // All of the above.
 QStringList faults(QWidget& window);
+
+// Writes the window as it shows to $QUORVEL_LOOK_IMAGES/<name>.png when that folder is set, to
+// compare panels side by side.
+void keepImage(QWidget& window, const QString& name);
 
 } // namespace quorvel::test::look

@@ -354,6 +354,7 @@ TEST_P(PanelLookTest, readsAndFitsAtItsDefaultWidth)
     if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
         panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
     ASSERT_TRUE(quiet());
+    look::keepImage(*panel, QString::fromStdString(c.name));
     for (const QString& fault : look::faults(*panel))
         ADD_FAILURE() << title(c.tool).toStdString() << " (" << c.name << "): " << fault.toStdString();
 }
@@ -415,6 +416,7 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
     }
     ASSERT_TRUE(quiet());
     const std::string where = title(c.tool).toStdString() + " (" + c.name + ", long names)";
+    look::keepImage(*panel, QString::fromStdString(c.name + "-longNames"));
     for (const QString& fault : look::faults(*panel))
         ADD_FAILURE() << where << ": " << fault.toStdString();
     // Wherever the start of a name shows, its whole shows too, or waits in a tool tip.
@@ -864,6 +866,7 @@ TEST_P(OpenedWindowLookTest, takesThePanelPaletteReadsAndFits)
                                              for (const QString& difference : paletteDifferences(window.palette()))
                                                  ADD_FAILURE() << where << ": " << look::describe(&window).toStdString()
                                                                << ": " << difference.toStdString();
+                                             look::keepImage(window, QString::fromStdString(c.name));
                                              for (const QString& fault : look::faults(window))
                                                  ADD_FAILURE() << where << ": " << fault.toStdString();
                                              if (auto* box = qobject_cast<QMessageBox*>(&window)) {

@@ -163,7 +163,7 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_appList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_appList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_appList->setFrameShape(QFrame::NoFrame);
-    m_appList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_appList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_appList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_appList->viewport()->setAutoFillBackground(false);
     m_appList->viewport()->setMouseTracking(true);
@@ -709,9 +709,6 @@ void AppsView::renderConfirmation()
     box->setInformativeText(message);
     QPushButton* uninstall = box->addButton(QStringLiteral("Uninstall"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPalette destructive = uninstall->palette();
-    destructive.setColor(QPalette::ButtonText, Theme::color(NamedColor::red, destructive));
-    uninstall->setPalette(destructive);
     box->setDefaultButton(cancel);
     // Return presses Cancel, even once Tab has reached the destructive button.
     uninstall->setAutoDefault(false);

@@ -7,6 +7,7 @@
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/SearchField.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -211,10 +212,7 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
         PanelPieces::text({}, Theme::font(TextStyle::caption2), secondary, false, this, PanelPieces::OneLine::natural);
     layout->addWidget(m_streaming);
 
-    m_search = new QLineEdit(this);
-    m_search->setPlaceholderText(QStringLiteral("Search logs\u2026"));
-    m_search->setAccessibleName(QStringLiteral("Search logs"));
-    m_search->setFont(Theme::font(TextStyle::caption));
+    m_search = makeSearchField(QStringLiteral("Search logs\u2026"), QStringLiteral("Search logs"), this);
     layout->addWidget(m_search);
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setSearchText(text); });
 

@@ -6,6 +6,7 @@
 #include "tools/data-inspector/ValueEditorSheet.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/SearchField.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -222,11 +223,8 @@ QWidget* DataInspectorView::makeTreeArea()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
 
-    m_searchField = new QLineEdit(area);
-    m_searchField->setPlaceholderText(QStringLiteral("Search keys and values"));
-    m_searchField->setAccessibleName(QStringLiteral("Search keys and values"));
-    m_searchField->setFont(Theme::font(TextStyle::caption));
-    m_searchField->setClearButtonEnabled(true);
+    m_searchField =
+        makeSearchField(QStringLiteral("Search keys and values"), QStringLiteral("Search keys and values"), area);
     m_searchField->setText(m_searchText);
     connect(m_searchField, &QLineEdit::textChanged, this, &DataInspectorView::setSearchText);
     layout->addWidget(m_searchField);
@@ -264,10 +262,7 @@ QWidget* DataInspectorView::makeSQLitePane()
     auto* sidebarColumn = new QVBoxLayout(sidebar);
     sidebarColumn->setContentsMargins(0, 0, 0, 0);
     sidebarColumn->setSpacing(4);
-    m_searchField = new QLineEdit(sidebar);
-    m_searchField->setPlaceholderText(QStringLiteral("Search"));
-    m_searchField->setAccessibleName(QStringLiteral("Search"));
-    m_searchField->setClearButtonEnabled(true);
+    m_searchField = makeSearchField(QStringLiteral("Search"), QStringLiteral("Search"), sidebar);
     m_searchField->setText(m_searchText);
     connect(m_searchField, &QLineEdit::textChanged, this, &DataInspectorView::setSearchText);
     sidebarColumn->addWidget(m_searchField);

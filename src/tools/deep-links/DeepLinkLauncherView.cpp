@@ -701,9 +701,6 @@ void DeepLinkLauncherView::renderConfirmation()
     box->setInformativeText(QStringLiteral("Favorites aren't affected."));
     QPushButton* clear = box->addButton(QStringLiteral("Clear Recent URLs"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPalette destructive = clear->palette();
-    destructive.setColor(QPalette::ButtonText, Theme::color(NamedColor::red, destructive));
-    clear->setPalette(destructive);
     box->setDefaultButton(cancel);
     // Return presses Cancel, even once Tab has reached the destructive button.
     clear->setAutoDefault(false);

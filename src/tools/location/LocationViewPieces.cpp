@@ -77,16 +77,7 @@ QPushButton* button(const QString& title, ControlSize size, std::function<void()
         button->setFont(Theme::font(TextStyle::caption2));
         break;
     }
-    if (size != ControlSize::regular) {
-        // As wide as its title: the style's minimum width is for dialog buttons.
-        const QColor border = Theme::color(HierarchicalStyle::tertiary, button->palette());
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { padding: 1px 8px; border: 1px solid %1; border-radius: 4px; }"
-                           "QPushButton:pressed { background: %1; }"
-                           "QPushButton:disabled { color: %2; }")
-                .arg(border.name(QColor::HexArgb),
-                     Theme::color(HierarchicalStyle::tertiary, button->palette()).name(QColor::HexArgb)));
-    }
+    // The panels' one button face and padding, whatever its size: the style's.
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
         if (action)
             action();

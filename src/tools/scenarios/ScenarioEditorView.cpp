@@ -89,10 +89,12 @@ ScenarioEditorView::ScenarioEditorView(ScenariosViewModel& model, const Scenario
     column->addWidget(PanelPieces::divider(this));
 
     auto* buttons = new QHBoxLayout;
-    m_cancel = new PlainTextButton(
-        QStringLiteral("Cancel"), TextStyle::caption, PanelPieces::secondary(this),
+    // Cancel and Save as the workspace editor has them: bordered, Save prominent.
+    m_cancel = new QuorvelActionButton(
+        QStringLiteral("Cancel"), std::nullopt, QuorvelActionRole::secondary,
         [this] { m_model.setDraft(std::nullopt); }, this);
-    m_cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_cancel->setFont(Theme::font(TextStyle::caption));
+    m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);
     buttons->addStretch(1);
     m_save = new QuorvelActionButton(

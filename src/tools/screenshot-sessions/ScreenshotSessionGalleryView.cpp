@@ -829,10 +829,12 @@ QMenu* ScreenshotSessionGalleryView::makeContextMenu(const QUuid& id, QWidget* p
         exportCaptures(m_selection);
     })->setEnabled(!recording);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Delete"), this, [this, id] {
+    QAction* remove = menu->addAction(QStringLiteral("Delete"), this, [this, id] {
         select(id, true, false);
         requestDelete();
-    })->setEnabled(!recording);
+    });
+    remove->setEnabled(!recording);
+    remove->setProperty("destructive", true);
     return menu;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/user-defaults/SwitchToggle.h"
 
+#include "ui-kit/PanelStyle.h"
 #include "ui-kit/Theme.h"
 
 #include <QPainter>
@@ -45,7 +46,8 @@ void SwitchToggle::paint(QPainter& painter, const QRectF& area, Size size, bool 
     const qreal radius = track.height() / 2.0;
     QPainterPath shape;
     shape.addRoundedRect(track, radius, radius);
-    const QColor on = palette.color(QPalette::Highlight);
+    // The track reads at 3:1 against the panel, on or off.
+    const QColor on = PanelStyle::controlAccent(palette);
     const QColor off = Theme::color(HierarchicalStyle::tertiary, palette);
     painter.fillPath(shape, checked ? on : off);
     const qreal inset = 1.5;

@@ -10,6 +10,7 @@
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/SearchField.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EmptyStateView.h"
@@ -144,10 +145,7 @@ QWidget* UserDefaultsView::makeHeader(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
 
-    m_search = new QLineEdit(header);
-    m_search->setPlaceholderText(QStringLiteral("Search keys and values"));
-    m_search->setAccessibleName(QStringLiteral("Search preferences"));
-    m_search->setClearButtonEnabled(true);
+    m_search = makeSearchField(QStringLiteral("Search keys and values"), QStringLiteral("Search preferences"), header);
     m_search->setText(m_model.searchText());
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_model.setSearchText(text); });
     row->addWidget(m_search, 1);

@@ -1,6 +1,7 @@
 #include "tools/workspaces/WorkspaceEditorView.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/SearchField.h"
 
 #include "tools/workspaces/WorkspaceEnvironmentProviding.h"
 #include "tools/workspaces/WorkspaceViewPieces.h"
@@ -217,10 +218,7 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
     actions->addLayout(actionsHeading);
     actions->addWidget(note(
         QStringLiteral("Pinned for one-click use \u2014 never run automatically when the Workspace opens."), this));
-    m_search = new QLineEdit(this);
-    m_search->setPlaceholderText(QStringLiteral("Search commands\u2026"));
-    m_search->setAccessibleName(QStringLiteral("Search commands"));
-    m_search->setFont(small);
+    m_search = makeSearchField(QStringLiteral("Search commands\u2026"), QStringLiteral("Search commands"), this);
     connect(m_search, &QLineEdit::textChanged, this, [this] { renderCandidates(); });
     actions->addWidget(m_search);
     m_candidateSlot = new QVBoxLayout;

@@ -1,6 +1,7 @@
 #include "tools/workspaces/WorkspaceViewPieces.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SymbolTable.h"
 
 #include <QHBoxLayout>
@@ -50,18 +51,12 @@ QPushButton* plainButton(const QString& title, const QColor& color, const QFont&
 QPushButton* borderedButton(const QString& title, bool prominent, const QFont& font, std::function<void()> action,
                             QWidget* parent)
 {
-    auto* button = new QPushButton(title, parent);
+    // The panels' one bordered button, its face and padding the kit's.
+    auto* button = new QuorvelActionButton(title, std::nullopt,
+                                           prominent ? QuorvelActionRole::primary : QuorvelActionRole::secondary,
+                                           std::move(action), parent);
     button->setFont(font);
     button->setAutoDefault(false);
-    if (prominent) {
-        const QColor fill = PanelPieces::accent(parent);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 4px;"
-                                             " padding: 2px 8px; }"
-                                             "QPushButton:disabled { background: %2; }")
-                                  .arg(fill.name(QColor::HexArgb),
-                                       Theme::withOpacity(fill, SymbolTable::disabledOpacity).name(QColor::HexArgb)));
-    }
-    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
     return button;
 }
 

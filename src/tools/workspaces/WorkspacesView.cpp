@@ -84,7 +84,7 @@ WorkspacesView::WorkspacesView(WorkspacesViewModel& model, WorkspaceEnvironmentP
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget(this);
