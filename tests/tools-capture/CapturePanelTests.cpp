@@ -689,8 +689,9 @@ TEST(CapturePreviews, APictureThatCannotBeDecodedKeepsTheProgressAndAMovieWaitsF
     movie.show();
     ASSERT_TRUE(runEventsUntil([&] { return movie.player() != nullptr; }));
     const QMediaPlayer::MediaStatus opening = movie.player()->mediaStatus();
-    if (opening == QMediaPlayer::NoMedia || opening == QMediaPlayer::LoadingMedia)
+    if (opening == QMediaPlayer::NoMedia || opening == QMediaPlayer::LoadingMedia) {
         EXPECT_TRUE(movie.showsProgress()) << "the player's area is blank while the movie opens";
+    }
     EXPECT_EQ(movie.player()->source(), QUrl::fromLocalFile(sampleMovie()));
     // Loaded: from here a player that starts by itself would play.
     WAIT_UNTIL(movie.player()->mediaStatus() != QMediaPlayer::NoMedia
