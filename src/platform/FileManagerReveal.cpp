@@ -17,11 +17,25 @@ namespace {
 void openEnclosingFolder(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        qCWarning(platformLog) << "could not open the folder" << folder;
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return;
+    qCWarning(platformLog) << "could not open the folder" << folder;
+    emit RevealProblems::shared().failed(path, RevealProblems::message(path));
 }
 
 } // namespace
+
+RevealProblems& RevealProblems::shared()
+{
+    static RevealProblems* const problems = new RevealProblems;
+    return *problems;
+}
+
+QString RevealProblems::message(const QString& path)
+{
+    return QStringLiteral("No file manager could show it; it is in ") + QFileInfo(path).absolutePath()
+        + QLatin1Char('.');
+}
 
 void revealInFileManager(const QString& path)
 {

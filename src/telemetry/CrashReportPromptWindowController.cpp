@@ -2,8 +2,8 @@
 
 #include "telemetry/CrashReportController.h"
 #include "telemetry/TelemetryDialog.h"
+#include "ui-kit/MonospacedFont.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -75,8 +75,7 @@ CrashReportPromptView::CrashReportPromptView(PendingCrashReport report, std::fun
     m_preview->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_preview->setFrameShape(QFrame::NoFrame);
     m_preview->viewport()->setAutoFillBackground(false);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(Theme::font(TextStyle::caption).pointSizeF());
+    const QFont mono = monospacedFont(Theme::font(TextStyle::caption));
     m_preview->setFont(mono);
     m_preview->setAccessibleName(QStringLiteral("Report preview"));
     // Exactly the payload that would be sent; empty when it cannot be encoded.

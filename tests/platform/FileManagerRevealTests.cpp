@@ -102,4 +102,18 @@ TEST_F(FileManagerReveal, OpensTheEnclosingFolderWhenNoFileManagerAnswers)
     EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile("/tmp/My Apps")});
 }
 
+TEST_F(FileManagerReveal, SaysSoWhenNeitherAFileManagerNorTheFolderOpens)
+{
+    // Nothing takes the folder either: the offscreen platform opens no URL.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QStringList told;
+    const QMetaObject::Connection listening =
+        QObject::connect(&quorvel::RevealProblems::shared(), &quorvel::RevealProblems::failed,
+                         [&](const QString& path, const QString& message) { told << path << message; });
+    quorvel::revealInFileManager(QStringLiteral("/tmp/My Apps/Notes.app"));
+    ASSERT_TRUE(quorvel::test::runEventsUntil([&] { return !told.isEmpty(); }));
+    QObject::disconnect(listening);
+    EXPECT_EQ(told, QStringList({"/tmp/My Apps/Notes.app", "No file manager could show it; it is in /tmp/My Apps."}));
+}
+
 #include "FileManagerRevealTests.moc"

@@ -11,6 +11,7 @@
 #include "telemetry/CrashReportController.h"
 #include "telemetry/CrashReportPromptWindowController.h"
 #include "telemetry/TelemetrySettingsPanes.h"
+#include "ui-kit/Theme.h"
 
 #include "ChildProcess.h"
 #include "RunEventsUntil.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -280,6 +282,42 @@ TEST_F(TelemetryWindowsTest, thePromptShowsOneReportAtATimeAndPassesTheAnswerOn)
     EXPECT_EQ(prompt.reportKey(), std::nullopt);
     ASSERT_TRUE(runEventsUntil([&] { return c->sendsInFlight() == 0; }));
     EXPECT_EQ(transport->sent.size(), 1u);
+}
+
+// Qt's warnings while it lives.
+class QtWarnings {
+public:
+    QtWarnings() { s_previous = qInstallMessageHandler(&QtWarnings::handle); }
+    ~QtWarnings()
+    {
+        qInstallMessageHandler(s_previous);
+        s_messages.clear();
+    }
+    QString all() const { return s_messages.join(QLatin1Char('\n')); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            s_messages.append(message);
+    }
+    static inline QStringList s_messages;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+TEST_F(TelemetryWindowsTest, theReportPreviewIsFixedPitchAtTheCaptionSize)
+{
+    auto c = crashReports();
+    c->ingest({crashAt(E.addDays(-1), 1)});
+    QtWarnings warnings;
+    CrashReportPromptWindowController prompt(c, [] {});
+    prompt.show();
+    ASSERT_TRUE(prompt.window());
+    prompt.view()->showReportButton()->click();
+    const QFont font = prompt.view()->preview()->font();
+    EXPECT_EQ(font.pixelSize(), Theme::font(TextStyle::caption).pixelSize());
+    EXPECT_EQ(font.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_FALSE(warnings.all().contains("QFont")) << warnings.all().toStdString();
 }
 
 TEST_F(TelemetryWindowsTest, quittingClosesBothWindowsWithoutAnAnswer)

@@ -3,6 +3,8 @@
 // Install offer, relaunch, the container lookups and the staged copies that must not outlive it.
 #include "AppDataModelTestSupport.h"
 
+#include "platform/FileManagerReveal.h"
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -367,6 +369,21 @@ TEST_F(AppDataModel, RelaunchTerminatesThenLaunches)
     model->panelDidDisappear();
     await(std::move(relaunching));
     EXPECT_EQ(model->currentOutcome(), AppDataOutcome{AppDataOutcome::Info{"Cancelled."}});
+}
+
+TEST_F(AppDataModel, ARevealThatShowsNothingIsSaid)
+{
+    await(model->revealDataContainer());
+    ASSERT_EQ(revealed.size(), 1);
+    EXPECT_EQ(model->currentOutcome(), std::nullopt);
+    // Another tool's reveal is not this panel's to tell.
+    emit RevealProblems::shared().failed(QStringLiteral("/elsewhere/Other"), RevealProblems::message("/elsewhere/Other"));
+    EXPECT_EQ(model->currentOutcome(), std::nullopt);
+    emit RevealProblems::shared().failed(revealed.front(), RevealProblems::message(revealed.front()));
+    EXPECT_EQ(model->currentOutcome(),
+              AppDataOutcome{AppDataOutcome::Info{RevealProblems::message(revealed.front())}});
+    EXPECT_TRUE(RevealProblems::message(revealed.front()).contains(living.containerRoot + "/" + phone))
+        << "names the folder to look in";
 }
 
 TEST_F(AppDataModel, BrowseSandboxOpensTheAppOnceItsContainerIsFound)

@@ -4,6 +4,7 @@
 #include "FocusMarkSupport.h"
 #include "SelectionMarkSupport.h"
 
+#include "platform/FileManagerReveal.h"
 #include "tools/apps/AppIconView.h"
 #include "tools/apps/AppsListModel.h"
 #include "tools/apps/AppsListRow.h"
@@ -18,6 +19,9 @@
 #include "ui-kit/Theme.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -449,6 +453,26 @@ TEST(AppsPanel, SelectingARowShowsItsSectionAndActions)
     EXPECT_EQ(fixture.view->selectedAppSection(), nullptr);
 }
 
+TEST(AppsPanel, ARevealThatShowsNothingIsSaidInTheBanner)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    fixture.click(fixture.view->row("com.example.notes"));
+    fixture.menuEntry("Reveal Data Container in File Manager")->trigger();
+    settle();
+    ASSERT_EQ(fixture.revealed.size(), 1);
+    EXPECT_TRUE(fixture.banners().isEmpty());
+    const QString path = fixture.revealed.front();
+    // Another tool's reveal is not this panel's to tell.
+    emit RevealProblems::shared().failed(QStringLiteral("/elsewhere/Other.app"), QStringLiteral("elsewhere"));
+    settle();
+    EXPECT_TRUE(fixture.banners().isEmpty());
+    emit RevealProblems::shared().failed(path, RevealProblems::message(path));
+    settle();
+    EXPECT_EQ(fixture.banners(), QStringList{"Note: " + RevealProblems::message(path)});
+}
+
 TEST(AppsPanel, TheKeyboardMovesAVisibleCurrentRowAndSelectsItAsAClickDoes)
 {
     // Keys pressed in the focused list of a fresh panel (after a click on a row, where one is named).
@@ -557,6 +581,53 @@ TEST(AppsPanel, WhileAnOperationRunsTheActionsWait)
     EXPECT_EQ(fixture.banners(), QStringList{"Done: Launched Notes (pid 4242)"});
     EXPECT_TRUE(fixture.view->installButton()->isEnabled());
     EXPECT_TRUE(fixture.view->uninstallButton()->isEnabled());
+}
+
+TEST(AppsPanel, BannersComingAndGoingMoveNothingAbove)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    fixture.click(fixture.view->row("com.example.notes"));
+    const auto placeOf = [&](QWidget* widget) { return widget->mapTo(fixture.view.get(), QPoint(0, 0)); };
+    QWidget* launch = fixture.view->launchButton();
+    const QPoint launchAt = placeOf(launch);
+    const QPoint noteAt = placeOf(fixture.view->runningStateNote());
+    const QRect listArea = fixture.view->appList()->geometry();
+    ASSERT_TRUE(fixture.banners().isEmpty());
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QStringList banners;
+    };
+    const std::vector<Step> steps{
+        {"in progress",
+         [&] {
+             fixture.simctl.deferred << "launch";
+             fixture.click(launch);
+         },
+         {QString::fromUtf8("In progress: Launching Notes… on iPhone 15")}},
+        {"done",
+         [&] {
+             fixture.simctl.completeNext("launch");
+             settle();
+         },
+         {"Done: Launched Notes (pid 4242)"}},
+        {"failed",
+         [&] {
+             fixture.simctl.answers["launch"].push_back(exitWith(1, {}, "boom"));
+             fixture.click(launch);
+         },
+         {"Failed: simctl failed (exit 1): boom"}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(fixture.banners(), step.banners) << step.name;
+        EXPECT_EQ(placeOf(launch), launchAt) << step.name;
+        EXPECT_EQ(placeOf(fixture.view->runningStateNote()), noteAt) << step.name;
+        EXPECT_EQ(fixture.view->appList()->geometry(), listArea) << step.name;
+    }
 }
 
 TEST(AppsPanel, UninstallAsksFirst)

@@ -688,11 +688,15 @@ TEST(CapturePreviews, APictureThatCannotBeDecodedKeepsTheProgressAndAMovieWaitsF
     EXPECT_TRUE(movie.showsProgress());
     movie.show();
     ASSERT_TRUE(runEventsUntil([&] { return movie.player() != nullptr; }));
-    EXPECT_FALSE(movie.showsProgress());
+    const QMediaPlayer::MediaStatus opening = movie.player()->mediaStatus();
+    if (opening == QMediaPlayer::NoMedia || opening == QMediaPlayer::LoadingMedia) {
+        EXPECT_TRUE(movie.showsProgress()) << "the player's area is blank while the movie opens";
+    }
     EXPECT_EQ(movie.player()->source(), QUrl::fromLocalFile(sampleMovie()));
     // Loaded: from here a player that starts by itself would play.
     WAIT_UNTIL(movie.player()->mediaStatus() != QMediaPlayer::NoMedia
                && movie.player()->mediaStatus() != QMediaPlayer::LoadingMedia);
+    EXPECT_FALSE(movie.showsProgress());
     EXPECT_NE(movie.player()->mediaStatus(), QMediaPlayer::InvalidMedia);
     EXPECT_NE(movie.player()->playbackState(), QMediaPlayer::PlayingState) << "it never starts by itself";
     movie.hide();

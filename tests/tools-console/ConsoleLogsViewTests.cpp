@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
@@ -420,6 +421,26 @@ TEST_F(ConsolePanel, rowsOnScreenAreLaidOutAsTallAsTheirMessageBeforeTheyAreDraw
     EXPECT_EQ(height(last - 1), height(last)); // at the bottom, where the list follows
     list->verticalScrollBar()->setValue(0);
     EXPECT_EQ(height(0), height(1)); // scrolled to
+}
+
+// The tool panel lets a view that grows take its height and hangs any other from the top.
+TEST_F(ConsolePanel, theLogListTakesTheHeightOfATallPanel)
+{
+    QWidget panel;
+    auto* column = new QVBoxLayout(&panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    view->setParent(&panel);
+    const bool grows = view->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
+    column->addWidget(view.get(), grows ? 1 : 0);
+    if (!grows)
+        column->addStretch(1);
+    panel.resize(420, 900);
+    panel.show();
+    processEvents();
+    const int belowList = panel.height() - view->logList()->mapTo(&panel, QPoint(0, view->logList()->height())).y();
+    EXPECT_EQ(view->height(), panel.height());
+    EXPECT_LT(belowList, 120) << "only the footer is under the list";
+    view->setParent(nullptr);
 }
 
 TEST_F(ConsolePanel, theSelectedRowStandsOutFromTheList)

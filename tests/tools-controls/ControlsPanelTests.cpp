@@ -9,14 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <QToolButton>
 
 using namespace quorvel;
@@ -245,6 +249,77 @@ TEST_F(ControlsPanel, TheContentSizePickerOnlyRecordsTheChoiceAndApplySendsIt)
     click(view->applyContentSizeButton());
     EXPECT_EQ(actions(), QStringList({"ui content_size accessibility-large", "ui content_size"}));
     EXPECT_EQ(view->contentSizeCurrent()->text(), "Current: Accessibility Large");
+}
+
+// A turn of the mouse wheel as the window system delivers it, so that Qt passes it on to the
+// parents (sendEvent would make it a synthetic one, which stays with its receiver).
+void turnWheel(QWidget* widget, int delta)
+{
+    const QPoint point = widget->rect().center();
+    QWheelEvent event(point, widget->mapToGlobal(point), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::instance()->notify(widget, &event);
+}
+
+TEST_F(ControlsPanel, TheWheelScrollsPastTheContentSizeListUntilTheListHasTheFocus)
+{
+    start({{phone, QStringLiteral("iPhone 15 Pro")}});
+    answerReadings("light\n", "disabled\n", "large\n", "");
+    open();
+    view->resize(280, 260);
+    QComboBox* picker = view->contentSizePicker();
+    view->ensureWidgetVisible(picker);
+    processEvents();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the panel scrolls";
+    const int index = picker->currentIndex();
+    ASSERT_GT(index, 0);
+    const int scrolled = bar->value();
+    // Toward whichever end the panel can still go.
+    const int delta = scrolled > 0 ? 120 : -120;
+
+    turnWheel(picker, delta);
+    EXPECT_EQ(picker->currentIndex(), index);
+    EXPECT_EQ(model->selectedContentSize(), SimulatorContentSize::medium);
+    EXPECT_NE(bar->value(), scrolled) << "the wheel scrolls the panel";
+
+    QApplication::setActiveWindow(view.get());
+    picker->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(picker->hasFocus());
+    const int before = bar->value();
+    turnWheel(picker, 120);
+    EXPECT_EQ(picker->currentIndex(), index - 1) << "a focused list takes the wheel";
+    EXPECT_EQ(bar->value(), before);
+}
+
+TEST_F(ControlsPanel, AnActionLeavesThePanelScrolledWhereItWas)
+{
+    start({{phone, QStringLiteral("iPhone 15 Pro")}});
+    answerReadings("light\n", "disabled\n", "large\n", "");
+    open();
+    view->resize(280, 260);
+    processEvents();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the panel scrolls";
+    ASSERT_EQ(bar->value(), 0);
+    // Pressed with the mouse, as a person does: the button takes the focus, then waits disabled.
+    QApplication::setActiveWindow(view.get());
+    QPushButton* enable = view->enableContrastButton();
+    enable->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(enable->hasFocus());
+    simulator.deferred.insert("ui");
+    click(enable);
+    processEvents();
+    EXPECT_EQ(status(), "Applying\u2026");
+    EXPECT_EQ(bar->value(), 0) << "applying";
+    ASSERT_TRUE(simulator.completeNext("ui"));
+    processEvents();
+    EXPECT_EQ(status(), "Applied on iPhone 15 Pro");
+    EXPECT_EQ(bar->value(), 0) << "applied";
+    ASSERT_TRUE(simulator.completeNext("ui", exitWith(0, "enabled\n")));
+    processEvents();
+    EXPECT_EQ(bar->value(), 0) << "read back";
 }
 
 TEST_F(ControlsPanel, PresetsAndClearRunTheirStatusBarCommands)

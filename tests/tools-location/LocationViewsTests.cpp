@@ -214,6 +214,32 @@ TEST_F(LocationViews, RowsFollowTheCommandAndTheTarget)
     EXPECT_TRUE(recent->loadButton()->isEnabled());
 }
 
+TEST_F(LocationViews, ThePresetEditorsFieldsKeepTheirNamesWhenFilled)
+{
+    LocationPointModeView* p = point();
+    model->setLatitudeInput("48.8566");
+    model->setLongitudeInput("2.3522");
+    p->addPresetButton()->click();
+    processEvents();
+    LocationPresetEditor* editor = p->presetEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->latitudeField()->text(), "48.8566");
+    const auto nameOf = [&](QLineEdit* field) {
+        for (QLabel* label : editor->findChildren<QLabel*>())
+            if (label->buddy() == field && label->isVisibleTo(editor)
+                && label->geometry().bottom() <= field->geometry().top())
+                return label->text();
+        return QString();
+    };
+    struct Field {
+        QLineEdit* field;
+        const char* name;
+    };
+    for (const Field& f : {Field{editor->nameField(), "Name"}, Field{editor->latitudeField(), "Latitude"},
+                           Field{editor->longitudeField(), "Longitude"}})
+        EXPECT_EQ(nameOf(f.field), f.name) << f.name << " has only its placeholder";
+}
+
 TEST_F(LocationViews, ThePresetEditorSavesOnlyWhatPasses)
 {
     LocationPointModeView* p = point();

@@ -1,6 +1,7 @@
 // The Privacy & Permissions panel, offscreen, over the real model and a scripted simctl.
 #include "ConfirmationTestSupport.h"
 #include "PushPrivacyTestSupport.h"
+#include "RunEventsUntil.h"
 
 #include "tools/push-privacy/PrivacyPermissionsView.h"
 
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace quorvel::test {
@@ -187,6 +190,35 @@ TEST(PrivacyPanelTest, aRunningChangeShowsProgressWithCancelAndDisablesEveryActi
     processEvents();
     EXPECT_EQ(f.view->statusBanner()->kind(), StatusBannerKind::failure);
     EXPECT_EQ(f.status(), QStringLiteral("simctl privacy failed (exit 2): Operation not permitted"));
+}
+
+TEST(PrivacyPanelTest, aPressedRowButtonLeavesThePanelScrolledWhereItWas)
+{
+    PrivacyPanelFixture f;
+    f.launchWithTarget();
+    f.show();
+    f.view->resize(380, 360);
+    processEvents();
+    QScrollBar* bar = f.view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the panel scrolls";
+    ASSERT_EQ(bar->value(), 0);
+    // Pressed with the mouse: the button takes the focus, then waits disabled with every other.
+    QApplication::setActiveWindow(f.window.get());
+    QAbstractButton* grant = f.row(S::location)->button(A::grant);
+    grant->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(grant->hasFocus());
+    f.simulator.deferred = {QStringLiteral("privacy")};
+    grant->click();
+    processEvents();
+    ASSERT_NE(f.view->statusBanner(), nullptr);
+    EXPECT_FALSE(grant->isEnabled());
+    EXPECT_EQ(bar->value(), 0) << "while it runs";
+    ASSERT_TRUE(f.simulator.completeNext(QStringLiteral("privacy")));
+    ASSERT_TRUE(runEventsUntil([&] {
+        return f.view->statusBanner() && f.view->statusBanner()->kind() == StatusBannerKind::success;
+    }));
+    processEvents();
+    EXPECT_EQ(bar->value(), 0) << "when it is done";
 }
 
 TEST(PrivacyPanelTest, resetAllAsksFirstAndNamesItsTarget)

@@ -267,25 +267,5 @@ TEST(PushSenderPanelTest, sendFollowsTheBootedDevices)
     EXPECT_FALSE(f.view->sendButton()->isEnabled());
 }
 
-TEST(RelativeTimeTextTest, showsTheTwoLargestUnits)
-{
-    const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    const std::vector<std::pair<qint64, const char*>> rows{
-        {-5, "0 sec"},
-        {0, "0 sec"},
-        {59, "59 sec"},
-        {60, "1 min"},
-        {125, "2 min, 5 sec"},
-        {3600, "1 hr"},
-        {3720, "1 hr, 2 min"},
-        {86400, "1 day"},
-        {2 * 86400 + 4 * 3600 + 59, "2 days, 4 hr"},
-        {7 * 86400, "1 wk"},
-        {22 * 86400, "3 wk, 1 day"},
-    };
-    for (const auto& [seconds, text] : rows)
-        EXPECT_EQ(relativeTimeText(start, start.addSecs(seconds)), QString::fromUtf8(text)) << seconds;
-}
-
 } // namespace
 } // namespace quorvel::test

@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <functional>
+#include <vector>
+
 using namespace quorvel;
 using namespace quorvel::test;
 using K = ScenarioStepKind;
@@ -197,6 +200,67 @@ TEST_F(PanelTest, IssuesShowAboveRefusalsBelowAndANewRunClearsThem)
     ASSERT_TRUE(simulator.completeNext("list"));
     ASSERT_TRUE(runEventsUntil([&] { return !model->isPreparing(); }));
     EXPECT_TRUE(row("Nothing")->runButton()->isEnabled());
+}
+
+TEST_F(PanelTest, PreparingAndItsIssuesMoveNothingInTheLibrary)
+{
+    store({definitionOf("Nothing", {}), definitionOf("Dark", {K::SetAppearance{SimulatorAppearance::dark}})});
+    makeView();
+    QCoreApplication::processEvents();
+    const auto places = [&] {
+        QList<QRect> found;
+        for (const QString name : {QStringLiteral("Nothing"), QStringLiteral("Dark")}) {
+            ScenarioLibraryRowView* shown = row(name);
+            if (!shown) {
+                found << QRect();
+                continue;
+            }
+            for (QWidget* control : std::initializer_list<QWidget*>{shown->editButton(), shown->duplicateButton(),
+                                                                     shown->deleteButton(), shown->runButton()})
+                found << QRect(control->mapTo(view->widget(), QPoint(0, 0)), control->size());
+        }
+        return found;
+    };
+    const QList<QRect> before = places();
+
+    struct Stage {
+        const char* name;
+        std::function<void()> reach;
+    };
+    const std::vector<Stage> stages{
+        {"preparing",
+         [&] {
+             // Another run holds the phone, so that this one ends refused rather than running.
+             runGate.acquire(standinPhone, QStringLiteral("another"));
+             simulator.deferred.insert("list");
+             row("Dark")->runButton()->click();
+             ASSERT_TRUE(row("Dark")->preparingIndicator()->isVisibleTo(row("Dark")));
+             const QRect run = row("Dark")->runButton()->rect();
+             EXPECT_TRUE(run.contains(row("Dark")->preparingIndicator()->geometry())) << "the spinner sits inside Run";
+         }},
+        {"refused",
+         [&] {
+             ASSERT_TRUE(simulator.completeNext("list"));
+             ASSERT_TRUE(runEventsUntil([&] { return !model->isPreparing(); }));
+             QCoreApplication::processEvents();
+             ASSERT_NE(view->refusalLabel(), nullptr);
+             runGate.release(standinPhone, QStringLiteral("another"));
+         }},
+        {"issues",
+         [&] {
+             run("Nothing");
+             QCoreApplication::processEvents();
+             ASSERT_NE(view->issuesBox(), nullptr);
+             const QWidget* last = row("Dark");
+             EXPECT_GE(view->issuesBox()->mapTo(view->widget(), QPoint(0, 0)).y(),
+                       last->mapTo(view->widget(), QPoint(0, last->height())).y())
+                 << "the issues box is below the library";
+         }},
+    };
+    for (const Stage& stage : stages) {
+        stage.reach();
+        EXPECT_EQ(places(), before) << stage.name;
+    }
 }
 
 TEST_F(PanelTest, TheIssuesOfALongLibraryComeIntoView)

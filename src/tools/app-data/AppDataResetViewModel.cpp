@@ -54,6 +54,12 @@ AppDataResetViewModel::AppDataResetViewModel(SharedTargetSelection& selection, A
 {
     if (!m_callbacks.reveal)
         m_callbacks.reveal = &revealInFileManager;
+    connect(&RevealProblems::shared(), &RevealProblems::failed, this, [this](const QString& path, const QString& message) {
+        if (path.isEmpty() || path != m_revealedPath)
+            return;
+        m_revealedPath.clear();
+        setOutcome(m_revealedUDID, m_revealedBundleIdentifier, AppDataOutcome{AppDataOutcome::Info{message}});
+    });
 }
 
 AppDataResetViewModel::~AppDataResetViewModel()
@@ -555,8 +561,11 @@ QCoro::Task<void> AppDataResetViewModel::revealDataContainer(std::stop_token sto
                    containerLookupOutcome(container.error(), target));
         co_return;
     }
-    m_callbacks.reveal(*container);
     setOutcomeRecord(std::nullopt);
+    m_revealedPath = *container;
+    m_revealedUDID = target.simulatorUDID;
+    m_revealedBundleIdentifier = target.app.bundleIdentifier;
+    m_callbacks.reveal(*container);
 }
 
 } // namespace quorvel

@@ -163,6 +163,11 @@ private:
     AppDataFileOperations m_files;
     SimulatorMutationGate& m_gate;
     Callbacks m_callbacks;
+    // The container last handed to the file manager, and whose it is: a reveal that showed
+    // nothing is said in the panel.
+    QString m_revealedPath;
+    QString m_revealedUDID;
+    QString m_revealedBundleIdentifier;
 
     std::optional<AppDataActivity> m_activity;
     std::optional<AppDataResetPlan> m_pendingPlan;

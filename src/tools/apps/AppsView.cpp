@@ -39,8 +39,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
+
+// The height of a banner whose message fits on one line, whatever its kind.
+int oneLineBannerHeight()
+{
+    int height = 0;
+    for (const StatusBannerKind kind : {StatusBannerKind::progress, StatusBannerKind::success, StatusBannerKind::info,
+                                        StatusBannerKind::warning, StatusBannerKind::failure}) {
+        const StatusBanner probe(kind, QStringLiteral("M"));
+        height = std::max(height, probe.sizeHint().height());
+    }
+    return height;
+}
 
 const QString separator = QStringLiteral(" \u00B7 ");
 
@@ -179,14 +193,24 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_column->addWidget(m_selectedSection);
 
     auto* status = new QWidget(this);
-    m_statusColumn = new QVBoxLayout(status);
+    auto* statusColumn = new QVBoxLayout(status);
+    statusColumn->setContentsMargins(0, 0, 0, 0);
+    statusColumn->setSpacing(6);
+    // The banners come and go in a place kept for one, so that the action row above stays where
+    // the pointer left it.
+    auto* bannerArea = new QWidget(status);
+    bannerArea->setObjectName(QStringLiteral("bannerArea"));
+    m_statusColumn = new QVBoxLayout(bannerArea);
     m_statusColumn->setContentsMargins(0, 0, 0, 0);
     m_statusColumn->setSpacing(6);
+    m_statusColumn->addStretch(1);
+    bannerArea->setMinimumHeight(oneLineBannerHeight());
+    statusColumn->addWidget(bannerArea);
     m_runningNote = PanelPieces::text(
         QStringLiteral("Running state isn't shown: simctl doesn't report it."), Theme::font(TextStyle::caption2),
         Theme::color(HierarchicalStyle::tertiary, palette()), false, status, PanelPieces::OneLine::natural);
     m_runningNote->setWordWrap(true);
-    m_statusColumn->addWidget(m_runningNote);
+    statusColumn->addWidget(m_runningNote);
     m_column->addWidget(status);
     // Without the list (no target) the rest hangs from the top.
     m_column->addStretch(0);
@@ -662,7 +686,7 @@ void AppsView::renderStatus()
     for (const QPointer<StatusBanner>& banner : std::as_const(m_banners))
         PanelPieces::discard(banner);
     m_banners.clear();
-    QWidget* status = m_runningNote->parentWidget();
+    QWidget* status = m_statusColumn->parentWidget();
     int index = 0;
     if (const auto& activity = m_model.activity()) {
         auto* banner = new StatusBanner(StatusBannerKind::progress,

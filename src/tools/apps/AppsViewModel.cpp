@@ -93,6 +93,12 @@ AppsViewModel::AppsViewModel(SharedTargetSelection& selection, SimulatorAppServi
         m_callbacks.reveal = &revealInFileManager;
     if (!m_callbacks.copy)
         m_callbacks.copy = [](const QString& text) { return GeneralMacPasteboard().writeString(text); };
+    connect(&RevealProblems::shared(), &RevealProblems::failed, this, [this](const QString& path, const QString& message) {
+        if (path.isEmpty() || path != m_revealedPath)
+            return;
+        m_revealedPath.clear();
+        setOutcome(SimulatorAppOutcome{SimulatorAppOutcome::Info{message}}, m_revealedUDID);
+    });
 }
 
 AppsViewModel::~AppsViewModel()
@@ -596,8 +602,10 @@ QCoro::Task<void> AppsViewModel::revealContainer(SimulatorApp app, bool dataCont
         applyContainerFailure(result.error(), name, dataContainer, target->udid);
         co_return;
     }
-    m_callbacks.reveal(*result);
     setOutcome(std::nullopt, std::nullopt);
+    m_revealedPath = *result;
+    m_revealedUDID = target->udid;
+    m_callbacks.reveal(*result);
 }
 
 QCoro::Task<void> AppsViewModel::copyContainerPath(SimulatorApp app, bool dataContainer, std::stop_token stop)

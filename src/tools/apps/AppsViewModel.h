@@ -165,6 +165,10 @@ private:
     SimulatorAppService m_service;
     SimulatorMutationGate& m_mutationGate;
     Callbacks m_callbacks;
+    // The container last handed to the file manager, and its simulator: a reveal that showed
+    // nothing is said in the banner.
+    QString m_revealedPath;
+    QString m_revealedUDID;
 
     QList<SimulatorApp> m_apps;
     AppsListState m_listState;

@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 class QMediaPlayer;
 class QToolButton;
 
@@ -25,6 +27,10 @@ public:
     virtual QToolButton* playButton() const = 0;
     // Where the movie's frames show.
     virtual QWidget* videoArea() const = 0;
+    // Whether the movie has opened, or failed to: until then its area is blank.
+    virtual bool hasOpened() const = 0;
+    // Calls `opened` once, when the movie opens or fails to (not when it already has).
+    virtual void whenOpened(std::function<void()> opened) = 0;
 };
 
 } // namespace quorvel

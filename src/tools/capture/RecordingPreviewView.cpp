@@ -73,7 +73,15 @@ void RecordingPreviewView::makePlayer()
         return;
     m_playerView = view;
     m_stack->addWidget(view);
-    m_stack->setCurrentWidget(view);
+    // The progress stays until the movie has opened: the player's area is blank until then.
+    if (view->hasOpened()) {
+        m_stack->setCurrentWidget(view);
+        return;
+    }
+    view->whenOpened([this, shown = QPointer<RecordingPlayerView>(view)] {
+        if (shown && m_playerView == shown)
+            m_stack->setCurrentWidget(shown);
+    });
 }
 
 void RecordingPreviewView::dropPlayer()

@@ -13,8 +13,8 @@ namespace quorvel {
 class RecordingPlayerView;
 
 // The finished movie, playable in the panel with inline controls. A player view is made for the
-// movie each time the preview comes on screen (a progress indicator shows until then, and stays
-// when no player can be made) and dropped, paused, when it goes; playback starts only when the
+// movie each time the preview comes on screen (a progress indicator shows until the movie has
+// opened in it, and stays when no player can be made) and dropped, paused, when it goes; playback starts only when the
 // user asks.
 class RecordingPreviewView : public QWidget {
     Q_OBJECT

@@ -156,6 +156,8 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
     if (!m_options.chooseSaveFile)
         m_options.chooseSaveFile = plainTextSavePanel();
     setAccessibleName(QStringLiteral("Console"));
+    // The log list takes whatever height the tool panel has.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     const QColor secondary = Theme::color(HierarchicalStyle::secondary, palette());
 
     auto* layout = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "tools/controls/SimulatorControlsViewModel.h"
 
 #include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/PanelScrolling.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -32,6 +33,7 @@ QComboBox* makePicker(const QString& title, const std::array<Enum, N>& cases, QS
 {
     auto* picker = new QComboBox(parent);
     picker->setAccessibleName(title);
+    takeWheelOnlyWhenFocused(picker);
     picker->addItem(QStringLiteral("Unset"));
     for (const Enum value : cases)
         picker->addItem(entryTitle(value));
@@ -66,6 +68,7 @@ QSpinBox* makeStepper(const QString& accessibleName, int maximum, QWidget* paren
 {
     auto* stepper = new QSpinBox(parent);
     stepper->setAccessibleName(accessibleName);
+    takeWheelOnlyWhenFocused(stepper);
     stepper->setRange(0, maximum);
     stepper->setSingleStep(1);
     return stepper;

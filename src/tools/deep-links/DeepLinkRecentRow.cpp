@@ -3,7 +3,7 @@
 #include "ui-kit/PanelPieces.h"
 
 #include "tools/deep-links/DeepLinkPieces.h"
-#include "tools/deep-links/RelativeTimeFormatter.h"
+#include "platform/RelativeTimeText.h"
 
 #include "ui-kit/ElidedLabel.h"
 

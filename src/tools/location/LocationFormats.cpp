@@ -111,9 +111,4 @@ QString shortTimeText(const QDateTime& time, const QLocale& locale)
     return locale.toString(time.toLocalTime().time(), format.trimmed());
 }
 
-QString elapsedText(const QDateTime& then, const QDateTime& now, const QLocale& locale)
-{
-    return durationText(double(then.msecsTo(now)) / 1000.0, true, locale);
-}
-
 } // namespace quorvel::LocationFormats

@@ -27,7 +27,4 @@ QString durationText(double seconds, bool withDays = false, const QLocale& local
 // A time of day in the locale's short form, without the date ("14:05", "2:05 PM").
 QString shortTimeText(const QDateTime& time, const QLocale& locale = QLocale());
 
-// The time elapsed from `then` to `now`, as durationText with days.
-QString elapsedText(const QDateTime& then, const QDateTime& now, const QLocale& locale = QLocale());
-
 } // namespace quorvel::LocationFormats

@@ -30,11 +30,19 @@ LocationPresetEditor::LocationPresetEditor(LocationPresetEditorTarget target, Lo
     m_title = PanelPieces::text(title, Theme::font(TextStyle::headline), palette().color(QPalette::WindowText), false,
                                 this, PanelPieces::OneLine::shrinks);
     column->addWidget(m_title);
+    // Each field has its name above it too: filled in, a field no longer shows its placeholder.
     const auto field = [this, column](const QString& placeholder, const QString& accessibleName) {
+        auto* label = PanelPieces::text(placeholder, Theme::font(TextStyle::caption), PanelPieces::secondary(this),
+                                        false, this, PanelPieces::OneLine::shrinks);
         auto* edit = new QLineEdit(this);
         edit->setPlaceholderText(placeholder);
         edit->setAccessibleName(accessibleName);
-        column->addWidget(edit);
+        label->setBuddy(edit);
+        auto* pair = new QVBoxLayout;
+        pair->setSpacing(3);
+        pair->addWidget(label);
+        pair->addWidget(edit);
+        column->addLayout(pair);
         return edit;
     };
     m_name = field(QStringLiteral("Name"), QStringLiteral("Preset name"));

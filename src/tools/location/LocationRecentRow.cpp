@@ -7,6 +7,7 @@
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/location/LocationViewPieces.h"
 
+#include "platform/RelativeTimeText.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/SecondaryIconButton.h"
 
@@ -100,7 +101,7 @@ void LocationRecentRow::render()
 
 void LocationRecentRow::renderAge()
 {
-    m_age->setText(LocationFormats::elapsedText(m_entry.setAt, QDateTime::currentDateTimeUtc()));
+    m_age->setText(elapsedTimeText(m_entry.setAt, QDateTime::currentDateTimeUtc()));
 }
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "tools/location/LocationRouteView.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/FileChooser.h"
 
 #include "tools/location/LocationActiveOperationsView.h"
 #include "tools/location/LocationFormats.h"
@@ -33,10 +34,12 @@ namespace {
 
 std::optional<QUrl> chooseWithFileDialog(QWidget* parent)
 {
-    const QUrl url = QFileDialog::getOpenFileUrl(parent, QString(), QUrl(), QStringLiteral("GPX files (*.gpx *.GPX)"));
-    if (url.isEmpty())
+    const auto chooser = FileChooser::make(parent, QStringLiteral("Choose GPX"), FileChooser::Purpose::openOne,
+                                           QStringLiteral("GPX files (*.gpx *.GPX)"));
+    const QStringList chosen = FileChooser::run(*chooser);
+    if (chosen.isEmpty())
         return std::nullopt;
-    return url;
+    return QUrl::fromLocalFile(chosen.front());
 }
 
 // The loaded route's card: a rounded box filled with the quaternary style.

@@ -11,6 +11,7 @@
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/ToolPanelColumn.h"
+#include "ui-kit/PanelScrolling.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -386,6 +387,14 @@ void PrivacyPermissionsView::syncConfirmation()
     });
     m_confirmation = box;
     box->open();
+}
+
+bool PrivacyPermissionsView::focusNextPrevChild(bool next)
+{
+    // The button just pressed is disabled while its work runs: the focus moves on, the panel stays.
+    if (focusLeavesADisabledControl(*this))
+        return QWidget::focusNextPrevChild(next);
+    return QScrollArea::focusNextPrevChild(next);
 }
 
 void PrivacyPermissionsView::showEvent(QShowEvent* event)

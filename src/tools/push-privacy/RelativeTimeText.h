@@ -6,11 +6,7 @@
 
 namespace quorvel {
 
-// How long ago a moment was, in at most its two largest units: "45 sec", "2 min, 5 sec",
-// "1 hr, 3 min", "2 days, 4 hr", "3 wk, 1 day". A moment in the future reads as "0 sec".
-QString relativeTimeText(const QDateTime& date, const QDateTime& now);
-
-// A label that shows relativeTimeText for its date; refresh() brings it up to the present.
+// A label that shows elapsedTimeText for its date; refresh() brings it up to the present.
 class RelativeTimeLabel : public QLabel {
     Q_OBJECT
 public:

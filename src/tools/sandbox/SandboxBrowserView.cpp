@@ -3,6 +3,7 @@
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/sandbox/SandboxListingView.h"
 #include "ui-kit/SandboxMetadataView.h"
+#include "ui-kit/FileChooser.h"
 
 #include "ui-kit/PanelPieces.h"
 #include "platform/FileManagerReveal.h"
@@ -63,19 +64,24 @@ QString messageOf(const SandboxError& error)
 
 QStringList chooseImportFilesOnDesktop(QWidget* parent)
 {
-    return QFileDialog::getOpenFileNames(parent);
+    const auto chooser =
+        FileChooser::make(parent, QStringLiteral("Import from Computer"), FileChooser::Purpose::openMany);
+    return FileChooser::run(*chooser);
 }
 
 std::optional<QString> chooseReplacementOnDesktop(QWidget* parent)
 {
-    const QString chosen = QFileDialog::getOpenFileName(parent);
-    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
+    const auto chooser = FileChooser::make(parent, QStringLiteral("Replace"), FileChooser::Purpose::openOne);
+    const QStringList chosen = FileChooser::run(*chooser);
+    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.front());
 }
 
 std::optional<QString> chooseExportDestinationOnDesktop(QWidget* parent, const QString& suggestedName)
 {
-    const QString chosen = QFileDialog::getSaveFileName(parent, QString(), suggestedName);
-    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
+    const auto chooser =
+        FileChooser::make(parent, QStringLiteral("Export"), FileChooser::Purpose::save, QString(), suggestedName);
+    const QStringList chosen = FileChooser::run(*chooser);
+    return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.front());
 }
 
 QAbstractButton* runAlertModally(QMessageBox& alert)

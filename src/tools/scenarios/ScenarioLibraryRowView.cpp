@@ -11,12 +11,15 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -82,9 +85,6 @@ ScenarioLibraryRowView::ScenarioLibraryRowView(const ScenarioLibrary::Entry& ent
     m_delete =
         iconButton(QStringLiteral("trash"), QStringLiteral("Delete"), [this, id] { m_model.setPendingDeleteID(id); });
 
-    m_preparing = new ProgressIndicator(this);
-    m_preparing->setAccessibleName(QStringLiteral("Preparing"));
-    row->addWidget(m_preparing);
     m_run = new QuorvelActionButton(
         QStringLiteral("Run"), std::nullopt, QuorvelActionRole::primary,
         [this] {
@@ -98,6 +98,12 @@ ScenarioLibraryRowView::ScenarioLibraryRowView(const ScenarioLibrary::Entry& ent
     m_run->setAccessibleName(QStringLiteral("Run ") + scenario.name);
     m_run->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_run);
+    // The spinner takes the symbol's place inside Run, so that nothing in the row moves.
+    m_preparing = new ProgressIndicator(m_run);
+    m_preparing->setAccessibleName(QStringLiteral("Preparing"));
+    m_preparing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_preparing->hide();
+    m_run->installEventFilter(this);
     setAccessibleName(scenario.name);
     render();
 }
@@ -121,8 +127,37 @@ void ScenarioLibraryRowView::render()
     m_preparing->setVisible(preparing);
     m_run->setAccessibleDescription(preparing ? QStringLiteral("Preparing") : QString());
     m_run->setEnabled(!m_model.isRunning() && !m_model.isPreparing() && !m_model.pendingPlan());
-    // The spinner stands in for the symbol while this scenario is prepared.
-    m_run->setIcon(preparing ? QIcon() : SymbolTable::icon(QStringLiteral("play.fill"), 11, m_run->labelColor()));
+    // The spinner stands in for the symbol while this scenario is prepared; a blank symbol keeps
+    // the title where it was.
+    if (preparing) {
+        QPixmap blank(1, 1);
+        blank.fill(Qt::transparent);
+        m_run->setIcon(QIcon(blank));
+    } else {
+        m_run->setIcon(SymbolTable::icon(QStringLiteral("play.fill"), 11, m_run->labelColor()));
+    }
+    placePreparingIndicator();
+}
+
+bool ScenarioLibraryRowView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_run && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        placePreparingIndicator();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ScenarioLibraryRowView::placePreparingIndicator()
+{
+    // Where the button's face draws its symbol: symbol and title centred together.
+    const QSize symbol = m_run->iconSize();
+    const QString title = m_run->text();
+    const int titleWidth = m_run->fontMetrics().horizontalAdvance(title);
+    const int gap = titleWidth > 0 ? 4 : 0;
+    const int left = std::max(4, (m_run->width() - symbol.width() - gap - titleWidth) / 2);
+    const QRect place(QPoint(left, (m_run->height() - symbol.height()) / 2), symbol);
+    QRect spinner(QPoint(0, 0), m_preparing->size());
+    spinner.moveCenter(place.center());
+    m_preparing->move(spinner.topLeft());
 }
 
 void ScenarioLibraryRowView::paintEvent(QPaintEvent* event)

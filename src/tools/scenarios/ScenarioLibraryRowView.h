@@ -43,8 +43,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placePreparingIndicator();
+
     ScenarioLibrary::Entry m_entry;
     ScenariosViewModel& m_model;
     QLabel* m_name = nullptr;

@@ -4,13 +4,14 @@
 #include "simulator/SimulatorPrivacyServiceType.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/MonospacedFont.h"
 
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/PanelScrolling.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +32,7 @@ QComboBox* picker(const QString& name, const QList<std::pair<QString, T>>& entri
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
     box->setAccessibleName(name);
+    takeWheelOnlyWhenFocused(box);
     box->setFont(Theme::font(TextStyle::caption));
     for (qsizetype i = 0; i < entries.size(); ++i) {
         box->addItem(entries[i].first);
@@ -89,6 +91,7 @@ ScenarioStepComposerView::ScenarioStepComposerView(LocationRouteLibrary routeLib
     m_kindPicker = new QComboBox(this);
     m_kindPicker->setObjectName(QStringLiteral("kind"));
     m_kindPicker->setAccessibleName(QStringLiteral("New step type"));
+    takeWheelOnlyWhenFocused(m_kindPicker);
     m_kindPicker->setFont(Theme::font(TextStyle::caption));
     for (ComposerKind kind : allComposerKinds)
         m_kindPicker->addItem(title(kind), rawValue(kind));
@@ -296,8 +299,7 @@ void ScenarioStepComposerView::buildInputs()
         auto* editor = new QPlainTextEdit(m_fields.pushPayload, inputs);
         editor->setObjectName(QStringLiteral("payload"));
         editor->setAccessibleName(QStringLiteral("Push payload"));
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(Theme::font(TextStyle::caption2).pointSizeF());
+        const QFont mono = monospacedFont(Theme::font(TextStyle::caption2));
         editor->setFont(mono);
         editor->setFixedHeight(80);
         const QColor outline = Theme::withOpacity(PanelPieces::secondary(this), 0.3);

@@ -14,6 +14,7 @@
 #include "ui-kit/Theme.h"
 #include "ui-kit/ToolPanelColumn.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -228,13 +229,18 @@ void ScenariosView::renderIssues()
         lines->addWidget(line);
     }
     m_issues = box;
-    // Above the library, where the eye is: below a long one it would be out of sight and Run would
-    // seem to do nothing. Scrolled to as well, for a library scrolled down to the row.
-    m_column->insertWidget(m_column->indexOf(m_mainHost), box);
+    // Below the library, so that the rows stay under the pointer; brought into sight when a long
+    // library hides it, or Run would seem to do nothing.
+    m_column->insertWidget(m_column->indexOf(m_mainHost) + 1, box);
     // On the view, not the box: a replaced box is let go of and may outlive the view.
     QTimer::singleShot(0, this, [this, shown = QPointer<QWidget>(box)] {
-        if (shown && m_issues == shown) // not replaced already, and so still inside the view
-            ensureWidgetVisible(shown, 0, 8);
+        if (!shown || m_issues != shown) // replaced already, and so no longer inside the view
+            return;
+        // Where the box lies, and how far the panel scrolls, is known once the column is laid out.
+        widget()->layout()->activate();
+        QCoreApplication::sendPostedEvents(viewport(), QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+        ensureWidgetVisible(shown, 0, 8);
     });
 }
 
@@ -250,7 +256,8 @@ void ScenariosView::renderResult()
         return;
     m_result = new ScenarioResultSummaryView(
         *result, [this] { m_model.setLastResult(std::nullopt); }, widget());
-    m_column->insertWidget(m_column->indexOf(m_mainHost) + 1, m_result);
+    const QWidget* above = m_issues ? static_cast<QWidget*>(m_issues) : m_mainHost;
+    m_column->insertWidget(m_column->indexOf(above) + 1, m_result);
 }
 
 void ScenariosView::renderRefusal()

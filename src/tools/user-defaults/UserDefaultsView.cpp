@@ -20,6 +20,7 @@
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/PanelScrolling.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -205,6 +206,7 @@ QWidget* UserDefaultsView::makeAddForm(QWidget* parent)
     valueRow->setSpacing(6);
     m_kindPicker = new QComboBox(form);
     m_kindPicker->setAccessibleName(QStringLiteral("Type"));
+    takeWheelOnlyWhenFocused(m_kindPicker);
     m_kindPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (UserDefaultsEditableKind kind : allUserDefaultsEditableKinds)
         m_kindPicker->addItem(title(kind), rawValue(kind));

@@ -16,6 +16,7 @@
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/PanelScrolling.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -64,6 +65,7 @@ QComboBox* picker(const QString& accessibleName, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     combo->setAccessibleName(accessibleName);
+    takeWheelOnlyWhenFocused(combo);
     combo->setFont(rowFont());
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(8);

@@ -99,9 +99,16 @@ MultimediaRecordingPlayerView::MultimediaRecordingPlayerView(const QUrl& movie, 
     connect(player, &QMediaPlayer::durationChanged, this, &MultimediaRecordingPlayerView::renderControls);
     connect(player, &QMediaPlayer::positionChanged, this, &MultimediaRecordingPlayerView::renderControls);
     // Paused at the start, the movie shows its first frame; it plays only when asked.
-    connect(player, &QMediaPlayer::mediaStatusChanged, this, [player](QMediaPlayer::MediaStatus status) {
+    connect(player, &QMediaPlayer::mediaStatusChanged, this, [this, player](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::LoadedMedia && player->playbackState() == QMediaPlayer::StoppedState)
             player->pause();
+        if (status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia)
+            markOpened();
+    });
+    connect(player, &QMediaPlayer::errorOccurred, this, &MultimediaRecordingPlayerView::markOpened);
+    connect(m_video->sink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        if (frame.isValid())
+            markOpened();
     });
     player->setSource(movie);
     m_player = player;
@@ -117,6 +124,15 @@ MultimediaRecordingPlayerView::~MultimediaRecordingPlayerView()
 QWidget* MultimediaRecordingPlayerView::videoArea() const
 {
     return m_video;
+}
+
+void MultimediaRecordingPlayerView::markOpened()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    if (m_whenOpened)
+        m_whenOpened();
 }
 
 void MultimediaRecordingPlayerView::renderControls()

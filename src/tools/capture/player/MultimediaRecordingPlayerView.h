@@ -23,15 +23,20 @@ public:
     QMediaPlayer* player() const override { return m_player; }
     QToolButton* playButton() const override { return m_play; }
     QWidget* videoArea() const override;
+    bool hasOpened() const override { return m_opened; }
+    void whenOpened(std::function<void()> opened) override { m_whenOpened = std::move(opened); }
 
 private:
     void renderControls();
+    void markOpened();
 
     PaintedVideoArea* m_video = nullptr;
     QToolButton* m_play = nullptr;
     QSlider* m_position = nullptr;
     QLabel* m_time = nullptr;
     QPointer<QMediaPlayer> m_player;
+    bool m_opened = false;
+    std::function<void()> m_whenOpened;
 };
 
 } // namespace quorvel

@@ -1,7 +1,8 @@
-#include "tools/deep-links/RelativeTimeFormatter.h"
+#include "platform/RelativeTimeText.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 namespace quorvel {
@@ -24,7 +25,36 @@ int wholeMonths(const QDateTime& from, const QDateTime& to)
     return std::max(months, 0);
 }
 
+QString count(const QLocale& locale, std::int64_t value, const char* singular, const char* plural)
+{
+    return locale.toString(qlonglong(value)) + QLatin1Char(' ') + QLatin1String(value == 1 ? singular : plural);
+}
+
+QString pair(const QString& major, std::int64_t minorValue, const QString& minor)
+{
+    return minorValue == 0 ? major : major + QStringLiteral(", ") + minor;
+}
+
 } // namespace
+
+QString elapsedTimeText(const QDateTime& date, const QDateTime& now, const QLocale& locale)
+{
+    constexpr std::int64_t minute = 60, hour = 60 * minute, day = 24 * hour, week = 7 * day;
+    const std::int64_t seconds = std::max<std::int64_t>(0, date.secsTo(now));
+    if (seconds < minute)
+        return count(locale, seconds, "sec", "sec");
+    if (seconds < hour)
+        return pair(count(locale, seconds / minute, "min", "min"), seconds % minute,
+                    count(locale, seconds % minute, "sec", "sec"));
+    if (seconds < day)
+        return pair(count(locale, seconds / hour, "hr", "hr"), seconds % hour / minute,
+                    count(locale, seconds % hour / minute, "min", "min"));
+    if (seconds < week)
+        return pair(count(locale, seconds / day, "day", "days"), seconds % day / hour,
+                    count(locale, seconds % day / hour, "hr", "hr"));
+    return pair(count(locale, seconds / week, "wk", "wk"), seconds % week / day,
+                count(locale, seconds % week / day, "day", "days"));
+}
 
 RelativeTimeFormatter::RelativeTimeFormatter(QLocale locale) : m_locale(std::move(locale))
 { }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QFileDialog;
+class QWidget;
+
+namespace quorvel::FileChooser {
+
+enum class Purpose { openOne, openMany, save };
+
+// The program's file chooser: titled with the action it serves ("Import from Computer", "Export"),
+// opened in the folder last chosen from in this session (the home folder at first, never the
+// process's working folder), and wide enough for its name, size, type and date columns.
+// Made, not shown: run() shows it.
+std::unique_ptr<QFileDialog> make(QWidget* parent, const QString& title, Purpose purpose,
+                                  const QString& nameFilter = QString(), const QString& suggestedName = QString());
+
+// Shows the chooser modally. The chosen paths, none when it is cancelled; their folder is where
+// the next chooser opens.
+QStringList run(QFileDialog& dialog);
+
+// Where the next chooser opens.
+QString startFolder();
+
+} // namespace quorvel::FileChooser

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+namespace quorvel {
+
+// What may move a scrolling panel under the pointer, and what may not.
+
+// A list, stepper or slider inside a scrolling panel takes the mouse wheel only once it has the
+// keyboard focus; until then the wheel scrolls the panel, so that scrolling past the control does
+// not change its value. A click or Tab still gives it the focus.
+void takeWheelOnlyWhenFocused(QWidget* control);
+
+// Whether the keyboard focus in `area`'s window is being handed on from a control that was just
+// disabled (the button pressed, now waiting for its work). A scroll area's focusNextPrevChild then
+// passes the focus on without scrolling to where it lands: only Tab scrolls the panel.
+bool focusLeavesADisabledControl(const QWidget& area);
+
+} // namespace quorvel
