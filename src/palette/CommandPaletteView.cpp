@@ -7,6 +7,7 @@
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QAccessible>
@@ -49,7 +50,7 @@ public:
         layout->setSpacing(10);
 
         m_symbol = SymbolTable::makeLabel(action.symbolName, 16, palette().color(QPalette::WindowText), this);
-        m_symbol->setFixedWidth(20);
+        m_symbol->setFixedWidth(Theme::roomForText(20));
         m_symbol->setAlignment(Qt::AlignCenter);
         layout->addWidget(m_symbol);
 

@@ -1,6 +1,7 @@
 #include "selection/TargetContext.h"
 
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@ QLabel* makeRowSymbol(const QString& symbol, const QString& help, QWidget* paren
 {
     QLabel* label =
         SymbolTable::makeLabel(symbol, 11, Theme::color(HierarchicalStyle::secondary, parent->palette()), parent);
-    label->setFixedWidth(14);
+    label->setFixedWidth(Theme::roomForText(14));
     label->setToolTip(help);
     return label;
 }

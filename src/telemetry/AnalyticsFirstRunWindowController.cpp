@@ -4,6 +4,7 @@
 #include "telemetry/AnalyticsController.h"
 #include "telemetry/CrashReportController.h"
 #include "telemetry/TelemetryDialog.h"
+#include "ui-kit/TextRoom.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -74,7 +75,7 @@ AnalyticsFirstRunView::AnalyticsFirstRunView(FirstRunChoices& choices, std::func
     : QWidget(parent), m_choices(choices), m_choose(std::move(choose)),
       m_chooseCrashReports(std::move(chooseCrashReports))
 {
-    setFixedWidth(460);
+    setFixedWidth(Theme::roomForText(460));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);

@@ -3,6 +3,7 @@
 #include "telemetry/CrashReportController.h"
 #include "telemetry/TelemetryDialog.h"
 #include "ui-kit/MonospacedFont.h"
+#include "ui-kit/TextRoom.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +38,7 @@ CrashReportPromptView::CrashReportPromptView(PendingCrashReport report, std::fun
                                              std::function<void()> openPrivacyPage, QWidget* parent)
     : QWidget(parent), m_report(std::move(report))
 {
-    setFixedWidth(460);
+    setFixedWidth(Theme::roomForText(460));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);

@@ -1,6 +1,7 @@
 #include "telemetry/SoftwareUpdateWindow.h"
 
 #include "telemetry/SoftwareUpdateModel.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QDesktopServices>
@@ -27,7 +28,7 @@ SoftwareUpdateWindow::SoftwareUpdateWindow(SoftwareUpdateModel& model, std::func
 {
     setWindowTitle(QStringLiteral("Software Update"));
     setModal(false);
-    setFixedWidth(440);
+    setFixedWidth(Theme::roomForText(440));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);

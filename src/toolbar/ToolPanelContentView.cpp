@@ -43,7 +43,7 @@ ToolPanelHeader::ToolPanelHeader(EdgeTool tool, ToolbarEnvironment& environment,
         [this] { m_environment.closeWorkspaceDashboard(); }, this);
     m_row->addWidget(m_back);
     m_symbol = new QLabel(this);
-    m_symbol->setFont(SymbolTable::font(ToolbarSymbol::pixelSize(13)));
+    m_symbol->setFont(SymbolTable::font(Theme::scaled(ToolbarSymbol::pixelSize(13))));
     m_row->addWidget(m_symbol);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("toolPanelTitle"));

@@ -2,13 +2,13 @@
 
 #include "ui-kit/PanelPieces.h"
 
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
 #include <QDir>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -118,7 +118,8 @@ DestinationRow::DestinationRow(std::function<QString()> folder, std::function<vo
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 2, 0, 2);
+    // Room for the focus ring beside the texts.
+    row->setContentsMargins(ringRoom, 2, ringRoom, 2);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* title = PanelPieces::text(QStringLiteral("Save to"), Theme::font(TextStyle::caption2),
@@ -152,34 +153,17 @@ QSize DestinationRow::sizeHint() const
     return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint();
 }
 
-void DestinationRow::focusInEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusInEvent(event);
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    update();
-}
-
-void DestinationRow::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusOutEvent(event);
-    m_keyboardFocus = false;
-    update();
-}
-
 void DestinationRow::paintEvent(QPaintEvent*)
 {
-    // Plain: only a faint press, and the focus when the keyboard brought it here.
-    if (!isDown() && !m_keyboardFocus)
+    // Plain: only a faint press, and the focus ring.
+    if (!isDown() && !hasFocus())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor text = palette().color(QPalette::WindowText);
+    const QColor press = Theme::withOpacity(palette().color(QPalette::WindowText), 0.08);
     if (isDown())
-        painter.fillRect(rect(), Theme::withOpacity(text, 0.08));
-    if (m_keyboardFocus) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
+        painter.fillRect(rect(), press);
+    if (hasFocus())
+        FocusRing::paint(painter, QRectF(rect()), 4, palette(), isDown() ? press : QColor());
 }
 
 void DestinationRow::refresh()

@@ -72,14 +72,13 @@ public:
     // Reads the folder again.
     void refresh();
     QSize sizeHint() const override;
+    // Between the row's edge and its texts: the focus ring and a pixel beside it.
+    static constexpr int ringRoom = 4;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    bool m_keyboardFocus = false;
     std::function<QString()> m_readFolder;
     std::function<void()> m_choose;
     MiddleElidedLabel* m_folder = nullptr;

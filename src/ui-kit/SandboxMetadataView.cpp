@@ -4,6 +4,7 @@
 #include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QFontMetrics>
@@ -101,7 +102,7 @@ SandboxMetadataView::SandboxMetadataView(const SandboxItem& item, QWidget* paren
         auto* labelText = PanelPieces::text(label, Theme::font(TextStyle::caption2), secondary, false, this);
         labelText->setObjectName(QStringLiteral("label"));
         labelText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        labelText->setFixedWidth(labelWidth);
+        labelText->setFixedWidth(Theme::roomForText(labelWidth));
         row->addWidget(labelText, 0, Qt::AlignTop);
         auto* valueText = new MiddleTruncatedLabel(value, this);
         valueText->setObjectName(QStringLiteral("value"));

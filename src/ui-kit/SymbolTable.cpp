@@ -250,7 +250,8 @@ QLabel* makeLabel(const QString& symbolName, qreal pixelSize, const QColor& colo
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("symbol:") + symbolName);
     label->setProperty("symbolName", symbolName);
-    label->setFont(font(pixelSize));
+    // Beside text, as large as the application's font makes the text.
+    label->setFont(font(Theme::scaled(pixelSize)));
     label->setText(text(symbolName));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);

@@ -1,6 +1,7 @@
 #include "ui-kit/Theme.h"
 
 #include "ui-kit/PanelStyle.h"
+#include "ui-kit/TextRoom.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -162,6 +163,11 @@ qreal textScale()
 qreal scaled(qreal points)
 {
     return points * textScale();
+}
+
+int roomForText(qreal points)
+{
+    return int(std::ceil(points * std::max<qreal>(1, textScale())));
 }
 
 QFont fixedSystemFont(qreal pointSize, FontWeight weight)

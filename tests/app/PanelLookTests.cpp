@@ -4,6 +4,7 @@
 // a chosen segment that looks like the others), each failure naming the tool and the widget.
 #include "AppFakes.h"
 #include "ApplicationFont.h"
+#include "FocusMarkSupport.h"
 #include "PanelLook.h"
 #include "QuietWait.h"
 #include "RunEventsUntil.h"
@@ -29,6 +30,8 @@
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
+#include "tools/user-defaults/SwitchToggle.h"
+#include "tools/user-defaults/UserDefaultsEditableKind.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 #include "ui-kit/SandboxPreviewPanel.h"
@@ -44,6 +47,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QThreadPool>
 #include <QTimer>
@@ -374,6 +378,18 @@ std::vector<LookCase> longNameCases()
     cases.push_back({"workspaceEditor", EdgeTool::workspaces, [](QWidget& panel, AppEnvironment&) {
                          ASSERT_TRUE(click(panel, QStringLiteral("New")));
                      }});
+    // The target line above the tools takes two lines at most.
+    for (const auto& [name, tools] :
+         {std::pair{"workspaceDashboard", QList<EdgeTool>{EdgeTool::apps, EdgeTool::controls}},
+          std::pair{"narrowWorkspaceDashboard",
+                    QList<EdgeTool>{EdgeTool::privacy, EdgeTool::controls, EdgeTool::files, EdgeTool::userDefaults}}})
+        cases.push_back(
+            {name, EdgeTool::workspaces,
+             [tools](QWidget& panel, AppEnvironment& environment) {
+                 environment.showWorkspaceDashboard({QUuid::createUuid(), QStringLiteral("Checkout"), tools});
+                 showsDashboard(panel);
+             },
+             tools});
     return cases;
 }
 
@@ -399,6 +415,7 @@ protected:
     void TearDown() override
     {
         Demo& demo = Demo::shared(Demo::Names::long_);
+        demo.environment().closeWorkspaceDashboard();
         if (demo.environment().selection().selectedBundleIdentifier() != demo.app())
             demo.environment().selection().selectApp(demo.app());
         EXPECT_TRUE(quiet());
@@ -414,6 +431,8 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
     if (c.enter) {
         ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
     }
+    if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
+        panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
     ASSERT_TRUE(quiet());
     const std::string where = title(c.tool).toStdString() + " (" + c.name + ", long names)";
     look::keepImage(*panel, QString::fromStdString(c.name + "-longNames"));
@@ -499,6 +518,112 @@ TEST_F(PanelStatusLineTest, theControlsStatusComesIntoViewWhenItAppearsBelowTheF
         << "the status line is at " << line().top() << "..." << line().bottom() << " of a viewport "
         << viewport->height() << " high";
 }
+
+// MARK: focus rings of the controls that paint themselves
+
+// A control that draws its own face, reached in its panel; its focus ring must read at 3:1 against
+// what surrounds it, as the style's ring does on the other controls.
+struct RingCase {
+    std::string name;
+    EdgeTool tool;
+    // Brings the control into view in the shown panel and answers it.
+    std::function<QWidget*(QWidget& panel)> control;
+};
+
+void PrintTo(const RingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The switch of the new key's value, off or on.
+QWidget* newBooleanSwitch(QWidget& panel, bool on)
+{
+    UserDefaultsView* view = nullptr;
+    if (!findIn(panel, view) || !click(panel, QStringLiteral("Add key")))
+        return nullptr;
+    QComboBox* kinds = nullptr;
+    for (QComboBox* combo : panel.findChildren<QComboBox*>())
+        if (combo->accessibleName() == QStringLiteral("Type"))
+            kinds = combo;
+    const int boolean = kinds ? kinds->findData(rawValue(UserDefaultsEditableKind::boolean)) : -1;
+    if (boolean < 0)
+        return nullptr;
+    kinds->setCurrentIndex(boolean);
+    emit kinds->activated(boolean);
+    SwitchToggle* toggle = view->newBoolSwitch();
+    if (on)
+        toggle->click();
+    return toggle->isVisible() && toggle->isChecked() == on ? toggle : nullptr;
+}
+
+// A mode row of a screenshot session, in the Screenshot panel's Session mode.
+QWidget* sessionModeRow(QWidget& panel, const QString& mode)
+{
+    if (!click(panel, QStringLiteral("Session")))
+        return nullptr;
+    QAbstractButton* row = nullptr;
+    eventually([&] { return (row = buttonNamed(panel, mode)) != nullptr; }, "the mode row " + mode.toStdString());
+    return row;
+}
+
+QWidget* destinationRow(QWidget& panel)
+{
+    QAbstractButton* row = nullptr;
+    eventually(
+        [&] {
+            for (QAbstractButton* button : panel.findChildren<QAbstractButton*>())
+                if (button->isVisibleTo(&panel) && button->accessibleName().startsWith(QStringLiteral("Save to ")))
+                    row = button;
+            return row != nullptr;
+        },
+        "the \"Save to\" row");
+    return row;
+}
+
+std::vector<RingCase> ringCases()
+{
+    return {
+        {"userDefaultsSwitchOff", EdgeTool::userDefaults,
+         [](QWidget& panel) {
+             return newBooleanSwitch(panel, false);
+         }},
+        {"userDefaultsSwitchOn", EdgeTool::userDefaults,
+         [](QWidget& panel) {
+             return newBooleanSwitch(panel, true);
+         }},
+        {"screenshotDestination", EdgeTool::screenshot, destinationRow},
+        {"recordingDestination", EdgeTool::recording, destinationRow},
+        {"sessionModeAutomatic", EdgeTool::screenshot,
+         [](QWidget& panel) {
+             return sessionModeRow(panel, QStringLiteral("Automatic"));
+         }},
+        {"sessionModeManual", EdgeTool::screenshot,
+         [](QWidget& panel) {
+             return sessionModeRow(panel, QStringLiteral("Manual"));
+         }},
+    };
+}
+
+class FocusRingLookTest : public WithDemo<::testing::TestWithParam<RingCase>> {
+protected:
+    void TearDown() override { EXPECT_TRUE(quiet()); }
+};
+
+TEST_P(FocusRingLookTest, showsARingAtThreeToOneAgainstItsSurroundings)
+{
+    const RingCase& c = GetParam();
+    Demo& demo = Demo::shared();
+    std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    ASSERT_TRUE(quiet());
+    QWidget* control = c.control(*panel);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(quiet());
+    EXPECT_GE(ringContrast(*control, Qt::TabFocusReason, [](QWidget& window) { return look::render(window); }), 3.0)
+        << look::describe(control).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PaintedControls, FocusRingLookTest, ::testing::ValuesIn(ringCases()),
+                         [](const ::testing::TestParamInfo<RingCase>& info) { return info.param.name; });
 
 // MARK: the windows the panels open
 
@@ -886,6 +1011,55 @@ TEST_P(OpenedWindowLookTest, takesThePanelPaletteReadsAndFits)
 
 INSTANTIATE_TEST_SUITE_P(EveryPanel, OpenedWindowLookTest, ::testing::ValuesIn(openedCases()),
                          [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
+
+// The sheets, with the desktop's text set larger: each grows with its text, so none is cut.
+struct SheetFontCase {
+    OpenedCase opened;
+    qreal points;
+};
+
+void PrintTo(const SheetFontCase& c, std::ostream* out)
+{
+    *out << c.opened.name << " at " << c.points << " pt";
+}
+
+std::vector<SheetFontCase> sheetFontCases()
+{
+    std::vector<SheetFontCase> cases;
+    for (const qreal points : {14.0, 18.0})
+        for (const OpenedCase& opened : openedCases())
+            if (QString::fromStdString(opened.name).contains(QRegularExpression(QStringLiteral("Sheet|Editor|Table$"))))
+                cases.push_back({opened, points});
+    return cases;
+}
+
+class SheetFontSizeLookTest : public WithDemo<::testing::TestWithParam<SheetFontCase>> { };
+
+TEST_P(SheetFontSizeLookTest, growsWithItsTextSoNoneIsCut)
+{
+    const SheetFontCase& c = GetParam();
+    ScopedApplicationFont font(c.points);
+    Demo& demo = Demo::shared();
+    std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.opened.tool);
+    ASSERT_TRUE(quiet());
+    const std::string where = c.opened.name + " at " + std::to_string(int(c.points)) + " pt";
+    const bool opened = withOpenedWindow([&] { c.opened.open(*panel, demo.environment()); }, c.opened.is,
+                                         [&](QWidget& window) {
+                                             if (c.opened.inside) {
+                                                 ASSERT_NO_FATAL_FAILURE(c.opened.inside(window));
+                                                 ASSERT_TRUE(quiet());
+                                             }
+                                             for (const QString& fault : look::cutText(window)
+                                                      + look::cutSideways(window) + look::hiddenSideways(window))
+                                                 ADD_FAILURE() << where << ": " << fault.toStdString();
+                                         });
+    EXPECT_TRUE(opened) << where << ": nothing opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(LargerText, SheetFontSizeLookTest, ::testing::ValuesIn(sheetFontCases()),
+                         [](const ::testing::TestParamInfo<SheetFontCase>& info) {
+                             return info.param.opened.name + "At" + std::to_string(int(info.param.points)) + "pt";
+                         });
 
 } // namespace
 } // namespace quorvel

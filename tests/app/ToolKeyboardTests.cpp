@@ -6,6 +6,7 @@
 #include "AppFakes.h"
 #include "QuietWait.h"
 #include "RunEventsUntil.h"
+#include "WidgetText.h"
 
 #include "app/AppEnvironment.h"
 #include "panels/EdgePanelController.h"
@@ -69,19 +70,6 @@ bool takesTyping(const QWidget* widget)
     if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
         return !spin->isReadOnly();
     return false;
-}
-
-QString textOf(const QWidget* widget)
-{
-    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
-        return line->text();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-        return plain->toPlainText();
-    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
-        return text->toPlainText();
-    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
-        return spin->text();
-    return {};
 }
 
 bool caretAtEnd(const QWidget* widget)

@@ -8,6 +8,7 @@
 #include "ChildProcess.h"
 #include "CopyScenario.h"
 #include "TestSupport.h"
+#include "WidgetText.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
 
@@ -22,12 +23,9 @@
 #include "toolbar/EdgeToolTile.h"
 #include "toolbar/ToolPanelContentView.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,6 +37,7 @@ namespace {
 
 using test::ChildProcess;
 using test::spinUntil;
+using test::textOf;
 
 constexpr double screenHeight = 800;
 const char scenarioVariable[] = "QUORVEL_PANELS_WINDOW_SCENARIO";
@@ -490,18 +489,6 @@ static_assert(std::size(keyboardCases) == allEdgeTools.size(), "a case for every
 
 class KeyboardScenario : public PanelsWindowScenario {
 public:
-
-    static QString textOf(const QWidget* widget)
-    {
-        if (const auto* line = qobject_cast<const QLineEdit*>(widget))
-            return line->text();
-        if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-            return plain->toPlainText();
-        if (const auto* text = qobject_cast<const QTextEdit*>(widget))
-            return text->toPlainText();
-        return {};
-    }
-
     static std::string describeFocus()
     {
         const QWidget* widget = QApplication::focusWidget();

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -33,6 +34,49 @@ inline double focusMarkContrast(QAbstractItemView& list, const QModelIndex& row)
     for (int y = rect.top(); y < rect.top() + 6; ++y)
         look(rect.center().x(), y);
     return best;
+}
+
+// How well a control's focus ring stands out, from the window drawn without and with the keyboard
+// on the control (`area` is the control, in the images' coordinates): along its left edge (halfway
+// down) and its top edge (halfway across), of the pixels focusing changes, the one that reads best
+// against both what is just outside the control and the control's face just inside its edge; that
+// pixel's weaker ratio. 1 when focusing draws nothing there.
+inline double ringContrast(const QImage& plain, const QImage& focused, const QRect& area)
+{
+    const qreal ratio = focused.devicePixelRatio();
+    const auto at = [&](const QImage& image, int x, int y) {
+        return image.pixelColor(QPoint(qRound(x * ratio), qRound(y * ratio)));
+    };
+    const QColor outside = at(plain, area.left() - 3, area.center().y());
+    const QColor face = at(plain, area.left() + 3, area.top() + 3);
+    double best = 1;
+    const auto look = [&](int x, int y) {
+        const QColor mark = at(focused, x, y);
+        if (Theme::contrastRatio(mark, at(plain, x, y)) < 1.1)
+            return;
+        best = std::max(best, std::min(Theme::contrastRatio(mark, outside), Theme::contrastRatio(mark, face)));
+    };
+    for (int x = area.left() - 2; x < area.left() + 5; ++x)
+        look(x, area.center().y());
+    for (int y = area.top() - 2; y < area.top() + 5; ++y)
+        look(area.center().x(), y);
+    return best;
+}
+
+// The same, focusing the control in its window as `reason` brings the keyboard, each state drawn
+// by `render`. The control ends up focused.
+template <typename Render>
+double ringContrast(QWidget& control, Qt::FocusReason reason, Render render)
+{
+    QWidget& window = *control.window();
+    QApplication::setActiveWindow(&window);
+    control.clearFocus();
+    const QImage plain = render(window);
+    control.setFocus(reason);
+    if (!control.hasFocus())
+        return 0;
+    const QImage focused = render(window);
+    return ringContrast(plain, focused, QRect(control.mapTo(&window, QPoint()), control.size()));
 }
 
 } // namespace quorvel::test

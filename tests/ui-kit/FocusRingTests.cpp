@@ -1,5 +1,7 @@
 // Every kind of focusable control shows where the keyboard is: a ring that reads at 3:1 against the
 // panel around it and against the control's own face, measured on the control as it is drawn.
+#include "FocusMarkSupport.h"
+
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SegmentedControl.h"
@@ -30,39 +32,6 @@ protected:
     void SetUp() override { Theme::useForApplication(); }
     void TearDown() override { QApplication::setPalette(QApplication::style()->standardPalette()); }
 };
-
-// The strongest focus mark along the control's left edge (halfway down) and its top edge (halfway
-// across): of the pixels focusing changes, the one that reads best against both the panel just
-// outside the control and the control's face just inside its edge; that pixel's weaker ratio.
-// 1 when focusing draws nothing there.
-double ringContrast(QWidget& panel, QWidget& control)
-{
-    QApplication::setActiveWindow(&panel);
-    control.clearFocus();
-    const QImage plain = panel.grab().toImage();
-    control.setFocus(Qt::OtherFocusReason); // a Tab would select a field's text
-    EXPECT_TRUE(control.hasFocus());
-    const QImage focused = panel.grab().toImage();
-    const qreal ratio = focused.devicePixelRatio();
-    const auto at = [&](const QImage& image, int x, int y) {
-        return image.pixelColor(QPoint(qRound(x * ratio), qRound(y * ratio)));
-    };
-    const QRect rect(control.mapTo(&panel, QPoint()), control.size());
-    const QColor outside = at(plain, rect.left() - 3, rect.center().y());
-    const QColor face = at(plain, rect.left() + 3, rect.top() + 3);
-    double best = 1;
-    const auto look = [&](int x, int y) {
-        const QColor mark = at(focused, x, y);
-        if (Theme::contrastRatio(mark, at(plain, x, y)) < 1.1)
-            return;
-        best = std::max(best, std::min(Theme::contrastRatio(mark, outside), Theme::contrastRatio(mark, face)));
-    };
-    for (int x = rect.left() - 2; x < rect.left() + 5; ++x)
-        look(x, rect.center().y());
-    for (int y = rect.top() - 2; y < rect.top() + 5; ++y)
-        look(rect.center().x(), y);
-    return best;
-}
 
 TEST_F(FocusRingTest, everyKindOfControlShowsARingAtThreeToOne)
 {
@@ -137,7 +106,9 @@ TEST_F(FocusRingTest, everyKindOfControlShowsARingAtThreeToOne)
         QWidget* control = row.make(&panel);
         layout->addWidget(control);
         panel.show();
-        EXPECT_GE(ringContrast(panel, *control), 3.0);
+        EXPECT_GE(test::ringContrast(*control, Qt::OtherFocusReason, // a Tab would select a field's text
+                                     [](QWidget& window) { return window.grab().toImage(); }),
+                  3.0);
     }
 }
 

@@ -3,7 +3,11 @@
 #include "ApplicationFont.h"
 
 #include "ui-kit/MonospacedFont.h"
+#include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +41,29 @@ TEST(TextSizeTest, theTextStylesGrowWithTheApplicationFont)
         EXPECT_EQ(monospacedFont(10).pixelSize(), row.mono10);
         // Labels inside the toolbar's fixed shapes keep their size.
         EXPECT_EQ(Theme::fixedSystemFont(11).pixelSize(), 11);
+    }
+}
+
+TEST(TextSizeTest, symbolsBesideTextAndRoomsForTextGrowWithTheApplicationFont)
+{
+    struct Row {
+        qreal points;
+        int symbol12, room300;
+    };
+    const std::vector<Row> table{
+        {7, 9, 300}, // a room never shrinks below what the default font needs
+        {9, 12, 300},
+        {14, 19, 467},
+        {18, 24, 600},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(testing::Message() << row.points << " pt");
+        ScopedApplicationFont font(row.points);
+        const std::unique_ptr<QLabel> symbol(SymbolTable::makeLabel(QStringLiteral("iphone"), 12, Qt::white));
+        EXPECT_EQ(symbol->font().pixelSize(), row.symbol12);
+        EXPECT_EQ(Theme::roomForText(300), row.room300);
+        // Symbols drawn into the toolbar's fixed shapes keep their size.
+        EXPECT_EQ(SymbolTable::font(12).pixelSize(), 12);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SearchField.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QFrame>
@@ -258,7 +259,7 @@ QWidget* DataInspectorView::makeSQLitePane()
     row->setSpacing(8);
 
     auto* sidebar = new QWidget(pane);
-    sidebar->setFixedWidth(160);
+    sidebar->setFixedWidth(Theme::roomForText(160));
     auto* sidebarColumn = new QVBoxLayout(sidebar);
     sidebarColumn->setContentsMargins(0, 0, 0, 0);
     sidebarColumn->setSpacing(4);

@@ -1,5 +1,6 @@
 #include "tools/data-inspector/ValueEditorSheet.h"
 
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QHBoxLayout>
@@ -14,7 +15,7 @@ ValueEditorSheet::ValueEditorSheet(Actions actions, QWidget* parent) : QDialog(p
 {
     setWindowTitle(QStringLiteral("Edit Value"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(width);
+    setFixedWidth(Theme::roomForText(width));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);

@@ -7,6 +7,7 @@
 #include "tools/deep-links/DeepLinkPieces.h"
 
 #include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QHBoxLayout>
@@ -36,7 +37,7 @@ FavoriteEditSheet::FavoriteEditSheet(FavoriteSheetTarget target, DeepLinkLaunche
     const QString title = editing ? QStringLiteral("Edit Favorite") : QStringLiteral("Add Favorite");
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(300);
+    setFixedWidth(Theme::roomForText(300));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);

@@ -4,6 +4,7 @@
 
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/location/LocationViewPieces.h"
+#include "ui-kit/TextRoom.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +23,7 @@ LocationPresetEditor::LocationPresetEditor(LocationPresetEditorTarget target, Lo
     const QString title = m_target.preset ? QStringLiteral("Edit Preset") : QStringLiteral("Add Preset");
     setWindowTitle(title);
     setAccessibleName(title);
-    setFixedWidth(300);
+    setFixedWidth(Theme::roomForText(300));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);

@@ -15,6 +15,7 @@
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -369,7 +370,7 @@ void LocationRouteView::renderCard()
         PanelPieces::text(QStringLiteral("Speed"), caption, primary, false, card, PanelPieces::OneLine::shrinks));
     m_speedField = new QLineEdit(m_model.speedInput(), card);
     m_speedField->setPlaceholderText(QStringLiteral("20"));
-    m_speedField->setFixedWidth(64);
+    m_speedField->setFixedWidth(Theme::roomForText(64));
     m_speedField->setAccessibleName(QStringLiteral("Speed in meters per second"));
     connect(m_speedField, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setSpeedInput(text); });
     speed->addWidget(m_speedField);

@@ -8,6 +8,7 @@
 #include "ui-kit/ElidedLabel.h"
 
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ QuickInputFieldRow::QuickInputFieldRow(const QuickInputField& field, const State
 
     QLabel* symbol =
         SymbolTable::makeLabel(symbolName(field.kind()), 13, Theme::color(HierarchicalStyle::secondary, colors), this);
-    symbol->setFixedWidth(16);
+    symbol->setFixedWidth(Theme::roomForText(16));
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setProperty("symbolName", symbolName(field.kind()));
     row->addWidget(symbol, 0, Qt::AlignVCenter);

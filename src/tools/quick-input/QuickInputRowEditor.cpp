@@ -7,6 +7,7 @@
 #include "tools/quick-input/QuickInputViewModel.h"
 
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QAction>
@@ -36,7 +37,7 @@ QuickInputRowEditor::QuickInputRowEditor(const QuickInputField& field, const Pla
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     QLabel* symbol = SymbolTable::makeLabel(symbolName(field.kind()), 13, secondary, this);
-    symbol->setFixedWidth(16);
+    symbol->setFixedWidth(Theme::roomForText(16));
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setProperty("symbolName", symbolName(field.kind()));
     header->addWidget(symbol, 0, Qt::AlignVCenter);

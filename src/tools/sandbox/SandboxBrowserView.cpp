@@ -15,6 +15,7 @@
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QDialog>
@@ -555,8 +556,8 @@ void SandboxBrowserView::inspect(const SandboxItem& item)
     auto* sheet = new QDialog(this);
     sheet->setWindowModality(Qt::WindowModal);
     // Room for a table's columns beside the table list; never smaller than the inspector's own size.
-    sheet->setMinimumSize(480, 420);
-    sheet->resize(720, 480);
+    sheet->setMinimumSize(Theme::roomForText(480), Theme::roomForText(420));
+    sheet->resize(Theme::roomForText(720), Theme::roomForText(480));
     sheet->setWindowTitle(item.name);
     const QPointer<SharedTargetSelection> target(&selection);
     const QPointer<QDialog> closing(sheet);

@@ -93,7 +93,7 @@ void AutoCaptureStatusView::setStatus(const AutoCaptureStatus& status)
     const Look look = lookOf(status);
     const QColor colour = colourOf(look, palette());
     m_symbol->setText(SymbolTable::text(look.symbol));
-    m_symbol->setFont(SymbolTable::font(11));
+    m_symbol->setFont(SymbolTable::font(Theme::scaled(11)));
     SymbolTable::setLabelColor(m_symbol, colour);
     m_label->setText(look.label);
     const auto* settling = status.as<AutoCaptureStatus::Settling>();

@@ -4,6 +4,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 
 #include "ui-kit/CapturePanelPieces.h"
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/PanelPieces.h"
 
 #include "selection/SharedTargetSelection.h"
@@ -62,7 +63,7 @@ public:
         setAccessibleDescription(subtitle);
         setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 2, 0, 2);
+        row->setContentsMargins(DestinationRow::ringRoom, 2, DestinationRow::ringRoom, 2);
         row->setSpacing(8);
         m_radio = new QLabel(this);
         m_radio->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
@@ -89,7 +90,7 @@ public:
         const QColor colour = chosen ? palette().color(QPalette::Highlight)
                                      : Theme::color(HierarchicalStyle::secondary, palette());
         m_radio->setText(SymbolTable::text(chosen ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle")));
-        m_radio->setFont(SymbolTable::font(14));
+        m_radio->setFont(SymbolTable::font(Theme::scaled(14)));
         SymbolTable::setLabelColor(m_radio, colour);
     }
 
@@ -103,8 +104,7 @@ protected:
         if (!hasFocus())
             return;
         QPainter painter(this);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        FocusRing::paint(painter, QRectF(rect()), 4, palette());
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "tools/user-defaults/SwitchToggle.h"
 
 #include "ui-kit/PanelStyle.h"
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/Theme.h"
 
 #include <QPainter>
@@ -18,7 +19,7 @@ SwitchToggle::SwitchToggle(Size size, QWidget* parent) : QAbstractButton(parent)
 
 QSize SwitchToggle::sizeHint() const
 {
-    return size(m_size);
+    return size(m_size) + QSize(2 * ringMargin, 2 * ringMargin);
 }
 
 QSize SwitchToggle::size(Size size)
@@ -37,6 +38,7 @@ void SwitchToggle::paint(QPainter& painter, const QRectF& area, Size size, bool 
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    const qreal opacity = painter.opacity();
     if (!enabled)
         painter.setOpacity(painter.opacity() * 0.45);
     const QSizeF trackSize = SwitchToggle::size(size);
@@ -57,9 +59,10 @@ void SwitchToggle::paint(QPainter& painter, const QRectF& area, Size size, bool 
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, track.top() + inset, knob, knob));
     if (focused) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Theme::withOpacity(on, 0.6), 1.5));
-        painter.drawPath(shape);
+        // Around the track rather than on it, so it reads against the panel whether on or off.
+        painter.setOpacity(opacity);
+        FocusRing::paint(painter, track.adjusted(-ringMargin, -ringMargin, ringMargin, ringMargin), radius + ringMargin,
+                         palette);
     }
     painter.restore();
 }

@@ -18,8 +18,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The track; the widget is larger by the focus ring's margin all round.
     static QSize size(Size size);
-    // Draws a switch centred in `area`; the key list paints its rows' switches with it.
+    // Room for the focus ring outside the track, clear of it by a pixel.
+    static constexpr int ringMargin = 3;
+    // Draws a switch centred in `area`, with its focus ring outside the track; the key list paints
+    // its rows' switches with it.
     static void paint(QPainter& painter, const QRectF& area, Size size, bool checked, bool enabled, bool focused,
                       const QPalette& palette);
 

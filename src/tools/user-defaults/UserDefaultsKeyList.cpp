@@ -11,6 +11,7 @@
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
 #include "ui-kit/EditorFocus.h"
+#include "ui-kit/RowFocusMark.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -182,10 +183,7 @@ public:
                                 palette);
         } else if ((option.state & QStyle::State_HasFocus) && m_list.hasFocus()) {
             // The keyboard's row, where the switch has no ring of its own to show it.
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(QPen(Theme::withOpacity(palette.color(QPalette::Highlight), 0.6), 1.5));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(QRectF(parts.line).adjusted(1, 1, -1, -1), 6, 6);
+            RowFocusMark::paint(*painter, QRectF(parts.line), 6, palette);
         }
         painter->restore();
     }

@@ -28,6 +28,62 @@ namespace {
 
 namespace P = WorkspaceViewPieces;
 
+// The target line: wrapped onto a second line where it needs one; a name too long even for two
+// lines ends in "…" there, the whole of it in the tool tip.
+class TwoLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setWholeText(const QString& text)
+    {
+        m_whole = text;
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fit();
+    }
+
+private:
+    void fit()
+    {
+        const int width = contentsRect().width() - 2 * margin();
+        const QFontMetrics metrics = fontMetrics();
+        // Measured as the label measures its wrapped plain text.
+        const auto height = [&](const QString& text) {
+            return metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
+        };
+        QString shown = m_whole;
+        if (width > 0 && height(m_whole) > height(QStringLiteral("x\nx"))) {
+            const int twoLines = height(QStringLiteral("x\nx"));
+            qsizetype fits = 0;
+            qsizetype tooLong = m_whole.size();
+            while (tooLong - fits > 1) {
+                const qsizetype middle = (fits + tooLong) / 2;
+                if (height(m_whole.left(middle).trimmed() + u'\u2026') <= twoLines)
+                    fits = middle;
+                else
+                    tooLong = middle;
+            }
+            shown = m_whole.left(fits).trimmed() + u'\u2026';
+        }
+        setToolTip(shown == m_whole ? QString() : m_whole);
+        if (text() != shown)
+            setText(shown);
+    }
+
+    QString m_whole;
+};
+
 } // namespace
 
 // MARK: the grid
@@ -127,10 +183,14 @@ WorkspaceDashboardView::WorkspaceDashboardView(WorkspaceDashboardPresentation pr
     row->setSpacing(6);
     m_targetIcon = new QLabel(targetRow);
     row->addWidget(m_targetIcon, 0, Qt::AlignTop);
-    m_target = PanelPieces::text(QString(), Theme::font(TextStyle::caption), PanelPieces::secondary(this), false,
-                                 targetRow, PanelPieces::OneLine::natural);
+    m_target = new TwoLineLabel(targetRow);
+    m_target->setTextFormat(Qt::PlainText);
+    m_target->setFont(Theme::font(TextStyle::caption));
+    PanelPieces::setTextColor(m_target, PanelPieces::secondary(this));
     m_target->setObjectName(QStringLiteral("dashboardTargetLine"));
     m_target->setWordWrap(true);
+    // Never wider than the row for a long name: it wraps, then shortens.
+    m_target->setMinimumWidth(1);
     m_target->setMaximumHeight(QFontMetrics(m_target->font()).lineSpacing() * 2 + 2);
     row->addWidget(m_target, 1);
     column->addWidget(targetRow);
@@ -185,7 +245,7 @@ void WorkspaceDashboardView::renderTarget()
         among.append(device);
         return device.disambiguatedName(among);
     });
-    m_target->setText(text);
+    static_cast<TwoLineLabel*>(m_target)->setWholeText(text);
     m_target->parentWidget()->setAccessibleName(text);
 }
 

@@ -17,6 +17,7 @@
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/PanelScrolling.h"
+#include "ui-kit/TextRoom.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -460,7 +461,7 @@ void WorkspaceEditorView::renderDashboard()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         QLabel* symbol = SymbolTable::makeLabel(symbolName(tool), 13, PanelPieces::secondary(this), row);
-        symbol->setFixedWidth(18);
+        symbol->setFixedWidth(Theme::roomForText(18));
         symbol->setAlignment(Qt::AlignCenter);
         line->addWidget(symbol);
         line->addWidget(PanelPieces::text(title(tool), rowFont(), palette().color(QPalette::WindowText), false, row,

@@ -8,6 +8,7 @@
 
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -84,7 +85,7 @@ WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedActi
         QLabel* icon = SymbolTable::makeLabel(
             symbol, 13, destructive ? P::named(NamedColor::red, this) : PanelPieces::secondary(this), button);
         icon->setObjectName(QStringLiteral("symbol:") + symbol);
-        icon->setFixedWidth(14);
+        icon->setFixedWidth(Theme::roomForText(14));
         icon->setAlignment(Qt::AlignCenter);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
