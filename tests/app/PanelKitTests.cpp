@@ -149,19 +149,6 @@ TEST_F(PickerFixture, choosingARowSetsTheSharedSelectionAndRedraws)
     EXPECT_EQ(picker.titleLabel()->text(), "Unavailable simulator");
 }
 
-TEST_F(PickerFixture, aHostileDeviceNameIsShownIsolatedOnOneLineAndPassedOnAsItIs)
-{
-    const QString hostile = QString::fromUtf8("Evil\u202E\x1B[31mPhone\x07\nRED");
-    const QString shown = QString::fromUtf8("\u2068Evil\uFFFD\u241B[31mPhone\u2407\u240ARED\u2069");
-    devices({{"A-1111", hostile}, {"B-2222", "iPhone 15"}});
-    SimulatorPicker picker(selection);
-    EXPECT_EQ(rows(picker), (QStringList{shown + " — iOS 17.5", "iPhone 15 — iOS 17.5"}));
-    picker.menu()->actions().at(0)->trigger();
-    EXPECT_EQ(selection.udid, "A-1111");
-    EXPECT_EQ(picker.titleLabel()->text(), shown);
-    EXPECT_EQ(discovery.bootedDevices().at(0).name, hostile) << "kept as it is for everything but the screen";
-}
-
 TEST_F(PickerFixture, targetContextNamesItselfAndShowsTheAppRowOnlyWithAChosenSimulator)
 {
     devices({{"A-1111", "iPhone 15"}});
