@@ -1,6 +1,7 @@
 #include "platform/JSONFileStore.h"
 
 #include "platform/FileHelpers.h"
+#include "platform/StoreLeftovers.h"
 #include "platform/UUIDText.h"
 
 #include <QFileInfo>
@@ -81,6 +82,10 @@ std::optional<nlohmann::json> JSONFileStore::keptItem(const QHash<QUuid, QByteAr
 std::optional<QByteArray> JSONFileStore::readBytes()
 {
     m_loadProblem = LoadProblem::none;
+    const QFileInfo file(m_filePath);
+    removeStoreLeftovers(file.path(), [name = file.fileName()](const QString& entry) {
+        return StoreLeftover::isSaveTemporary(entry, name);
+    });
     auto read = FileHelpers::readStoreFile(m_filePath);
     if (!read) {
         m_loadProblem = LoadProblem::fileUnreadable;

@@ -46,7 +46,8 @@ public:
     const QString& filePath() const { return m_filePath; }
     LoadProblem loadProblem() const { return m_loadProblem; }
 
-    // Reads and decodes the file. Nothing, with no problem, when it is absent or empty.
+    // Reads and decodes the file. Nothing, with no problem, when it is absent or empty. Temporary
+    // files of saves that were cut short ("<name>.AbC123") are removed first.
     template <typename Decoded, typename Decode>
     std::optional<Decoded> read(Decode decode, const Clock& now)
     {

@@ -135,26 +135,41 @@ void UserDefaults::removeLeftoverTemporaryFiles()
 UserDefaults::Written UserDefaults::save()
 {
     if (m_unreadable) {
-        m_unsaved = true;
-        return std::unexpected(WriteError{QStringLiteral("The settings file %1 could not be read when the program "
-                                                         "started, so it is not replaced.")
-                                              .arg(m_filePath)});
+        WriteError error{QStringLiteral("The settings file %1 could not be read when the program "
+                                        "started, so it is not replaced.")
+                             .arg(m_filePath)};
+        setUnsavedError(error);
+        return std::unexpected(error);
     }
     auto bytes = writeXmlPropertyList(PlistValue(m_values));
     if (!bytes) {
-        m_unsaved = true;
         qCWarning(platformLog) << "The settings could not be encoded:" << bytes.error().message;
+        setUnsavedError(WriteError{bytes.error().message});
         return std::unexpected(WriteError{bytes.error().message});
     }
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     auto written = FileHelpers::writeAtomically(m_filePath, *bytes, 0600);
-    m_unsaved = !written.has_value();
     if (!written) {
         qCWarning(platformLog) << "The settings could not be saved to" << m_filePath << ":"
                                << written.error().message();
+        setUnsavedError(WriteError{written.error().message()});
         return std::unexpected(WriteError{written.error().message()});
     }
+    setUnsavedError(std::nullopt);
     return {};
+}
+
+void UserDefaults::setUnsavedError(std::optional<WriteError> error)
+{
+    if (m_unsavedError == error)
+        return;
+    m_unsavedError = std::move(error);
+    emit unsavedErrorChanged();
+}
+
+UserDefaults::Written UserDefaults::saveAgain()
+{
+    return m_unsavedError ? save() : Written();
 }
 
 bool UserDefaults::contains(const QString& key) const
@@ -279,7 +294,7 @@ UserDefaults::Written UserDefaults::setObject(const QString& key, PlistValue val
 {
     const PlistValue* current = m_values.find(key);
     if (current && *current == value)
-        return m_unsaved ? save() : Written();
+        return saveAgain();
     // Refuse what the file cannot hold, or every later save would fail too.
     if (auto check = writeBinaryPropertyList(value); !check)
         return std::unexpected(WriteError{check.error().message});
@@ -336,7 +351,7 @@ UserDefaults::Written UserDefaults::setDictionary(const QString& key, PlistDicti
 UserDefaults::Written UserDefaults::remove(const QString& key)
 {
     if (!m_values.remove(key))
-        return m_unsaved ? save() : Written();
+        return saveAgain();
     auto saved = save();
     emit valueChanged(key);
     return saved;

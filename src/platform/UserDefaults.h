@@ -30,7 +30,8 @@ namespace quorvel {
 // store starts empty. A file that is there but cannot be read is left alone and never replaced:
 // every write then fails. Temporary files of a save that was killed are removed. Every write
 // saves the whole file at once (XML, atomically, mode 0600); when saving fails the new value is
-// kept in memory, the error is returned, and the next write saves again. A value that a property list
+// kept in memory, the error is returned and held as `unsavedError()` for the panels to show, and
+// the next write (or `saveAgain()`) saves again. A value that a property list
 // cannot hold (a string with U+0000, a date outside 1933-2069) is refused and nothing changes.
 //
 // Main thread only.
@@ -87,9 +88,15 @@ public:
     Written setDictionary(const QString& key, PlistDictionary value);
     Written remove(const QString& key);
 
+    // Why the values in memory are not all on disk, while the last save failed.
+    const std::optional<WriteError>& unsavedError() const { return m_unsavedError; }
+    // Saves the values held since a failed save; nothing to do when none is held.
+    Written saveAgain();
+
 signals:
     // After a set or remove that changed the stored value.
     void valueChanged(const QString& key);
+    void unsavedErrorChanged();
 
 private:
     template <typename T, typename Extract>
@@ -99,10 +106,11 @@ private:
     void leaveUnreadable(QString what); // `what` completes "The settings file <path> …"
     void removeLeftoverTemporaryFiles();
     Written save();
+    void setUnsavedError(std::optional<WriteError> error);
 
     QString m_filePath;
     PlistDictionary m_values;
-    bool m_unsaved = false; // the last save failed
+    std::optional<WriteError> m_unsavedError; // set while the last save failed
     bool m_unreadable = false; // the file is there but could not be read: it is never replaced
 };
 

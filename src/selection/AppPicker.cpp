@@ -2,6 +2,7 @@
 
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
+#include "platform/ShownName.h"
 
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelPieces.h"
@@ -35,7 +36,7 @@ ElidedLabel* oneLineLabel(const QString& text, const QFont& font, const QColor& 
 
 QString AppPicker::appName(const SimulatorApp& app)
 {
-    return app.label();
+    return shownName(app.label());
 }
 
 AppPicker::AppPicker(SharedTargetSelection& selection, QWidget* parent) : QWidget(parent), m_selection(selection)

@@ -6,6 +6,7 @@
 #include "ui-kit/Theme.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
+#include "platform/ShownName.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -67,7 +68,7 @@ SimulatorPicker::Label SimulatorPicker::labelFor(const SimulatorTargetStatus& st
                 QString::number(needsChoice->bootedCount) + QStringLiteral(" booted"), orange};
     if (const auto* selected = status.as<SimulatorTargetStatus::Selected>()) {
         const QList<SimulatorDevice> among = QList<SimulatorDevice>(booted) << selected->device;
-        return {selected->device.disambiguatedName(among), selected->device.runtimeDisplayName,
+        return {shownName(selected->device.disambiguatedName(among)), shownName(selected->device.runtimeDisplayName),
                 Theme::color(NamedColor::green, palette)};
     }
     if (const auto* lost = status.as<SimulatorTargetStatus::Lost>()) {
@@ -75,9 +76,9 @@ SimulatorPicker::Label SimulatorPicker::labelFor(const SimulatorTargetStatus& st
             return {QStringLiteral("Unavailable simulator"), QStringLiteral("not booted"), orange};
         QStringList parts;
         if (!lost->lastKnown->runtimeDisplayName.isEmpty())
-            parts << lost->lastKnown->runtimeDisplayName;
+            parts << shownName(lost->lastKnown->runtimeDisplayName);
         parts << QStringLiteral("not booted");
-        return {lost->lastKnown->name, parts.join(separator), orange};
+        return {shownName(lost->lastKnown->name), parts.join(separator), orange};
     }
     return {QStringLiteral("No booted simulator"), std::nullopt, orange};
 }
@@ -85,7 +86,7 @@ SimulatorPicker::Label SimulatorPicker::labelFor(const SimulatorTargetStatus& st
 QString SimulatorPicker::rowText(const SimulatorDevice& device, const QList<SimulatorDevice>& booted)
 {
     const QList<SimulatorDevice> among = QList<SimulatorDevice>(booted) << device;
-    return device.disambiguatedName(among) + QStringLiteral(" \u2014 ") + device.runtimeDisplayName;
+    return shownName(device.disambiguatedName(among)) + QStringLiteral(" \u2014 ") + shownName(device.runtimeDisplayName);
 }
 
 SimulatorPicker::SimulatorPicker(SharedTargetSelection& selection, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "platform/FileHelpers.h"
 #include "platform/JSONFile.h"
+#include "platform/StoreLeftovers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -80,6 +81,7 @@ void CrashReportLocalStore::writeSessionMarker(const SessionMarker& marker) cons
 PreviousTermination CrashReportLocalStore::startSession(const QString& appVersion, const QString& appBuild,
                                                         const QDateTime& startedAt) const
 {
+    removeLeftovers();
     const std::optional<SessionMarker> previous = readSessionMarker();
     const PreviousTermination result = !previous ? PreviousTermination::none
                                        : previous->endedCleanly ? PreviousTermination::clean
@@ -95,6 +97,21 @@ void CrashReportLocalStore::markSessionEndedCleanly() const
         return;
     marker->endedCleanly = true;
     writeSessionMarker(*marker);
+}
+
+void CrashReportLocalStore::removeLeftovers() const
+{
+    // The writer's temporaries, ".<name>.<UUID>", of writes cut short.
+    removeStoreLeftovers(m_directory, [](const QString& name) {
+        return StoreLeftover::isJSONFileTemporary(name, QStringLiteral("session.json"))
+            || StoreLeftover::isJSONFileTemporary(name, QStringLiteral("handled.json"));
+    });
+    removeStoreLeftovers(pendingFolder(), [](const QString& name) {
+        const qsizetype end = name.lastIndexOf(u'.');
+        const QString file = name.mid(1, end - 1);
+        return end > 1 && file.endsWith(QStringLiteral(".json")) && isReportKey(file.chopped(5))
+            && StoreLeftover::isJSONFileTemporary(name, file);
+    });
 }
 
 QString CrashReportLocalStore::pendingFolder() const

@@ -33,7 +33,8 @@ public:
 
     const QString& directory() const { return m_directory; }
 
-    // How the previous run ended; then this run's marker replaces it.
+    // How the previous run ended; then this run's marker replaces it. Temporary files of writes cut
+    // short in the store's folders are removed first.
     PreviousTermination startSession(const QString& appVersion, const QString& appBuild, const QDateTime& startedAt) const;
     // Nothing is created when there is no readable marker.
     void markSessionEndedCleanly() const;
@@ -58,6 +59,7 @@ private:
     QString pendingFolder() const;
     std::optional<QString> pendingPath(const QString& key) const;
     std::map<std::string, double> handledMap() const;
+    void removeLeftovers() const;
 
     QString m_directory;
 };

@@ -2,6 +2,7 @@
 
 #include "toolbar/ToolbarEnvironment.h"
 
+#include "platform/ShownName.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/Theme.h"
 
@@ -124,9 +125,9 @@ void DeviceStatusView::render()
         layout->addWidget(new GreenDot(row), 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(makeLabel(device.name, Theme::font(TextStyle::caption, FontWeight::medium),
+        texts->addWidget(makeLabel(shownName(device.name), Theme::font(TextStyle::caption, FontWeight::medium),
                                    Theme::color(HierarchicalStyle::primary, palette()), row));
-        texts->addWidget(makeLabel(device.runtimeDisplayName, Theme::font(TextStyle::caption2), secondary, row));
+        texts->addWidget(makeLabel(shownName(device.runtimeDisplayName), Theme::font(TextStyle::caption2), secondary, row));
         layout->addLayout(texts);
         layout->addStretch();
         m_status->addWidget(row);

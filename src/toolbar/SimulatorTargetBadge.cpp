@@ -1,5 +1,7 @@
 #include "toolbar/SimulatorTargetBadge.h"
 
+#include "platform/ShownName.h"
+
 namespace quorvel {
 
 std::optional<QString> SimulatorTargetBadge::message(const SimulatorTargetStatus& status)
@@ -9,7 +11,7 @@ std::optional<QString> SimulatorTargetBadge::message(const SimulatorTargetStatus
             + QStringLiteral(" simulators are booted \u2014 choose a target in any tool");
     }
     if (const auto* lost = status.as<SimulatorTargetStatus::Lost>()) {
-        const QString name = lost->lastKnown ? lost->lastKnown->name : QStringLiteral("The chosen simulator");
+        const QString name = lost->lastKnown ? shownName(lost->lastKnown->name) : QStringLiteral("The chosen simulator");
         return name + QStringLiteral(" is no longer booted");
     }
     return std::nullopt;

@@ -5,8 +5,10 @@
 #include "toolbar/ToolbarCustomizationSettings.h"
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarStyleSettings.h"
+#include "toolbar/ToolbarStyleStore.h"
 
 #include "ui-kit/EmptyStateView.h"
+#include "ui-kit/UnsavedSettingsNotice.h"
 
 #include <QVBoxLayout>
 
@@ -88,6 +90,9 @@ ToolContentView::ToolContentView(EdgeTool tool, ToolbarEnvironment& environment,
     layout->addWidget(m_view, grows ? 1 : 0);
     if (!grows)
         layout->addStretch(1);
+    // A change the settings could not save is told in whichever panel it was made.
+    m_unsavedSettings = new UnsavedSettingsNotice(environment.toolbarStyleStore().defaults(), this);
+    layout->addWidget(m_unsavedSettings);
 }
 
 } // namespace quorvel

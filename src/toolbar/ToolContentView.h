@@ -8,6 +8,7 @@
 namespace quorvel {
 
 class ToolbarEnvironment;
+class UnsavedSettingsNotice;
 
 // The Settings tool: a scrolling stack of its panes.
 class SettingsToolView : public QScrollArea {
@@ -32,12 +33,14 @@ public:
     EdgeTool tool() const { return m_tool; }
     // The tool's view.
     QWidget* view() const { return m_view; }
+    UnsavedSettingsNotice* unsavedSettingsNotice() const { return m_unsavedSettings; }
 
     static QString unavailableTitle(EdgeTool tool);
 
 private:
     EdgeTool m_tool;
     QWidget* m_view = nullptr;
+    UnsavedSettingsNotice* m_unsavedSettings = nullptr;
 };
 
 } // namespace quorvel

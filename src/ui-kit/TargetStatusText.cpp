@@ -1,5 +1,7 @@
 #include "ui-kit/TargetStatusText.h"
 
+#include "platform/ShownName.h"
+
 namespace quorvel {
 
 QString targetStatusText(const SimulatorTargetStatus& status,
@@ -9,10 +11,10 @@ QString targetStatusText(const SimulatorTargetStatus& status,
         return QString::number(needsChoice->bootedCount)
             + QStringLiteral(" Simulators booted \u2014 choose a target in any tool");
     if (const auto* selected = status.as<SimulatorTargetStatus::Selected>())
-        return QStringLiteral("Target: ") + name(selected->device) + QStringLiteral(" \u00B7 ")
-            + selected->device.runtimeDisplayName;
+        return QStringLiteral("Target: ") + shownName(name(selected->device)) + QStringLiteral(" \u00B7 ")
+            + shownName(selected->device.runtimeDisplayName);
     if (const auto* lost = status.as<SimulatorTargetStatus::Lost>())
-        return QStringLiteral("Target ") + (lost->lastKnown ? lost->lastKnown->name : QStringLiteral("Simulator"))
+        return QStringLiteral("Target ") + (lost->lastKnown ? shownName(lost->lastKnown->name) : QStringLiteral("Simulator"))
             + QStringLiteral(" is no longer booted \u2014 choose another");
     return QStringLiteral("No Simulator booted \u2014 boot one to use Quorvel's tools");
 }

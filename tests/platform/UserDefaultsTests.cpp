@@ -239,6 +239,34 @@ TEST_F(UserDefaultsTest, KeepsTheValueWhenSavingFailsAndSavesOnTheNextWrite)
     EXPECT_EQ(UserDefaults(file).string("a").value(), "1");
 }
 
+TEST_F(UserDefaultsTest, HoldsWhyASaveFailedUntilSavingAgainSucceeds)
+{
+    const QString blocker = m_dir.filePath("blocked");
+    writeFile(blocker, "x");
+    UserDefaults defaults(blocker + "/Quorvel.plist");
+    int signalled = 0;
+    QObject::connect(&defaults, &UserDefaults::unsavedErrorChanged, [&] { ++signalled; });
+    EXPECT_FALSE(defaults.unsavedError());
+    ASSERT_TRUE(defaults.saveAgain()) << "nothing held, nothing to save";
+
+    const auto failed = defaults.setString("a", "1");
+    ASSERT_FALSE(failed);
+    ASSERT_TRUE(defaults.unsavedError());
+    EXPECT_EQ(*defaults.unsavedError(), failed.error());
+    EXPECT_EQ(signalled, 1);
+    EXPECT_FALSE(defaults.saveAgain());
+    EXPECT_FALSE(defaults.setString("b", "2"));
+    EXPECT_EQ(signalled, 1) << "the same reason is not told twice";
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(defaults.saveAgain());
+    EXPECT_FALSE(defaults.unsavedError());
+    EXPECT_EQ(signalled, 2);
+    UserDefaults reread(blocker + "/Quorvel.plist");
+    EXPECT_EQ(reread.string("a").value(), "1");
+    EXPECT_EQ(reread.string("b").value(), "2");
+}
+
 TEST_F(UserDefaultsTest, WhatStandsAtTheSettingsPath)
 {
     // Whatever is found there, the launch goes on at once; only a readable regular file is read.

@@ -160,14 +160,20 @@ TEST_F(ExportFixture, FailuresNameTheirCause)
              const auto r = screenshots.saveAs(source(), QUrl::fromLocalFile(dir.filePath("missing/a.png")));
              return r ? std::nullopt : std::optional(r.error().message());
          },
-         "Save failed: “source.png” couldn’t be copied to “missing”: No such file or directory."},
+         "Save failed: “" + dir.filePath("missing/a.png") + "” could not be written: No such file or directory."},
+        {"save into a missing folder",
+         [&] {
+             const auto r = screenshots.save(source(), QUrl::fromLocalFile(dir.filePath("gone")), "Shot.png");
+             return r ? std::nullopt : std::optional(r.error().message());
+         },
+         "Save failed: “" + dir.filePath("gone/Shot.png") + "” could not be written: No such file or directory."},
         {"save as onto a folder",
          [&] {
              QDir().mkpath(dir.filePath("taken.png"));
              const auto r = screenshots.saveAs(source(), QUrl::fromLocalFile(dir.filePath("taken.png")));
              return r ? std::nullopt : std::optional(r.error().message());
          },
-         "Save failed: “source.png” couldn’t be copied to …"},
+         "Save failed: “" + dir.filePath("taken.png") + "” could not be written: …"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,8 +23,11 @@
 #include <QShortcut>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 #include <map>
+
+#include <sys/resource.h>
 
 namespace quorvel {
 namespace {
@@ -264,6 +267,46 @@ TEST_F(ScreenshotPanelFixture, SaveRevealCopyAndSaveAsActOnTheCaptureOnShow)
     processEvents();
     EXPECT_EQ(model->savedURL(), QUrl::fromLocalFile(folder.filePath("chosen.png")));
     EXPECT_EQ(view->savedLine()->text(), "Saved as chosen.png");
+}
+
+TEST_F(ScreenshotPanelFixture, AFailedSaveNamesTheFileItCouldNotWriteInFull)
+{
+    const QString saved = folder.filePath("a folder name long enough to need wrapping in the alert/Screenshots");
+    ASSERT_TRUE(QDir().mkpath(saved));
+    defaults->setString("Quorvel.Screenshot.destinationPath", saved);
+    selection->selectSimulator("A");
+    show();
+    captureNow();
+    const QString target = saved + "/" + *model->suggestedFileName();
+    {
+        // No file may grow past one byte while the save runs: its write fails as on a full disk.
+        struct rlimit before { };
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tiny = before;
+        tiny.rlim_cur = 1;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        view->saveButton()->click();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    processEvents();
+    ASSERT_TRUE(shown(view->alert()));
+    const QString expected = "Save failed: “" + target + "” could not be written: File too large.";
+    EXPECT_TRUE(QDir(saved).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << "no partial file left";
+    ASSERT_TRUE(model->operationError());
+    EXPECT_EQ(model->operationError()->message(), expected);
+    // Shown whole: the path may break at its separators, and every line fits the alert's label.
+    QString shownText = view->alert()->text();
+    shownText.remove(QChar(u'\u200B'));
+    EXPECT_EQ(shownText, expected);
+    const auto* label = view->alert()->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_TRUE(label);
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap,
+                                                           view->alert()->text());
+    EXPECT_LE(needed.width(), label->width());
+    EXPECT_LE(needed.height(), label->height());
+    dismissAlert();
 }
 
 // Where each shown button sits in the panel's window, as "x,y widthxheight".

@@ -25,11 +25,16 @@ QString systemReason(int number)
     return QString::fromLocal8Bit(std::strerror(number));
 }
 
-QString copyFailure(const QString& source, const QString& target, int number)
+// Full paths: the capture's own file has a generated name that tells the user nothing, and the
+// destination's folder alone does not say which file is missing.
+QString writeFailure(const QString& target, int number)
 {
-    return QStringLiteral("“%1” couldn’t be copied to “%2”: %3.")
-        .arg(QFileInfo(source).fileName(), QFileInfo(QFileInfo(target).absolutePath()).fileName(),
-             systemReason(number));
+    return QStringLiteral("“%1” could not be written: %2.").arg(target, systemReason(number));
+}
+
+QString readFailure(const QString& source, int number)
+{
+    return QStringLiteral("“%1” could not be read: %2.").arg(source, systemReason(number));
 }
 
 bool writeAll(int fd, const char* bytes, ssize_t length)
@@ -53,7 +58,7 @@ std::expected<QString, QString> copyBeside(const QString& source, const QString&
 {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return std::unexpected(copyFailure(source, target, errno));
+        return std::unexpected(readFailure(source, errno));
     const QString folder = QFileInfo(target).absolutePath();
     QString partial;
     int out = -1;
@@ -67,16 +72,18 @@ std::expected<QString, QString> copyBeside(const QString& source, const QString&
     if (out < 0) {
         const int number = errno;
         ::close(in);
-        return std::unexpected(copyFailure(source, target, number));
+        return std::unexpected(writeFailure(target, number));
     }
     char buffer[1 << 16];
     int failure = 0;
+    bool readFailed = false;
     for (;;) {
         const ssize_t count = ::read(in, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
             failure = errno;
+            readFailed = true;
             break;
         }
         if (count == 0)
@@ -91,7 +98,7 @@ std::expected<QString, QString> copyBeside(const QString& source, const QString&
         failure = errno;
     if (failure != 0) {
         ::unlink(QFile::encodeName(partial).constData());
-        return std::unexpected(copyFailure(source, target, failure));
+        return std::unexpected(readFailed ? readFailure(source, failure) : writeFailure(target, failure));
     }
     return partial;
 }
@@ -125,7 +132,10 @@ std::expected<QUrl, typename Kind::Error> CaptureExportService<Kind>::save(const
     // A name taken since the look above is not replaced: the save fails instead.
     if (auto moved = FileHelpers::moveWithoutReplacing(*partial, candidate); !moved) {
         QFile::remove(*partial);
-        return std::unexpected(Kind::saveFailed(moved.error().message()));
+        const FileError& error = moved.error();
+        return std::unexpected(Kind::saveFailed(error.code == FileError::Code::AlreadyExists
+                                                    ? error.message()
+                                                    : writeFailure(candidate, error.errorNumber)));
     }
     return QUrl::fromLocalFile(candidate);
 }
@@ -145,7 +155,7 @@ std::expected<QUrl, typename Kind::Error> CaptureExportService<Kind>::saveAs(con
     if (::rename(QFile::encodeName(*partial).constData(), QFile::encodeName(target).constData()) != 0) {
         const int number = errno;
         QFile::remove(*partial);
-        return std::unexpected(Kind::saveFailed(copyFailure(sourcePath, target, number)));
+        return std::unexpected(Kind::saveFailed(writeFailure(target, number)));
     }
     return destination;
 }

@@ -353,12 +353,15 @@ void ScreenshotStudioView::renderAlert()
             m_alert->close();
         return;
     }
+    // A path is one long word to the line breaker: let it break after each separator, so that
+    // the alert shows it whole.
+    QString text = error->message();
+    text.replace(u'/', QStringLiteral("/\u200B"));
     if (m_alert) {
-        m_alert->setText(error->message());
+        m_alert->setText(text);
         return;
     }
-    auto* alert =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Error"), error->message(), QMessageBox::Ok, this);
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok, this);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     // OK and every other dismissal empty the error.

@@ -7,11 +7,14 @@
 
 #include "platform/FileHelpers.h"
 #include "platform/StandardFolders.h"
+#include "platform/StoreLeftovers.h"
+#include "platform/UUIDText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <array>
 #include <charconv>
@@ -115,7 +118,25 @@ LocationRouteLibrary::LocationRouteLibrary(LocationPersistence storage, QString 
                                            std::function<QDateTime()> now)
     : m_storage(std::move(storage)), m_directory(std::move(directory)),
       m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
-{ }
+{
+    removeLeftovers();
+}
+
+void LocationRouteLibrary::removeLeftovers() const
+{
+    // A kill between writing a route file and saving the list, or between saving the list and
+    // deleting what it dropped, leaves files that no entry names; a kill mid-write, temporaries.
+    QSet<QString> named;
+    for (const LocationRouteRecent& recent : recents())
+        named.insert(uuidText(recent.id) + QStringLiteral(".json"));
+    removeStoreLeftovers(m_directory, [&named](const QString& name) {
+        const qsizetype stem = name.indexOf(QStringLiteral(".json"));
+        if (stem < 0 || !parseUUIDText(QStringView(name).first(stem)))
+            return false;
+        const QString routeFile = name.first(stem + 5);
+        return name == routeFile ? !named.contains(name) : StoreLeftover::isSaveTemporary(name, routeFile);
+    });
+}
 
 QString LocationRouteLibrary::routeFilePath(const QUuid& id) const
 {

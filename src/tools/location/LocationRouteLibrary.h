@@ -83,6 +83,8 @@ public:
     static std::optional<QList<LocationRouteSegment>> decodeSegments(const QByteArray& bytes);
 
 private:
+    // Route files no entry names and temporaries of cut-short writes; only "<UUID>.json" names.
+    void removeLeftovers() const;
     void deleteRouteFile(const QUuid& id) const;
 
     LocationPersistence m_storage;

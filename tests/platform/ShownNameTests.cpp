@@ -1,0 +1,40 @@
+#include "platform/ShownName.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+TEST(ShownName, IsolatesNamesFromOutsideAndShowsTheirControlCharactersAsMarks)
+{
+    const QString fsi(u'\u2068');
+    const QString pdi(u'\u2069');
+    const struct {
+        const char* name;
+        QString stored;
+        QString shown;
+    } cases[] = {
+        {"plain ASCII stays as it is", "iPhone 15 Pro", "iPhone 15 Pro"},
+        {"right-to-left letters are isolated", QString::fromUtf8("טלפון 15"), fsi + QString::fromUtf8("טלפון 15") + pdi},
+        {"a right-to-left override", QString::fromUtf8("Evil\u202Eder"), fsi + QString::fromUtf8("Evil\uFFFDder") + pdi},
+        {"an isolate that tries to close early", QString::fromUtf8("a\u2069b\u2067c"),
+         fsi + QString::fromUtf8("a\uFFFDb\uFFFDc") + pdi},
+        {"an escape sequence", QString::fromUtf8("Phone\x1B[31mRED"), fsi + QString::fromUtf8("Phone\u241B[31mRED") + pdi},
+        {"a bell", QString::fromUtf8("Ring\x07"), fsi + QString::fromUtf8("Ring\u2407") + pdi},
+        {"a newline and a carriage return", QString::fromUtf8("two\r\nlines"),
+         fsi + QString::fromUtf8("two\u240D\u240Alines") + pdi},
+        {"delete and a C1 control", QString::fromUtf8("x\x7Fy\u0085z"), fsi + QString::fromUtf8("x\u2421y\uFFFDz") + pdi},
+        {"a line separator", QString::fromUtf8("a\u2028b"), fsi + QString::fromUtf8("a\uFFFDb") + pdi},
+        {"an accented name keeps its letters", QString::fromUtf8("Zoë’s iPad"), fsi + QString::fromUtf8("Zoë’s iPad") + pdi},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = shownName(c.stored);
+        EXPECT_EQ(shown, c.shown);
+        for (const QChar character : shown)
+            EXPECT_FALSE(character.category() == QChar::Other_Control) << int(character.unicode());
+    }
+}
+
+} // namespace
+} // namespace quorvel
