@@ -27,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -276,7 +277,10 @@ TEST_P(ToolKeyboardTest, opensTypesTabsActsAndClosesByKeyboard)
         ASSERT_TRUE(now && now->window() == panel) << "Tab left the panel after " << walked;
         walked += " > " + nameOf(now);
         ASSERT_NE(now, before) << "Tab stays on " << nameOf(now) << " after " << walked;
-        EXPECT_TRUE(now->isVisible() && !now->visibleRegion().isEmpty())
+        // A scroll area shows through its viewport, which covers it whole when no bar is needed.
+        const auto* area = qobject_cast<QAbstractScrollArea*>(now);
+        const QWidget* shown = area ? area->viewport() : now;
+        EXPECT_TRUE(now->isVisible() && !shown->visibleRegion().isEmpty())
             << "Tab lands on " << nameOf(now) << ", which does not show, after " << walked;
         if (now == first)
             break;

@@ -293,35 +293,6 @@ TEST_F(ControlsPanel, TheWheelScrollsPastTheContentSizeListUntilTheListHasTheFoc
     EXPECT_EQ(bar->value(), before);
 }
 
-TEST_F(ControlsPanel, AnActionLeavesThePanelScrolledWhereItWas)
-{
-    start({{phone, QStringLiteral("iPhone 15 Pro")}});
-    answerReadings("light\n", "disabled\n", "large\n", "");
-    open();
-    view->resize(280, 260);
-    processEvents();
-    QScrollBar* bar = view->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0) << "the panel scrolls";
-    ASSERT_EQ(bar->value(), 0);
-    // Pressed with the mouse, as a person does: the button takes the focus, then waits disabled.
-    QApplication::setActiveWindow(view.get());
-    QPushButton* enable = view->enableContrastButton();
-    enable->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(enable->hasFocus());
-    simulator.deferred.insert("ui");
-    click(enable);
-    processEvents();
-    EXPECT_EQ(status(), "Applying\u2026");
-    EXPECT_EQ(bar->value(), 0) << "applying";
-    ASSERT_TRUE(simulator.completeNext("ui"));
-    processEvents();
-    EXPECT_EQ(status(), "Applied on iPhone 15 Pro");
-    EXPECT_EQ(bar->value(), 0) << "applied";
-    ASSERT_TRUE(simulator.completeNext("ui", exitWith(0, "enabled\n")));
-    processEvents();
-    EXPECT_EQ(bar->value(), 0) << "read back";
-}
-
 TEST_F(ControlsPanel, PresetsAndClearRunTheirStatusBarCommands)
 {
     start({{phone, QStringLiteral("iPhone 15 Pro")}});

@@ -209,7 +209,7 @@ TEST_F(PanelTest, PreparingAndItsIssuesMoveNothingInTheLibrary)
     QCoreApplication::processEvents();
     const auto places = [&] {
         QList<QRect> found;
-        for (const QString name : {QStringLiteral("Nothing"), QStringLiteral("Dark")}) {
+        for (const QString& name : {QStringLiteral("Nothing"), QStringLiteral("Dark")}) {
             ScenarioLibraryRowView* shown = row(name);
             if (!shown) {
                 found << QRect();

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -378,7 +379,11 @@ void SimulatorControlsView::renderStatusLine()
         text = failure->error.message();
         color = Theme::color(NamedColor::orange, palette());
     }
+    // A new line is scrolled into view: it sits below everything else, often below the fold.
+    const bool newLine = !text.isEmpty() && text != m_statusText->text();
     m_statusText->setText(text);
+    if (newLine)
+        QTimer::singleShot(0, this, [this] { ensureWidgetVisible(m_statusLine, 0, 12); });
     PanelPieces::setTextColor(m_statusText, color);
     // A failure can be selected and copied.
     m_statusText->setTextInteractionFlags(failure ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
@@ -446,14 +451,6 @@ void SimulatorControlsView::cancelRefreshTask()
     // Taken out first: stopping may resume the refresh at once, and it may come back here.
     if (const std::unique_ptr<std::stop_source> stop = std::move(m_refreshStop))
         stop->request_stop();
-}
-
-bool SimulatorControlsView::focusNextPrevChild(bool next)
-{
-    // The button just pressed is disabled while its work runs: the focus moves on, the panel stays.
-    if (focusLeavesADisabledControl(*this))
-        return QWidget::focusNextPrevChild(next);
-    return QScrollArea::focusNextPrevChild(next);
 }
 
 void SimulatorControlsView::showEvent(QShowEvent* event)
