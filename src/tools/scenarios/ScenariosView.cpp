@@ -89,6 +89,7 @@ ScenariosView::ScenariosView(ScenariosViewModel& model, SharedTargetSelection& s
     connect(&m_model, &ScenariosViewModel::preflightIssuesChanged, this, &ScenariosView::renderIssues);
     connect(&m_model, &ScenariosViewModel::lastResultChanged, this, &ScenariosView::renderResult);
     connect(&m_model, &ScenariosViewModel::runRefusedMessageChanged, this, &ScenariosView::renderRefusal);
+    connect(&m_model, &ScenariosViewModel::saveFailedMessageChanged, this, &ScenariosView::renderSaveFailure);
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &ScenariosView::bootedDevicesChanged);
 
@@ -281,6 +282,28 @@ void ScenariosView::renderRefusal()
     row->addWidget(m_refusalDismiss, 0, Qt::AlignTop);
     m_refusalLine = line;
     // Last of the column, before the closing stretch.
+    m_column->insertWidget(m_column->count() - 1, line);
+}
+
+void ScenariosView::renderSaveFailure()
+{
+    drop(m_saveFailureLine);
+    m_saveFailure = nullptr;
+    const std::optional<QString>& message = m_model.saveFailedMessage();
+    if (!message)
+        return;
+    auto* line = new QWidget(widget());
+    line->setObjectName(QStringLiteral("saveFailed"));
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_saveFailure = captionText(*message, TextStyle::caption, Theme::color(NamedColor::orange, palette()), line);
+    row->addWidget(m_saveFailure, 1);
+    auto* dismiss = new PlainTextButton(
+        QStringLiteral("Dismiss"), TextStyle::caption2, PanelPieces::accent(line),
+        [this] { m_model.setSaveFailedMessage(std::nullopt); }, line);
+    dismiss->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(dismiss, 0, Qt::AlignTop);
+    m_saveFailureLine = line;
     m_column->insertWidget(m_column->count() - 1, line);
 }
 

@@ -59,6 +59,7 @@ public:
     ScenarioResultSummaryView* resultSummary() const { return m_result; }
     QLabel* refusalLabel() const { return m_refusal; }
     QPushButton* refusalDismissButton() const { return m_refusalDismiss; }
+    QLabel* saveFailureLabel() const { return m_saveFailure; }
     // The dialogs while they are open.
     QMessageBox* runConfirmation() const { return m_runBox; }
     QMessageBox* deleteConfirmation() const { return m_deleteBox; }
@@ -74,6 +75,7 @@ private:
     void renderIssues();
     void renderResult();
     void renderRefusal();
+    void renderSaveFailure();
     void syncRunConfirmation();
     void syncDeleteConfirmation();
     void bootedDevicesChanged();
@@ -98,6 +100,8 @@ private:
     QPointer<QWidget> m_refusalLine;
     QLabel* m_refusal = nullptr;
     QPushButton* m_refusalDismiss = nullptr;
+    QPointer<QWidget> m_saveFailureLine;
+    QLabel* m_saveFailure = nullptr;
     QPointer<QMessageBox> m_runBox;
     QUuid m_runBoxPlanID;
     QPointer<QMessageBox> m_deleteBox;

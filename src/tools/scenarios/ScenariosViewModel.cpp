@@ -73,8 +73,14 @@ template <typename F>
 auto ScenariosViewModel::mutateLibrary(F&& change)
 {
     auto result = change(m_library);
+    setSaveFailedMessage(result ? std::nullopt : std::optional(message(result.error())));
     emit libraryChanged();
-    return result;
+    return result.has_value();
+}
+
+void ScenariosViewModel::setSaveFailedMessage(std::optional<QString> message)
+{
+    setObserved(this, m_saveFailedMessage, std::move(message), &ScenariosViewModel::saveFailedMessageChanged);
 }
 
 std::optional<QCoro::Task<void>> ScenariosViewModel::runScenario(ScenarioDefinition definition)
@@ -237,7 +243,7 @@ void ScenariosViewModel::editScenario(const QUuid& id)
 
 void ScenariosViewModel::duplicateScenario(const QUuid& id)
 {
-    mutateLibrary([&](ScenarioLibrary& library) { return library.duplicate(id).has_value(); });
+    mutateLibrary([&](ScenarioLibrary& library) { return library.duplicate(id); });
 }
 
 void ScenariosViewModel::confirmDelete()
@@ -246,7 +252,7 @@ void ScenariosViewModel::confirmDelete()
         return;
     const QUuid id = *m_pendingDeleteID;
     setPendingDeleteID(std::nullopt);
-    mutateLibrary([&](ScenarioLibrary& library) { return library.remove(id).has_value(); });
+    mutateLibrary([&](ScenarioLibrary& library) { return library.remove(id); });
     if (m_lastResult && m_lastResult->plan.scenarioID == id)
         setLastResult(std::nullopt);
 }
@@ -262,9 +268,7 @@ bool ScenariosViewModel::saveDraft()
     ScenarioDefinition copy = *m_draft;
     copy.name = name;
     const bool saved = mutateLibrary([&](ScenarioLibrary& library) {
-        if (!library.scenario(copy.id))
-            return library.add(copy).has_value();
-        return library.update(copy).has_value();
+        return library.scenario(copy.id) ? library.update(copy) : library.add(copy);
     });
     if (!saved)
         return false;

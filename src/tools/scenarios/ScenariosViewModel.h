@@ -58,6 +58,8 @@ public:
     const std::optional<ScenarioRunActivity>& activeRun() const { return m_activeRun; }
     const std::optional<ScenarioResult>& lastResult() const { return m_lastResult; }
     const std::optional<QString>& runRefusedMessage() const { return m_runRefusedMessage; }
+    // Why the last change of the library was not kept; the library shows what is stored.
+    const std::optional<QString>& saveFailedMessage() const { return m_saveFailedMessage; }
     const std::optional<QUuid>& preparingScenarioID() const { return m_preparingScenarioID; }
     bool isRunning() const { return m_activeRun.has_value(); }
     bool isPreparing() const { return m_preparingScenarioID.has_value(); }
@@ -69,6 +71,7 @@ public:
     void setPendingPlan(std::optional<ScenarioExecutionPlan> plan);
     void setLastResult(std::optional<ScenarioResult> result);
     void setRunRefusedMessage(std::optional<QString> message);
+    void setSaveFailedMessage(std::optional<QString> message);
 
     // Preflight, then confirmation or a direct start. Nothing while another preparation runs;
     // otherwise the preparation, which callers may drop.
@@ -105,6 +108,7 @@ signals:
     void activeRunChanged();
     void lastResultChanged();
     void runRefusedMessageChanged();
+    void saveFailedMessageChanged();
     void preparingScenarioIDChanged();
 
 private:
@@ -134,6 +138,7 @@ private:
     std::optional<ScenarioRunActivity> m_activeRun;
     std::optional<ScenarioResult> m_lastResult;
     std::optional<QString> m_runRefusedMessage;
+    std::optional<QString> m_saveFailedMessage;
     SharedTargetSelection& m_selection;
     ScenarioPreflight m_preflight;
     ScenarioExecutor m_executor;

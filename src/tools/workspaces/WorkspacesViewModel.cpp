@@ -57,10 +57,13 @@ template <typename F>
 auto WorkspacesViewModel::changeStore(F&& change)
 {
     auto outcome = change(m_store);
-    if (outcome)
+    if (outcome) {
         emit storeChanged();
-    else
+    } else {
+        // The store keeps what it had; the panel says the change was not kept.
         qCWarning(workspacesLog) << "Workspace store change failed:" << message(outcome.error());
+        setOperationError(outcome.error());
+    }
     return outcome;
 }
 
