@@ -11,12 +11,14 @@
 // AtRest/N       Quorvel docked and idle, with N other idle top-level Qt windows on the desktop.
 // OthersMoving/N the same with N other windows, ten of which move and take a new title each second:
 //                other programs' windows wake neither Quorvel nor the bare window.
-// Start          start to toolbar against start to a bare window's first showing, median of 5 pairs.
+// Start          exec to the window manager's map of the toolbar, as a separate X client sees it, against
+//                the same for a bare frameless Qt tool window; 21 alternated pairs, medians.
 // AfterEachTool  the program's own launch code in this process (as main() runs it, without the
 //                single-instance lock): every tool opened and closed once, then at rest.
 //
 // wakeups_ratio is Quorvel's wake-ups over the bare window's, the bare window's taken as at least
-// 0.1/s (it often wakes not once in the 10 s); start_ratio is the median start over the bare median.
+// 0.1/s (it often wakes not once in the 10 s); start_ratio is the median start over the bare median,
+// paired_ratio the median of each pair's ratio.
 //
 // QUORVEL_AT_REST_PROGRAM names another build of the program to measure (its libraries through
 // LD_LIBRARY_PATH), so that two builds can be compared on this machine.
@@ -41,6 +43,7 @@
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,6 +54,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -324,7 +328,105 @@ public:
             10000);
     }
 
+    // Takes the client list as it is now; waitForMappedClient looks only at windows that come after.
+    void watchForNewClients()
+    {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        drainEvents();
+        const std::vector<xcb_window_t> clients = clientList();
+        m_knownClients = {clients.begin(), clients.end()};
+    }
+
+    // Waits until a new client window with this title is viewable: managed by the window manager
+    // (on its client list) and mapped with its frame. Reads only this process's own connection.
+    bool waitForMappedClient(const QString& title, int milliseconds)
+    {
+        const bool mapped = waitForMappedClientWatching(title, milliseconds);
+        // Unread events would pile up on this connection in the cases that do not read it.
+        const std::uint32_t none = 0;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &none);
+        xcb_flush(m_connection);
+        return mapped;
+    }
+
 private:
+    bool waitForMappedClientWatching(const QString& title, int milliseconds)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        std::set<xcb_window_t> watched;
+        for (;;) {
+            for (const xcb_window_t window : clientList()) {
+                if (m_knownClients.contains(window))
+                    continue;
+                if (!watched.contains(window)) {
+                    // Its own map and title changes wake the loop below.
+                    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
+                    watched.insert(window);
+                }
+                if (windowTitle(window) == title && isViewable(window))
+                    return true;
+            }
+            // Any event may be the one: the client list, a map, a new title.
+            xcb_flush(m_connection);
+            pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            while (!drainEvents()) {
+                if (deadline.hasExpired() || xcb_connection_has_error(m_connection))
+                    return false;
+                ::poll(&descriptor, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
+            }
+        }
+    }
+
+    // True when any event was waiting.
+    bool drainEvents()
+    {
+        bool any = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            any = true;
+            std::free(event);
+        }
+        return any;
+    }
+
+    std::vector<xcb_window_t> clientList()
+    {
+        std::vector<xcb_window_t> windows;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+            nullptr);
+        if (reply && reply->format == 32) {
+            const auto* values = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+            windows.assign(values, values + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return windows;
+    }
+
+    QString windowTitle(xcb_window_t window)
+    {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 1024), nullptr);
+        QString title;
+        if (reply)
+            title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                      xcb_get_property_value_length(reply));
+        std::free(reply);
+        return title;
+    }
+
+    bool isViewable(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return viewable;
+    }
+
     static bool fail(QString& error, const char* text)
     {
         error = QString::fromLatin1(text);
@@ -333,10 +435,13 @@ private:
 
     xcb_atom_t atom(const char* name)
     {
+        if (const auto known = m_atoms.find(name); known != m_atoms.end())
+            return known->second;
         xcb_intern_atom_reply_t* reply =
             xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
         const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
+        m_atoms[name] = value;
         return value;
     }
 
@@ -346,6 +451,8 @@ private:
     std::shared_ptr<X11WindowList> m_windows;
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
+    std::map<std::string, xcb_atom_t> m_atoms;
+    std::set<xcb_window_t> m_knownClients;
 };
 
 Desktop* desktop = nullptr;
@@ -438,13 +545,15 @@ void OthersMoving(benchmark::State& state)
 }
 BENCHMARK(OthersMoving)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// Milliseconds from the start of the process to its window being shown; nothing when it does not show.
+// Milliseconds from the exec of the process to the window manager's map of its window with this
+// title, as another X client sees it; nothing when it does not show.
 std::optional<double> startTime(const std::vector<std::string>& arguments, const QString& title, Child& child)
 {
+    desktop->watchForNewClients();
     QElapsedTimer clock;
     clock.start();
     child = Child::start(arguments);
-    if (!Desktop::waitFor([&] { return desktop->isShown(title); }, 60000, 2))
+    if (!desktop->waitForMappedClient(title, 60000))
         return std::nullopt;
     return double(clock.nsecsElapsed()) / 1e6;
 }
@@ -453,24 +562,32 @@ void Start(benchmark::State& state)
 {
     if (!desktop)
         return state.SkipWithError(desktopError.toStdString().c_str());
-    std::vector<double> ours, bare;
+    constexpr int pairs = 21;
+    std::vector<double> ours, bare, ratios;
     for (auto _ : state) {
         // A first launch lays out the program's folders and settings; it is not counted.
-        for (int pair = -1; pair < 5; ++pair) {
-            if (!desktop->activateDevice())
-                return state.SkipWithError("the device window could not be activated");
-            Child quorvel;
-            const auto quorvelTime = startTime({program()}, toolbarTitle, quorvel);
-            quorvel.stop();
-            Child window;
-            const auto bareTime =
-                startTime({QUORVEL_QT_WINDOWS, "--label", bareTitle.toStdString()}, bareTitle, window);
-            window.stop();
+        for (int pair = -1; pair < pairs; ++pair) {
+            // Alternated, so that a slow moment of the machine falls on both.
+            const bool bareFirst = pair % 2 != 0;
+            std::optional<double> quorvelTime, bareTime;
+            for (int turn = 0; turn < 2; ++turn) {
+                // The bare window takes the focus; the toolbar shows beside the active device window.
+                if (!desktop->activateDevice())
+                    return state.SkipWithError("the device window could not be activated");
+                Child child;
+                if ((turn == 0) == bareFirst)
+                    bareTime = startTime({QUORVEL_QT_WINDOWS, "--tool", "--label", bareTitle.toStdString()},
+                                         bareTitle, child);
+                else
+                    quorvelTime = startTime({program()}, toolbarTitle, child);
+                child.stop();
+            }
             if (!quorvelTime || !bareTime)
                 return state.SkipWithError("a window did not show");
             if (pair >= 0) {
                 ours.push_back(*quorvelTime);
                 bare.push_back(*bareTime);
+                ratios.push_back(*quorvelTime / *bareTime);
             }
         }
         state.SetIterationTime(median(ours) / 1000.0);
@@ -478,6 +595,7 @@ void Start(benchmark::State& state)
     state.counters["quorvel_start_ms"] = median(ours);
     state.counters["bare_start_ms"] = median(bare);
     state.counters["start_ratio"] = median(ours) / median(bare);
+    state.counters["paired_ratio"] = median(ratios);
 }
 BENCHMARK(Start)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

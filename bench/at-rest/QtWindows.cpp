@@ -1,10 +1,11 @@
 // Shows plain, idle top-level Qt windows: the other windows of a desktop, or, alone, the bare Qt
 // window that the program at rest is measured against.
 //
-//   bench-qt-windows [--count N] [--label TEXT] [--moving M] [--quit-on-sigterm] [--ready FILE]
+//   bench-qt-windows [--count N] [--label TEXT] [--moving M] [--tool] [--quit-on-sigterm] [--ready FILE]
 //
 // The windows are small and tiled over the screen, so that each is viewable. --moving moves the first
-// M windows each second and gives them new titles, as a busy desktop's other programs do. --quit-on-sigterm
+// M windows each second and gives them new titles, as a busy desktop's other programs do. --tool makes them
+// frameless tool windows, as the toolbar is. --quit-on-sigterm
 // quits the event loop on SIGTERM, as the program does; --ready creates the file once the event
 // loop runs.
 #include <QApplication>
@@ -49,7 +50,8 @@ int main(int argc, char** argv)
                                    QStringLiteral("FILE"));
     const QCommandLineOption moving(QStringLiteral("moving"), QStringLiteral("Windows moved and retitled each second."),
                                     QStringLiteral("M"), QStringLiteral("0"));
-    parser.addOptions({count, label, moving, quitOnTerminate, ready});
+    const QCommandLineOption tool(QStringLiteral("tool"), QStringLiteral("Frameless tool windows."));
+    parser.addOptions({count, label, moving, tool, quitOnTerminate, ready});
     parser.process(application);
 
     if (parser.isSet(quitOnTerminate) && ::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -63,7 +65,8 @@ int main(int argc, char** argv)
         QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect(0, 0, 1280, 800);
     std::vector<std::unique_ptr<QWidget>> shown;
     for (int i = 0; i < windows; ++i) {
-        auto window = std::make_unique<QWidget>();
+        auto window = std::make_unique<QWidget>(
+            nullptr, parser.isSet(tool) ? Qt::Tool | Qt::FramelessWindowHint : Qt::WindowFlags());
         window->setWindowTitle(parser.value(label) + (windows > 1 ? QStringLiteral(" %1").arg(i + 1) : QString()));
         window->resize(160, 100);
         const int columns = std::max(1, screen.width() / 40);

@@ -77,11 +77,11 @@ struct X11WindowList::Private {
     static constexpr std::size_t batch = 512;
     std::thread reader;
     int stopReader = -1; // an eventfd
+    int readAheadAsked = -1; // an eventfd: the main thread asks the reader to read windows ahead
     std::atomic<bool> wakeQueued = false;
     std::atomic<std::uint64_t> wakeUps = 0;
+    std::atomic<std::uint64_t> windowsReadAhead = 0;
     std::mutex receivedLock;
-    // Guarded by receivedLock: taken from xcb in the order they came, not yet applied.
-    std::deque<XcbReply<xcb_generic_event_t>> received;
     QSet<std::uint32_t> watchedByReader;
 
     // The listed windows' descriptions as last read. Each listed window reports its property,
@@ -94,8 +94,27 @@ struct X11WindowList::Private {
     };
     QHash<xcb_window_t, Description> descriptions;
     // The listed window inside each frame: a window manager moves and hides a frame without telling
-    // the window inside when that window is not shown.
+    // the window inside when that window is not shown. Changed by the main thread under
+    // receivedLock, as the reader reads it too.
     QHash<xcb_window_t, xcb_window_t> framed;
+
+    // Descriptions the reader read again after other windows' events, in their place among the
+    // events: what came before is in them, what comes after marks them stale again. So the main
+    // thread's next reading of the list finds them current and waits on the server for nothing.
+    struct ReadAhead {
+        bool ready = false; // guarded by receivedLock
+        bool taken = false; // guarded by receivedLock: the reader reads it
+        std::vector<xcb_window_t> windows; // asked for by the main thread
+        std::vector<std::pair<xcb_window_t, Description>> read;
+    };
+    struct Received {
+        XcbReply<xcb_generic_event_t> event; // or else
+        std::shared_ptr<ReadAhead> readAhead;
+    };
+    // Guarded by receivedLock: taken from xcb in the order they came, not yet applied.
+    std::deque<Received> received;
+    // More changed windows at once than this are left to the main thread's reading.
+    static constexpr std::size_t readAheadLimit = 64;
     // The client list front to back, while no root event has changed it.
     std::optional<std::vector<xcb_window_t>> clientList;
     // The active window (XCB_WINDOW_NONE for none), while no root event has changed it.
@@ -391,8 +410,10 @@ struct X11WindowList::Private {
     void describe(xcb_window_t window, Description description)
     {
         forget(window);
-        if (description.frame != XCB_WINDOW_NONE && description.frame != root)
+        if (description.frame != XCB_WINDOW_NONE && description.frame != root) {
+            const std::lock_guard lock(receivedLock);
             framed.insert(description.frame, window);
+        }
         descriptions.insert(window, std::move(description));
     }
 
@@ -401,8 +422,10 @@ struct X11WindowList::Private {
         const auto found = descriptions.constFind(window);
         if (found == descriptions.constEnd())
             return;
-        if (framed.value(found->frame, XCB_WINDOW_NONE) == window)
+        if (framed.value(found->frame, XCB_WINDOW_NONE) == window) {
+            const std::lock_guard lock(receivedLock);
             framed.remove(found->frame);
+        }
         descriptions.erase(found);
     }
 
@@ -484,24 +507,158 @@ struct X11WindowList::Private {
         bool wake = false;
         while (xcb_generic_event_t* raw = xcb_poll_for_event(connection)) {
             wake = wake || sendsSignal(raw);
-            received.emplace_back(raw);
+            received.push_back({XcbReply<xcb_generic_event_t>(raw), nullptr});
         }
         return wake || received.size() >= batch || xcb_connection_has_error(connection);
     }
 
     // Takes what the connection has received, applying it at once and keeping it for its signals.
-    void takeEvents()
+    // `readingNext`: the caller reads the changed windows itself right after.
+    void takeEvents(bool readingNext = false)
     {
-        std::deque<XcbReply<xcb_generic_event_t>> taken;
+        std::deque<Received> taken;
         {
             const std::lock_guard lock(receivedLock);
+            const std::size_t first = received.size();
             receive();
+            std::vector<xcb_window_t> unseen;
+            if (!readingNext && readAheadAsked >= 0 && reader.joinable())
+                unseen = changedWindows(first);
             taken.swap(received);
+            // One the reader is still reading is dropped: its windows stay marked by their events.
+            for (Received& item : taken)
+                if (item.readAhead && !item.readAhead->ready)
+                    item.readAhead.reset();
+            // What this thread took from xcb itself the reader has not seen: it reads it ahead,
+            // in its place behind these events.
+            if (!unseen.empty()) {
+                auto readAhead = std::make_shared<ReadAhead>();
+                readAhead->windows = std::move(unseen);
+                received.push_back({nullptr, std::move(readAhead)});
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const ssize_t written = ::write(readAheadAsked, &one, sizeof one);
+            }
         }
-        for (XcbReply<xcb_generic_event_t>& event : taken) {
-            apply(event.get());
-            pendingEvents.push_back(std::move(event));
+        for (Received& item : taken) {
+            if (item.event) {
+                apply(item.event.get());
+                pendingEvents.push_back(std::move(item.event));
+            } else if (item.readAhead) {
+                for (auto& [window, description] : item.readAhead->read)
+                    if (descriptions.contains(window))
+                        describe(window, std::move(description));
+            }
         }
+    }
+
+    // Under receivedLock: the listed windows whose descriptions the events from `first` on mark,
+    // as far as the reader can tell them; empty when there are more than it reads ahead.
+    std::vector<xcb_window_t> changedWindows(std::size_t first) const
+    {
+        QSet<xcb_window_t> changed;
+        // A client's own events name it; the root's name frames the reader has seen around one.
+        const auto add = [&](xcb_window_t event, xcb_window_t window) {
+            if (const xcb_window_t inside = framed.value(window, XCB_WINDOW_NONE); inside != XCB_WINDOW_NONE)
+                changed.insert(inside);
+            else if (event != root && window != root)
+                changed.insert(window);
+        };
+        for (std::size_t i = first; i < received.size(); ++i) {
+            const xcb_generic_event_t* event = received[i].event.get();
+            if (!event)
+                continue;
+            switch (event->response_type & ~0x80) {
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if (notify->window != root && isDescribed(notify->atom))
+                    add(notify->window, notify->window);
+                break;
+            }
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto* notify = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+                add(notify->event, notify->window);
+                break;
+            }
+            case XCB_MAP_NOTIFY: {
+                const auto* notify = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+                add(notify->event, notify->window);
+                break;
+            }
+            case XCB_UNMAP_NOTIFY: {
+                const auto* notify = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+                add(notify->event, notify->window);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        if (std::size_t(changed.size()) > readAheadLimit)
+            return {};
+        return {changed.begin(), changed.end()};
+    }
+
+    // On the reader's thread: reads the windows in one round trip and hands them over.
+    void readAheadNow(ReadAhead& readAhead, const std::vector<xcb_window_t>& windows)
+    {
+        std::vector<Pending> pending;
+        pending.reserve(windows.size());
+        for (const xcb_window_t window : windows)
+            pending.push_back(request(window));
+        std::vector<std::pair<xcb_window_t, Description>> read;
+        read.reserve(pending.size());
+        for (const Pending& p : pending) {
+            xcb_window_t frame = XCB_WINDOW_NONE;
+            auto entry = collect(p, &frame);
+            read.emplace_back(p.window, Description{std::move(entry), true, frame});
+        }
+        const std::lock_guard lock(receivedLock);
+        windowsReadAhead += read.size();
+        readAhead.read = std::move(read);
+        readAhead.ready = true;
+    }
+
+    // On the reader's thread: reads what the main thread asked for.
+    void readAheadAskedFor()
+    {
+        std::vector<std::shared_ptr<ReadAhead>> asked;
+        {
+            const std::lock_guard lock(receivedLock);
+            for (const Received& item : received)
+                if (item.readAhead && !item.readAhead->windows.empty() && !std::exchange(item.readAhead->taken, true))
+                    asked.push_back(item.readAhead);
+        }
+        for (const std::shared_ptr<ReadAhead>& readAhead : asked)
+            readAheadNow(*readAhead, readAhead->windows);
+    }
+
+    // On the reader's thread, after events that wake no one: reads the windows they changed, so
+    // that the main thread's next reading needs no round trip. Whether the main thread must wake.
+    bool receiveAndReadAhead()
+    {
+        bool wake = false;
+        // What comes in while reading is read ahead in turn, a few times at most.
+        for (int round = 0; round < 4; ++round) {
+            std::shared_ptr<ReadAhead> readAhead;
+            std::vector<xcb_window_t> windows;
+            {
+                const std::lock_guard lock(receivedLock);
+                const std::size_t first = received.size();
+                wake = receive() || wake;
+                if (wake)
+                    return true;
+                windows = changedWindows(first);
+                if (windows.empty())
+                    return false;
+                readAhead = std::make_shared<ReadAhead>();
+                readAhead->taken = true;
+                received.push_back({nullptr, readAhead});
+            }
+            readAheadNow(*readAhead, windows);
+        }
+        // What came in during the last reading waits in the order it came for the next reading.
+        const std::lock_guard lock(receivedLock);
+        return receive();
     }
 
     void setWatched(std::uint32_t window, bool watch)
@@ -541,8 +698,10 @@ struct X11WindowList::Private {
                 const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
                 xcb_change_window_attributes(connection, it.key(), XCB_CW_EVENT_MASK, &none);
             }
-            if (framed.value(it->frame, XCB_WINDOW_NONE) == it.key())
+            if (framed.value(it->frame, XCB_WINDOW_NONE) == it.key()) {
+                const std::lock_guard lock(receivedLock);
                 framed.remove(it->frame);
+            }
             it = descriptions.erase(it);
         }
         for (const xcb_window_t window : *clientList) {
@@ -613,6 +772,8 @@ X11WindowList::~X11WindowList()
     }
     if (d->stopReader >= 0)
         ::close(d->stopReader);
+    if (d->readAheadAsked >= 0)
+        ::close(d->readAheadAsked);
     if (d->connection)
         xcb_disconnect(d->connection);
 }
@@ -620,26 +781,30 @@ X11WindowList::~X11WindowList()
 void X11WindowList::startReader()
 {
     d->stopReader = ::eventfd(0, EFD_CLOEXEC);
+    d->readAheadAsked = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (d->stopReader < 0) {
         // Without a thread the main thread reads when it reads the list; nothing is lost, only late.
         qWarning("X11WindowList: no eventfd: %s", std::strerror(errno));
         return;
     }
     d->reader = std::thread([this, d = d.get()] {
-        pollfd fds[2] = {{xcb_get_file_descriptor(d->connection), POLLIN, 0}, {d->stopReader, POLLIN, 0}};
+        pollfd fds[3] = {{xcb_get_file_descriptor(d->connection), POLLIN, 0},
+                         {d->stopReader, POLLIN, 0},
+                         {d->readAheadAsked, POLLIN, 0}};
         for (;;) {
-            if (::poll(fds, 2, -1) < 0) {
+            if (::poll(fds, 3, -1) < 0) {
                 if (errno == EINTR)
                     continue;
                 break;
             }
             if (fds[1].revents)
                 break;
-            bool wake = false;
-            {
-                const std::lock_guard lock(d->receivedLock);
-                wake = d->receive();
+            if (fds[2].revents) {
+                std::uint64_t asked = 0;
+                [[maybe_unused]] const ssize_t read = ::read(d->readAheadAsked, &asked, sizeof asked);
+                d->readAheadAskedFor();
             }
+            const bool wake = d->receiveAndReadAhead();
             const bool broken = fds[0].revents & (POLLERR | POLLHUP | POLLNVAL);
             if ((wake || broken) && !d->wakeQueued.exchange(true)) {
                 ++d->wakeUps;
@@ -670,7 +835,7 @@ std::optional<std::vector<WindowListEntry>> X11WindowList::allWindows()
 {
     if (!d->usable())
         return std::nullopt;
-    d->takeEvents();
+    d->takeEvents(true);
     d->updateClientList();
     d->readStaleDescriptions();
     std::optional<std::vector<WindowListEntry>> entries;
@@ -763,6 +928,11 @@ bool X11WindowList::isCompositing() const
 std::uint64_t X11WindowList::windowsRead() const
 {
     return d->windowsRead;
+}
+
+std::uint64_t X11WindowList::windowsReadAhead() const
+{
+    return d->windowsReadAhead;
 }
 
 std::uint64_t X11WindowList::wakeUps() const

@@ -77,8 +77,11 @@ public:
     // _NET_WM_CM_S<screen> has an owner. Without one, translucent windows show black where they are
     // clear.
     bool isCompositing() const;
-    // How many window descriptions have been read from the server so far: the list's cost.
+    // How many window descriptions the main thread has read from the server so far: the list's cost.
     std::uint64_t windowsRead() const;
+    // How many the list's own thread has read again after other windows' events woke no one, so
+    // that the next reading of the list finds them current.
+    std::uint64_t windowsReadAhead() const;
     // How many times the server's events woke the main thread so far. Only events that send one of
     // the signals below wake it (or a full batch of others); another window's move or new title
     // waits for the next reading of the list.

@@ -399,6 +399,7 @@ TEST_F(AttachmentWindowTest, OtherWindowsMovingWakeNothingWhileTheDockedWindowsM
         QObject::connect(m_windowList.get(), signal, [&] { ++published; });
     QObject::connect(m_windowList.get(), &X11WindowList::windowConfigured, [&] { ++published; });
     const std::uint64_t wakeUpsBefore = m_windowList->wakeUps();
+    const std::uint64_t readAheadBefore = m_windowList->windowsReadAhead();
     const int changesBefore = m_changes;
     geometryBefore = m_geometryChanges;
     OtherPrograms programs(m_session.display());
@@ -415,8 +416,13 @@ TEST_F(AttachmentWindowTest, OtherWindowsMovingWakeNothingWhileTheDockedWindowsM
     EXPECT_EQ(published, 0);
     EXPECT_EQ(m_changes, changesBefore);
     EXPECT_EQ(m_geometryChanges, geometryBefore);
-    // Read when the list is read.
+    // The list's own thread reads the changed windows again, so that the main thread's next reading
+    // waits on the server for few of them (those whose events the tracker's own readings took).
+    ASSERT_TRUE(spinUntil([&] { return m_windowList->windowsReadAhead() >= readAheadBefore + others.size(); }))
+        << m_windowList->windowsReadAhead() - readAheadBefore << " windows read ahead";
+    const std::uint64_t readBefore = m_windowList->windowsRead();
     const auto listed = m_windowList->allWindows().value_or(std::vector<WindowListEntry>{});
+    EXPECT_LT(m_windowList->windowsRead() - readBefore, others.size()) << "the main thread read the changed windows";
     const auto last = std::find_if(listed.begin(), listed.end(),
                                    [&](const WindowListEntry& entry) { return entry.windowNumber == others.back(); });
     ASSERT_NE(last, listed.end());
