@@ -11,9 +11,11 @@
 //   value text) per value, show a QTreeView over it with everything expanded, paint once;
 // - inspector: the sheet with its own model over the same file, from show to the loaded tree
 //   painted once.
+// DatabaseOpen pairs the sheet opening a database of a million rows with a bare connection.
 // It reports both medians, their ratio (inspector / bare), the inspector's longest event-loop
 // stall while it loads, and its RSS growth over the file's size: at its peak during the load, and
-// what it holds once the tree shows. Then the inspector saves the tree it shows (written, read back
+// what it holds once the tree shows; and, once the sheet is closed, what it still holds over what
+// it held before (in MB). Then the inspector saves the tree it shows (written, read back
 // and parsed on a worker, then loaded again): the time that takes and the longest stall meanwhile.
 // Reading or writing on the main thread made the stalls 480 and 380 to 630 ms for a JSON document
 // of 11 MB, where the tree's first layout takes 85 to 155; the test (InspectorSheet) checks that
@@ -21,6 +23,7 @@
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/PropertyList.h"
 #include "simulator/SimulatorMutationGate.h"
 
@@ -36,6 +39,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <plist/plist.h>
+#include <sqlite3.h>
 
 #include <malloc.h>
 
@@ -302,6 +306,7 @@ struct InspectorRun {
     double longestSaveStall = 0;
     double peakGrowth = 0; // bytes
     double heldGrowth = 0; // bytes, once shown
+    qint64 residentBefore = 0;
     bool loaded = false;
 };
 
@@ -327,6 +332,7 @@ InspectorRun runInspector(const Document& document, SimulatorMutationGate& gate)
     const qint64 before = statusField("VmRSS:");
 
     InspectorRun run;
+    run.residentBefore = before;
     SimulatorMutationGate* gatePointer = &gate;
     DataInspectorViewModel model(
         SimulatorContainerService(
@@ -415,7 +421,7 @@ void Paired(benchmark::State& state)
     if (doc.bytes.isEmpty())
         return state.SkipWithError("cannot write the document");
     SimulatorMutationGate gate;
-    std::vector<double> bare, inspector, stalls, growth, held, saves, saveStalls;
+    std::vector<double> bare, inspector, stalls, growth, held, saves, saveStalls, afterClose;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         runBare(doc, binaryPlist);
@@ -423,6 +429,12 @@ void Paired(benchmark::State& state)
         const InspectorRun run = runInspector(doc, gate);
         if (!run.loaded)
             return state.SkipWithError("the inspector did not load the document");
+        // Closed: what the program still holds over what it held before opening the document,
+        // once the memory freed has gone back (on a worker).
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        BackgroundWork::discardablePool().waitForDone();
+        afterClose.push_back(double(statusField("VmRSS:") - run.residentBefore));
         // The save wrote it in the inspector's own form; every iteration reads the same bytes.
         QFile written(containerPath() + u'/' + doc.relativePath);
         if (!written.open(QIODevice::WriteOnly) || written.write(doc.bytes) != doc.bytes.size())
@@ -442,21 +454,114 @@ void Paired(benchmark::State& state)
     state.counters["stall_ms"] = median(stalls) * 1000;
     state.counters["peak_rss_per_file_byte"] = median(growth) / double(doc.bytes.size());
     state.counters["held_rss_per_file_byte"] = median(held) / double(doc.bytes.size());
+    state.counters["held_after_close_mb"] = median(afterClose) / 1e6;
     state.counters["save_s"] = median(saves);
     state.counters["save_stall_ms"] = median(saveStalls) * 1000;
 }
 // JSON and binary property lists: the settings-export shape at 1 MB (about 60,000 values), and
-// about 15,000 and 100,000 values in 1 and 10 MB.
+// about 15,000, 100,000 and (JSON) 520,000 values in 1, 10 and 50 MB.
 BENCHMARK(Paired)
     ->ArgNames({"plist", "KB", "note"})
     ->Args({0, 1024, 0})
     ->Args({0, 1024, 330})
     ->Args({0, 10240, 520})
+    ->Args({0, 51200, 520})
     ->Args({1, 1024, 0})
     ->Args({1, 1024, 330})
     ->Args({1, 10240, 520})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// MARK: databases
+
+// A table of `rows` rows of three columns, written once with the sqlite3 C API.
+const Document& database(int rows)
+{
+    static std::map<int, Document> made;
+    if (auto found = made.find(rows); found != made.end())
+        return found->second;
+    Document document;
+    document.relativePath = QStringLiteral("Documents/rows-%1.sqlite").arg(rows);
+    const QByteArray path = QFile::encodeName(containerPath() + u'/' + document.relativePath);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.constData(), &db) == SQLITE_OK) {
+        sqlite3_exec(db, "CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT, score REAL); BEGIN;", nullptr, nullptr,
+                     nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO items(name, score) VALUES (?, ?)", -1, &insert, nullptr);
+        for (int i = 0; i < rows; ++i) {
+            const std::string name = "item " + std::to_string(i);
+            sqlite3_bind_text(insert, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 2, double(i % 1000) / 8.0);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+        document.values = rows; // its bytes are left to SQLite
+    }
+    sqlite3_close(db);
+    return made.emplace(rows, std::move(document)).first->second;
+}
+
+// What a bare reader does to show the same: open read only, list the tables, count the rows and
+// read the first page.
+void openBare(const Document& document)
+{
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(containerPath() + u'/' + document.relativePath);
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        for (const char* sql : {"SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name",
+                                "PRAGMA table_info(items)", "SELECT COUNT(*) FROM items",
+                                "SELECT * FROM items LIMIT 200 OFFSET 0"}) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK)
+                while (sqlite3_step(statement) == SQLITE_ROW)
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+        }
+    }
+    sqlite3_close(db);
+}
+
+// The inspector opening a database, from the sheet shown to its tables listed and painted, beside a
+// bare connection doing the same; and the memory each adds at its peak (the inspector once read the
+// whole file to tell it was a database).
+void DatabaseOpen(benchmark::State& state)
+{
+    const Document& doc = database(int(state.range(0)));
+    if (doc.values == 0)
+        return state.SkipWithError("cannot write the database");
+    SimulatorMutationGate gate;
+    std::vector<double> bare, inspector, stalls, growth, bareGrowth;
+    for (auto _ : state) {
+        malloc_trim(0);
+        {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (clear.open(QIODevice::WriteOnly))
+                clear.write("5");
+        }
+        const qint64 before = statusField("VmRSS:");
+        const auto start = std::chrono::steady_clock::now();
+        openBare(doc);
+        bare.push_back(seconds(start));
+        bareGrowth.push_back(double(statusField("VmHWM:") - before));
+        const InspectorRun run = runInspector(doc, gate);
+        if (!run.loaded)
+            return state.SkipWithError("the inspector did not open the database");
+        inspector.push_back(run.seconds);
+        stalls.push_back(run.longestStall);
+        growth.push_back(run.peakGrowth);
+    }
+    state.counters["bytes"] = double(QFileInfo(containerPath() + u'/' + doc.relativePath).size());
+    state.counters["bare_s"] = median(bare);
+    state.counters["inspector_s"] = median(inspector);
+    state.counters["ratio"] = median(inspector) / median(bare);
+    state.counters["stall_ms"] = median(stalls) * 1000;
+    state.counters["peak_growth_mb"] = median(growth) / 1e6;
+    state.counters["bare_peak_growth_mb"] = median(bareGrowth) / 1e6;
+}
+BENCHMARK(DatabaseOpen)->ArgNames({"rows"})->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

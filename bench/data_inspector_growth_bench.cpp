@@ -10,7 +10,8 @@
 // - BinaryPlistRead: parsePropertyList of an array of small dictionaries; bare: libplist's reader.
 // - BinaryPlistWrite: writeBinaryPropertyList of the same; bare: libplist's writer, whose time grows
 //   with the square of the objects.
-// - TreeView: StructuredValueTreeView showing such an array, all expanded; bare: a QTreeView over a
+// - TreeView: StructuredValueTreeView showing such an array, expanded as it comes on screen (its
+//   first screen laid out and painted); bare: a QTreeView over a
 //   QStandardItemModel of the same rows, expandAll.
 // - CollapsedPlaces: StructuredValueTreeModel::containersAt for three places among 32,768 arrays
 //   in chains 4 and 512 long; bare: looking the places up in a QSet as often as there are arrays.
@@ -213,6 +214,9 @@ void TreeView(benchmark::State& state)
         const V& tree = scale == 1 ? small : large;
         if (!bare) {
             view.setTree(&tree, true);
+            // Its containers are expanded as they come on screen: the first screen, painted.
+            QCoreApplication::processEvents();
+            view.viewport()->repaint();
             view.setTree(nullptr, true);
             return;
         }

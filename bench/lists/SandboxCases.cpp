@@ -8,11 +8,14 @@
 #include "tools/sandbox/SandboxListingView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardItemModel>
+
+#include <cmath>
 
 namespace quorvel::bench {
 namespace {
@@ -107,7 +110,74 @@ void SandboxFolder(benchmark::State& state)
     pair.report(state);
     state.counters["ls_ms"] = median(ls);
 }
-BENCHMARK(SandboxFolder)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SandboxFolder)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(50'000)
+    ->Arg(200'000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// How the time to show grows from `range(0)` files to four times as many, against `ls -l` over the
+// same two folders in the same run: the exponents (1 is linear) and their ratio. Also the memory
+// still held once the browser has gone back up from the bigger folder, over what it held before
+// entering it.
+void SandboxFolderGrowth(benchmark::State& state)
+{
+    const int small = int(state.range(0));
+    const int large = small * 4;
+    BigFolder smallPage(small);
+    BigFolder largePage(large);
+    std::vector<double> oursSmall, oursLarge, lsSmall, lsLarge, stalls, held;
+    const auto show = [](BigFolder& page, int count) {
+        const std::optional<SandboxItem> big = page.listed(QStringLiteral("big"));
+        if (!big)
+            return Shown{-1, 0};
+        settleFor(100);
+        const Shown shown = measureShow([&] { page.model->openFolder(*big); },
+                                        [&] { return page.view->listingView()->model()->rowCount() == count; });
+        return shown;
+    };
+    for (auto _ : state) {
+        const Shown a = show(smallPage, small);
+        smallPage.model->navigateUp();
+        smallPage.settle();
+        const qint64 before = residentBytes();
+        const Shown b = show(largePage, large);
+        largePage.model->navigateUp();
+        largePage.settle();
+        settleFor(200); // the memory goes back on a worker
+        if (a.ms < 0 || b.ms < 0)
+            return state.SkipWithError("no folder to enter");
+        held.push_back(double(residentBytes() - before) / 1e6);
+        oursSmall.push_back(a.ms);
+        oursLarge.push_back(b.ms);
+        stalls.push_back(b.stallMs);
+        lsSmall.push_back(listLong(smallPage.at(QStringLiteral("Documents/big"))));
+        lsLarge.push_back(listLong(largePage.at(QStringLiteral("Documents/big"))));
+    }
+    const double ours = std::log(median(oursLarge) / median(oursSmall)) / std::log(4.0);
+    const double ls = std::log(median(lsLarge) / median(lsSmall)) / std::log(4.0);
+    state.counters["ours_exponent"] = ours;
+    state.counters["ls_exponent"] = ls;
+    state.counters["exponent_ratio"] = ours / ls;
+    state.counters["ours_large_ms"] = median(oursLarge);
+    state.counters["ls_large_ms"] = median(lsLarge);
+    state.counters["ours_large_stall_ms"] = median(stalls);
+    state.counters["held_after_leaving_mb"] = median(held);
+}
+BENCHMARK(SandboxFolderGrowth)->Arg(50'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorvel::bench

@@ -2,6 +2,10 @@
 
 #include "platform/PlatformLog.h"
 
+#include <QTimer>
+
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -33,6 +37,13 @@ QThreadPool& discardablePool()
     // Never destroyed: its destructor would wait for what runs.
     static QThreadPool* pool = new QThreadPool;
     return *pool;
+}
+
+void releaseFreedMemory()
+{
+    // Once what is being destroyed now is gone, on a worker: trimming a heap of hundreds of
+    // megabytes takes a while.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { discardablePool().start([] { malloc_trim(0); }); });
 }
 
 int endQuitting(int status, std::chrono::milliseconds grace)

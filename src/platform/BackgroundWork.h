@@ -25,6 +25,9 @@ void beginQuitting();
 // quitting does not wait for it.
 QThreadPool& discardablePool();
 
+// Hands the memory freed by a big document, listing or stream that is let go back to the system
+// (freed memory otherwise stays with the process, several times the document's size).
+void releaseFreedMemory();
 // The last step of quitting, after the event loop. Discardable work that still runs after `grace`
 // (one step of it may not end for minutes) is not waited for: the process ends at once with
 // `status`, its output flushed, without tearing down anything that work still uses. Otherwise

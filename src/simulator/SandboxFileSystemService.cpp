@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel {
 
@@ -42,7 +43,9 @@ QString joined(const QString& folderRelativePath, const QString& name)
 
 QDateTime modificationDate(const struct stat& info)
 {
-    return QDateTime::fromMSecsSinceEpoch(std::int64_t(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000);
+    // In UTC: a local time read the time zone again for every entry. Rows show it in local time.
+    return QDateTime::fromMSecsSinceEpoch(std::int64_t(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
+                                          Qt::UTC);
 }
 
 // Describes the entry `name` of an open folder (AT_FDCWD with a whole path for item(at:)).
@@ -283,12 +286,21 @@ SandboxFileSystemService::listContents(const ResolvedEntry& folder, const QStrin
         (item.kind == SandboxItemKind::directory ? folders : others).append(std::move(item));
     }
     const QCollator collator = listingCollator();
-    const auto byName = [&collator](const SandboxItem& a, const SandboxItem& b) {
-        return collator.compare(a.name, b.name) < 0;
-    };
-    std::stable_sort(folders.begin(), folders.end(), byName);
-    std::stable_sort(others.begin(), others.end(), byName);
-    return folders + others;
+    QList<SandboxItem> sorted;
+    sorted.reserve(folders.size() + others.size());
+    for (QList<SandboxItem>* items : {&folders, &others}) {
+        // One collation key per name, compared as bytes: collating the two names in every step of
+        // the sort worked each name out again about log n times.
+        std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+        keys.reserve(std::size_t(items->size()));
+        for (qsizetype i = 0; i < items->size(); ++i)
+            keys.emplace_back(collator.sortKey(items->at(i).name), i);
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+        for (const auto& key : keys)
+            sorted.append(std::move((*items)[key.second]));
+    }
+    return sorted;
 }
 
 SandboxItem SandboxFileSystemService::item(const QString& path, const QString& relativePath) const

@@ -73,6 +73,41 @@ void writeSparse(const QString& path, const QByteArray& header, qint64 size)
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), size), 0);
 }
 
+// What this process has read so far, as the kernel counts it: every read(2) of every thread.
+qint64 bytesReadSoFar()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A database is known by its header: neither the detection nor the inspector's read takes the rest
+// (the whole file was read once, and its size stayed in the memory held).
+TEST(DataInspectorFormatDetection, ADatabaseIsKnownByItsHeaderAloneWithoutReadingTheRest)
+{
+    TempDir dir;
+    writeSparse(dir.filePath("big.sqlite"), "SQLite format 3", 32 * 1024 * 1024);
+    writeFile(dir.filePath("doc.json"), "[1]");
+    const InspectedFile database = fileAt(dir.filePath("big.sqlite"));
+    const qint64 before = bytesReadSoFar();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(detectDataInspectorFormat(database), F::sqlite);
+    const DataInspectorViewModel::Reading reading = DataInspectorViewModel::readContent(database);
+    EXPECT_EQ(reading.format, F::sqlite);
+    EXPECT_FALSE(reading.content);
+    // Far below the file's size; the reading of the counter itself counts too.
+    EXPECT_LT(bytesReadSoFar() - before, 1024 * 1024);
+
+    // Anything else is still read whole.
+    const DataInspectorViewModel::Reading json = DataInspectorViewModel::readContent(fileAt(dir.filePath("doc.json")));
+    EXPECT_EQ(json.format, F::json);
+    ASSERT_TRUE(json.content && *json.content);
+}
+
 TEST(DataInspectorFormatDetection, FilesUpToTheLimitAreExaminedLargerOnesAndOtherItemsAreUnknown)
 {
     TempDir dir;

@@ -348,7 +348,12 @@ TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoadsAndSaves)
     EXPECT_TRUE(sawProgress);
     EXPECT_GE(loading.turnsWhileBusy(), 3);
     EXPECT_EQ(shownValue("(root)"), "20000 items");
-    EXPECT_EQ(shownRows().size(), 100001);
+    // Every element reads as expanded; only the ones on screen were laid out so.
+    const QModelIndex root = view->treeView()->treeModel().index(0, 0);
+    ASSERT_EQ(view->treeView()->treeModel().rowCount(root), 20000);
+    EXPECT_TRUE(view->treeView()->isRowExpanded(view->treeView()->treeModel().index(19999, 0, root)));
+    EXPECT_TRUE(view->treeView()->isExpanded(view->treeView()->treeModel().index(0, 0, root)));
+    EXPECT_LT(shownRows().size(), 20100) << "every row laid out at once";
 
     edit("id", "-1");
     // Writing, reading back and parsing again run on a worker of the global pool: 120 to 150 turns.

@@ -272,9 +272,12 @@ TEST(StructuredValueRow, AssistiveTechnologyReadsEachRowAndActsOnIt)
     EXPECT_EQ(readAccessibleRows(&readOnly.view).value(1).actions, QStringList{});
 }
 
-// An array of small dictionaries, all of it expanded: the tree view lays out every row. How its time
-// grows with the tree is data_inspector_growth_bench's TreeView.
-TEST(StructuredValueTree, ShowsEveryRowOfABigTreeExpanded)
+// An array of small dictionaries, all of it expanded. A container is laid out expanded only once
+// it comes on screen (expanding them all at once stalled a 50 MB document for most of a second); one
+// far below reads as expanded all the same, and shows its children when scrolled to. A reload keeps
+// what the user folded, on screen or not. How the time grows with the tree is
+// data_inspector_growth_bench's TreeView.
+TEST(StructuredValueTree, ShowsEveryRowOfABigTreeExpandedAsItComesOnScreen)
 {
     const auto document = [](int count) {
         V::Array elements;
@@ -284,11 +287,41 @@ TEST(StructuredValueTree, ShowsEveryRowOfABigTreeExpanded)
     };
     const V small = document(2500);
     const V large = document(40000);
-    StructuredValueTreeView view(nullptr);
+    auto collapsed = std::make_shared<QSet<QString>>();
+    StructuredValueTreeView view(collapsed);
+    view.resize(480, 300);
+    view.show();
     for (const auto& [tree, rows] : {std::pair{&small, 2500}, std::pair{&large, 40000}}) {
+        const QString folded = "[" + QString::number(rows - 2) + "]";
+        collapsed->insert(folded);
         view.setTree(tree, true);
-        ASSERT_EQ(view.treeModel().rowCount(view.treeModel().index(0, 0)), rows);
-        ASSERT_TRUE(view.isExpanded(view.treeModel().index(rows - 1, 0, view.treeModel().index(0, 0))));
+        const QModelIndex root = view.treeModel().index(0, 0);
+        ASSERT_EQ(view.treeModel().rowCount(root), rows);
+        const QModelIndex first = view.treeModel().index(0, 0, root);
+        WAIT_UNTIL(view.isExpanded(first));
+        EXPECT_EQ(view.indexBelow(first), view.treeModel().index(0, 0, first));
+
+        const QModelIndex last = view.treeModel().index(rows - 1, 0, root);
+        EXPECT_FALSE(view.isExpanded(last)) << "laid out before it was seen";
+        EXPECT_TRUE(view.isRowExpanded(last));
+        EXPECT_FALSE(view.isRowExpanded(view.treeModel().index(rows - 2, 0, root)));
+        view.scrollToBottom();
+        WAIT_UNTIL(view.isExpanded(last));
+        EXPECT_EQ(view.indexBelow(last), view.treeModel().index(0, 0, last));
+        EXPECT_EQ(view.indexBelow(view.treeModel().index(rows - 2, 0, root)), last);
+
+        // Folded by the user, then read again: it stays folded and the rest comes back expanded.
+        view.toggleExpanded(last);
+        EXPECT_FALSE(view.isRowExpanded(last));
+        view.setTree(nullptr, true);
+        view.setTree(tree, true);
+        const QModelIndex again = view.treeModel().index(rows - 1, 0, view.treeModel().index(0, 0));
+        view.scrollToBottom();
+        WAIT_UNTIL(view.isExpanded(view.treeModel().index(rows - 3, 0, view.treeModel().index(0, 0))));
+        EXPECT_FALSE(view.isRowExpanded(again));
+        EXPECT_FALSE(view.isExpanded(again));
+        view.toggleExpanded(again);
+        collapsed->clear();
         view.setTree(nullptr, true);
     }
 }

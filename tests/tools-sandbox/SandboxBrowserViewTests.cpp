@@ -22,8 +22,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -464,6 +466,15 @@ TEST_F(Page, RowsShowKindSizeAndDateAndOnlyFilesAndFoldersDragOut)
     EXPECT_FALSE(link.isDraggable());
     EXPECT_FALSE(rowsModel.flags(rowsModel.index(int(rowsModel.items().indexOf(*listed("link")))))
                  & Qt::ItemIsDragEnabled);
+    // A link's row is as tall as the others, so a long listing is laid out from one row's size;
+    // the date shows in local time.
+    const auto rectOf = [&](const QString& name) {
+        return view->listingView()->visualRect(rowsModel.index(int(rowsModel.items().indexOf(*listed(name)))));
+    };
+    ASSERT_GT(rectOf("a.txt").height(), 0);
+    EXPECT_EQ(rectOf("link").height(), rectOf("a.txt").height());
+    EXPECT_EQ(SandboxItemRow::formattedDate(*listed("a.txt")->modificationDate),
+              QLocale::system().toString(QFileInfo(at("Documents/a.txt")).lastModified(), QLocale::ShortFormat));
 
     const SandboxItemRow vanished{.item = {.name = "x", .kind = SandboxItemKind::other}};
     EXPECT_EQ(vanished.symbolName(), "doc");

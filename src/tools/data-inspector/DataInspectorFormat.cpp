@@ -8,6 +8,12 @@ namespace quorvel {
 
 DataInspectorFormat detectDataInspectorFormat(const InspectedFile& file)
 {
+    // A database is known by its header; the rest of it is SQLite's to read.
+    const auto head = file.readHead(sqliteHeaderSize, maximumInspectedFileSize);
+    if (!head)
+        return DataInspectorFormat::unknown;
+    if (hasSQLiteHeader(*head))
+        return DataInspectorFormat::sqlite;
     const auto bytes = file.read(maximumInspectedFileSize);
     if (!bytes)
         return DataInspectorFormat::unknown;

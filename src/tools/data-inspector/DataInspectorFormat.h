@@ -43,6 +43,7 @@ DataInspectorDetection detectDataInspectorContent(const QByteArray& bytes);
 
 // The first 15 bytes are "SQLite format 3".
 bool hasSQLiteHeader(const QByteArray& bytes);
+inline constexpr qsizetype sqliteHeaderSize = 15;
 
 // "Property List (XML)", "Property List (Binary)", "JSON", "SQLite Database", "Unknown".
 QString dataInspectorFormatTitle(DataInspectorFormat format);

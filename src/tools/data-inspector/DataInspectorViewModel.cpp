@@ -23,6 +23,8 @@ DataInspectorViewModel::~DataInspectorViewModel()
 {
     m_stop.request_stop();
     m_readStop.request_stop();
+    // The document's tree goes with the model.
+    BackgroundWork::releaseFreedMemory();
 }
 
 void DataInspectorViewModel::setState(LoadState state)
@@ -76,6 +78,10 @@ QCoro::Task<std::expected<InspectedFile, DataInspectorError>> DataInspectorViewM
 
 DataInspectorViewModel::Reading DataInspectorViewModel::readContent(const InspectedFile& file, std::stop_token stop)
 {
+    // A database is known by its header alone: reading all of it only to hand it to SQLite cost
+    // its whole size in memory at the first open.
+    if (const auto head = file.readHead(sqliteHeaderSize, maximumInspectedFileSize); head && hasSQLiteHeader(*head))
+        return {.format = DataInspectorFormat::sqlite, .content = std::nullopt};
     auto bytes = file.read(maximumInspectedFileSize);
     if (!bytes)
         return {.format = DataInspectorFormat::unknown,

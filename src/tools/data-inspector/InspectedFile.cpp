@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -63,6 +64,17 @@ std::expected<QByteArray, int> InspectedFile::read(std::int64_t limit) const
 
 std::expected<QByteArray, int> InspectedFile::readEntry(const QByteArray& name, std::int64_t limit) const
 {
+    return readBytes(name, limit, -1);
+}
+
+std::expected<QByteArray, int> InspectedFile::readHead(qsizetype count, std::int64_t limit) const
+{
+    return readBytes(m_name, limit, std::max<qsizetype>(count, 0));
+}
+
+std::expected<QByteArray, int> InspectedFile::readBytes(const QByteArray& name, std::int64_t limit,
+                                                        qsizetype most) const
+{
     if (!isPlainName(name))
         return std::unexpected(EINVAL);
     // Non-blocking, so a pipe placed under the name cannot hold the caller up.
@@ -80,11 +92,15 @@ std::expected<QByteArray, int> InspectedFile::readEntry(const QByteArray& name, 
     if (status.st_size > limit)
         return std::unexpected(EFBIG);
 
+    const std::int64_t wanted = most < 0 ? limit : std::min<std::int64_t>(most, limit);
     QByteArray bytes;
-    bytes.reserve(qsizetype(status.st_size));
+    bytes.reserve(qsizetype(std::min<std::int64_t>(status.st_size, wanted)));
     std::array<char, 65536> buffer{};
     for (;;) {
-        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        const std::int64_t room = most < 0 ? std::int64_t(buffer.size()) : wanted - bytes.size();
+        if (room <= 0)
+            break;
+        const ssize_t count = ::read(fd, buffer.data(), std::size_t(std::min<std::int64_t>(room, buffer.size())));
         if (count < 0) {
             if (errno == EINTR)
                 continue;

@@ -39,6 +39,8 @@ public:
     std::expected<QByteArray, int> read(std::int64_t limit) const;
     // The same for another entry of the folder.
     std::expected<QByteArray, int> readEntry(const QByteArray& name, std::int64_t limit) const;
+    // Only the first `count` bytes (fewer for a shorter file), with the same checks as read.
+    std::expected<QByteArray, int> readHead(qsizetype count, std::int64_t limit) const;
     // The permission bits of the file, not following a link.
     std::expected<mode_t, int> permissions() const;
 
@@ -58,6 +60,9 @@ public:
     static QString errorText(int errorNumber);
 
 private:
+    // At most `most` bytes of the entry; all of it when negative.
+    std::expected<QByteArray, int> readBytes(const QByteArray& name, std::int64_t limit, qsizetype most) const;
+
     std::shared_ptr<const void> m_folderOwner;
     int m_folder = -1;
     QByteArray m_name;

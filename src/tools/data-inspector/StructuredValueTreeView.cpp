@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace quorvel {
 
@@ -80,10 +81,35 @@ void StructuredValueTreeView::setSearchText(const QString& text)
 
 void StructuredValueTreeView::restoreExpansion()
 {
+    // Expanding every container of a big document at once lays out every row and keeps a
+    // persistent index per container: most of a second and hundreds of megabytes. Containers are
+    // expanded as they come on screen instead; until then their place says whether they are.
+    expandShownRows();
+}
+
+void StructuredValueTreeView::expandShownRows()
+{
+    executeDelayedItemsLayout();
+    QScrollBar* scrollBar = verticalScrollBar();
+    // Scrolled to the end, the view stays there as rows grow below, so that the end shows expanded.
+    const bool atEnd = scrollBar->maximum() > 0 && scrollBar->value() == scrollBar->maximum();
     m_restoring = true;
-    expandAll();
-    for (const QModelIndex& index : m_model->containersAt(*m_collapsed))
-        collapse(index);
+    for (bool expandedAny = true; expandedAny;) {
+        expandedAny = false;
+        const int bottom = viewport()->height();
+        for (QModelIndex row = indexAt(QPoint(0, 0)); row.isValid(); row = indexBelow(row)) {
+            if (visualRect(row).top() >= bottom)
+                break;
+            // Expanding lays out its children right below, so they are walked next.
+            if (!isExpanded(row) && m_model->hasChildren(row) && !m_collapsed->contains(m_model->place(row))) {
+                expand(row);
+                expandedAny = true;
+            }
+        }
+        if (!atEnd || !expandedAny)
+            break;
+        scrollBar->setValue(scrollBar->maximum());
+    }
     m_restoring = false;
 }
 
@@ -96,23 +122,25 @@ bool StructuredValueTreeView::isRowExpanded(const QModelIndex& index) const
 {
     if (!isContainer(index))
         return false;
-    // Without shown children the view keeps no state, so the place decides.
-    if (!m_model->hasChildren(index))
-        return !m_collapsed->contains(m_model->place(index));
-    return isExpanded(index);
+    // A container not laid out expanded (not shown yet, or without children): the place decides.
+    return isExpanded(index) || !m_collapsed->contains(m_model->place(index));
 }
 
 void StructuredValueTreeView::toggleExpanded(const QModelIndex& index)
 {
     if (!isContainer(index))
         return;
-    if (m_model->hasChildren(index)) {
-        setExpanded(index, !isExpanded(index));
-        return;
-    }
+    const bool expands = !isRowExpanded(index);
     const QString place = m_model->place(index);
-    if (!m_collapsed->remove(place))
+    if (expands)
+        m_collapsed->remove(place);
+    else
         m_collapsed->insert(place);
+    if (m_model->hasChildren(index))
+        setExpanded(index, expands);
+    // Its children that are containers show expanded at once.
+    if (expands)
+        expandShownRows();
     viewport()->update(disclosureRect(index));
 }
 
@@ -154,6 +182,13 @@ QRect StructuredValueTreeView::pencilRect(const QModelIndex& index) const
 {
     const QRect row = visualRect(index);
     return row.isValid() ? m_delegate->pencilRect(row, index) : QRect();
+}
+
+void StructuredValueTreeView::paintEvent(QPaintEvent* event)
+{
+    // Rows scrolled or laid out into view show expanded before they are drawn.
+    expandShownRows();
+    QTreeView::paintEvent(event);
 }
 
 void StructuredValueTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const

@@ -18,7 +18,8 @@ class StructuredValueTreeModel;
 // dictionaries, empty ones included, have a disclosure chevron ("chevron.down" while expanded,
 // "chevron.right" while collapsed) that flips them; every container starts expanded unless its
 // place is among the collapsed places, which the view keeps up to date and which survive new trees
-// and searches. The pencil of a row asks for its value to be edited (editRequested), and so do
+// and searches. The view expands a container when it comes on screen, so a big document costs
+// only the rows seen. The pencil of a row asks for its value to be edited (editRequested), and so do
 // Return and F2 on the keyboard's current row when it has a pencil. Assistive technology gets the
 // disclosure and the pencil as the row's actions, under their labels ("Collapse " or "Expand ",
 // "Edit ", then the key).
@@ -54,6 +55,7 @@ signals:
     void editRequested(const StructuredValue::Path& path, const StructuredValue& value);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -61,8 +63,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // After every reset: everything expanded but the collapsed places.
+    // After every reset: everything expanded but the collapsed places, as rows come on screen.
     void restoreExpansion();
+    void expandShownRows();
     bool isContainer(const QModelIndex& index) const;
     // Whether a click lands on a disclosure; a press there flips it.
     bool hitsDisclosure(QMouseEvent* event) const;

@@ -69,11 +69,11 @@ QColor SandboxItemRow::background(const QPalette& palette) const
     return isSelected ? Theme::withOpacity(accent(palette), 0.18) : QColor(Qt::transparent);
 }
 
-QSize SandboxItemRow::sizeHint(int width) const
+QSize SandboxItemRow::sizeHint(int width)
 {
-    int height = QFontMetrics(nameFont()).height();
-    if (!detailText().isEmpty())
-        height += lineGap + QFontMetrics(Theme::font(TextStyle::caption2)).height();
+    // Every row as tall as one with a detail line (a link's name is centred in it): a listing of
+    // 200,000 entries then takes one row's size instead of asking each row.
+    const int height = QFontMetrics(nameFont()).height() + lineGap + QFontMetrics(Theme::font(TextStyle::caption2)).height();
     return {width, height + 2 * verticalPadding};
 }
 

@@ -38,7 +38,8 @@ struct SandboxItemRow {
     // The accent colour at 0.18 opacity while selected; nothing otherwise.
     QColor background(const QPalette& palette) const;
 
-    QSize sizeHint(int width) const;
+    // The same for every row: the name line and the detail line, in the current fonts.
+    static QSize sizeHint(int width);
     void paint(QPainter& painter, const QRect& rect, const QPalette& palette) const;
 
     // The listing's date: short date and short time in the user's locale.

@@ -1,5 +1,7 @@
 #include "tools/sandbox/SandboxListingView.h"
 
+#include "platform/BackgroundWork.h"
+
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 
 #include "ui-kit/DroppedFileURLTransfer.h"
@@ -24,10 +26,13 @@ SandboxListingModel::SandboxListingModel(SandboxBrowserViewModel& browser, QObje
 
 void SandboxListingModel::setItems(QList<SandboxItem> items)
 {
+    const bool letsGoOfABigListing = m_items.size() >= bigListing;
     beginResetModel();
     m_items = std::move(items);
     m_resolved.clear();
     endResetModel();
+    if (letsGoOfABigListing)
+        BackgroundWork::releaseFreedMemory();
 }
 
 std::optional<QString> SandboxListingModel::resolvedURL(int index) const
@@ -141,16 +146,11 @@ void SandboxItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
                             row.isSelected ? row.background(option.palette) : QColor());
 }
 
-QSize SandboxItemRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize SandboxItemRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const auto* model = qobject_cast<const SandboxListingModel*>(index.model());
     const auto* view = qobject_cast<const QListView*>(option.widget);
     const int width = view ? std::max(0, view->viewport()->width() - 2 * view->spacing()) : option.rect.width();
-    if (!model || index.row() >= model->items().size())
-        return {width, 0};
-    // Only the item is needed for the size: nothing is resolved for rows not drawn.
-    return SandboxItemRow{.item = model->items()[index.row()], .isSelected = false, .resolvedURL = std::nullopt}
-        .sizeHint(width);
+    return SandboxItemRow::sizeHint(width);
 }
 
 // MARK: view
@@ -161,6 +161,7 @@ SandboxListingView::SandboxListingView(SandboxListingModel& model, QWidget* pare
     setItemDelegate(new SandboxItemRowDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);
     setSpacing(1); // 2 points between rows
+    setUniformItemSizes(true);
     setResizeMode(QListView::Adjust);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

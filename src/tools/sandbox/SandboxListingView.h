@@ -22,6 +22,9 @@ class SandboxBrowserViewModel;
 class SandboxListingModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    // From this many items on, the memory of a listing that is replaced goes back to the system.
+    static constexpr qsizetype bigListing = 10000;
+
     explicit SandboxListingModel(SandboxBrowserViewModel& browser, QObject* parent = nullptr);
 
     void setItems(QList<SandboxItem> items);
