@@ -1,5 +1,7 @@
 #include "platform/DesktopSettings.h"
 
+#include "platform/FileHelpers.h"
+
 #include "platform/LibraryFunction.h"
 #include "platform/SystemDesktopSettings.h"
 
@@ -46,10 +48,10 @@ QVariant unwrapped(QVariant value)
 
 std::optional<QByteArray> readKdeglobals(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    auto read = FileHelpers::readStoreFile(path, kdeglobalsLimit);
+    if (!read || !*read)
         return std::nullopt;
-    return file.read(kdeglobalsLimit);
+    return std::move(**read);
 }
 
 } // namespace

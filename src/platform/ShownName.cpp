@@ -5,15 +5,6 @@ namespace {
 
 constexpr char16_t replacement = u'\uFFFD';
 
-bool isPlainASCII(const QString& name)
-{
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-            return false;
-    }
-    return true;
-}
-
 // What takes the place of a character that would change the layout unseen; the character itself
 // when it is safe to show.
 char16_t visible(char16_t c)
@@ -31,11 +22,30 @@ char16_t visible(char16_t c)
     return c;
 }
 
+// A name of left-to-right letters, digits and marks, with nothing to replace, looks the same
+// isolated or not; one with right-to-left text or a character to replace is isolated.
+bool showsAsItIs(const QString& name)
+{
+    for (const QChar c : name) {
+        if (visible(c.unicode()) != c.unicode())
+            return false;
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+            return false;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString shownName(const QString& name)
 {
-    if (isPlainASCII(name))
+    if (showsAsItIs(name))
         return name;
     QString shown;
     shown.reserve(name.size() + 2);

@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #ifdef QUORVEL_STANDIN_XCRUN
 
 namespace quorvel {
@@ -247,6 +249,28 @@ void tab()
 
 class ToolKeyboardTest : public KeyboardDemo, public ::testing::WithParamInterface<ToolCase> { };
 
+// Shown where it is not covered, or through what covers it: a scroll area whose viewport and
+// content fill it whole shows through them.
+bool showsOnScreen(const QWidget& widget)
+{
+    if (!widget.visibleRegion().isEmpty())
+        return true;
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(&widget);
+    if (!area)
+        return false;
+    const std::function<bool(const QWidget&)> anyPartShows = [&](const QWidget& part) {
+        if (!part.isVisible())
+            return false;
+        if (!part.visibleRegion().isEmpty())
+            return true;
+        for (const QWidget* child : part.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (anyPartShows(*child))
+                return true;
+        return false;
+    };
+    return anyPartShows(*area->viewport());
+}
+
 TEST_P(ToolKeyboardTest, opensTypesTabsActsAndClosesByKeyboard)
 {
     const ToolCase& c = GetParam();
@@ -277,10 +301,7 @@ TEST_P(ToolKeyboardTest, opensTypesTabsActsAndClosesByKeyboard)
         ASSERT_TRUE(now && now->window() == panel) << "Tab left the panel after " << walked;
         walked += " > " + nameOf(now);
         ASSERT_NE(now, before) << "Tab stays on " << nameOf(now) << " after " << walked;
-        // A scroll area shows through its viewport, which covers it whole when no bar is needed.
-        const auto* area = qobject_cast<QAbstractScrollArea*>(now);
-        const QWidget* shown = area ? area->viewport() : now;
-        EXPECT_TRUE(now->isVisible() && !shown->visibleRegion().isEmpty())
+        EXPECT_TRUE(now->isVisible() && showsOnScreen(*now))
             << "Tab lands on " << nameOf(now) << ", which does not show, after " << walked;
         if (now == first)
             break;

@@ -25,7 +25,9 @@ TEST(ShownName, IsolatesNamesFromOutsideAndShowsTheirControlCharactersAsMarks)
          fsi + QString::fromUtf8("two\u240D\u240Alines") + pdi},
         {"delete and a C1 control", QString::fromUtf8("x\x7Fy\u0085z"), fsi + QString::fromUtf8("x\u2421y\uFFFDz") + pdi},
         {"a line separator", QString::fromUtf8("a\u2028b"), fsi + QString::fromUtf8("a\uFFFDb") + pdi},
-        {"an accented name keeps its letters", QString::fromUtf8("Zoë’s iPad"), fsi + QString::fromUtf8("Zoë’s iPad") + pdi},
+        {"an accented name keeps its letters", QString::fromUtf8("Zoë’s iPad"), QString::fromUtf8("Zoë’s iPad")},
+        {"a name told apart by its id's end", QString::fromUtf8("iPhone 15 · …2222"), QString::fromUtf8("iPhone 15 · …2222")},
+        {"Arabic digits are isolated", QString::fromUtf8("Phone ١٢"), fsi + QString::fromUtf8("Phone ١٢") + pdi},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
