@@ -129,7 +129,6 @@ DynamicIslandPanel::DynamicIslandPanel(ToolbarEnvironment& environment, EdgeTool
     const bool expanded = m_review.isMorphExpanded();
     m_expansion = new ToolbarAnimator(
         expanded ? 1 : 0, [this](double) { render(); }, this);
-    m_expansion->setObjectName(QStringLiteral("islandExpansion"));
     m_hoverScale = new ToolbarAnimator(
         1, [this](double) { m_canvas->update(); }, this);
 
@@ -170,24 +169,14 @@ QRectF DynamicIslandPanel::backgroundRect() const
     return background;
 }
 
-double DynamicIslandPanel::backgroundRadius() const
-{
-    return 13 + (22 - 13) * std::clamp(m_expansion->value(), 0.0, 1.0);
-}
-
-QPainterPath DynamicIslandPanel::backgroundShape() const
-{
-    const double radius = backgroundRadius();
-    QPainterPath shape;
-    shape.addRoundedRect(backgroundRect(), radius, radius);
-    return shape;
-}
-
 void DynamicIslandPanel::paintIsland(QPainter& painter)
 {
+    const double t = std::clamp(m_expansion->value(), 0.0, 1.0);
     const QRectF background = backgroundRect();
-    const double radius = backgroundRadius();
-    painter.fillPath(backgroundShape(), Qt::black);
+    const double radius = 13 + (22 - 13) * t;
+    QPainterPath shape;
+    shape.addRoundedRect(background, radius, radius);
+    painter.fillPath(shape, Qt::black);
     // The border lies inside the shape.
     painter.setPen(QPen(ToolbarColors::white(0.1), 0.5));
     painter.setBrush(Qt::NoBrush);
@@ -241,8 +230,6 @@ void DynamicIslandPanel::render()
         m_column->setAttribute(Qt::WA_TransparentForMouseEvents, !expanded);
         placeColumn();
         m_column->setDrawnOpacity(std::clamp(m_expansion->value(), 0.0, 1.0));
-        // The column has its full size from the first frame: only what lies on the pill shows.
-        m_column->clipTo(backgroundShape());
     } else if (m_column) {
         m_column->hide();
         m_column->deleteLater();

@@ -163,20 +163,6 @@ void EdgeToolbarColumn::setDrawnOpacity(double opacity)
         piece->update();
 }
 
-void EdgeToolbarColumn::clipTo(const QPainterPath& shape)
-{
-    QRegion region;
-    for (const QPolygonF& polygon : shape.translated(-QPointF(pos())).toFillPolygons())
-        region += QRegion(polygon.toPolygon());
-    region &= rect();
-    if (region == QRegion(rect()))
-        clearMask();
-    else if (region.isEmpty())
-        setMask(QRegion(-1, -1, 1, 1)); // nothing of it shows; an empty mask would show it all
-    else
-        setMask(region);
-}
-
 double EdgeToolbarColumn::drawnOpacity(const QWidget* piece)
 {
     for (const QWidget* widget = piece; widget; widget = widget->parentWidget()) {

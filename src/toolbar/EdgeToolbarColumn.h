@@ -8,7 +8,6 @@
 #include <QAbstractButton>
 #include <QList>
 #include <QPointer>
-#include <QPainterPath>
 #include <QWidget>
 
 #include <functional>
@@ -72,9 +71,6 @@ public:
     // The opacity the column's pieces draw at (the islands fade it in and out).
     double drawnOpacity() const { return m_drawnOpacity; }
     void setDrawnOpacity(double opacity);
-    // Draws only inside the shape (in the parent's coordinates): the island the column stands on,
-    // at whatever size the morph has reached.
-    void clipTo(const QPainterPath& shape);
     // The drawn opacity of the column that holds a widget; 1 outside any column.
     static double drawnOpacity(const QWidget* piece);
 

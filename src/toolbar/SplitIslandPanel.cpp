@@ -152,13 +152,7 @@ SplitIslandPanel::SplitIslandPanel(ToolbarEnvironment& environment, EdgeToolbarS
 
     const double phase = double(int(review.morph().visual()));
     m_progress = new ToolbarAnimator(
-        phase,
-        [this](double) {
-            clipColumn();
-            m_canvas->update();
-        },
-        this);
-    m_progress->setObjectName(QStringLiteral("islandProgress"));
+        phase, [this](double) { m_canvas->update(); }, this);
     m_reveal = new ToolbarAnimator(
         m_review.isMorphExpanded() ? 1 : 0,
         [this](double value) {
@@ -166,7 +160,6 @@ SplitIslandPanel::SplitIslandPanel(ToolbarEnvironment& environment, EdgeToolbarS
                 m_column->setDrawnOpacity(std::clamp(value, 0.0, 1.0));
         },
         this);
-    m_reveal->setObjectName(QStringLiteral("columnReveal"));
 
     EdgeToolbarMorph& morph = review.morph();
     connect(&morph, &EdgeToolbarMorph::visualChanged, this, [this] {
@@ -219,21 +212,10 @@ bool SplitIslandPanel::hitsIsland(QPointF point) const
     return SplitIslandGeometry::hubFrame(bounds, hubEdge()).contains(point);
 }
 
-QPainterPath SplitIslandPanel::outline() const
-{
-    return SplitIslandShape{m_progress->value(), hubEdge(), bubbleHeight()}.path(QRectF(0, 0, width(), height()));
-}
-
-void SplitIslandPanel::clipColumn()
-{
-    // The column stands where the grown bubble will be: only what lies on the island shows.
-    if (m_column)
-        m_column->clipTo(outline());
-}
-
 void SplitIslandPanel::paintIsland(QPainter& painter)
 {
-    const QPainterPath outline = this->outline();
+    const QRectF bounds(0, 0, width(), height());
+    const QPainterPath outline = SplitIslandShape{m_progress->value(), hubEdge(), bubbleHeight()}.path(bounds);
     painter.fillPath(outline.translated(0, 1), ToolbarColors::black(0.28));
     painter.fillPath(outline, Qt::black);
     QPen pen(ToolbarColors::white(0.1), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -288,7 +270,6 @@ void SplitIslandPanel::render()
             m_column->setToolDrag(expanded ? std::optional(toolDrag()) : std::nullopt);
         m_column->setAttribute(Qt::WA_TransparentForMouseEvents, !expanded);
         placeColumn();
-        clipColumn();
     } else if (m_column) {
         m_column->hide();
         m_column->deleteLater();

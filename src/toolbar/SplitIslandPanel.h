@@ -6,7 +6,6 @@
 #include "toolbar/QuickActionsIsland.h"
 
 #include <QAbstractButton>
-#include <QPainterPath>
 #include <QPointer>
 
 #include <optional>
@@ -75,8 +74,6 @@ private:
     void render();
     // Centres the column in the expanded bubble at its current size hint.
     void placeColumn();
-    void clipColumn();
-    QPainterPath outline() const;
     void paintIsland(QPainter& painter);
     bool hitsIsland(QPointF point) const;
 
