@@ -7,6 +7,7 @@
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TabPlace.h"
 #include "ui-kit/Theme.h"
 
 #include <QAction>
@@ -63,6 +64,13 @@ void AppPicker::refresh()
 }
 
 void AppPicker::render()
+{
+    const bool hadKeyboard = TabPlace::holdsKeyboard(this);
+    renderContent();
+    TabPlace::restore(this, m_content, hadKeyboard);
+}
+
+void AppPicker::renderContent()
 {
     // Choosing a menu entry re-renders while that entry's menu is still on the stack: the old
     // content goes at the next turn of the event loop.

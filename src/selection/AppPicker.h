@@ -48,6 +48,7 @@ public:
 
 private:
     void render();
+    void renderContent();
     void renderEmptyList(QWidget* content, const QString& text);
     void renderMenu(QWidget* content, const QList<SimulatorApp>& listed);
 

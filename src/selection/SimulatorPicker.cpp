@@ -3,6 +3,7 @@
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TabPlace.h"
 #include "ui-kit/Theme.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
@@ -102,6 +103,13 @@ SimulatorPicker::SimulatorPicker(SharedTargetSelection& selection, QWidget* pare
 }
 
 void SimulatorPicker::render()
+{
+    const bool hadKeyboard = TabPlace::holdsKeyboard(this);
+    renderContent();
+    TabPlace::restore(this, m_content, hadKeyboard);
+}
+
+void SimulatorPicker::renderContent()
 {
     const QList<SimulatorDevice> booted = m_selection.simulatorDiscovery().bootedDevices();
     const SimulatorTargetStatus status = m_selection.targetStatus();

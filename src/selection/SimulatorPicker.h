@@ -45,6 +45,7 @@ public:
 
 private:
     void render();
+    void renderContent();
 
     SharedTargetSelection& m_selection;
     QVBoxLayout* m_layout = nullptr;

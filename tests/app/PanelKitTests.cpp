@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
 namespace quorvel {
 namespace {
 
@@ -147,6 +151,48 @@ TEST_F(PickerFixture, choosingARowSetsTheSharedSelectionAndRedraws)
 
     devices({{"A-1111", "iPad Air"}}); // the chosen one went away
     EXPECT_EQ(picker.titleLabel()->text(), "Unavailable simulator");
+}
+
+// The next widget Tab reaches from `from`.
+QWidget* nextStop(QWidget* from)
+{
+    for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            return w;
+    return nullptr;
+}
+
+TEST_F(PickerFixture, aChoiceKeepsThePickerInItsTabPlaceAndTheKeyboardWhereItWas)
+{
+    devices({{"A-1111", "iPad Air"}, {"B-2222", "iPhone 15"}, {"C-3333", "iPhone SE"}});
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* picker = new SimulatorPicker(selection, &window);
+    auto* after = new QLineEdit(&window);
+    layout->addWidget(before);
+    layout->addWidget(picker);
+    layout->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    // Chosen with the keyboard on the picker: it stays there, on the new button.
+    picker->button()->setFocus(Qt::TabFocusReason);
+    picker->menu()->actions().at(1)->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::focusWidget(), picker->button());
+    EXPECT_EQ(nextStop(before), picker->button());
+    EXPECT_EQ(nextStop(picker->button()), after);
+
+    // Chosen while the keyboard is elsewhere: it stays elsewhere; the order holds.
+    after->setFocus(Qt::TabFocusReason);
+    picker->menu()->actions().at(2)->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_EQ(nextStop(before), picker->button());
+    EXPECT_EQ(nextStop(picker->button()), after);
 }
 
 TEST_F(PickerFixture, targetContextNamesItselfAndShowsTheAppRowOnlyWithAChosenSimulator)

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -236,6 +239,43 @@ TEST(AppPicker, ChoosingAnEntrySelectsTheAppEverywhereAndShowsIt)
     await(f.model->refreshApps(QString("A")));
     EXPECT_EQ(f.items(), QStringList({"Workbench 2 ✓"}));
     EXPECT_EQ(f.picker->titleLabel()->text(), "Workbench 2");
+}
+
+TEST(AppPicker, AChoiceByKeyboardKeepsTheKeyboardOnThePickerInItsTabPlace)
+{
+    PickerFixture f;
+    f.simctl.listings["A"] = exitWith(0, listing(mixedApps));
+    f.choose("A");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* picker = new AppPicker(*f.model, &window);
+    auto* after = new QLineEdit(&window);
+    layout->addWidget(before);
+    layout->addWidget(picker);
+    layout->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const auto nextStop = [](QWidget* from) -> QWidget* {
+        for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+                return w;
+        return nullptr;
+    };
+
+    picker->menuButton()->setFocus(Qt::TabFocusReason);
+    QAction* zeta = nullptr;
+    for (QAction* action : picker->menu()->actions())
+        if (action->property("bundleIdentifier").toString() == "com.example.zeta")
+            zeta = action;
+    ASSERT_TRUE(zeta);
+    zeta->trigger();
+    processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(picker->titleLabel()->text(), "zeta");
+    EXPECT_EQ(QApplication::focusWidget(), picker->menuButton());
+    EXPECT_EQ(nextStop(before), picker->menuButton());
+    EXPECT_EQ(nextStop(picker->menuButton()), after);
 }
 
 TEST(AppPicker, RefreshListsTheSimulatorChosenAtTheClick)
