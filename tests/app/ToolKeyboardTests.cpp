@@ -23,6 +23,7 @@
 #include "tools/user-defaults/UserDefaultsKeyListModel.h"
 #include "tools/user-defaults/UserDefaultsRow.h"
 #include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/workspaces/WorkspaceEditorView.h"
 #include "ui-kit/Theme.h"
 
 #include <QAbstractButton>
@@ -434,6 +435,13 @@ std::vector<EditorCase> editorCases()
              return editor && editor->isVisible() ? editor->nameField() : nullptr;
          },
          Qt::Key_Escape, [](QWidget& panel) -> QWidget* { return buttonNamed(panel, QStringLiteral("New Scenario")); }},
+        {"newWorkspace", EdgeTool::workspaces,
+         [](QWidget& panel) { clickThroughWindow(buttonNamed(panel, QStringLiteral("New"))); },
+         [](QWidget& panel) -> QWidget* {
+             auto* editor = viewIn<WorkspaceEditorView>(panel);
+             return editor && editor->isVisible() ? editor->nameField() : nullptr;
+         },
+         Qt::Key_Escape, [](QWidget& panel) -> QWidget* { return buttonNamed(panel, QStringLiteral("New")); }},
         {"userDefaultsValueCancelled", EdgeTool::userDefaults, openSortOrder, sortOrderField, Qt::Key_Escape,
          sortOrderRow},
         {"userDefaultsValueSaved", EdgeTool::userDefaults, openSortOrder, sortOrderField, Qt::Key_Return,

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -251,6 +252,11 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
         QStringLiteral("Save"), true, Theme::font(TextStyle::caption), [this] { m_model.saveDraft(); }, this);
     buttons->addWidget(m_save);
     form->addLayout(buttons);
+
+    // Escape is Cancel wherever the keyboard is in the editor; the panel stays open.
+    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(cancelKey, &QShortcut::activated, this, &WorkspaceEditorView::cancelEditing);
 
     const auto follow = [this] {
         render();

@@ -1,5 +1,6 @@
 #include "tools/workspaces/WorkspacesView.h"
 
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/PanelPieces.h"
 
 #include "tools/workspaces/WorkspaceEditorView.h"
@@ -20,6 +21,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -139,11 +141,14 @@ void WorkspacesView::render()
         if (!m_editor) {
             m_editor = new WorkspaceEditorView(m_environment, m_model, *m_model.draft(), widget());
             m_column->insertWidget(0, m_editor);
+            EditorFocus::enter(m_editor->nameField());
         }
         if (m_list)
             m_list->hide();
         return;
     }
+    // Saved or cancelled with the keyboard in it: the keyboard goes back to "New".
+    const bool editorHadKeyboard = EditorFocus::holds(m_editor);
     if (m_editor) {
         // Gone once the click that ended the editing has returned.
         m_editor->hide();
@@ -151,6 +156,8 @@ void WorkspacesView::render()
         m_editor = nullptr;
     }
     renderList();
+    if (editorHadKeyboard)
+        EditorFocus::enter(m_newButton);
 }
 
 void WorkspacesView::renderList()
@@ -170,8 +177,9 @@ void WorkspacesView::renderList()
                                         PanelPieces::secondary(this), false, m_list, PanelPieces::OneLine::natural));
     header->addStretch(1);
     const QFont small = Theme::font(TextStyle::caption2);
-    header->addWidget(P::borderedButton(
-        QStringLiteral("New"), false, small, [this] { m_model.startNewDraft(); }, m_list));
+    m_newButton = P::borderedButton(
+        QStringLiteral("New"), false, small, [this] { m_model.startNewDraft(); }, m_list);
+    header->addWidget(m_newButton);
     header->addWidget(P::borderedButton(
         QStringLiteral("From Current"), false, small,
         [this] { m_model.startDraftFromCurrent(m_environment, m_environment.expandedTool()); }, m_list));

@@ -56,6 +56,7 @@ private:
     QVBoxLayout* m_column = nullptr;
     QWidget* m_list = nullptr;
     WorkspaceEditorView* m_editor = nullptr;
+    QPointer<QWidget> m_newButton;
     QPointer<QMessageBox> m_deleteDialog;
     QPointer<QMessageBox> m_saveAlert;
 };
