@@ -2,6 +2,7 @@
 
 #include "panels/TranslucentWindowMask.h"
 #include "toolbar/QuorvelPanelTheme.h"
+#include "ui-kit/TabPlace.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -193,6 +194,12 @@ bool InteractivePanel::event(QEvent* event)
         break;
     }
     return QWidget::event(event);
+}
+
+bool InteractivePanel::focusNextPrevChild(bool next)
+{
+    // Tab follows what the reader sees, also through parts made anew since the panel was built.
+    return TabPlace::moveInReadingOrder(this, next) || QWidget::focusNextPrevChild(next);
 }
 
 void InteractivePanel::keyPressEvent(QKeyEvent* event)

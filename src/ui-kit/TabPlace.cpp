@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QList>
+#include <QScrollArea>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace quorvel::TabPlace {
 
@@ -49,6 +52,80 @@ void restore(QWidget* holder, QWidget* rebuilt, bool focus)
             }
         }
     }
+}
+
+namespace {
+
+// Where the widget sits in its window with every scroll area around it scrolled to the start: what
+// is scrolled out of view above still comes after what stands above the scroll area.
+QPoint unscrolledPosition(const QWidget* widget, const QWidget* window)
+{
+    QPoint position = widget->mapTo(window, QPoint(0, 0));
+    for (const QWidget* w = widget; w && w != window; w = w->parentWidget()) {
+        const QWidget* viewport = w->parentWidget();
+        const auto* area = viewport ? qobject_cast<const QScrollArea*>(viewport->parentWidget()) : nullptr;
+        if (area && area->viewport() == viewport && area->widget() == w)
+            position -= w->pos();
+    }
+    return position;
+}
+
+} // namespace
+
+QList<QWidget*> stopsInReadingOrder(QWidget* window)
+{
+    struct Stop {
+        QWidget* widget;
+        QRect area;
+    };
+    QList<Stop> stops;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        // As Qt's own Tab chooses: widgets that take Tab, not standing in for another, shown and enabled.
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() || w->window() != window
+            || !w->isEnabled() || !w->isVisibleTo(window))
+            continue;
+        stops.append({w, QRect(unscrolledPosition(w, window), w->size())});
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Stop& a, const Stop& b) { return a.area.top() < b.area.top(); });
+
+    // Two stops share a row when each one's middle lies within the other's height: a field and the
+    // button beside it do, a view and a control inside it do not.
+    const auto sameRow = [](const QRect& a, const QRect& b) {
+        const int aMiddle = a.center().y();
+        const int bMiddle = b.center().y();
+        return a.top() <= bMiddle && bMiddle <= a.bottom() && b.top() <= aMiddle && aMiddle <= b.bottom();
+    };
+    const bool rightToLeft = window->layoutDirection() == Qt::RightToLeft;
+    QList<QWidget*> ordered;
+    ordered.reserve(stops.size());
+    for (qsizetype start = 0; start < stops.size();) {
+        qsizetype end = start + 1;
+        while (end < stops.size() && sameRow(stops[start].area, stops[end].area))
+            ++end;
+        std::stable_sort(stops.begin() + start, stops.begin() + end, [rightToLeft](const Stop& a, const Stop& b) {
+            return rightToLeft ? a.area.right() > b.area.right() : a.area.left() < b.area.left();
+        });
+        for (qsizetype i = start; i < end; ++i)
+            ordered << stops[i].widget;
+        start = end;
+    }
+    return ordered;
+}
+
+bool moveInReadingOrder(QWidget* window, bool next)
+{
+    QWidget* current = QApplication::focusWidget();
+    if (!window || !current || current->window() != window)
+        return false;
+    const QList<QWidget*> stops = stopsInReadingOrder(window);
+    const qsizetype at = stops.indexOf(current);
+    if (at < 0)
+        return false;
+    const qsizetype count = stops.size();
+    QWidget* target = stops[(at + (next ? 1 : count - 1)) % count];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 } // namespace quorvel::TabPlace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 class QWidget;
 
 namespace quorvel {
@@ -13,6 +15,13 @@ bool holdsKeyboard(const QWidget* holder);
 // Moves `rebuilt` (and the controls inside it) to just after the last Tab stop before `holder`.
 // With `focus`, the keyboard goes to `rebuilt`'s first Tab stop.
 void restore(QWidget* holder, QWidget* rebuilt, bool focus);
+
+// The window's Tab stops as a reader meets them: rows from the top, each from its leading side.
+// Parts of a panel are made anew as it changes, and Qt's chain would put them after the rest.
+QList<QWidget*> stopsInReadingOrder(QWidget* window);
+// Moves the keyboard to the next (or previous) stop in reading order from the one that has it;
+// false when the keyboard is not on one of the window's stops.
+bool moveInReadingOrder(QWidget* window, bool next);
 
 } // namespace TabPlace
 } // namespace quorvel

@@ -229,7 +229,7 @@ std::vector<ToolCase> toolCases()
         {EdgeTool::controls, QStringLiteral("Refresh")},
         {EdgeTool::console, QStringLiteral("Debug")},
         {EdgeTool::settings, QStringLiteral("Refresh")},
-        {EdgeTool::workspaces, QStringLiteral("New")},
+        {EdgeTool::workspaces, QStringLiteral("New"), 2}, // opens the editor too
     };
 }
 

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -190,6 +191,52 @@ TEST(ToolPanelKeyboard, APanelTheUserOpensTakesTheKeyboardAndEscapeGivesItBack)
     h.environment->showTool(EdgeTool::files);
     ASSERT_TRUE(panel->isVisible());
     EXPECT_TRUE(panel->acceptsFocusNow());
+}
+
+TEST(ToolPanelKeyboard, TabFollowsReadingOrderThroughPartsMadeAnew)
+{
+    ToolView view;
+    PanelHarness h({.toolContent = [&view](EdgeTool) { return view.make(); }});
+    h.attach(dockingWindow);
+    h.environment->toggleTool(EdgeTool::apps);
+    InteractivePanel* panel = h.toolPanel().panel();
+    ASSERT_TRUE(eventually([&] { return view.search && view.search->hasFocus(); }, "the search field's focus"));
+
+    // Made after the panel was built, as a redrawn part is: Qt's chain has them last. The row's
+    // right button is made before its left one.
+    auto* layout = static_cast<QVBoxLayout*>(view.root->layout());
+    auto* remade = new QPushButton(QStringLiteral("Remade"), view.root);
+    layout->insertWidget(2, remade);
+    auto* row = new QWidget(view.root);
+    auto* rowLayout = new QHBoxLayout(row);
+    auto* right = new QPushButton(QStringLiteral("Right"), row);
+    auto* left = new QPushButton(QStringLiteral("Left"), row);
+    rowLayout->addWidget(left);
+    rowLayout->addWidget(right);
+    layout->insertWidget(4, row);
+    ASSERT_TRUE(eventually([&] { return row->isVisible() && remade->isVisible() && left->x() < right->x(); },
+                           "the new parts to show"));
+
+    const QList<QWidget*> ours{view.header, view.search, remade, view.list, left, right, view.menuButton,
+                               view.deleteButton};
+    // Where Tab (or Shift+Tab) goes from the search field, once round the panel; only our stops.
+    const auto walk = [&](Qt::KeyboardModifiers modifiers) {
+        QList<QWidget*> met;
+        view.search->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(panel->windowHandle(), Qt::Key_Tab, modifiers);
+            QWidget* now = QApplication::focusWidget();
+            if (now == view.search)
+                break;
+            if (ours.contains(now))
+                met << now;
+        }
+        return met;
+    };
+    EXPECT_EQ(walk(Qt::NoModifier), (QList<QWidget*>{remade, view.list, left, right, view.menuButton,
+                                                      view.deleteButton, view.header}));
+    EXPECT_EQ(walk(Qt::ShiftModifier), (QList<QWidget*>{view.header, view.deleteButton, view.menuButton, right,
+                                                         left, view.list, remade}));
 }
 
 TEST(ToolPanelKeyboard, EscapeClosesThePanelsMenusAndEditorsFirst)
