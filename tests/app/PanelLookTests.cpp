@@ -496,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(LargerText, FontSizeLookTest, ::testing::ValuesIn(fontC
                          [](const ::testing::TestParamInfo<FontCase>& info) { return info.param.name; });
 
 // A status line appears below everything else in the Controls panel: a person sees it come into view
-// rather than having to scroll to find out what happened.
+// rather than having to scroll to find out what happened, even in a short panel.
 using PanelStatusLineTest = WithDemo<::testing::Test>;
 
 TEST_F(PanelStatusLineTest, theControlsStatusComesIntoViewWhenItAppearsBelowTheFold)
@@ -510,13 +510,16 @@ TEST_F(PanelStatusLineTest, theControlsStatusComesIntoViewWhenItAppearsBelowTheF
     ASSERT_TRUE(findIn(*panel, view));
     ASSERT_TRUE(click(*panel, QStringLiteral("Apply")));
     WAIT_UNTIL(view->statusLine()->isVisible() && view->model().state().is<SimulatorControlsOperationState::Success>());
-    const QWidget* viewport = view->viewport();
+    // Within the panel as shown, and not in the column that scrolls, where it could be scrolled away.
     const auto line = [&] {
-        return QRect(view->statusLine()->mapTo(viewport, QPoint()), view->statusLine()->size());
+        return QRect(view->statusLine()->mapTo(panel.get(), QPoint()), view->statusLine()->size());
     };
-    EXPECT_TRUE(eventually([&] { return viewport->rect().contains(line()); }, "the status line to come into view"))
-        << "the status line is at " << line().top() << "..." << line().bottom() << " of a viewport "
-        << viewport->height() << " high";
+    const QRect shown(view->mapTo(panel.get(), QPoint()), view->size());
+    const QRect column(view->viewport()->mapTo(panel.get(), QPoint()), view->viewport()->size());
+    EXPECT_TRUE(eventually([&] { return shown.contains(line()) && !column.intersects(line()); },
+                           "the status line to come into view"))
+        << "the status line is at " << line().top() << "..." << line().bottom() << " of a panel showing "
+        << shown.top() << "..." << shown.bottom() << ", its column ending at " << column.bottom();
 }
 
 // MARK: focus rings of the controls that paint themselves
