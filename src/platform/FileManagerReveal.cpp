@@ -37,6 +37,14 @@ QString RevealProblems::message(const QString& path)
         + QLatin1Char('.');
 }
 
+void openFolderInFileManager(const QString& folder)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return;
+    qCWarning(platformLog) << "could not open the folder" << folder;
+    emit RevealProblems::shared().failed(folder, RevealProblems::message(folder));
+}
+
 void revealInFileManager(const QString& path)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();

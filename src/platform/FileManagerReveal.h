@@ -10,6 +10,10 @@ namespace quorvel {
 // once: the answer comes later on the main thread. When neither happens, RevealProblems says so.
 void revealInFileManager(const QString& path);
 
+// Opens the folder itself in the desktop's file manager; when nothing opens it, RevealProblems says
+// so before this returns.
+void openFolderInFileManager(const QString& folder);
+
 // Where a reveal that showed nothing is told, so that the panel that asked can say it: the file
 // manager and the folder's handler answer long after the panel's action has returned.
 class RevealProblems : public QObject {

@@ -48,6 +48,14 @@ bool isDropDown(const QWidget* widget)
         && button->styleSheet().isEmpty();
 }
 
+// A menu button whose face is laid out by widgets of its own (the target pickers) draws its chevron
+// among them: the base style's small arrow would sit in the corner, under that chevron.
+bool laysOutItsOwnFace(const QWidget* widget)
+{
+    const auto* button = qobject_cast<const QToolButton*>(widget);
+    return button && button->layout() && button->popupMode() != QToolButton::MenuButtonPopup;
+}
+
 // A bordered push button of a panel, not a dialog's: the panels' one button metric.
 bool isPanelButton(const QStyleOption* option, const QWidget* widget)
 {
@@ -154,7 +162,7 @@ public:
         }
         if (control == CC_ToolButton) {
             if (const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
-                button && isDropDown(widget)) {
+                button && (isDropDown(widget) || laysOutItsOwnFace(widget))) {
                 // The base style's own arrow sits in the corner, on the title: the label draws the chevron.
                 QStyleOptionToolButton plain = *button;
                 plain.features &= ~QStyleOptionToolButton::HasMenu;

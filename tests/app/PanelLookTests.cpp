@@ -15,6 +15,7 @@
 #include "platform/BackgroundWork.h"
 #include "process/ProcessRunner.h"
 #include "toolbar/ToolPanelContentView.h"
+#include "tools/apps/AppsViewModel.h"
 #include "tools/capture/SimulatorRecordingService.h"
 #include "tools/console/ConsoleLogsViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
@@ -233,6 +234,7 @@ struct LookCase {
     // Brings the shown panel into the state; nothing for the state it opens in.
     std::function<void(QWidget& panel, AppEnvironment& environment)> enter{};
     QList<EdgeTool> dashboard{}; // the Workspaces panel: the dashboard it shows
+    int width = 0; // narrower than it asks for, as a small screen leaves it; 0 for its own width
 };
 
 void PrintTo(const LookCase& c, std::ostream* out)
@@ -325,6 +327,20 @@ std::vector<LookCase> lookCases()
                          showsDashboard(panel);
                      },
                      {EdgeTool::apps, EdgeTool::controls}});
+    // What a 1,024 x 768 screen leaves beside a device window: the narrowest an attached panel gets.
+    cases.push_back({"consoleAtTheNarrowestWidth", EdgeTool::console, {}, {},
+                     int(ToolPanelPlacementGeometry::minimumWidth)});
+    cases.push_back({"squeezedWorkspaceDashboard",
+                     EdgeTool::workspaces,
+                     [](QWidget& panel, AppEnvironment& environment) {
+                         environment.showWorkspaceDashboard(
+                             {QUuid::createUuid(), QStringLiteral("Checkout"), {EdgeTool::apps, EdgeTool::controls}});
+                         showsDashboard(panel);
+                         // The chosen app's section, with Launch, under the list.
+                         environment.appsModel()->setSelectedBundleIdentifier(QStringLiteral("com.example.Shop"));
+                     },
+                     {EdgeTool::apps, EdgeTool::controls},
+                     556});
     return cases;
 }
 
@@ -355,7 +371,9 @@ TEST_P(PanelLookTest, readsAndFitsAtItsDefaultWidth)
     if (c.enter) {
         ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
     }
-    if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
+    if (c.width > 0)
+        panel->resize(c.width, panelHeight);
+    else if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
         panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
     ASSERT_TRUE(quiet());
     look::keepImage(*panel, QString::fromStdString(c.name));
@@ -496,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(LargerText, FontSizeLookTest, ::testing::ValuesIn(fontC
                          [](const ::testing::TestParamInfo<FontCase>& info) { return info.param.name; });
 
 // A status line appears below everything else in the Controls panel: a person sees it come into view
-// rather than having to scroll to find out what happened.
+// rather than having to scroll to find out what happened, even in a short panel.
 using PanelStatusLineTest = WithDemo<::testing::Test>;
 
 TEST_F(PanelStatusLineTest, theControlsStatusComesIntoViewWhenItAppearsBelowTheFold)
@@ -510,13 +528,16 @@ TEST_F(PanelStatusLineTest, theControlsStatusComesIntoViewWhenItAppearsBelowTheF
     ASSERT_TRUE(findIn(*panel, view));
     ASSERT_TRUE(click(*panel, QStringLiteral("Apply")));
     WAIT_UNTIL(view->statusLine()->isVisible() && view->model().state().is<SimulatorControlsOperationState::Success>());
-    const QWidget* viewport = view->viewport();
+    // Within the panel as shown, and not in the column that scrolls, where it could be scrolled away.
     const auto line = [&] {
-        return QRect(view->statusLine()->mapTo(viewport, QPoint()), view->statusLine()->size());
+        return QRect(view->statusLine()->mapTo(panel.get(), QPoint()), view->statusLine()->size());
     };
-    EXPECT_TRUE(eventually([&] { return viewport->rect().contains(line()); }, "the status line to come into view"))
-        << "the status line is at " << line().top() << "..." << line().bottom() << " of a viewport "
-        << viewport->height() << " high";
+    const QRect shown(view->mapTo(panel.get(), QPoint()), view->size());
+    const QRect column(view->viewport()->mapTo(panel.get(), QPoint()), view->viewport()->size());
+    EXPECT_TRUE(eventually([&] { return shown.contains(line()) && !column.intersects(line()); },
+                           "the status line to come into view"))
+        << "the status line is at " << line().top() << "..." << line().bottom() << " of a panel showing "
+        << shown.top() << "..." << shown.bottom() << ", its column ending at " << column.bottom();
 }
 
 // MARK: focus rings of the controls that paint themselves

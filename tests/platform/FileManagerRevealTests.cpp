@@ -1,5 +1,5 @@
 // Revealing a container: the file manager's ShowItems over a private session bus, and the folder
-// opened instead when no file manager answers.
+// opened instead when no file manager answers; opening a folder itself.
 #include "RunEventsUntil.h"
 #include "TestSupport.h"
 
@@ -114,6 +114,21 @@ TEST_F(FileManagerReveal, SaysSoWhenNeitherAFileManagerNorTheFolderOpens)
     ASSERT_TRUE(quorvel::test::runEventsUntil([&] { return !told.isEmpty(); }));
     QObject::disconnect(listening);
     EXPECT_EQ(told, QStringList({"/tmp/My Apps/Notes.app", "No file manager could show it; it is in /tmp/My Apps."}));
+}
+
+TEST_F(FileManagerReveal, OpensAFolderItselfAndSaysSoWhenNothingOpensIt)
+{
+    QStringList told;
+    const QMetaObject::Connection listening =
+        QObject::connect(&quorvel::RevealProblems::shared(), &quorvel::RevealProblems::failed,
+                         [&](const QString& path, const QString& message) { told << path << message; });
+    quorvel::openFolderInFileManager(QStringLiteral("/tmp/My Apps/Data"));
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile("/tmp/My Apps/Data")});
+    EXPECT_TRUE(told.isEmpty());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    quorvel::openFolderInFileManager(QStringLiteral("/tmp/My Apps/Data"));
+    QObject::disconnect(listening);
+    EXPECT_EQ(told, QStringList({"/tmp/My Apps/Data", "No file manager could show it; it is in /tmp/My Apps."}));
 }
 
 #include "FileManagerRevealTests.moc"

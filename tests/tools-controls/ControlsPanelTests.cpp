@@ -293,6 +293,82 @@ TEST_F(ControlsPanel, TheWheelScrollsPastTheContentSizeListUntilTheListHasTheFoc
     EXPECT_EQ(bar->value(), before);
 }
 
+// Pressed with the mouse in a panel that scrolls, as a person does: the button under the pointer
+// stays where it was through the work, its outcome and the reading that follows, and the status
+// line shows whole in the panel, beside the scrolled column rather than in it.
+TEST_F(ControlsPanel, AnActionMovesNothingUnderThePointerAndItsStatusShows)
+{
+    struct Case {
+        const char* name;
+        QPushButton* (SimulatorControlsView::*button)() const;
+        bool atTheBottomEdge; // scrolled so that the button ends where the column is cut
+        QString verb;
+        ProcessRunner::Result outcome;
+        std::optional<QByteArray> readBack; // none after a failure: nothing is read back
+    };
+    const QByteArray longReason = QByteArray("The device refused the change because another request was still "
+                                             "being handled; wait for it to finish and try again.");
+    const Case cases[] = {
+        {"a button near the top, succeeding", &SimulatorControlsView::enableContrastButton, false, "ui", exitWith(0),
+         QByteArray("enabled\n")},
+        {"a button at the bottom edge, succeeding", &SimulatorControlsView::clearOverridesButton, true, "status_bar",
+         exitWith(0), QByteArray()},
+        {"a button near the top, failing at length", &SimulatorControlsView::disableContrastButton, false, "ui",
+         exitWith(2, {}, longReason), std::nullopt},
+    };
+    start({{phone, QStringLiteral("iPhone 15 Pro")}});
+    answerReadings("light\n", "disabled\n", "large\n", "");
+    open();
+    view->resize(280, 300);
+    processEvents();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the panel scrolls";
+    QApplication::setActiveWindow(view.get());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPushButton* button = (view.get()->*c.button)();
+        if (c.atTheBottomEdge)
+            view->ensureWidgetVisible(button, 0, 0);
+        else
+            bar->setValue(0);
+        processEvents();
+        const QRect place(button->mapTo(view.get(), QPoint()), button->size());
+        ASSERT_TRUE(view->viewport()->geometry().contains(place)) << "the button shows";
+        const int scrolled = bar->value();
+        const auto check = [&](const char* when) {
+            EXPECT_EQ(button->mapTo(view.get(), QPoint()).y(), place.top()) << when << ": the button's top in the panel";
+            EXPECT_EQ(bar->value(), scrolled) << when;
+            QWidget* line = view->statusLine();
+            const QRect shown(line->mapTo(view.get(), QPoint()), line->size());
+            EXPECT_TRUE(line->isVisible()) << when;
+            EXPECT_TRUE(view->rect().contains(shown)) << when << ": the status line is inside the panel";
+            EXPECT_FALSE(shown.intersects(view->viewport()->geometry())) << when << ": nor in the scrolled column";
+            EXPECT_FALSE(shown.intersects(place)) << when << ": nor over the button";
+            EXPECT_GE(line->height(), line->heightForWidth(line->width())) << when << ": all of its lines show";
+        };
+        // The button takes the focus, then waits disabled while its work runs.
+        button->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        simulator.deferred.insert(c.verb);
+        click(button);
+        EXPECT_EQ(status(), c.verb == "ui" ? "Applying\u2026" : "Clearing\u2026");
+        check("working");
+        ASSERT_TRUE(simulator.completeNext(c.verb, c.outcome));
+        processEvents();
+        check("done");
+        if (c.readBack) {
+            EXPECT_EQ(status(), "Applied on iPhone 15 Pro");
+            ASSERT_TRUE(simulator.completeNext(c.verb, exitWith(0, *c.readBack)));
+            processEvents();
+            check("read back");
+        } else {
+            EXPECT_EQ(status(), "Simulator command failed (exit 2): " + QString::fromUtf8(longReason));
+        }
+        simulator.deferred.remove(c.verb);
+    }
+}
+
 TEST_F(ControlsPanel, PresetsAndClearRunTheirStatusBarCommands)
 {
     start({{phone, QStringLiteral("iPhone 15 Pro")}});

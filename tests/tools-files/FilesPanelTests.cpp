@@ -1,6 +1,7 @@
 // The Files panel and its status area, offscreen: what a person would see and press.
 #include "FilesTestSupport.h"
 
+#include "platform/FileManagerReveal.h"
 #include "tools/files/FileBridgeView.h"
 #include "ui-kit/PanelPieces.h"
 #include "tools/files/TransferStatusView.h"
@@ -356,6 +357,58 @@ TEST(FilesPanel, ShowsOneLinePerItemWithItsOutcome)
         FileTransferState::Success{{FileBridgeAction::importToPhotos, {{droppedFile("a.png"), ok}}}}});
     EXPECT_EQ(labels(status), QStringList({"Imported to Photos", "a.png"}));
     EXPECT_FALSE(button(status, "Copy Path"));
+}
+
+// "Reveal Container" and a copy's "Reveal in File Manager": when nothing could show what was asked
+// for, the panel says where it is, under the status; another panel's reveal is not told here.
+TEST(FilesPanel, ARevealThatShowsNothingIsSaidInThePanel)
+{
+    struct Case {
+        const char* name;
+        // Presses the button and answers the path handed to the file manager.
+        std::function<QString(Panel&)> reveal;
+    };
+    const Case cases[] = {
+        {"Reveal Container",
+         [](Panel& p) {
+             p.view->actionPicker()->revealButton()->click();
+             EXPECT_TRUE(runEventsUntil([&] { return !p.opened.isEmpty(); }));
+             return p.opened.value(0);
+         }},
+        {"Reveal in File Manager",
+         [](Panel& p) {
+             const QString copied = p.folder.filePath("container/Documents/f.txt");
+             p.model->setTransferState(FileTransferState{FileTransferState::Success{
+                 {FileBridgeAction::copyToDocuments,
+                  {{droppedFile("f.txt"), FileTransferResult::Outcome::success(copied)}}}}});
+             QAbstractButton* reveal = button(p.view->statusView(), "Reveal in File Manager");
+             EXPECT_TRUE(reveal);
+             if (reveal)
+                 reveal->click();
+             processEvents();
+             return p.revealed.value(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Panel p;
+        TransferStatusView* status = p.view->statusView();
+        const QString path = c.reveal(p);
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_FALSE(status->revealNote()->isVisibleTo(p.root()));
+        emit RevealProblems::shared().failed(QStringLiteral("/elsewhere/Other"), RevealProblems::message("/elsewhere/Other"));
+        processEvents();
+        EXPECT_FALSE(status->revealNote()->isVisibleTo(p.root())) << "another panel's reveal";
+        emit RevealProblems::shared().failed(path, RevealProblems::message(path));
+        processEvents();
+        EXPECT_TRUE(status->revealNote()->isVisibleTo(p.root()));
+        EXPECT_EQ(status->revealNote()->text(), RevealProblems::message(path));
+        EXPECT_TRUE(RevealProblems::message(path).startsWith("No file manager could show it; it is in "));
+
+        // The next step of the panel is told in its place.
+        p.model->setTransferState(FileTransferState{FileTransferState::Failure{FileBridgeError::AppNotSelected{}}});
+        EXPECT_FALSE(status->revealNote()->isVisibleTo(p.root()));
+    }
 }
 
 TEST(FilesPanel, ALongDestinationIsElidedInTheMiddle)

@@ -6,6 +6,7 @@
 #include "SandboxModelTestSupport.h"
 #include "SelectionMarkSupport.h"
 
+#include "platform/FileManagerReveal.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxListingView.h"
 #include "ui-kit/SandboxMetadataView.h"
@@ -572,6 +573,26 @@ TEST_F(Page, CopiesAndRevealsThePathsOfAnItem)
     view->revealInFinder(SandboxItem{.name = "gone", .relativePath = "Documents/gone"});
     EXPECT_EQ(copied, QStringList({"Documents", at("Documents")}));
     EXPECT_EQ(revealed, QStringList({at("Library")}));
+}
+
+TEST_F(Page, ARevealThatShowsNothingIsSaidInTheAlert)
+{
+    makePage();
+    view->revealInFinder(SandboxItem::rootItems()[1]);
+    ASSERT_EQ(revealed, QStringList({at("Library")}));
+    // Another panel's reveal is not this page's to tell.
+    emit RevealProblems::shared().failed(QStringLiteral("/elsewhere/Other"), RevealProblems::message("/elsewhere/Other"));
+    settle();
+    EXPECT_FALSE(view->revealAlert());
+    emit RevealProblems::shared().failed(at("Library"), RevealProblems::message(at("Library")));
+    settle();
+    ASSERT_TRUE(view->revealAlert());
+    EXPECT_TRUE(view->revealAlert()->isVisible());
+    EXPECT_EQ(view->revealAlert()->text(), RevealProblems::message(at("Library")));
+    EXPECT_TRUE(view->revealAlert()->text().startsWith("No file manager could show it; it is in "));
+    buttonTitled(view->revealAlert(), "OK")->click();
+    settle();
+    EXPECT_FALSE(view->revealAlert());
 }
 
 TEST_F(Page, TheDeleteKeyAsksFirstAndNeverForATopLevelFolder)

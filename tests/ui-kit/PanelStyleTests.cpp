@@ -1,7 +1,7 @@
 // The panels' style, as a person sees it: the parts of controls that are no text stand out at 3:1,
 // scroll bars are thin and have no arrow buttons, tool tips are dark like the panels, a destructive
-// action is red and never the default, a dialog's buttons carry no icon, and a drop-down's chevron
-// keeps its distance from the title.
+// action is red and never the default, a dialog's buttons carry no icon, a drop-down's chevron
+// keeps its distance from the title, and a picker shows its own chevron only.
 
 #include "RunEventsUntil.h"
 
@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -163,6 +164,28 @@ TEST_F(PanelStyleTest, aDropDownsChevronKeepsItsDistanceFromTheTitle)
     plain->setAutoRaise(true);
     // The chevron and the gap before it are beside the title, not in its room.
     EXPECT_GE(button->sizeHint().width(), plain->sizeHint().width() + PanelStyle::chevronGap + 8);
+}
+
+TEST_F(PanelStyleTest, aMenuButtonThatLaysOutItsOwnFaceShowsNoSecondArrow)
+{
+    // As the target pickers are built: the name and the chevron laid out inside the button.
+    QWidget panel;
+    panel.setAutoFillBackground(true);
+    panel.setPalette(Theme::panelPalette());
+    panel.resize(160, 48);
+    auto* button = new QToolButton(&panel);
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(new QMenu(button));
+    auto* row = new QHBoxLayout(button);
+    row->addWidget(new QLabel(QStringLiteral("iPhone 15 Pro"), button));
+    row->addStretch(1);
+    button->setGeometry(0, 0, 160, 48);
+    const QImage image = panel.grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    // The button's own chevron would stand beside the name; the corner stays empty.
+    const QRect corner = QRectF(120 * scale, 24 * scale, 40 * scale, 24 * scale).toRect();
+    EXPECT_LT(strongestAgainstPanel(image, corner), 1.5) << "an arrow in the button's corner";
 }
 
 } // namespace

@@ -283,19 +283,22 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
     status->addWidget(m_chip);
     layout->addLayout(status);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(6);
+    m_footer = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_footer->setSpacing(6);
+    m_footerButtons = new QHBoxLayout;
+    m_footerButtons->setSpacing(6);
     m_clear = makeButton(QStringLiteral("Clear"), this);
     m_copy = makeButton(QStringLiteral("Copy Visible"), this);
     m_export = makeButton(QStringLiteral("Export\u2026"), this);
     m_autoScroll = new QCheckBox(QStringLiteral("Auto-scroll"), this);
     m_autoScroll->setFont(Theme::font(TextStyle::caption));
-    actions->addWidget(m_clear);
-    actions->addWidget(m_copy);
-    actions->addWidget(m_export);
-    actions->addStretch();
-    actions->addWidget(m_autoScroll);
-    layout->addLayout(actions);
+    m_footerButtons->addWidget(m_clear);
+    m_footerButtons->addWidget(m_copy);
+    m_footerButtons->addWidget(m_export);
+    m_footerButtons->addStretch();
+    m_footer->addLayout(m_footerButtons);
+    m_footer->addWidget(m_autoScroll);
+    layout->addLayout(m_footer);
     connect(m_clear, &QPushButton::clicked, this, &ConsoleLogsView::clear);
     connect(m_copy, &QPushButton::clicked, this, &ConsoleLogsView::copyVisible);
     connect(m_export, &QPushButton::clicked, this, &ConsoleLogsView::presentExportPanel);
@@ -507,6 +510,19 @@ void ConsoleLogsView::copyVisible()
 {
     if (!m_options.pasteboard->writeString(ConsoleExportService::text(m_model.visibleEntries())))
         m_model.setOperationError(ConsoleError(ConsoleError::ClipboardFailed{}));
+}
+
+void ConsoleLogsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Where a small screen leaves the panel narrow, Auto-scroll takes a line of its own rather than
+    // cutting the buttons' titles.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    const int wanted = m_footerButtons->sizeHint().width() + m_footer->spacing() + m_autoScroll->sizeHint().width();
+    const auto direction = wanted <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_footer->direction() != direction)
+        m_footer->setDirection(direction);
 }
 
 void ConsoleLogsView::copySelectedRows()

@@ -15,7 +15,9 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -77,6 +79,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void render();
@@ -109,6 +112,9 @@ private:
     QPushButton* m_copy = nullptr;
     QPushButton* m_export = nullptr;
     QCheckBox* m_autoScroll = nullptr;
+    // Clear, Copy Visible and Export… beside Auto-scroll, or above it where the panel is too narrow.
+    QBoxLayout* m_footer = nullptr;
+    QHBoxLayout* m_footerButtons = nullptr;
     QPointer<QMessageBox> m_alert;
     bool m_alertShowsOperationError = false;
     bool m_followsBottom = false; // auto-scroll keeps the newest row in view

@@ -22,8 +22,8 @@
 #include <QHideEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +36,10 @@ using A = SimulatorControlsAction;
 using State = SimulatorControlsOperationState;
 
 enum Section { appearanceSection, contrastSection, contentSizeSection, statusBarSection };
+
+// The status band: the column's margin at its sides and bottom, a smaller gap above it.
+constexpr int statusMargin = 12;
+constexpr int statusGap = 6;
 
 QPushButton* smallButton(const QString& title, const QString& accessibleName, std::function<void()> action,
                          QWidget* parent)
@@ -83,8 +87,12 @@ SimulatorControlsView::SimulatorControlsView(SimulatorControlsViewModel& model, 
     column->addWidget(makeContentSizeSection(content));
     column->addWidget(PanelPieces::hairline(content));
     column->addWidget(makeStatusBarSection(content));
+    column->addStretch(1);
+    setWidget(content);
 
-    m_statusLine = new QWidget(content);
+    // The status line sits in a band of its own under the scrolled column, so it shows without the
+    // column moving under the pointer to bring it into view.
+    m_statusLine = new QWidget(this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     auto* status = new QHBoxLayout(m_statusLine);
     status->setContentsMargins(0, 0, 0, 0);
@@ -101,9 +109,7 @@ SimulatorControlsView::SimulatorControlsView(SimulatorControlsViewModel& model, 
                                      true, m_statusLine, PanelPieces::OneLine::natural);
     m_statusText->setObjectName(QStringLiteral("statusText"));
     status->addWidget(m_statusText, 1);
-    column->addWidget(m_statusLine);
-    column->addStretch(1);
-    setWidget(content);
+    m_statusLine->hide();
 
     for (auto signal :
          {&SimulatorControlsViewModel::stateChanged, &SimulatorControlsViewModel::appearanceReadingChanged,
@@ -379,15 +385,49 @@ void SimulatorControlsView::renderStatusLine()
         text = failure->error.message();
         color = Theme::color(NamedColor::orange, palette());
     }
-    // A new line is scrolled into view: it sits below everything else, often below the fold.
-    const bool newLine = !text.isEmpty() && text != m_statusText->text();
     m_statusText->setText(text);
-    if (newLine)
-        QTimer::singleShot(0, this, [this] { ensureWidgetVisible(m_statusLine, 0, 12); });
     PanelPieces::setTextColor(m_statusText, color);
     // A failure can be selected and copied.
     m_statusText->setTextInteractionFlags(failure ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
     m_statusLine->setAccessibleName(text);
+    placeStatusLine();
+}
+
+void SimulatorControlsView::placeStatusLine()
+{
+    const int width = std::max(0, contentsRect().width() - 2 * statusMargin);
+    // The band keeps one line's height while nothing shows, so the first status moves nothing; a
+    // longer failure takes the lines it needs.
+    const int oneLine = std::max({QFontMetrics(m_statusText->font()).height(), m_statusProgress->sizeHint().height(),
+                                  m_statusSuccessSymbol->sizeHint().height()});
+    const int needed = m_statusLine->isHidden() ? 0 : m_statusLine->heightForWidth(width);
+    const int line = std::max(oneLine, needed >= 0 ? needed : m_statusLine->sizeHint().height());
+    const int band = statusGap + line + statusMargin;
+    if (viewportMargins().bottom() != band)
+        setViewportMargins(0, 0, 0, band);
+    const QRect area = contentsRect();
+    m_statusLine->setGeometry(area.left() + statusMargin, area.bottom() + 1 - statusMargin - line, width, line);
+}
+
+bool SimulatorControlsView::focusNextPrevChild(bool next)
+{
+    // The button just pressed is disabled while its work runs: the focus moves on, the panel stays.
+    if (focusLeavesADisabledControl(*this))
+        return QWidget::focusNextPrevChild(next);
+    return QScrollArea::focusNextPrevChild(next);
+}
+
+void SimulatorControlsView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    placeStatusLine();
+}
+
+void SimulatorControlsView::changeEvent(QEvent* event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        placeStatusLine();
 }
 
 void SimulatorControlsView::renderAlert()

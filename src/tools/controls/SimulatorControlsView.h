@@ -66,6 +66,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget* makeAppearanceSection(QWidget* parent);
@@ -78,6 +81,8 @@ private:
 
     void render();
     void renderStatusLine();
+    // The status line's band below the scrolled column, as tall as the line needs.
+    void placeStatusLine();
     void renderAlert();
     void bootedDevicesChanged();
     // While on screen: one refresh per target, started when none was or the target changed.

@@ -7,6 +7,7 @@
 #include "ui-kit/PanelPieces.h"
 
 #include "platform/ByteCountText.h"
+#include "platform/FileManagerReveal.h"
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/QuorvelActionButton.h"
@@ -15,7 +16,6 @@
 #include "ui-kit/Theme.h"
 #include "ui-kit/ToolPanelColumn.h"
 
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,11 +44,6 @@ QCoro::Task<void> revealAndOpen(QPointer<FileBridgeViewModel> model, std::functi
     const std::optional<QString> folder = co_await revealing;
     if (folder && open)
         open(*folder);
-}
-
-void openFolderOnDesktop(const QString& folder)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 // One dropped item: folder symbol, name, kind and size, and its remove button.
@@ -266,7 +261,7 @@ FileBridgeView::FileBridgeView(FileBridgeViewModel& model, Options options, QWid
     : QScrollArea(parent), m_model(model), m_options(std::move(options))
 {
     if (!m_options.openFolder)
-        m_options.openFolder = &openFolderOnDesktop;
+        m_options.openFolder = &openFolderInFileManager;
     const ToolPanelColumn page = ToolPanelColumn::make(*this);
     QWidget* content = page.content;
     m_column = page.column;
@@ -289,7 +284,14 @@ FileBridgeView::FileBridgeView(FileBridgeViewModel& model, Options options, QWid
     // The dropped-item list goes here, right after the drop zone.
     m_column->addWidget(PanelPieces::divider(content));
 
-    m_actionPicker = new FileActionPicker(m_model, m_options.openFolder, content);
+    // The status area below tells when nothing could show the container.
+    m_actionPicker = new FileActionPicker(
+        m_model,
+        [this](const QString& folder) {
+            m_statusView->expectReveal(folder);
+            m_options.openFolder(folder);
+        },
+        content);
     m_column->addWidget(m_actionPicker);
 
     m_note = PanelPieces::text(

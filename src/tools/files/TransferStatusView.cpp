@@ -38,9 +38,40 @@ TransferStatusView::TransferStatusView(FileBridgeViewModel& model, Actions actio
         m_actions.copyPath = [](const QString& path) { GeneralMacPasteboard().writeString(path); };
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    connect(&m_model, &FileBridgeViewModel::transferStateChanged, this, &TransferStatusView::render);
+    // Below the card, so that nothing above it moves when it shows.
+    m_revealNote = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), true,
+                                     this, PanelPieces::OneLine::natural);
+    m_revealNote->setObjectName(QStringLiteral("revealNote"));
+    m_revealNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_revealNote->hide();
+    m_layout->addWidget(m_revealNote);
+    connect(&m_model, &FileBridgeViewModel::transferStateChanged, this, [this] {
+        // A new state is a new step: an old note would tell of something else.
+        m_revealNote->hide();
+        m_revealedPath.clear();
+        render();
+    });
     connect(&m_model, &FileBridgeViewModel::activeTransferChanged, this, &TransferStatusView::render);
+    // The file manager answers long after the button: only a reveal asked for here is told here.
+    connect(&RevealProblems::shared(), &RevealProblems::failed, this,
+            [this](const QString& path, const QString& message) {
+                if (path.isEmpty() || path != m_revealedPath)
+                    return;
+                m_revealedPath.clear();
+                m_revealNote->setText(message);
+                m_revealNote->show();
+                show();
+            });
     render();
+}
+
+void TransferStatusView::expectReveal(const QString& path)
+{
+    m_revealedPath = path;
+    if (m_revealNote->isHidden())
+        return;
+    m_revealNote->hide();
+    setVisible(!m_model.transferState().is<FileTransferState::Idle>());
 }
 
 void TransferStatusView::render()
@@ -48,7 +79,7 @@ void TransferStatusView::render()
     PanelPieces::discard(m_content);
     m_content = nullptr;
     const FileTransferState& state = m_model.transferState();
-    setVisible(!state.is<FileTransferState::Idle>());
+    setVisible(!state.is<FileTransferState::Idle>() || !m_revealNote->isHidden());
     if (state.is<FileTransferState::Idle>())
         return;
 
@@ -156,7 +187,11 @@ void TransferStatusView::render()
                     const QString path = *destination;
                     auto* reveal = new PlainTextButton(
                         QStringLiteral("Reveal in File Manager"), TextStyle::caption2, accent,
-                        [this, path] { m_actions.reveal(path); }, card);
+                        [this, path] {
+                            expectReveal(path);
+                            m_actions.reveal(path);
+                        },
+                        card);
                     auto* copy = new PlainTextButton(
                         QStringLiteral("Copy Path"), TextStyle::caption2, accent,
                         [this, path] { m_actions.copyPath(path); }, card);
@@ -181,7 +216,7 @@ void TransferStatusView::render()
         m_content = card;
     }
     if (m_content) {
-        m_layout->addWidget(m_content);
+        m_layout->insertWidget(0, m_content);
         m_content->show(); // at once, not when the layout gets round to it
     }
 }

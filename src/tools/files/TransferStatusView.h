@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace quorvel {
@@ -13,7 +14,7 @@ class FileBridgeViewModel;
 
 // The bottom of the Files panel: where the current transfer stands. Nothing while idle, a busy
 // row while it is checked or runs, a result card with one line per item once it ended, and an
-// error card when it could not start.
+// error card when it could not start; under it, where a revealed item is when nothing could show it.
 class TransferStatusView : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,11 @@ public:
 
     explicit TransferStatusView(FileBridgeViewModel& model, Actions actions = {}, QWidget* parent = nullptr);
 
+    // A reveal this panel hands to the file manager: when nothing could show `path`, the note
+    // under the status says where it is.
+    void expectReveal(const QString& path);
+    QLabel* revealNote() const { return m_revealNote; }
+
 private:
     void render();
 
@@ -34,6 +40,8 @@ private:
     Actions m_actions;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_content;
+    QLabel* m_revealNote = nullptr;
+    QString m_revealedPath;
 };
 
 } // namespace quorvel

@@ -109,6 +109,14 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     if (!m_options.runModalAlert)
         m_options.runModalAlert = &runAlertModally;
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // The file manager answers long after the menu: only a reveal asked for here is told here.
+    connect(&RevealProblems::shared(), &RevealProblems::failed, this,
+            [this](const QString& path, const QString& message) {
+                if (path.isEmpty() || path != m_revealedPath)
+                    return;
+                m_revealedPath.clear();
+                showRevealProblem(message);
+            });
 
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(12, 12, 12, 12);
@@ -600,8 +608,27 @@ void SandboxBrowserView::inspect(const SandboxItem& item)
 
 void SandboxBrowserView::revealInFinder(const SandboxItem& item)
 {
-    if (const auto url = m_model.resolvedURL(item))
+    if (const auto url = m_model.resolvedURL(item)) {
+        m_revealedPath = *url;
         m_options.reveal(*url);
+    }
+}
+
+void SandboxBrowserView::showRevealProblem(const QString& message)
+{
+    if (m_revealAlert) {
+        m_revealAlert->setText(message);
+        return;
+    }
+    // Not run modally: it arrives on its own, perhaps while another alert runs.
+    auto* alert = new QMessageBox(this);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Information);
+    alert->setText(message);
+    alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_revealAlert = alert;
+    alert->open();
 }
 
 void SandboxBrowserView::copyRelativePath(const SandboxItem& item)

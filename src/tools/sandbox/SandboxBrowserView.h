@@ -82,6 +82,8 @@ public:
     QDialog* renameAlert() const { return m_renameAlert; }
     QMessageBox* deleteConfirmation() const { return m_deleteConfirmation; }
     QMessageBox* errorAlert() const { return m_errorAlert; }
+    // Says where an item is when no file manager could show it.
+    QMessageBox* revealAlert() const { return m_revealAlert; }
     QDialog* inspectorSheet() const { return m_inspectorSheet; }
     const std::optional<SandboxItem>& renamingItem() const { return m_renamingItem; }
     const std::optional<SandboxItem>& deletingItem() const { return m_deletingItem; }
@@ -120,6 +122,7 @@ private:
     void toggleQuickLook();
     void confirmReplace(const SandboxItem& item, const QString& replacement);
     void showExportFailure(const QString& message);
+    void showRevealProblem(const QString& message);
     void renderPathBar();
     void renderToolbar();
     void renderListing();
@@ -160,6 +163,8 @@ private:
     QPointer<QDialog> m_renameAlert;
     QPointer<QMessageBox> m_deleteConfirmation;
     QPointer<QMessageBox> m_errorAlert;
+    QPointer<QMessageBox> m_revealAlert;
+    QString m_revealedPath;
     QPointer<QDialog> m_inspectorSheet;
 
     QString m_selectionKey;

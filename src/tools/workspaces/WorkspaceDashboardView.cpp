@@ -88,7 +88,8 @@ private:
 
 // MARK: the grid
 
-WorkspaceDashboardGrid WorkspaceDashboardGrid::layout(const QList<EdgeTool>& tools, double width, double height)
+WorkspaceDashboardGrid WorkspaceDashboardGrid::layout(const QList<EdgeTool>& tools, double width, double height,
+                                                      double contentMinimum)
 {
     WorkspaceDashboardGrid grid;
     const double usable = std::max(width - 2 * inset, 0.0);
@@ -97,7 +98,7 @@ WorkspaceDashboardGrid WorkspaceDashboardGrid::layout(const QList<EdgeTool>& too
     const auto rowCount = double(grid.rows.size());
     if (rowCount > 0) {
         const double fitted = (std::max(height - 2 * inset, 0.0) - spacing * (rowCount - 1)) / rowCount;
-        grid.cardHeight = std::max(fitted, minimumCardHeight);
+        grid.cardHeight = std::max({fitted, minimumCardHeight, contentMinimum});
     }
     return grid;
 }
@@ -209,6 +210,8 @@ WorkspaceDashboardView::WorkspaceDashboardView(WorkspaceDashboardPresentation pr
         m_cards.insert(tool, new WorkspaceDashboardCard(tool, environment, m_gridContent));
     m_grid->setWidget(m_gridContent);
     m_grid->viewport()->installEventFilter(this);
+    // A card whose content needs more height (an app chosen in Apps) asks for it here.
+    m_gridContent->installEventFilter(this);
     column->addWidget(m_grid, 1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
@@ -226,6 +229,8 @@ WorkspaceDashboardView::WorkspaceDashboardView(WorkspaceDashboardPresentation pr
 bool WorkspaceDashboardView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+        layoutGrid();
+    else if (watched == m_gridContent && event->type() == QEvent::LayoutRequest && neededCardHeight() != m_needed)
         layoutGrid();
     return QWidget::eventFilter(watched, event);
 }
@@ -249,9 +254,19 @@ void WorkspaceDashboardView::renderTarget()
     m_target->parentWidget()->setAccessibleName(text);
 }
 
+int WorkspaceDashboardView::neededCardHeight() const
+{
+    // Cut shorter than its content needs, a card would draw its rows over each other.
+    int needed = 0;
+    for (const WorkspaceDashboardCard* card : std::as_const(m_cards))
+        needed = std::max(needed, card->minimumSizeHint().height());
+    return needed;
+}
+
 void WorkspaceDashboardView::layoutGrid()
 {
-    m_layout = WorkspaceDashboardGrid::layout(m_presentation.tools, m_grid->width(), m_grid->height());
+    m_needed = neededCardHeight();
+    m_layout = WorkspaceDashboardGrid::layout(m_presentation.tools, m_grid->width(), m_grid->height(), m_needed);
     const int width = m_grid->viewport()->width();
     const double inset = WorkspaceDashboardGrid::inset;
     const double spacing = WorkspaceDashboardGrid::spacing;

@@ -17,7 +17,8 @@ class SecondaryIconButton;
 class ToolbarEnvironment;
 
 // How the dashboard's cards stand in the space the grid is given: one or two columns, rows in
-// presentation order, and a card height that fills the height when each card keeps 220 pt.
+// presentation order, and a card height that fills the height when each card keeps 220 pt, or
+// what the tallest card's content needs when that is more.
 struct WorkspaceDashboardGrid {
     static constexpr double minimumCardHeight = 220;
     static constexpr double inset = 8;
@@ -28,7 +29,8 @@ struct WorkspaceDashboardGrid {
     double cardHeight = minimumCardHeight;
     bool operator==(const WorkspaceDashboardGrid&) const = default;
 
-    static WorkspaceDashboardGrid layout(const QList<EdgeTool>& tools, double width, double height);
+    static WorkspaceDashboardGrid layout(const QList<EdgeTool>& tools, double width, double height,
+                                         double contentMinimum = minimumCardHeight);
     // The height of the grid's content.
     double contentHeight() const;
 };
@@ -79,6 +81,7 @@ protected:
 private:
     void renderTarget();
     void layoutGrid();
+    int neededCardHeight() const;
 
     WorkspaceDashboardPresentation m_presentation;
     ToolbarEnvironment& m_environment;
@@ -89,6 +92,7 @@ private:
     QWidget* m_gridContent = nullptr;
     QMap<EdgeTool, WorkspaceDashboardCard*> m_cards;
     WorkspaceDashboardGrid m_layout;
+    int m_needed = 0;
 };
 
 } // namespace quorvel
