@@ -1,6 +1,6 @@
 // Lists that grow, on the offscreen platform: the Sandbox browser entering a big folder, the
-// UserDefaults editor listing a big domain and the Apps list with many apps and a search typed
-// into it. Each case pairs the panel with a bare Qt view of the same data in one run and reports
+// UserDefaults editor listing a big domain, the Apps list with many apps and a search typed
+// into it, and a panel's target picker with many booted simulators. Each case pairs the panel with a bare Qt view of the same data in one run and reports
 // both times to show (from the action to the rows painted), the longest event-loop gap meanwhile
 // (a 2 ms probe) and the ratio of the times. The cases live in lists/.
 #include <QApplication>

@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/TerminationSignalNotifier.h"
 #include "platform/BackgroundWork.h"
+#include "platform/DescriptorReserve.h"
 #include "platform/UserDefaults.h"
 #include "process/ProcessRunner.h"
 
@@ -12,14 +13,34 @@
 #include <csignal>
 #include <cstdio>
 
+namespace {
+
+// A click or a key may open a panel, whose window and threads need descriptors: when too few are
+// left, the reserve goes to the toolkit first.
+class DescriptorCheckOnInput : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+            quorvel::DescriptorReserve::hasRoom(8);
+        return false;
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // A write to a child's closed pipe is an EPIPE error, never a process-ending signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // Low-numbered descriptors held back for the toolkit, for when the process runs out.
+    quorvel::DescriptorReserve::claim();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setQuitOnLastWindowClosed(false);
+    DescriptorCheckOnInput descriptorCheck;
+    application.installEventFilter(&descriptorCheck);
 
     // One copy per settings file: a second one asks the first to show itself and ends.
     quorvel::SingleInstance instance(quorvel::SingleInstance::keyFor(quorvel::UserDefaults::defaultFilePath()));

@@ -234,7 +234,7 @@ void AppDelegate::updateStatusMenu()
     const QList<SimulatorDevice> booted = discovery.bootedDevices();
     const SimulatorTargetStatus status = environment.selection().targetStatus();
     m_targetStatusItem->setText(targetStatusText(
-        status, [&booted](const SimulatorDevice& device) { return device.disambiguatedName(booted); }));
+        status, [&booted](const SimulatorDevice& device) { return device.shownDisambiguatedName(booted); }));
 }
 
 std::optional<QColor> AppDelegate::statusItemTint() const

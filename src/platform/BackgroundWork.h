@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DescriptorReserve.h"
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
@@ -52,6 +54,8 @@ QCoro::Task<T> runOn(QThreadPool& pool, std::function<T()> work, int priority = 
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> caller)
         {
+            // A new worker thread needs a descriptor for its wake-up: out of them, the reserve gives it one.
+            DescriptorReserve::hasRoom();
             pool.start([state = state, caller] {
                 state->result.emplace(state->work());
                 // Gone once the program has quit: the outcome is then dropped.

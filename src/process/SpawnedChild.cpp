@@ -2,6 +2,8 @@
 
 #include "process/ProcessSpawner.h"
 
+#include "platform/DescriptorReserve.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -85,6 +87,10 @@ std::expected<SpawnedChild, int> SpawnedChild::spawn(const QByteArray& path, con
     for (const QByteArray& argument : argumentBytes)
         argv.push_back(const_cast<char*>(argument.constData()));
     argv.push_back(nullptr);
+
+    // Three pipes and a pidfd; when that leaves too few for the toolkit, the child is refused.
+    if (!DescriptorReserve::hasRoom(7))
+        return std::unexpected(EMFILE);
 
     Pipe output;
     Pipe error;

@@ -12,10 +12,15 @@
 
 #include <optional>
 
+class QListView;
+
 namespace quorvel {
 
+class DeviceListModel;
+
 // The control that chooses the target simulator: the current target with a coloured dot, a menu
-// of the booted simulators, and a hint when a choice is needed or the choice has gone away.
+// of the booted simulators, and a hint when a choice is needed or the choice has gone away. The
+// menu holds the simulators in a list of bounded height that scrolls, however many are booted.
 class SimulatorPicker : public QWidget {
     Q_OBJECT
 public:
@@ -30,13 +35,13 @@ public:
 
     // The control's title, subtitle and dot for a status, given the booted simulators.
     static Label labelFor(const SimulatorTargetStatus& status, const QList<SimulatorDevice>& booted);
-    // A menu row's text: the label that tells alike devices apart, an em dash and the runtime.
-    static QString rowText(const SimulatorDevice& device, const QList<SimulatorDevice>& booted);
 
     // What is shown now.
     bool showsMenu() const { return m_button != nullptr; }
     QToolButton* button() const { return m_button; }
     QMenu* menu() const { return m_menu; }
+    // The menu's list of booted simulators; none when nothing is booted.
+    QListView* list() const { return m_list; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     QLabel* noBootedLabel() const { return m_noBooted; }
@@ -46,12 +51,15 @@ public:
 private:
     void render();
     void renderContent();
+    void fitList();
 
     SharedTargetSelection& m_selection;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_content;
     QToolButton* m_button = nullptr;
     QMenu* m_menu = nullptr;
+    QListView* m_list = nullptr;
+    DeviceListModel* m_model = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     QLabel* m_noBooted = nullptr;

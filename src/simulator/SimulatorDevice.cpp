@@ -1,5 +1,7 @@
 #include "simulator/SimulatorDevice.h"
 
+#include "platform/ShownName.h"
+
 #include <QStringList>
 
 namespace quorvel {
@@ -44,13 +46,35 @@ QString runtimeDisplayName(const QString& runtimeIdentifier)
     return version.isEmpty() ? platform : platform + QLatin1Char(' ') + version;
 }
 
-QString SimulatorDevice::disambiguatedName(const QList<SimulatorDevice>& among) const
+namespace {
+const QString tailSeparator = QStringLiteral(" \u00B7 \u2026");
+} // namespace
+
+bool SimulatorDevice::hasTwinAmong(const QList<SimulatorDevice>& among) const
 {
     for (const SimulatorDevice& other : among) {
         if (other.name == name && other.runtimeDisplayName == runtimeDisplayName && other.udid != udid)
-            return name + QStringLiteral(" \u00B7 \u2026") + udid.right(4);
+            return true;
     }
-    return name;
+    return false;
+}
+
+QString SimulatorDevice::disambiguatedName(const QList<SimulatorDevice>& among) const
+{
+    return hasTwinAmong(among) ? name + tailSeparator + udid.right(4) : name;
+}
+
+QString SimulatorDevice::shownDisambiguatedName(const QList<SimulatorDevice>& among) const
+{
+    return shownLabel(hasTwinAmong(among));
+}
+
+QString SimulatorDevice::shownLabel(bool toldApart) const
+{
+    // Name and tail each isolated: a right-to-left name cannot carry the tail to its other side.
+    if (!toldApart)
+        return quorvel::shownName(name);
+    return quorvel::shownName(name) + tailSeparator + quorvel::shownName(udid.right(4));
 }
 
 } // namespace quorvel

@@ -29,6 +29,13 @@ struct SimulatorDevice {
     // The name, with " · …" and the last four UDID characters when another device of the list
     // has the same name and runtime display name.
     QString disambiguatedName(const QList<SimulatorDevice>& among) const;
+    // The same as it is shown on screen: the name and the UDID's tail each set apart as
+    // `shownName` does, around the program's own separator.
+    QString shownDisambiguatedName(const QList<SimulatorDevice>& among) const;
+    // Whether another device of the list has the same name and runtime display name.
+    bool hasTwinAmong(const QList<SimulatorDevice>& among) const;
+    // The shown name, told apart by the UDID's tail or not.
+    QString shownLabel(bool toldApart) const;
 
     bool operator==(const SimulatorDevice&) const = default;
 };

@@ -2,30 +2,66 @@
 
 #include "toolbar/ToolbarEnvironment.h"
 
-#include "platform/ShownName.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/Theme.h"
 
-#include <QHBoxLayout>
+#include "selection/DeviceListModel.h"
+
+#include <QListView>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel {
 namespace {
 
-class GreenDot : public QWidget {
-public:
-    explicit GreenDot(QWidget* parent) : QWidget(parent) { setFixedSize(6, 6); }
+constexpr int dotSize = 6;
+constexpr int dotGap = 6;
+constexpr int lineGap = 1;
 
-protected:
-    void paintEvent(QPaintEvent*) override
+// A booted simulator's row: a green dot, its name and below it its runtime.
+class DeviceRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::color(NamedColor::green, palette()));
-        painter.drawEllipse(QRectF(rect()));
+        const QFontMetrics name(nameFont()), runtime(runtimeFont());
+        const int width = std::max(name.horizontalAdvance(index.data(DeviceListModel::nameRole).toString()),
+                                   runtime.horizontalAdvance(index.data(DeviceListModel::runtimeRole).toString()));
+        return {dotSize + dotGap + width, name.height() + lineGap + runtime.height() + rowGap()};
     }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QFontMetrics name(nameFont()), runtime(runtimeFont());
+        const QRect row = option.rect.adjusted(0, 0, 0, -rowGap());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Theme::color(NamedColor::green, option.palette));
+        painter->drawEllipse(QRectF(row.left(), row.center().y() - dotSize / 2.0, dotSize, dotSize));
+        const int left = row.left() + dotSize + dotGap;
+        const int width = row.right() - left;
+        painter->setFont(nameFont());
+        painter->setPen(Theme::color(HierarchicalStyle::primary, option.palette));
+        painter->drawText(QRect(left, row.top(), width, name.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          name.elidedText(index.data(DeviceListModel::nameRole).toString(), Qt::ElideRight, width));
+        painter->setFont(runtimeFont());
+        painter->setPen(Theme::color(HierarchicalStyle::secondary, option.palette));
+        painter->drawText(QRect(left, row.top() + name.height() + lineGap, width, runtime.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          runtime.elidedText(index.data(DeviceListModel::runtimeRole).toString(), Qt::ElideRight, width));
+        painter->restore();
+    }
+
+private:
+    static QFont nameFont() { return Theme::font(TextStyle::caption, FontWeight::medium); }
+    static QFont runtimeFont() { return Theme::font(TextStyle::caption2); }
+    // The space between rows, as between the pane's lines.
+    static int rowGap() { return 6; }
 };
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
@@ -57,6 +93,21 @@ DeviceStatusView::DeviceStatusView(ToolbarEnvironment& environment, QWidget* par
     m_status->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_status);
 
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("bootedSimulators"));
+    m_list->setAccessibleName(QStringLiteral("Booted simulators"));
+    m_list->setUniformItemSizes(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setItemDelegate(new DeviceRowDelegate(m_list));
+    m_model = new DeviceListModel(m_list);
+    m_list->setModel(m_model);
+    m_list->hide();
+
     m_refresh = new QPushButton(QStringLiteral("Refresh"), this);
     m_refresh->setObjectName(QStringLiteral("refreshSimulators"));
     m_refresh->setFlat(true);
@@ -78,26 +129,17 @@ DeviceStatusView::DeviceStatusView(ToolbarEnvironment& environment, QWidget* par
     render();
 }
 
-QList<QWidget*> DeviceStatusView::deviceRows() const
-{
-    QList<QWidget*> rows;
-    for (const auto& row : m_rows) {
-        if (row)
-            rows << row.data();
-    }
-    return rows;
-}
-
 void DeviceStatusView::render()
 {
     for (QLayoutItem* item = m_status->takeAt(0); item; item = m_status->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
+        if (QWidget* widget = item->widget(); widget && widget != m_list) {
             widget->hide();
             widget->deleteLater();
         }
         delete item;
     }
-    m_rows.clear();
+    m_model->setDevices({});
+    m_list->hide();
     m_error.clear();
     m_multiple.clear();
     m_none.clear();
@@ -115,24 +157,12 @@ void DeviceStatusView::render()
         m_status->addWidget(m_none);
         return;
     }
-    for (const SimulatorDevice& device : booted) {
-        auto* row = new QWidget(this);
-        row->setProperty("udid", device.udid);
-        row->setAccessibleName(device.name);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(6);
-        layout->addWidget(new GreenDot(row), 0, Qt::AlignVCenter);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        texts->addWidget(makeLabel(shownName(device.name), Theme::font(TextStyle::caption, FontWeight::medium),
-                                   Theme::color(HierarchicalStyle::primary, palette()), row));
-        texts->addWidget(makeLabel(shownName(device.runtimeDisplayName), Theme::font(TextStyle::caption2), secondary, row));
-        layout->addLayout(texts);
-        layout->addStretch();
-        m_status->addWidget(row);
-        m_rows << row;
-    }
+    m_model->setDevices(booted);
+    // As high as its rows up to eight; more scroll.
+    const int rowHeight = m_list->sizeHintForRow(0);
+    m_list->setFixedHeight(int(std::min<qsizetype>(booted.size(), 8)) * rowHeight);
+    m_status->addWidget(m_list);
+    m_list->show();
     if (booted.size() >= 2) {
         m_multiple =
             makeLabel(QStringLiteral("Multiple devices active"), Theme::font(TextStyle::caption2), secondary, this);

@@ -11,7 +11,7 @@ QString targetStatusText(const SimulatorTargetStatus& status,
         return QString::number(needsChoice->bootedCount)
             + QStringLiteral(" Simulators booted \u2014 choose a target in any tool");
     if (const auto* selected = status.as<SimulatorTargetStatus::Selected>())
-        return QStringLiteral("Target: ") + shownName(name(selected->device)) + QStringLiteral(" \u00B7 ")
+        return QStringLiteral("Target: ") + name(selected->device) + QStringLiteral(" \u00B7 ")
             + shownName(selected->device.runtimeDisplayName);
     if (const auto* lost = status.as<SimulatorTargetStatus::Lost>())
         return QStringLiteral("Target ") + (lost->lastKnown ? shownName(lost->lastKnown->name) : QStringLiteral("Simulator"))

@@ -8,7 +8,8 @@
 
 namespace quorvel {
 
-// The one-line wording of a target status; `name` labels the selected device.
+// The one-line wording of a target status; `name` labels the selected device as it is shown on
+// screen (see SimulatorDevice::shownDisambiguatedName).
 QString targetStatusText(const SimulatorTargetStatus& status,
                          const std::function<QString(const SimulatorDevice&)>& name);
 

@@ -4,11 +4,19 @@
 #include "selection/TargetContext.h"
 #include "ui-kit/Theme.h"
 
-#include <gtest/gtest.h>
+#include "RunEventsUntil.h"
 
 #include <QApplication>
-#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
 
 namespace quorvel {
 namespace {
@@ -39,12 +47,26 @@ protected:
         await(discovery.refresh());
     }
 
+    // The menu's rows: the list's, or the menu's own entries when there is no list.
     static QStringList rows(const SimulatorPicker& picker)
     {
         QStringList texts;
+        if (const QListView* list = picker.list()) {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QModelIndex index = list->model()->index(row, 0);
+                texts << (index.data(Qt::CheckStateRole) == Qt::Checked ? "✓ " : "") + index.data().toString();
+            }
+            return texts;
+        }
         for (QAction* action : picker.menu()->actions())
             texts << (action->isChecked() ? "✓ " : "") + action->text() + (action->isEnabled() ? "" : " (disabled)");
         return texts;
+    }
+
+    // Chooses a row as a click on it does.
+    static void choose(const SimulatorPicker& picker, int row)
+    {
+        emit picker.list()->clicked(picker.list()->model()->index(row, 0));
     }
 };
 
@@ -144,7 +166,7 @@ TEST_F(PickerFixture, choosingARowSetsTheSharedSelectionAndRedraws)
 {
     devices({{"A-1111", "iPad Air"}, {"B-2222", "iPhone 15"}});
     SimulatorPicker picker(selection);
-    picker.menu()->actions().at(1)->trigger();
+    choose(picker, 1);
     EXPECT_EQ(selection.udid, "B-2222");
     EXPECT_EQ(picker.titleLabel()->text(), "iPhone 15");
     EXPECT_EQ(rows(picker), (QStringList{"iPad Air — iOS 17.5", "✓ iPhone 15 — iOS 17.5"}));
@@ -178,7 +200,7 @@ TEST_F(PickerFixture, aChoiceKeepsThePickerInItsTabPlaceAndTheKeyboardWhereItWas
 
     // Chosen with the keyboard on the picker: it stays there, on the new button.
     picker->button()->setFocus(Qt::TabFocusReason);
-    picker->menu()->actions().at(1)->trigger();
+    choose(*picker, 1);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(QApplication::focusWidget(), picker->button());
@@ -187,12 +209,91 @@ TEST_F(PickerFixture, aChoiceKeepsThePickerInItsTabPlaceAndTheKeyboardWhereItWas
 
     // Chosen while the keyboard is elsewhere: it stays elsewhere; the order holds.
     after->setFocus(Qt::TabFocusReason);
-    picker->menu()->actions().at(2)->trigger();
+    choose(*picker, 2);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(QApplication::focusWidget(), after);
     EXPECT_EQ(nextStop(before), picker->button());
     EXPECT_EQ(nextStop(picker->button()), after);
+}
+
+TEST_F(PickerFixture, aHostileDeviceNameIsShownIsolatedOnOneLineAndPassedOnAsItIs)
+{
+    const QString hostile = QString::fromUtf8("Evil\u202E\x1B[31mPhone\x07\nRED");
+    const QString shown = QString::fromUtf8("\u2068Evil\uFFFD\u241B[31mPhone\u2407\u240ARED\u2069");
+    // Right-to-left letters: isolated as a whole, the name would carry the UDID's tail to its left.
+    const QString hebrew = QString::fromUtf8("\u05D8\u05DC\u05E4\u05D5\u05DF");
+    const QString hebrewShown = QString::fromUtf8("\u2068\u05D8\u05DC\u05E4\u05D5\u05DF\u2069");
+    struct Row {
+        const char* name;
+        QList<Device> devices;
+        QStringList rows;
+        QString titleOfFirst;
+    };
+    const std::vector<Row> table{
+        {"one hostile name",
+         {{"A-1111", hostile}, {"B-2222", "iPhone 15"}},
+         {shown + " — iOS 17.5", "iPhone 15 — iOS 17.5"},
+         shown},
+        {"two hostile names told apart",
+         {{"A-1111", hostile}, {"B-2222", hostile}},
+         {shown + " · …1111 — iOS 17.5", shown + " · …2222 — iOS 17.5"},
+         shown + " · …1111"},
+        {"two right-to-left names told apart",
+         {{"A-1111", hebrew}, {"B-2222", hebrew}},
+         {hebrewShown + " · …1111 — iOS 17.5", hebrewShown + " · …2222 — iOS 17.5"},
+         hebrewShown + " · …1111"},
+        {"a hostile UDID's tail",
+         {{"A-\u202E\n", "iPad"}, {"B-\u202E\n", "iPad"}},
+         {QString::fromUtf8("iPad · …\u2068A-\uFFFD\u240A\u2069 — iOS 17.5"),
+          QString::fromUtf8("iPad · …\u2068B-\uFFFD\u240A\u2069 — iOS 17.5")},
+         QString::fromUtf8("iPad · …\u2068A-\uFFFD\u240A\u2069")},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        selection.udid.reset();
+        devices(row.devices);
+        SimulatorPicker picker(selection);
+        EXPECT_EQ(rows(picker), row.rows);
+        choose(picker, 0);
+        EXPECT_EQ(selection.udid, row.devices[0].udid);
+        EXPECT_EQ(picker.titleLabel()->text(), row.titleOfFirst);
+        EXPECT_EQ(discovery.bootedDevices().at(0).name, row.devices[0].name)
+            << "kept as it is for everything but the screen";
+    }
+}
+
+TEST_F(PickerFixture, atTenThousandDevicesTheMenuFitsTheScreenAndADeviceIsChosenByKeyboard)
+{
+    QList<Device> many;
+    for (int i = 0; i < 10000; ++i)
+        many << Device{QString("D-%1").arg(i, 5, 10, QChar('0')), QString("iPhone %1").arg(i)};
+    devices(many);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* picker = new SimulatorPicker(selection, &window);
+    layout->addWidget(picker);
+    window.show();
+    WAIT_UNTIL(picker->button() && picker->button()->isVisible());
+    ASSERT_EQ(rows(*picker).size(), 10000);
+
+    QPointer<QMenu> menu = picker->menu();
+    menu->popup(picker->button()->mapToGlobal(QPoint(0, picker->button()->height())));
+    WAIT_UNTIL(menu && menu->isVisible() && menu->windowHandle() && menu->windowHandle()->isExposed());
+    const QRect screen = picker->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(menu->frameGeometry()))
+        << "the menu spans " << menu->frameGeometry().height() << " of the screen's " << screen.height();
+    EXPECT_LE(menu->frameGeometry().height(), screen.height() / 2);
+    EXPECT_EQ(QApplication::focusWidget(), picker->list()) << "the keys go to the list";
+
+    // To the end, one up, Return: through the popup's window, as keys come.
+    QWindow* popup = menu->windowHandle();
+    QTest::keyClick(popup, Qt::Key_End);
+    QTest::keyClick(popup, Qt::Key_Up);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EVENTUALLY(selection.udid == QString("D-09998"));
+    EXPECT_EVENTUALLY(!menu || !menu->isVisible());
+    EXPECT_EQ(picker->titleLabel()->text(), "iPhone 9998");
 }
 
 TEST_F(PickerFixture, targetContextNamesItselfAndShowsTheAppRowOnlyWithAChosenSimulator)

@@ -12,6 +12,8 @@
 #include "ui-kit/SupportPage.h"
 
 #include <QCheckBox>
+#include <QListView>
+#include <QScreen>
 #include <QMenu>
 #include <QPointer>
 #include <QStyleOptionButton>
@@ -240,13 +242,24 @@ TEST_F(ToolbarCustomizationTest, quickActionsCountRowsAndTheAddMenuFollowTheList
 class DeviceStatusTest : public ::testing::Test {
 protected:
     FakeToolbarEnvironment environment;
+
+    // The names the list shows rows for, as they are; none while it is hidden.
+    static QStringList rows(const DeviceStatusView& pane)
+    {
+        QStringList names;
+        if (pane.deviceList()->isHidden())
+            return names;
+        for (int row = 0; row < pane.deviceList()->model()->rowCount(); ++row)
+            names << pane.deviceList()->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+        return names;
+    }
 };
 
 TEST_F(DeviceStatusTest, listsTheBootedSimulatorsOnly)
 {
     DeviceStatusView pane(environment);
     EXPECT_EQ(pane.noneLabel()->text(), QStringLiteral("No booted simulator"));
-    EXPECT_TRUE(pane.deviceRows().isEmpty());
+    EXPECT_TRUE(rows(pane).isEmpty());
 
     environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")},
                                       {udid2, QStringLiteral("iPad Air"), QStringLiteral("Shutdown")},
@@ -254,15 +267,14 @@ TEST_F(DeviceStatusTest, listsTheBootedSimulatorsOnly)
                                        QStringLiteral("iPhone SE"), QStringLiteral("Booting")}};
     environment.refreshDevices();
     settle();
-    ASSERT_EQ(pane.deviceRows().size(), 1);
-    EXPECT_EQ(pane.deviceRows()[0]->accessibleName(), QStringLiteral("iPhone 15"));
+    EXPECT_EQ(rows(pane), QStringList{QStringLiteral("iPhone 15")});
     EXPECT_EQ(pane.multipleLabel(), nullptr);
     EXPECT_EQ(pane.noneLabel(), nullptr);
 
     environment.deviceList.devices[1].state = QStringLiteral("Booted");
     environment.refreshDevices();
     settle();
-    EXPECT_EQ(pane.deviceRows().size(), 2);
+    EXPECT_EQ(rows(pane).size(), 2);
     ASSERT_NE(pane.multipleLabel(), nullptr);
     EXPECT_EQ(pane.multipleLabel()->text(), QStringLiteral("Multiple devices active"));
 }
@@ -272,18 +284,40 @@ TEST_F(DeviceStatusTest, anErrorHidesTheListUntilARefreshSucceeds)
     environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")}};
     environment.refreshDevices();
     DeviceStatusView pane(environment);
-    EXPECT_EQ(pane.deviceRows().size(), 1);
+    EXPECT_EQ(rows(pane).size(), 1);
 
     environment.deviceList.failure = QByteArray("simctl is unavailable");
     pane.refreshButton()->click();
     ASSERT_TRUE(runUntil([&] { return pane.errorLabel() != nullptr; }));
-    EXPECT_TRUE(pane.deviceRows().isEmpty());
+    EXPECT_TRUE(rows(pane).isEmpty());
     EXPECT_FALSE(pane.errorLabel()->text().isEmpty());
 
     environment.deviceList.failure.reset();
     pane.refreshButton()->click();
     ASSERT_TRUE(runUntil([&] { return pane.errorLabel() == nullptr; }));
-    EXPECT_EQ(pane.deviceRows().size(), 1);
+    EXPECT_EQ(rows(pane).size(), 1);
+}
+
+TEST_F(DeviceStatusTest, tenThousandBootedSimulatorsShowInAListOfBoundedHeight)
+{
+    for (int i = 0; i < 10000; ++i)
+        environment.deviceList.devices << FakeDeviceList::Device{
+            QStringLiteral("B0000000-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0')), QStringLiteral("iPhone %1").arg(i)};
+    environment.refreshDevices();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* pane = new DeviceStatusView(environment, &window);
+    layout->addWidget(pane);
+    window.show();
+    ASSERT_TRUE(runUntil([&] { return pane->deviceList()->isVisible() && pane->multipleLabel(); }));
+    EXPECT_EQ(pane->deviceList()->model()->rowCount(), 10000);
+    EXPECT_LE(pane->deviceList()->height(), 8 * pane->deviceList()->sizeHintForRow(0));
+    EXPECT_LE(window.sizeHint().height(), window.screen()->availableGeometry().height());
+    EXPECT_LT(pane->findChildren<QWidget*>().size(), 50) << "a widget per simulator";
+    // The last one scrolls into view.
+    const QModelIndex last = pane->deviceList()->model()->index(9999, 0);
+    pane->deviceList()->scrollTo(last);
+    EXPECT_TRUE(pane->deviceList()->viewport()->rect().intersects(pane->deviceList()->visualRect(last)));
 }
 
 TEST(SupportQuorvelSettingsTest, showsItsNoteAndWithoutASupportPageTheButtonDoesNothing)

@@ -248,7 +248,7 @@ void WorkspaceDashboardView::renderTarget()
     const QString text = targetStatusText(status, [&booted](const SimulatorDevice& device) {
         QList<SimulatorDevice> among = booted;
         among.append(device);
-        return device.disambiguatedName(among);
+        return device.shownDisambiguatedName(among);
     });
     static_cast<TwoLineLabel*>(m_target)->setWholeText(text);
     m_target->parentWidget()->setAccessibleName(text);

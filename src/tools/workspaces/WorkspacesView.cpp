@@ -57,7 +57,7 @@ QString targetLine(const WorkspaceEnvironmentProviding& environment)
     return targetStatusText(status, [&booted](const SimulatorDevice& device) {
         QList<SimulatorDevice> among = booted;
         among.append(device);
-        return device.disambiguatedName(among);
+        return device.shownDisambiguatedName(among);
     });
 }
 

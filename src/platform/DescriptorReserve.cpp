@@ -1,0 +1,90 @@
+#include "platform/DescriptorReserve.h"
+
+#include "platform/PlatformLog.h"
+
+#include <QList>
+#include <QMutex>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quorvel::DescriptorReserve {
+namespace {
+
+QMutex mutex;
+QList<int> reserve;
+int wanted = 0;
+bool warned = false;
+
+// Opens up to `count` descriptors; all of them, or none and errno set.
+QList<int> openDescriptors(int count)
+{
+    QList<int> opened;
+    while (opened.size() < count) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            for (int each : opened)
+                ::close(each);
+            errno = error;
+            return {};
+        }
+        opened << fd;
+    }
+    return opened;
+}
+
+} // namespace
+
+void claim(int count)
+{
+    const QMutexLocker lock(&mutex);
+    for (int fd : std::as_const(reserve))
+        ::close(fd);
+    reserve = openDescriptors(count);
+    // Where /dev/null cannot be opened there is no reserve to keep.
+    wanted = int(reserve.size());
+}
+
+bool hasRoom(int needed)
+{
+    const QMutexLocker lock(&mutex);
+    const bool held = reserve.size() == wanted;
+    // Without its reserve, the process starts no more children until there is room for both.
+    const int probing = held ? needed : needed + wanted;
+    QList<int> probe = openDescriptors(probing);
+    if (probe.size() < probing) {
+        const int error = errno;
+        if (error != EMFILE && error != ENFILE)
+            return true; // no shortage: the caller's own open says what is wrong
+        if (held && !reserve.isEmpty()) {
+            for (int fd : std::as_const(reserve))
+                ::close(fd);
+            reserve.clear();
+            if (!warned)
+                qCWarning(platformLog, "Out of file descriptors (%s): no new processes are started until some are free.",
+                          std::strerror(error));
+            warned = true;
+        }
+        return false;
+    }
+    if (!held) {
+        reserve = probe.first(wanted);
+        probe = probe.sliced(wanted);
+        warned = false;
+    }
+    for (int fd : std::as_const(probe))
+        ::close(fd);
+    return true;
+}
+
+bool isHeld()
+{
+    const QMutexLocker lock(&mutex);
+    return wanted > 0 && reserve.size() == wanted;
+}
+
+} // namespace quorvel::DescriptorReserve
