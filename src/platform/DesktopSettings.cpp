@@ -257,6 +257,10 @@ SystemDesktopSettings::SystemDesktopSettings(QObject* parent) : DesktopSettings(
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
+        // QtDBus looks a slot's parameter types up by name, which Qt knows for QDBusVariant only
+        // once the type has been registered: before any variant has crossed the bus, the connection
+        // would fail.
+        qRegisterMetaType<QDBusVariant>();
         // From whichever connection holds the portal's object: matching its well-known name needs
         // the owner looked up first, and a change can come before that answer.
         bus.connect(QString(), portalPath, portalInterface, QStringLiteral("SettingChanged"), this,

@@ -169,14 +169,24 @@ QRectF DynamicIslandPanel::backgroundRect() const
     return background;
 }
 
+double DynamicIslandPanel::backgroundRadius() const
+{
+    return 13 + (22 - 13) * std::clamp(m_expansion->value(), 0.0, 1.0);
+}
+
+QPainterPath DynamicIslandPanel::backgroundShape() const
+{
+    const double radius = backgroundRadius();
+    QPainterPath shape;
+    shape.addRoundedRect(backgroundRect(), radius, radius);
+    return shape;
+}
+
 void DynamicIslandPanel::paintIsland(QPainter& painter)
 {
-    const double t = std::clamp(m_expansion->value(), 0.0, 1.0);
     const QRectF background = backgroundRect();
-    const double radius = 13 + (22 - 13) * t;
-    QPainterPath shape;
-    shape.addRoundedRect(background, radius, radius);
-    painter.fillPath(shape, Qt::black);
+    const double radius = backgroundRadius();
+    painter.fillPath(backgroundShape(), Qt::black);
     // The border lies inside the shape.
     painter.setPen(QPen(ToolbarColors::white(0.1), 0.5));
     painter.setBrush(Qt::NoBrush);
@@ -199,6 +209,8 @@ void DynamicIslandPanel::placeColumn()
     m_column->setGeometry(QRectF(island.center().x() - size.width() / 2.0, island.center().y() - size.height() / 2.0,
                                  size.width(), size.height())
                               .toAlignedRect());
+    // The column stands at its full size from the first frame: only what lies on the pill shows.
+    m_column->setDrawnClip(backgroundShape());
 }
 
 void DynamicIslandPanel::render()

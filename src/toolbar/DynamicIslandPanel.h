@@ -5,6 +5,7 @@
 #include "toolbar/QuickActionsIsland.h"
 
 #include <QAbstractButton>
+#include <QPainterPath>
 #include <QPointer>
 
 namespace quorvel {
@@ -51,6 +52,8 @@ public:
     bool isHovered() const { return m_isHovered; }
     // The island's background as drawn now, in the panel's coordinates.
     QRectF backgroundRect() const;
+    // The black pill as drawn now, its rounded corners included.
+    QPainterPath backgroundShape() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -61,6 +64,7 @@ private:
     void render();
     // Centres the column in the island at its current size hint.
     void placeColumn();
+    double backgroundRadius() const;
     void paintIsland(QPainter& painter);
 
     ToolbarEnvironment& m_environment;

@@ -34,7 +34,7 @@ void SimulatorTargetBadgeDot::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setOpacity(EdgeToolbarColumn::drawnOpacity(this));
+    EdgeToolbarColumn::preparePainter(painter, this);
     painter.setBrush(Theme::color(NamedColor::orange, palette()));
     painter.drawEllipse(QRectF(rect()));
 }
@@ -67,7 +67,7 @@ void EdgeCollapseHandleButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(EdgeToolbarColumn::drawnOpacity(this));
+    EdgeToolbarColumn::preparePainter(painter, this);
     QColor color = palette().color(QPalette::WindowText);
     if (isDown())
         color.setAlphaF(0.6f);

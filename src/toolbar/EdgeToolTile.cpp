@@ -162,7 +162,7 @@ void EdgeToolTile::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(EdgeToolbarColumn::drawnOpacity(this));
+    EdgeToolbarColumn::preparePainter(painter, this);
     const QRectF bounds = rect();
     const double radius = m_style.tileCornerRadius;
     const Look current = look();

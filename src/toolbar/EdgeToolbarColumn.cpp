@@ -33,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setOpacity(EdgeToolbarColumn::drawnOpacity(this));
+        EdgeToolbarColumn::preparePainter(painter, this);
         QColor color = palette().color(QPalette::WindowText);
         color.setAlphaF(0.15f);
         painter.fillRect(QRectF(6, 0, std::max(0, width() - 12), 1), color);
@@ -56,7 +56,7 @@ protected:
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(EdgeToolbarColumn::drawnOpacity(this));
+        EdgeToolbarColumn::preparePainter(painter, this);
         QColor fill = palette().color(QPalette::WindowText);
         fill.setAlphaF(0.05f);
         QPainterPath shape;
@@ -105,7 +105,7 @@ void EdgeToolbarLabelsToggle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(EdgeToolbarColumn::drawnOpacity(this));
+    EdgeToolbarColumn::preparePainter(painter, this);
     const QColor foreground = palette().color(QPalette::WindowText);
     ToolbarSymbol::draw(painter, QRectF(0, 0, m_style.tileWidth, 24), QStringLiteral("sidebar.left"), 12, foreground);
     if (isLabelled(m_style) && m_showsLabels) {
@@ -161,6 +161,33 @@ void EdgeToolbarColumn::setDrawnOpacity(double opacity)
     m_drawnOpacity = opacity;
     for (QWidget* piece : findChildren<QWidget*>())
         piece->update();
+}
+
+void EdgeToolbarColumn::setDrawnClip(std::optional<QPainterPath> shape)
+{
+    // A shape that holds the whole column cuts nothing.
+    if (shape && shape->contains(QRectF(geometry())))
+        shape.reset();
+    if (m_drawnClip == shape)
+        return;
+    m_drawnClip = std::move(shape);
+    for (QWidget* piece : findChildren<QWidget*>())
+        piece->update();
+}
+
+void EdgeToolbarColumn::preparePainter(QPainter& painter, const QWidget* piece)
+{
+    for (const QWidget* widget = piece; widget; widget = widget->parentWidget()) {
+        const auto* column = qobject_cast<const EdgeToolbarColumn*>(widget);
+        if (!column)
+            continue;
+        painter.setOpacity(column->m_drawnOpacity);
+        if (column->m_drawnClip) {
+            const QPointF origin = QPointF(piece->mapTo(column, QPoint(0, 0)) + column->pos());
+            painter.setClipPath(column->m_drawnClip->translated(-origin), Qt::IntersectClip);
+        }
+        return;
+    }
 }
 
 double EdgeToolbarColumn::drawnOpacity(const QWidget* piece)

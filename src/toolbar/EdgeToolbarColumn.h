@@ -7,12 +7,14 @@
 
 #include <QAbstractButton>
 #include <QList>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QPainter;
 class QVBoxLayout;
 
 namespace quorvel {
@@ -73,6 +75,12 @@ public:
     void setDrawnOpacity(double opacity);
     // The drawn opacity of the column that holds a widget; 1 outside any column.
     static double drawnOpacity(const QWidget* piece);
+    // The shape the column's pieces draw inside, in the parent's coordinates: the island it stands
+    // on while the morph grows or shrinks it. Painting only: the pieces take the pointer as before.
+    std::optional<QPainterPath> drawnClip() const { return m_drawnClip; }
+    void setDrawnClip(std::optional<QPainterPath> shape);
+    // Sets a piece's painter to the drawn opacity and clip of the column that holds it.
+    static void preparePainter(QPainter& painter, const QWidget* piece);
 
     FilesTileDropTarget& dropTarget() const { return *m_dropTarget; }
     bool isDropTargeted() const;
@@ -97,6 +105,7 @@ private:
     QWidget* m_divider = nullptr;
     EdgeToolbarLabelsToggle* m_labelsToggle = nullptr;
     double m_drawnOpacity = 1;
+    std::optional<QPainterPath> m_drawnClip;
 };
 
 } // namespace quorvel

@@ -152,7 +152,12 @@ SplitIslandPanel::SplitIslandPanel(ToolbarEnvironment& environment, EdgeToolbarS
 
     const double phase = double(int(review.morph().visual()));
     m_progress = new ToolbarAnimator(
-        phase, [this](double) { m_canvas->update(); }, this);
+        phase,
+        [this](double) {
+            clipColumn();
+            m_canvas->update();
+        },
+        this);
     m_reveal = new ToolbarAnimator(
         m_review.isMorphExpanded() ? 1 : 0,
         [this](double value) {
@@ -212,10 +217,21 @@ bool SplitIslandPanel::hitsIsland(QPointF point) const
     return SplitIslandGeometry::hubFrame(bounds, hubEdge()).contains(point);
 }
 
+QPainterPath SplitIslandPanel::outline() const
+{
+    return SplitIslandShape{m_progress->value(), hubEdge(), bubbleHeight()}.path(QRectF(0, 0, width(), height()));
+}
+
+void SplitIslandPanel::clipColumn()
+{
+    // The column stands where the grown bubble will be: only what lies on the island shows.
+    if (m_column)
+        m_column->setDrawnClip(outline());
+}
+
 void SplitIslandPanel::paintIsland(QPainter& painter)
 {
-    const QRectF bounds(0, 0, width(), height());
-    const QPainterPath outline = SplitIslandShape{m_progress->value(), hubEdge(), bubbleHeight()}.path(bounds);
+    const QPainterPath outline = this->outline();
     painter.fillPath(outline.translated(0, 1), ToolbarColors::black(0.28));
     painter.fillPath(outline, Qt::black);
     QPen pen(ToolbarColors::white(0.1), 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -241,6 +257,7 @@ void SplitIslandPanel::placeColumn()
     m_column->setGeometry(
         QRectF(box + (48 - size.width()) / 2.0, bounds.center().y() - size.height() / 2.0, size.width(), size.height())
             .toAlignedRect());
+    clipColumn();
 }
 
 void SplitIslandPanel::render()

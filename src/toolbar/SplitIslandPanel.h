@@ -6,6 +6,7 @@
 #include "toolbar/QuickActionsIsland.h"
 
 #include <QAbstractButton>
+#include <QPainterPath>
 #include <QPointer>
 
 #include <optional>
@@ -74,6 +75,8 @@ private:
     void render();
     // Centres the column in the expanded bubble at its current size hint.
     void placeColumn();
+    QPainterPath outline() const;
+    void clipColumn();
     void paintIsland(QPainter& painter);
     bool hitsIsland(QPointF point) const;
 

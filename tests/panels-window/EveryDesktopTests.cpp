@@ -1,5 +1,6 @@
 // The toolbar and its tool panel on openbox's desktops: they belong to every desktop, stay out of
-// the taskbar and the pager, and go along with a device window that is on every desktop too. As in the
+// the taskbar and the pager, go along with a device window that is on every desktop too, and leave
+// and come back with a device window that leaves the desktop shown and returns. As in the
 // other window tests the scenario runs in a copy of this program on the test's own Xvfb server.
 
 #include "CopyScenario.h"
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <sstream>
+#include <string>
 
 namespace quorvel {
 namespace {
@@ -208,6 +210,29 @@ public:
             << (isShown(toolPanel) ? "shown" : "not shown");
 
         EXPECT_TRUE(onEveryDesktop(toolbar)) << onEveryDesktop(toolbar).message();
+
+        // The device window leaves the desktop shown and comes back to it, with no change of
+        // desktop to wake anything: the panels go and come back with it, on either desktop.
+        const auto panels = [&] {
+            return std::string("the toolbar is ") + (isShown(toolbar) ? "shown" : "not shown") + " and the tool panel "
+                + (isShown(toolPanel) ? "shown" : "not shown");
+        };
+        const auto awayAndBack = [&](std::uint32_t away, std::uint32_t back, const char* what) {
+            SCOPED_TRACE(what);
+            m_pager->moveToDesktop(m_device, away);
+            ASSERT_TRUE(spinUntil([&] { return !shownBounds(m_device); })) << "the device window stayed";
+            EXPECT_TRUE(spinUntil([&] { return !isShown(toolbar) && !isShown(toolPanel); })) << panels();
+            m_pager->moveToDesktop(m_device, back);
+            ASSERT_TRUE(spinUntil([&] { return shownBounds(m_device).has_value(); })) << "the device window is away";
+            EXPECT_TRUE(spinUntil([&] { return dockedBesideDevice() && isShown(toolPanel); })) << panels();
+        };
+        awayAndBack(0, everyDesktop, "on desktop 1, away to desktop 0 and back to every desktop");
+        m_pager->moveToDesktop(m_device, 0);
+        m_pager->showDesktop(0);
+        ASSERT_TRUE(spinUntil([&] { return m_pager->rootValue("_NET_CURRENT_DESKTOP") == 0u; }));
+        EXPECT_TRUE(spinUntil([&] { return dockedBesideDevice() && isShown(toolPanel); }))
+            << "back on desktop 0 " << panels();
+        awayAndBack(1, 0, "on desktop 0, away to desktop 1 and back to desktop 0");
     }
 };
 

@@ -39,6 +39,16 @@ public:
             action();
         }
     }
+    // Runs the first step only; false when there is none.
+    bool runNext()
+    {
+        if (m_steps->empty())
+            return false;
+        auto action = std::move(m_steps->front());
+        m_steps->erase(m_steps->begin());
+        action();
+        return true;
+    }
     bool isEmpty() const { return m_steps->empty(); }
 
 private:

@@ -1,5 +1,6 @@
 // The toolbar's own views inside the real panels: what a person sees and reaches after Restore
-// Defaults, help texts while another window is active, and the menus the panels open.
+// Defaults, help texts while another window is active, the collapse control in every frame of a
+// collapse, and the menus the panels open.
 
 #include "PanelControllerTestSupport.h"
 #include "RunEventsUntil.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,90 @@ TEST(ToolbarHelpTexts, ShowWhileAnotherWindowIsActive)
         EXPECT_EQ(helpTextOnHover(widget), widget->toolTip());
     }
 }
+
+// Every light pixel the control draws of its own is light in the window's frame.
+::testing::AssertionResult controlShowsIn(const QImage& frame, QWidget* control)
+{
+    if (!control || !control->isVisible())
+        return ::testing::AssertionFailure() << "no control shown";
+    const auto light = [](QRgb pixel) { return qAlpha(pixel) > 128 && qGray(pixel) > 150; };
+    const QImage own = control->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QPoint at = control->mapTo(control->window(), QPoint(0, 0));
+    int drawn = 0, missing = 0;
+    for (int y = 0; y < own.height(); ++y) {
+        for (int x = 0; x < own.width(); ++x) {
+            if (!light(own.pixel(x, y)))
+                continue;
+            ++drawn;
+            const QPoint there = at + QPoint(x, y);
+            if (!frame.rect().contains(there) || !light(frame.pixel(there)))
+                ++missing;
+        }
+    }
+    if (drawn > 0 && missing == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << missing << " of the control's " << drawn << " light pixels missing";
+}
+
+// The collapse in the real toolbar window, frame by frame through the springs and the window's
+// resize at the end: the collapse control shows in each frame.
+class CollapseFramesTest : public testing::TestWithParam<EdgeToolbarPresentation> { };
+
+TEST_P(CollapseFramesTest, ShowTheCollapseControlInEveryFrame)
+{
+    PanelHarness h({.style = GetParam(), .standardViews = true, .visibleTools = {EdgeTool::files, EdgeTool::apps}});
+    h.attach(windowFrame);
+    h.toolbarSteps.runAll();
+    settle();
+    QWidget* window = h.controller->panel();
+    ASSERT_TRUE(h.state().isMorphExpanded());
+    // The opening drawn to its end.
+    for (QVariantAnimation* animation : window->findChildren<QVariantAnimation*>())
+        if (animation->state() == QAbstractAnimation::Running)
+            animation->setCurrentTime(animation->duration());
+    settle();
+    const auto control = [&]() -> QWidget* {
+        if (auto* island = window->findChild<SplitIslandPanel*>())
+            return island->anchorControl();
+        auto* island = window->findChild<DynamicIslandPanel*>();
+        return island ? island->toggle() : nullptr;
+    };
+
+    h.environment->toggleCollapsed();
+    settle();
+    int frames = 0;
+    do {
+        QList<QPointer<QVariantAnimation>> held;
+        int longest = 0;
+        for (QVariantAnimation* animation : window->findChildren<QVariantAnimation*>()) {
+            if (animation->state() != QAbstractAnimation::Running)
+                continue;
+            animation->pause();
+            held << animation;
+            longest = std::max(longest, animation->duration());
+        }
+        for (int t = 0;; t = std::min(t + 16, longest)) {
+            for (const QPointer<QVariantAnimation>& animation : std::as_const(held)) {
+                if (animation && animation->state() != QAbstractAnimation::Stopped)
+                    animation->setCurrentTime(std::min(t, animation->duration()));
+            }
+            settle();
+            ++frames;
+            const QImage frame = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            EXPECT_TRUE(controlShowsIn(frame, control())) << "frame " << frames << ", " << t << " ms into a step";
+            if (t == longest)
+                break;
+        }
+    } while (h.toolbarSteps.runNext());
+    EXPECT_FALSE(h.state().morph().hostExpanded());
+    EXPECT_GT(frames, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, CollapseFramesTest,
+                         testing::Values(EdgeToolbarPresentation::splitIsland, EdgeToolbarPresentation::dynamicIsland),
+                         [](const testing::TestParamInfo<EdgeToolbarPresentation>& info) {
+                             return rawValue(info.param).toStdString();
+                         });
 
 TEST(PanelMenus, TakeThePanelColoursAndOutliveTheirOwnEntries)
 {

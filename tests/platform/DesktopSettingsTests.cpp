@@ -29,6 +29,9 @@ public:
     bool enableAnimations = false;
     uint colorScheme = 2;
 
+signals:
+    void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+
 public slots:
     QDBusVariant ReadOne(const QString& nameSpace, const QString& key)
     {
@@ -230,6 +233,30 @@ TEST_F(SettingsPortalTest, readsThePortalsAnimationsAndColourScheme)
     EXPECT_EQ(settings.sources().portalEnableAnimations, false);
     EXPECT_EQ(motionChanges, 1);
     EXPECT_EQ(schemeChanges, 1);
+}
+
+TEST_F(SettingsPortalTest, followsThePortalsChanges)
+{
+    FakeSettingsPortal portal;
+    publish(&portal);
+    if (HasFatalFailure())
+        return;
+    quorvel::SystemDesktopSettings settings;
+    ASSERT_TRUE(quorvel::test::eventually(
+        [&] { return settings.reducesMotion() && settings.colorScheme() == DesktopColorScheme::light; },
+        "the portal's settings"));
+
+    emit portal.SettingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"),
+                               QDBusVariant(true));
+    EXPECT_TRUE(quorvel::test::eventually([&] { return !settings.reducesMotion(); }, "animations turned on"));
+    // A key of the same name in another namespace is not the one; the signals arrive in order.
+    emit portal.SettingChanged(QStringLiteral("org.gnome.desktop.sound"), QStringLiteral("enable-animations"),
+                               QDBusVariant(false));
+    emit portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                               QDBusVariant(uint(1)));
+    EXPECT_TRUE(quorvel::test::eventually([&] { return settings.colorScheme() == DesktopColorScheme::dark; },
+                                          "the dark scheme"));
+    EXPECT_FALSE(settings.reducesMotion());
 }
 
 TEST_F(SettingsPortalTest, asksAnOlderPortalWithRead)
