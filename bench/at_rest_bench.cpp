@@ -602,7 +602,7 @@ void Start(benchmark::State& state)
                     return state.SkipWithError("a window stayed listed after its program ended");
             }
             if (!quorvelTime || !bareTime)
-                return state.SkipWithError("a window did not show");
+                return state.SkipWithError(!quorvelTime ? "the toolbar did not show" : "the bare window did not show");
             if (pair >= 0) {
                 ours.push_back(*quorvelTime);
                 bare.push_back(*bareTime);
