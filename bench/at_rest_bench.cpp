@@ -15,6 +15,9 @@
 //                the same for a bare frameless Qt tool window; 21 alternated pairs, medians.
 // AfterEachTool  the program's own launch code in this process (as main() runs it, without the
 //                single-instance lock): every tool opened and closed once, then at rest.
+// ConsoleIdle/A  the same launch code with the Console open and its stream live but idle (the
+//                stand-in's log has nothing new to tell); A=0 the panel active as opened (its search
+//                field's caret blinks), A=1 the device window active again, the panel open beside it.
 //
 // wakeups_ratio is Quorvel's wake-ups over the bare window's, the bare window's taken as at least
 // 0.1/s (it often wakes not once in the 10 s); start_ratio is the median start over the bare median,
@@ -26,6 +29,7 @@
 #include "app/AppEnvironment.h"
 #include "platform/X11WindowList.h"
 #include "toolbar/EdgeTool.h"
+#include "tools/console/ConsoleLogsViewModel.h"
 
 #include "XvfbSession.h"
 
@@ -350,6 +354,19 @@ public:
         return mapped;
     }
 
+    // Waits until the window manager has let go of every window with this title: a window of the
+    // next launch may get the number of one still listed, which would hide it from the watch.
+    bool waitUntilUnlisted(const QString& title, int milliseconds)
+    {
+        return waitFor(
+            [&] {
+                const std::vector<xcb_window_t> clients = clientList();
+                return std::none_of(clients.begin(), clients.end(),
+                                    [&](xcb_window_t window) { return windowTitle(window) == title; });
+            },
+            milliseconds, 5);
+    }
+
 private:
     bool waitForMappedClientWatching(const QString& title, int milliseconds)
     {
@@ -581,9 +598,11 @@ void Start(benchmark::State& state)
                 else
                     quorvelTime = startTime({program()}, toolbarTitle, child);
                 child.stop();
+                if (!desktop->waitUntilUnlisted(bareTitle, 10000) || !desktop->waitUntilUnlisted(toolbarTitle, 10000))
+                    return state.SkipWithError("a window stayed listed after its program ended");
             }
             if (!quorvelTime || !bareTime)
-                return state.SkipWithError("a window did not show");
+                return state.SkipWithError(!quorvelTime ? "the toolbar did not show" : "the bare window did not show");
             if (pair >= 0) {
                 ours.push_back(*quorvelTime);
                 bare.push_back(*bareTime);
@@ -633,6 +652,52 @@ void AfterEachTool(benchmark::State& state)
     }
 }
 BENCHMARK(AfterEachTool)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void ConsoleIdle(benchmark::State& state)
+{
+    if (!desktop)
+        return state.SkipWithError(desktopError.toStdString().c_str());
+    for (auto _ : state) {
+        Child bare = startWindows(1, bareTitle);
+        if (!Desktop::waitFor([&] { return desktop->isShown(bareTitle); }, 20000) || !desktop->activateDevice())
+            return state.SkipWithError("the bare window or the device window did not come up");
+        auto delegate = std::make_unique<AppDelegate>();
+        delegate->applicationDidFinishLaunching();
+        AppEnvironment* environment = delegate->environment();
+        QElapsedTimer clock;
+        clock.start();
+        while (!desktop->isShown(toolbarTitle) && clock.elapsed() < 60000)
+            runEventsFor(100);
+        if (!environment || !environment->attachmentTracker()->state().isAttached())
+            return state.SkipWithError("the toolbar did not dock");
+        environment->showTool(EdgeTool::console);
+        ConsoleLogsViewModel* console = environment->consoleLogsModel();
+        // The selection has its booted device once the device list has come.
+        clock.restart();
+        while (console && !console->state().is<ConsoleStreamState::Streaming>() && clock.elapsed() < 60000) {
+            const QList<SimulatorDevice> booted = environment->selection().simulatorDiscovery().bootedDevices();
+            if (!environment->selection().selectedSimulatorUDID() && !booted.isEmpty())
+                environment->selection().selectSimulator(booted.front().udid);
+            console->start();
+            runEventsFor(200);
+        }
+        if (!console || !console->state().is<ConsoleStreamState::Streaming>())
+            return state.SkipWithError("the Console did not stream");
+        // 1: the user back on the device window, the panel open beside it.
+        if (state.range(0) == 1 && !desktop->activateDevice())
+            return state.SkipWithError("the device window could not be activated");
+        runEventsFor(settleMilliseconds);
+        const auto [ours, baseline] = measure(getpid(), bare.pid());
+        const bool streaming = console->state().is<ConsoleStreamState::Streaming>();
+        report(state, ours, baseline, getpid(), bare.pid());
+        environment->closeTool();
+        delegate->applicationWillTerminate();
+        delegate.reset();
+        if (!streaming)
+            return state.SkipWithError("the stream had ended by the end");
+    }
+}
+BENCHMARK(ConsoleIdle)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

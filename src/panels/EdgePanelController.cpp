@@ -3,6 +3,7 @@
 #include "attachment/CocoaFrame.h"
 #include "panels/EdgePanelEnvironment.h"
 #include "panels/EdgePanelSizing.h"
+#include "platform/X11WindowHints.h"
 #include "toolbar/EdgeToolbarState.h"
 #include "toolbar/EdgeToolbarStyle.h"
 #include "toolbar/ToolbarEnvironment.h"
@@ -250,6 +251,9 @@ void EdgePanelController::layout(const Rect& targetFrame, bool tracking)
     if (!m_panel->isVisible()) {
         m_panel->show();
         m_panel->raise();
+        // The launch goes on (the status item, the crash-report marker) while the window manager
+        // maps the toolbar.
+        sendQueuedX11Requests();
         // Work that would compete with the window manager while it maps the toolbar waits for the
         // first frame (see afterToolbarFrame).
         m_awaitingFrame = true;

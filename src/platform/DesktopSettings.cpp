@@ -255,19 +255,9 @@ struct SystemDesktopSettings::GSettingsReader {
 
 SystemDesktopSettings::SystemDesktopSettings(QObject* parent) : DesktopSettings(parent)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        // QtDBus looks a slot's parameter types up by name, which Qt knows for QDBusVariant only
-        // once the type has been registered: before any variant has crossed the bus, the connection
-        // would fail.
-        qRegisterMetaType<QDBusVariant>();
-        // From whichever connection holds the portal's object: matching its well-known name needs
-        // the owner looked up first, and a change can come before that answer.
-        bus.connect(QString(), portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-        readPortal(interfaceNamespace, animationsKey);
-        readPortal(appearanceNamespace, colorSchemeKey);
-    }
+    // Once the event loop runs: the session bus may still be connecting, and its answers come later
+    // anyway; launching need not wait for it.
+    QMetaObject::invokeMethod(this, &SystemDesktopSettings::followPortal, Qt::QueuedConnection);
     followXSettings();
     followKdeglobals();
     m_reducesMotion = quorvel::reducesMotion(m_sources);
@@ -316,6 +306,22 @@ void SystemDesktopSettings::takePortalValue(const QString& nameSpace, const QStr
     } else if (nameSpace == appearanceNamespace && key == colorSchemeKey) {
         setColorScheme(portalColorScheme(value).value_or(DesktopColorScheme::noPreference));
     }
+}
+
+void SystemDesktopSettings::followPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // QtDBus looks a slot's parameter types up by name, which Qt knows for QDBusVariant only once the
+    // type has been registered: before any variant has crossed the bus, the connection would fail.
+    qRegisterMetaType<QDBusVariant>();
+    // From whichever connection holds the portal's object: matching its well-known name needs
+    // the owner looked up first, and a change can come before that answer.
+    bus.connect(QString(), portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
+                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    readPortal(interfaceNamespace, animationsKey);
+    readPortal(appearanceNamespace, colorSchemeKey);
 }
 
 void SystemDesktopSettings::readPortal(const QString& nameSpace, const QString& key, bool legacy)

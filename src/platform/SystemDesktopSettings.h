@@ -36,6 +36,7 @@ private:
     void setSources(const MotionSettingSources& sources);
     void setColorScheme(DesktopColorScheme scheme);
     void takePortalValue(const QString& nameSpace, const QString& key, const QVariant& value);
+    void followPortal();
     void readPortal(const QString& nameSpace, const QString& key, bool legacy = false);
     void followGSettings();
     void readGSettings();

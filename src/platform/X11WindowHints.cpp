@@ -70,6 +70,14 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
 
 } // namespace
 
+void sendQueuedX11Requests()
+{
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
+        xcb_flush(connection);
+}
+
 void showOnEveryDesktop(QWindow* window)
 {
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());

@@ -11,4 +11,9 @@ namespace quorvel {
 // owns those properties then. Nothing happens off X11.
 void showOnEveryDesktop(QWindow* window);
 
+// Sends the requests Qt has queued on its X connection now, rather than when the event loop next
+// waits: a window just shown is then mapped by the window manager while the program goes on.
+// Nothing happens off X11.
+void sendQueuedX11Requests();
+
 } // namespace quorvel

@@ -1,5 +1,6 @@
 // The stream service over scripted log children: generations across start, stop and start, late
-// callbacks, one batch per tick, the last lines before the end, and how starts fail.
+// callbacks, one batch per tick and no tick while quiet, the last lines before the end, and how
+// starts fail.
 #include "ConsoleTestSupport.h"
 
 #include "tools/console/SimulatorLogStreamService.h"
@@ -50,7 +51,7 @@ TEST_F(StreamService, startsTheLogChildOnceAndRefusesASecondStart)
     EXPECT_EQ(processes.last().arguments, (QStringList{"simctl", "spawn", udid, "log", "stream", "--style", "ndjson",
                                                        "--level", "debug"}));
     EXPECT_TRUE(service->hasProcess());
-    EXPECT_TRUE(service->isFlushTimerRunning());
+    EXPECT_FALSE(service->isFlushTimerRunning()); // nothing to hand over yet
 
     const auto second = service->start(udid);
     ASSERT_FALSE(second);
@@ -62,7 +63,7 @@ TEST_F(StreamService, startsTheLogChildOnceAndRefusesASecondStart)
     EXPECT_EQ(batchMessages(0), QStringList{"still here"});
 }
 
-TEST_F(StreamService, sendsEverythingOfOneTickAsOneBatchAndNothingOnQuietTicks)
+TEST_F(StreamService, sendsEverythingOfOneTickAsOneBatchAndWaitsForNothingWhileQuiet)
 {
     ASSERT_TRUE(service->start(udid));
     for (int i = 0; i < 300; ++i)
@@ -76,9 +77,15 @@ TEST_F(StreamService, sendsEverythingOfOneTickAsOneBatchAndNothingOnQuietTicks)
     EXPECT_EQ(messages.front(), "line 0");
     EXPECT_EQ(messages[299], "line 299");
     EXPECT_EQ(messages.back(), "plain text");
-    // Quiet ticks: four of the timer's periods bring nothing.
+    // Quiet: four periods bring nothing, and no timer wakes the main thread meanwhile.
     runEventsFor(int(tick.count()) * 4);
     EXPECT_EQ(events.size(), 1u);
+    EXPECT_FALSE(service->isFlushTimerRunning());
+    // A line after the quiet spell still comes, on its own.
+    processes.last().write(eventLine("after a while"));
+    ASSERT_TRUE(runEventsUntil([&] { return events.size() >= 2; }));
+    EXPECT_EQ(batchMessages(1), QStringList{"after a while"});
+    EXPECT_FALSE(service->isFlushTimerRunning());
 }
 
 TEST_F(StreamService, aBusyChildStillGetsAtMostOneBatchPerTick)

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -16,6 +17,9 @@ namespace quorvel {
 // swap the whole list out; no size limit, the flush interval keeps it short.
 class PendingLogBuffer {
 public:
+    // Called, under the buffer's lock, by the first append after a drain, so that a quiet stream
+    // wakes nobody; the reader's thread calls it.
+    void setOnFirstPending(std::function<void()> onFirstPending);
     void append(std::uint64_t generation, SimulatorLogEntry entry);
     // Takes everything; returns the entries of this generation in arrival order, drops the rest.
     QList<SimulatorLogEntry> drain(std::uint64_t generation);
@@ -23,6 +27,7 @@ public:
 private:
     std::mutex m_lock;
     std::vector<std::pair<std::uint64_t, SimulatorLogEntry>> m_items;
+    std::function<void()> m_onFirstPending;
 };
 
 } // namespace quorvel

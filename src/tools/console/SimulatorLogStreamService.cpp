@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <csignal>
 
 namespace quorvel {
@@ -29,10 +30,22 @@ QCoro::Task<void> reportEnd(std::shared_ptr<ProcessRunner::LongRunningProcess> c
 SimulatorLogStreamService::SimulatorLogStreamService(SimctlRunner runner, std::chrono::milliseconds flushInterval,
                                                      QObject* parent)
     : QObject(parent), m_runner(std::move(runner)), m_flushInterval(flushInterval)
-{ }
+{
+    // Precise: a coarse timer may fire early and make more than five batches a second.
+    m_flushTimer.setTimerType(Qt::PreciseTimer);
+    m_flushTimer.setSingleShot(true);
+    connect(&m_flushTimer, &QTimer::timeout, this, &SimulatorLogStreamService::flush);
+    m_sinceFlush.start();
+    // Only lines wake the main thread: a quiet stream runs no timer. Posted events to a service that
+    // goes are dropped with it, and none is posted once the destructor has cleared this.
+    m_pendingBuffer->setOnFirstPending([this] {
+        QMetaObject::invokeMethod(this, [this] { scheduleFlush(); }, Qt::QueuedConnection);
+    });
+}
 
 SimulatorLogStreamService::~SimulatorLogStreamService()
 {
+    m_pendingBuffer->setOnFirstPending({});
     // Nobody reads a dropped stream any more.
     if (m_process)
         m_process->cancel();
@@ -74,13 +87,6 @@ std::expected<void, ConsoleError> SimulatorLogStreamService::start(const QString
     reportEnd(m_process, this, [generation](SimulatorLogStreamService& service, const ProcessRunner::Result& result) {
         service.handleTermination(result, generation);
     });
-    auto* timer = new QTimer(this);
-    // Precise: a coarse timer may fire early and make more than five batches a second.
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(m_flushInterval);
-    connect(timer, &QTimer::timeout, this, &SimulatorLogStreamService::flush);
-    timer->start();
-    m_flushTimer = timer;
     return {};
 }
 
@@ -88,7 +94,7 @@ void SimulatorLogStreamService::stop()
 {
     if (!m_process)
         return;
-    dropFlushTimer();
+    m_flushTimer.stop();
     m_process->cancel();
     m_process.reset();
     ++m_generation;
@@ -97,8 +103,19 @@ void SimulatorLogStreamService::stop()
     qCInfo(consoleLog) << "log stream stopped";
 }
 
+void SimulatorLogStreamService::scheduleFlush()
+{
+    if (m_flushTimer.isActive())
+        return;
+    // At most one batch per interval; the first line after a quiet spell goes at once.
+    const qint64 remaining = qint64(m_flushInterval.count()) - m_sinceFlush.elapsed();
+    m_flushTimer.start(int(std::max<qint64>(remaining, 0)));
+}
+
 void SimulatorLogStreamService::flush()
 {
+    m_flushTimer.stop();
+    m_sinceFlush.restart();
     QList<SimulatorLogEntry> entries = m_pendingBuffer->drain(m_generation);
     if (!entries.isEmpty())
         send(Entries{std::move(entries)});
@@ -108,7 +125,6 @@ void SimulatorLogStreamService::handleTermination(const ProcessRunner::Result& r
 {
     if (generation != m_generation || !m_process)
         return; // a stream already stopped or replaced
-    dropFlushTimer();
     m_process.reset();
     // The last lines reach the client before the end does.
     flush();
@@ -122,16 +138,6 @@ void SimulatorLogStreamService::handleTermination(const ProcessRunner::Result& r
         : ConsoleError(ConsoleError::ProcessLaunchFailed{result.error().message()});
     qCInfo(consoleLog) << "log stream ended by itself:" << error.logText();
     send(Terminated{.intentional = false, .error = error});
-}
-
-void SimulatorLogStreamService::dropFlushTimer()
-{
-    // Later: this may run inside the timer's own tick.
-    if (QTimer* timer = m_flushTimer.data()) {
-        timer->stop();
-        timer->deleteLater();
-    }
-    m_flushTimer = nullptr;
 }
 
 void SimulatorLogStreamService::send(const Event& event)

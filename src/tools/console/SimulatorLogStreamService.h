@@ -7,6 +7,7 @@
 #include "simulator/SimctlRunner.h"
 
 #include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -23,7 +24,8 @@ namespace quorvel {
 
 // Streams one simulator's log at a time: starts `simctl spawn <udid> log stream` through the
 // runner, has each line of its standard output parsed on the child's reader thread, and hands the
-// entries to the main thread in batches, at most one per flush interval. The child is stopped with
+// entries to the main thread in batches, at most one per flush interval; a quiet stream wakes
+// nothing. The child is stopped with
 // SIGINT, its own orderly end, and killed after the runner's grace period; one still running when
 // the service goes is stopped too. Each start and each stop advances a generation, so whatever an
 // old child still delivers is dropped. Main thread only; its one client sets onEvent.
@@ -66,13 +68,14 @@ public:
     // A stream runs.
     bool hasProcess() const { return m_process != nullptr; }
     std::uint64_t generation() const { return m_generation; }
-    bool isFlushTimerRunning() const { return m_flushTimer != nullptr; }
+    // A batch is due: lines have come since the last.
+    bool isFlushTimerRunning() const { return m_flushTimer.isActive(); }
     std::chrono::milliseconds flushInterval() const { return m_flushInterval; }
 
 private:
+    void scheduleFlush();
     void flush();
     void handleTermination(const ProcessRunner::Result& result, std::uint64_t generation);
-    void dropFlushTimer();
     void send(const Event& event);
 
     SimctlRunner m_runner;
@@ -83,7 +86,8 @@ private:
     std::shared_ptr<ProcessRunner::LongRunningProcess> m_process;
     // Shared with the reader threads, which may still append after the service is gone.
     std::shared_ptr<PendingLogBuffer> m_pendingBuffer = std::make_shared<PendingLogBuffer>();
-    QPointer<QTimer> m_flushTimer;
+    QTimer m_flushTimer;
+    QElapsedTimer m_sinceFlush;
 };
 
 } // namespace quorvel
