@@ -28,6 +28,14 @@ QThreadPool& discardablePool();
 // Hands the memory freed by a big document, listing or stream that is let go back to the system
 // (freed memory otherwise stays with the process, several times the document's size).
 void releaseFreedMemory();
+// Destroys `value` on a worker: freeing the many small blocks of a big document takes the main
+// thread a while.
+template <typename T>
+void letGo(T value)
+{
+    auto held = std::make_shared<T>(std::move(value));
+    discardablePool().start([held = std::move(held)]() mutable { held.reset(); });
+}
 // The last step of quitting, after the event loop. Discardable work that still runs after `grace`
 // (one step of it may not end for minutes) is not waited for: the process ends at once with
 // `status`, its output flushed, without tearing down anything that work still uses. Otherwise
