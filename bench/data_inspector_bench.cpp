@@ -439,7 +439,8 @@ void Paired(benchmark::State& state)
     if (doc.bytes.isEmpty())
         return state.SkipWithError("cannot write the document");
     SimulatorMutationGate gate;
-    std::vector<double> bare, bareGrowth, inspector, stalls, growth, held, saves, saveStalls, editStalls, afterClose;
+    std::vector<double> bare, bareGrowth, inspector, stalls, growth, held, saves, saveStalls, editStalls, afterClose,
+        residentBefore;
     for (auto _ : state) {
         malloc_trim(0);
         {
@@ -461,6 +462,7 @@ void Paired(benchmark::State& state)
             QCoreApplication::processEvents();
         BackgroundWork::discardablePool().waitForDone();
         afterClose.push_back(double(statusField("VmRSS:") - run.residentBefore));
+        residentBefore.push_back(double(run.residentBefore));
         // The save wrote it in the inspector's own form; every iteration reads the same bytes.
         QFile written(containerPath() + u'/' + doc.relativePath);
         if (!written.open(QIODevice::WriteOnly) || written.write(doc.bytes) != doc.bytes.size())
@@ -483,6 +485,10 @@ void Paired(benchmark::State& state)
     state.counters["bare_peak_rss_per_file_byte"] = median(bareGrowth) / double(doc.bytes.size());
     state.counters["held_rss_per_file_byte"] = median(held) / double(doc.bytes.size());
     state.counters["held_after_close_mb"] = median(afterClose) / 1e6;
+    // The same as resident sizes: before opening, at the peak, after closing.
+    state.counters["rss_before_mb"] = median(residentBefore) / 1e6;
+    state.counters["rss_peak_mb"] = (median(residentBefore) + median(growth)) / 1e6;
+    state.counters["rss_after_close_mb"] = (median(residentBefore) + median(afterClose)) / 1e6;
     state.counters["save_s"] = median(saves);
     state.counters["save_stall_ms"] = median(saveStalls) * 1000;
     state.counters["edit_stall_ms"] = median(editStalls) * 1000;

@@ -23,7 +23,8 @@ DataInspectorViewModel::~DataInspectorViewModel()
 {
     m_stop.request_stop();
     m_readStop.request_stop();
-    // The document's tree goes with the model.
+    // The document's tree goes with the model, freed on a worker and handed back.
+    BackgroundWork::letGo(std::exchange(m_state, LoadState::Idle{}), /*handBack=*/true);
     BackgroundWork::releaseFreedMemory();
 }
 
