@@ -374,7 +374,7 @@ TEST_F(InspectorSheet, ABigDocumentShowsTheRowsWorkedOutWithItsParseAndSavesTheT
     ASSERT_NE(loaded, nullptr);
     // Worked out on the worker beside the parse; the main thread only took it.
     ASSERT_NE(loaded->outline, nullptr);
-    EXPECT_EQ(view->treeView()->treeModel().outline(), loaded->outline);
+    EXPECT_EQ(view->treeView()->treeModel().outline().get(), loaded->outline.get());
 
     edit("id", "-1");
     ASSERT_NE(view->pendingEdit(), nullptr);
@@ -388,7 +388,7 @@ TEST_F(InspectorSheet, ABigDocumentShowsTheRowsWorkedOutWithItsParseAndSavesTheT
     EXPECT_EQ(view->pendingEdit(), nullptr);
     loaded = model->state().as<DataInspectorLoadState::Loaded>();
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(view->treeView()->treeModel().outline(), loaded->outline);
+    EXPECT_EQ(view->treeView()->treeModel().outline().get(), loaded->outline.get());
     EXPECT_EQ(shownValue("id"), "-1");
 
     // Under a search, the outline worked out without one is searched before it shows.
