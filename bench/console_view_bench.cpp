@@ -17,6 +17,7 @@
 #include "tools/console/ConsoleLogsViewModel.h"
 #include "tools/console/SimulatorLogStreamService.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/UserDefaults.h"
 #include "process/LineFramer.h"
 #include "selection/TargetSelection.h"
@@ -36,7 +37,13 @@
 
 #include <algorithm>
 #include <ctime>
+
+#include <malloc.h>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -290,6 +297,75 @@ void HugeLines(benchmark::State& state)
     }
 }
 BENCHMARK(HugeLines)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A long stream let go: 1,000,000 lines of the burst's shape in batches of 200,000, made on another
+// thread (as a stream that outran the panel hands them over; it keeps the newest 4,000), then the stream stopped, as when the panel closes.
+// RSS before, at the peak and after the stop (the memory goes back on a worker), in MB; the
+// baseline is the RSS before, and `held_after_stop_mb` what stays over it.
+void StreamLetGo(benchmark::State& state)
+{
+    constexpr int batchSize = 200'000;
+    constexpr int batches = 5;
+    for (auto _ : state) {
+        auto panel = std::make_unique<Panel>();
+        QCoreApplication::processEvents();
+        BackgroundWork::discardablePool().waitForDone();
+        malloc_trim(0);
+        {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (clear.open(QIODevice::WriteOnly))
+                clear.write("5"); // the peak starts over from here
+        }
+        const double before = rssMegabytes();
+        int next = 0;
+        // Made on one thread that lives as long as the stream, as the stream's reader makes them.
+        std::mutex lock;
+        std::condition_variable changed;
+        std::optional<QList<SimulatorLogEntry>> handedOver;
+        std::thread reader([&] {
+            for (int i = 0; i < batches; ++i) {
+                QList<SimulatorLogEntry> batch = makeBatch(batchSize, next);
+                std::unique_lock held(lock);
+                changed.wait(held, [&] { return !handedOver; });
+                handedOver = std::move(batch);
+                changed.notify_all();
+            }
+        });
+        for (int i = 0; i < batches; ++i) {
+            QList<SimulatorLogEntry> batch;
+            {
+                std::unique_lock held(lock);
+                changed.wait(held, [&] { return handedOver.has_value(); });
+                batch = std::move(*handedOver);
+                handedOver.reset();
+                changed.notify_all();
+            }
+            panel->deliver(batch);
+            batch.clear();
+            QCoreApplication::processEvents();
+        }
+        reader.join();
+        double peak = 0;
+        {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("VmHWM:"))
+                        peak = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        }
+        panel->model.stopStream();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        BackgroundWork::discardablePool().waitForDone();
+        const double after = rssMegabytes();
+        state.counters["entries_kept"] = double(panel->model.entries().size());
+        state.counters["rss_before_MB"] = before;
+        state.counters["rss_peak_MB"] = peak;
+        state.counters["rss_after_stop_MB"] = after;
+        state.counters["held_after_stop_MB"] = after - before;
+    }
+}
+BENCHMARK(StreamLetGo)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

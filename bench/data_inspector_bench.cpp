@@ -15,8 +15,10 @@
 // It reports both medians, their ratio (inspector / bare), the inspector's longest event-loop
 // stall while it loads, and its RSS growth over the file's size: at its peak during the load, and
 // what it holds once the tree shows; and, once the sheet is closed, what it still holds over what
-// it held before (in MB). Then the inspector saves the tree it shows (written, read back
-// and parsed on a worker, then loaded again): the time that takes and the longest stall meanwhile.
+// it held before (in MB); beside the bare tree's peak growth (its stall is its whole time, as it
+// works on the main thread). Then one value is edited (the edit's own stall) and Save writes the
+// tree shown (written, read back and parsed on a worker, then loaded again): the time that takes
+// and the longest stall meanwhile.
 // Reading or writing on the main thread made the stalls 480 and 380 to 630 ms for a JSON document
 // of 11 MB, where the tree's first layout takes 85 to 155; the test (InspectorSheet) checks that
 // the loop turns while the workers read and write.
@@ -304,6 +306,7 @@ struct InspectorRun {
     double longestStall = 0;
     double saveSeconds = 0;
     double longestSaveStall = 0;
+    double longestEditStall = 0;
     double peakGrowth = 0; // bytes
     double heldGrowth = 0; // bytes, once shown
     qint64 residentBefore = 0;
@@ -379,7 +382,22 @@ InspectorRun runInspector(const Document& document, SimulatorMutationGate& gate)
     const auto* loaded = model.state().as<DataInspectorLoadState::Loaded>();
     if (!loaded || !loaded->content.tree())
         return run;
-    auto saving = model.save(*loaded->content.tree());
+    // As a user saves: one value edited (the edit makes a new tree on the main thread: its own
+    // stall), then Save.
+    stall = &run.longestEditStall;
+    sinceTick.start();
+    const StructuredValue::Path first{StructuredValuePathComponent::index(0),
+                                      StructuredValuePathComponent::key(QStringLiteral("name"))};
+    if (const StructuredValue* name = loaded->content.tree()->valueAt(first)) {
+        view.beginEditing(first, *name);
+        view.setEditingText(QStringLiteral("edited"));
+        view.applyEdit();
+    }
+    QCoreApplication::processEvents();
+    run.longestEditStall = std::max(run.longestEditStall, double(sinceTick.nsecsElapsed()) / 1e9);
+    if (!view.pendingEdit())
+        return run;
+    auto saving = view.savePendingEdit();
     stall = &run.longestSaveStall;
     clock.restart();
     sinceTick.start();
@@ -421,11 +439,20 @@ void Paired(benchmark::State& state)
     if (doc.bytes.isEmpty())
         return state.SkipWithError("cannot write the document");
     SimulatorMutationGate gate;
-    std::vector<double> bare, inspector, stalls, growth, held, saves, saveStalls, afterClose;
+    std::vector<double> bare, bareGrowth, inspector, stalls, growth, held, saves, saveStalls, editStalls, afterClose,
+        residentBefore;
     for (auto _ : state) {
+        malloc_trim(0);
+        {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (clear.open(QIODevice::WriteOnly))
+                clear.write("5");
+        }
+        const qint64 bareBefore = statusField("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
         runBare(doc, binaryPlist);
         bare.push_back(seconds(start));
+        bareGrowth.push_back(double(statusField("VmHWM:") - bareBefore));
         const InspectorRun run = runInspector(doc, gate);
         if (!run.loaded)
             return state.SkipWithError("the inspector did not load the document");
@@ -435,6 +462,7 @@ void Paired(benchmark::State& state)
             QCoreApplication::processEvents();
         BackgroundWork::discardablePool().waitForDone();
         afterClose.push_back(double(statusField("VmRSS:") - run.residentBefore));
+        residentBefore.push_back(double(run.residentBefore));
         // The save wrote it in the inspector's own form; every iteration reads the same bytes.
         QFile written(containerPath() + u'/' + doc.relativePath);
         if (!written.open(QIODevice::WriteOnly) || written.write(doc.bytes) != doc.bytes.size())
@@ -445,6 +473,7 @@ void Paired(benchmark::State& state)
         held.push_back(run.heldGrowth);
         saves.push_back(run.saveSeconds);
         saveStalls.push_back(run.longestSaveStall);
+        editStalls.push_back(run.longestEditStall);
     }
     state.counters["bytes"] = double(doc.bytes.size());
     state.counters["values"] = doc.values;
@@ -453,10 +482,16 @@ void Paired(benchmark::State& state)
     state.counters["ratio"] = median(inspector) / median(bare);
     state.counters["stall_ms"] = median(stalls) * 1000;
     state.counters["peak_rss_per_file_byte"] = median(growth) / double(doc.bytes.size());
+    state.counters["bare_peak_rss_per_file_byte"] = median(bareGrowth) / double(doc.bytes.size());
     state.counters["held_rss_per_file_byte"] = median(held) / double(doc.bytes.size());
     state.counters["held_after_close_mb"] = median(afterClose) / 1e6;
+    // The same as resident sizes: before opening, at the peak, after closing.
+    state.counters["rss_before_mb"] = median(residentBefore) / 1e6;
+    state.counters["rss_peak_mb"] = (median(residentBefore) + median(growth)) / 1e6;
+    state.counters["rss_after_close_mb"] = (median(residentBefore) + median(afterClose)) / 1e6;
     state.counters["save_s"] = median(saves);
     state.counters["save_stall_ms"] = median(saveStalls) * 1000;
+    state.counters["edit_stall_ms"] = median(editStalls) * 1000;
 }
 // JSON and binary property lists: the settings-export shape at 1 MB (about 60,000 values), and
 // about 15,000, 100,000 and (JSON) 520,000 values in 1, 10 and 50 MB.

@@ -15,7 +15,13 @@
 #include <QProcess>
 #include <QStandardItemModel>
 
+#include "platform/BackgroundWork.h"
+
+#include <QThreadPool>
+
 #include <cmath>
+
+#include <malloc.h>
 
 namespace quorvel::bench {
 namespace {
@@ -178,6 +184,82 @@ void SandboxFolderGrowth(benchmark::State& state)
     state.counters["held_after_leaving_mb"] = median(held);
 }
 BENCHMARK(SandboxFolderGrowth)->Arg(50'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// The memory a big folder takes and what is handed back once it is let go: RSS before entering it,
+// at the peak while it shows, after going back up, and after the panel closed (its view gone, the
+// browser's model kept, as when the tool's panel is closed), in MB. The baseline is the RSS before:
+// `held_after_close_mb` is what stays over it.
+void SandboxFolderLetGo(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::vector<double> before, peak, afterLeaving, afterClosing;
+    BigFolder page(count);
+    for (auto _ : state) {
+        if (!page.view) {
+            SandboxBrowserView::Options options;
+            options.makeAppPicker = [](QWidget* parent) { return new QLabel(QStringLiteral("App picker"), parent); };
+            page.view = std::make_unique<SandboxBrowserView>(*page.model, options);
+            page.view->resize(340, 640);
+            page.view->show();
+            page.settle();
+            if (!page.listed(QStringLiteral("big"))) {
+                page.openSession();
+                page.settle();
+                page.enter({QStringLiteral("Documents")});
+            }
+        }
+        const std::optional<SandboxItem> big = page.listed(QStringLiteral("big"));
+        if (!big)
+            return state.SkipWithError("no folder to enter");
+        settleFor(200);
+        QThreadPool::globalInstance()->waitForDone();
+        BackgroundWork::discardablePool().waitForDone();
+        malloc_trim(0);
+        {
+            QFile clear(QStringLiteral("/proc/self/clear_refs"));
+            if (clear.open(QIODevice::WriteOnly))
+                clear.write("5"); // the peak starts over from here
+        }
+        const qint64 start = residentBytes();
+        measureShow([&] { page.model->openFolder(*big); },
+                    [&] { return page.view->listingView()->model()->rowCount() == count; });
+        page.model->navigateUp();
+        page.settle();
+        settleFor(200);
+        BackgroundWork::discardablePool().waitForDone(); // the memory goes back on a worker
+        const qint64 left = residentBytes();
+        page.model->openFolder(*big);
+        page.settle();
+        page.view.reset();
+        page.model->navigateUp();
+        page.settle();
+        settleFor(200);
+        BackgroundWork::discardablePool().waitForDone();
+        const qint64 closed = residentBytes();
+        before.push_back(double(start) / 1e6);
+        peak.push_back(double(peakResidentBytes()) / 1e6);
+        afterLeaving.push_back(double(left) / 1e6);
+        afterClosing.push_back(double(closed) / 1e6);
+    }
+    state.counters["rss_before_mb"] = median(before);
+    state.counters["rss_peak_mb"] = median(peak);
+    state.counters["rss_after_leaving_mb"] = median(afterLeaving);
+    state.counters["rss_after_close_mb"] = median(afterClosing);
+    state.counters["held_after_leaving_mb"] = median(afterLeaving) - median(before);
+    state.counters["held_after_close_mb"] = median(afterClosing) - median(before);
+}
+BENCHMARK(SandboxFolderLetGo)->Arg(200'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorvel::bench

@@ -39,6 +39,11 @@ QThreadPool& discardablePool()
     return *pool;
 }
 
+void trimHeap()
+{
+    malloc_trim(0);
+}
+
 void releaseFreedMemory()
 {
     // Once what is being destroyed now is gone, on a worker: trimming a heap of hundreds of

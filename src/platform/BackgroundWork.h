@@ -30,6 +30,20 @@ QThreadPool& discardablePool();
 // Hands the memory freed by a big document, listing or stream that is let go back to the system
 // (freed memory otherwise stays with the process, several times the document's size).
 void releaseFreedMemory();
+// Trims the heap now, on the calling thread.
+void trimHeap();
+// Destroys `value` on a worker: freeing the many small blocks of a big document takes the main
+// thread a while. With `handBack`, the memory then goes back to the system.
+template <typename T>
+void letGo(T value, bool handBack = false)
+{
+    auto held = std::make_shared<T>(std::move(value));
+    discardablePool().start([held = std::move(held), handBack]() mutable {
+        held.reset();
+        if (handBack)
+            trimHeap();
+    });
+}
 // The last step of quitting, after the event loop. Discardable work that still runs after `grace`
 // (one step of it may not end for minutes) is not waited for: the process ends at once with
 // `status`, its output flushed, without tearing down anything that work still uses. Otherwise

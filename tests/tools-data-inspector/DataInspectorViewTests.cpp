@@ -181,12 +181,12 @@ TEST_F(InspectorSheet, EditsCollectUntilOneSaveWritesThemAll)
     ASSERT_TRUE(simulator.completeNext("get_app_container"));
     // Written on a worker; the reload then looks the container up.
     WAIT_UNTIL(header() == "settings.json");
-    EXPECT_NE(view->pendingEdit(), std::nullopt);
+    EXPECT_NE(view->pendingEdit(), nullptr);
     ASSERT_TRUE(simulator.completeNext("get_app_container"));
     simulator.deferred.clear();
     WAIT_UNTIL(saving.isReady());
     processEvents();
-    EXPECT_EQ(view->pendingEdit(), std::nullopt);
+    EXPECT_EQ(view->pendingEdit(), nullptr);
     EXPECT_EQ(header(), "settings.json | JSON");
     const V written = StructuredFile::loadJSON(InspectedFile::atPath(pathOf("Documents/settings.json")).value())->value;
     EXPECT_EQ(*written.valueAt({P::key("count")}), V::integer(42));
@@ -266,7 +266,7 @@ TEST_F(InspectorSheet, AFailedSaveShowsWhyAndKeepsTheEdits)
     EXPECT_EQ(view->contentMessage()->text(),
               "This file changed on disk since it was loaded \u2014 reload to see the current content.");
     EXPECT_EQ(header(), "settings.json");
-    ASSERT_NE(view->pendingEdit(), std::nullopt);
+    ASSERT_NE(view->pendingEdit(), nullptr);
     EXPECT_EQ(readFile(pathOf("Documents/settings.json")), R"({"count": 100})");
 
     view->reloadButton()->click();
@@ -364,6 +364,42 @@ TEST_F(InspectorSheet, TheSheetKeepsAnsweringWhileABigDocumentLoadsAndSaves)
     EXPECT_GE(saving.turnsWhileBusy(), 3);
     EXPECT_EQ(header(), "big.json | JSON");
     EXPECT_EQ(shownValue("id"), "-1");
+}
+
+TEST_F(InspectorSheet, ABigDocumentShowsTheRowsWorkedOutWithItsParseAndSavesTheTreeShown)
+{
+    write("Documents/big.json", bigDocument());
+    open("Documents/big.json");
+    const auto* loaded = model->state().as<DataInspectorLoadState::Loaded>();
+    ASSERT_NE(loaded, nullptr);
+    // Worked out on the worker beside the parse; the main thread only took it.
+    ASSERT_NE(loaded->outline, nullptr);
+    EXPECT_EQ(view->treeView()->treeModel().outline().get(), loaded->outline.get());
+
+    edit("id", "-1");
+    ASSERT_NE(view->pendingEdit(), nullptr);
+    const V shown = *view->pendingEdit();
+    auto save = view->savePendingEdit();
+    WAIT_UNTIL(save.isReady());
+    processEvents();
+    // The save wrote the tree that showed, read on the worker while it showed; the file read
+    // again shows the same way.
+    EXPECT_EQ(readFile(pathOf("Documents/big.json")), StructuredFile::serializeJSON(shown).value());
+    EXPECT_EQ(view->pendingEdit(), nullptr);
+    loaded = model->state().as<DataInspectorLoadState::Loaded>();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(view->treeView()->treeModel().outline().get(), loaded->outline.get());
+    EXPECT_EQ(shownValue("id"), "-1");
+
+    // Under a search, the outline worked out without one is searched before it shows.
+    // ("items" is in the root's value text, and in no element's keys.)
+    view->setSearchText("items");
+    view->reloadButton()->click();
+    settle();
+    QStringList keys;
+    for (const QModelIndex& row : shownRows())
+        keys << row.data().toString();
+    EXPECT_EQ(keys, QStringList{"(root)"});
 }
 
 TEST_F(InspectorSheet, CloseWorksWhileABigDocumentLoads)

@@ -3,6 +3,7 @@
 #include "tools/console/ConsoleExportService.h"
 #include "tools/console/ConsoleLog.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/Observed.h"
 #include "process/LineFramer.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -290,9 +291,13 @@ void ConsoleLogsViewModel::start()
         setState(ConsoleStreamState::Failed{ConsoleError(ConsoleError::StaleAppSelection{})});
         return;
     }
+    const bool heldEntries = !m_entries.isEmpty() || !m_retainedAppEntries.isEmpty();
     setEntries({});
     setRetainedAppEntries({});
     setRetainedAppFolder(std::nullopt);
+    // The last stream's entries are let go.
+    if (heldEntries)
+        BackgroundWork::releaseFreedMemory();
     setStreamedDevice(device);
     setState(ConsoleStreamState::Starting{});
     if (auto started = m_streamService.start(device->udid); !started) {
@@ -314,6 +319,9 @@ void ConsoleLogsViewModel::stopStream()
 {
     m_streamService.stop();
     setState(ConsoleStreamState::Stopped{});
+    // What the stream went through beyond the entries kept (its pipe's lines, the batches, the
+    // entries dropped for newer ones) stays with the process otherwise.
+    BackgroundWork::releaseFreedMemory();
 }
 
 void ConsoleLogsViewModel::handleStreamEvent(const SimulatorLogStreamService::Event& event)
@@ -329,6 +337,7 @@ void ConsoleLogsViewModel::handleStreamEvent(const SimulatorLogStreamService::Ev
         setState(ConsoleStreamState::Failed{*terminated.error});
     else
         setState(ConsoleStreamState::Stopped{});
+    BackgroundWork::releaseFreedMemory();
 }
 
 void ConsoleLogsViewModel::appendBatch(const QList<SimulatorLogEntry>& batch)

@@ -3,7 +3,10 @@
 #include "values/NumberText.h"
 #include "tools/data-inspector/SQLiteTableView.h"
 #include "tools/data-inspector/StructuredValueTreeView.h"
+#include "tools/data-inspector/StructuredValueTreeModel.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
+
+#include "platform/BackgroundWork.h"
 
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SearchField.h"
@@ -142,7 +145,7 @@ void DataInspectorView::renderHeader()
         m_formatLine->setText(dataInspectorFormatTitle(loaded->format)
                               + (loaded->editability.isWritable ? QString() : QStringLiteral(" \u2014 Read Only")));
     }
-    m_save->setVisible(loaded && loaded->editability.isWritable && m_pendingEdit.has_value());
+    m_save->setVisible(loaded && loaded->editability.isWritable && m_pendingEdit != nullptr);
     m_save->setEnabled(!m_model.isSaving());
     const bool showsReason = loaded && !loaded->editability.isWritable && loaded->editability.reason.has_value();
     m_reason->setText(showsReason ? *loaded->editability.reason : QString());
@@ -242,13 +245,16 @@ QWidget* DataInspectorView::makeTreeArea()
 void DataInspectorView::rebuildTree()
 {
     const auto* loaded = m_model.state().as<DataInspectorLoadState::Loaded>();
-    if (m_treeView)
-        m_treeView->setTree(shownTree(), loaded && loaded->editability.isWritable);
+    if (!m_treeView)
+        return;
+    // The rows were worked out with the tree, so a big one shows at once.
+    m_treeView->setTree(shownTree(), loaded && loaded->editability.isWritable,
+                        m_pendingEdit ? m_pendingOutline : loaded ? loaded->outline : nullptr);
 }
 
 const StructuredValue* DataInspectorView::shownTree() const
 {
-    return m_pendingEdit ? &*m_pendingEdit : loadedTree();
+    return m_pendingEdit ? m_pendingEdit.get() : loadedTree();
 }
 
 QWidget* DataInspectorView::makeSQLitePane()
@@ -434,13 +440,23 @@ void DataInspectorView::selectFirstTableIfNeeded()
         m_selectedTable = database->tables.first().name;
 }
 
-void DataInspectorView::setPendingEdit(std::optional<StructuredValue> tree, std::optional<StructuredValue::Path> edited)
+void DataInspectorView::setPendingEdit(std::shared_ptr<const StructuredValue> tree,
+                                       std::optional<StructuredValue::Path> edited)
 {
-    m_pendingEdit = std::move(tree);
+    std::shared_ptr<const StructuredValue> old = std::exchange(m_pendingEdit, std::move(tree));
+    std::shared_ptr<const StructuredValueOutline> oldOutline = std::move(m_pendingOutline);
     // The tree on show changes only in values: after an applied edit, or for the saved file read
     // again. A big tree is then not laid out again.
-    if (m_treeView)
-        m_treeView->replaceTree(shownTree(), edited);
+    if (m_treeView) {
+        const auto* loaded = m_model.state().as<DataInspectorLoadState::Loaded>();
+        m_treeView->replaceTree(shownTree(), edited, m_pendingEdit || !loaded ? nullptr : loaded->outline);
+        // Kept for the edited tree's next showing (the sheet shows it again when the save reloads).
+        if (m_pendingEdit)
+            m_pendingOutline = m_treeView->treeModel().outline();
+    }
+    // Nothing shows the old tree any more; a big one takes a while to free.
+    BackgroundWork::letGo(std::move(old));
+    BackgroundWork::letGo(std::move(oldOutline));
     renderHeader();
     emit rendered();
 }
@@ -456,16 +472,16 @@ QCoro::Task<void> DataInspectorView::savePendingEdit()
 {
     if (!m_pendingEdit)
         co_return;
-    StructuredValue tree = *m_pendingEdit;
     const int generation = m_pendingGeneration;
     const QPointer<DataInspectorView> self(this);
-    auto saving = m_model.save(std::move(tree));
+    // Shared, not copied: the save reads it on a worker while it still shows.
+    auto saving = m_model.save(m_pendingEdit);
     const bool saved = co_await saving;
     if (!self)
         co_return;
     // A failed save keeps the edits for another try, and edits applied while it ran stay pending.
     if (saved && m_pendingGeneration == generation)
-        setPendingEdit(std::nullopt);
+        setPendingEdit(nullptr);
 }
 
 void DataInspectorView::close()
@@ -518,7 +534,7 @@ void DataInspectorView::applyEdit()
         setEditingPath(std::nullopt);
         return;
     }
-    const StructuredValue* base = m_pendingEdit ? &*m_pendingEdit : loadedTree();
+    const StructuredValue* base = m_pendingEdit ? m_pendingEdit.get() : loadedTree();
     if (!base) {
         setEditingPath(std::nullopt);
         return;
@@ -531,7 +547,7 @@ void DataInspectorView::applyEdit()
     if (!edited)
         return;
     ++m_pendingGeneration;
-    setPendingEdit(std::move(edited), path);
+    setPendingEdit(std::make_shared<const StructuredValue>(std::move(*edited)), path);
 }
 
 // MARK: value text

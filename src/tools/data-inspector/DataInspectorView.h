@@ -11,6 +11,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -47,7 +48,8 @@ public:
     const std::optional<StructuredValue::Path>& editingPath() const { return m_editingPath; }
     const QString& editingText() const { return m_editingText; }
     void setEditingText(const QString& text);
-    const std::optional<StructuredValue>& pendingEdit() const { return m_pendingEdit; }
+    // The edited tree while edits are not saved; null otherwise.
+    const StructuredValue* pendingEdit() const { return m_pendingEdit.get(); }
     const std::optional<QString>& selectedTable() const { return m_selectedTable; }
     void setSelectedTable(const std::optional<QString>& name);
 
@@ -107,7 +109,7 @@ private:
     void refillTableList();
     void showSelectedTable();
     // `edited` names the one leaf an applied edit changed.
-    void setPendingEdit(std::optional<StructuredValue> tree, std::optional<StructuredValue::Path> edited = {});
+    void setPendingEdit(std::shared_ptr<const StructuredValue> tree, std::optional<StructuredValue::Path> edited = {});
     void setEditingPath(std::optional<StructuredValue::Path> path);
     const StructuredValue* loadedTree() const;
     const SQLiteInspector::Database* loadedDatabase() const;
@@ -119,7 +121,9 @@ private:
     QString m_searchText;
     std::optional<StructuredValue::Path> m_editingPath;
     QString m_editingText;
-    std::optional<StructuredValue> m_pendingEdit;
+    // Shared with a save that writes it on a worker.
+    std::shared_ptr<const StructuredValue> m_pendingEdit;
+    std::shared_ptr<const StructuredValueOutline> m_pendingOutline;
     int m_pendingGeneration = 0; // raised by every applied edit
     std::optional<QString> m_selectedTable;
 

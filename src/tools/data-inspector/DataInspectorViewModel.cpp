@@ -23,14 +23,18 @@ DataInspectorViewModel::~DataInspectorViewModel()
 {
     m_stop.request_stop();
     m_readStop.request_stop();
-    // The document's tree goes with the model.
+    // The document's tree goes with the model, freed on a worker and handed back.
+    BackgroundWork::letGo(std::exchange(m_state, LoadState::Idle{}), /*handBack=*/true);
     BackgroundWork::releaseFreedMemory();
 }
 
 void DataInspectorViewModel::setState(LoadState state)
 {
-    m_state = std::move(state);
+    LoadState old = std::exchange(m_state, std::move(state));
     emit stateChanged();
+    // Once nothing shows it any more: a big document's tree takes the main thread a while to free.
+    if (old.is<LoadState::Loaded>())
+        BackgroundWork::letGo(std::move(old));
 }
 
 void DataInspectorViewModel::setIsSaving(bool value)
@@ -117,6 +121,10 @@ DataInspectorViewModel::Reading DataInspectorViewModel::readContent(const Inspec
     case DataInspectorFormat::unknown:
         break;
     }
+    // Rows for the tree, worked out here rather than when it shows.
+    if (reading.content && *reading.content)
+        if (const StructuredValue* tree = (*reading.content)->content.tree())
+            (*reading.content)->outline = StructuredValueOutline::of(*tree);
     // The bytes and the parsers' own trees are gone; their pages go back to the system rather than
     // stay with the program, which a big document would otherwise leave several times its size
     // bigger for good.
@@ -180,13 +188,20 @@ QCoro::Task<void> DataInspectorViewModel::load()
         read.format, m_options.relativePath,
         database ? std::optional<SQLiteInspector::Database>(database->database) : std::nullopt);
     setLoadedFingerprint(std::move(loaded.fingerprint));
-    setState(LoadState::Loaded{
-        .format = read.format, .content = std::move(loaded.content), .editability = std::move(editability)});
+    setState(LoadState::Loaded{.format = read.format,
+                               .content = std::move(loaded.content),
+                               .editability = std::move(editability),
+                               .outline = std::move(loaded.outline)});
 }
 
 // MARK: saving
 
 QCoro::Task<bool> DataInspectorViewModel::save(StructuredValue root)
+{
+    return save(std::make_shared<const StructuredValue>(std::move(root)));
+}
+
+QCoro::Task<bool> DataInspectorViewModel::save(std::shared_ptr<const StructuredValue> root)
 {
     const LoadState::Loaded* loaded = m_state.as<LoadState::Loaded>();
     if (!loaded || !loaded->editability.isWritable || !m_loadedFingerprint)
@@ -226,9 +241,12 @@ QCoro::Task<bool> DataInspectorViewModel::save(StructuredValue root)
         // thread, like loading.
         const bool isXML = format == DataInspectorFormat::plistXML;
         auto writing = runInBackground<std::expected<void, DataInspectorError>>(
-            [file = std::move(*file), fingerprint, isPropertyList, isXML, root = std::move(root)] {
-                return isPropertyList ? StructuredFile::savePropertyList(file, fingerprint, isXML, root)
-                                      : StructuredFile::saveJSON(file, fingerprint, root);
+            [file = std::move(*file), fingerprint, isPropertyList, isXML, root = std::move(root)]() mutable {
+                auto written = isPropertyList ? StructuredFile::savePropertyList(file, fingerprint, isXML, *root)
+                                              : StructuredFile::saveJSON(file, fingerprint, *root);
+                // A tree handed over whole goes here rather than on the main thread.
+                root.reset();
+                return written;
             });
         const auto written = co_await writing;
         if (!self) {

@@ -7,6 +7,7 @@
 #include "tools/data-inspector/DataInspectorError.h"
 #include "tools/data-inspector/DataInspectorFormat.h"
 #include "tools/data-inspector/SQLiteInspector.h"
+#include "tools/data-inspector/StructuredValueOutline.h"
 #include "values/StructuredValue.h"
 
 #include "simulator/SimulatorContainerService.h"
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <variant>
@@ -35,6 +37,8 @@ struct DataInspectorLoadStateCases {
         DataInspectorFormat format = DataInspectorFormat::unknown;
         DataInspectorContent content;
         DataInspectorEditability editability;
+        // The outline of the content's tree, worked out with it on the worker; null for a database.
+        std::shared_ptr<const StructuredValueOutline> outline{};
         bool operator==(const Loaded&) const = default;
     };
     struct Failure {
@@ -93,6 +97,7 @@ public:
     struct LoadedContent {
         DataInspectorContent content;
         std::optional<QByteArray> fingerprint;
+        std::shared_ptr<const StructuredValueOutline> outline{};
     };
     // One read of a file: the format detected from its bytes, and the content of that format;
     // none for a database, which SQLiteInspector reads through a connection of its own.
@@ -127,6 +132,8 @@ public:
     // Does nothing unless a writable file is loaded. Answers whether the file was written; a
     // failure shows in state().
     QCoro::Task<bool> save(StructuredValue root);
+    // The same for a tree the caller keeps showing: it is read on the worker, never copied.
+    QCoro::Task<bool> save(std::shared_ptr<const StructuredValue> root);
     // At most 200 rows of a table or view from `offset` on. Leaves state() alone.
     QCoro::Task<std::expected<Page, DataInspectorError>> loadRows(QString table, std::int64_t offset);
 

@@ -2,6 +2,8 @@
 
 #include "tools/data-inspector/StructuredValueRow.h"
 
+#include "platform/BackgroundWork.h"
+
 #include <algorithm>
 
 namespace quorvel {
@@ -35,91 +37,63 @@ quint64 nodeNumberOf(const QModelIndex& index)
 
 } // namespace
 
-StructuredValueTreeModel::StructuredValueTreeModel(QObject* parent) : QAbstractItemModel(parent)
+StructuredValueTreeModel::StructuredValueTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), m_outline(std::make_shared<StructuredValueOutline>())
 { }
 
-std::vector<StructuredValueTreeModel::Node> StructuredValueTreeModel::nodesOf(const StructuredValue& tree)
+std::shared_ptr<const StructuredValueOutline>
+StructuredValueTreeModel::outlineFor(const StructuredValue& tree,
+                                     std::shared_ptr<const StructuredValueOutline> outline) const
 {
-    std::vector<Node> nodes;
-    nodes.push_back(Node{.value = &tree});
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const int first = int(nodes.size());
-        int count = 0;
-        if (const StructuredValue::Array* elements = nodes[i].value->asArray()) {
-            for (const StructuredValue& element : *elements)
-                nodes.push_back(Node{.value = &element, .parent = int(i), .position = count++});
-        } else if (const StructuredValue::Dictionary* pairs = nodes[i].value->asDictionary()) {
-            for (const StructuredValuePair& pair : *pairs)
-                nodes.push_back(Node{.value = &pair.value, .key = &pair.key, .parent = int(i), .position = count++});
-        }
-        nodes[i].firstChild = first;
-        nodes[i].childCount = count;
-    }
-    return nodes;
+    if (!outline || !outline->outlines(tree))
+        return StructuredValueOutline::of(tree, m_searchText);
+    if (outline->searchText() != m_searchText)
+        return outline->searched(tree, m_searchText);
+    return outline;
 }
 
-void StructuredValueTreeModel::applySearch(std::vector<Node>& nodes, std::vector<int>& shown, const QString& searchText)
+void StructuredValueTreeModel::setTree(const StructuredValue* tree, bool editable,
+                                       std::shared_ptr<const StructuredValueOutline> outline)
 {
-    shown.clear();
-    if (nodes.empty())
-        return;
-    shown.reserve(nodes.size() - 1);
-    // Without a search every row shows; the keys need not even be worked out.
-    const bool showsAll = searchText.isEmpty();
-    Node& root = nodes.front();
-    root.row = showsAll || StructuredValueRow::isVisible(keyOf(root), *root.value, searchText) ? 0 : -1;
-    for (Node& node : nodes) {
-        node.firstShown = int(shown.size());
-        node.shownCount = 0;
-        for (int child = node.firstChild; child < node.firstChild + node.childCount; ++child) {
-            Node& childNode = nodes[std::size_t(child)];
-            // Below a hidden row nothing shows.
-            const bool shows = node.row >= 0
-                && (showsAll || StructuredValueRow::isVisible(keyOf(childNode), *childNode.value, searchText));
-            childNode.row = shows ? node.shownCount : -1;
-            if (shows) {
-                shown.push_back(child);
-                ++node.shownCount;
-            }
-        }
-    }
-}
-
-void StructuredValueTreeModel::setTree(const StructuredValue* tree, bool editable)
-{
+    std::shared_ptr<const StructuredValueOutline> next =
+        tree ? outlineFor(*tree, std::move(outline)) : std::make_shared<StructuredValueOutline>();
     beginResetModel();
     m_tree = tree;
     m_editable = editable;
-    m_nodes = tree ? nodesOf(*tree) : std::vector<Node>();
-    applySearch(m_nodes, m_shown, m_searchText);
+    // The outline let go here may be a big document's: on a worker, as the rows' memory is many pages.
+    std::shared_ptr<const StructuredValueOutline> old = std::exchange(m_outline, std::move(next));
     endResetModel();
+    BackgroundWork::letGo(std::move(old));
 }
 
 void StructuredValueTreeModel::replaceTree(const StructuredValue* tree,
-                                           const std::optional<StructuredValue::Path>& changed)
+                                           const std::optional<StructuredValue::Path>& changed,
+                                           std::shared_ptr<const StructuredValueOutline> outline)
 {
     if (!tree || !m_tree) {
-        setTree(tree, m_editable);
+        setTree(tree, m_editable, std::move(outline));
         return;
     }
-    std::vector<Node> nodes = nodesOf(*tree);
-    std::vector<int> shown;
-    applySearch(nodes, shown, m_searchText);
+    std::shared_ptr<const StructuredValueOutline> next = outlineFor(*tree, std::move(outline));
     // A value text that now matches the search, or no longer does, changes the rows.
-    const bool sameRows = shown == m_shown && nodes.size() == m_nodes.size()
-        && std::equal(nodes.begin(), nodes.end(), m_nodes.begin(), [](const Node& a, const Node& b) {
+    const std::vector<Node>& now = nodes();
+    const std::vector<Node>& then = next->nodes();
+    const bool sameRows = next->shown() == m_outline->shown() && then.size() == now.size()
+        && std::equal(then.begin(), then.end(), now.begin(), [](const Node& a, const Node& b) {
                               return a.parent == b.parent && a.childCount == b.childCount && a.row == b.row;
                           });
+    std::shared_ptr<const StructuredValueOutline> old;
     if (!sameRows) {
         beginResetModel();
         m_tree = tree;
-        m_nodes = std::move(nodes);
-        m_shown = std::move(shown);
+        old = std::exchange(m_outline, std::move(next));
         endResetModel();
+        BackgroundWork::letGo(std::move(old));
         return;
     }
     m_tree = tree;
-    m_nodes = std::move(nodes);
+    old = std::exchange(m_outline, std::move(next));
+    BackgroundWork::letGo(std::move(old));
     if (const QModelIndex edited = changed ? indexAt(*changed) : QModelIndex(); edited.isValid())
         emit dataChanged(edited, edited);
 }
@@ -128,9 +102,11 @@ void StructuredValueTreeModel::setSearchText(const QString& text)
 {
     if (text == m_searchText)
         return;
+    std::shared_ptr<const StructuredValueOutline> next =
+        m_tree ? m_outline->searched(*m_tree, text) : std::make_shared<StructuredValueOutline>();
     beginResetModel();
     m_searchText = text;
-    applySearch(m_nodes, m_shown, m_searchText);
+    m_outline = std::move(next);
     endResetModel();
 }
 
@@ -141,41 +117,32 @@ const StructuredValueTreeModel::Node* StructuredValueTreeModel::nodeOf(const QMo
     if (!index.isValid() || index.model() != this)
         return nullptr;
     const quint64 node = nodeNumberOf(index);
-    return node < m_nodes.size() ? &m_nodes[std::size_t(node)] : nullptr;
+    return node < nodes().size() ? &nodes()[std::size_t(node)] : nullptr;
 }
 
 QModelIndex StructuredValueTreeModel::indexOf(int node) const
 {
-    if (node < 0 || std::size_t(node) >= m_nodes.size() || m_nodes[std::size_t(node)].row < 0)
+    if (node < 0 || std::size_t(node) >= nodes().size() || nodes()[std::size_t(node)].row < 0)
         return {};
-    return createIndex(m_nodes[std::size_t(node)].row, 0, idOf(node));
-}
-
-QString StructuredValueTreeModel::keyOf(const Node& node)
-{
-    if (node.key)
-        return *node.key;
-    if (node.parent < 0)
-        return QStringLiteral("(root)");
-    return u'[' + QString::number(node.position) + u']';
+    return createIndex(nodes()[std::size_t(node)].row, 0, idOf(node));
 }
 
 QString StructuredValueTreeModel::key(const QModelIndex& index) const
 {
     const Node* node = nodeOf(index);
-    return node ? keyOf(*node) : QString();
+    return node ? StructuredValueOutline::keyOf(*node) : QString();
 }
 
 const StructuredValue* StructuredValueTreeModel::value(const QModelIndex& index) const
 {
     const Node* node = nodeOf(index);
-    return node ? node->value : nullptr;
+    return node ? valueOf(*node) : nullptr;
 }
 
 StructuredValue::Path StructuredValueTreeModel::path(const QModelIndex& index) const
 {
     std::vector<const Node*> chain; // from the node up to a child of the root
-    for (const Node* node = nodeOf(index); node && node->parent >= 0; node = &m_nodes[std::size_t(node->parent)])
+    for (const Node* node = nodeOf(index); node && node->parent >= 0; node = &nodes()[std::size_t(node->parent)])
         chain.push_back(node);
     StructuredValue::Path steps;
     steps.reserve(chain.size());
@@ -187,19 +154,19 @@ StructuredValue::Path StructuredValueTreeModel::path(const QModelIndex& index) c
 
 QModelIndex StructuredValueTreeModel::indexAt(const StructuredValue::Path& path) const
 {
-    if (m_nodes.empty())
+    if (nodes().empty())
         return {};
     int current = 0;
     for (const StructuredValuePathComponent& step : path) {
-        const Node& node = m_nodes[std::size_t(current)];
+        const Node& node = nodes()[std::size_t(current)];
         int found = -1;
         if (const std::int64_t* position = step.asIndex()) {
-            if (node.value->asArray() && *position >= 0 && *position < node.childCount)
+            if (valueOf(node)->asArray() && *position >= 0 && *position < node.childCount)
                 found = node.firstChild + int(*position);
-        } else if (node.value->asDictionary()) {
+        } else if (valueOf(node)->asDictionary()) {
             // The first pair with an equal key, as everywhere in the tree.
             for (int child = node.firstChild; child < node.firstChild + node.childCount && found < 0; ++child)
-                if (canonicallyEqual(*m_nodes[std::size_t(child)].key, *step.asKey()))
+                if (canonicallyEqual(*nodes()[std::size_t(child)].key, *step.asKey()))
                     found = child;
         }
         if (found < 0)
@@ -212,7 +179,7 @@ QModelIndex StructuredValueTreeModel::indexAt(const StructuredValue::Path& path)
 QModelIndexList StructuredValueTreeModel::containersAt(const QSet<QString>& places) const
 {
     QModelIndexList found;
-    if (places.isEmpty() || m_nodes.empty())
+    if (places.isEmpty() || nodes().empty())
         return found;
     // A place's text grows with its depth, so the texts of all containers would take depth times
     // containers to work out (seconds and hundreds of megabytes for a deep document, on every
@@ -228,9 +195,9 @@ QModelIndexList StructuredValueTreeModel::containersAt(const QSet<QString>& plac
     for (const QString& place : places)
         wanted.insert(extended(emptyHash, place));
     // Only containers have children, so only their hashes are worked out.
-    std::vector<quint64> hashOf(m_nodes.size(), emptyHash);
-    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-        const Node& node = m_nodes[i];
+    std::vector<quint64> hashOf(nodes().size(), emptyHash);
+    for (std::size_t i = 0; i < nodes().size(); ++i) {
+        const Node& node = nodes()[i];
         if (node.childCount == 0)
             continue;
         if (node.parent >= 0)
@@ -257,7 +224,7 @@ QModelIndex StructuredValueTreeModel::index(int row, int column, const QModelInd
     const Node* node = nodeOf(parent);
     if (!node || row >= node->shownCount)
         return {};
-    return indexOf(m_shown[std::size_t(node->firstShown + row)]);
+    return indexOf(m_outline->shown()[std::size_t(node->firstShown + row)]);
 }
 
 QModelIndex StructuredValueTreeModel::parent(const QModelIndex& child) const
@@ -269,7 +236,7 @@ QModelIndex StructuredValueTreeModel::parent(const QModelIndex& child) const
 int StructuredValueTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return !m_nodes.empty() && m_nodes.front().row == 0 ? 1 : 0;
+        return !nodes().empty() && nodes().front().row == 0 ? 1 : 0;
     const Node* node = nodeOf(parent);
     return node && parent.column() == 0 ? node->shownCount : 0;
 }
@@ -292,18 +259,18 @@ QVariant StructuredValueTreeModel::data(const QModelIndex& index, int role) cons
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return keyOf(*node);
+        return StructuredValueOutline::keyOf(*node);
     case Qt::AccessibleDescriptionRole:
-        return StructuredValueRow::typeName(*node->value) + QStringLiteral(", ")
-            + StructuredValueRow::valueText(*node->value);
+        return StructuredValueRow::typeName(*valueOf(*node)) + QStringLiteral(", ")
+            + StructuredValueRow::valueText(*valueOf(*node));
     case typeNameRole:
-        return StructuredValueRow::typeName(*node->value);
+        return StructuredValueRow::typeName(*valueOf(*node));
     case valueTextRole:
-        return StructuredValueRow::valueText(*node->value);
+        return StructuredValueRow::valueText(*valueOf(*node));
     case offersEditRole:
-        return StructuredValueRow::offersEdit(*node->value, m_editable);
+        return StructuredValueRow::offersEdit(*valueOf(*node), m_editable);
     case isContainerRole:
-        return node->value->isContainer();
+        return valueOf(*node)->isContainer();
     default:
         return {};
     }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "tools/data-inspector/StructuredValueOutline.h"
 #include "values/StructuredValue.h"
 
 #include <QAbstractItemModel>
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace quorvel {
 
@@ -28,13 +29,18 @@ public:
     explicit StructuredValueTreeModel(QObject* parent = nullptr);
 
     // Shows `tree`, read in place: it must stay alive and unchanged until the next call. Null
-    // shows nothing.
-    void setTree(const StructuredValue* tree, bool editable);
+    // shows nothing. `outline`, when given, is the tree's, worked out ahead (on a worker): the
+    // model then only takes it, unless it was worked out under another search.
+    void setTree(const StructuredValue* tree, bool editable,
+                 std::shared_ptr<const StructuredValueOutline> outline = nullptr);
     // Shows `tree` in place of the shown one, which it most likely matches in shape (after an
     // applied edit, or the same document read again): when the search shows the same rows, they
     // stay as they are, else the model resets. `changed` names the leaf that differs, when known.
-    void replaceTree(const StructuredValue* tree, const std::optional<StructuredValue::Path>& changed);
+    void replaceTree(const StructuredValue* tree, const std::optional<StructuredValue::Path>& changed,
+                     std::shared_ptr<const StructuredValueOutline> outline = nullptr);
     const StructuredValue* tree() const { return m_tree; }
+    // The outline of the tree shown, under the search.
+    const std::shared_ptr<const StructuredValueOutline>& outline() const { return m_outline; }
     bool isEditable() const { return m_editable; }
 
     const QString& searchText() const { return m_searchText; }
@@ -60,33 +66,21 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    // One node of the tree. A node's children have consecutive numbers.
-    struct Node {
-        const StructuredValue* value = nullptr;
-        const QString* key = nullptr; // a dictionary's key; null for the root and array elements
-        int parent = -1;
-        int position = 0; // among all the parent's children
-        int firstChild = 0;
-        int childCount = 0;
-        int row = -1; // among the parent's shown children; -1 when hidden
-        int firstShown = 0; // where the shown children start in m_shown
-        int shownCount = 0;
-    };
+    using Node = StructuredValueOutline::Node;
 
-    // The nodes of a tree, breadth first, so that siblings are numbered consecutively.
-    static std::vector<Node> nodesOf(const StructuredValue& tree);
-    // Decides which rows show under the search, parents before their children, and lists the
-    // shown children of every node.
-    static void applySearch(std::vector<Node>& nodes, std::vector<int>& shown, const QString& searchText);
-    static QString keyOf(const Node& node);
+    // The outline of `tree` under the search: `outline` when it is that, else worked out now.
+    std::shared_ptr<const StructuredValueOutline> outlineFor(const StructuredValue& tree,
+                                                             std::shared_ptr<const StructuredValueOutline> outline) const;
+    // The root node's value is the tree shown, wherever the outline was worked out.
+    const StructuredValue* valueOf(const Node& node) const { return node.parent < 0 ? m_tree : node.value; }
+    const std::vector<Node>& nodes() const { return m_outline->nodes(); }
     const Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOf(int node) const;
 
     const StructuredValue* m_tree = nullptr;
     bool m_editable = false;
     QString m_searchText;
-    std::vector<Node> m_nodes;
-    std::vector<int> m_shown; // the shown children of every node, node by node
+    std::shared_ptr<const StructuredValueOutline> m_outline; // never null
 };
 
 } // namespace quorvel

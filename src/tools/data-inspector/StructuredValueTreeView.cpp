@@ -60,15 +60,17 @@ bool StructuredValueTreeView::requestEdit(const QModelIndex& index)
     return true;
 }
 
-void StructuredValueTreeView::setTree(const StructuredValue* tree, bool editable)
+void StructuredValueTreeView::setTree(const StructuredValue* tree, bool editable,
+                                      std::shared_ptr<const StructuredValueOutline> outline)
 {
-    m_model->setTree(tree, editable);
+    m_model->setTree(tree, editable, std::move(outline));
 }
 
 void StructuredValueTreeView::replaceTree(const StructuredValue* tree,
-                                          const std::optional<StructuredValue::Path>& changed)
+                                          const std::optional<StructuredValue::Path>& changed,
+                                          std::shared_ptr<const StructuredValueOutline> outline)
 {
-    m_model->replaceTree(tree, changed);
+    m_model->replaceTree(tree, changed, std::move(outline));
     // Rows kept in place may show other values.
     if (!changed)
         viewport()->update();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "values/StructuredValue.h"
+#include "tools/data-inspector/StructuredValueOutline.h"
 #include "tools/data-inspector/StructuredValueRow.h"
 #include "ui-kit/AccessibleRows.h"
 
 #include <QTreeView>
 
+#include <memory>
 #include <optional>
 
 namespace quorvel {
@@ -34,9 +36,11 @@ public:
     StructuredValueRowDelegate& rowDelegate() const { return *m_delegate; }
 
     // See StructuredValueTreeModel: the tree is read in place and must outlive its showing.
-    void setTree(const StructuredValue* tree, bool editable);
+    void setTree(const StructuredValue* tree, bool editable,
+                 std::shared_ptr<const StructuredValueOutline> outline = nullptr);
     // See StructuredValueTreeModel::replaceTree; the rows and what is expanded stay when they can.
-    void replaceTree(const StructuredValue* tree, const std::optional<StructuredValue::Path>& changed);
+    void replaceTree(const StructuredValue* tree, const std::optional<StructuredValue::Path>& changed,
+                     std::shared_ptr<const StructuredValueOutline> outline = nullptr);
     void setSearchText(const QString& text);
 
     // Whether an array or a dictionary row shows its children (when it has any).

@@ -1,5 +1,7 @@
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 
+#include "tools/sandbox/SandboxListingView.h"
+
 #include "platform/BackgroundWork.h"
 #include "platform/Observed.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
@@ -50,7 +52,12 @@ void SandboxBrowserViewModel::setPathStack(QStringList stack)
 
 void SandboxBrowserViewModel::setCurrentListing(SandboxLoadState listing)
 {
+    const auto* shown = m_currentListing.as<SandboxLoadState::Loaded>();
+    const bool letsGoOfABigListing = shown && shown->items.size() >= SandboxListingModel::bigListing;
     setObserved(this, m_currentListing, std::move(listing), &SandboxBrowserViewModel::currentListingChanged);
+    // Also while no panel shows it (the listing view hands back what it let go itself).
+    if (letsGoOfABigListing)
+        BackgroundWork::releaseFreedMemory();
 }
 
 void SandboxBrowserViewModel::setSelectedItem(std::optional<SandboxItem> item)

@@ -24,6 +24,14 @@ SandboxListingModel::SandboxListingModel(SandboxBrowserViewModel& browser, QObje
     : QAbstractListModel(parent), m_browser(browser)
 { }
 
+SandboxListingModel::~SandboxListingModel()
+{
+    // The panel closed on a big listing: its rows' caches go, and the listing itself when the
+    // browser no longer holds it.
+    if (m_items.size() >= bigListing)
+        BackgroundWork::releaseFreedMemory();
+}
+
 void SandboxListingModel::setItems(QList<SandboxItem> items)
 {
     const bool letsGoOfABigListing = m_items.size() >= bigListing;

@@ -26,6 +26,7 @@ public:
     static constexpr qsizetype bigListing = 10000;
 
     explicit SandboxListingModel(SandboxBrowserViewModel& browser, QObject* parent = nullptr);
+    ~SandboxListingModel() override;
 
     void setItems(QList<SandboxItem> items);
     const QList<SandboxItem>& items() const { return m_items; }
