@@ -71,6 +71,10 @@ void discard(QWidget* widget);
 // help text.
 QToolButton* symbolButton(const QString& symbolName, int size, const QColor& color, const QString& label,
                           QWidget* parent, const QString& help = {});
+// The title of a note that folds out: a checkable plain button in the secondary colour, its arrow
+// pointing right while folded and down while open, with the focus ring that a style sheet would
+// otherwise leave out.
+QToolButton* disclosure(const QString& title, const QFont& font, QWidget* parent);
 
 } // namespace PanelPieces
 } // namespace quorvel

@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -101,8 +102,8 @@ DeepLinkLauncherView::DeepLinkLauncherView(DeepLinkLauncherViewModel& model, Mac
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab goes to the controls inside, and the page scrolls to each; a stop of its own would show nothing.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    // Tab goes to the controls inside; a stop of its own would show nothing.
+    passTabToContent(*scroll);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);

@@ -292,21 +292,9 @@ QWidget* UserDefaultsView::makeAbout(QWidget* parent)
     auto* column = new QVBoxLayout(about);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_aboutDisclosure = new QToolButton(about);
+    m_aboutDisclosure =
+        PanelPieces::disclosure(QStringLiteral("About Editing"), Theme::font(TextStyle::caption2), about);
     m_aboutDisclosure->setObjectName(QStringLiteral("aboutDisclosure"));
-    m_aboutDisclosure->setText(QStringLiteral("About Editing"));
-    m_aboutDisclosure->setAccessibleName(QStringLiteral("About Editing"));
-    m_aboutDisclosure->setCheckable(true);
-    m_aboutDisclosure->setAutoRaise(true);
-    m_aboutDisclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_aboutDisclosure->setArrowType(Qt::RightArrow);
-    m_aboutDisclosure->setFont(Theme::font(TextStyle::caption2));
-    m_aboutDisclosure->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
-    {
-        QPalette palette = m_aboutDisclosure->palette();
-        palette.setColor(QPalette::ButtonText, PanelPieces::secondary(about));
-        m_aboutDisclosure->setPalette(palette);
-    }
     column->addWidget(m_aboutDisclosure, 0, Qt::AlignLeft);
     m_aboutContent = PanelPieces::text(aboutEditingText, Theme::font(TextStyle::caption2),
                                        PanelPieces::secondary(about), true, about);
@@ -314,10 +302,7 @@ QWidget* UserDefaultsView::makeAbout(QWidget* parent)
     m_aboutContent->setContentsMargins(0, 2, 0, 0);
     m_aboutContent->setVisible(false);
     column->addWidget(m_aboutContent);
-    connect(m_aboutDisclosure, &QToolButton::toggled, this, [this](bool open) {
-        m_aboutDisclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_aboutContent->setVisible(open);
-    });
+    connect(m_aboutDisclosure, &QToolButton::toggled, this, [this](bool open) { m_aboutContent->setVisible(open); });
     return about;
 }
 
