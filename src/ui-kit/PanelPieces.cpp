@@ -2,6 +2,7 @@
 
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 
 #include <QFrame>
 #include <QPainter>
@@ -151,8 +152,10 @@ QToolButton* symbolButton(const QString& symbolName, int size, const QColor& col
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true); // plain
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setIconSize(QSize(size, size));
-    button->setIcon(SymbolTable::icon(symbolName, size, color));
+    // As large as the application's font makes the text beside it, never smaller than at the default.
+    const int shown = Theme::roomForText(size);
+    button->setIconSize(QSize(shown, shown));
+    button->setIcon(SymbolTable::icon(symbolName, shown, color));
     button->setProperty("symbolName", symbolName);
     button->setToolTip(help.isEmpty() ? label : help);
     button->setAccessibleName(label);

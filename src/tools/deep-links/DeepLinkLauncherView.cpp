@@ -426,8 +426,8 @@ void DeepLinkLauncherView::renderSchemes()
         row->addWidget(symbolRow(QStringLiteral("exclamationmark.triangle.fill"),
                                  Theme::color(NamedColor::orange, palette()), m_schemeMessage, content),
                        1, Qt::AlignTop);
-        const int size = Theme::font(TextStyle::caption2).pixelSize();
-        m_schemeRetry = PanelPieces::symbolButton(QStringLiteral("arrow.clockwise"), size,
+        // The caption's size at the default font; the button grows with the font as the caption does.
+        m_schemeRetry = PanelPieces::symbolButton(QStringLiteral("arrow.clockwise"), 10,
                                                   Theme::color(HierarchicalStyle::primary, palette()),
                                                   QStringLiteral("Retry reading URL schemes"), content);
         connect(m_schemeRetry, &QToolButton::clicked, this, [this] { start(m_model.loadSchemes()); });

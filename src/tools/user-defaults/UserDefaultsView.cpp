@@ -19,6 +19,7 @@
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/PanelScrolling.h"
 
@@ -168,8 +169,9 @@ QWidget* UserDefaultsView::makeHeader(QWidget* parent)
     m_more->setAutoRaise(true);
     m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_more->setIconSize(QSize(16, 16));
-    m_more->setIcon(SymbolTable::icon(QStringLiteral("ellipsis.circle"), 16,
+    const int moreSymbol = Theme::roomForText(16);
+    m_more->setIconSize(QSize(moreSymbol, moreSymbol));
+    m_more->setIcon(SymbolTable::icon(QStringLiteral("ellipsis.circle"), moreSymbol,
                                       Theme::color(HierarchicalStyle::secondary, palette())));
     m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_more->setAccessibleName(QStringLiteral("More actions"));
