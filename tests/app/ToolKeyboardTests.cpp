@@ -250,10 +250,10 @@ std::vector<ToolCase> toolCases()
         // Opens the editor: the first Escape cancels it, the second closes the panel.
         {EdgeTool::quickInput, QStringLiteral("New Profile"), 2},
         {EdgeTool::scenarios, QStringLiteral("New Scenario"), 2},
+        {EdgeTool::workspaces, QStringLiteral("New"), 2},
         {EdgeTool::controls, QStringLiteral("Refresh")},
         {EdgeTool::console, QStringLiteral("Debug")},
         {EdgeTool::settings, QStringLiteral("Refresh")},
-        {EdgeTool::workspaces, QStringLiteral("New")},
     };
 }
 
