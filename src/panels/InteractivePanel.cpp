@@ -81,7 +81,9 @@ InteractivePanel::InteractivePanel(Focus focus, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_focus(focus)
 {
-    setFocusPolicy(focus == Focus::never ? Qt::NoFocus : Qt::StrongFocus);
+    // A click on the panel's background takes the keyboard from a field; Tab passes over the panel,
+    // which shows no ring, to its controls.
+    setFocusPolicy(focus == Focus::never ? Qt::NoFocus : Qt::ClickFocus);
     if (focus == Focus::whenClicked) {
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &InteractivePanel::focusWindowChanged);
         // Sees the dialogs and menus the panel's views open, wherever they live.

@@ -56,6 +56,16 @@ void CaptureButton::changeEvent(QEvent* event)
         applyLook();
 }
 
+void CaptureButton::paintEvent(QPaintEvent* event)
+{
+    QPushButton::paintEvent(event);
+    // The style sheet that draws the face leaves out the focus ring.
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    FocusRing::paint(painter, QRectF(rect()), m_look.small ? 5 : 6, palette(), m_face);
+}
+
 void CaptureButton::applyLook()
 {
     if (m_applyingLook)
@@ -72,24 +82,26 @@ void CaptureButton::applyLook()
     case CaptureButtonStyle::prominent:
         label = Theme::withOpacity(Qt::white, opacity);
         // The tint as dark as it must be for the white title to read on it.
+        m_face = Theme::withOpacity(Theme::readable(tint, Qt::white), isEnabled() ? 1.0 : 0.35);
         sheet = QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
                                " padding: 3px 10px; }")
-                    .arg(Theme::withOpacity(Theme::readable(tint, Qt::white), isEnabled() ? 1.0 : 0.35)
-                             .name(QColor::HexArgb),
-                         label.name(QColor::HexArgb))
+                    .arg(m_face.name(QColor::HexArgb), label.name(QColor::HexArgb))
                     .arg(radius);
         break;
     case CaptureButtonStyle::bordered:
         label = Theme::withOpacity(m_look.tint.value_or(text), opacity);
+        m_face = Theme::withOpacity(text, 0.10);
         sheet = QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
                                " padding: 3px 8px; }")
-                    .arg(Theme::withOpacity(text, 0.10).name(QColor::HexArgb), label.name(QColor::HexArgb))
+                    .arg(m_face.name(QColor::HexArgb), label.name(QColor::HexArgb))
                     .arg(radius);
         break;
     case CaptureButtonStyle::plain:
         label = Theme::withOpacity(text, opacity);
-        sheet =
-            QStringLiteral("QPushButton { background: transparent; border: none; padding: 0px; text-align: left; }");
+        m_face = QColor();
+        // Room for the focus ring around the content.
+        sheet = QStringLiteral(
+            "QPushButton { background: transparent; border: none; padding: 2px 3px; text-align: left; }");
         break;
     }
     setStyleSheet(sheet);

@@ -41,12 +41,14 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyLook();
 
     QString m_title;
     Look m_look;
+    QColor m_face; // what the button is filled with, for the focus ring
     std::function<void()> m_action;
     bool m_applyingLook = false;
 };

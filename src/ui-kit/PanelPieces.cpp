@@ -1,6 +1,8 @@
 #include "ui-kit/PanelPieces.h"
 
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 
 #include <QFrame>
 #include <QPainter>
@@ -38,6 +40,26 @@ PlainTextButton::PlainTextButton(const QString& title, TextStyle style, const QC
             m_action();
     });
 }
+
+namespace {
+
+// Plain: no frame, not even once it is open; the style sheet that says so leaves out the ring.
+class DisclosureButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        FocusRing::paint(painter, QRectF(rect()), 4, palette());
+    }
+};
+
+} // namespace
 
 namespace PanelPieces {
 
@@ -130,12 +152,34 @@ QToolButton* symbolButton(const QString& symbolName, int size, const QColor& col
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true); // plain
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setIconSize(QSize(size, size));
-    button->setIcon(SymbolTable::icon(symbolName, size, color));
+    // As large as the application's font makes the text beside it, never smaller than at the default.
+    const int shown = Theme::roomForText(size);
+    button->setIconSize(QSize(shown, shown));
+    button->setIcon(SymbolTable::icon(symbolName, shown, color));
     button->setProperty("symbolName", symbolName);
     button->setToolTip(help.isEmpty() ? label : help);
     button->setAccessibleName(label);
     button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton* disclosure(const QString& title, const QFont& font, QWidget* parent)
+{
+    auto* button = new DisclosureButton(parent);
+    button->setText(title);
+    button->setAccessibleName(title);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setArrowType(Qt::RightArrow);
+    button->setFont(font);
+    // Room for the ring around the arrow and the title.
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 1px 3px; }"));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, secondary(parent));
+    button->setPalette(palette);
+    QObject::connect(button, &QToolButton::toggled, button,
+                     [button](bool open) { button->setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
     return button;
 }
 

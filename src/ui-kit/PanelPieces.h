@@ -67,10 +67,14 @@ QColor accent(const QWidget* widget);
 // Takes a widget out of view now and deletes it later, so a button inside it may be the one whose
 // click replaced it.
 void discard(QWidget* widget);
-// A plain button that shows one symbol; `label` is its accessible name and, without `help`, its
-// help text.
+// A plain button that shows one symbol, `size` pixels at the default font and larger with a larger
+// one; `label` is its accessible name and, without `help`, its help text.
 QToolButton* symbolButton(const QString& symbolName, int size, const QColor& color, const QString& label,
                           QWidget* parent, const QString& help = {});
+// The title of a note that folds out: a checkable plain button in the secondary colour, its arrow
+// pointing right while folded and down while open, with the focus ring that a style sheet would
+// otherwise leave out.
+QToolButton* disclosure(const QString& title, const QFont& font, QWidget* parent);
 
 } // namespace PanelPieces
 } // namespace quorvel

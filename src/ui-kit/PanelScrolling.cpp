@@ -1,8 +1,14 @@
 #include "ui-kit/PanelScrolling.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QObject>
+#include <QPointer>
+#include <QScrollArea>
 #include <QWidget>
+
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -22,6 +28,40 @@ public:
     }
 };
 
+const char* const followsTabProperty = "followsTab";
+
+// Reads the focus events of the whole application: Qt's own scroll area follows only a Tab that
+// starts inside it, not one that wraps round into it from the panel's other controls.
+class TabFocusFollower : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) || !watched->isWidgetType())
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+            return false;
+        auto* control = static_cast<QWidget*>(watched);
+        // The control that loses the keyboard hears of it first.
+        if (event->type() == QEvent::FocusOut) {
+            m_leavingDisabled = !control->isEnabled();
+            return false;
+        }
+        if (std::exchange(m_leavingDisabled, false))
+            return false;
+        for (QWidget* up = control->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(up);
+            if (area && area->property(followsTabProperty).toBool() && area->widget()
+                && area->widget()->isAncestorOf(control))
+                area->ensureWidgetVisible(control);
+        }
+        return false;
+    }
+
+private:
+    bool m_leavingDisabled = false;
+};
+
 } // namespace
 
 void takeWheelOnlyWhenFocused(QWidget* control)
@@ -38,6 +78,19 @@ bool focusLeavesADisabledControl(const QWidget& area)
     // Qt moves the focus on while the disabled control still holds it, in an inactive window too.
     const QWidget* focused = area.window()->focusWidget();
     return focused && !focused->isEnabled();
+}
+
+void passTabToContent(QScrollArea& area)
+{
+    // One for the application, gone with it.
+    static QPointer<TabFocusFollower> follower;
+    if (!follower && qApp) {
+        follower = new TabFocusFollower;
+        follower->setParent(qApp);
+        qApp->installEventFilter(follower);
+    }
+    area.setFocusPolicy(Qt::NoFocus);
+    area.setProperty(followsTabProperty, true);
 }
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+class QScrollArea;
 class QWidget;
 
 namespace quorvel {
@@ -15,5 +16,11 @@ void takeWheelOnlyWhenFocused(QWidget* control);
 // disabled (the button pressed, now waiting for its work). A scroll area's focusNextPrevChild then
 // passes the focus on without scrolling to where it lands: only Tab scrolls the panel.
 bool focusLeavesADisabledControl(const QWidget& area);
+
+// A panel's scroll area is no Tab stop of its own (it would show no ring): Tab goes to the controls
+// inside, and the area scrolls to the one that Tab or Backtab hands the keyboard to, wherever the
+// keyboard came from. A click scrolls nothing, nor does the focus passed on from a control that
+// was just disabled.
+void passTabToContent(QScrollArea& area);
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "ui-kit/SecondaryIconButton.h"
 
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 namespace quorvel {
@@ -11,9 +12,12 @@ SecondaryIconButton::SecondaryIconButton(const QString& systemImage, const QStri
 {
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
-    setFixedSize(18, 18);
-    setIconSize(QSize(14, 14));
-    setIcon(SymbolTable::icon(systemImage, 14, symbolColor()));
+    // As large as the application's font makes the text beside it, never smaller than at the default.
+    const int box = Theme::roomForText(18);
+    const int symbol = Theme::roomForText(14);
+    setFixedSize(box, box);
+    setIconSize(QSize(symbol, symbol));
+    setIcon(SymbolTable::icon(systemImage, symbol, symbolColor()));
     setToolTip(label);
     setAccessibleName(label);
     connect(this, &QToolButton::clicked, this, [this] {

@@ -1,5 +1,7 @@
 #include "ui-kit/ToolPanelColumn.h"
 
+#include "ui-kit/PanelScrolling.h"
+
 #include <QEvent>
 #include <QScrollBar>
 
@@ -39,6 +41,8 @@ ToolPanelColumn ToolPanelColumn::make(QScrollArea& area)
     area.setFrameShape(QFrame::NoFrame);
     area.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the controls inside; a stop of its own would show nothing.
+    passTabToContent(area);
     auto* content = new QWidget(&area);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(margin, margin, margin, margin);

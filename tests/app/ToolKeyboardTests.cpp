@@ -1,8 +1,9 @@
 // Every tool panel by keyboard alone, against the simulator stand-in's demo set, offscreen: opened
 // from its tile, typed into, walked with Tab, acted on with Space, closed with Escape, and the
 // editors the panels open (focused on their first field, caret at the end, cancelled by Escape
-// without closing the panel, the keyboard back where the editor came from). Whether each stop
-// draws a focus ring that stands out is the look tests' to say.
+// without closing the panel, the keyboard back where the editor came from). Each stop Tab reaches
+// is in view and looks different with the keyboard on it; how well its ring stands out is the look
+// tests' to say.
 #include "AppFakes.h"
 #include "QuietWait.h"
 #include "RunEventsUntil.h"
@@ -30,6 +31,7 @@
 #include <QAbstractSpinBox>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -38,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #ifdef QUORVEL_STANDIN_XCRUN
@@ -83,6 +86,27 @@ bool caretAtEnd(const QWidget* widget)
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
         return plain->textCursor().atEnd() && !plain->textCursor().hasSelection();
     return false;
+}
+
+// The control as its window draws it, where it is now.
+QImage drawnArea(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    return window->grab(QRect(widget->mapTo(window, QPoint()), widget->size())).toImage();
+}
+
+// Whether the control looks different with the keyboard on it: a ring, or the mark of a list's
+// current row. How well it stands out is the look tests' to say.
+bool showsFocus(const QImage& focused, const QImage& plain)
+{
+    if (focused.size() != plain.size())
+        return true; // it changed its look altogether
+    int marked = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (Theme::contrastRatio(focused.pixelColor(x, y), plain.pixelColor(x, y)) >= 1.5)
+                ++marked;
+    return marked >= 4;
 }
 
 // Keys as a person types them: through the window that has the keyboard, a popup first.
@@ -226,10 +250,10 @@ std::vector<ToolCase> toolCases()
         // Opens the editor: the first Escape cancels it, the second closes the panel.
         {EdgeTool::quickInput, QStringLiteral("New Profile"), 2},
         {EdgeTool::scenarios, QStringLiteral("New Scenario"), 2},
+        {EdgeTool::workspaces, QStringLiteral("New"), 2},
         {EdgeTool::controls, QStringLiteral("Refresh")},
         {EdgeTool::console, QStringLiteral("Debug")},
         {EdgeTool::settings, QStringLiteral("Refresh")},
-        {EdgeTool::workspaces, QStringLiteral("New"), 2}, // opens the editor too
     };
 }
 
@@ -272,6 +296,22 @@ bool showsOnScreen(const QWidget& widget)
     return anyPartShows(*area->viewport());
 }
 
+// Not cut by the edges of the scroll areas it is in: as much of it shows as each area has room for.
+bool inView(const QWidget& widget)
+{
+    for (const QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+        if (!area || area->viewport() != up)
+            continue;
+        const QRect whole(widget.mapTo(up, QPoint()), widget.size());
+        const QRect shown = whole & up->rect();
+        if (shown.height() < std::min(whole.height(), up->height())
+            || shown.width() < std::min(whole.width(), up->width()))
+            return false;
+    }
+    return true;
+}
+
 TEST_P(ToolKeyboardTest, opensTypesTabsActsAndClosesByKeyboard)
 {
     const ToolCase& c = GetParam();
@@ -295,17 +335,25 @@ TEST_P(ToolKeyboardTest, opensTypesTabsActsAndClosesByKeyboard)
     // Tab goes round every control of the panel, each one shown, and back to the first.
     std::vector<QWidget*> chain{first};
     std::string walked = nameOf(first);
+    QImage focusedLook = drawnArea(first);
     for (int step = 0; step < 120; ++step) {
         QWidget* before = QApplication::focusWidget();
         ASSERT_NO_FATAL_FAILURE(tab());
         QWidget* now = QApplication::focusWidget();
         ASSERT_TRUE(now && now->window() == panel) << "Tab left the panel after " << walked;
+        if (before->isVisible()) {
+            EXPECT_TRUE(showsFocus(focusedLook, drawnArea(before)))
+                << "Tab stops at " << nameOf(before) << ", which shows no focus ring, after " << walked;
+        }
         walked += " > " + nameOf(now);
         ASSERT_NE(now, before) << "Tab stays on " << nameOf(now) << " after " << walked;
         EXPECT_TRUE(now->isVisible() && showsOnScreen(*now))
             << "Tab lands on " << nameOf(now) << ", which does not show, after " << walked;
+        EXPECT_TRUE(inView(*now)) << "Tab lands on " << nameOf(now) << ", which is scrolled out of view, after "
+                                  << walked;
         if (now == first)
             break;
+        focusedLook = drawnArea(now);
         chain.push_back(now);
     }
     ASSERT_EQ(QApplication::focusWidget(), first) << "Tab never came round again: " << walked;

@@ -4,6 +4,7 @@
 // list under load: a search through huge lines, Clear giving memory back, a burst, rows measured
 // before they are drawn.
 #include "ConsoleTestSupport.h"
+#include "FocusMarkSupport.h"
 #include "SelectionMarkSupport.h"
 
 #include "tools/console/ConsoleLogListModel.h"
@@ -18,12 +19,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -453,6 +456,29 @@ TEST_F(ConsolePanel, theSelectedRowStandsOutFromTheList)
     const QImage plain = list->viewport()->grab().toImage();
     list->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect);
     EXPECT_GE(selectionContrast(plain, list->viewport()->grab().toImage(), list->visualRect(first)), 3.0);
+}
+
+TEST_F(ConsolePanel, theListShowsWhereTheKeyboardIsWithRowsAndWithout)
+{
+    // The panel's colours as the program gives them, to the list's style sheet too.
+    const QPalette old = QApplication::palette();
+    QApplication::setPalette(Theme::panelPalette());
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(old); });
+    QListView* list = view->logList();
+    const auto grabWindow = [](QWidget& window) { return window.grab().toImage(); };
+    // None yet: the list itself is ringed.
+    ASSERT_EQ(list->model()->rowCount(), 0);
+    EXPECT_GE(ringContrast(*list, Qt::TabFocusReason, grabWindow), 3.0) << "an empty list";
+
+    // Rows: the keyboard comes to the first one in view, and it is marked.
+    startStreaming();
+    deliver({makeEntry({.message = QStringLiteral("first")}), makeEntry({.message = QStringLiteral("second")})});
+    processEvents();
+    list->selectionModel()->clear();
+    const QModelIndex first = view->listModel()->index(0);
+    EXPECT_GE(focusMarkContrast(*list, first), 3.0) << "a list with rows";
+    EXPECT_EQ(list->currentIndex(), first);
+    EXPECT_FALSE(list->selectionModel()->hasSelection()) << "the keyboard's row is not chosen by coming to it";
 }
 
 TEST(ConsoleLogRowTexts, placeholdersForWhatAnEntryLacks)

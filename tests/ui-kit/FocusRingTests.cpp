@@ -2,6 +2,8 @@
 // panel around it and against the control's own face, measured on the control as it is drawn.
 #include "FocusMarkSupport.h"
 
+#include "ui-kit/CapturePanelPieces.h"
+#include "ui-kit/PanelPieces.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SegmentedControl.h"
@@ -80,6 +82,33 @@ TEST_F(FocusRingTest, everyKindOfControlShowsARingAtThreeToOne)
                                             {}, panel);
          }},
         {"plain push button", [](QWidget* panel) { return new QPushButton(QStringLiteral("Install App"), panel); }},
+        // Drawn by style sheets, which leave out the style's ring.
+        {"folded note's title",
+         [](QWidget* panel) { return PanelPieces::disclosure(QStringLiteral("How Reset works"), {}, panel); }},
+        {"open note's title",
+         [](QWidget* panel) {
+             QToolButton* button = PanelPieces::disclosure(QStringLiteral("About Editing"), {}, panel);
+             button->setChecked(true);
+             return button;
+         }},
+        {"capture button",
+         [](QWidget* panel) {
+             return new CaptureButton(QStringLiteral("Take Screenshot"), {.style = CaptureButtonStyle::bordered}, {},
+                                      panel);
+         }},
+        {"prominent capture button",
+         [](QWidget* panel) {
+             return new CaptureButton(QStringLiteral("Record"), {.style = CaptureButtonStyle::prominent}, {}, panel);
+         }},
+        {"icon-only capture button",
+         [](QWidget* panel) {
+             return new CaptureButton(QStringLiteral("Copy"),
+                                      {.systemImage = QStringLiteral("doc.on.doc"),
+                                       .style = CaptureButtonStyle::bordered,
+                                       .iconOnly = true,
+                                       .small = true},
+                                      {}, panel);
+         }},
         {"chosen segment", segment(true)},
         {"other segment", segment(false)},
         {"line edit", [](QWidget* panel) { return new QLineEdit(QStringLiteral("Notes"), panel); }},

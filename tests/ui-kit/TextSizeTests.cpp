@@ -3,6 +3,8 @@
 #include "ApplicationFont.h"
 
 #include "ui-kit/MonospacedFont.h"
+#include "ui-kit/PanelPieces.h"
+#include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
@@ -64,6 +66,35 @@ TEST(TextSizeTest, symbolsBesideTextAndRoomsForTextGrowWithTheApplicationFont)
         EXPECT_EQ(Theme::roomForText(300), row.room300);
         // Symbols drawn into the toolbar's fixed shapes keep their size.
         EXPECT_EQ(SymbolTable::font(12).pixelSize(), 12);
+    }
+}
+
+TEST(TextSizeTest, iconOnlyButtonsGrowWithTheApplicationFont)
+{
+    struct Row {
+        qreal points;
+        int box, symbol, symbol12;
+    };
+    const std::vector<Row> table{
+        {9, 18, 14, 12}, // as they were laid out at the default font
+        {14, 28, 22, 19},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(testing::Message() << row.points << " pt");
+        ScopedApplicationFont font(row.points);
+        // The symbol is drawn at the size it shows at, not scaled up from a smaller one.
+        const auto drawnAt = [](const QAbstractButton& button, int size) {
+            return button.iconSize() == QSize(size, size) && button.icon().availableSizes().contains(QSize(size, size));
+        };
+        const SecondaryIconButton close(QStringLiteral("xmark.circle.fill"), QStringLiteral("Close"),
+                                        QuorvelActionRole::secondary, {});
+        EXPECT_EQ(close.size(), QSize(row.box, row.box));
+        EXPECT_EQ(close.minimumSize(), close.maximumSize());
+        EXPECT_TRUE(drawnAt(close, row.symbol)) << close.iconSize().width();
+        const std::unique_ptr<QToolButton> retry(PanelPieces::symbolButton(
+            QStringLiteral("arrow.clockwise"), 12, Qt::white, QStringLiteral("Retry"), nullptr));
+        EXPECT_TRUE(drawnAt(*retry, row.symbol12)) << retry->iconSize().width();
+        EXPECT_GE(retry->sizeHint().height(), row.symbol12);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EmptyStateView.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/StatusBanner.h"
@@ -120,8 +121,8 @@ AppDataResetView::AppDataResetView(AppDataResetViewModel& model, Options options
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab goes to the controls inside, and the page scrolls to each; a stop of its own would show nothing.
-    setFocusPolicy(Qt::NoFocus);
+    // Tab goes to the controls inside; a stop of its own would show nothing.
+    passTabToContent(*this);
     if (!m_options.chooseAppBundle)
         m_options.chooseAppBundle = [](QWidget* parent, std::function<void(std::optional<QUrl>)> done) {
             auto* chooser = new AppBundleChooser(parent);
@@ -274,21 +275,9 @@ QWidget* AppDataResetView::makeInstallationSection(QWidget* parent)
 
 void AppDataResetView::makeHelp(QWidget* parent)
 {
-    m_helpDisclosure = new QToolButton(parent);
+    m_helpDisclosure =
+        PanelPieces::disclosure(QStringLiteral("How Reset works"), Theme::font(TextStyle::caption), parent);
     m_helpDisclosure->setObjectName(QStringLiteral("helpDisclosure"));
-    m_helpDisclosure->setText(QStringLiteral("How Reset works"));
-    m_helpDisclosure->setAccessibleName(QStringLiteral("How Reset works"));
-    m_helpDisclosure->setCheckable(true);
-    m_helpDisclosure->setAutoRaise(true);
-    m_helpDisclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_helpDisclosure->setArrowType(Qt::RightArrow);
-    m_helpDisclosure->setFont(Theme::font(TextStyle::caption));
-    m_helpDisclosure->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
-    {
-        QPalette palette = m_helpDisclosure->palette();
-        palette.setColor(QPalette::ButtonText, PanelPieces::secondary(parent));
-        m_helpDisclosure->setPalette(palette);
-    }
     m_column->addWidget(m_helpDisclosure, 0, Qt::AlignLeft);
     m_helpContent = new QWidget(parent);
     m_helpContent->setObjectName(QStringLiteral("helpContent"));
@@ -305,10 +294,7 @@ void AppDataResetView::makeHelp(QWidget* parent)
         helpText(QStringLiteral("Reset, Reinstall and Install Over are disabled for system apps."), m_helpContent));
     m_helpContent->setVisible(false);
     m_column->addWidget(m_helpContent);
-    connect(m_helpDisclosure, &QToolButton::toggled, this, [this](bool open) {
-        m_helpDisclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_helpContent->setVisible(open);
-    });
+    connect(m_helpDisclosure, &QToolButton::toggled, this, [this](bool open) { m_helpContent->setVisible(open); });
 }
 
 QString AppDataResetView::sourceMenuLabel(bool reinstallFromChosenApp, const std::optional<QUrl>& chosen)

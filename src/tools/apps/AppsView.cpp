@@ -17,6 +17,7 @@
 #include "ui-kit/SegmentedControl.h"
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QButtonGroup>
@@ -270,10 +271,12 @@ QWidget* AppsView::makeControlsRow(QWidget* parent)
     search->addWidget(m_searchField, 1);
     m_clearSearch = new QToolButton(searchBox);
     m_clearSearch->setAutoRaise(true);
-    m_clearSearch->setIconSize(QSize(12, 12));
-    m_clearSearch->setIcon(SymbolTable::icon(QStringLiteral("xmark.circle.fill"), 12, secondary));
+    // As large as the field's text makes it.
+    const int clearSymbol = Theme::roomForText(12);
+    m_clearSearch->setIconSize(QSize(clearSymbol, clearSymbol));
+    m_clearSearch->setIcon(SymbolTable::icon(QStringLiteral("xmark.circle.fill"), clearSymbol, secondary));
     m_clearSearch->setAccessibleName(QStringLiteral("Clear search"));
-    m_clearSearch->setFixedSize(16, 16);
+    m_clearSearch->setFixedSize(Theme::roomForText(16), Theme::roomForText(16));
     connect(m_clearSearch, &QToolButton::clicked, this, [this] { m_model.setSearchText(QString()); });
     search->addWidget(m_clearSearch, 0, Qt::AlignVCenter);
     row->addWidget(searchBox, 1);

@@ -7,6 +7,7 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/Theme.h"
 
 #include <QFileInfo>
@@ -63,8 +64,8 @@ QCoro::Task<void> endRecording(QPointer<ScreenRecordingViewModel> model, bool di
 ScreenRecordingView::ScreenRecordingView(ScreenRecordingViewModel& model, Options options, QWidget* parent)
     : QScrollArea(parent), m_model(model), m_options(std::move(options))
 {
-    // Tab goes to the controls inside, and the page scrolls to each; a stop of its own would show nothing.
-    setFocusPolicy(Qt::NoFocus);
+    // Tab goes to the controls inside; a stop of its own would show nothing.
+    passTabToContent(*this);
     if (!m_options.reveal)
         m_options.reveal = &revealInFileManager;
     if (!m_options.chooseSaveFile)

@@ -9,6 +9,7 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/SegmentedControl.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -46,8 +47,8 @@ QToolButton* segment(const QString& title, QWidget* parent)
 ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Options options, QWidget* parent)
     : QScrollArea(parent), m_model(model), m_options(std::move(options))
 {
-    // Tab goes to the controls inside, and the page scrolls to each; a stop of its own would show nothing.
-    setFocusPolicy(Qt::NoFocus);
+    // Tab goes to the controls inside; a stop of its own would show nothing.
+    passTabToContent(*this);
     if (!m_options.pasteboard)
         m_options.pasteboard = std::make_shared<SystemCapturePasteboard>();
     if (!m_options.reveal)

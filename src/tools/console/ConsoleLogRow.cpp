@@ -2,6 +2,7 @@
 
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/MonospacedFont.h"
+#include "ui-kit/RowFocusMark.h"
 #include "ui-kit/Theme.h"
 
 #include <QAbstractItemView>
@@ -281,9 +282,10 @@ void ConsoleLogRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const SimulatorLogEntry& entry = model->entry(index.row());
     const QPalette& palette = option.palette;
     painter->save();
-    if (option.state & QStyle::State_Selected)
-        RowSelectionMark::paint(*painter, QRectF(option.rect), 0, palette,
-                                Theme::withOpacity(palette.color(QPalette::Highlight), 0.25));
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor selectedTint = Theme::withOpacity(palette.color(QPalette::Highlight), 0.25);
+    if (selected)
+        RowSelectionMark::paint(*painter, QRectF(option.rect), 0, palette, selectedTint);
 
     const QRect area = option.rect.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset - 1);
     const int headerHeight = QFontMetrics(levelFont()).height();
@@ -351,6 +353,9 @@ void ConsoleLogRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
     divider.setAlphaF(0.3f);
     painter->setPen(divider);
     painter->drawLine(option.rect.left(), option.rect.bottom(), option.rect.right(), option.rect.bottom());
+    // The keyboard's row, over its divider.
+    if (option.state & QStyle::State_HasFocus)
+        RowFocusMark::paint(*painter, QRectF(option.rect), 4, palette, selected ? selectedTint : QColor());
     painter->restore();
 }
 

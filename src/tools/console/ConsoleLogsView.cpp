@@ -6,6 +6,7 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SearchField.h"
 #include "ui-kit/SymbolTable.h"
@@ -14,12 +15,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -96,6 +99,9 @@ std::optional<Chip> chipFor(const ConsoleStreamState& state, const QPalette& pal
 // The log list. Rows are laid out from the delegate's cheap measures; the messages on screen whose
 // height was only estimated are then laid out exactly before they are drawn, so that a burst of
 // thousands of rows costs a count of characters each, not a text layout each.
+// The list's own faint fill, as its style sheet gives it.
+const QColor listFill(128, 128, 128, 13);
+
 class ConsoleLogListView : public QListView {
 public:
     using QListView::QListView;
@@ -116,6 +122,38 @@ protected:
         QListView::scrollContentsBy(dx, dy);
         if (!m_layingOut && measureRowsOnScreen())
             scheduleDelayedItemsLayout();
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QListView::focusInEvent(event);
+        viewport()->update();
+        // The keyboard comes to a row, the first one in view, so its mark shows where the arrows
+        // start; Qt picks one only the first time. A click picks its own.
+        if (event->reason() == Qt::MouseFocusReason || currentIndex().isValid() || !model() || model()->rowCount() == 0)
+            return;
+        QModelIndex row = indexAt(QPoint(0, 0));
+        if (!row.isValid())
+            row = model()->index(0, 0);
+        selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QListView::focusOutEvent(event);
+        viewport()->update();
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QListView::paintEvent(event);
+        // No row to mark (none has come yet): the list itself shows that it has the keyboard.
+        if (!hasFocus() || currentIndex().isValid())
+            return;
+        QPainter painter(viewport());
+        // The panel's colours: the style sheet gives the list's own palette its faint fill as its window.
+        const QPalette& panel = parentWidget() ? parentWidget()->palette() : palette();
+        FocusRing::paint(painter, QRectF(viewport()->rect()), 4, panel, listFill);
     }
 
 private:
@@ -249,7 +287,7 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setAccessibleName(QStringLiteral("Log entries"));
-    m_list->setStyleSheet(QStringLiteral("QListView { background-color: rgba(128, 128, 128, 13); }"));
+    m_list->setStyleSheet(QStringLiteral("QListView { background-color: %1; }").arg(listFill.name(QColor::HexArgb)));
     auto* copyRows = new QAction(m_list);
     copyRows->setShortcut(QKeySequence::Copy);
     copyRows->setShortcutContext(Qt::WidgetWithChildrenShortcut);

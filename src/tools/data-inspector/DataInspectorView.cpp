@@ -73,9 +73,10 @@ DataInspectorView::DataInspectorView(DataInspectorViewModel& model, std::functio
 
     m_reload = new QToolButton(this);
     m_reload->setAutoRaise(true);
-    m_reload->setIcon(
-        SymbolTable::icon(QStringLiteral("arrow.clockwise"), 14, Theme::color(HierarchicalStyle::primary, palette())));
-    m_reload->setIconSize(QSize(14, 14));
+    const int reloadSymbol = Theme::roomForText(14);
+    m_reload->setIcon(SymbolTable::icon(QStringLiteral("arrow.clockwise"), reloadSymbol,
+                                        Theme::color(HierarchicalStyle::primary, palette())));
+    m_reload->setIconSize(QSize(reloadSymbol, reloadSymbol));
     m_reload->setToolTip(QStringLiteral("Reload"));
     m_reload->setAccessibleName(QStringLiteral("Reload"));
     connect(m_reload, &QToolButton::clicked, this, &DataInspectorView::reload);

@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -101,8 +102,8 @@ DeepLinkLauncherView::DeepLinkLauncherView(DeepLinkLauncherViewModel& model, Mac
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab goes to the controls inside, and the page scrolls to each; a stop of its own would show nothing.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    // Tab goes to the controls inside; a stop of its own would show nothing.
+    passTabToContent(*scroll);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
@@ -425,8 +426,8 @@ void DeepLinkLauncherView::renderSchemes()
         row->addWidget(symbolRow(QStringLiteral("exclamationmark.triangle.fill"),
                                  Theme::color(NamedColor::orange, palette()), m_schemeMessage, content),
                        1, Qt::AlignTop);
-        const int size = Theme::font(TextStyle::caption2).pixelSize();
-        m_schemeRetry = PanelPieces::symbolButton(QStringLiteral("arrow.clockwise"), size,
+        // The caption's size at the default font; the button grows with the font as the caption does.
+        m_schemeRetry = PanelPieces::symbolButton(QStringLiteral("arrow.clockwise"), 10,
                                                   Theme::color(HierarchicalStyle::primary, palette()),
                                                   QStringLiteral("Retry reading URL schemes"), content);
         connect(m_schemeRetry, &QToolButton::clicked, this, [this] { start(m_model.loadSchemes()); });

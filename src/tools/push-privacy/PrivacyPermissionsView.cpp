@@ -177,21 +177,9 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
     m_column->addWidget(m_resetAll);
     // The status line goes here.
 
-    m_aboutDisclosure = new QToolButton(content);
+    m_aboutDisclosure =
+        PanelPieces::disclosure(QStringLiteral("About Permissions"), Theme::font(TextStyle::caption), content);
     m_aboutDisclosure->setObjectName(QStringLiteral("aboutDisclosure"));
-    m_aboutDisclosure->setText(QStringLiteral("About Permissions"));
-    m_aboutDisclosure->setAccessibleName(QStringLiteral("About Permissions"));
-    m_aboutDisclosure->setCheckable(true);
-    m_aboutDisclosure->setAutoRaise(true);
-    m_aboutDisclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_aboutDisclosure->setArrowType(Qt::RightArrow);
-    m_aboutDisclosure->setFont(Theme::font(TextStyle::caption));
-    m_aboutDisclosure->setStyleSheet(QStringLiteral("QToolButton { border: none; }")); // no frame when unfolded
-    {
-        QPalette palette = m_aboutDisclosure->palette();
-        palette.setColor(QPalette::ButtonText, PanelPieces::secondary(content));
-        m_aboutDisclosure->setPalette(palette);
-    }
     m_column->addWidget(m_aboutDisclosure, 0, Qt::AlignLeft);
     m_aboutContent = new QWidget(content);
     m_aboutContent->setObjectName(QStringLiteral("aboutContent"));
@@ -208,10 +196,7 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
                  m_aboutContent));
     m_aboutContent->setVisible(false);
     m_column->addWidget(m_aboutContent);
-    connect(m_aboutDisclosure, &QToolButton::toggled, this, [this](bool open) {
-        m_aboutDisclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_aboutContent->setVisible(open);
-    });
+    connect(m_aboutDisclosure, &QToolButton::toggled, this, [this](bool open) { m_aboutContent->setVisible(open); });
     m_column->addStretch(1);
     setWidget(content);
 

@@ -11,6 +11,7 @@
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EditorFocus.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -68,6 +69,8 @@ QuickInputView::QuickInputView(QuickInputViewModel& model, QWidget* parent) : QW
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes to the controls inside; a stop of its own would show nothing.
+    passTabToContent(*scroll);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 

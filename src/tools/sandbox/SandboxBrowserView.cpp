@@ -48,8 +48,9 @@ QToolButton* makeIconButton(const QString& symbol, const QString& label, QWidget
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setIconSize(QSize(symbolSize, symbolSize));
-    button->setIcon(SymbolTable::icon(symbol, symbolSize, parent->palette().color(QPalette::WindowText)));
+    const int shown = Theme::roomForText(symbolSize);
+    button->setIconSize(QSize(shown, shown));
+    button->setIcon(SymbolTable::icon(symbol, shown, parent->palette().color(QPalette::WindowText)));
     button->setFont(Theme::systemFont(12));
     button->setToolTip(label);
     button->setAccessibleName(label);

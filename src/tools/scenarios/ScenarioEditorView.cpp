@@ -9,6 +9,7 @@
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QHBoxLayout>
@@ -28,9 +29,10 @@ QPushButton* iconButton(const QString& symbol, const QString& help, const QStrin
 {
     auto* button = new QPushButton(parent);
     button->setFlat(true);
-    button->setIcon(SymbolTable::icon(symbol, 12, color));
-    button->setIconSize(QSize(12, 12));
-    button->setFixedSize(18, 18);
+    const int shown = Theme::roomForText(12);
+    button->setIcon(SymbolTable::icon(symbol, shown, color));
+    button->setIconSize(QSize(shown, shown));
+    button->setFixedSize(Theme::roomForText(18), Theme::roomForText(18));
     button->setToolTip(help);
     button->setAccessibleName(label);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; }"));

@@ -14,6 +14,7 @@
 #include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
 #include <QAction>
@@ -111,7 +112,7 @@ UserDefaultsRow::UserDefaultsRow(UserDefaultsView& view, UserDefaultsRowState st
     m_star = new QToolButton(m_topLine);
     m_star->setAutoRaise(true);
     m_star->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_star->setIconSize(QSize(12, 12));
+    m_star->setIconSize(QSize(Theme::roomForText(12), Theme::roomForText(12)));
     connect(m_star, &QToolButton::clicked, this, [this] { m_view.toggleFavorite(key()); });
     line->addWidget(m_star, 0, Qt::AlignVCenter);
 
@@ -181,7 +182,8 @@ void UserDefaultsRow::renderTopLine()
     const bool favorite = m_state.isFavorite;
     const QColor starColor =
         favorite ? Theme::color(NamedColor::yellow, palette()) : Theme::color(HierarchicalStyle::secondary, palette());
-    m_star->setIcon(SymbolTable::icon(favorite ? QStringLiteral("star.fill") : QStringLiteral("star"), 12, starColor));
+    m_star->setIcon(SymbolTable::icon(favorite ? QStringLiteral("star.fill") : QStringLiteral("star"),
+                                      Theme::roomForText(12), starColor));
     m_star->setProperty("symbolName", favorite ? QStringLiteral("star.fill") : QStringLiteral("star"));
     m_star->setToolTip(starToolTip(favorite));
     m_star->setAccessibleName(starAccessibleName(m_state.entry.key, favorite));

@@ -19,6 +19,7 @@
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/PanelScrolling.h"
 
@@ -168,8 +169,9 @@ QWidget* UserDefaultsView::makeHeader(QWidget* parent)
     m_more->setAutoRaise(true);
     m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_more->setIconSize(QSize(16, 16));
-    m_more->setIcon(SymbolTable::icon(QStringLiteral("ellipsis.circle"), 16,
+    const int moreSymbol = Theme::roomForText(16);
+    m_more->setIconSize(QSize(moreSymbol, moreSymbol));
+    m_more->setIcon(SymbolTable::icon(QStringLiteral("ellipsis.circle"), moreSymbol,
                                       Theme::color(HierarchicalStyle::secondary, palette())));
     m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     m_more->setAccessibleName(QStringLiteral("More actions"));
@@ -292,21 +294,9 @@ QWidget* UserDefaultsView::makeAbout(QWidget* parent)
     auto* column = new QVBoxLayout(about);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_aboutDisclosure = new QToolButton(about);
+    m_aboutDisclosure =
+        PanelPieces::disclosure(QStringLiteral("About Editing"), Theme::font(TextStyle::caption2), about);
     m_aboutDisclosure->setObjectName(QStringLiteral("aboutDisclosure"));
-    m_aboutDisclosure->setText(QStringLiteral("About Editing"));
-    m_aboutDisclosure->setAccessibleName(QStringLiteral("About Editing"));
-    m_aboutDisclosure->setCheckable(true);
-    m_aboutDisclosure->setAutoRaise(true);
-    m_aboutDisclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_aboutDisclosure->setArrowType(Qt::RightArrow);
-    m_aboutDisclosure->setFont(Theme::font(TextStyle::caption2));
-    m_aboutDisclosure->setStyleSheet(QStringLiteral("QToolButton { border: none; }"));
-    {
-        QPalette palette = m_aboutDisclosure->palette();
-        palette.setColor(QPalette::ButtonText, PanelPieces::secondary(about));
-        m_aboutDisclosure->setPalette(palette);
-    }
     column->addWidget(m_aboutDisclosure, 0, Qt::AlignLeft);
     m_aboutContent = PanelPieces::text(aboutEditingText, Theme::font(TextStyle::caption2),
                                        PanelPieces::secondary(about), true, about);
@@ -314,10 +304,7 @@ QWidget* UserDefaultsView::makeAbout(QWidget* parent)
     m_aboutContent->setContentsMargins(0, 2, 0, 0);
     m_aboutContent->setVisible(false);
     column->addWidget(m_aboutContent);
-    connect(m_aboutDisclosure, &QToolButton::toggled, this, [this](bool open) {
-        m_aboutDisclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_aboutContent->setVisible(open);
-    });
+    connect(m_aboutDisclosure, &QToolButton::toggled, this, [this](bool open) { m_aboutContent->setVisible(open); });
     return about;
 }
 

@@ -10,6 +10,7 @@
 #include "simulator/SimulatorTargetStatus.h"
 #include "toolbar/ToolContentView.h"
 #include "toolbar/ToolbarEnvironment.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TargetStatusText.h"
@@ -147,6 +148,7 @@ WorkspaceDashboardCard::WorkspaceDashboardCard(EdgeTool tool, ToolbarEnvironment
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        passTabToContent(*scroll);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setWidget(view);
         m_content = scroll;
@@ -203,6 +205,8 @@ WorkspaceDashboardView::WorkspaceDashboardView(WorkspaceDashboardPresentation pr
     m_grid->setWidgetResizable(false);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes through to the cards' controls.
+    passTabToContent(*m_grid);
     m_grid->viewport()->setAutoFillBackground(false);
     m_gridContent = new QWidget;
     m_gridContent->setAutoFillBackground(false);

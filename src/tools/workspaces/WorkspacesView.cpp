@@ -15,6 +15,7 @@
 #include "palette/CommandPaletteViewModel.h"
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorTargetStatus.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/TargetStatusText.h"
 
 #include <QDir>
@@ -87,6 +88,8 @@ WorkspacesView::WorkspacesView(WorkspacesViewModel& model, WorkspaceEnvironmentP
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes to the controls inside; a stop of its own would show nothing.
+    passTabToContent(*this);
     viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget(this);
