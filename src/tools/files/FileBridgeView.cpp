@@ -287,9 +287,12 @@ FileBridgeView::FileBridgeView(FileBridgeViewModel& model, Options options, QWid
     // The status area below tells when nothing could show the container.
     m_actionPicker = new FileActionPicker(
         m_model,
-        [this](const QString& folder) {
-            m_statusView->expectReveal(folder);
-            m_options.openFolder(folder);
+        // Answered after a lookup: the panel may have been closed and its view gone meanwhile.
+        [self = QPointer<FileBridgeView>(this), openFolder = m_options.openFolder](const QString& folder) {
+            if (self && self->m_statusView)
+                self->m_statusView->expectReveal(folder);
+            if (openFolder)
+                openFolder(folder);
         },
         content);
     m_column->addWidget(m_actionPicker);
