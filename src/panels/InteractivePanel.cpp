@@ -57,12 +57,8 @@ QWidget* firstKeyboardField(QWidget* root, bool fieldsOnly)
         return nullptr;
     QWidget* firstList = nullptr;
     QWidget* firstControl = nullptr;
-    // The focus chain runs through the whole window, in the order Tab takes.
-    QWidget* widget = root;
-    for (int guard = 0; guard < 100000; ++guard) {
-        widget = widget->nextInFocusChain();
-        if (!widget || widget == root)
-            break;
+    // In the order Tab takes: reading order, whatever order the parts were made in.
+    for (QWidget* widget : TabPlace::stopsInReadingOrder(root->window())) {
         if (!root->isAncestorOf(widget) || !reachableByTab(widget, root))
             continue;
         if (takesTyping(widget))

@@ -119,11 +119,19 @@ bool moveInReadingOrder(QWidget* window, bool next)
     if (!window || !current || current->window() != window)
         return false;
     const QList<QWidget*> stops = stopsInReadingOrder(window);
-    const qsizetype at = stops.indexOf(current);
-    if (at < 0)
+    if (stops.isEmpty())
         return false;
     const qsizetype count = stops.size();
-    QWidget* target = stops[(at + (next ? 1 : count - 1)) % count];
+    const qsizetype at = stops.indexOf(current);
+    QWidget* target = nullptr;
+    if (at >= 0) {
+        target = stops[(at + (next ? 1 : count - 1)) % count];
+    } else if (current == window) {
+        // The panel itself (its background was clicked): Tab starts at its first control.
+        target = next ? stops.first() : stops.last();
+    } else {
+        return false;
+    }
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
