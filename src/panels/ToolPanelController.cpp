@@ -7,8 +7,10 @@
 #include "toolbar/ToolbarEnvironment.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -50,8 +52,11 @@ ToolPanelController::ToolPanelController(EdgePanelEnvironment& environment, Pane
 
 ToolPanelController::~ToolPanelController()
 {
-    if (m_panel)
+    if (m_panel) {
         m_panel->removeEventFilter(this);
+        if (QWindow* window = m_panel->windowHandle())
+            window->removeEventFilter(this);
+    }
 }
 
 Rect ToolPanelController::frame() const
@@ -194,8 +199,24 @@ void ToolPanelController::applyForcedAppearance(std::optional<PanelAppearance> p
 
 bool ToolPanelController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_panel.get() && event->type() == QEvent::Move)
-        panelDidMove();
+    if (watched == m_panel.get()) {
+        if (event->type() == QEvent::Move)
+            panelDidMove();
+        else if (event->type() == QEvent::Show && m_panel->windowHandle())
+            // Every press in the panel passes its native window, whichever child it is for.
+            m_panel->windowHandle()->installEventFilter(this);
+    } else if (event->type() == QEvent::MouseButtonPress && m_panel && watched == m_panel->windowHandle()) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        for (QWidget* widget = m_panel->childAt(at); widget; widget = widget->parentWidget()) {
+            if (qobject_cast<ToolPanelHeader*>(widget)) {
+                // The user takes the panel by its header: what moves it now is their drag, even before
+                // the window manager has answered our last placement.
+                m_awaitingWindowManager = false;
+                ++m_answerGeneration;
+                break;
+            }
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

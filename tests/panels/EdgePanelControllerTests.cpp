@@ -7,9 +7,12 @@
 
 #include "panels/QuickActionRemovalGhostView.h"
 #include "toolbar/EdgeToolbarState.h"
+#include "toolbar/ToolPanelContentView.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,23 @@ TEST(EdgePanelController, TheToolPanelDetachesOnlyWhenTheUserMovesIt)
     h.environment->reattachToolPanel();
     EXPECT_FALSE(h.defaults->contains(ToolPanelPlacementStore::key));
     EXPECT_EQ(toolPanel.frame(), Rect(108, 246, 280, 308));
+}
+
+TEST(EdgePanelController, ADragByTheHeaderIsTheUsersEvenBeforeTheWindowManagerHasAnswered)
+{
+    PanelHarness h({.standardViews = true});
+    h.attach(target);
+    h.environment->toggleTool(EdgeTool::files);
+    QWidget* panel = h.toolPanel().panel();
+    const auto* header = panel->findChild<ToolPanelHeader*>();
+    ASSERT_TRUE(header && panel->windowHandle());
+
+    // Taken by its header at once, while our placement still waits for its answer.
+    const QPoint grip = header->mapTo(panel, QPoint(header->width() / 3, header->height() / 2));
+    QTest::mousePress(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
+    setPanelOrigin(panel, Point{25, 300});
+    EXPECT_TRUE(h.environment->toolPanelPlacement().isDetached());
+    QTest::mouseRelease(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
 }
 
 TEST(EdgePanelController, RelayingOutTheSameFramesTouchesNoWindow)
