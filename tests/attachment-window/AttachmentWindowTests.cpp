@@ -426,7 +426,15 @@ TEST_F(AttachmentWindowTest, OtherWindowsMovingWakeNothingWhileTheDockedWindowsM
     const auto last = std::find_if(listed.begin(), listed.end(),
                                    [&](const WindowListEntry& entry) { return entry.windowNumber == others.back(); });
     ASSERT_NE(last, listed.end());
-    EXPECT_EQ(last->title, QStringLiteral("Document 2"));
+    // The last title is in the list once the reader has taken its change: a reading made while that
+    // change is still on its way may show the one before.
+    EXPECT_TRUE(spinUntil([&] {
+        const auto now = m_windowList->allWindows().value_or(std::vector<WindowListEntry>{});
+        const auto entry = std::find_if(now.begin(), now.end(), [&](const WindowListEntry& candidate) {
+            return candidate.windowNumber == others.back();
+        });
+        return entry != now.end() && entry->title == QStringLiteral("Document 2");
+    })) << "the last title never reached the list";
 
     // The docked window's move is reported (woken by it, or found by the follower's own reading
     // first) and followed.
