@@ -4,6 +4,7 @@
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "platform/ShownName.h"
 
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SymbolTable.h"
@@ -65,7 +66,7 @@ void AppPicker::refresh()
 
 void AppPicker::render()
 {
-    const bool hadKeyboard = TabPlace::holdsKeyboard(this);
+    const bool hadKeyboard = EditorFocus::holds(this);
     renderContent();
     TabPlace::restore(this, m_content, hadKeyboard);
 }

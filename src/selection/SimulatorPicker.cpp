@@ -1,5 +1,6 @@
 #include "selection/SimulatorPicker.h"
 
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SymbolTable.h"
@@ -126,7 +127,7 @@ void SimulatorPicker::fitList()
 
 void SimulatorPicker::render()
 {
-    const bool hadKeyboard = TabPlace::holdsKeyboard(this);
+    const bool hadKeyboard = EditorFocus::holds(this);
     renderContent();
     TabPlace::restore(this, m_content, hadKeyboard);
 }

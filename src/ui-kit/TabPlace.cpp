@@ -9,12 +9,6 @@
 
 namespace quorvel::TabPlace {
 
-bool holdsKeyboard(const QWidget* holder)
-{
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && holder && (focus == holder || holder->isAncestorOf(focus));
-}
-
 void restore(QWidget* holder, QWidget* rebuilt, bool focus)
 {
     if (!holder || !rebuilt || !holder->isAncestorOf(rebuilt))

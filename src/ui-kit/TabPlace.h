@@ -10,10 +10,9 @@ namespace quorvel {
 // their window's Tab chain: these put them back in the holder's place and keep the keyboard on them.
 namespace TabPlace {
 
-// Whether the keyboard is inside `holder` now: ask before its old controls are hidden.
-bool holdsKeyboard(const QWidget* holder);
-// Moves `rebuilt` (and the controls inside it) to just after the last Tab stop before `holder`.
-// With `focus`, the keyboard goes to `rebuilt`'s first Tab stop.
+// Moves `rebuilt` (and the controls inside it) to just after `holder` in the chain. With `focus`
+// (whether the keyboard was in the holder, asked before its old controls were hidden), the keyboard
+// goes to `rebuilt`'s first Tab stop.
 void restore(QWidget* holder, QWidget* rebuilt, bool focus);
 
 // The window's Tab stops as a reader meets them: rows from the top, each from its leading side.
