@@ -177,8 +177,9 @@ public:
                      const QWidget* widget) const override
     {
         if (element == CE_ToolButtonLabel) {
+            // A button that paints its own title hands over none: it draws its own chevron too.
             if (const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
-                button && isDropDown(widget)) {
+                button && isDropDown(widget) && !button->text.isEmpty()) {
                 drawDropDownLabel(*button, painter, widget);
                 return;
             }

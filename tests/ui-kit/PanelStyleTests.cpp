@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -186,6 +187,39 @@ TEST_F(PanelStyleTest, aMenuButtonThatLaysOutItsOwnFaceShowsNoSecondArrow)
     // The button's own chevron would stand beside the name; the corner stays empty.
     const QRect corner = QRectF(120 * scale, 24 * scale, 40 * scale, 24 * scale).toRect();
     EXPECT_LT(strongestAgainstPanel(image, corner), 1.5) << "an arrow in the button's corner";
+}
+
+TEST_F(PanelStyleTest, aMenuButtonThatPaintsItsOwnTitleGetsNoChevronFromTheStyle)
+{
+    // As Settings' "Add Quick Action" is built: the style draws the button's face without its title,
+    // the button draws the title and chevron itself. A chevron from the style lands on the title.
+    class OwnFace : public QToolButton {
+    public:
+        using QToolButton::QToolButton;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QStylePainter painter(this);
+            QStyleOptionToolButton option;
+            initStyleOption(&option);
+            option.features &= ~QStyleOptionToolButton::HasMenu;
+            option.text.clear();
+            painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        }
+    };
+    QWidget panel;
+    panel.setAutoFillBackground(true);
+    panel.setPalette(Theme::panelPalette());
+    panel.resize(160, 32);
+    auto* button = new OwnFace(&panel);
+    button->setText(QStringLiteral("Add Quick Action"));
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(new QMenu(button));
+    button->setGeometry(0, 0, 160, 32);
+    const QImage image = panel.grab().toImage();
+    EXPECT_LT(strongestAgainstPanel(image, image.rect()), 1.5) << "a chevron the button did not draw";
 }
 
 } // namespace
