@@ -249,19 +249,18 @@ void showsDashboard(QWidget& panel)
     WAIT_UNTIL(content->showsDashboard());
 }
 
-std::vector<LookCase> lookCases()
+// The Console with a live stream showing a line of each level.
+LookCase consoleStreamingCase()
 {
-    std::vector<LookCase> cases;
-    for (EdgeTool tool : allEdgeTools)
-        cases.push_back({rawValue(tool).toStdString(), tool});
-    cases.push_back(
-        {"consoleStreaming", EdgeTool::console, [](QWidget&, AppEnvironment& environment) {
+    return {"consoleStreaming", EdgeTool::console, [](QWidget&, AppEnvironment& environment) {
              ConsoleLogsViewModel& console = *environment.consoleLogsModel();
              console.start();
              WAIT_UNTIL(console.isStreamRunning() && console.streamedDevice());
              const QString device = console.streamedDevice()->udid;
+             // Lines of the app the panel shows, which the long-names demo names otherwise.
+             const QString app = environment.selection().selectedBundleIdentifier().value_or(demo::notes);
              const auto log = [&](const char* type) {
-                 simctl({"standin-log", device, "--type", type, "--app", demo::notes, "Sync finished for the account"});
+                 simctl({"standin-log", device, "--type", type, "--app", app, "Sync finished for the account"});
              };
              // The stand-in streams what is appended once it follows the log: lines go in until one
              // shows.
@@ -282,7 +281,15 @@ std::vector<LookCase> lookCases()
                      });
                  },
                  "a line of each level"));
-         }});
+         }};
+}
+
+std::vector<LookCase> lookCases()
+{
+    std::vector<LookCase> cases;
+    for (EdgeTool tool : allEdgeTools)
+        cases.push_back({rawValue(tool).toStdString(), tool});
+    cases.push_back(consoleStreamingCase());
     cases.push_back({"locationRoute", EdgeTool::location, [](QWidget& panel, AppEnvironment&) {
                          ASSERT_TRUE(click(panel, QStringLiteral("Route")));
                      }});
@@ -393,6 +400,7 @@ std::vector<LookCase> longNameCases()
     std::vector<LookCase> cases;
     for (EdgeTool tool : allEdgeTools)
         cases.push_back({rawValue(tool).toStdString(), tool});
+    cases.push_back(consoleStreamingCase());
     cases.push_back({"workspaceEditor", EdgeTool::workspaces, [](QWidget& panel, AppEnvironment&) {
                          ASSERT_TRUE(click(panel, QStringLiteral("New")));
                      }});
@@ -436,7 +444,12 @@ protected:
         demo.environment().closeWorkspaceDashboard();
         if (demo.environment().selection().selectedBundleIdentifier() != demo.app())
             demo.environment().selection().selectApp(demo.app());
-        EXPECT_TRUE(quiet());
+        auto* console = demo.environment().consoleLogsModel();
+        if (console)
+            console->stopStream();
+        EXPECT_TRUE(quietAnd(
+            [&] { return (!console || !console->hasRunningStream()) && ProcessRunner::longRunningCount() == 0; },
+            "the log stream to end"));
     }
 };
 

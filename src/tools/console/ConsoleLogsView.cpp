@@ -6,6 +6,7 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SearchField.h"
@@ -248,8 +249,10 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
             m_model.setState(ConsoleStreamState::Paused{});
     });
 
-    m_streaming =
-        PanelPieces::text({}, Theme::font(TextStyle::caption2), secondary, false, this, PanelPieces::OneLine::natural);
+    // A long device name is shortened in its middle, keeping the runtime; the whole line waits in the tool tip.
+    m_streaming = new ElidedLabel(QString(), Qt::ElideMiddle, this);
+    m_streaming->setFont(Theme::font(TextStyle::caption2));
+    PanelPieces::setTextColor(m_streaming, secondary);
     layout->addWidget(m_streaming);
 
     m_search = makeSearchField(QStringLiteral("Search logs\u2026"), QStringLiteral("Search logs"), this);

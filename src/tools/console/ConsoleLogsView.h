@@ -4,6 +4,7 @@
 
 #include "platform/MacPasteboardAccessing.h"
 #include "simulator/SimulatorDevice.h"
+#include "ui-kit/ElidedLabel.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -99,7 +100,7 @@ private:
     QPushButton* m_start = nullptr;
     QPushButton* m_stop = nullptr;
     QPushButton* m_pause = nullptr;
-    QLabel* m_streaming = nullptr;
+    ElidedLabel* m_streaming = nullptr;
     QLineEdit* m_search = nullptr;
     std::map<SimulatorLogLevel, QPushButton*> m_levelButtons;
     QListView* m_list = nullptr;
