@@ -400,10 +400,10 @@ std::vector<LookCase> longNameCases()
     std::vector<LookCase> cases;
     for (EdgeTool tool : allEdgeTools)
         cases.push_back({rawValue(tool).toStdString(), tool});
-    cases.push_back(consoleStreamingCase());
-    cases.push_back({"workspaceEditor", EdgeTool::workspaces, [](QWidget& panel, AppEnvironment&) {
-                         ASSERT_TRUE(click(panel, QStringLiteral("New")));
-                     }});
+    // The states a panel reaches after a step, where names also show.
+    for (const LookCase& c : lookCases())
+        if (c.enter && c.dashboard.isEmpty())
+            cases.push_back(c);
     // The target line above the tools takes two lines at most.
     for (const auto& [name, tools] :
          {std::pair{"workspaceDashboard", QList<EdgeTool>{EdgeTool::apps, EdgeTool::controls}},
@@ -462,7 +462,9 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
     if (c.enter) {
         ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
     }
-    if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
+    if (c.width > 0)
+        panel->resize(c.width, panelHeight);
+    else if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
         panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
     ASSERT_TRUE(quiet());
     const std::string where = title(c.tool).toStdString() + " (" + c.name + ", long names)";
