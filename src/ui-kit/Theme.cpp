@@ -1,5 +1,7 @@
 #include "ui-kit/Theme.h"
 
+#include "ui-kit/FocusReturn.h"
+
 #include "ui-kit/PanelStyle.h"
 #include "ui-kit/TextRoom.h"
 
@@ -148,6 +150,7 @@ void useForApplication()
     static bool filtering = false;
     if (!std::exchange(filtering, true))
         qApp->installEventFilter(new MessageBoxWidth(qApp));
+    FocusReturn::useForApplication();
 }
 
 qreal textScale()
