@@ -21,7 +21,17 @@ struct Row {
     QPushButton* busy;
     QPushButton* next;
     QPushButton* other;
+    QWidget* box; // holds busy and next
+    QWidget* dialog; // another window, as a confirmation is
 };
+
+// Brings a window to the front and waits until it is.
+void activate(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(test::eventually([&] { return window->isActiveWindow(); }, "the window in front"));
+}
 
 struct ReturnCase {
     std::string name;
@@ -44,11 +54,17 @@ TEST_P(FocusReturnTest, theKeyboardComesBackOnlyToTheControlThatLostItByBeingDis
 {
     Theme::useForApplication();
     QWidget window;
+    QWidget dialog;
     auto* column = new QVBoxLayout(&window);
-    const Row row{new QPushButton(QStringLiteral("Set Location")), new QPushButton(QStringLiteral("Clear")),
-                  new QPushButton(QStringLiteral("Copy"))};
-    for (QPushButton* button : {row.busy, row.next, row.other})
-        column->addWidget(button);
+    auto* box = new QWidget(&window);
+    auto* boxColumn = new QVBoxLayout(box);
+    const Row row{new QPushButton(QStringLiteral("Set Location"), box), new QPushButton(QStringLiteral("Clear"), box),
+                  new QPushButton(QStringLiteral("Copy")), box, &dialog};
+    boxColumn->addWidget(row.busy);
+    boxColumn->addWidget(row.next);
+    column->addWidget(box);
+    column->addWidget(row.other);
+    new QPushButton(QStringLiteral("OK"), &dialog);
     window.show();
     window.activateWindow();
     WAIT_UNTIL(window.isActiveWindow());
@@ -95,6 +111,23 @@ INSTANTIATE_TEST_SUITE_P(
                        QCoreApplication::processEvents();
                        row.next->setEnabled(true);
                        row.busy->setEnabled(true);
+                   },
+                   [](const Row& row) { return row.busy; }},
+        ReturnCase{"backAfterItsContainerWasBusy",
+                   [](const Row& row) {
+                       row.box->setEnabled(false);
+                       QCoreApplication::processEvents();
+                       row.box->setEnabled(true);
+                   },
+                   [](const Row& row) { return row.busy; }},
+        ReturnCase{"backAfterWorkStartedFromAnotherWindow",
+                   [](const Row& row) {
+                       activate(row.dialog);
+                       // The confirmation's answer starts the work before its window has gone.
+                       row.box->setEnabled(false);
+                       row.dialog->hide();
+                       activate(row.busy->window());
+                       row.box->setEnabled(true);
                    },
                    [](const Row& row) { return row.busy; }},
         ReturnCase{"staysWhereThePersonMovedItMeanwhile",
