@@ -60,6 +60,69 @@ std::shared_ptr<const StructuredValueOutline> StructuredValueOutline::searched(c
     return outline;
 }
 
+std::shared_ptr<const StructuredValueOutline> StructuredValueOutline::edited(const StructuredValue& root,
+                                                                             const StructuredValue::Path& path) const
+{
+    if (m_nodes.empty())
+        return nullptr;
+    // The same container, or both not one: the rows below it point into what the new tree keeps.
+    const auto shares = [](const StructuredValue& before, const StructuredValue& after) {
+        return before.isContainer() == after.isContainer() && before.asArray() == after.asArray()
+            && before.asDictionary() == after.asDictionary();
+    };
+    auto outline = std::make_shared<StructuredValueOutline>(*this);
+    std::vector<Node>& nodes = outline->m_nodes;
+    nodes.front().value = &root;
+    const StructuredValue* value = &root;
+    int current = 0;
+    for (std::size_t depth = 0;; ++depth) {
+        const Node& node = nodes[std::size_t(current)];
+        // The step taken from here, by the first pair with an equal key as everywhere in the tree.
+        int next = -1;
+        if (const StructuredValue::Array* elements = value->asArray()) {
+            if (int(elements->size()) != node.childCount)
+                return nullptr;
+            if (depth < path.size())
+                if (const std::int64_t* index = path[depth].asIndex(); index && *index >= 0 && *index < node.childCount)
+                    next = int(*index);
+            for (int i = 0; i < node.childCount; ++i) {
+                Node& child = nodes[std::size_t(node.firstChild + i)];
+                const StructuredValue& element = (*elements)[std::size_t(i)];
+                if (i != next && !shares(*child.value, element))
+                    return nullptr;
+                child.value = &element;
+            }
+        } else if (const StructuredValue::Dictionary* pairs = value->asDictionary()) {
+            if (int(pairs->size()) != node.childCount)
+                return nullptr;
+            const QString* key = depth < path.size() ? path[depth].asKey() : nullptr;
+            for (int i = 0; i < node.childCount && key && next < 0; ++i)
+                if (canonicallyEqual((*pairs)[std::size_t(i)].key, *key))
+                    next = i;
+            for (int i = 0; i < node.childCount; ++i) {
+                Node& child = nodes[std::size_t(node.firstChild + i)];
+                const StructuredValuePair& pair = (*pairs)[std::size_t(i)];
+                if (i != next && !shares(*child.value, pair.value))
+                    return nullptr;
+                child.value = &pair.value;
+                child.key = &pair.key;
+            }
+        } else if (node.childCount != 0) {
+            return nullptr;
+        }
+        if (depth == path.size())
+            break;
+        if (next < 0)
+            return nullptr;
+        current = node.firstChild + next;
+        value = nodes[std::size_t(current)].value;
+    }
+    // A value's text may match the search now, or no longer.
+    if (!m_searchText.isEmpty())
+        outline->applySearch(root, m_searchText);
+    return outline;
+}
+
 bool StructuredValueOutline::outlines(const StructuredValue& root) const
 {
     if (m_nodes.empty())

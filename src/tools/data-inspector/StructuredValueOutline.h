@@ -37,6 +37,13 @@ public:
     std::shared_ptr<const StructuredValueOutline> searched(const StructuredValue& root,
                                                            const QString& searchText) const;
 
+    // The outline of `root`, made from the tree outlined here by replacing the leaf at `path`
+    // (StructuredValue::replacing): as that shares every container off the path, only the rows of
+    // the containers on the path point anew, and without a search the rows stay. Null when `root`
+    // is not such a tree. The outlined tree must still be alive.
+    std::shared_ptr<const StructuredValueOutline> edited(const StructuredValue& root,
+                                                         const StructuredValue::Path& path) const;
+
     // Whether this is the outline of `root` (or of the tree that moved into it).
     bool outlines(const StructuredValue& root) const;
 

@@ -74,14 +74,22 @@ void StructuredValueTreeModel::replaceTree(const StructuredValue* tree,
         setTree(tree, m_editable, std::move(outline));
         return;
     }
-    std::shared_ptr<const StructuredValueOutline> next = outlineFor(*tree, std::move(outline));
+    // After an edit only the rows of the containers on its path point anew; working out the
+    // whole outline again took most of an edit's time in a big document.
+    std::shared_ptr<const StructuredValueOutline> next;
+    if (changed && !(outline && outline->outlines(*tree)) && m_outline->outlines(*m_tree))
+        next = m_outline->edited(*tree, *changed);
+    const bool keepsRows = next && m_searchText.isEmpty();
+    if (!next)
+        next = outlineFor(*tree, std::move(outline));
     // A value text that now matches the search, or no longer does, changes the rows.
     const std::vector<Node>& now = nodes();
     const std::vector<Node>& then = next->nodes();
-    const bool sameRows = next->shown() == m_outline->shown() && then.size() == now.size()
-        && std::equal(then.begin(), then.end(), now.begin(), [](const Node& a, const Node& b) {
-                              return a.parent == b.parent && a.childCount == b.childCount && a.row == b.row;
-                          });
+    const bool sameRows = keepsRows
+        || (next->shown() == m_outline->shown() && then.size() == now.size()
+            && std::equal(then.begin(), then.end(), now.begin(), [](const Node& a, const Node& b) {
+                   return a.parent == b.parent && a.childCount == b.childCount && a.row == b.row;
+               }));
     std::shared_ptr<const StructuredValueOutline> old;
     if (!sameRows) {
         beginResetModel();
