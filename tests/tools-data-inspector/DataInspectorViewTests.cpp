@@ -201,8 +201,9 @@ TEST_F(InspectorSheet, AnEditCopiesOnlyTheContainersOnItsPathAndTheRowsReadTheTr
     struct Case {
         const char* name;
         QString search;
+        bool keepsRecords; // the rows' records, not worked out again for the edited tree
     };
-    for (const Case& c : {Case{"all rows", ""}, Case{"under a search", "x"}}) {
+    for (const Case& c : {Case{"all rows", "", true}, Case{"under a search", "x", false}}) {
         SCOPED_TRACE(c.name);
         open("Documents/settings.json");
         view->setSearchText(c.search);
@@ -215,8 +216,10 @@ TEST_F(InspectorSheet, AnEditCopiesOnlyTheContainersOnItsPathAndTheRowsReadTheTr
                 EXPECT_EQ(rows.value(row), tree.valueAt(rows.path(row))) << rows.place(row).toStdString();
         };
 
+        const auto* records = &rows.outline()->nodes();
         edit("x", "10"); // ["items"][0]["sub"]["x"]
         ASSERT_NE(view->pendingEdit(), nullptr);
+        EXPECT_EQ(&rows.outline()->nodes() == records, c.keepsRecords);
         const V* loaded = model->state().as<DataInspectorLoadState::Loaded>()->content.tree();
         expectSharedBut(*loaded, *view->pendingEdit(),
                         {"", R"(["items"])", R"(["items"][0])", R"(["items"][0]["sub"])"});
