@@ -16,9 +16,10 @@
 // stall while it loads, and its RSS growth over the file's size: at its peak during the load, and
 // what it holds once the tree shows; and, once the sheet is closed, what it still holds over what
 // it held before (in MB); beside the bare tree's peak growth (its stall is its whole time, as it
-// works on the main thread). Then one value is edited (the edit's own stall) and Save writes the
-// tree shown (written, read back and parsed on a worker, then loaded again): the time that takes
-// and the longest stall meanwhile.
+// works on the main thread). Then one value is edited (the edit's own stall, beside the bare tree's
+// for the same value set in its model, and their ratio) and Save writes the tree shown (written,
+// read back and parsed on a worker, then loaded again): the time that takes and the longest stall
+// meanwhile.
 // Reading or writing on the main thread made the stalls 480 and 380 to 630 ms for a JSON document
 // of 11 MB, where the tree's first layout takes 85 to 155; the test (InspectorSheet) checks that
 // the loop turns while the workers read and write.
@@ -269,11 +270,16 @@ void addPlist(QStandardItem* parent, const QString& key, plist_t node)
     }
 }
 
-void runBare(const Document& document, bool binaryPlist)
+// The stall of one value edited in place once the tree shows.
+struct BareRun {
+    double editStall = 0;
+};
+
+BareRun runBare(const Document& document, bool binaryPlist)
 {
     QFile file(containerPath() + u'/' + document.relativePath);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return {};
     const QByteArray bytes = file.readAll();
     QStandardItemModel model;
     model.setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Type"), QStringLiteral("Value")});
@@ -292,6 +298,21 @@ void runBare(const Document& document, bool binaryPlist)
     view.show();
     QCoreApplication::processEvents();
     view.repaint();
+    BareRun run;
+    QElapsedTimer clock;
+    // The first element's "name" value, as the inspector edits it: its row's value cell.
+    QStandardItem* first =
+        model.invisibleRootItem()->child(0) ? model.invisibleRootItem()->child(0)->child(0) : nullptr;
+    for (int row = 0; first && row < first->rowCount(); ++row) {
+        if (first->child(row)->text() != u"name")
+            continue;
+        clock.start();
+        first->child(row, 2)->setText(QStringLiteral("edited"));
+        QCoreApplication::processEvents();
+        run.editStall = double(clock.nsecsElapsed()) / 1e9;
+        break;
+    }
+    return run;
 }
 
 // MARK: the inspector
@@ -440,7 +461,7 @@ void Paired(benchmark::State& state)
         return state.SkipWithError("cannot write the document");
     SimulatorMutationGate gate;
     std::vector<double> bare, bareGrowth, inspector, stalls, growth, held, saves, saveStalls, editStalls, afterClose,
-        residentBefore;
+        residentBefore, bareEditStalls;
     for (auto _ : state) {
         malloc_trim(0);
         {
@@ -450,8 +471,10 @@ void Paired(benchmark::State& state)
         }
         const qint64 bareBefore = statusField("VmRSS:");
         const auto start = std::chrono::steady_clock::now();
-        runBare(doc, binaryPlist);
-        bare.push_back(seconds(start));
+        const BareRun bareRun = runBare(doc, binaryPlist);
+        // Its tree's teardown counts, as it always did; its edit does not.
+        bare.push_back(seconds(start) - bareRun.editStall);
+        bareEditStalls.push_back(bareRun.editStall);
         bareGrowth.push_back(double(statusField("VmHWM:") - bareBefore));
         const InspectorRun run = runInspector(doc, gate);
         if (!run.loaded)
@@ -492,6 +515,8 @@ void Paired(benchmark::State& state)
     state.counters["save_s"] = median(saves);
     state.counters["save_stall_ms"] = median(saveStalls) * 1000;
     state.counters["edit_stall_ms"] = median(editStalls) * 1000;
+    state.counters["bare_edit_stall_ms"] = median(bareEditStalls) * 1000;
+    state.counters["edit_stall_ratio"] = median(editStalls) / std::max(median(bareEditStalls), 1e-6);
 }
 // JSON and binary property lists: the settings-export shape at 1 MB (about 60,000 values), and
 // about 15,000, 100,000 and (JSON) 520,000 values in 1, 10 and 50 MB.
@@ -504,7 +529,7 @@ BENCHMARK(Paired)
     ->Args({1, 1024, 0})
     ->Args({1, 1024, 330})
     ->Args({1, 10240, 520})
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 // MARK: databases

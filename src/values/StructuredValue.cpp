@@ -114,10 +114,10 @@ std::expected<PlistValue, QString> StructuredValue::propertyListObject() const
             [](bool v) -> std::expected<PlistValue, QString> { return PlistValue(v); },
             [](const QDateTime& v) -> std::expected<PlistValue, QString> { return PlistValue(PlistDate{v}); },
             [](const QByteArray& v) -> std::expected<PlistValue, QString> { return PlistValue(v); },
-            [](const Array& v) -> std::expected<PlistValue, QString> {
+            [](const SharedArray& v) -> std::expected<PlistValue, QString> {
                 PlistArray elements;
-                elements.reserve(v.size());
-                for (const StructuredValue& element : v) {
+                elements.reserve(v->size());
+                for (const StructuredValue& element : *v) {
                     auto converted = element.propertyListObject();
                     if (!converted)
                         return std::unexpected(converted.error());
@@ -125,9 +125,9 @@ std::expected<PlistValue, QString> StructuredValue::propertyListObject() const
                 }
                 return PlistValue(std::move(elements));
             },
-            [](const Dictionary& v) -> std::expected<PlistValue, QString> {
+            [](const SharedDictionary& v) -> std::expected<PlistValue, QString> {
                 PlistDictionary entries;
-                for (const StructuredValuePair& pair : v) {
+                for (const StructuredValuePair& pair : *v) {
                     auto converted = pair.value.propertyListObject();
                     if (!converted)
                         return std::unexpected(converted.error());
@@ -152,15 +152,15 @@ nlohmann::json StructuredValue::jsonObject() const
             [](bool v) { return nlohmann::json(v); },
             [](const QDateTime& v) { return nlohmann::json(v.toUTC().toString(Qt::ISODate).toStdString()); },
             [](const QByteArray& v) { return nlohmann::json(v.toBase64().toStdString()); },
-            [](const Array& v) {
+            [](const SharedArray& v) {
                 nlohmann::json elements = nlohmann::json::array();
-                for (const StructuredValue& element : v)
+                for (const StructuredValue& element : *v)
                     elements.push_back(element.jsonObject());
                 return elements;
             },
-            [](const Dictionary& v) {
+            [](const SharedDictionary& v) {
                 nlohmann::json entries = nlohmann::json::object();
-                for (const StructuredValuePair& pair : v)
+                for (const StructuredValuePair& pair : *v)
                     entries[pair.key.toStdString()] = pair.value.jsonObject();
                 return entries;
             },
@@ -171,58 +171,78 @@ nlohmann::json StructuredValue::jsonObject() const
 
 // MARK: paths
 
+namespace {
+
+// Where a step of a path leads from a value: the position among its elements or pairs.
+std::optional<std::size_t> positionOf(const StructuredValue& value, const StructuredValuePathComponent& component)
+{
+    if (const std::int64_t* index = component.asIndex()) {
+        const StructuredValue::Array* elements = value.asArray();
+        if (!elements || *index < 0 || std::uint64_t(*index) >= elements->size())
+            return std::nullopt;
+        return std::size_t(*index);
+    }
+    const StructuredValue::Dictionary* pairs = value.asDictionary();
+    if (!pairs)
+        return std::nullopt;
+    const QString& key = *component.asKey();
+    const auto found = std::find_if(pairs->begin(), pairs->end(),
+                                    [&](const StructuredValuePair& pair) { return canonicallyEqual(pair.key, key); });
+    if (found == pairs->end())
+        return std::nullopt;
+    return std::size_t(found - pairs->begin());
+}
+
+const StructuredValue& childAt(const StructuredValue& value, std::size_t position)
+{
+    if (const StructuredValue::Array* elements = value.asArray())
+        return (*elements)[position];
+    return (*value.asDictionary())[position].value;
+}
+
+} // namespace
+
 const StructuredValue* StructuredValue::valueAt(const Path& path) const
 {
     const StructuredValue* current = this;
     for (const StructuredValuePathComponent& component : path) {
-        if (const std::int64_t* index = component.asIndex()) {
-            const Array* elements = current->asArray();
-            if (!elements || *index < 0 || std::uint64_t(*index) >= elements->size())
-                return nullptr;
-            current = &(*elements)[std::size_t(*index)];
-            continue;
-        }
-        const Dictionary* pairs = current->asDictionary();
-        if (!pairs)
+        const std::optional<std::size_t> position = positionOf(*current, component);
+        if (!position)
             return nullptr;
-        const QString& key = *component.asKey();
-        const auto found = std::find_if(pairs->begin(), pairs->end(), [&](const StructuredValuePair& pair) {
-            return canonicallyEqual(pair.key, key);
-        });
-        if (found == pairs->end())
-            return nullptr;
-        current = &found->value;
+        current = &childAt(*current, *position);
     }
     return current;
 }
 
 std::optional<StructuredValue> StructuredValue::replacing(const Path& path, const StructuredValue& newValue) const
 {
-    StructuredValue result = *this;
-    // Walk the copy down to the leaf; every step checks what the original check would.
-    StructuredValue* current = &result;
+    // The containers on the way down, and where the path leaves each.
+    std::vector<std::pair<const StructuredValue*, std::size_t>> steps;
+    steps.reserve(path.size());
+    const StructuredValue* current = this;
     for (const StructuredValuePathComponent& component : path) {
-        if (const std::int64_t* index = component.asIndex()) {
-            auto* elements = std::get_if<Array>(&current->m_storage);
-            if (!elements || *index < 0 || std::uint64_t(*index) >= elements->size())
-                return std::nullopt;
-            current = &(*elements)[std::size_t(*index)];
-            continue;
-        }
-        auto* pairs = std::get_if<Dictionary>(&current->m_storage);
-        if (!pairs)
+        const std::optional<std::size_t> position = positionOf(*current, component);
+        if (!position)
             return std::nullopt;
-        const QString& key = *component.asKey();
-        const auto found = std::find_if(pairs->begin(), pairs->end(), [&](const StructuredValuePair& pair) {
-            return canonicallyEqual(pair.key, key);
-        });
-        if (found == pairs->end())
-            return std::nullopt;
-        current = &found->value;
+        steps.emplace_back(current, *position);
+        current = &childAt(*current, *position);
     }
     if (!current->isLeaf() || current->kind() != newValue.kind())
         return std::nullopt;
-    *current = newValue;
+    // Back up the path, a new container for each container on it; the copies of the others are
+    // shared.
+    StructuredValue result = newValue;
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        if (const Array* elements = step->first->asArray()) {
+            Array copy = *elements;
+            copy[step->second] = std::move(result);
+            result = array(std::move(copy));
+        } else {
+            Dictionary copy = *step->first->asDictionary();
+            copy[step->second].value = std::move(result);
+            result = dictionary(std::move(copy));
+        }
+    }
     return result;
 }
 
@@ -234,6 +254,11 @@ bool StructuredValue::operator==(const StructuredValue& other) const
         return false;
     if (const QString* text = asString())
         return canonicallyEqual(*text, *other.asString());
+    // Containers by what they hold; a shared one is equal to itself.
+    if (const Array* elements = asArray())
+        return elements == other.asArray() || *elements == *other.asArray();
+    if (const Dictionary* pairs = asDictionary())
+        return pairs == other.asDictionary() || *pairs == *other.asDictionary();
     return m_storage == other.m_storage;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -21,19 +22,26 @@ class StructuredValuePathComponent;
 
 // The tree of a property list or a JSON document: what the data inspector shows and edits, and
 // what the UserDefaults editor compares. A dictionary keeps its pairs in a fixed order, which is
-// part of the value. A plain value: copies are independent, an edit makes a new tree.
+// part of the value. A value: a copy behaves as independent, an edit makes a new tree. Arrays and
+// dictionaries never change once made, so copies share them: a copy costs the same whatever the
+// tree's size, any thread may read one beside the others, and an edit copies only the containers
+// on its path.
 class StructuredValue {
 public:
     using Pair = StructuredValuePair;
     using Array = std::vector<StructuredValue>;
     using Dictionary = std::vector<StructuredValuePair>;
     using Path = std::vector<StructuredValuePathComponent>;
+    // Never null.
+    using SharedArray = std::shared_ptr<const Array>;
+    using SharedDictionary = std::shared_ptr<const Dictionary>;
     struct Null {
         bool operator==(const Null&) const = default;
     };
     // In the order of Storage's alternatives.
     enum class Kind { string, integer, real, boolean, date, data, array, dictionary, null };
-    using Storage = std::variant<QString, std::int64_t, double, bool, QDateTime, QByteArray, Array, Dictionary, Null>;
+    using Storage =
+        std::variant<QString, std::int64_t, double, bool, QDateTime, QByteArray, SharedArray, SharedDictionary, Null>;
 
     StructuredValue();
 
@@ -60,8 +68,17 @@ public:
     const bool* asBoolean() const { return std::get_if<bool>(&m_storage); }
     const QDateTime* asDate() const { return std::get_if<QDateTime>(&m_storage); }
     const QByteArray* asData() const { return std::get_if<QByteArray>(&m_storage); }
-    const Array* asArray() const { return std::get_if<Array>(&m_storage); }
-    const Dictionary* asDictionary() const { return std::get_if<Dictionary>(&m_storage); }
+    // Shared by every copy of this value.
+    const Array* asArray() const
+    {
+        const SharedArray* elements = std::get_if<SharedArray>(&m_storage);
+        return elements ? elements->get() : nullptr;
+    }
+    const Dictionary* asDictionary() const
+    {
+        const SharedDictionary* pairs = std::get_if<SharedDictionary>(&m_storage);
+        return pairs ? pairs->get() : nullptr;
+    }
 
     // From a parsed property list. Dictionaries come out sorted by key (code-point order of the
     // canonical forms), whatever order the file had.
@@ -84,7 +101,8 @@ public:
 
     // The whole tree with the leaf at `path` exchanged for `newValue`, which must be of the same
     // kind; nothing for a path that leads nowhere, to a container or a null, or a change of kind.
-    // Never adds, removes, renames or reorders anything.
+    // Never adds, removes, renames or reorders anything. The new tree shares every array and
+    // dictionary off the path with this one.
     std::optional<StructuredValue> replacing(const Path& path, const StructuredValue& newValue) const;
 
     // Same case, equal payloads: texts under canonical equivalence, reals numerically (NaN is not
@@ -135,11 +153,11 @@ inline StructuredValue StructuredValue::data(QByteArray value)
 }
 inline StructuredValue StructuredValue::array(Array value)
 {
-    return StructuredValue(Storage(std::move(value)));
+    return StructuredValue(Storage(std::make_shared<const Array>(std::move(value))));
 }
 inline StructuredValue StructuredValue::dictionary(Dictionary value)
 {
-    return StructuredValue(Storage(std::move(value)));
+    return StructuredValue(Storage(std::make_shared<const Dictionary>(std::move(value))));
 }
 inline StructuredValue StructuredValue::null()
 {

@@ -29,9 +29,11 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 namespace quorvel {
 
@@ -60,6 +62,50 @@ inline StructuredValue pairs(std::initializer_list<std::pair<const char*, Struct
     for (const auto& [key, value] : entries)
         dictionary.push_back({QString::fromUtf8(key), value});
     return StructuredValue::dictionary(std::move(dictionary));
+}
+
+// Every array and dictionary of a tree by its place (pathText), with what holds its elements or
+// pairs: equal for two trees that share it.
+inline std::map<QString, const void*> containersByPlace(const StructuredValue& tree)
+{
+    std::map<QString, const void*> found;
+    std::vector<std::pair<const StructuredValue*, StructuredValue::Path>> pending{{&tree, {}}};
+    while (!pending.empty()) {
+        auto [value, path] = std::move(pending.back());
+        pending.pop_back();
+        if (const StructuredValue::Array* elements = value->asArray()) {
+            found[pathText(path)] = elements;
+            for (std::size_t i = 0; i < elements->size(); ++i) {
+                StructuredValue::Path child = path;
+                child.push_back(StructuredValuePathComponent::index(std::int64_t(i)));
+                pending.emplace_back(&(*elements)[i], std::move(child));
+            }
+        } else if (const StructuredValue::Dictionary* entries = value->asDictionary()) {
+            found[pathText(path)] = entries;
+            for (const StructuredValuePair& pair : *entries) {
+                StructuredValue::Path child = path;
+                child.push_back(StructuredValuePathComponent::key(pair.key));
+                pending.emplace_back(&pair.value, std::move(child));
+            }
+        }
+    }
+    return found;
+}
+
+// Checks that `edited` holds the same containers as `original` in the same places, and shares all
+// but the ones at `copied`.
+inline void expectSharedBut(const StructuredValue& original, const StructuredValue& edited, const QStringList& copied)
+{
+    const std::map<QString, const void*> before = containersByPlace(original);
+    const std::map<QString, const void*> after = containersByPlace(edited);
+    ASSERT_EQ(before.size(), after.size());
+    for (const auto& [place, held] : before) {
+        ASSERT_TRUE(after.contains(place)) << place.toStdString();
+        if (copied.contains(place))
+            EXPECT_NE(after.at(place), held) << place.toStdString() << " is on the path: copied, not changed";
+        else
+            EXPECT_EQ(after.at(place), held) << place.toStdString() << " is off the path: shared";
+    }
 }
 
 // A writable SQLite connection of the test's own.

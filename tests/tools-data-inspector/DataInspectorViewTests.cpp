@@ -194,6 +194,58 @@ TEST_F(InspectorSheet, EditsCollectUntilOneSaveWritesThemAll)
     EXPECT_EQ(*written.valueAt({P::key("name")}), V::string("Notes"));
 }
 
+TEST_F(InspectorSheet, AnEditCopiesOnlyTheContainersOnItsPathAndTheRowsReadTheTreeShown)
+{
+    write("Documents/settings.json",
+          R"({"items": [{"id": 1, "sub": {"x": 1}}, {"id": 2, "sub": {"x": 2}}], "profile": {"tags": ["a"]}})");
+    struct Case {
+        const char* name;
+        QString search;
+        bool keepsRecords; // the rows' records, not worked out again for the edited tree
+    };
+    for (const Case& c : {Case{"all rows", "", true}, Case{"under a search", "x", false}}) {
+        SCOPED_TRACE(c.name);
+        open("Documents/settings.json");
+        view->setSearchText(c.search);
+        StructuredValueTreeModel& rows = view->treeView()->treeModel();
+        int resets = 0;
+        QObject::connect(&rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        // Every row shown reads its value in the tree shown, not in one let go.
+        const auto expectRowsRead = [&](const V& tree) {
+            for (const QModelIndex& row : shownRows())
+                EXPECT_EQ(rows.value(row), tree.valueAt(rows.path(row))) << rows.place(row).toStdString();
+        };
+
+        const auto* records = &rows.outline()->nodes();
+        edit("x", "10"); // ["items"][0]["sub"]["x"]
+        ASSERT_NE(view->pendingEdit(), nullptr);
+        EXPECT_EQ(&rows.outline()->nodes() == records, c.keepsRecords);
+        const V* loaded = model->state().as<DataInspectorLoadState::Loaded>()->content.tree();
+        expectSharedBut(*loaded, *view->pendingEdit(),
+                        {"", R"(["items"])", R"(["items"][0])", R"(["items"][0]["sub"])"});
+        expectRowsRead(*view->pendingEdit());
+        EXPECT_EQ(shownValue("x"), "10");
+
+        // A second edit starts from the first one's tree.
+        const V first = *view->pendingEdit();
+        QModelIndex second;
+        for (const QModelIndex& row : shownRows())
+            if (rows.place(row) == R"(["items"][1]["sub"]["x"])")
+                second = row;
+        const QRect secondPencil = view->treeView()->pencilRect(second);
+        ASSERT_FALSE(secondPencil.isEmpty());
+        QTest::mouseClick(view->treeView()->viewport(), Qt::LeftButton, {}, secondPencil.center());
+        ASSERT_TRUE(view->editorSheet()->isVisible());
+        view->editorSheet()->field()->setText("20");
+        view->editorSheet()->applyButton()->click();
+        expectSharedBut(first, *view->pendingEdit(), {"", R"(["items"])", R"(["items"][1])", R"(["items"][1]["sub"])"});
+        expectRowsRead(*view->pendingEdit());
+        EXPECT_EQ(*view->pendingEdit()->valueAt({P::key("items"), P::index(1), P::key("sub"), P::key("x")}),
+                  V::integer(20));
+        EXPECT_EQ(resets, 0) << "the rows stay as they were";
+    }
+}
+
 TEST_F(InspectorSheet, ReturnOrF2EditsTheCurrentRowAsItsPencilDoes)
 {
     write("Documents/settings.json", R"({"name": "Notes", "count": 3, "on": false, "when": null, "tags": []})");

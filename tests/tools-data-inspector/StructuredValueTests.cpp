@@ -237,4 +237,20 @@ TEST(StructuredValueReplacing, TheEmptyPathReplacesALeafRootAndTheFirstEqualKeyI
     EXPECT_EQ(*replaced, pairs({{"k", V::integer(9)}, {"k", V::integer(2)}}));
 }
 
+TEST(StructuredValueReplacing, CopiesOnlyTheContainersOnThePathAndSharesTheRest)
+{
+    const V tree = json(R"({"a": [{"x": 1, "y": [1, 2]}, {"x": 2, "y": [3, {"z": true}]}], "b": {"c": "t", "d": []}})");
+    const StructuredValue::Path path{P::key("a"), P::index(1), P::key("x")};
+    const auto replaced = tree.replacing(path, V::integer(5));
+    ASSERT_TRUE(replaced.has_value());
+    expectSharedBut(tree, *replaced, {"", R"(["a"])", R"(["a"][1])"});
+    EXPECT_EQ(*replaced->valueAt(path), V::integer(5));
+    EXPECT_EQ(*tree.valueAt(path), V::integer(2)) << "the original is left as it was";
+    // A copy shares all of it, and still compares by what it holds.
+    const V copy = tree;
+    expectSharedBut(tree, copy, {});
+    EXPECT_EQ(copy,
+              json(R"({"b": {"d": [], "c": "t"}, "a": [{"y": [1, 2], "x": 1}, {"y": [3, {"z": true}], "x": 2}]})"));
+}
+
 } // namespace

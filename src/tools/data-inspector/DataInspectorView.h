@@ -31,8 +31,8 @@ class ValueEditorSheet;
 // shows and renders the model's state: a progress indicator (while the model reads the file on a
 // worker thread, so the sheet stays responsive and Close works), a failure, a searchable value
 // tree (property lists and JSON) or a searchable table list beside the rows of the chosen table
-// (databases). Values edited in the value editor collect in a pending copy of the whole tree,
-// which Save hands to the model; a save that fails keeps them.
+// (databases). Values edited in the value editor collect in a pending tree, which shares with the
+// loaded one all the edits left alone; Save hands it to the model, and a save that fails keeps it.
 //
 // Its presenter (the Sandbox browser) owns the model and shows this as a sheet.
 class DataInspectorView : public QWidget {

@@ -42,8 +42,10 @@ QString StructuredValueRow::valueText(const StructuredValue& value)
             [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); },
             [](const QDateTime& v) { return QLocale().toString(v.toLocalTime(), QLocale::ShortFormat); },
             [](const QByteArray& v) { return QString::number(v.size()) + QStringLiteral(" bytes"); },
-            [](const StructuredValue::Array& v) { return QString::number(v.size()) + QStringLiteral(" items"); },
-            [](const StructuredValue::Dictionary& v) { return QString::number(v.size()) + QStringLiteral(" keys"); },
+            [](const StructuredValue::SharedArray& v) { return QString::number(v->size()) + QStringLiteral(" items"); },
+            [](const StructuredValue::SharedDictionary& v) {
+                return QString::number(v->size()) + QStringLiteral(" keys");
+            },
             [](const StructuredValue::Null&) { return QStringLiteral("null"); },
         },
         value.storage());

@@ -74,14 +74,22 @@ void StructuredValueTreeModel::replaceTree(const StructuredValue* tree,
         setTree(tree, m_editable, std::move(outline));
         return;
     }
-    std::shared_ptr<const StructuredValueOutline> next = outlineFor(*tree, std::move(outline));
+    // After an edit only the containers on its path are recorded anew: working out the whole
+    // outline again, or even copying it, took most of an edit's time in a big document.
+    std::shared_ptr<const StructuredValueOutline> next;
+    if (changed && !(outline && outline->outlines(*tree)) && m_outline->outlines(*m_tree))
+        next = m_outline->edited(*tree, *changed);
+    const bool keepsRows = next && m_searchText.isEmpty();
+    if (!next)
+        next = outlineFor(*tree, std::move(outline));
     // A value text that now matches the search, or no longer does, changes the rows.
     const std::vector<Node>& now = nodes();
     const std::vector<Node>& then = next->nodes();
-    const bool sameRows = next->shown() == m_outline->shown() && then.size() == now.size()
-        && std::equal(then.begin(), then.end(), now.begin(), [](const Node& a, const Node& b) {
-                              return a.parent == b.parent && a.childCount == b.childCount && a.row == b.row;
-                          });
+    const bool sameRows = keepsRows
+        || (next->shown() == m_outline->shown() && then.size() == now.size()
+            && std::equal(then.begin(), then.end(), now.begin(), [](const Node& a, const Node& b) {
+                   return a.parent == b.parent && a.childCount == b.childCount && a.row == b.row;
+               }));
     std::shared_ptr<const StructuredValueOutline> old;
     if (!sameRows) {
         beginResetModel();
@@ -112,12 +120,18 @@ void StructuredValueTreeModel::setSearchText(const QString& text)
 
 // MARK: nodes
 
-const StructuredValueTreeModel::Node* StructuredValueTreeModel::nodeOf(const QModelIndex& index) const
+int StructuredValueTreeModel::numberOf(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != this)
-        return nullptr;
+        return -1;
     const quint64 node = nodeNumberOf(index);
-    return node < nodes().size() ? &nodes()[std::size_t(node)] : nullptr;
+    return node < nodes().size() ? int(node) : -1;
+}
+
+const StructuredValueTreeModel::Node* StructuredValueTreeModel::nodeOf(const QModelIndex& index) const
+{
+    const int node = numberOf(index);
+    return node >= 0 ? &nodes()[std::size_t(node)] : nullptr;
 }
 
 QModelIndex StructuredValueTreeModel::indexOf(int node) const
@@ -129,26 +143,29 @@ QModelIndex StructuredValueTreeModel::indexOf(int node) const
 
 QString StructuredValueTreeModel::key(const QModelIndex& index) const
 {
-    const Node* node = nodeOf(index);
-    return node ? StructuredValueOutline::keyOf(*node) : QString();
+    const int node = numberOf(index);
+    return node >= 0 ? m_outline->keyText(node) : QString();
 }
 
 const StructuredValue* StructuredValueTreeModel::value(const QModelIndex& index) const
 {
-    const Node* node = nodeOf(index);
-    return node ? valueOf(*node) : nullptr;
+    const int node = numberOf(index);
+    return node >= 0 ? valueOf(node) : nullptr;
 }
 
 StructuredValue::Path StructuredValueTreeModel::path(const QModelIndex& index) const
 {
-    std::vector<const Node*> chain; // from the node up to a child of the root
-    for (const Node* node = nodeOf(index); node && node->parent >= 0; node = &nodes()[std::size_t(node->parent)])
+    std::vector<int> chain; // from the node up to a child of the root
+    for (int node = numberOf(index); node >= 0 && nodes()[std::size_t(node)].parent >= 0;
+         node = nodes()[std::size_t(node)].parent)
         chain.push_back(node);
     StructuredValue::Path steps;
     steps.reserve(chain.size());
-    for (auto node = chain.rbegin(); node != chain.rend(); ++node)
-        steps.push_back((*node)->key ? StructuredValuePathComponent::key(*(*node)->key)
-                                     : StructuredValuePathComponent::index((*node)->position));
+    for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
+        const QString* key = m_outline->key(*node);
+        steps.push_back(key ? StructuredValuePathComponent::key(*key)
+                            : StructuredValuePathComponent::index(nodes()[std::size_t(*node)].position));
+    }
     return steps;
 }
 
@@ -161,12 +178,12 @@ QModelIndex StructuredValueTreeModel::indexAt(const StructuredValue::Path& path)
         const Node& node = nodes()[std::size_t(current)];
         int found = -1;
         if (const std::int64_t* position = step.asIndex()) {
-            if (valueOf(node)->asArray() && *position >= 0 && *position < node.childCount)
+            if (valueOf(current)->asArray() && *position >= 0 && *position < node.childCount)
                 found = node.firstChild + int(*position);
-        } else if (valueOf(node)->asDictionary()) {
+        } else if (valueOf(current)->asDictionary()) {
             // The first pair with an equal key, as everywhere in the tree.
             for (int child = node.firstChild; child < node.firstChild + node.childCount && found < 0; ++child)
-                if (canonicallyEqual(*nodes()[std::size_t(child)].key, *step.asKey()))
+                if (canonicallyEqual(*m_outline->key(child), *step.asKey()))
                     found = child;
         }
         if (found < 0)
@@ -200,10 +217,12 @@ QModelIndexList StructuredValueTreeModel::containersAt(const QSet<QString>& plac
         const Node& node = nodes()[i];
         if (node.childCount == 0)
             continue;
-        if (node.parent >= 0)
+        if (node.parent >= 0) {
+            const QString* key = m_outline->key(int(i));
             hashOf[i] = extended(hashOf[std::size_t(node.parent)],
-                                 pathText({node.key ? StructuredValuePathComponent::key(*node.key)
-                                                    : StructuredValuePathComponent::index(node.position)}));
+                                 pathText({key ? StructuredValuePathComponent::key(*key)
+                                               : StructuredValuePathComponent::index(node.position)}));
+        }
         if (node.row < 0 || !wanted.contains(hashOf[i]))
             continue;
         const QModelIndex index = indexOf(int(i));
@@ -253,24 +272,24 @@ bool StructuredValueTreeModel::hasChildren(const QModelIndex& parent) const
 
 QVariant StructuredValueTreeModel::data(const QModelIndex& index, int role) const
 {
-    const Node* node = nodeOf(index);
-    if (!node)
+    const int node = numberOf(index);
+    if (node < 0)
         return {};
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return StructuredValueOutline::keyOf(*node);
+        return m_outline->keyText(node);
     case Qt::AccessibleDescriptionRole:
-        return StructuredValueRow::typeName(*valueOf(*node)) + QStringLiteral(", ")
-            + StructuredValueRow::valueText(*valueOf(*node));
+        return StructuredValueRow::typeName(*valueOf(node)) + QStringLiteral(", ")
+            + StructuredValueRow::valueText(*valueOf(node));
     case typeNameRole:
-        return StructuredValueRow::typeName(*valueOf(*node));
+        return StructuredValueRow::typeName(*valueOf(node));
     case valueTextRole:
-        return StructuredValueRow::valueText(*valueOf(*node));
+        return StructuredValueRow::valueText(*valueOf(node));
     case offersEditRole:
-        return StructuredValueRow::offersEdit(*valueOf(*node), m_editable);
+        return StructuredValueRow::offersEdit(*valueOf(node), m_editable);
     case isContainerRole:
-        return valueOf(*node)->isContainer();
+        return valueOf(node)->isContainer();
     default:
         return {};
     }

@@ -69,11 +69,12 @@ private:
     using Node = StructuredValueOutline::Node;
 
     // The outline of `tree` under the search: `outline` when it is that, else worked out now.
-    std::shared_ptr<const StructuredValueOutline> outlineFor(const StructuredValue& tree,
-                                                             std::shared_ptr<const StructuredValueOutline> outline) const;
-    // The root node's value is the tree shown, wherever the outline was worked out.
-    const StructuredValue* valueOf(const Node& node) const { return node.parent < 0 ? m_tree : node.value; }
+    std::shared_ptr<const StructuredValueOutline>
+    outlineFor(const StructuredValue& tree, std::shared_ptr<const StructuredValueOutline> outline) const;
+    const StructuredValue* valueOf(int node) const { return m_outline->value(node, *m_tree); }
     const std::vector<Node>& nodes() const { return m_outline->nodes(); }
+    // The node of a row; -1 for none.
+    int numberOf(const QModelIndex& index) const;
     const Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOf(int node) const;
 
