@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QThreadPool>
 
 #include <csignal>
@@ -15,16 +16,40 @@
 
 namespace {
 
-// A click or a key may open a panel, whose window and threads need descriptors: when too few are
-// left, the reserve goes to the toolkit first.
-class DescriptorCheckOnInput : public QObject {
+// Before the toolkit runs out of descriptors, the reserve goes to it: a new thread aborts the
+// program without a descriptor for its wake-up, and a window's first drawing (or one after a
+// resize) waits on the X server for good for one it cannot receive. Both follow from events of
+// every kind (drawing into an image starts the toolkit's painting threads), so every event looks
+// first; a look costs a few system calls, so between drawing and input it looks at most every few
+// milliseconds.
+class DescriptorCheckBeforeToolkitWork : public QObject {
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            // A click or a key may open a panel: room for its windows and threads, or no new children.
             quorvel::DescriptorReserve::hasRoom(8);
+            m_sinceLastLook.start();
+            break;
+        case QEvent::Expose:
+        case QEvent::UpdateRequest:
+            quorvel::DescriptorReserve::releaseWhenShort(4);
+            m_sinceLastLook.start();
+            break;
+        default:
+            if (!m_sinceLastLook.isValid() || m_sinceLastLook.hasExpired(5)) {
+                quorvel::DescriptorReserve::releaseWhenShort(4);
+                m_sinceLastLook.start();
+            }
+            break;
+        }
         return false;
     }
+
+private:
+    QElapsedTimer m_sinceLastLook;
 };
 
 } // namespace
@@ -39,7 +64,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setQuitOnLastWindowClosed(false);
-    DescriptorCheckOnInput descriptorCheck;
+    DescriptorCheckBeforeToolkitWork descriptorCheck;
     application.installEventFilter(&descriptorCheck);
 
     // One copy per settings file: a second one asks the first to show itself and ends.

@@ -37,6 +37,21 @@ QList<int> openDescriptors(int count)
     return opened;
 }
 
+void warnOnce(int error)
+{
+    if (!warned)
+        qCWarning(platformLog, "Out of file descriptors (%s): no new processes are started until some are free.",
+                  std::strerror(error));
+    warned = true;
+}
+
+void release()
+{
+    for (int fd : std::as_const(reserve))
+        ::close(fd);
+    reserve.clear();
+}
+
 } // namespace
 
 void claim(int count)
@@ -61,13 +76,8 @@ bool hasRoom(int needed)
         if (error != EMFILE && error != ENFILE)
             return true; // no shortage: the caller's own open says what is wrong
         if (held && !reserve.isEmpty()) {
-            for (int fd : std::as_const(reserve))
-                ::close(fd);
-            reserve.clear();
-            if (!warned)
-                qCWarning(platformLog, "Out of file descriptors (%s): no new processes are started until some are free.",
-                          std::strerror(error));
-            warned = true;
+            release();
+            warnOnce(error);
         }
         return false;
     }
@@ -79,6 +89,30 @@ bool hasRoom(int needed)
     for (int fd : std::as_const(probe))
         ::close(fd);
     return true;
+}
+
+void releaseWhenShort(int needed)
+{
+    const QMutexLocker lock(&mutex);
+    if (reserve.isEmpty() || reserve.size() != wanted)
+        return;
+    // Copies of a held descriptor: no path to look up.
+    QList<int> probe;
+    int error = 0;
+    while (probe.size() < needed) {
+        const int fd = ::fcntl(reserve.first(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            error = errno;
+            break;
+        }
+        probe << fd;
+    }
+    for (int fd : std::as_const(probe))
+        ::close(fd);
+    if (error == EMFILE || error == ENFILE) {
+        release();
+        warnOnce(error);
+    }
 }
 
 bool isHeld()

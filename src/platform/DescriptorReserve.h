@@ -15,6 +15,11 @@ void claim(int count = 16);
 // for it and `needed` more.
 bool hasRoom(int needed = 1);
 
+// Gives the reserve up (once, with a warning) when fewer than `needed` descriptors are left; for
+// the moments before the toolkit may take some (drawing a window, starting a thread). Cheap enough
+// to call per event: it never takes the reserve back.
+void releaseWhenShort(int needed);
+
 // Whether the reserve is held now.
 bool isHeld();
 
