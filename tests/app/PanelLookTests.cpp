@@ -408,6 +408,17 @@ std::vector<LookCase> longNameCases()
                  showsDashboard(panel);
              },
              tools});
+    // At the narrowest an attached panel gets, the name gives way in the target line, its runtime
+    // does not.
+    cases.push_back({"squeezedWorkspaceDashboard",
+                     EdgeTool::workspaces,
+                     [](QWidget& panel, AppEnvironment& environment) {
+                         environment.showWorkspaceDashboard({QUuid::createUuid(), QStringLiteral("Checkout"),
+                                                             {EdgeTool::apps, EdgeTool::controls}});
+                         showsDashboard(panel);
+                     },
+                     {EdgeTool::apps, EdgeTool::controls},
+                     int(ToolPanelPlacementGeometry::minimumWidth)});
     return cases;
 }
 
@@ -449,7 +460,9 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
     if (c.enter) {
         ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
     }
-    if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
+    if (c.width > 0)
+        panel->resize(c.width, panelHeight);
+    else if (!c.dashboard.isEmpty()) // the dashboard widens the panel once it shows
         panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
     ASSERT_TRUE(quiet());
     const std::string where = title(c.tool).toStdString() + " (" + c.name + ", long names)";
@@ -460,6 +473,15 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
     for (const QString& name : {longDeviceName, longAppName})
         if (carriesWhole(*panel, name.left(24))) {
             EXPECT_TRUE(carriesWhole(*panel, name)) << where << ": \"" << name.toStdString() << "\" is cut short";
+        }
+    // A target line shortens the name, never the runtime after it.
+    const SimulatorTargetStatus status = demo.environment().selection().targetStatus();
+    ASSERT_TRUE(status.is<SimulatorTargetStatus::Selected>());
+    const QString runtime = status.as<SimulatorTargetStatus::Selected>()->device.runtimeDisplayName;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->isVisibleTo(panel.get()) && label->text().startsWith(QStringLiteral("Target: "))) {
+            EXPECT_TRUE(label->text().endsWith(QStringLiteral(" \u00B7 ") + runtime))
+                << where << ": the target line reads \"" << label->text().toStdString() << "\"";
         }
 }
 
