@@ -70,7 +70,9 @@ private:
         if (width > 0 && height(m_whole) > height(QStringLiteral("x\nx"))) {
             const int twoLines = height(QStringLiteral("x\nx"));
             const QString head = m_whole.chopped(m_kept.size());
-            const auto shortened = [&](qsizetype length) { return head.left(length).trimmed() + u'\u2026' + m_kept; };
+            const auto shortened = [&](qsizetype length) {
+                return head.left(length).trimmed() + u'\u2026' + m_kept;
+            };
             qsizetype fits = 0;
             qsizetype tooLong = head.size();
             while (tooLong - fits > 1) {
