@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace quorvel {
@@ -40,7 +41,7 @@ private:
 // The area fits the column as soon as the column is laid out.
 class FitAsLaidOut : public QObject {
 public:
-    FitAsLaidOut(QScrollArea& area, QWidget* content) : QObject(content), m_area(area)
+    FitAsLaidOut(QScrollArea& area, QWidget* content) : QObject(content), m_area(&area)
     {
         content->installEventFilter(this);
     }
@@ -48,17 +49,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::LayoutRequest) {
+        if (event->type() == QEvent::LayoutRequest && m_area && m_area->widget() == watched) {
             if (QLayout* layout = static_cast<QWidget*>(watched)->layout())
                 layout->activate();
             QEvent fit(QEvent::LayoutRequest);
-            QCoreApplication::sendEvent(&m_area, &fit);
+            QCoreApplication::sendEvent(m_area, &fit);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QScrollArea& m_area;
+    QPointer<QScrollArea> m_area;
 };
 
 } // namespace
