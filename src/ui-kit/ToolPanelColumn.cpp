@@ -2,7 +2,9 @@
 
 #include "ui-kit/PanelScrolling.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace quorvel {
@@ -33,6 +35,33 @@ private:
     QVBoxLayout* m_column;
 };
 
+// The column is laid out anew in one event and the area fits it to that in a later one: in between,
+// the rows were drawn moved within a column of the old height, and then moved back when the area
+// scrolled to fit, so at the end of a column that got shorter the rows showed twice in a moment.
+// The area fits the column as soon as the column is laid out.
+class FitAsLaidOut : public QObject {
+public:
+    FitAsLaidOut(QScrollArea& area, QWidget* content) : QObject(content), m_area(&area)
+    {
+        content->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && m_area && m_area->widget() == watched) {
+            if (QLayout* layout = static_cast<QWidget*>(watched)->layout())
+                layout->activate();
+            QEvent fit(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(m_area, &fit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QScrollArea> m_area;
+};
+
 } // namespace
 
 ToolPanelColumn ToolPanelColumn::make(QScrollArea& area)
@@ -48,6 +77,7 @@ ToolPanelColumn ToolPanelColumn::make(QScrollArea& area)
     column->setContentsMargins(margin, margin, margin, margin);
     column->setSpacing(10);
     new BarInMargin(area.verticalScrollBar(), column);
+    new FitAsLaidOut(area, content);
     return {content, column};
 }
 

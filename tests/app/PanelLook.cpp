@@ -3,8 +3,11 @@
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelStyle.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/Theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -759,12 +762,52 @@ QStringList destructiveButtons(QWidget& window, const QImage& shown)
     return faults;
 }
 
+QStringList searchFields(QWidget& window)
+{
+    QStringList faults;
+    const int caption = Theme::font(TextStyle::caption).pixelSize();
+    for (QWidget* widget : shownWidgets(window)) {
+        auto* field = qobject_cast<QLineEdit*>(widget);
+        if (!field
+            || !(field->placeholderText().startsWith(QStringLiteral("Search"))
+                 || field->accessibleName().startsWith(QStringLiteral("Search"))))
+            continue;
+        // The glass and the clear button belong to the field, or to the box it sits in; a clear
+        // button shows only with something to clear.
+        const QWidget* box = field->parentWidget();
+        const auto inBox = [&](const auto& is) {
+            const QList<QWidget*> siblings = box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            return std::ranges::any_of(siblings, [&](QWidget* w) { return w != field && is(w); });
+        };
+        const bool boxed =
+            inBox([](QWidget* w) { return w->property("symbolName").toString() == QStringLiteral("magnifyingglass"); });
+        const bool glass =
+            boxed || std::ranges::any_of(field->actions(), [](const QAction* a) { return !a->icon().isNull(); });
+        const bool clear =
+            field->isClearButtonEnabled()
+            || (boxed && inBox([](QWidget* w) {
+                    return qobject_cast<QAbstractButton*>(w) && w->accessibleName().startsWith(QStringLiteral("Clear"));
+                }));
+        if (!glass)
+            faults << QStringLiteral("%1: a search field without the magnifying glass").arg(describe(field));
+        if (!clear)
+            faults << QStringLiteral("%1: a search field without a clear button").arg(describe(field));
+        if (field->font().pixelSize() != caption)
+            faults << QStringLiteral("%1: a search field in a %2 px font, not the caption's %3 px")
+                          .arg(describe(field))
+                          .arg(field->font().pixelSize())
+                          .arg(caption);
+    }
+    return faults;
+}
+
 QStringList faults(QWidget& window)
 {
     const QImage shown = render(window);
     return unreadableText(window, shown) + cutSideways(window) + hiddenSideways(window) + cutText(window)
         + lightSurfaces(window, shown) + hiddenChoices(window, shown) + menuEntries(window, shown)
-        + faintControls(window, shown) + idleScrollBars(window) + destructiveButtons(window, shown);
+        + faintControls(window, shown) + idleScrollBars(window) + destructiveButtons(window, shown)
+        + searchFields(window);
 }
 
 void keepImage(QWidget& window, const QString& name)

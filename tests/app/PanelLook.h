@@ -40,6 +40,10 @@ QStringList idleScrollBars(QWidget& window);
 // Destructive buttons: drawn in red, never the default button; a dialog's buttons carry no icon.
 QStringList destructiveButtons(QWidget& window, const QImage& shown);
 
+// Search fields, one kind in every panel: the magnifying glass before the text, a clear button
+// after it, the caption's font.
+QStringList searchFields(QWidget& window);
+
 // All of the above.
 QStringList faults(QWidget& window);
 

@@ -416,6 +416,17 @@ std::vector<LookCase> longNameCases()
                  showsDashboard(panel);
              },
              tools});
+    // At the narrowest an attached panel gets, the name gives way in the target line, its runtime
+    // does not.
+    cases.push_back({"squeezedWorkspaceDashboard",
+                     EdgeTool::workspaces,
+                     [](QWidget& panel, AppEnvironment& environment) {
+                         environment.showWorkspaceDashboard({QUuid::createUuid(), QStringLiteral("Checkout"),
+                                                             {EdgeTool::apps, EdgeTool::controls}});
+                         showsDashboard(panel);
+                     },
+                     {EdgeTool::apps, EdgeTool::controls},
+                     int(ToolPanelPlacementGeometry::minimumWidth)});
     return cases;
 }
 
@@ -475,6 +486,15 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
     for (const QString& name : {longDeviceName, longAppName})
         if (carriesWhole(*panel, name.left(24))) {
             EXPECT_TRUE(carriesWhole(*panel, name)) << where << ": \"" << name.toStdString() << "\" is cut short";
+        }
+    // A target line shortens the name, never the runtime after it.
+    const SimulatorTargetStatus status = demo.environment().selection().targetStatus();
+    ASSERT_TRUE(status.is<SimulatorTargetStatus::Selected>());
+    const QString runtime = status.as<SimulatorTargetStatus::Selected>()->device.runtimeDisplayName;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (label->isVisibleTo(panel.get()) && label->text().startsWith(QStringLiteral("Target: "))) {
+            EXPECT_TRUE(label->text().endsWith(QStringLiteral(" \u00B7 ") + runtime))
+                << where << ": the target line reads \"" << label->text().toStdString() << "\"";
         }
 }
 

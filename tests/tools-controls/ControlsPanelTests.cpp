@@ -165,6 +165,44 @@ TEST_F(ControlsPanel, TheTargetShuttingDownKeepsWhatWasReadAndChoosingAnotherHid
     EXPECT_EQ(readings(), QStringList({"Current: Light"})) << "each appears as it arrives";
 }
 
+// Choosing a simulator drops the lines that asked for a choice, so the column gets shorter. Scrolled
+// to its end, the rows then stay where they are: the column is never drawn laid out anew but not
+// yet scrolled to fit, which showed the rows above their place for a moment and then back.
+TEST_F(ControlsPanel, ChoosingASimulatorAtTheEndOfTheColumnLeavesTheRowsInPlace)
+{
+    startWithPhoneAndTablet();
+    simulator.deferred = {"ui", "status_bar"}; // no reading comes in to move the rows
+    open();
+    view->resize(280, 420);
+    processEvents();
+    ASSERT_TRUE(view->availabilityCaption()->isVisibleTo(view.get())) << "a choice is asked for";
+    QScrollBar* bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    // The keyboard on the section at the end; the simulator is chosen with the pointer.
+    view->refreshButton(3)->setFocus();
+    processEvents();
+    const auto customRows = [&] {
+        QList<int> rows;
+        for (QPushButton* button : view->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Custom\u2026") && button->isVisibleTo(view.get()))
+                rows << button->mapTo(view.get(), QPoint()).y();
+        return rows;
+    };
+    const QList<int> before = customRows();
+    ASSERT_EQ(before.size(), 1);
+
+    selection->selectSimulator(phone);
+    // Each pass of the event loop may end in a drawing of the panel.
+    QList<QList<int>> passes{customRows()};
+    for (int pass = 0; pass < 20; ++pass) {
+        QCoreApplication::processEvents();
+        passes << customRows();
+    }
+    for (const QList<int>& rows : passes)
+        EXPECT_EQ(rows, before) << "the Custom\u2026 row after each pass: " << ::testing::PrintToString(passes);
+    EXPECT_FALSE(view->availabilityCaption()->isVisibleTo(view.get()));
+}
+
 TEST_F(ControlsPanel, ANewTargetStopsTheRunningRefreshAndLeavingStopsItToo)
 {
     startWithPhoneAndTablet();

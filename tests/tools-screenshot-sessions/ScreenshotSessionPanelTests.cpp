@@ -1,3 +1,4 @@
+#include "ApplicationFont.h"
 #include "ScreenshotSessionTestSupport.h"
 
 #include "tools/screenshot-sessions/AutoCaptureStatusView.h"
@@ -330,6 +331,26 @@ TEST_F(PanelFixture, theErrorRowShowsTheErrorUntilDismissed)
     panel->dismissErrorButton()->click();
     EXPECT_EQ(controller->error(), std::nullopt);
     EXPECT_FALSE(panel->errorRow()->isVisible());
+}
+
+// As the other icon-only buttons: a desktop set to larger text gets a larger glyph, drawn at the size
+// it shows at.
+TEST_F(PanelFixture, theDismissGlyphGrowsWithTheApplicationFont)
+{
+    struct Row {
+        qreal points;
+        int symbol;
+    };
+    for (const Row& row : std::vector<Row>{{9, 9}, {14, 14}}) {
+        SCOPED_TRACE(testing::Message() << row.points << " pt");
+        ScopedApplicationFont font(row.points);
+        makePanel();
+        const QAbstractButton* dismiss = panel->dismissErrorButton();
+        EXPECT_EQ(dismiss->iconSize(), QSize(row.symbol, row.symbol));
+        EXPECT_TRUE(dismiss->icon().availableSizes().contains(QSize(row.symbol, row.symbol)));
+        EXPECT_EQ(dismiss->toolTip(), "Dismiss");
+        panel.reset();
+    }
 }
 
 TEST_F(PanelFixture, theSessionModeFollowsTheController)

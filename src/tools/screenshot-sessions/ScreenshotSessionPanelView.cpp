@@ -370,11 +370,8 @@ QWidget* ScreenshotSessionPanelView::buildErrorRow()
     QLabel* symbol = SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle.fill"), 12,
                                             Theme::color(NamedColor::orange, palette()), row);
     m_errorMessage = line(TextStyle::caption2, row);
-    auto* dismiss = new QToolButton(row);
-    dismiss->setAutoRaise(true);
-    dismiss->setIcon(SymbolTable::icon(QStringLiteral("xmark"), 9, Theme::color(HierarchicalStyle::secondary, palette())));
-    dismiss->setAccessibleName(QStringLiteral("Dismiss"));
-    dismiss->setToolTip(QStringLiteral("Dismiss"));
+    QToolButton* dismiss = PanelPieces::symbolButton(
+        QStringLiteral("xmark"), 9, Theme::color(HierarchicalStyle::secondary, palette()), QStringLiteral("Dismiss"), row);
     connect(dismiss, &QToolButton::clicked, this, [this] { m_controller.setError(std::nullopt); });
     m_dismissError = dismiss;
     layout->addWidget(symbol, 0, Qt::AlignTop);

@@ -5,6 +5,7 @@
 #include "tools/workspaces/Workspace.h"
 #include "tools/workspaces/WorkspaceViewPieces.h"
 
+#include "platform/ShownName.h"
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "simulator/SimulatorTargetStatus.h"
@@ -30,14 +31,16 @@ namespace {
 namespace P = WorkspaceViewPieces;
 
 // The target line: wrapped onto a second line where it needs one; a name too long even for two
-// lines ends in "…" there, the whole of it in the tool tip.
+// lines ends in "…" there, the whole of it in the tool tip. The end named `kept` (the runtime) is
+// never shortened: what gives way is the text before it.
 class TwoLineLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
-    void setWholeText(const QString& text)
+    void setWholeText(const QString& text, const QString& kept = QString())
     {
         m_whole = text;
+        m_kept = text.endsWith(kept) ? kept : QString();
         fit();
     }
 
@@ -66,16 +69,20 @@ private:
         QString shown = m_whole;
         if (width > 0 && height(m_whole) > height(QStringLiteral("x\nx"))) {
             const int twoLines = height(QStringLiteral("x\nx"));
+            const QString head = m_whole.chopped(m_kept.size());
+            const auto shortened = [&](qsizetype length) {
+                return head.left(length).trimmed() + u'\u2026' + m_kept;
+            };
             qsizetype fits = 0;
-            qsizetype tooLong = m_whole.size();
+            qsizetype tooLong = head.size();
             while (tooLong - fits > 1) {
                 const qsizetype middle = (fits + tooLong) / 2;
-                if (height(m_whole.left(middle).trimmed() + u'\u2026') <= twoLines)
+                if (height(shortened(middle)) <= twoLines)
                     fits = middle;
                 else
                     tooLong = middle;
             }
-            shown = m_whole.left(fits).trimmed() + u'\u2026';
+            shown = shortened(fits);
         }
         setToolTip(shown == m_whole ? QString() : m_whole);
         if (text() != shown)
@@ -83,6 +90,7 @@ private:
     }
 
     QString m_whole;
+    QString m_kept;
 };
 
 } // namespace
@@ -254,7 +262,11 @@ void WorkspaceDashboardView::renderTarget()
         among.append(device);
         return device.shownDisambiguatedName(among);
     });
-    static_cast<TwoLineLabel*>(m_target)->setWholeText(text);
+    // A long name gives way to the runtime after it.
+    const auto* selected = status.as<SimulatorTargetStatus::Selected>();
+    const QString runtime = selected ? shownName(selected->device.runtimeDisplayName) : QString();
+    static_cast<TwoLineLabel*>(m_target)->setWholeText(
+        text, runtime.isEmpty() ? QString() : QStringLiteral(" \u00B7 ") + runtime);
     m_target->parentWidget()->setAccessibleName(text);
 }
 
