@@ -299,6 +299,11 @@ std::vector<LookCase> lookCases()
     cases.push_back({"appsUserFilter", EdgeTool::apps, [](QWidget& panel, AppEnvironment&) {
                          ASSERT_TRUE(click(panel, QStringLiteral("User")));
                      }});
+    cases.push_back({"appsWithAnAppChosen", EdgeTool::apps, [](QWidget&, AppEnvironment& environment) {
+                         const std::optional<QString> app = environment.selection().selectedBundleIdentifier();
+                         ASSERT_TRUE(app.has_value());
+                         environment.appsModel()->setSelectedBundleIdentifier(*app);
+                     }});
     cases.push_back({"controlsAfterApply", EdgeTool::controls, [](QWidget& panel, AppEnvironment& environment) {
                          ASSERT_TRUE(click(panel, QStringLiteral("Apply")));
                          const SimulatorControlsViewModel& controls = environment.simulatorControls();

@@ -333,11 +333,9 @@ QWidget* AppsView::makeSelectedAppSection(QWidget* parent)
     header->addWidget(m_selectedIcon, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    m_selectedName =
-        PanelPieces::text(QString(), Theme::systemFont(14, FontWeight::semibold), palette().color(QPalette::WindowText),
-                          false, section, PanelPieces::OneLine::natural);
-    m_selectedName->setWordWrap(true);
-    m_selectedName->setMaximumHeight(m_selectedName->fontMetrics().lineSpacing() * 2 + 2); // two lines at most
+    m_selectedName = new LineLimitedLabel(2, section);
+    m_selectedName->setFont(Theme::systemFont(14, FontWeight::semibold));
+    PanelPieces::setTextColor(m_selectedName, palette().color(QPalette::WindowText));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(10);
     m_selectedIdentifier = PanelPieces::text(QString(), mono, Theme::color(HierarchicalStyle::secondary, palette()),

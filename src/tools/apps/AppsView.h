@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui-kit/AppBundleChooser.h"
+#include "ui-kit/LineLimitedLabel.h"
 
 #include "tools/apps/AppsListRow.h"
 
@@ -171,7 +172,7 @@ private:
 
     QWidget* m_selectedSection = nullptr;
     AppIconView* m_selectedIcon = nullptr;
-    QLabel* m_selectedName = nullptr;
+    LineLimitedLabel* m_selectedName = nullptr;
     QLabel* m_selectedIdentifier = nullptr;
     QLabel* m_selectedDetail = nullptr;
     QWidget* m_actionRow = nullptr;

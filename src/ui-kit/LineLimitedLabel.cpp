@@ -1,0 +1,117 @@
+#include "ui-kit/LineLimitedLabel.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace quorvel {
+
+LineLimitedLabel::LineLimitedLabel(int maxLines, QWidget* parent) : QLabel(parent), m_maxLines(std::max(1, maxLines))
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void LineLimitedLabel::setText(const QString& text)
+{
+    QLabel::setText(text);
+    updateGeometry();
+    updateToolTip();
+}
+
+QStringList LineLimitedLabel::linesAt(int width, bool* shortened) const
+{
+    if (shortened)
+        *shortened = false;
+    const QString whole = text();
+    if (whole.isEmpty() || width <= 0)
+        return {whole};
+    QTextLayout layout(whole, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            // The last line takes the rest, shortened to fit.
+            const QString rest = whole.mid(line.textStart()).simplified();
+            lines.append(fontMetrics().elidedText(rest, Qt::ElideRight, width));
+            if (shortened)
+                *shortened = lines.last() != rest;
+            break;
+        }
+        lines.append(whole.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QStringList LineLimitedLabel::shownLines() const
+{
+    return linesAt(contentsRect().width());
+}
+
+int LineLimitedLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int lines = int(linesAt(width - margins.left() - margins.right()).size());
+    return lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
+}
+
+QSize LineLimitedLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    // One line's width where there is room; the layout narrows it and asks for the height.
+    const int width = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 1;
+    return {width, heightForWidth(width)};
+}
+
+QSize LineLimitedLabel::minimumSizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    return {0, fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
+}
+
+void LineLimitedLabel::paintEvent(QPaintEvent*)
+{
+    // Also here: the text may have been set through QLabel.
+    updateToolTip();
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setFont(font());
+    const QRect area = contentsRect();
+    const int spacing = fontMetrics().lineSpacing();
+    int top = area.top();
+    for (const QString& line : shownLines()) {
+        painter.drawText(QRect(area.left(), top, area.width(), spacing), int(alignment() & Qt::AlignHorizontal_Mask)
+                                                                              | Qt::AlignVCenter | Qt::TextSingleLine,
+                         line);
+        top += spacing;
+    }
+}
+
+void LineLimitedLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    updateToolTip();
+}
+
+void LineLimitedLabel::updateToolTip()
+{
+    if (!m_ownsToolTip && !toolTip().isEmpty())
+        return;
+    bool shortened = false;
+    linesAt(contentsRect().width(), &shortened);
+    const QString wanted = shortened ? text() : QString();
+    if (toolTip() != wanted)
+        setToolTip(wanted);
+    m_ownsToolTip = shortened;
+}
+
+} // namespace quorvel
