@@ -86,6 +86,11 @@ public:
     // the signals below wake it (or a full batch of others); another window's move or new title
     // waits for the next reading of the list.
     std::uint64_t wakeUps() const;
+    // Asks the list's own thread to take every event the server has sent so far (after a round
+    // trip of its own, so after all that was done before the call) and to read ahead the windows
+    // they changed; hasReaderCaughtUp tells when it has. For those who count readings.
+    std::uint64_t catchUpReader();
+    bool hasReaderCaughtUp(std::uint64_t ticket) const;
 
     // Reports configure, unmap and destroy notifications of the window until unwatched;
     // false when the window cannot be watched.
