@@ -108,7 +108,6 @@ struct X11WindowList::Private {
     // thread's next reading of the list finds them current and waits on the server for nothing.
     struct ReadAhead {
         std::atomic<bool> ready = false; // set once `read` is complete
-        bool taken = false; // guarded by receivedLock: the reader reads it
         std::vector<xcb_window_t> windows; // asked for by the main thread
         std::vector<std::pair<xcb_window_t, Description>> read;
     };
@@ -121,6 +120,9 @@ struct X11WindowList::Private {
     // Guarded by receivedLock: where in `received` the events start whose windows no one has been
     // asked to read ahead yet.
     std::size_t unexamined = 0;
+    // Guarded by receivedLock: the read-aheads the main thread asked for, until the reader takes
+    // them (the main thread may have taken them from `received` before).
+    std::vector<std::shared_ptr<ReadAhead>> asked;
     // Main thread: how many events it has applied; and the read-aheads it met while the reader was
     // still reading them, with their place among those events, applied once ready to the windows
     // no later event marked.
@@ -547,6 +549,7 @@ struct X11WindowList::Private {
             if (!unseen.empty()) {
                 auto readAhead = std::make_shared<ReadAhead>();
                 readAhead->windows = std::move(unseen);
+                asked.push_back(readAhead);
                 received.push_back({nullptr, std::move(readAhead)});
                 const std::uint64_t one = 1;
                 [[maybe_unused]] const ssize_t written = ::write(readAheadAsked, &one, sizeof one);
@@ -650,14 +653,12 @@ struct X11WindowList::Private {
     // On the reader's thread: reads what the main thread asked for.
     void readAheadAskedFor()
     {
-        std::vector<std::shared_ptr<ReadAhead>> asked;
+        std::vector<std::shared_ptr<ReadAhead>> taking;
         {
             const std::lock_guard lock(receivedLock);
-            for (const Received& item : received)
-                if (item.readAhead && !item.readAhead->windows.empty() && !std::exchange(item.readAhead->taken, true))
-                    asked.push_back(item.readAhead);
+            taking.swap(asked);
         }
-        for (const std::shared_ptr<ReadAhead>& readAhead : asked)
+        for (const std::shared_ptr<ReadAhead>& readAhead : taking)
             readAheadNow(*readAhead, readAhead->windows);
     }
 
@@ -683,7 +684,6 @@ struct X11WindowList::Private {
                 if (windows.empty())
                     return false;
                 readAhead = std::make_shared<ReadAhead>();
-                readAhead->taken = true;
                 received.push_back({nullptr, readAhead});
                 unexamined = received.size();
             }
