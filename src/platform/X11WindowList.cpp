@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -765,15 +766,26 @@ struct X11WindowList::Private {
 };
 
 X11WindowList::X11WindowList(const QByteArray& displayName, ScreenScales screenScales, QObject* parent)
-    : QObject(parent), d(std::make_unique<Private>())
+    : X11WindowList(openConnection(displayName), std::move(screenScales), parent)
+{ }
+
+X11WindowList::X11WindowList(std::unique_ptr<Private> connected, ScreenScales screenScales, QObject* parent)
+    : QObject(parent), d(std::move(connected))
 {
     d->screens = std::move(screenScales);
+    if (d->connection)
+        startReader();
+}
+
+std::unique_ptr<X11WindowList::Private> X11WindowList::openConnection(const QByteArray& displayName)
+{
+    auto d = std::make_unique<Private>();
     int screenNumber = 0;
     d->connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
     if (xcb_connection_has_error(d->connection)) {
         xcb_disconnect(d->connection);
         d->connection = nullptr;
-        return;
+        return d;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(d->connection));
     for (int i = 0; i < screenNumber && screens.rem; ++i)
@@ -781,7 +793,7 @@ X11WindowList::X11WindowList(const QByteArray& displayName, ScreenScales screenS
     if (!screens.rem) {
         xcb_disconnect(d->connection);
         d->connection = nullptr;
-        return;
+        return d;
     }
     d->root = screens.data->root;
     // Two round trips in all (each one a wait on the server, the launch's as well): the atoms with
@@ -794,8 +806,7 @@ X11WindowList::X11WindowList(const QByteArray& displayName, ScreenScales screenS
     xcb_change_window_attributes(d->connection, d->root, XCB_CW_EVENT_MASK, &mask);
     d->followCompositorAndReadRoot();
     xcb_flush(d->connection);
-
-    startReader();
+    return d;
 }
 
 X11WindowList::~X11WindowList()
@@ -858,12 +869,32 @@ void X11WindowList::startReader()
     });
 }
 
+struct X11WindowList::Prepared {
+    std::future<std::unique_ptr<Private>> connection;
+};
+
+X11WindowList::Prepared& X11WindowList::prepared()
+{
+    static Prepared prepared;
+    return prepared;
+}
+
+void X11WindowList::prepareShared()
+{
+    if (!prepared().connection.valid())
+        prepared().connection = std::async(std::launch::async, [] { return openConnection({}); });
+}
+
 std::shared_ptr<X11WindowList> X11WindowList::shared()
 {
     static std::weak_ptr<X11WindowList> cache;
     if (auto list = cache.lock())
         return list;
-    auto list = std::make_shared<X11WindowList>();
+    std::shared_ptr<X11WindowList> list;
+    if (prepared().connection.valid())
+        list.reset(new X11WindowList(prepared().connection.get(), qtScreenScales));
+    else
+        list = std::make_shared<X11WindowList>();
     cache = list;
     return list;
 }

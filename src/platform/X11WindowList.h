@@ -58,6 +58,9 @@ public:
 
     // The connection to the default display, shared while anyone holds it.
     static std::shared_ptr<X11WindowList> shared();
+    // Connects to the default display and reads its windows' state on a thread of its own, for the
+    // next shared() to take: at launch, while the toolkit starts, instead of after it.
+    static void prepareShared();
 
     bool isConnected() const;
 
@@ -109,11 +112,16 @@ signals:
     void windowDestroyed(quint32 window);
 
 private:
+    struct Private;
+    struct Prepared;
+    static Prepared& prepared();
+    // The connection made, the atoms known and the root's state read; not connected on failure.
+    static std::unique_ptr<Private> openConnection(const QByteArray& displayName);
+    X11WindowList(std::unique_ptr<Private> connected, ScreenScales screens, QObject* parent = nullptr);
     void startReader();
     void processEvents();
     void scheduleQueuedEvents();
 
-    struct Private;
     std::unique_ptr<Private> d;
 };
 
