@@ -15,8 +15,7 @@ namespace quorvel {
 class CaretBlinkTimeout : public QObject {
     Q_OBJECT
 public:
-    explicit CaretBlinkTimeout(std::chrono::milliseconds timeout = std::chrono::seconds(10),
-                               QObject* parent = nullptr);
+    explicit CaretBlinkTimeout(std::chrono::milliseconds timeout = std::chrono::seconds(10), QObject* parent = nullptr);
     // Blinking as before.
     ~CaretBlinkTimeout() override;
 

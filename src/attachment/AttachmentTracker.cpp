@@ -177,9 +177,7 @@ void AttachmentTracker::refresh()
             },
         .cocoaFrame = m_dependencies.cocoaFrame,
         .retainTargetForOpenTool =
-            [this] {
-                return m_retainsTargetForOpenTool && (m_retainsTargetAfterExternalDrop || isPointerHeld());
-            },
+            [this] { return m_retainsTargetForOpenTool && (m_retainsTargetAfterExternalDrop || isPointerHeld()); },
         .isMeaningfullyVisible = std::move(visible),
     });
 

@@ -743,8 +743,8 @@ struct X11WindowList::Private {
                 continue;
             xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &clientEventMask);
             // Read by this thread first: a read-ahead may have asked before the window's events did.
-            descriptions.insert(window, Description{std::nullopt, false, XCB_WINDOW_NONE,
-                                                  std::numeric_limits<std::uint64_t>::max()});
+            descriptions.insert(
+                window, Description{std::nullopt, false, XCB_WINDOW_NONE, std::numeric_limits<std::uint64_t>::max()});
         }
     }
 

@@ -32,13 +32,19 @@ TEST(CaretBlinkTimeout, TheCaretStandsStillAfterTheTimeoutUntilTheUserDoesSometh
         std::function<std::unique_ptr<QEvent>()> make;
     };
     const Input inputs[] = {
-        {"key press", [] { return std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier); }},
+        {"key press",
+         [] {
+             return std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+         }},
         {"click",
          [] {
              return std::make_unique<QMouseEvent>(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2),
                                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
          }},
-        {"focus", [] { return std::make_unique<QFocusEvent>(QEvent::FocusIn, Qt::TabFocusReason); }},
+        {"focus",
+         [] {
+             return std::make_unique<QFocusEvent>(QEvent::FocusIn, Qt::TabFocusReason);
+         }},
     };
     {
         CaretBlinkTimeout timeout(std::chrono::milliseconds(1));
