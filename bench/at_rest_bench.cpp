@@ -16,8 +16,10 @@
 // AfterEachTool  the program's own launch code in this process (as main() runs it, without the
 //                single-instance lock): every tool opened and closed once, then at rest.
 // ConsoleIdle/A  the same launch code with the Console open and its stream live but idle (the
-//                stand-in's log has nothing new to tell); A=0 the panel active as opened (its search
-//                field's caret blinks), A=1 the device window active again, the panel open beside it.
+//                stand-in's log has nothing new to tell); A=0 the panel active as opened, measured
+//                once its search field's caret has stopped blinking (10 s after the panel took the
+//                keyboard, as GNOME's carets do), A=1 the device window active again, the panel open
+//                beside it.
 //
 // wakeups_ratio is Quorvel's wake-ups over the bare window's, the bare window's taken as at least
 // 0.1/s (it often wakes not once in the 10 s); start_ratio is the median start over the bare median,
@@ -671,6 +673,8 @@ void ConsoleIdle(benchmark::State& state)
         if (!environment || !environment->attachmentTracker()->state().isAttached())
             return state.SkipWithError("the toolbar did not dock");
         environment->showTool(EdgeTool::console);
+        QElapsedTimer sinceOpened;
+        sinceOpened.start();
         ConsoleLogsViewModel* console = environment->consoleLogsModel();
         // The selection has its booted device once the device list has come.
         clock.restart();
@@ -687,6 +691,8 @@ void ConsoleIdle(benchmark::State& state)
         if (state.range(0) == 1 && !desktop->activateDevice())
             return state.SkipWithError("the device window could not be activated");
         runEventsFor(settleMilliseconds);
+        if (const qint64 caretRest = 11000 - sinceOpened.elapsed(); state.range(0) == 0 && caretRest > 0)
+            runEventsFor(int(caretRest));
         const auto [ours, baseline] = measure(getpid(), bare.pid());
         const bool streaming = console->state().is<ConsoleStreamState::Streaming>();
         report(state, ours, baseline, getpid(), bare.pid());

@@ -4,6 +4,7 @@
 #include "platform/BackgroundWork.h"
 #include "platform/DescriptorReserve.h"
 #include "platform/UserDefaults.h"
+#include "platform/X11WindowList.h"
 #include "process/ProcessRunner.h"
 
 #include <QApplication>
@@ -60,6 +61,9 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     // Low-numbered descriptors held back for the toolkit, for when the process runs out.
     quorvel::DescriptorReserve::claim();
+    // The docking needs the window list before the toolbar can show: its connection and first
+    // readings are made while the toolkit starts.
+    quorvel::X11WindowList::prepareShared();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/CaretBlinkTimeout.h"
 
 #include "telemetry/CrashReportLocalStore.h"
 
@@ -101,6 +102,7 @@ void AppDelegate::applicationDidFinishLaunching()
         return;
     // Before any window: the panels and everything they open share the panel palette.
     Theme::useForApplication();
+    new CaretBlinkTimeout(std::chrono::seconds(10), this);
 
     AppPersistence persistence = m_dependencies.makePersistence();
     const auto& telemetry = m_dependencies.telemetry;

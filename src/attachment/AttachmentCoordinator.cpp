@@ -21,7 +21,7 @@ AttachmentState AttachmentCoordinator::evaluate(const AttachmentEvaluationInput&
         && input.embeddedHubHedge)
         embedded = input.embeddedHubHedge();
 
-    const AttachmentResolution resolution = AttachmentResolver::resolve({
+    AttachmentSelectionInput selection{
         .windows = std::move(windows),
         .frontmost = input.frontmost,
         .ownPID = input.ownPID,
@@ -29,9 +29,16 @@ AttachmentState AttachmentCoordinator::evaluate(const AttachmentEvaluationInput&
         .previousTarget = lastValidTarget,
         .embeddedHubHedge = std::move(embedded),
         .cocoaFrame = input.cocoaFrame,
-        .retainTargetForOpenTool = input.retainTargetForOpenTool,
+        .retainTargetForOpenTool = false,
         .isMeaningfullyVisible = input.isMeaningfullyVisible,
-    });
+    };
+    AttachmentResolution resolution = AttachmentResolver::resolve(selection);
+    // Retaining changes only this decision: another application in front and none of its windows.
+    if (resolution.decision.state() == AttachmentState::hidden(AttachmentHideReason::unrelatedAppFrontmost)
+        && input.retainTargetForOpenTool && input.retainTargetForOpenTool()) {
+        selection.retainTargetForOpenTool = true;
+        resolution = AttachmentResolver::resolve(selection);
+    }
     lastValidTarget = resolution.lastValidTarget;
     return resolution.decision.state();
 }

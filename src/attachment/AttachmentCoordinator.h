@@ -17,7 +17,9 @@ struct AttachmentEvaluationInput {
     // Finds the Device Hub embedded in Xcode; called at most once, and only when needed.
     std::function<std::optional<AttachmentTarget>()> embeddedHubHedge;
     FrameConversion cocoaFrame;
-    bool retainTargetForOpenTool = false;
+    // Whether an open tool panel keeps the target while another application is in front; asked
+    // at most once, and only then (the pointer's state behind it is a round trip to the X server).
+    std::function<bool()> retainTargetForOpenTool;
     VisibilityTest isMeaningfullyVisible;
 };
 

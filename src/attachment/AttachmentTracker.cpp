@@ -164,10 +164,6 @@ void AttachmentTracker::refresh()
     VisibilityTest visible = makeMeaningfulVisibilityTest(
         [provider] { return provider ? provider->stackedWindows() : std::nullopt; }, m_dependencies.ownPID);
 
-    bool retain = false;
-    if (m_retainsTargetForOpenTool)
-        retain = isPointerHeld() || m_retainsTargetAfterExternalDrop;
-
     const AttachmentState newState = m_coordinator.evaluate({
         .snapshots = std::move(snapshots),
         .frontmost = frontmost,
@@ -180,7 +176,8 @@ void AttachmentTracker::refresh()
                                                         : std::nullopt;
             },
         .cocoaFrame = m_dependencies.cocoaFrame,
-        .retainTargetForOpenTool = retain,
+        .retainTargetForOpenTool =
+            [this] { return m_retainsTargetForOpenTool && (m_retainsTargetAfterExternalDrop || isPointerHeld()); },
         .isMeaningfullyVisible = std::move(visible),
     });
 

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -81,6 +83,9 @@ struct X11WindowList::Private {
     std::atomic<bool> wakeQueued = false;
     std::atomic<std::uint64_t> wakeUps = 0;
     std::atomic<std::uint64_t> windowsReadAhead = 0;
+    // Catch-ups asked for by the main thread and done by the reader, numbered.
+    std::atomic<std::uint64_t> catchUpsAsked = 0;
+    std::atomic<std::uint64_t> catchUpsDone = 0;
     std::mutex receivedLock;
     QSet<std::uint32_t> watchedByReader;
 
@@ -91,6 +96,7 @@ struct X11WindowList::Private {
         std::optional<WindowListEntry> entry; // nothing: the window is gone
         bool current = false;
         xcb_window_t frame = XCB_WINDOW_NONE;
+        std::uint64_t markedAt = 0; // the event (numbered by eventsApplied) that last marked it
     };
     QHash<xcb_window_t, Description> descriptions;
     // The listed window inside each frame: a window manager moves and hides a frame without telling
@@ -102,8 +108,7 @@ struct X11WindowList::Private {
     // events: what came before is in them, what comes after marks them stale again. So the main
     // thread's next reading of the list finds them current and waits on the server for nothing.
     struct ReadAhead {
-        bool ready = false; // guarded by receivedLock
-        bool taken = false; // guarded by receivedLock: the reader reads it
+        std::atomic<bool> ready = false; // set once `read` is complete
         std::vector<xcb_window_t> windows; // asked for by the main thread
         std::vector<std::pair<xcb_window_t, Description>> read;
     };
@@ -113,6 +118,17 @@ struct X11WindowList::Private {
     };
     // Guarded by receivedLock: taken from xcb in the order they came, not yet applied.
     std::deque<Received> received;
+    // Guarded by receivedLock: where in `received` the events start whose windows no one has been
+    // asked to read ahead yet.
+    std::size_t unexamined = 0;
+    // Guarded by receivedLock: the read-aheads the main thread asked for, until the reader takes
+    // them (the main thread may have taken them from `received` before).
+    std::vector<std::shared_ptr<ReadAhead>> asked;
+    // Main thread: how many events it has applied; and the read-aheads it met while the reader was
+    // still reading them, with their place among those events, applied once ready to the windows
+    // no later event marked.
+    std::uint64_t eventsApplied = 0;
+    std::vector<std::pair<std::shared_ptr<ReadAhead>, std::uint64_t>> unfinished;
     // More changed windows at once than this are left to the main thread's reading.
     static constexpr std::size_t readAheadLimit = 64;
     // The client list front to back, while no root event has changed it.
@@ -393,15 +409,19 @@ struct X11WindowList::Private {
 
     void markAllStale()
     {
-        for (Description& description : descriptions)
+        for (Description& description : descriptions) {
             description.current = false;
+            description.markedAt = eventsApplied;
+        }
     }
 
     void markStale(xcb_window_t window)
     {
         const auto found = descriptions.find(window);
-        if (found != descriptions.end())
+        if (found != descriptions.end()) {
             found->current = false;
+            found->markedAt = eventsApplied;
+        }
         // The root's own events tell of the frames.
         if (const xcb_window_t inside = framed.value(window, XCB_WINDOW_NONE); inside != XCB_WINDOW_NONE)
             markStale(inside);
@@ -519,35 +539,49 @@ struct X11WindowList::Private {
         std::deque<Received> taken;
         {
             const std::lock_guard lock(receivedLock);
-            const std::size_t first = received.size();
             receive();
             std::vector<xcb_window_t> unseen;
             if (!readingNext && readAheadAsked >= 0 && reader.joinable())
-                unseen = changedWindows(first);
+                unseen = changedWindows(unexamined);
             taken.swap(received);
-            // One the reader is still reading is dropped: its windows stay marked by their events.
-            for (Received& item : taken)
-                if (item.readAhead && !item.readAhead->ready)
-                    item.readAhead.reset();
-            // What this thread took from xcb itself the reader has not seen: it reads it ahead,
-            // in its place behind these events.
+            unexamined = 0;
+            // What this thread took from xcb itself, and what the reader took without reading it
+            // ahead: the reader reads it ahead, in its place behind these events.
             if (!unseen.empty()) {
                 auto readAhead = std::make_shared<ReadAhead>();
                 readAhead->windows = std::move(unseen);
+                asked.push_back(readAhead);
                 received.push_back({nullptr, std::move(readAhead)});
                 const std::uint64_t one = 1;
                 [[maybe_unused]] const ssize_t written = ::write(readAheadAsked, &one, sizeof one);
+                unexamined = received.size();
             }
         }
         for (Received& item : taken) {
             if (item.event) {
+                ++eventsApplied;
                 apply(item.event.get());
                 pendingEvents.push_back(std::move(item.event));
             } else if (item.readAhead) {
-                for (auto& [window, description] : item.readAhead->read)
-                    if (descriptions.contains(window))
-                        describe(window, std::move(description));
+                unfinished.emplace_back(std::move(item.readAhead), eventsApplied);
             }
+        }
+        std::erase_if(unfinished, [this](const auto& readAhead) {
+            if (!readAhead.first->ready.load(std::memory_order_acquire))
+                return false;
+            applyReadAhead(*readAhead.first, readAhead.second);
+            return true;
+        });
+    }
+
+    // The descriptions read ahead after the first `place` events, for the windows still marked by
+    // those events alone: a later event, or a reading of its own, has made the rest newer.
+    void applyReadAhead(ReadAhead& readAhead, std::uint64_t place)
+    {
+        for (auto& [window, description] : readAhead.read) {
+            const auto found = descriptions.constFind(window);
+            if (found != descriptions.constEnd() && !found->current && found->markedAt <= place)
+                describe(window, std::move(description));
         }
     }
 
@@ -612,47 +646,47 @@ struct X11WindowList::Private {
             auto entry = collect(p, &frame);
             read.emplace_back(p.window, Description{std::move(entry), true, frame});
         }
-        const std::lock_guard lock(receivedLock);
         windowsReadAhead += read.size();
         readAhead.read = std::move(read);
-        readAhead.ready = true;
+        readAhead.ready.store(true, std::memory_order_release);
     }
 
     // On the reader's thread: reads what the main thread asked for.
     void readAheadAskedFor()
     {
-        std::vector<std::shared_ptr<ReadAhead>> asked;
+        std::vector<std::shared_ptr<ReadAhead>> taking;
         {
             const std::lock_guard lock(receivedLock);
-            for (const Received& item : received)
-                if (item.readAhead && !item.readAhead->windows.empty() && !std::exchange(item.readAhead->taken, true))
-                    asked.push_back(item.readAhead);
+            taking.swap(asked);
         }
-        for (const std::shared_ptr<ReadAhead>& readAhead : asked)
+        for (const std::shared_ptr<ReadAhead>& readAhead : taking)
             readAheadNow(*readAhead, readAhead->windows);
     }
 
     // On the reader's thread, after events that wake no one: reads the windows they changed, so
     // that the main thread's next reading needs no round trip. Whether the main thread must wake.
-    bool receiveAndReadAhead()
+    // `catchingUp`: until nothing more has come, what the main thread asked for included.
+    bool receiveAndReadAhead(bool catchingUp = false)
     {
         bool wake = false;
         // What comes in while reading is read ahead in turn, a few times at most.
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; catchingUp || round < 4; ++round) {
+            if (catchingUp)
+                readAheadAskedFor();
             std::shared_ptr<ReadAhead> readAhead;
             std::vector<xcb_window_t> windows;
             {
                 const std::lock_guard lock(receivedLock);
-                const std::size_t first = received.size();
                 wake = receive() || wake;
                 if (wake)
                     return true;
-                windows = changedWindows(first);
+                windows = changedWindows(unexamined);
+                unexamined = received.size();
                 if (windows.empty())
                     return false;
                 readAhead = std::make_shared<ReadAhead>();
-                readAhead->taken = true;
                 received.push_back({nullptr, readAhead});
+                unexamined = received.size();
             }
             readAheadNow(*readAhead, windows);
         }
@@ -708,7 +742,9 @@ struct X11WindowList::Private {
             if (descriptions.contains(window))
                 continue;
             xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &clientEventMask);
-            descriptions.insert(window, Description{});
+            // Read by this thread first: a read-ahead may have asked before the window's events did.
+            descriptions.insert(
+                window, Description{std::nullopt, false, XCB_WINDOW_NONE, std::numeric_limits<std::uint64_t>::max()});
         }
     }
 
@@ -730,15 +766,26 @@ struct X11WindowList::Private {
 };
 
 X11WindowList::X11WindowList(const QByteArray& displayName, ScreenScales screenScales, QObject* parent)
-    : QObject(parent), d(std::make_unique<Private>())
+    : X11WindowList(openConnection(displayName), std::move(screenScales), parent)
+{ }
+
+X11WindowList::X11WindowList(std::unique_ptr<Private> connected, ScreenScales screenScales, QObject* parent)
+    : QObject(parent), d(std::move(connected))
 {
     d->screens = std::move(screenScales);
+    if (d->connection)
+        startReader();
+}
+
+std::unique_ptr<X11WindowList::Private> X11WindowList::openConnection(const QByteArray& displayName)
+{
+    auto d = std::make_unique<Private>();
     int screenNumber = 0;
     d->connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
     if (xcb_connection_has_error(d->connection)) {
         xcb_disconnect(d->connection);
         d->connection = nullptr;
-        return;
+        return d;
     }
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(d->connection));
     for (int i = 0; i < screenNumber && screens.rem; ++i)
@@ -746,7 +793,7 @@ X11WindowList::X11WindowList(const QByteArray& displayName, ScreenScales screenS
     if (!screens.rem) {
         xcb_disconnect(d->connection);
         d->connection = nullptr;
-        return;
+        return d;
     }
     d->root = screens.data->root;
     // Two round trips in all (each one a wait on the server, the launch's as well): the atoms with
@@ -759,8 +806,7 @@ X11WindowList::X11WindowList(const QByteArray& displayName, ScreenScales screenS
     xcb_change_window_attributes(d->connection, d->root, XCB_CW_EVENT_MASK, &mask);
     d->followCompositorAndReadRoot();
     xcb_flush(d->connection);
-
-    startReader();
+    return d;
 }
 
 X11WindowList::~X11WindowList()
@@ -804,7 +850,14 @@ void X11WindowList::startReader()
                 [[maybe_unused]] const ssize_t read = ::read(d->readAheadAsked, &asked, sizeof asked);
                 d->readAheadAskedFor();
             }
-            const bool wake = d->receiveAndReadAhead();
+            const std::uint64_t catchUp = d->catchUpsAsked.load();
+            const bool catchingUp = catchUp != d->catchUpsDone.load();
+            // A round trip of its own: every event the server sent before its answer is then here.
+            if (catchingUp)
+                std::free(xcb_get_input_focus_reply(d->connection, xcb_get_input_focus(d->connection), nullptr));
+            const bool wake = d->receiveAndReadAhead(catchingUp);
+            if (catchingUp)
+                d->catchUpsDone.store(catchUp);
             const bool broken = fds[0].revents & (POLLERR | POLLHUP | POLLNVAL);
             if ((wake || broken) && !d->wakeQueued.exchange(true)) {
                 ++d->wakeUps;
@@ -816,12 +869,32 @@ void X11WindowList::startReader()
     });
 }
 
+struct X11WindowList::Prepared {
+    std::future<std::unique_ptr<Private>> connection;
+};
+
+X11WindowList::Prepared& X11WindowList::prepared()
+{
+    static Prepared prepared;
+    return prepared;
+}
+
+void X11WindowList::prepareShared()
+{
+    if (!prepared().connection.valid())
+        prepared().connection = std::async(std::launch::async, [] { return openConnection({}); });
+}
+
 std::shared_ptr<X11WindowList> X11WindowList::shared()
 {
     static std::weak_ptr<X11WindowList> cache;
     if (auto list = cache.lock())
         return list;
-    auto list = std::make_shared<X11WindowList>();
+    std::shared_ptr<X11WindowList> list;
+    if (prepared().connection.valid())
+        list.reset(new X11WindowList(prepared().connection.get(), qtScreenScales));
+    else
+        list = std::make_shared<X11WindowList>();
     cache = list;
     return list;
 }
@@ -938,6 +1011,21 @@ std::uint64_t X11WindowList::windowsReadAhead() const
 std::uint64_t X11WindowList::wakeUps() const
 {
     return d->wakeUps;
+}
+
+std::uint64_t X11WindowList::catchUpReader()
+{
+    if (!d->reader.joinable() || d->readAheadAsked < 0)
+        return 0;
+    const std::uint64_t ticket = ++d->catchUpsAsked;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(d->readAheadAsked, &one, sizeof one);
+    return ticket;
+}
+
+bool X11WindowList::hasReaderCaughtUp(std::uint64_t ticket) const
+{
+    return d->catchUpsDone.load() >= ticket;
 }
 
 bool X11WindowList::watchWindow(std::uint32_t window)

@@ -58,6 +58,9 @@ public:
 
     // The connection to the default display, shared while anyone holds it.
     static std::shared_ptr<X11WindowList> shared();
+    // Connects to the default display and reads its windows' state on a thread of its own, for the
+    // next shared() to take: at launch, while the toolkit starts, instead of after it.
+    static void prepareShared();
 
     bool isConnected() const;
 
@@ -86,6 +89,11 @@ public:
     // the signals below wake it (or a full batch of others); another window's move or new title
     // waits for the next reading of the list.
     std::uint64_t wakeUps() const;
+    // Asks the list's own thread to take every event the server has sent so far (after a round
+    // trip of its own, so after all that was done before the call) and to read ahead the windows
+    // they changed; hasReaderCaughtUp tells when it has. For those who count readings.
+    std::uint64_t catchUpReader();
+    bool hasReaderCaughtUp(std::uint64_t ticket) const;
 
     // Reports configure, unmap and destroy notifications of the window until unwatched;
     // false when the window cannot be watched.
@@ -104,11 +112,16 @@ signals:
     void windowDestroyed(quint32 window);
 
 private:
+    struct Private;
+    struct Prepared;
+    static Prepared& prepared();
+    // The connection made, the atoms known and the root's state read; not connected on failure.
+    static std::unique_ptr<Private> openConnection(const QByteArray& displayName);
+    X11WindowList(std::unique_ptr<Private> connected, ScreenScales screens, QObject* parent = nullptr);
     void startReader();
     void processEvents();
     void scheduleQueuedEvents();
 
-    struct Private;
     std::unique_ptr<Private> d;
 };
 

@@ -84,6 +84,29 @@ public:
     }
     // Returns once the server has done everything asked before.
     void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    // Where the window manager has put the frame around the window, in the server's pixels.
+    std::optional<std::pair<int, int>> frameOrigin(std::uint32_t window)
+    {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
+        const xcb_get_property_cookie_t extentsCookie = xcb_get_property(
+            m_connection, 0, window, atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE), XCB_ATOM_CARDINAL, 0, 4);
+        std::free(atom);
+        const xcb_translate_coordinates_cookie_t positionCookie =
+            xcb_translate_coordinates(m_connection, window, m_root, 0, 0);
+        xcb_get_property_reply_t* extents = xcb_get_property_reply(m_connection, extentsCookie, nullptr);
+        xcb_translate_coordinates_reply_t* position =
+            xcb_translate_coordinates_reply(m_connection, positionCookie, nullptr);
+        std::optional<std::pair<int, int>> origin;
+        if (position && extents && extents->format == 32 && xcb_get_property_value_length(extents) >= 16) {
+            const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(extents));
+            origin = std::pair(position->dst_x - int(sides[0]), position->dst_y - int(sides[2]));
+        }
+        std::free(extents);
+        std::free(position);
+        return origin;
+    }
     void raise(std::uint32_t window)
     {
         const std::uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -418,8 +441,18 @@ TEST_F(AttachmentWindowTest, OtherWindowsMovingWakeNothingWhileTheDockedWindowsM
     EXPECT_EQ(m_geometryChanges, geometryBefore);
     // The list's own thread reads the changed windows again, so that the main thread's next reading
     // waits on the server for few of them (those whose events the tracker's own readings took).
-    ASSERT_TRUE(spinUntil([&] { return m_windowList->windowsReadAhead() >= readAheadBefore + others.size(); }))
-        << m_windowList->windowsReadAhead() - readAheadBefore << " windows read ahead";
+    // Once the window manager has put every window where the last round asked (its answers to
+    // the moves come on its own time) and the list's thread has taken all that came before a
+    // round trip of its own, the last round has been read ahead too.
+    ASSERT_TRUE(spinUntil([&] {
+        for (std::size_t i = 0; i < others.size(); ++i)
+            if (programs.frameOrigin(others[i]) != std::pair(40 + int(i) * 30 + 20, 420 + int(i) * 20))
+                return false;
+        return true;
+    })) << "the window manager did not place the windows";
+    const std::uint64_t caughtUp = m_windowList->catchUpReader();
+    ASSERT_TRUE(spinUntil([&] { return m_windowList->hasReaderCaughtUp(caughtUp); })) << "the reader did not catch up";
+    EXPECT_GE(m_windowList->windowsReadAhead() - readAheadBefore, others.size());
     const std::uint64_t readBefore = m_windowList->windowsRead();
     const auto listed = m_windowList->allWindows().value_or(std::vector<WindowListEntry>{});
     EXPECT_LT(m_windowList->windowsRead() - readBefore, others.size()) << "the main thread read the changed windows";

@@ -25,6 +25,7 @@ struct World {
     bool stackedReadable = true;
     std::optional<FrontmostApp> frontmost;
     bool pointerDown = false;
+    int pointerReads = 0;
     bool accessibility = true;
     double clock = 10;
     int snapshotReads = 0;
@@ -180,6 +181,7 @@ protected:
             return w->accessibility;
         };
         d.isPointerDown = [w = world] {
+            ++w->pointerReads;
             return w->pointerDown;
         };
         d.ownPID = ownPID;
@@ -377,6 +379,25 @@ TEST_F(AttachmentTrackerTest, WithAToolOpenTheDragWatchRefreshesEverySeventhPoll
     tracker->pollTick();
     EXPECT_EQ(world->snapshotReads, reads + 2);
     EXPECT_EQ(tracker->skippedDragWatchPolls(), 0);
+}
+
+// The pointer is a round trip to the X server: docked beside the application in front, a tool
+// open, the poll wakes nothing more.
+TEST_F(AttachmentTrackerTest, DockedWithAToolOpenThePollDoesNotAskForThePointer)
+{
+    tracker->start();
+    tracker->setRetainsTargetForOpenTool(true);
+    tracker->refresh();
+    tracker->pollTick();
+    tracker->pollTick();
+    EXPECT_EQ(tracker->state(), attachedToSimulator(home));
+    EXPECT_EQ(world->pointerReads, 0);
+
+    world->pointerDown = true;
+    world->frontmost = finderApp;
+    tracker->refresh();
+    EXPECT_EQ(tracker->state(), attachedToSimulator(home, Attach::retainedForOpenTool));
+    EXPECT_EQ(world->pointerReads, 1);
 }
 
 TEST_F(AttachmentTrackerTest, APressWhileAToolIsOpenKeepsTheWindow)

@@ -36,6 +36,7 @@ struct Evaluation {
     AttachmentCoordinator coordinator;
     std::vector<std::uint32_t> visibilityAsked;
     int hedgeCalls = 0;
+    int retainAsked = 0;
     std::optional<AttachmentTarget> hedge;
     std::set<std::uint32_t> covered;
     bool accessibilityAuthorized = true;
@@ -55,7 +56,11 @@ struct Evaluation {
                     return hedge;
                 },
             .cocoaFrame = flip,
-            .retainTargetForOpenTool = retain,
+            .retainTargetForOpenTool =
+                [this, retain] {
+                    ++retainAsked;
+                    return retain;
+                },
             .isMeaningfullyVisible =
                 [this](const ClassifiedWindow& window) {
                     visibilityAsked.push_back(window.snapshot.windowID);
@@ -313,6 +318,21 @@ TEST(AttachmentCoordinator, RetainedReasonsNeedAnAttachedEvaluationBefore)
     EXPECT_EQ(evaluation.evaluate({front}, finderApp), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
     EXPECT_EQ(evaluation.evaluate({front}, finderApp, true), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
     EXPECT_EQ(evaluation.evaluate({front}, quorvelApp), AttachmentState::hidden(Hide::noTarget));
+}
+
+// Whether an open tool keeps the target reads the pointer from the X server: asked only when
+// another application is in front without a window of its own on the list.
+TEST(AttachmentCoordinator, AsksWhetherToRetainOnlyWhenItMatters)
+{
+    Evaluation evaluation;
+    EXPECT_EQ(evaluation.evaluate({front, back}, simulatorApp, true),
+              AttachmentState::attached(targetOf(front, sim), Attach::activeTarget));
+    EXPECT_EQ(evaluation.evaluate({front, back}, quorvelApp, true),
+              AttachmentState::attached(targetOf(front, sim), Attach::retainedWhileQuorvelFrontmost));
+    EXPECT_EQ(evaluation.retainAsked, 0);
+    EXPECT_EQ(evaluation.evaluate({front, back}, finderApp, true),
+              AttachmentState::attached(targetOf(front, sim), Attach::retainedForOpenTool));
+    EXPECT_EQ(evaluation.retainAsked, 1);
 }
 
 TEST(AttachmentCoordinator, LooksForTheEmbeddedHubOnlyWhenItMatters)
