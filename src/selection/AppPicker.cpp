@@ -193,9 +193,21 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
     }
 
     m_menu = new QMenu(m_menuButton);
+    // A long name is shortened in its middle, within bounds the font sets, as the simulators' list
+    // does; the whole waits in the entry's tool tip.
+    m_menu->setToolTipsVisible(true);
+    const QFontMetrics menuMetrics(m_menu->font());
+    const int widest = 48 * menuMetrics.averageCharWidth();
     QAction* checked = nullptr;
+    QAction* first = nullptr;
     for (const SimulatorApp& app : listed) {
-        QAction* item = m_menu->addAction(appName(app));
+        const QString name = appName(app);
+        const QString shown = menuMetrics.elidedText(name, Qt::ElideMiddle, widest);
+        QAction* item = m_menu->addAction(shown);
+        if (shown != name)
+            item->setToolTip(name);
+        if (!first)
+            first = item;
         item->setProperty("bundleIdentifier", app.bundleIdentifier);
         if (app.bundleIdentifier == selectedID) {
             checked = item;
@@ -213,6 +225,10 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
         connect(m_menu, &QMenu::aboutToShow, checked,
                 [menu = m_menu, checked] { checked->setIcon(SymbolTable::menuCheckmark(menu->palette())); });
     }
+    // Opened from the keyboard, the menu starts on the chosen app (or the first), so Return takes it
+    // at once, as the simulators' list does.
+    if (QAction* start = checked ? checked : first)
+        connect(m_menu, &QMenu::aboutToShow, start, [menu = m_menu, start] { menu->setActiveAction(start); });
     m_menuButton->setMenu(m_menu);
     column->addWidget(m_menuButton);
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolButton>
 
@@ -348,4 +349,58 @@ TEST(AppPicker, LosingTheSimulatorLeavesOnlyTheHint)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The old content is gone, not merely hidden behind the new one.
     EXPECT_TRUE(f.picker->findChildren<QToolButton*>().isEmpty());
+}
+
+TEST(AppPicker, ItsMenuOpensOnTheChosenAppForTheKeyboardAndKeepsLongNamesWithinBounds)
+{
+    const QString longName = QStringLiteral("Contoso Enterprise Field Service Scheduling and Dispatch Companion Pro "
+                                            "for Regional Technicians Ltd");
+    PickerFixture f;
+    QList<ListedApp> apps = mixedApps;
+    apps.append({"com.example.Dispatch", longName});
+    f.simctl.listings["A"] = exitWith(0, listing(apps));
+    f.choose("A");
+    struct Case {
+        const char* name;
+        std::optional<QString> chosen;
+        QString takenByReturn;
+    };
+    for (const Case& c : {Case{"nothing chosen: the first app", std::nullopt, "com.example.dev"},
+                          Case{"an app chosen: that app", QString("com.example.zeta"), "com.example.zeta"}}) {
+        SCOPED_TRACE(c.name);
+        f.model->selectApp(c.chosen);
+        f.show();
+        QMenu* menu = f.picker->menu();
+        ASSERT_TRUE(menu);
+        // Space on the picker, then Return at once, as a person using the keyboard does.
+        QAction* active = nullptr;
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &active] {
+            QMetaObject::invokeMethod(
+                menu,
+                [menu, &active] {
+                    active = menu->activeAction();
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QCoreApplication::sendEvent(menu, &press);
+                    menu->close(); // when Return took nothing
+                },
+                Qt::QueuedConnection);
+        });
+        f.picker->menuButton()->setFocus(Qt::TabFocusReason);
+        QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.picker->menuButton(), &space);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.picker->menuButton(), &release);
+        ASSERT_TRUE(active) << "the menu opened with no entry to take";
+        EXPECT_EQ(active->property("bundleIdentifier").toString().toStdString(), c.takenByReturn.toStdString());
+        EXPECT_EQ(f.model->selectedBundleIdentifier().value_or(QString()).toStdString(), c.takenByReturn.toStdString());
+    }
+
+    // The long name's entry is shortened, its whole in the tool tip.
+    f.show();
+    QAction* dispatch = f.item("com.example.Dispatch");
+    ASSERT_TRUE(dispatch);
+    const QFontMetrics metrics(f.picker->menu()->font());
+    EXPECT_LE(metrics.horizontalAdvance(dispatch->text()), 48 * metrics.averageCharWidth());
+    EXPECT_NE(dispatch->text(), longName);
+    EXPECT_EQ(dispatch->toolTip().toStdString(), longName.toStdString());
 }
