@@ -165,9 +165,9 @@ TEST_F(ControlsPanel, TheTargetShuttingDownKeepsWhatWasReadAndChoosingAnotherHid
     EXPECT_EQ(readings(), QStringList({"Current: Light"})) << "each appears as it arrives";
 }
 
-// Choosing a simulator drops the lines that asked for a choice, so the column gets shorter. Scrolled
-// to its end, the rows then stay where they are: the column is never drawn laid out anew but not
-// yet scrolled to fit, which showed the rows above their place for a moment and then back.
+// Choosing a simulator drops the lines that asked for a choice. Scrolled to its end, the rows then
+// move at most once: the column is never drawn laid out anew but not yet scrolled to fit, which
+// showed the rows above their place for a moment and then back.
 TEST_F(ControlsPanel, ChoosingASimulatorAtTheEndOfTheColumnLeavesTheRowsInPlace)
 {
     startWithPhoneAndTablet();
@@ -198,9 +198,45 @@ TEST_F(ControlsPanel, ChoosingASimulatorAtTheEndOfTheColumnLeavesTheRowsInPlace)
         QCoreApplication::processEvents();
         passes << customRows();
     }
-    for (const QList<int>& rows : passes)
-        EXPECT_EQ(rows, before) << "the Custom\u2026 row after each pass: " << ::testing::PrintToString(passes);
+    // The choice may move the rows once (the lines asking for it go, the readings' lines take their
+    // room), never there and back.
+    int moves = 0;
+    for (qsizetype pass = 1; pass < passes.size(); ++pass)
+        moves += passes[pass] != passes[pass - 1];
+    EXPECT_LE(moves, 1) << "the Custom\u2026 row after each pass: " << ::testing::PrintToString(passes);
+    ASSERT_EQ(passes.back().size(), 1);
+    EXPECT_LE(std::abs(passes.back().front() - before.front()), view->fontMetrics().lineSpacing() * 2);
     EXPECT_FALSE(view->availabilityCaption()->isVisibleTo(view.get()));
+}
+
+// The readings come in after the simulator is chosen: each "Current: …" line takes room kept for it,
+// so the rows below do not move under the pointer as they arrive.
+TEST_F(ControlsPanel, ReadingsComingInLeaveTheRowsInPlace)
+{
+    startWithPhoneAndTablet();
+    selection->selectSimulator(phone);
+    simulator.deferred = {"ui", "status_bar"};
+    open();
+    ASSERT_FALSE(simulator.pending.empty()) << "the readings wait";
+    const auto rows = [&] {
+        QList<int> places{view->enableContrastButton()->mapTo(view.get(), QPoint()).y()};
+        for (QPushButton* button : view->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Custom\u2026") && button->isVisibleTo(view.get()))
+                places << button->mapTo(view.get(), QPoint()).y();
+        return places;
+    };
+    const QList<int> before = rows();
+    // The four readings, in the order the refresh asks for them.
+    for (const auto& [verb, output] : {std::pair{"ui", "light\n"}, std::pair{"ui", "disabled\n"},
+                                       std::pair{"ui", "large\n"}, std::pair{"status_bar", ""}}) {
+        ASSERT_TRUE(simulator.completeNext(QString::fromLatin1(verb), exitWith(0, output))) << verb << " " << output;
+        processEvents();
+    }
+    bool readingsShown = false;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        readingsShown |= label->isVisibleTo(view.get()) && label->text() == QStringLiteral("Current: Light");
+    ASSERT_TRUE(readingsShown) << "the appearance reading shows";
+    EXPECT_EQ(rows(), before);
 }
 
 TEST_F(ControlsPanel, ANewTargetStopsTheRunningRefreshAndLeavingStopsItToo)

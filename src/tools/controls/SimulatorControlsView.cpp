@@ -57,11 +57,17 @@ QPushButton* smallButton(const QString& title, const QString& accessibleName, st
     return button;
 }
 
-void setCurrentLine(QLabel* label, const std::optional<QString>& value)
+// `reserved`: while a simulator is chosen its line keeps its room before the reading comes in, so
+// the rows below stay where the pointer found them.
+void setCurrentLine(QLabel* label, const std::optional<QString>& value, bool reserved)
 {
+    QSizePolicy policy = label->sizePolicy();
+    if (policy.retainSizeWhenHidden() != reserved) {
+        policy.setRetainSizeWhenHidden(reserved);
+        label->setSizePolicy(policy);
+    }
     label->setVisible(value.has_value());
-    if (value)
-        label->setText(QStringLiteral("Current: ") + *value);
+    label->setText(QStringLiteral("Current: ") + value.value_or(QString()));
 }
 
 } // namespace
@@ -330,14 +336,16 @@ void SimulatorControlsView::render()
         m_appearanceSegments[i]->setEnabled(actionable);
         m_appearanceSegments[i]->setChecked(appearance == allSimulatorAppearances[std::size_t(i)]);
     }
-    setCurrentLine(m_appearanceCurrent, appearance ? std::optional<QString>(title(*appearance)) : std::nullopt);
+    setCurrentLine(m_appearanceCurrent, appearance ? std::optional<QString>(title(*appearance)) : std::nullopt,
+                   !availability);
 
     m_enableContrast->setEnabled(actionable);
     m_disableContrast->setEnabled(actionable);
     const std::optional<bool> contrast = m_model.currentValue(m_model.increaseContrastReading());
     setCurrentLine(m_contrastCurrent,
                    contrast ? std::optional<QString>(*contrast ? QStringLiteral("Enabled") : QStringLiteral("Disabled"))
-                            : std::nullopt);
+                            : std::nullopt,
+                   !availability);
 
     {
         const QSignalBlocker quiet(m_contentSizePicker);
@@ -348,7 +356,7 @@ void SimulatorControlsView::render()
     m_contentSizePicker->setEnabled(actionable);
     m_applyContentSize->setEnabled(actionable);
     const std::optional<SimulatorContentSize> size = m_model.currentValue(m_model.contentSizeReading());
-    setCurrentLine(m_contentSizeCurrent, size ? std::optional<QString>(title(*size)) : std::nullopt);
+    setCurrentLine(m_contentSizeCurrent, size ? std::optional<QString>(title(*size)) : std::nullopt, !availability);
 
     for (QPushButton* preset : m_presetButtons)
         preset->setEnabled(actionable);
