@@ -1,6 +1,7 @@
 #include "ui-kit/LineLimitedLabel.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -67,15 +68,19 @@ int LineLimitedLabel::heightForWidth(int width) const
 QSize LineLimitedLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    // One line's width where there is room; the layout narrows it and asks for the height.
-    const int width = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 1;
+    // One line's width for a short text, a modest one for a long text (which wraps): a long name
+    // must not ask its column for the room of its whole length.
+    const int width = std::min(fontMetrics().horizontalAdvance(text()), 24 * fontMetrics().averageCharWidth())
+                      + margins.left() + margins.right() + 1;
     return {width, heightForWidth(width)};
 }
 
 QSize LineLimitedLabel::minimumSizeHint() const
 {
+    // As tall as its lines at the width it has: a squeezed column scrolls rather than cut the second.
     const QMargins margins = contentsMargins();
-    return {0, fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
+    const int lines = width() > 0 ? int(shownLines().size()) : 1;
+    return {0, lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
 }
 
 void LineLimitedLabel::paintEvent(QPaintEvent*)
@@ -99,6 +104,9 @@ void LineLimitedLabel::paintEvent(QPaintEvent*)
 void LineLimitedLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
+    // The lines, and so the minimum height, follow the width.
+    if (event->oldSize().width() != width())
+        updateGeometry();
     updateToolTip();
 }
 

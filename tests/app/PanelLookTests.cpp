@@ -364,6 +364,9 @@ protected:
         environment.closeWorkspaceDashboard();
         if (environment.selection().selectedBundleIdentifier() != demo::notes)
             environment.selection().selectApp(demo::notes);
+        // No app chosen in Apps, as the next case expects.
+        if (environment.appsModel())
+            environment.appsModel()->setSelectedBundleIdentifier(std::nullopt);
         auto* console = environment.consoleLogsModel();
         if (console)
             console->stopStream();
@@ -460,6 +463,8 @@ protected:
         demo.environment().closeWorkspaceDashboard();
         if (demo.environment().selection().selectedBundleIdentifier() != demo.app())
             demo.environment().selection().selectApp(demo.app());
+        if (demo.environment().appsModel())
+            demo.environment().appsModel()->setSelectedBundleIdentifier(std::nullopt);
         auto* console = demo.environment().consoleLogsModel();
         if (console)
             console->stopStream();

@@ -6,6 +6,7 @@
 #include "tools/apps/AppsViewModel.h"
 #include "ui-kit/AppBundleChooser.h"
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/WrappingRow.h"
 
 #include "selection/TargetContext.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -351,9 +352,8 @@ QWidget* AppsView::makeSelectedAppSection(QWidget* parent)
     column->addLayout(header);
 
     m_actionRow = new QWidget(section);
-    auto* actions = new QHBoxLayout(m_actionRow);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(6);
+    // In a squeezed card the row goes on to a second line rather than cut its buttons.
+    auto* actions = new WrappingRow(m_actionRow, 6);
     m_launch = new QuorvelActionButton(
         QStringLiteral("Launch"), std::nullopt, QuorvelActionRole::primary,
         [this] {
@@ -380,7 +380,6 @@ QWidget* AppsView::makeSelectedAppSection(QWidget* parent)
     m_containers->setToolButtonStyle(Qt::ToolButtonTextOnly);
     makeSmall(m_containers);
     actions->addWidget(m_containers);
-    actions->addStretch(1);
     m_copyIdentifier = new SecondaryIconButton(
         QStringLiteral("doc.on.doc"), QStringLiteral("Copy bundle identifier"), QuorvelActionRole::secondary,
         [this] {
@@ -388,7 +387,7 @@ QWidget* AppsView::makeSelectedAppSection(QWidget* parent)
                 m_model.copyBundleIdentifier(*app);
         },
         m_actionRow);
-    actions->addWidget(m_copyIdentifier, 0, Qt::AlignVCenter);
+    actions->addTrailingWidget(m_copyIdentifier);
     column->addWidget(m_actionRow);
 
     m_uninstall = new QuorvelActionButton(
