@@ -1,5 +1,7 @@
 #include "selection/AppPicker.h"
 
+#include "selection/AppListModel.h"
+#include "selection/MenuList.h"
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "platform/ShownName.h"
@@ -85,6 +87,7 @@ void AppPicker::renderContent()
     m_menuButton = nullptr;
     m_menu = nullptr;
     m_title = m_subtitle = nullptr;
+    m_list = nullptr;
     m_refreshAction = nullptr;
 
     m_content = new QWidget(this);
@@ -193,42 +196,19 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
     }
 
     m_menu = new QMenu(m_menuButton);
-    // A long name is shortened in its middle, within bounds the font sets, as the simulators' list
-    // does; the whole waits in the entry's tool tip.
-    m_menu->setToolTipsVisible(true);
-    const QFontMetrics menuMetrics(m_menu->font());
-    const int widest = 48 * menuMetrics.averageCharWidth();
-    QAction* checked = nullptr;
-    QAction* first = nullptr;
-    for (const SimulatorApp& app : listed) {
-        const QString name = appName(app);
-        const QString shown = menuMetrics.elidedText(name, Qt::ElideMiddle, widest);
-        QAction* item = m_menu->addAction(shown);
-        if (shown != name)
-            item->setToolTip(name);
-        if (!first)
-            first = item;
-        item->setProperty("bundleIdentifier", app.bundleIdentifier);
-        if (app.bundleIdentifier == selectedID) {
-            checked = item;
-            item->setIcon(SymbolTable::menuCheckmark(m_menu->palette()));
-            item->setProperty("symbolName", QStringLiteral("checkmark"));
-        }
-        connect(item, &QAction::triggered, this,
-                [this, bundleIdentifier = app.bundleIdentifier] { m_selection.selectApp(bundleIdentifier); });
-    }
+    // The apps in one list: a long name is shortened in its middle, its whole in the row's tool tip.
+    auto* list = new MenuList(m_menu, QStringLiteral("Installed apps"));
+    m_list = list;
+    auto* model = new AppListModel(list);
+    model->setApps(listed, selectedID);
+    list->setModel(model);
+    list->fit(m_menuButton);
+    connect(list, &MenuList::chosen, this, [this](const QModelIndex& index) {
+        m_selection.selectApp(index.data(AppListModel::bundleIdentifierRole).toString());
+    });
     m_menu->addSeparator();
     m_refreshAction = m_menu->addAction(QStringLiteral("Refresh"));
     connect(m_refreshAction, &QAction::triggered, this, &AppPicker::refresh);
-    if (checked) {
-        // The menu is a window of its own, coloured unlike the panel: its colours are known once shown.
-        connect(m_menu, &QMenu::aboutToShow, checked,
-                [menu = m_menu, checked] { checked->setIcon(SymbolTable::menuCheckmark(menu->palette())); });
-    }
-    // Opened from the keyboard, the menu starts on the chosen app (or the first), so Return takes it
-    // at once, as the simulators' list does.
-    if (QAction* start = checked ? checked : first)
-        connect(m_menu, &QMenu::aboutToShow, start, [menu = m_menu, start] { menu->setActiveAction(start); });
     m_menuButton->setMenu(m_menu);
     column->addWidget(m_menuButton);
 }

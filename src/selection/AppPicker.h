@@ -8,6 +8,7 @@
 
 class QAction;
 class QLabel;
+class QListView;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
@@ -16,9 +17,10 @@ namespace quorvel {
 
 class SharedTargetSelection;
 
-// The compact menu that chooses the target app among the chosen simulator's installed apps. It
-// keeps nothing of its own: every render reads the shared selection and app list, so a choice made
-// anywhere shows here at once, and a choice made here holds in every tool.
+// The compact menu that chooses the target app among the chosen simulator's installed apps, held
+// in a list of bounded height however many there are. It keeps nothing of its own: every render
+// reads the shared selection and app list, so a choice made anywhere shows here at once, and a
+// choice made here holds in every tool.
 class AppPicker : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +43,8 @@ public:
     QToolButton* refreshButton() const { return m_refreshButton; }
     QToolButton* menuButton() const { return m_menuButton; }
     QMenu* menu() const { return m_menu; }
+    // The menu's list of apps, above "Refresh".
+    QListView* list() const { return m_list; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* subtitleLabel() const { return m_subtitle; }
     // The menu's "Refresh" entry.
@@ -60,6 +64,7 @@ private:
     QToolButton* m_refreshButton = nullptr;
     QToolButton* m_menuButton = nullptr;
     QMenu* m_menu = nullptr;
+    QListView* m_list = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     QAction* m_refreshAction = nullptr;

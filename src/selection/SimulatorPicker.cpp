@@ -11,15 +11,11 @@
 #include "platform/ShownName.h"
 
 #include "selection/DeviceListModel.h"
+#include "selection/MenuList.h"
 
 #include <QHBoxLayout>
-#include <QListView>
 #include <QPainter>
-#include <QScreen>
-#include <QStyle>
-#include <QWidgetAction>
 
-#include <algorithm>
 
 namespace quorvel {
 namespace {
@@ -105,26 +101,6 @@ SimulatorPicker::SimulatorPicker(SharedTargetSelection& selection, QWidget* pare
     render();
 }
 
-void SimulatorPicker::fitList()
-{
-    // At most a dozen rows high, and never taller than half the screen: the rest scrolls.
-    const int rows = m_model->rowCount();
-    const int rowHeight = std::max(m_list->sizeHintForRow(0), 1);
-    int height = std::min(rows, 12) * rowHeight;
-    if (const QScreen* screen = m_button->screen())
-        height = std::min(height, screen->availableGeometry().height() / 2 / rowHeight * rowHeight);
-    // As wide as the first rows read, within bounds the font sets.
-    const QFontMetrics metrics(m_list->font());
-    int width = 0;
-    for (int row = 0; row < std::min(rows, 64); ++row)
-        width = std::max(width, m_list->sizeHintForIndex(m_model->index(row, 0)).width());
-    if (rows > 12)
-        width += m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
-    width = std::clamp(width + 2 * metrics.averageCharWidth(), 12 * metrics.averageCharWidth(),
-                       48 * metrics.averageCharWidth());
-    m_list->setFixedSize(width, height + 2 * m_list->frameWidth());
-}
-
 void SimulatorPicker::render()
 {
     const bool hadKeyboard = EditorFocus::holds(this);
@@ -202,42 +178,14 @@ void SimulatorPicker::renderContent()
     if (booted.isEmpty()) {
         m_menu->addAction(QStringLiteral("No booted simulator"))->setEnabled(false);
     } else {
-        // One list view, not an entry per simulator: rows are laid out and drawn only as they show.
-        m_list = new QListView;
-        m_list->setUniformItemSizes(true);
-        m_list->setFrameShape(QFrame::NoFrame);
-        m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_list->setTextElideMode(Qt::ElideMiddle);
-        m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-        m_list->setMouseTracking(true);
-        m_list->setAccessibleName(QStringLiteral("Booted simulators"));
-        m_model = new DeviceListModel(m_list);
+        auto* list = new MenuList(m_menu, QStringLiteral("Booted simulators"));
+        m_list = list;
+        m_model = new DeviceListModel(list);
         m_model->setDevices(booted, chosen);
-        m_list->setModel(m_model);
-        auto* entry = new QWidgetAction(m_menu);
-        entry->setDefaultWidget(m_list);
-        m_menu->addAction(entry);
-        fitList();
-        // The row under the pointer is the current one, as in a menu.
-        connect(m_list, &QListView::entered, m_list, [list = m_list](const QModelIndex& index) {
-            list->setCurrentIndex(index);
-        });
-        const auto choose = [this, menu = m_menu](const QModelIndex& index) {
-            if (!index.isValid())
-                return;
-            const QString udid = index.data(DeviceListModel::udidRole).toString();
-            menu->hide();
-            m_selection.selectSimulator(udid);
-        };
-        connect(m_list, &QListView::clicked, this, choose);
-        connect(m_list, &QListView::activated, this, choose);
-        connect(m_menu, &QMenu::aboutToShow, m_list, [this, menu = m_menu, list = m_list, entry] {
-            menu->setActiveAction(entry);
-            const int row = m_model->rowOf(m_selection.selectedSimulatorUDID().value_or(QString()));
-            list->setCurrentIndex(m_model->index(std::max(row, 0), 0));
-            list->scrollTo(list->currentIndex(), QAbstractItemView::PositionAtCenter);
-            list->setFocus(Qt::PopupFocusReason);
+        list->setModel(m_model);
+        list->fit(m_button);
+        connect(list, &MenuList::chosen, this, [this](const QModelIndex& index) {
+            m_selection.selectSimulator(index.data(DeviceListModel::udidRole).toString());
         });
     }
     m_button->setMenu(m_menu);

@@ -51,7 +51,6 @@ public:
 private:
     void render();
     void renderContent();
-    void fitList();
 
     SharedTargetSelection& m_selection;
     QVBoxLayout* m_layout = nullptr;

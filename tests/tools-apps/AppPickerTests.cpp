@@ -1,6 +1,7 @@
 // The shared app picker, offscreen, over the real shared selection and a scripted simctl.
 #include "AppsTestSupport.h"
 
+#include "selection/AppListModel.h"
 #include "selection/AppPicker.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QScreen>
+#include <QTest>
+#include <QToolTip>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QToolButton>
@@ -32,26 +38,41 @@ struct PickerFixture : SelectionFixture {
         processEvents();
     }
 
-    // The menu's app entries as shown: name, with "✓" after the checked one.
+    // The menu's app rows as shown: name, with "✓" after the checked one.
     QStringList items() const
     {
         QStringList shown;
-        if (!picker->menu())
+        if (!picker->list())
             return shown;
-        for (QAction* action : picker->menu()->actions()) {
-            if (action->isSeparator())
-                break;
-            shown << action->text() + (action->property("symbolName").toString() == "checkmark" ? " ✓" : "");
+        const QAbstractItemModel* rows = picker->list()->model();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row, 0);
+            shown << index.data().toString() + (index.data(Qt::CheckStateRole) == Qt::Checked ? " ✓" : "");
         }
         return shown;
     }
 
-    QAction* item(const QString& bundleIdentifier) const
+    // The row of an app in the menu's list.
+    QModelIndex item(const QString& bundleIdentifier) const
     {
-        for (QAction* action : picker->menu()->actions())
-            if (action->property("bundleIdentifier").toString() == bundleIdentifier)
-                return action;
-        return nullptr;
+        return rowOf(*picker, bundleIdentifier);
+    }
+
+    static QModelIndex rowOf(const AppPicker& picker, const QString& bundleIdentifier)
+    {
+        const QAbstractItemModel* rows = picker.list()->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            if (rows->index(row, 0).data(AppListModel::bundleIdentifierRole) == bundleIdentifier)
+                return rows->index(row, 0);
+        return {};
+    }
+
+    // Chooses an app as a click on its row does.
+    static void chooseApp(const AppPicker& picker, const QString& bundleIdentifier)
+    {
+        const QModelIndex index = rowOf(picker, bundleIdentifier);
+        ASSERT_TRUE(index.isValid()) << bundleIdentifier.toStdString();
+        emit picker.list()->clicked(index);
     }
 };
 
@@ -225,7 +246,7 @@ TEST(AppPicker, ChoosingAnEntrySelectsTheAppEverywhereAndShowsIt)
     f.model->selectApp(QString("com.example.alpha"));
     f.show();
 
-    f.item("com.example.zeta")->trigger();
+    PickerFixture::chooseApp(*f.picker, "com.example.zeta");
     EXPECT_EQ(f.model->selectedBundleIdentifier(), "com.example.zeta");
     EXPECT_EQ(f.model->selectionStore().storedBundleIdentifier("A"), "com.example.zeta");
     processEvents();
@@ -265,12 +286,7 @@ TEST(AppPicker, AChoiceByKeyboardKeepsTheKeyboardOnThePickerInItsTabPlace)
     };
 
     picker->menuButton()->setFocus(Qt::TabFocusReason);
-    QAction* zeta = nullptr;
-    for (QAction* action : picker->menu()->actions())
-        if (action->property("bundleIdentifier").toString() == "com.example.zeta")
-            zeta = action;
-    ASSERT_TRUE(zeta);
-    zeta->trigger();
+    PickerFixture::chooseApp(*picker, "com.example.zeta");
     processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(picker->titleLabel()->text(), "zeta");
@@ -370,18 +386,20 @@ TEST(AppPicker, ItsMenuOpensOnTheChosenAppForTheKeyboardAndKeepsLongNamesWithinB
         SCOPED_TRACE(c.name);
         f.model->selectApp(c.chosen);
         f.show();
-        QMenu* menu = f.picker->menu();
+        QPointer<QMenu> menu = f.picker->menu();
         ASSERT_TRUE(menu);
         // Space on the picker, then Return at once, as a person using the keyboard does.
-        QAction* active = nullptr;
-        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &active] {
+        QString current;
+        bool keysToTheList = false;
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, &current, &keysToTheList, list = f.picker->list()] {
             QMetaObject::invokeMethod(
                 menu,
-                [menu, &active] {
-                    active = menu->activeAction();
-                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                    QCoreApplication::sendEvent(menu, &press);
-                    menu->close(); // when Return took nothing
+                [menu, &current, &keysToTheList, list] {
+                    current = list->currentIndex().data(AppListModel::bundleIdentifierRole).toString();
+                    keysToTheList = QApplication::focusWidget() == list;
+                    QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+                    if (menu)
+                        menu->close(); // when Return took nothing
                 },
                 Qt::QueuedConnection);
         });
@@ -390,17 +408,75 @@ TEST(AppPicker, ItsMenuOpensOnTheChosenAppForTheKeyboardAndKeepsLongNamesWithinB
         QCoreApplication::sendEvent(f.picker->menuButton(), &space);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
         QCoreApplication::sendEvent(f.picker->menuButton(), &release);
-        ASSERT_TRUE(active) << "the menu opened with no entry to take";
-        EXPECT_EQ(active->property("bundleIdentifier").toString().toStdString(), c.takenByReturn.toStdString());
+        EXPECT_TRUE(keysToTheList) << "the keys go to the list";
+        EXPECT_EQ(current.toStdString(), c.takenByReturn.toStdString());
         EXPECT_EQ(f.model->selectedBundleIdentifier().value_or(QString()).toStdString(), c.takenByReturn.toStdString());
     }
 
-    // The long name's entry is shortened, its whole in the tool tip.
+    // The long name's row is shortened in its middle within bounds the font sets, its whole in the
+    // row's tool tip; a name that fits has none shown.
     f.show();
-    QAction* dispatch = f.item("com.example.Dispatch");
-    ASSERT_TRUE(dispatch);
-    const QFontMetrics metrics(f.picker->menu()->font());
-    EXPECT_LE(metrics.horizontalAdvance(dispatch->text()), 48 * metrics.averageCharWidth());
-    EXPECT_NE(dispatch->text(), longName);
-    EXPECT_EQ(dispatch->toolTip().toStdString(), longName.toStdString());
+    QListView* list = f.picker->list();
+    QPointer<QMenu> menu = f.picker->menu();
+    menu->popup(f.picker->mapToGlobal(QPoint(0, f.picker->height())));
+    WAIT_UNTIL(menu->isVisible());
+    const QModelIndex dispatch = f.item("com.example.Dispatch");
+    ASSERT_TRUE(dispatch.isValid());
+    const QFontMetrics metrics(list->font());
+    EXPECT_LE(list->width(), 48 * metrics.averageCharWidth());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle);
+    EXPECT_GT(list->sizeHintForIndex(dispatch).width(), list->visualRect(dispatch).width()) << "it is shortened";
+    EXPECT_EQ(dispatch.data(Qt::ToolTipRole).toString().toStdString(), longName.toStdString());
+    const auto toolTipAt = [&](const QModelIndex& index) {
+        list->scrollTo(index);
+        QHelpEvent help(QEvent::ToolTip, list->visualRect(index).center(),
+                        list->viewport()->mapToGlobal(list->visualRect(index).center()));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(toolTipAt(f.item("com.example.zeta")), QString());
+    EXPECT_EQ(toolTipAt(dispatch).toStdString(), longName.toStdString());
+    QToolTip::hideText();
+    menu->close();
+}
+
+TEST(AppPicker, AtTenThousandAppsTheMenuFitsTheScreenAndAnAppIsChosenByKeyboard)
+{
+    PickerFixture f;
+    QList<ListedApp> many;
+    for (int i = 0; i < 10000; ++i)
+        many.append(ListedApp(QString("com.example.app%1").arg(i, 5, 10, QChar('0')),
+                              QString("App %1").arg(i, 5, 10, QChar('0'))));
+    f.simctl.listings["A"] = exitWith(0, listing(many));
+    f.choose("A");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* picker = new AppPicker(*f.model, &window);
+    layout->addWidget(picker);
+    window.show();
+    WAIT_UNTIL(picker->menuButton() && picker->menuButton()->isVisible());
+
+    QPointer<QMenu> menu = picker->menu();
+    menu->popup(picker->menuButton()->mapToGlobal(QPoint(0, picker->menuButton()->height())));
+    WAIT_UNTIL(menu && menu->isVisible() && menu->windowHandle() && menu->windowHandle()->isExposed());
+    const QRect screen = picker->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(menu->frameGeometry()))
+        << "the menu spans " << menu->frameGeometry().width() << " x " << menu->frameGeometry().height()
+        << " of the screen's " << screen.width() << " x " << screen.height();
+    // A list at most half the screen high, and "Refresh" below it; no columns of entries.
+    EXPECT_LT(menu->frameGeometry().height(), screen.height() * 3 / 4);
+    EXPECT_LT(menu->frameGeometry().width(), screen.width() / 2);
+    ASSERT_TRUE(picker->list());
+    EXPECT_EQ(picker->list()->model()->rowCount(), 10000);
+    EXPECT_LE(picker->list()->height(), screen.height() / 2);
+    EXPECT_EQ(QApplication::focusWidget(), picker->list()) << "the keys go to the list";
+
+    // To the end, one up, Return: through the popup's window, as keys come.
+    QWindow* popup = menu->windowHandle();
+    QTest::keyClick(popup, Qt::Key_End);
+    QTest::keyClick(popup, Qt::Key_Up);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EVENTUALLY(f.model->selectedBundleIdentifier() == QString("com.example.app09998"));
+    EXPECT_EVENTUALLY(!menu || !menu->isVisible());
+    EXPECT_EQ(picker->titleLabel()->text(), "App 09998");
 }

@@ -1,6 +1,7 @@
 // The app picker inside the Files panel: the app chosen there is the one the files go to.
 #include "AppsTestSupport.h"
 
+#include "selection/AppListModel.h"
 #include "selection/AppPicker.h"
 
 #include "tools/files/FileBridgeView.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QListView>
 #include <QMenu>
 
 using namespace quorvel;
@@ -41,9 +43,10 @@ TEST(FilesAppPicker, TheAppChosenInThePickerReceivesTheDroppedFiles)
     ASSERT_TRUE(picker);
     ASSERT_TRUE(picker->isVisibleTo(&view));
     ASSERT_EQ(picker->shown(), AppPicker::Shown::menu);
-    for (QAction* item : picker->menu()->actions())
-        if (item->property("bundleIdentifier") == "com.example.second")
-            item->trigger();
+    const QAbstractItemModel* apps = picker->list()->model();
+    for (int row = 0; row < apps->rowCount(); ++row)
+        if (apps->index(row, 0).data(AppListModel::bundleIdentifierRole) == "com.example.second")
+            emit picker->list()->clicked(apps->index(row, 0));
     processEvents();
     EXPECT_EQ(picker->titleLabel()->text(), "Second");
 

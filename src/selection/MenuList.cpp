@@ -1,0 +1,82 @@
+#include "selection/MenuList.h"
+
+#include <QHelpEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QToolTip>
+#include <QWidgetAction>
+
+#include <algorithm>
+
+namespace quorvel {
+
+MenuList::MenuList(QMenu* menu, const QString& accessibleName) : m_menu(menu), m_entry(new QWidgetAction(menu))
+{
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideMiddle);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setMouseTracking(true);
+    setAccessibleName(accessibleName);
+    m_entry->setDefaultWidget(this);
+    const QList<QAction*> before = menu->actions();
+    menu->insertAction(before.isEmpty() ? nullptr : before.first(), m_entry);
+
+    // The row under the pointer is the current one, as in a menu.
+    connect(this, &QListView::entered, this, [this](const QModelIndex& index) { setCurrentIndex(index); });
+    const auto choose = [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        m_menu->hide();
+        emit chosen(index);
+    };
+    connect(this, &QListView::clicked, this, choose);
+    connect(this, &QListView::activated, this, choose);
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        m_menu->setActiveAction(m_entry);
+        if (!model() || model()->rowCount() == 0)
+            return;
+        const QModelIndexList checked =
+            model()->match(model()->index(0, 0), Qt::CheckStateRole, Qt::Checked, 1, Qt::MatchExactly);
+        setCurrentIndex(checked.isEmpty() ? model()->index(0, 0) : checked.first());
+        scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+        setFocus(Qt::PopupFocusReason);
+    });
+}
+
+void MenuList::fit(const QWidget* near)
+{
+    const int rows = model() ? model()->rowCount() : 0;
+    const int rowHeight = std::max(sizeHintForRow(0), 1);
+    int height = std::min(rows, 12) * rowHeight;
+    if (const QScreen* screen = near->screen())
+        height = std::min(height, screen->availableGeometry().height() / 2 / rowHeight * rowHeight);
+    const QFontMetrics metrics(font());
+    int width = 0;
+    for (int row = 0; row < std::min(rows, 64); ++row)
+        width = std::max(width, sizeHintForIndex(model()->index(row, 0)).width());
+    if (rows > 12)
+        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    width = std::clamp(width + 2 * metrics.averageCharWidth(), 12 * metrics.averageCharWidth(),
+                       48 * metrics.averageCharWidth());
+    setFixedSize(width, height + 2 * frameWidth());
+}
+
+bool MenuList::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (!index.isValid() || sizeHintForIndex(index).width() <= visualRect(index).width()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+    }
+    return QListView::viewportEvent(event);
+}
+
+} // namespace quorvel
