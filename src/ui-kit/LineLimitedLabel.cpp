@@ -1,8 +1,9 @@
 #include "ui-kit/LineLimitedLabel.h"
 
+#include "ui-kit/ClampedTextLabel.h"
+
 #include <QPainter>
 #include <QResizeEvent>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -26,31 +27,11 @@ void LineLimitedLabel::setText(const QString& text)
 
 QStringList LineLimitedLabel::linesAt(int width, bool* shortened) const
 {
+    // One line more than shown tells whether the text was shortened.
+    const QStringList lines = ClampedTextLabel::lines(text(), font(), m_maxLines + 1, width);
     if (shortened)
-        *shortened = false;
-    const QString whole = text();
-    if (whole.isEmpty() || width <= 0)
-        return {whole};
-    QTextLayout layout(whole, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
-            // The last line takes the rest, shortened to fit.
-            const QString rest = whole.mid(line.textStart()).simplified();
-            lines.append(fontMetrics().elidedText(rest, Qt::ElideRight, width));
-            if (shortened)
-                *shortened = lines.last() != rest;
-            break;
-        }
-        lines.append(whole.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
+        *shortened = lines.size() > m_maxLines;
+    return lines.size() > m_maxLines ? ClampedTextLabel::lines(text(), font(), m_maxLines, width) : lines;
 }
 
 QStringList LineLimitedLabel::shownLines() const
@@ -61,7 +42,7 @@ QStringList LineLimitedLabel::shownLines() const
 int LineLimitedLabel::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    const int lines = int(linesAt(width - margins.left() - margins.right()).size());
+    const int lines = std::max(1, int(linesAt(width - margins.left() - margins.right()).size()));
     return lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
 }
 
@@ -79,7 +60,7 @@ QSize LineLimitedLabel::minimumSizeHint() const
 {
     // As tall as its lines at the width it has: a squeezed column scrolls rather than cut the second.
     const QMargins margins = contentsMargins();
-    const int lines = width() > 0 ? int(shownLines().size()) : 1;
+    const int lines = width() > 0 ? std::max(1, int(shownLines().size())) : 1;
     return {0, lines * fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
 }
 

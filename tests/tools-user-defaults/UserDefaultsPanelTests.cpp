@@ -5,7 +5,7 @@
 #include "ConfirmationTestSupport.h"
 #include "UserDefaultsTestSupport.h"
 
-#include "tools/user-defaults/ClampedTextLabel.h"
+#include "ui-kit/ClampedTextLabel.h"
 #include "tools/user-defaults/SwitchToggle.h"
 #include "tools/user-defaults/UserDefaultsKeyList.h"
 #include "tools/user-defaults/UserDefaultsKeyListModel.h"

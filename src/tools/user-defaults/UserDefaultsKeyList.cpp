@@ -2,7 +2,7 @@
 
 #include "ui-kit/MonospacedFont.h"
 
-#include "tools/user-defaults/ClampedTextLabel.h"
+#include "ui-kit/ClampedTextLabel.h"
 #include "tools/user-defaults/SwitchToggle.h"
 #include "tools/user-defaults/UserDefaultsKeyListModel.h"
 #include "tools/user-defaults/UserDefaultsKindBadge.h"

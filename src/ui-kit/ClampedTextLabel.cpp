@@ -1,4 +1,4 @@
-#include "tools/user-defaults/ClampedTextLabel.h"
+#include "ui-kit/ClampedTextLabel.h"
 
 #include <QEvent>
 #include <QPainter>
