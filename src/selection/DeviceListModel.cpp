@@ -29,14 +29,6 @@ void DeviceListModel::setDevices(const QList<SimulatorDevice>& devices, const st
     endResetModel();
 }
 
-int DeviceListModel::rowOf(const QString& udid) const
-{
-    for (int row = 0; row < m_devices.size(); ++row)
-        if (m_devices[row].udid == udid)
-            return row;
-    return -1;
-}
-
 int DeviceListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_devices.size());

@@ -28,8 +28,6 @@ public:
     // Replaces every row; `chosen` is checked.
     void setDevices(const QList<SimulatorDevice>& devices, const std::optional<QString>& chosen = std::nullopt);
     const QList<SimulatorDevice>& devices() const { return m_devices; }
-    // The row of a device, or -1.
-    int rowOf(const QString& udid) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     // Display: the name, an em dash and the runtime. Accessible text: the name as it is.
