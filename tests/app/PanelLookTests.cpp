@@ -435,6 +435,20 @@ std::vector<LookCase> longNameCases()
                      },
                      {EdgeTool::apps, EdgeTool::controls},
                      int(ToolPanelPlacementGeometry::minimumWidth)});
+    // The app chosen in Apps, its name on two lines, in a squeezed dashboard and at the narrowest.
+    for (const auto& [name, width] : {std::pair{"squeezedWorkspaceDashboardWithAnAppChosen", 556},
+                                      std::pair{"narrowestWorkspaceDashboardWithAnAppChosen",
+                                                int(ToolPanelPlacementGeometry::minimumWidth)}})
+        cases.push_back({name,
+                         EdgeTool::workspaces,
+                         [](QWidget& panel, AppEnvironment& environment) {
+                             environment.showWorkspaceDashboard({QUuid::createUuid(), QStringLiteral("Checkout"),
+                                                                 {EdgeTool::apps, EdgeTool::controls}});
+                             showsDashboard(panel);
+                             environment.appsModel()->setSelectedBundleIdentifier(longNamedApp);
+                         },
+                         {EdgeTool::apps, EdgeTool::controls},
+                         width});
     return cases;
 }
 

@@ -15,6 +15,7 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/ToolPanelColumn.h"
+#include "ui-kit/WrappingRow.h"
 #include "ui-kit/PanelScrolling.h"
 
 #include <QComboBox>
@@ -290,8 +291,8 @@ QWidget* SimulatorControlsView::makeStatusBarSection(QWidget* parent)
         layout->addWidget(button);
     }
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
+    // Goes on to a second line in a squeezed dashboard card rather than widening it.
+    auto* row = new WrappingRow(nullptr, 6);
     m_custom = ControlsPieces::button(
         QStringLiteral("Custom\u2026"), [this] { showStatusBarEditor(); }, section);
     m_clearOverrides = ControlsPieces::button(
@@ -299,7 +300,6 @@ QWidget* SimulatorControlsView::makeStatusBarSection(QWidget* parent)
         section);
     row->addWidget(m_custom);
     row->addWidget(m_clearOverrides);
-    row->addStretch(1);
     layout->addLayout(row);
 
     m_overrides = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(section), true,

@@ -218,11 +218,14 @@ WorkspaceDashboardView::WorkspaceDashboardView(WorkspaceDashboardPresentation pr
     m_grid->viewport()->setAutoFillBackground(false);
     m_gridContent = new QWidget;
     m_gridContent->setAutoFillBackground(false);
-    for (EdgeTool tool : m_presentation.tools)
-        m_cards.insert(tool, new WorkspaceDashboardCard(tool, environment, m_gridContent));
+    for (EdgeTool tool : m_presentation.tools) {
+        auto* card = new WorkspaceDashboardCard(tool, environment, m_gridContent);
+        // Its content's needs change with what it shows (an app chosen in Apps).
+        card->installEventFilter(this);
+        m_cards.insert(tool, card);
+    }
     m_grid->setWidget(m_gridContent);
     m_grid->viewport()->installEventFilter(this);
-    // A card whose content needs more height (an app chosen in Apps) asks for it here.
     m_gridContent->installEventFilter(this);
     column->addWidget(m_grid, 1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -242,7 +245,8 @@ bool WorkspaceDashboardView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
         layoutGrid();
-    else if (watched == m_gridContent && event->type() == QEvent::LayoutRequest && neededCardHeight() != m_needed)
+    else if (event->type() == QEvent::LayoutRequest
+             && neededCardHeight(cardWidth(m_layout.columns)) != m_needed)
         layoutGrid();
     return QWidget::eventFilter(watched, event);
 }
@@ -270,18 +274,32 @@ void WorkspaceDashboardView::renderTarget()
     m_target->parentWidget()->setAccessibleName(text);
 }
 
-int WorkspaceDashboardView::neededCardHeight() const
+int WorkspaceDashboardView::neededCardHeight(int cardWidth) const
 {
-    // Cut shorter than its content needs, a card would draw its rows over each other.
+    // Cut shorter than its content needs, a card would draw its rows over each other; a two-line
+    // name or a wrapped row needs more at a narrower width.
     int needed = 0;
-    for (const WorkspaceDashboardCard* card : std::as_const(m_cards))
-        needed = std::max(needed, card->minimumSizeHint().height());
+    for (const WorkspaceDashboardCard* card : std::as_const(m_cards)) {
+        const QLayout* layout = card->layout();
+        const int height = layout && layout->hasHeightForWidth() && cardWidth > 0
+            ? std::max(layout->minimumHeightForWidth(cardWidth), layout->totalMinimumSize().height())
+            : card->minimumSizeHint().height();
+        needed = std::max(needed, height);
+    }
     return needed;
+}
+
+int WorkspaceDashboardView::cardWidth(int columns) const
+{
+    const double rowWidth = std::max(m_grid->viewport()->width() - 2 * WorkspaceDashboardGrid::inset, 0.0);
+    return int((rowWidth - WorkspaceDashboardGrid::spacing * (columns - 1)) / columns);
 }
 
 void WorkspaceDashboardView::layoutGrid()
 {
-    m_needed = neededCardHeight();
+    // The columns follow the width, and the height the cards need follows their width.
+    m_layout = WorkspaceDashboardGrid::layout(m_presentation.tools, m_grid->width(), m_grid->height());
+    m_needed = neededCardHeight(cardWidth(m_layout.columns));
     m_layout = WorkspaceDashboardGrid::layout(m_presentation.tools, m_grid->width(), m_grid->height(), m_needed);
     const int width = m_grid->viewport()->width();
     const double inset = WorkspaceDashboardGrid::inset;

@@ -81,7 +81,8 @@ protected:
 private:
     void renderTarget();
     void layoutGrid();
-    int neededCardHeight() const;
+    int neededCardHeight(int cardWidth) const;
+    int cardWidth(int columns) const;
 
     WorkspaceDashboardPresentation m_presentation;
     ToolbarEnvironment& m_environment;
