@@ -149,6 +149,14 @@ void InteractivePanel::takeKeyboard(QWidget* view)
     m_activationPending = true;
 }
 
+void InteractivePanel::keepKeyboardIn(QWidget* view)
+{
+    if (!holdsKeyboard() || !view || !isAncestorOf(view))
+        return;
+    m_awaitedView = view;
+    focusFirstField();
+}
+
 void InteractivePanel::focusFirstField()
 {
     m_firstFieldCheckQueued = false;

@@ -37,6 +37,10 @@ public:
     // which focuses the window that had it before. A view still loading gets its field once it shows,
     // unless the user has typed or clicked in the panel meanwhile.
     void takeKeyboard(QWidget* view);
+    // What the panel shows was made anew while the keyboard was in it: the keyboard goes to the new
+    // view's first field (or control), as when the user opened it, not to the next stop that is left
+    // (the panel's close button, where the next Space would close it).
+    void keepKeyboardIn(QWidget* view);
     // Runs on an Escape that nothing in the panel took (an editor, a popup), without modifiers.
     void setOnCancel(std::function<void()> onCancel) { m_onCancel = std::move(onCancel); }
 

@@ -83,6 +83,9 @@ void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, 
         m_content =
             m_dependencies.views.makeToolPanelContent ? m_dependencies.views.makeToolPanelContent(tool) : new QWidget;
         m_content->setParent(m_panel.get());
+        if (auto* view = qobject_cast<ToolPanelContentView*>(m_content.data()))
+            connect(view, &ToolPanelContentView::contentReplacedWithKeyboard, m_panel.get(),
+                    &InteractivePanel::keepKeyboardIn);
         m_panel->layout()->addWidget(m_content);
         m_content->show();
         m_hostedTool = tool;

@@ -36,6 +36,11 @@ AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacemen
         } else if (const double far = std::min(A.minX(), T.minX()) - gap - w; far >= V.minX()) {
             fit = OutwardFit::farSide;
             x = far;
+        } else if (const double room = std::min(A.minX(), T.minX()) - V.minX(); room >= m) {
+            // Narrower on the far side rather than mostly off the screen on this one.
+            fit = OutwardFit::farSide;
+            x = V.minX();
+            w = room;
         } else {
             fit = OutwardFit::insufficientSpace;
             x = edge;
@@ -55,6 +60,10 @@ AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacemen
         } else if (const double far = std::max(A.maxX(), T.maxX()) + gap; far + w <= V.maxX()) {
             fit = OutwardFit::farSide;
             x = far;
+        } else if (const double room = V.maxX() - std::max(A.maxX(), T.maxX()); room >= m) {
+            fit = OutwardFit::farSide;
+            x = V.maxX() - room;
+            w = room;
         } else {
             fit = OutwardFit::insufficientSpace;
             x = edge - m;

@@ -11,6 +11,7 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -156,7 +157,12 @@ void ToolPanelContentView::render()
     if (dashboard == m_shownDashboard)
         return;
     m_shownDashboard = dashboard;
+    QWidget* old = content();
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadKeyboard = focused && old && (focused == old || old->isAncestorOf(focused));
     m_chrome->setContent(makeContent(m_chrome->contentSlot()));
+    if (hadKeyboard)
+        emit contentReplacedWithKeyboard(content());
 }
 
 } // namespace quorvel

@@ -71,6 +71,10 @@ public:
     QWidget* content() const;
     bool showsDashboard() const { return m_shownDashboard.has_value(); }
 
+signals:
+    // The content was made anew (a dashboard opened or closed) while the keyboard was in the old one.
+    void contentReplacedWithKeyboard(QWidget* content);
+
 private:
     void render();
     QWidget* makeContent(QWidget* parent);

@@ -7,6 +7,8 @@
 
 #include "RunEventsUntil.h"
 
+#include "toolbar/ToolPanelContentView.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -237,6 +239,38 @@ TEST(ToolPanelKeyboard, TabFollowsReadingOrderThroughPartsMadeAnew)
                                                       view.deleteButton, view.header}));
     EXPECT_EQ(walk(Qt::ShiftModifier), (QList<QWidget*>{view.header, view.deleteButton, view.menuButton, right,
                                                          left, view.list, remade}));
+}
+
+TEST(ToolPanelKeyboard, ADashboardOpeningOrClosingUnderTheKeyboardTakesItIn)
+{
+    PanelHarness h({.standardViews = true});
+    h.attach(dockingWindow);
+    h.environment->toggleTool(EdgeTool::workspaces);
+    InteractivePanel* panel = h.toolPanel().panel();
+    ASSERT_TRUE(panel->isVisible());
+    const auto content = [&]() -> QWidget* {
+        auto* view = panel->findChild<ToolPanelContentView*>();
+        return view ? view->content() : nullptr;
+    };
+    const auto keyboardIn = [&](const char* what) {
+        return eventually(
+            [&] {
+                QWidget* focused = QApplication::focusWidget();
+                return content() && focused && content()->isAncestorOf(focused);
+            },
+            what);
+    };
+    ASSERT_TRUE(keyboardIn("the keyboard in the Workspaces list"));
+
+    // Made anew under the keyboard, the view must not leave it to the header's close button, where
+    // the next Space would close the panel.
+    h.environment->showWorkspaceDashboard({QUuid::createUuid(), QStringLiteral("Checkout"),
+                                           {EdgeTool::apps, EdgeTool::controls}});
+    ASSERT_TRUE(panel->findChild<ToolPanelContentView*>()->showsDashboard());
+    EXPECT_TRUE(keyboardIn("the keyboard in the dashboard"));
+    h.environment->closeWorkspaceDashboard();
+    ASSERT_FALSE(panel->findChild<ToolPanelContentView*>()->showsDashboard());
+    EXPECT_TRUE(keyboardIn("the keyboard back in the Workspaces list"));
 }
 
 TEST(ToolPanelKeyboard, EscapeClosesThePanelsMenusAndEditorsFirst)

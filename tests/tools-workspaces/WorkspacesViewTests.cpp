@@ -9,6 +9,7 @@
 #include "tools/workspaces/WorkspaceRowView.h"
 #include "tools/workspaces/WorkspacesView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,6 +251,41 @@ TEST_F(WorkspacesListTest, AStoreThatCannotBeReadSaysSoAndAFailedSaveIsReported)
     EXPECT_FALSE(view->saveAlert());
     EXPECT_EQ(view->editor(), editor);
     EXPECT_TRUE(model->draft());
+}
+
+TEST_F(WorkspacesListTest, TheKeyboardStaysOnItsControlWhenTheListIsMadeAnew)
+{
+    const Workspace first = Workspace::make({.name = "First"});
+    const Workspace second = Workspace::make({.name = "Second"});
+    makeModel({first, second});
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(eventually([&] { return view->isActiveWindow(); }, "the list's window to be active"));
+    const auto focusedRow = [&]() -> const WorkspaceRowView* {
+        for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+            if (const auto* row = qobject_cast<const WorkspaceRowView*>(widget))
+                return row;
+        return nullptr;
+    };
+
+    // Any change makes the rows anew (here the device list): the keyboard stays on Second's Duplicate.
+    rows()[1]->duplicateButton()->setFocus(Qt::TabFocusReason);
+    simctl.devices = {{phoneUDID, "iPhone 15", "Booted"}};
+    await(environment.discovery->refresh());
+    settle();
+    EXPECT_TRUE(eventually([&] { return QApplication::focusWidget() == rows()[1]->duplicateButton(); },
+                           "the keyboard on Second's Duplicate"));
+
+    // Opened by the keyboard: while its Open waits, the keyboard stays in its row, and afterwards too.
+    rows()[1]->openButton()->setFocus(Qt::TabFocusReason);
+    view->open(second.id);
+    settle();
+    EXPECT_TRUE(eventually([&] { return focusedRow() && focusedRow()->workspaceID() == second.id; },
+                           "the keyboard in Second's row while it opens"));
+    ASSERT_TRUE(eventually([&] { return !model->isRestoring(); }, "the open to finish"));
+    settle();
+    EXPECT_TRUE(eventually([&] { return QApplication::focusWidget() == rows()[1]->openButton(); },
+                           "the keyboard back on Second's Open after it opened"));
 }
 
 TEST_F(WorkspacesListTest, AnOpenShowsItsPlanInItsRowAndASecondOpenIsRefusedAtOnce)

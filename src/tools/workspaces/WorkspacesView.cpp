@@ -18,6 +18,8 @@
 #include "ui-kit/PanelScrolling.h"
 #include "ui-kit/TargetStatusText.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -27,10 +29,58 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvel {
 namespace {
 
 namespace P = WorkspaceViewPieces;
+
+// Where the keyboard is in the list, as the row (its object name) and the control's text: the list
+// is made anew at every change, and the keyboard would go on to the panel's close button.
+struct KeyboardSpot {
+    QString row;
+    QString control;
+};
+
+std::optional<KeyboardSpot> keyboardSpotIn(const QWidget* list)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!list || !focused || !list->isAncestorOf(focused))
+        return std::nullopt;
+    KeyboardSpot spot;
+    for (QWidget* widget = focused->parentWidget(); widget && widget != list; widget = widget->parentWidget())
+        if (qobject_cast<WorkspaceRowView*>(widget)) {
+            spot.row = widget->objectName();
+            break;
+        }
+    const auto* button = qobject_cast<QAbstractButton*>(focused);
+    spot.control = button ? button->text() : focused->accessibleName();
+    return spot;
+}
+
+// The same control in the new list; while it is disabled (the row opening), the first of its row
+// that is not; else the first of the list. Answers the control that took the keyboard instead.
+QWidget* restoreKeyboardSpot(QWidget* list, const KeyboardSpot& spot)
+{
+    QWidget* row = spot.row.isEmpty() ? nullptr : list->findChild<QWidget*>(spot.row);
+    QWidget* scope = row ? row : list;
+    const QList<QAbstractButton*> buttons = scope->findChildren<QAbstractButton*>();
+    const auto same = std::ranges::find_if(buttons, [&](const QAbstractButton* button) {
+        return button->isEnabled() && button->text() == spot.control;
+    });
+    const auto first = std::ranges::find_if(buttons, [](const QAbstractButton* button) {
+        return button->isEnabled() && (button->focusPolicy() & Qt::TabFocus);
+    });
+    if (same != buttons.end()) {
+        EditorFocus::enter(*same);
+        return nullptr;
+    }
+    if (first == buttons.end())
+        return nullptr;
+    EditorFocus::enter(*first);
+    return *first;
+}
 
 // Nobody holds the task: it ends by itself on the main thread.
 QCoro::Task<void> openFromList(QPointer<WorkspacesView> view, WorkspacesViewModel* model,
@@ -165,6 +215,11 @@ void WorkspacesView::render()
 
 void WorkspacesView::renderList()
 {
+    std::optional<KeyboardSpot> keyboard = keyboardSpotIn(m_list);
+    // Still where it went while its control was disabled: back to that control once it is not.
+    if (keyboard && m_keyboardWanted && m_keyboardStandIn && QApplication::focusWidget() == m_keyboardStandIn)
+        keyboard = KeyboardSpot{m_keyboardWanted->first, m_keyboardWanted->second};
+    m_keyboardWanted.reset();
     if (m_list) {
         m_list->hide();
         m_list->deleteLater();
@@ -241,6 +296,13 @@ void WorkspacesView::renderList()
         column->addWidget(empty);
     }
     m_column->insertWidget(0, m_list);
+    if (keyboard) {
+        // Shown now rather than by the layout later: the list may be made anew again before that.
+        m_list->show();
+        m_keyboardStandIn = restoreKeyboardSpot(m_list, *keyboard);
+        if (m_keyboardStandIn)
+            m_keyboardWanted = std::pair{keyboard->row, keyboard->control};
+    }
 }
 
 void WorkspacesView::followDeleteRequest()

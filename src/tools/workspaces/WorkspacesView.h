@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QVBoxLayout;
@@ -57,6 +58,9 @@ private:
     QWidget* m_list = nullptr;
     WorkspaceEditorView* m_editor = nullptr;
     QPointer<QWidget> m_newButton;
+    // The row and control the keyboard was on while that control was disabled, and where it went.
+    std::optional<std::pair<QString, QString>> m_keyboardWanted;
+    QPointer<QWidget> m_keyboardStandIn;
     QPointer<QMessageBox> m_deleteDialog;
     QPointer<QMessageBox> m_saveAlert;
 };
