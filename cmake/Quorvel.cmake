@@ -11,6 +11,16 @@ function(quorvel_compile_in_batches target size)
   endif()
 endfunction()
 
+# How the program's executable, libraries and modules are linked. The loader reads every relocation
+# at each launch: packed relative relocations (DT_RELR) take a few bits each instead of 24 bytes.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QUORVEL_LINKER_PACKS_RELATIVE_RELOCATIONS)
+function(quorvel_link_options target)
+  if(QUORVEL_LINKER_PACKS_RELATIVE_RELOCATIONS)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()
+
 # quorvel_shared_object(<target>)
 # Where the program's shared libraries and modules go, and how they bind. All in one folder, so
 # that the build tree's RUNPATH has one entry: with a folder per library, the loader looked for
@@ -20,6 +30,7 @@ endfunction()
 function(quorvel_shared_object target)
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+  quorvel_link_options(${target})
 endfunction()
 
 # quorvel_library(<folder> [DEPS <targets>...])
@@ -65,6 +76,7 @@ function(quorvel_program target)
   # What a library links privately the executable must link as well.
   target_link_libraries(${target} PRIVATE quorvel_app PkgConfig::XCB)
   target_link_options(${target} PRIVATE -Wl,--as-needed)
+  quorvel_link_options(${target})
   # No RUNPATH: the loader would look for every system library in the program's library folder first.
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON SKIP_BUILD_RPATH ON)
 endfunction()

@@ -94,8 +94,10 @@ QUORVEL_IN_CHILD int childMain(void* raw)
 
 std::expected<ProcessSpawner::Child, int> spawnHere(const ProcessSpawner::Request& request)
 {
-    // The child runs on this stack while this thread waits for its exec (CLONE_VFORK).
-    alignas(64) static thread_local char stack[64 * 1024];
+    // The child runs on this array while this thread waits for its exec (CLONE_VFORK). On our own
+    // stack: as a thread_local it made every thread of the process, the toolkit's too, clear 64 KiB
+    // of thread storage as it started, page by page.
+    alignas(64) char stack[64 * 1024];
     ChildArguments arguments{&request, ::getpid(), 0};
 
     // Blocked until the child has reset its handlers: no handler of ours may run in it.
