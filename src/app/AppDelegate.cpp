@@ -39,8 +39,11 @@ AppDelegate::Dependencies AppDelegate::Dependencies::standard()
         return std::make_unique<AppEnvironment>(std::move(persistence), std::move(options));
     };
     dependencies.makeEdgePanelController = [](AppEnvironment& environment) {
-        return std::make_shared<EdgePanelController>(environment, PanelPresentation::visible,
-                                                     EdgePanelDependencies{EdgePanelViews::standard(environment)});
+        EdgePanelDependencies panels{EdgePanelViews::standard(environment)};
+        panels.frontmostApp = [tracker = QPointer<AttachmentTracking>(environment.attachmentTracker())] {
+            return tracker ? tracker->frontmostApp() : std::nullopt;
+        };
+        return std::make_shared<EdgePanelController>(environment, PanelPresentation::visible, std::move(panels));
     };
     dependencies.makeCommandPaletteController = [](AppEnvironment& environment) {
         return std::make_shared<CommandPaletteWindowController>(

@@ -152,9 +152,14 @@ void AttachmentTracker::workspaceAppStateChanged(WorkspaceNotification notificat
     refresh();
 }
 
+std::optional<FrontmostApp> AttachmentTracker::frontmostApp()
+{
+    return m_dependencies.frontmostApp ? m_dependencies.frontmostApp() : std::nullopt;
+}
+
 void AttachmentTracker::refresh()
 {
-    const auto frontmost = m_dependencies.frontmostApp ? m_dependencies.frontmostApp() : std::nullopt;
+    const auto frontmost = frontmostApp();
     const bool accessibilityAuthorized =
         m_dependencies.accessibilityAuthorized && m_dependencies.accessibilityAuthorized();
     std::vector<WindowSnapshot> snapshots =

@@ -68,6 +68,7 @@ public:
     void setRetainsTargetForOpenTool(bool retains) override { m_retainsTargetForOpenTool = retains; }
     bool retainsTargetAfterExternalDrop() const override { return m_retainsTargetAfterExternalDrop; }
     void setRetainsTargetAfterExternalDrop(bool retains) override { m_retainsTargetAfterExternalDrop = retains; }
+    std::optional<FrontmostApp> frontmostApp() override;
 
     // The handler of the workspace notifications.
     void workspaceAppStateChanged(WorkspaceNotification notification);

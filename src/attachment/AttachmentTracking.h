@@ -1,6 +1,7 @@
 #pragma once
 
 #include "attachment/AttachmentState.h"
+#include "attachment/WindowSnapshot.h"
 
 #include <QObject>
 
@@ -28,6 +29,10 @@ public:
     virtual void setRetainsTargetForOpenTool(bool retains) = 0;
     virtual bool retainsTargetAfterExternalDrop() const = 0;
     virtual void setRetainsTargetAfterExternalDrop(bool retains) = 0;
+
+    // The application in front now, as the decision counts it: our own panels taking the keyboard
+    // leave it as it was. Nothing when the tracker cannot tell.
+    virtual std::optional<FrontmostApp> frontmostApp() { return std::nullopt; }
 
 signals:
     void stateChanged();

@@ -143,9 +143,14 @@ void InteractivePanel::takeKeyboard(QWidget* view)
     m_awaitedView = view && isAncestorOf(view) ? view : nullptr;
     // Set before the window is active: activating it puts the focus there.
     focusFirstField();
-    activate();
-    // Asked again once the window is on screen: the window manager may refuse the first request,
-    // made with the time of the last event we had seen, older than its last change of focus.
+    m_frontmostAtOpening = m_frontmostApp ? m_frontmostApp() : std::nullopt;
+    setAcceptsFocus(true);
+    // Not on screen yet, it asks once it is; Qt would ask the moment it sees the window mapped, however
+    // late that is and whatever the user did meanwhile. On screen already, it asks now and again once
+    // it shows, as the window manager may refuse the first request, made with the time of the last
+    // event we had seen, older than its last change of focus.
+    if (windowHandle()->isExposed())
+        activate();
     m_activationPending = true;
 }
 
@@ -155,6 +160,14 @@ void InteractivePanel::keepKeyboardIn(QWidget* view)
         return;
     m_awaitedView = view;
     focusFirstField();
+}
+
+bool InteractivePanel::frontmostChangedSinceOpening() const
+{
+    if (!m_frontmostApp || !m_frontmostAtOpening)
+        return false;
+    const std::optional<FrontmostApp> now = m_frontmostApp();
+    return now && *now != *m_frontmostAtOpening;
 }
 
 void InteractivePanel::focusFirstField()
@@ -266,7 +279,7 @@ bool InteractivePanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == windowHandle()) {
         if (event->type() == QEvent::Expose && m_activationPending && windowHandle()->isExposed()) {
             m_activationPending = false;
-            if (!isActiveWindow())
+            if (!isActiveWindow() && !frontmostChangedSinceOpening())
                 activate();
         }
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)

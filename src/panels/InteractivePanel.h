@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attachment/WindowSnapshot.h"
 #include "panels/PanelSettings.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 
@@ -43,6 +45,13 @@ public:
     void keepKeyboardIn(QWidget* view);
     // Runs on an Escape that nothing in the panel took (an editor, a popup), without modifiers.
     void setOnCancel(std::function<void()> onCancel) { m_onCancel = std::move(onCancel); }
+    // The application in front, which our own panels taking the keyboard leave unchanged. A panel
+    // opened before it was on screen asks for the keyboard once it is, unless this has changed
+    // meanwhile: the user went to another application while a busy machine was still showing it.
+    void setFrontmostApp(std::function<std::optional<FrontmostApp>()> frontmostApp)
+    {
+        m_frontmostApp = std::move(frontmostApp);
+    }
 
 protected:
     bool event(QEvent* event) override;
@@ -59,6 +68,7 @@ private:
     void noteOpened(QWidget* window);
     void returnToOpener();
     void focusFirstField();
+    bool frontmostChangedSinceOpening() const;
 
     Focus m_focus;
     QPointer<QWindow> m_lastFocusWindow;
@@ -70,6 +80,8 @@ private:
     QPointer<QWidget> m_awaitedView;
     bool m_firstFieldCheckQueued = false;
     bool m_activationPending = false;
+    std::function<std::optional<FrontmostApp>()> m_frontmostApp;
+    std::optional<FrontmostApp> m_frontmostAtOpening;
     // The dialogs, menus and file choosers open from the panel, and the control that opened them.
     QList<QPointer<QWidget>> m_opened;
     QPointer<QWidget> m_opener;

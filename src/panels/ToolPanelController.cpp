@@ -48,6 +48,7 @@ ToolPanelController::ToolPanelController(EdgePanelEnvironment& environment, Pane
     m_panel->installEventFilter(this);
     // Escape that nothing in the panel took closes it, as the palette closes.
     m_panel->setOnCancel([this] { m_environment.toolbarEnvironment().closeTool(); });
+    m_panel->setFrontmostApp(m_dependencies.frontmostApp);
 }
 
 ToolPanelController::~ToolPanelController()

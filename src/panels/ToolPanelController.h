@@ -27,12 +27,15 @@ class EdgePanelEnvironment;
 // The appearance forced on a panel whatever the desktop's.
 enum class PanelAppearance { darkAqua };
 
-// What the panel controllers take besides the environment: the views they host, the screens and a
-// scheduler for their delayed steps. Tests replace each.
+// What the panel controllers take besides the environment: the views they host, the screens, a
+// scheduler for their delayed steps and the application in front. Tests replace each.
 struct EdgePanelDependencies {
     EdgePanelViews views;
     std::function<std::vector<ScreenArea>()> screens = &ScreenArea::current;
     ToolbarScheduler scheduler = ToolbarScheduler::live();
+    // The application in front (InteractivePanel::setFrontmostApp); without it a tool panel shown
+    // late takes the keyboard whatever came to the front meanwhile.
+    std::function<std::optional<FrontmostApp>()> frontmostApp = {};
 };
 
 // Owns the tool panel: sizes it for the open tool, stands it beside the toolbar (attached) or where

@@ -19,16 +19,22 @@
 #include "palette/CommandPaletteView.h"
 #include "palette/CommandPaletteWindowController.h"
 #include "panels/EdgePanelController.h"
+#include "panels/InteractivePanel.h"
 #include "platform/X11WindowList.h"
 #include "toolbar/EdgeToolTile.h"
 #include "toolbar/ToolPanelContentView.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
 
 #include <sstream>
 
@@ -70,6 +76,11 @@ TEST_F(PanelsWindowTest, AToolOpenedFromThePaletteKeepsTheKeyboardSoCtrlKWorksAg
 TEST_F(PanelsWindowTest, EachToolOpenedFromItsTileTakesTheKeyboardAndEscapeGivesItBack)
 {
     runScenario(m_session, "KeyboardPerTool");
+}
+
+TEST_F(PanelsWindowTest, APanelShownLateLeavesTheKeyboardToAnApplicationBroughtToTheFrontMeanwhile)
+{
+    runScenario(m_session, "LateKeyboard");
 }
 
 // MARK: the scenario, on the server's display
@@ -228,6 +239,12 @@ public:
         EXPECT_EQ(panel.width(), 280);
         EXPECT_EQ(toolPanel.lastOutwardFit(), ToolPanelPlacementGeometry::OutwardFit::outward);
         EXPECT_FALSE(environment.toolPanelPlacement().isDetached()) << "the panel detached on its own";
+        // Opened by the user, it takes the keyboard. Only then another application comes to the
+        // front: while the panel still asks, the window manager obeys whichever request it gets last.
+        const auto toolWindow = std::uint32_t(toolPanel.panel()->winId());
+        ASSERT_TRUE(spinUntil([&] {
+            return toolPanel.panel()->isActiveWindow() && m_client->inputFocus() == toolWindow;
+        })) << "the tool panel did not take the keyboard";
 
         // Another application in front: the toolbar hides, and the attached tool panel with it. An
         // open tool keeps the window only while a drag may end on it (the pointer held down).
@@ -559,6 +576,67 @@ public:
     }
 };
 
+// A tool panel the user opened asks for the keyboard once it is on screen. When we lag behind (a busy
+// machine), the window server shows it before we see it shown, and the user may have gone to another
+// application meanwhile: that one keeps the keyboard. Without one the panel takes it as ever. Each
+// step before we see the panel shown waits on the server without running our event loop.
+class LateKeyboardScenario : public PanelsWindowScenario {
+public:
+    // Waits for a state of the server while our own events wait.
+    static bool serverReaches(const std::function<bool()>& condition)
+    {
+        const QDeadlineTimer deadline(test::hangDeadlineMs());
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
+    void TestBody() override
+    {
+        xcb_connection_t* ours = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        AttachmentTracker tracker;
+        for (const bool otherComesToTheFront : {true, false}) {
+            SCOPED_TRACE(otherComesToTheFront ? "another application in front meanwhile" : "none");
+            m_client->activate(m_device);
+            ASSERT_TRUE(spinUntil([&] { return m_client->activeWindow() == m_device; }));
+            const auto panel = makeToolPanel(PanelPresentation::visible);
+            auto* field = new QLineEdit(panel.get());
+            panel->setFrontmostApp([&tracker] { return tracker.frontmostApp(); });
+            panel->setGeometry(100, 100, 280, 200);
+            panel->show();
+            panel->takeKeyboard(field);
+            const auto window = std::uint32_t(panel->winId());
+            xcb_flush(ours);
+            ASSERT_TRUE(serverReaches([&] { return shownBounds(window).has_value(); })) << "the panel did not show";
+            std::uint32_t other = 0;
+            if (otherComesToTheFront) {
+                other = m_client->createWindow("org.example.unrelated", "Unrelated", 1000, 500, 200, 150);
+                m_client->activate(other);
+                ASSERT_TRUE(serverReaches([&] { return m_client->activeWindow() == other; }));
+            }
+            ASSERT_TRUE(spinUntil([&] { return panel->windowHandle()->isExposed(); }));
+            if (otherComesToTheFront) {
+                // What we asked of the window manager reaches it before the move below, which it
+                // carries out after: once the window has moved, it has answered us.
+                std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
+                m_client->move(other, 900, 450);
+                ASSERT_TRUE(serverReaches([&] {
+                    const auto bounds = shownBounds(other);
+                    return bounds && bounds->minX() == 900;
+                })) << "the window manager did not move the window";
+                EXPECT_EQ(m_client->inputFocus(), other) << "the panel took the keyboard";
+                m_client->destroyWindow(other);
+            } else {
+                EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == window; }))
+                    << "the keyboard stayed in " << m_client->inputFocus().value_or(0);
+            }
+        }
+    }
+};
+
 // Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool scenarioRegistered1 =
     test::registerCopyScenario<DockingScenario>(scenarioVariable, "PanelsWindowScenario", "DocksFollowsOpensAndHides");
@@ -568,6 +646,8 @@ public:
     test::registerCopyScenario<PaletteScenario>(scenarioVariable, "PanelsWindowScenario", "PaletteOpensATool");
 [[maybe_unused]] const bool scenarioRegistered4 =
     test::registerCopyScenario<KeyboardScenario>(scenarioVariable, "PanelsWindowScenario", "KeyboardPerTool");
+[[maybe_unused]] const bool scenarioRegistered5 =
+    test::registerCopyScenario<LateKeyboardScenario>(scenarioVariable, "PanelsWindowScenario", "LateKeyboard");
 
 } // namespace
 } // namespace quorvel
