@@ -107,10 +107,17 @@ bool TranslucentWindowMask::eventFilter(QObject* watched, QEvent* event)
     if (window || watched == m_window->windowHandle()) {
         switch (event->type()) {
         case QEvent::Show:
-            // The native window can be made anew (a change of flags): watch the one there is now.
-            if (window && m_window->windowHandle())
-                m_window->windowHandle()->installEventFilter(this);
-            scheduleRefresh();
+            if (window) {
+                // The native window can be made anew (a change of flags): watch the one there is now.
+                if (m_window->windowHandle())
+                    m_window->windowHandle()->installEventFilter(this);
+                // Cut now, before the window is mapped: a window manager frames the window with the
+                // shape it has when it takes it, and a frame cut only later shows its background
+                // (black) wherever the window's shape leaves it bare until it is cut too.
+                refresh();
+            } else {
+                scheduleRefresh();
+            }
             break;
         case QEvent::Resize:
             scheduleRefresh();

@@ -17,8 +17,9 @@ namespace quorvel {
 // palette) is cut to that card, computed again only when its size or corner radius changes, never
 // for a repaint of what it shows, so content drawn into a corner (a scroll bar) is cut too. Any
 // other window (the toolbar's islands, ghosts) is cut to what its children paint, read again after
-// every repaint, so its outlines keep up with their animations. With a compositor the window is
-// left whole and translucent. Main thread only.
+// every repaint, so its outlines keep up with their animations. A window being shown is cut before
+// it is mapped, so that the window manager frames it cut. With a compositor the window is left whole
+// and translucent. Main thread only.
 class TranslucentWindowMask : public QObject {
     Q_OBJECT
 public:

@@ -29,14 +29,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
 #include <sstream>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -285,9 +288,58 @@ public:
     }
 };
 
+// Each showing of a window of this program, with whether the server already held the window's cut
+// as it was about to be mapped: a window manager frames a window with the shape it has when it takes
+// it, and a frame cut only later shows its black background wherever the window leaves it bare, for
+// as long as the window manager takes to follow. Asked on the program's own connection, so after
+// everything the program sent before the map.
+class ShowingsOnServer : public QObject {
+public:
+    ShowingsOnServer() { QCoreApplication::instance()->installEventFilter(this); }
+
+    // The window was shown, and every time already cut.
+    ::testing::AssertionResult shownCutEveryTime(const QWidget* window, const char* name) const
+    {
+        int times = 0;
+        for (const Showing& showing : m_showings) {
+            if (showing.widget != window)
+                continue;
+            ++times;
+            if (!showing.cut)
+                return ::testing::AssertionFailure()
+                    << "the " << name << " was shown before it was cut (showing " << times << ")";
+        }
+        if (times == 0)
+            return ::testing::AssertionFailure() << "the " << name << " was never shown";
+        return ::testing::AssertionSuccess();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A window's show event comes just before its platform window is mapped.
+        if (event->type() == QEvent::Show && watched->isWindowType()) {
+            const auto* window = static_cast<QWindow*>(watched);
+            xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+            const auto id = std::uint32_t(window->winId());
+            m_showings.push_back(
+                {QWidget::find(window->winId()), test::hasBoundingShape(connection, id).value_or(false)});
+        }
+        return false;
+    }
+
+private:
+    struct Showing {
+        QPointer<QWidget> widget;
+        bool cut = false;
+    };
+    std::vector<Showing> m_showings;
+};
+
 // Without a compositing manager: the panels are cut to what they draw, so the desktop shows around
-// the islands; a compositor coming lifts the cut and going brings it back. No panel takes the
-// keyboard from the window manager, not even when the docking window is minimised.
+// the islands, from their first frame on; a compositor coming lifts the cut and going brings it
+// back. No panel takes the keyboard from the window manager, not even when the docking window is
+// minimised.
 class BareDesktopScenario : public PanelsWindowScenario {
 public:
     static constexpr std::uint32_t grey = 0x808080;
@@ -330,6 +382,7 @@ public:
     void TestBody() override
     {
         m_client->paintDesktop(grey);
+        const ShowingsOnServer showings;
         m_client->activate(m_device);
         launch();
         if (HasFatalFailure())
@@ -360,6 +413,7 @@ public:
         EXPECT_TRUE(spinUntil(columnIsDark)) << "the tool column does not show";
         EXPECT_TRUE(spinUntil([&] { return bool(cutAtItsCorners(toolbar, "toolbar", true)); }))
             << cutAtItsCorners(toolbar, "toolbar", true).message();
+        EXPECT_TRUE(showings.shownCutEveryTime(toolbar, "toolbar"));
 
         // The tool panel's rounded corners too.
         QTest::mouseClick(files, Qt::LeftButton);
@@ -368,6 +422,7 @@ public:
             << "the tool panel did not show";
         EXPECT_TRUE(spinUntil([&] { return bool(cutAtItsCorners(toolPanel.panel(), "tool panel", true)); }))
             << cutAtItsCorners(toolPanel.panel(), "tool panel", true).message();
+        EXPECT_TRUE(showings.shownCutEveryTime(toolPanel.panel(), "tool panel"));
 
         // The tool panel the user opened has the keyboard; once the device window takes it back,
         // neither panel lets the window manager hand it the keyboard.
@@ -420,6 +475,7 @@ public:
         palette->present();
         EXPECT_TRUE(spinUntil([&] { return bool(cutAtItsCorners(&palette->panel(), "palette", false)); }))
             << cutAtItsCorners(&palette->panel(), "palette", false).message();
+        EXPECT_TRUE(showings.shownCutEveryTime(&palette->panel(), "palette"));
     }
 };
 

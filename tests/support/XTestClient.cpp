@@ -281,6 +281,55 @@ void XTestClient::paintDesktop(std::uint32_t rgb)
     xcb_flush(m_connection);
 }
 
+namespace {
+
+xcb_extension_t shapeExtension{"SHAPE", 0};
+
+// ShapeQueryExtents, which the installed xcb has no binding for.
+struct ShapeQueryExtents {
+    std::uint8_t major = 0;
+    std::uint8_t minor = 5;
+    std::uint16_t length = 2;
+    std::uint32_t window = 0;
+};
+static_assert(sizeof(ShapeQueryExtents) == 8);
+
+struct ShapeExtentsReply {
+    std::uint8_t responseType;
+    std::uint8_t pad0;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint8_t boundingShaped;
+    std::uint8_t clipShaped;
+    std::uint8_t pad1[2];
+    xcb_rectangle_t bounding;
+    xcb_rectangle_t clip;
+};
+static_assert(sizeof(ShapeExtentsReply) == 28);
+
+} // namespace
+
+std::optional<bool> hasBoundingShape(xcb_connection_t* connection, std::uint32_t window)
+{
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &shapeExtension);
+    if (!shape || !shape->present)
+        return std::nullopt;
+    ShapeQueryExtents query{.window = window};
+    iovec parts[3] = {};
+    parts[2].iov_base = &query;
+    parts[2].iov_len = sizeof query;
+    xcb_protocol_request_t request{.count = 1, .ext = &shapeExtension, .opcode = 5, .isvoid = 0};
+    const unsigned int sequence = xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &request);
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = static_cast<ShapeExtentsReply*>(xcb_wait_for_reply(connection, sequence, &error));
+    std::free(error);
+    if (!reply)
+        return std::nullopt;
+    const bool shaped = reply->boundingShaped;
+    std::free(reply);
+    return shaped;
+}
+
 std::optional<std::uint32_t> XTestClient::screenPixel(int x, int y)
 {
     xcb_get_image_reply_t* reply =

@@ -80,6 +80,10 @@ private:
     xcb_window_t m_root = XCB_WINDOW_NONE;
 };
 
+// Whether the server holds a bounding shape for the window (it was cut), asked on the connection
+// given, so after everything that connection sent before; nothing without the SHAPE extension.
+std::optional<bool> hasBoundingShape(xcb_connection_t* connection, std::uint32_t window);
+
 // A frame as "(x, y, width, height)", or "(none)", for failure messages.
 std::string describe(const std::optional<Rect>& rect);
 
