@@ -638,14 +638,15 @@ public:
 // step before we see the panel shown waits on the server without running our event loop.
 class LateKeyboardScenario : public PanelsWindowScenario {
 public:
-    // Waits for a state of the server while our own events wait.
+    // Waits for a state of the server while our own events wait: each look is a round trip to the
+    // server, so the loop waits on its answers, not on the clock.
     static bool serverReaches(const std::function<bool()>& condition)
     {
         const QDeadlineTimer deadline(test::hangDeadlineMs());
         while (!condition()) {
             if (deadline.hasExpired())
                 return false;
-            QThread::msleep(10);
+            QThread::yieldCurrentThread();
         }
         return true;
     }
