@@ -3,7 +3,9 @@
 #include "attachment/CocoaFrame.h"
 #include "panels/EdgePanelEnvironment.h"
 #include "panels/EdgePanelSizing.h"
+#include "panels/TranslucentWindowMask.h"
 #include "platform/X11WindowHints.h"
+#include "toolbar/EdgePanelView.h"
 #include "toolbar/EdgeToolbarState.h"
 #include "toolbar/EdgeToolbarStyle.h"
 #include "toolbar/ToolbarEnvironment.h"
@@ -51,8 +53,23 @@ EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, Pane
     layout->setSpacing(0);
     // The controller decides the panel's size, never the content's minimum.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    if (m_dependencies.views.makeToolbarView)
-        layout->addWidget(m_dependencies.views.makeToolbarView());
+    if (m_dependencies.views.makeToolbarView) {
+        QWidget* view = m_dependencies.views.makeToolbarView();
+        layout->addWidget(view);
+        // Cut to the island's outline as it is shown: the toolbar reaches the screen without waiting
+        // for its first drawing.
+        if (auto* islands = qobject_cast<EdgePanelView*>(view)) {
+            if (TranslucentWindowMask* mask = TranslucentWindowMask::of(m_panel.get())) {
+                const QPointer<EdgePanelView> shown(islands);
+                mask->setOutlineWhenShown([shown]() -> std::optional<QPainterPath> {
+                    const std::optional<QPainterPath> outline = shown ? shown->islandOutline() : std::nullopt;
+                    if (!outline)
+                        return std::nullopt;
+                    return outline->translated(shown->mapTo(shown->window(), QPointF()));
+                });
+            }
+        }
+    }
 
     observeScreens();
 

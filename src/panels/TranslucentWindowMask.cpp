@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygon>
 #include <QWidget>
 #include <QWindow>
 
@@ -69,6 +70,19 @@ QRegion TranslucentWindowMask::drawnRegion(QWidget* window)
     return opaqueRegion(image);
 }
 
+QRegion TranslucentWindowMask::outlineRegion(const QPainterPath& outline)
+{
+    QRegion region;
+    for (const QPolygonF& polygon : outline.toFillPolygons())
+        region += QRegion(polygon.toPolygon(), Qt::WindingFill);
+    return region;
+}
+
+void TranslucentWindowMask::setOutlineWhenShown(std::function<std::optional<QPainterPath>()> outline)
+{
+    m_outlineWhenShown = std::move(outline);
+}
+
 void TranslucentWindowMask::refresh()
 {
     m_refreshScheduled = false;
@@ -82,8 +96,12 @@ void TranslucentWindowMask::refresh()
     if (m_cornerRadius && m_cardShape == card && !m_window->mask().isEmpty())
         return;
     m_cardShape = card;
-    QRegion region = m_cornerRadius ? roundedRegion(m_window->size(), *m_cornerRadius) : drawnRegion(m_window);
+    cut(m_cornerRadius ? roundedRegion(m_window->size(), *m_cornerRadius) : drawnRegion(m_window));
     emit shapeComputed();
+}
+
+void TranslucentWindowMask::cut(QRegion region)
+{
     // An empty mask would mean no mask at all: the whole black window.
     if (region.isEmpty())
         region = QRegion(0, 0, 1, 1);
@@ -114,7 +132,17 @@ bool TranslucentWindowMask::eventFilter(QObject* watched, QEvent* event)
                 // Cut now, before the window is mapped: a window manager frames the window with the
                 // shape it has when it takes it, and a frame cut only later shows its background
                 // (black) wherever the window's shape leaves it bare until it is cut too.
-                refresh();
+                const std::optional<QPainterPath> outline =
+                    m_outlineWhenShown && !m_cornerRadius && !(m_composited && m_composited())
+                        ? m_outlineWhenShown()
+                        : std::nullopt;
+                if (outline) {
+                    cut(outlineRegion(*outline));
+                    // What it draws decides once it has drawn.
+                    scheduleRefresh();
+                } else {
+                    refresh();
+                }
             } else {
                 scheduleRefresh();
             }

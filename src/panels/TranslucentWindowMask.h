@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+class QPainterPath;
 class QWidget;
 
 namespace quorvel {
@@ -18,8 +19,9 @@ namespace quorvel {
 // for a repaint of what it shows, so content drawn into a corner (a scroll bar) is cut too. Any
 // other window (the toolbar's islands, ghosts) is cut to what its children paint, read again after
 // every repaint, so its outlines keep up with their animations. A window being shown is cut before
-// it is mapped, so that the window manager frames it cut. With a compositor the window is left whole
-// and translucent. Main thread only.
+// it is mapped, so that the window manager frames it cut: to its outline, when it can tell it
+// without drawing, else to what it draws. With a compositor the window is left whole and
+// translucent. Main thread only.
 class TranslucentWindowMask : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +36,11 @@ public:
     void setCornerRadius(double radius);
     std::optional<double> cornerRadius() const { return m_cornerRadius; }
 
+    // The window can tell the outline of what it draws without drawing it (or answers nothing): it is
+    // cut to that outline when shown, and to what it draws once it has drawn. A first drawing is the
+    // slow one (fonts, symbols); made only to be cut, it would hold the window back by as much.
+    void setOutlineWhenShown(std::function<std::optional<QPainterPath>()> outline);
+
     // Sets or clears the mask for the window as it is now.
     void refresh();
 
@@ -41,6 +48,8 @@ public:
     static QRegion drawnRegion(QWidget* window);
     // The rounded rectangle of the size, cut where it is at least half covered, as drawnRegion cuts.
     static QRegion roundedRegion(QSize size, double radius);
+    // The pixels whose centres lie inside the outline.
+    static QRegion outlineRegion(const QPainterPath& outline);
 
 signals:
     // The window's shape was worked out again (not sent while a compositor runs).
@@ -51,10 +60,12 @@ protected:
 
 private:
     void scheduleRefresh();
+    void cut(QRegion region);
 
     QWidget* m_window;
     std::function<bool()> m_composited;
     std::optional<double> m_cornerRadius;
+    std::function<std::optional<QPainterPath>()> m_outlineWhenShown;
     std::optional<std::pair<QSize, double>> m_cardShape;
     bool m_refreshScheduled = false;
 };

@@ -27,6 +27,23 @@ SplitIslandPanel* EdgeToolbarIslandPanel::splitIsland() const
     return qobject_cast<SplitIslandPanel*>(m_island.data());
 }
 
+std::optional<QPainterPath> EdgeToolbarIslandPanel::islandOutline() const
+{
+    QPainterPath outline;
+    if (const SplitIslandPanel* split = splitIsland()) {
+        if (split->quickActionsIsland())
+            return std::nullopt;
+        outline = split->outline();
+    } else if (const DynamicIslandPanel* dynamic = dynamicIsland()) {
+        if (dynamic->quickActionsIsland())
+            return std::nullopt;
+        outline = dynamic->backgroundShape();
+    } else {
+        return std::nullopt;
+    }
+    return outline.translated(m_island->pos());
+}
+
 void EdgeToolbarIslandPanel::render()
 {
     const EdgeToolbarPresentation wanted = m_review.preferredStyle();
@@ -57,6 +74,14 @@ EdgePanelView::EdgePanelView(ToolbarEnvironment& environment, QWidget* parent) :
     setObjectName(QStringLiteral("edgePanelView"));
     setAttribute(Qt::WA_TranslucentBackground);
     m_islandPanel = new EdgeToolbarIslandPanel(environment, environment.toolbarState(), this);
+}
+
+std::optional<QPainterPath> EdgePanelView::islandOutline() const
+{
+    const std::optional<QPainterPath> outline = m_islandPanel->islandOutline();
+    if (!outline)
+        return std::nullopt;
+    return outline->translated(m_islandPanel->pos());
 }
 
 void EdgePanelView::resizeEvent(QResizeEvent* event)

@@ -2,8 +2,11 @@
 
 #include "toolbar/EdgeToolbarPresentation.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 namespace quorvel {
 
@@ -24,6 +27,9 @@ public:
     QWidget* island() const { return m_island; }
     DynamicIslandPanel* dynamicIsland() const;
     SplitIslandPanel* splitIsland() const;
+    // The island's outline as it stands now, in this panel's coordinates; nothing while more than
+    // the island is drawn (a Quick Actions island beside it).
+    std::optional<QPainterPath> islandOutline() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -45,6 +51,9 @@ public:
     explicit EdgePanelView(ToolbarEnvironment& environment, QWidget* parent = nullptr);
 
     EdgeToolbarIslandPanel* islandPanel() const { return m_islandPanel; }
+    // The island's outline, in this view's coordinates: all the view draws at least half opaque;
+    // nothing while it draws more than the island.
+    std::optional<QPainterPath> islandOutline() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -65,6 +65,8 @@ public:
     double drawnProgress() const;
     HorizontalEdge hubEdge() const;
     std::optional<double> bubbleHeight() const;
+    // The island's outline as drawn now, in the panel's coordinates.
+    QPainterPath outline() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -75,7 +77,6 @@ private:
     void render();
     // Centres the column in the expanded bubble at its current size hint.
     void placeColumn();
-    QPainterPath outline() const;
     void clipColumn();
     void paintIsland(QPainter& painter);
     bool hitsIsland(QPointF point) const;

@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace quorvel {
 namespace {
@@ -120,6 +122,47 @@ TEST(TranslucentWindowMask, AnyOtherWindowIsCutToWhatItDraws)
     ASSERT_TRUE(eventually([&] { return window.mask() == QRegion(10, 10, 40, 40); }, "the island's mask"));
     island->move(120, 50);
     EXPECT_TRUE(eventually([&] { return window.mask() == QRegion(120, 50, 40, 40); }, "the moved island's mask"));
+}
+
+// A window that tells its outline is cut to it as it is shown, before anything is drawn (a first
+// drawing made only to be cut would hold the window back); once it has drawn, what it draws decides.
+// One that answers nothing is drawn to be cut, as any other.
+TEST(TranslucentWindowMask, AWindowThatTellsItsOutlineIsCutToItBeforeItDraws)
+{
+    struct Case {
+        const char* name;
+        std::optional<QRect> outline;
+    };
+    const Case cases[] = {
+        {"an outline told", QRect(12, 12, 30, 30)},
+        {"no outline told", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        window.setAttribute(Qt::WA_TranslucentBackground);
+        window.resize(200, 100);
+        auto* island = new CornerFiller(&window);
+        island->setGeometry(10, 10, 40, 40);
+        auto* mask = new TranslucentWindowMask(&window, [] { return false; });
+        mask->setOutlineWhenShown([&c]() -> std::optional<QPainterPath> {
+            if (!c.outline)
+                return std::nullopt;
+            QPainterPath path;
+            path.addRect(QRectF(*c.outline));
+            return path;
+        });
+        window.show();
+        // As show() returns, the window is on its way to the screen.
+        if (c.outline) {
+            EXPECT_EQ(island->paints, 0) << "drawn to be cut";
+            EXPECT_EQ(window.mask(), QRegion(*c.outline));
+        } else {
+            EXPECT_EQ(window.mask(), QRegion(10, 10, 40, 40));
+        }
+        EXPECT_TRUE(eventually([&] { return island->paints > 0 && window.mask() == QRegion(10, 10, 40, 40); },
+                               "the mask of what was drawn"));
+    }
 }
 
 } // namespace
