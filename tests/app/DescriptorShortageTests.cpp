@@ -15,8 +15,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <sys/resource.h>
@@ -122,16 +124,13 @@ TEST(DescriptorShortage, OutOfDescriptorsAClickOnATileStillOpensItsPanelAndSIGTE
         return standinIsIdleAfterADeviceList(QFile::decodeName(environment["SIMCTL_STANDIN_HOME"]));
     })) << "the program never read a device list";
 
-    // Not one descriptor left: the limit is set to the lowest free number until that stays so (a
-    // child of the launch may still close its pipes meanwhile).
-    ASSERT_TRUE(eventually(
-        [&] {
-            const int limit = lowestFreeDescriptor(quorvel->pid());
-            const rlimit lowered{rlim_t(limit), rlim_t(limit)};
-            return ::prlimit(quorvel->pid(), RLIMIT_NOFILE, &lowered, nullptr) == 0
-                && lowestFreeDescriptor(quorvel->pid()) == limit;
-        },
-        "the descriptor limit to leave the program none"));
+    // Not one descriptor left: the limit is lowered once, to the lowest free number. What the program
+    // frees from then on is its own: its reserve goes at its next look, and a limit lowered again
+    // after that, below the descriptors it holds, is one no process reaches by running out (too low
+    // even for one poll of its event loop).
+    const int limit = lowestFreeDescriptor(quorvel->pid());
+    const rlimit lowered{rlim_t(limit), rlim_t(limit)};
+    ASSERT_EQ(::prlimit(quorvel->pid(), RLIMIT_NOFILE, &lowered, nullptr), 0) << std::strerror(errno);
 
     // The first tile: the column's top padding and half a tile below the toolbar's corner; tiles
     // stand 36 pixels apart.
