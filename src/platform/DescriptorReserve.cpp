@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace quorvel::DescriptorReserve {
@@ -50,6 +52,19 @@ void release()
     for (int fd : std::as_const(reserve))
         ::close(fd);
     reserve.clear();
+}
+
+// Gives the reserve up when `error` is a shortage; whether there was one to give.
+bool releaseFor(int error)
+{
+    if (error != EMFILE && error != ENFILE)
+        return false;
+    const QMutexLocker lock(&mutex);
+    if (reserve.isEmpty() || reserve.size() != wanted)
+        return false;
+    release();
+    warnOnce(error);
+    return true;
 }
 
 } // namespace
@@ -122,3 +137,22 @@ bool isHeld()
 }
 
 } // namespace quorvel::DescriptorReserve
+
+// Every new thread's event loop makes its wake-up with eventfd(), and the toolkit aborts the program
+// when that fails. A look before each event cannot cover it: the last descriptor may go (another
+// thread's open, a lowered limit) between the look and a thread's start in the middle of a paint. So
+// the call itself gives the reserve up and tries again. The executable exports this definition, so it
+// stands in for the C library's in every library the process loads.
+extern "C" int eventfd(unsigned int count, int flags) noexcept
+{
+    const auto make = [&] { return int(::syscall(SYS_eventfd2, count, flags)); };
+    int fd = make();
+    if (fd < 0) {
+        const int error = errno;
+        if (quorvel::DescriptorReserve::releaseFor(error))
+            fd = make();
+        else
+            errno = error;
+    }
+    return fd;
+}

@@ -15,8 +15,11 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <sys/resource.h>
@@ -70,25 +73,28 @@ std::optional<QRect> screenRect(const QByteArray& display, std::uint32_t window)
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
-// Where the toolbar stands once it has docked: its side against the frame of a device window.
+// Where the toolbar stands once it has docked for good: its side against the frame of the active
+// window of the simulator stand-in, once both of the stand-in's windows (device and controls) are up.
+// Beside the first of them to map, it moves on when the second maps and takes the focus.
 std::optional<QRect> dockedToolbar(XTestClient& server, const QByteArray& display, std::uint32_t toolbar, pid_t devices)
 {
-    const std::optional<QRect> bar = screenRect(display, toolbar);
-    if (!bar)
+    const QList<std::uint32_t> pid{std::uint32_t(devices)};
+    const QList<std::uint32_t> clients = server.values(server.root(), "_NET_CLIENT_LIST");
+    const auto standinWindows = std::count_if(clients.begin(), clients.end(),
+                                              [&](std::uint32_t w) { return server.values(w, "_NET_WM_PID") == pid; });
+    const std::optional<std::uint32_t> active = server.activeWindow();
+    if (standinWindows < 2 || !active || server.values(*active, "_NET_WM_PID") != pid)
         return std::nullopt;
-    for (const std::uint32_t window : server.values(server.root(), "_NET_CLIENT_LIST")) {
-        if (server.values(window, "_NET_WM_PID") != QList<std::uint32_t>{std::uint32_t(devices)})
-            continue;
-        const std::optional<QRect> client = screenRect(display, window);
-        const QList<std::uint32_t> extents = server.values(window, "_NET_FRAME_EXTENTS"); // left, right, top, bottom
-        if (!client || extents.size() != 4)
-            continue;
-        const QRect frame = client->adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
-        const bool besideIt =
-            std::abs(bar->left() - (frame.right() + 1)) <= 2 || std::abs(frame.left() - (bar->right() + 1)) <= 2;
-        if (besideIt && bar->top() <= frame.bottom() && frame.top() <= bar->bottom())
-            return bar;
-    }
+    const std::optional<QRect> bar = screenRect(display, toolbar);
+    const std::optional<QRect> client = screenRect(display, *active);
+    const QList<std::uint32_t> extents = server.values(*active, "_NET_FRAME_EXTENTS"); // left, right, top, bottom
+    if (!bar || !client || extents.size() != 4)
+        return std::nullopt;
+    const QRect frame = client->adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    const bool besideIt =
+        std::abs(bar->left() - (frame.right() + 1)) <= 2 || std::abs(frame.left() - (bar->right() + 1)) <= 2;
+    if (besideIt && bar->top() <= frame.bottom() && frame.top() <= bar->bottom())
+        return bar;
     return std::nullopt;
 }
 
@@ -116,22 +122,19 @@ TEST(DescriptorShortage, OutOfDescriptorsAClickOnATileStillOpensItsPanelAndSIGTE
     std::optional<QRect> bar;
     ASSERT_TRUE(spinUntil([&] {
         return bool(bar = dockedToolbar(server, session.display(), *toolbar, simulatorWindow->pid()));
-    })) << "the toolbar never docked beside a device window";
+    })) << "the toolbar never docked beside the active device window";
     // The launch is over once the device list is read: no child of it holds descriptors any more.
     ASSERT_TRUE(spinUntil([&] {
         return standinIsIdleAfterADeviceList(QFile::decodeName(environment["SIMCTL_STANDIN_HOME"]));
     })) << "the program never read a device list";
 
-    // Not one descriptor left: the limit is set to the lowest free number until that stays so (a
-    // child of the launch may still close its pipes meanwhile).
-    ASSERT_TRUE(eventually(
-        [&] {
-            const int limit = lowestFreeDescriptor(quorvel->pid());
-            const rlimit lowered{rlim_t(limit), rlim_t(limit)};
-            return ::prlimit(quorvel->pid(), RLIMIT_NOFILE, &lowered, nullptr) == 0
-                && lowestFreeDescriptor(quorvel->pid()) == limit;
-        },
-        "the descriptor limit to leave the program none"));
+    // Not one descriptor left: the limit is lowered once, to the lowest free number. What the program
+    // frees from then on is its own: its reserve goes at its next look, and a limit lowered again
+    // after that, below the descriptors it holds, is one no process reaches by running out (too low
+    // even for one poll of its event loop).
+    const int limit = lowestFreeDescriptor(quorvel->pid());
+    const rlimit lowered{rlim_t(limit), rlim_t(limit)};
+    ASSERT_EQ(::prlimit(quorvel->pid(), RLIMIT_NOFILE, &lowered, nullptr), 0) << std::strerror(errno);
 
     // The first tile: the column's top padding and half a tile below the toolbar's corner; tiles
     // stand 36 pixels apart.

@@ -74,5 +74,22 @@ TEST(DescriptorReserve, OutOfDescriptorsAChildIsRefusedAndTheToolkitStillGetsIts
     DescriptorReserve::claim(0);
 }
 
+TEST(DescriptorReserve, OutOfDescriptorsAThreadStartedBeforeAnyLookStillGetsItsWakeUp)
+{
+    DescriptorReserve::claim(4);
+    ASSERT_TRUE(DescriptorReserve::isHeld());
+    {
+        DescriptorShortage shortage;
+        // Nothing has looked since the descriptors ran out (as when the last one goes in the middle
+        // of a paint that starts the toolkit's painting threads): the thread's own wake-up is the
+        // first to find none, and the toolkit aborts the program when it cannot make one.
+        std::unique_ptr<QThread> thread(QThread::create([] { }));
+        thread->start();
+        EXPECT_TRUE(thread->wait());
+        EXPECT_FALSE(DescriptorReserve::isHeld());
+    }
+    DescriptorReserve::claim(0);
+}
+
 } // namespace
 } // namespace quorvel
