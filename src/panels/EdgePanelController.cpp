@@ -387,7 +387,6 @@ std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mod
     const bool toolOverCollapsed = mode.is<EdgePanelMode::CollapsedToolbar>() && panelState.expandedTool.has_value();
     const bool showsColumn = isOpen(mode)
         || (mode.is<EdgePanelMode::CollapsedToolbar>() && (state.morph().hostExpanded() || toolOverCollapsed));
-    const double expandedColumnHeight = showsColumn ? fittingHeight : 0;
 
     state.setToolColumnHeight(fittingHeight);
 
@@ -399,6 +398,16 @@ std::optional<Size> EdgePanelController::measureToolbar(const EdgePanelMode& mod
     }
 
     const int cells = state.displayedQuickActionCount();
+    // A toolbar taller than its screen scrolls its column instead of reaching past the screen's edge,
+    // where its first tiles could not be reached.
+    double columnHeight = fittingHeight;
+    if (panelState.attachment.isAttached() && panelState.targetFrame) {
+        columnHeight = EdgePanelSizing::columnHeightWithin(
+            {preferred, state.dynamicIslandPlacement(), true, false, cells, fittingHeight},
+            visibleFrameContainingMostOf(*panelState.targetFrame).height());
+        state.setToolColumnHeight(columnHeight);
+    }
+    const double expandedColumnHeight = showsColumn ? columnHeight : 0;
     if (toolOverCollapsed) {
         m_collapsedToolPanelReferenceSize = split
             ? islandPanelSize(cells, expandedColumnHeight)

@@ -95,6 +95,28 @@ Size toolbarPanelSize(const ToolbarShape& shape)
     return size;
 }
 
+double columnHeightWithin(const ToolbarShape& shape, double room)
+{
+    // The collapse handle's row and one tile.
+    constexpr double leastColumn = 80;
+    ToolbarShape expanded = shape;
+    expanded.hostExpanded = true;
+    expanded.isTransitioning = false;
+    double column = shape.expandedColumnHeight;
+    if (!(room > 0) || column <= leastColumn)
+        return column;
+    // The panel grows with the column one for one once the column is past its least height; a
+    // second pass covers the rounding.
+    for (int pass = 0; pass < 3; ++pass) {
+        const double excess = toolbarPanelSize(expanded).height - room;
+        if (excess <= 0 || column <= leastColumn)
+            break;
+        column = std::max(leastColumn, std::floor(column - excess));
+        expanded.expandedColumnHeight = column;
+    }
+    return column;
+}
+
 double anchorInset(EdgeToolbarPresentation presentation, IslandPlacement placement, int displayedQuickActions,
                    double toolColumnHeight, bool expanded)
 {

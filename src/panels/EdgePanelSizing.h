@@ -40,6 +40,12 @@ struct ToolbarShape {
 // The toolbar panel's size for a shown toolbar.
 Size toolbarPanelSize(const ToolbarShape& shape);
 
+// The tool column's height in an expanded toolbar that may stand no taller than `room` (its
+// screen's visible height): the shape's own column height when the toolbar fits, else as much as
+// fits, the column scrolling the rest, and never less than its handle and one tile. No room (0)
+// leaves the column whole.
+double columnHeightWithin(const ToolbarShape& shape, double room);
+
 // How far the tool column lies inside the toolbar panel from its top and bottom, so that an
 // anchor made from the panel leaves out the Quick Actions cells.
 double anchorInset(EdgeToolbarPresentation presentation, IslandPlacement placement, int displayedQuickActions,

@@ -206,9 +206,10 @@ void DynamicIslandPanel::placeColumn()
         return;
     const QRectF island = toQRectF(m_review.dynamicIslandGeometry(panelSize()).islandFrame());
     const QSize size = m_column->sizeHint();
-    m_column->setGeometry(QRectF(island.center().x() - size.width() / 2.0, island.center().y() - size.height() / 2.0,
-                                 size.width(), size.height())
-                              .toAlignedRect());
+    m_column->place(QRectF(island.center().x() - size.width() / 2.0, island.center().y() - size.height() / 2.0,
+                           size.width(), size.height())
+                        .toAlignedRect(),
+                    shownColumnHeight(m_review, size.height()));
     // The column stands at its full size from the first frame: only what lies on the pill shows.
     m_column->setDrawnClip(backgroundShape());
 }

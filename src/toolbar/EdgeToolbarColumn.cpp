@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel {
@@ -161,6 +163,69 @@ void EdgeToolbarColumn::setDrawnOpacity(double opacity)
     m_drawnOpacity = opacity;
     for (QWidget* piece : findChildren<QWidget*>())
         piece->update();
+}
+
+int shownColumnHeight(const EdgeToolbarState& state, int fullHeight)
+{
+    const double column = state.toolColumnHeight();
+    return column > 0 ? std::min(fullHeight, int(std::ceil(column))) : fullHeight;
+}
+
+void EdgeToolbarColumn::place(const QRect& frame, int shownHeight)
+{
+    m_frame = frame;
+    m_shownHeight = std::clamp(shownHeight, 0, frame.height());
+    applyPlacement();
+}
+
+QRect EdgeToolbarColumn::shownRect() const
+{
+    if (!m_frame || m_shownHeight >= height())
+        return rect();
+    return QRect(0, m_scrollOffset, width(), m_shownHeight);
+}
+
+void EdgeToolbarColumn::applyPlacement()
+{
+    if (!m_frame)
+        return;
+    // The height the column takes within its own limits (a frame rounded outward may be a point taller).
+    const int contentHeight = std::clamp(m_frame->height(), minimumHeight(), maximumHeight());
+    const int hidden = contentHeight - m_shownHeight;
+    if (hidden <= 0) {
+        m_scrollOffset = 0;
+        setGeometry(*m_frame);
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    m_scrollOffset = std::clamp(m_scrollOffset, 0, hidden);
+    const int bandTop = m_frame->top() + hidden / 2;
+    setGeometry(QRect(m_frame->x(), bandTop - m_scrollOffset, m_frame->width(), contentHeight));
+    // What lies outside the band takes no clicks either.
+    setMask(shownRect());
+}
+
+void EdgeToolbarColumn::wheelEvent(QWheelEvent* event)
+{
+    if (!m_frame || m_shownHeight >= height()) {
+        event->ignore();
+        return;
+    }
+    int pixels = event->pixelDelta().y();
+    if (pixels == 0) {
+        // A notch of the wheel moves one tile.
+        const int pitch = (m_tiles.isEmpty() ? 32 : m_tiles.first()->height()) + std::max(0, m_layout->spacing());
+        m_wheelRemainder += event->angleDelta().y() * pitch;
+        pixels = m_wheelRemainder / 120;
+        m_wheelRemainder %= 120;
+    }
+    const int before = m_scrollOffset;
+    m_scrollOffset -= pixels;
+    applyPlacement();
+    if (m_scrollOffset != before)
+        update();
+    event->accept();
 }
 
 void EdgeToolbarColumn::setDrawnClip(std::optional<QPainterPath> shape)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -21,6 +22,7 @@ namespace quorvel {
 
 class EdgeCollapseHandleButton;
 class EdgeToolTile;
+class EdgeToolbarState;
 class FilesTileDropTarget;
 class ToolbarEnvironment;
 
@@ -82,10 +84,22 @@ public:
     // Sets a piece's painter to the drawn opacity and clip of the column that holds it.
     static void preparePainter(QPainter& painter, const QWidget* piece);
 
+    // Stands at `frame` (its full size, in the parent's coordinates), shown only through the band of
+    // `shownHeight` at the frame's middle when that is shorter: a toolbar held inside a short screen
+    // scrolls its column under the wheel.
+    void place(const QRect& frame, int shownHeight);
+    int scrollOffset() const { return m_scrollOffset; }
+    // The part of the column shown now, in its own coordinates.
+    QRect shownRect() const;
+
     FilesTileDropTarget& dropTarget() const { return *m_dropTarget; }
     bool isDropTargeted() const;
 
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
+    void applyPlacement();
     void rebuild();
     void renderSelection();
     EdgeToolTile* makeTile(EdgeTool tool, QWidget* parent);
@@ -106,6 +120,14 @@ private:
     EdgeToolbarLabelsToggle* m_labelsToggle = nullptr;
     double m_drawnOpacity = 1;
     std::optional<QPainterPath> m_drawnClip;
+    std::optional<QRect> m_frame;
+    int m_shownHeight = 0;
+    int m_scrollOffset = 0;
+    int m_wheelRemainder = 0;
 };
+
+// How much of a column of `fullHeight` an island shows: all of it, unless the toolbar's column height
+// was held inside a short screen.
+int shownColumnHeight(const EdgeToolbarState& state, int fullHeight);
 
 } // namespace quorvel

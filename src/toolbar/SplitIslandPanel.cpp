@@ -254,9 +254,10 @@ void SplitIslandPanel::placeColumn()
     const QRectF bounds(0, 0, width(), height());
     const QSize size = m_column->sizeHint();
     const double box = hubEdge() == HorizontalEdge::leading ? bounds.left() + 50 : bounds.right() - 98;
-    m_column->setGeometry(
+    m_column->place(
         QRectF(box + (48 - size.width()) / 2.0, bounds.center().y() - size.height() / 2.0, size.width(), size.height())
-            .toAlignedRect());
+            .toAlignedRect(),
+        shownColumnHeight(m_review, size.height()));
     clipColumn();
 }
 

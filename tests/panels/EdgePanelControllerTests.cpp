@@ -292,6 +292,42 @@ TEST(EdgePanelController, QuickActionsCapacityFollowsTheRoomBesideTheWindow)
     }
 }
 
+// A toolbar taller than its screen's visible part stands inside it, its column held to the room
+// there is (the column scrolls the rest): past the edge its first tiles could not be reached.
+TEST(EdgePanelController, AToolbarTallerThanItsScreenStandsInsideIt)
+{
+    const struct {
+        const char* name;
+        EdgeToolbarPresentation style;
+        double columnHeight;
+        Rect screen;
+        Rect visible;
+        double shownColumn;
+    } cases[] = {
+        {"fits: the column whole", split, 300, Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900), 300},
+        {"split, 900 points of column on a 700-point screen", split, 900, Rect(0, 0, 1440, 700),
+         Rect(0, 0, 1440, 700), 692},
+        {"split, the screen's top 40 points taken by a bar", split, 900, Rect(0, 0, 1440, 700),
+         Rect(0, 0, 1440, 660), 652},
+        {"dynamic, 900 points of column on a 700-point screen, its cell beside the column", dynamic, 900,
+         Rect(0, 0, 1440, 700), Rect(0, 0, 1440, 700), 700},
+        {"a screen too short for even one tile keeps the handle and one", split, 900, Rect(0, 0, 1440, 60),
+         Rect(0, 0, 1440, 60), 80},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelHarness h({c.style, {}, c.columnHeight});
+        h.screens = {{1, c.screen, c.visible}};
+        h.attach(Rect(400, c.visible.minY() + 10, 500, std::max(10.0, c.visible.height() - 20)));
+        const Rect frame = h.controller->frame();
+        EXPECT_EQ(h.state().toolColumnHeight(), c.shownColumn);
+        if (c.shownColumn > 80) {
+            EXPECT_GE(frame.minY(), c.visible.minY());
+            EXPECT_LE(frame.maxY(), c.visible.maxY());
+        }
+    }
+}
+
 TEST(EdgePanelController, TheColumnIsRebuiltOnlyForANewStyle)
 {
     PanelHarness h({});

@@ -3,12 +3,17 @@
 #include "ViewTestSupport.h"
 
 #include "toolbar/DynamicIslandPanel.h"
+#include "toolbar/EdgeToolTile.h"
+#include "toolbar/EdgeToolbarColumn.h"
+#include "toolbar/EdgeToolbarState.h"
 #include "toolbar/EdgePanelView.h"
 #include "toolbar/SplitIslandPanel.h"
 #include "toolbar/SplitIslandShape.h"
 #include "toolbar/TargetStatusDot.h"
 
 #include "ui-kit/Theme.h"
+
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +213,77 @@ TEST_F(IslandPanelTest, theDotsFollowTheTargetStatus)
                                       {QStringLiteral("A0000000-0000-0000-0000-000000000002"), QStringLiteral("iPad")}};
     environment.refreshDevices();
     EXPECT_EQ(dot->color(), TargetStatusDot::color(SimulatorTargetStatus::NeedsChoice{2}));
+}
+
+// A toolbar held inside a short screen shows its column through the island it has room for: the
+// wheel over the column brings every tile onto the island, where it takes the click, and what lies
+// off the island takes none.
+TEST(IslandPanelViewTest, aColumnTallerThanItsIslandScrollsEveryTileIntoReach)
+{
+    for (const EdgeToolbarPresentation style :
+         {EdgeToolbarPresentation::splitIsland, EdgeToolbarPresentation::dynamicIsland}) {
+        SCOPED_TRACE(rawValue(style).toStdString());
+        const QList<EdgeTool> tools(allEdgeTools.begin(), allEdgeTools.end());
+        FakeToolbarEnvironment environment(style, {}, tools);
+        environment.expanded = EdgeTool::apps;
+        environment.setExpanded(true);
+        EdgeToolbarState& state = environment.toolbarState();
+        const int full = [&] {
+            EdgeToolbarColumn measured(environment, EdgeToolbarStyle::forPresentation(style), false,
+                                       HorizontalEdge::trailing);
+            return measured.sizeHint().height();
+        }();
+        const double held = std::floor(full / 2.0);
+        state.setToolColumnHeight(held);
+        EdgePanelView view(environment);
+        // The expanded panel for no Quick Actions: the split island's bubble with its inset, the
+        // dynamic island's pill between the two stacked insets.
+        const QSize size = style == EdgeToolbarPresentation::splitIsland ? QSize(104, int(held) + 8)
+                                                                         : QSize(60, int(held) + 2 * (40 + 10));
+        view.resize(size);
+        view.show();
+        QCoreApplication::processEvents();
+        auto* column = view.findChild<EdgeToolbarColumn*>();
+        ASSERT_NE(column, nullptr);
+        ASSERT_EQ(column->tiles().size(), tools.size());
+        const std::optional<QPainterPath> outline = view.islandOutline();
+        ASSERT_TRUE(outline.has_value());
+
+        const auto clickable = [&](EdgeToolTile* tile) {
+            const QPoint centre = tile->mapTo(&view, tile->rect().center());
+            QWidget* hit = view.childAt(centre);
+            return outline->contains(QPointF(centre)) && (hit == tile || tile->isAncestorOf(hit));
+        };
+        const auto wheel = [&](int notches) {
+            const QPointF at(column->width() / 2.0, column->shownRect().center().y());
+            QWheelEvent event(at, column->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(column, &event);
+            QCoreApplication::processEvents();
+        };
+        EXPECT_TRUE(clickable(column->tiles().first()));
+        EXPECT_FALSE(clickable(column->tiles().last())) << "the whole column fits: nothing to scroll";
+        // A tile past the island, though inside the window, takes no click.
+        for (EdgeToolTile* tile : column->tiles()) {
+            const QPoint centre = tile->mapTo(&view, tile->rect().center());
+            if (view.rect().contains(centre) && !column->shownRect().contains(tile->mapTo(column, tile->rect().center()))) {
+                QWidget* hit = view.childAt(centre);
+                EXPECT_FALSE(hit == tile || tile->isAncestorOf(hit)) << rawValue(tile->tool()).toStdString();
+            }
+        }
+        for (EdgeToolTile* tile : column->tiles()) {
+            SCOPED_TRACE(rawValue(tile->tool()).toStdString());
+            for (int notch = 0; notch < 2 * int(tools.size()) && !clickable(tile); ++notch) {
+                const int tileTop = tile->mapTo(column, QPoint()).y();
+                wheel(tileTop < column->shownRect().top() ? 1 : -1);
+            }
+            EXPECT_TRUE(clickable(tile));
+        }
+        // Scrolled to its end and past it: it stays at the end.
+        wheel(-100);
+        EXPECT_EQ(column->scrollOffset(), full - int(std::ceil(held)));
+        EXPECT_TRUE(clickable(column->tiles().last()));
+    }
 }
 
 } // namespace
