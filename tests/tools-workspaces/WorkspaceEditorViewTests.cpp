@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -194,6 +195,30 @@ TEST_F(WorkspaceEditorTest, DashboardToolsAreAddedMovedAndRemoved)
         form->addDashboardTool(tool);
     EXPECT_EQ(model.draft()->dashboardTools().size(), 15);
     EXPECT_FALSE(form->addToolMenuButton()->isEnabled());
+}
+
+// The note under Initial Tool comes and goes with the first dashboard tool: "Add Tool", just
+// clicked, stays under the pointer.
+TEST_F(WorkspaceEditorTest, AddToolStaysWhereItWasAsTheFirstToolComesAndGoes)
+{
+    const auto form = edit(Workspace::make({.name = "A"}));
+    form->show();
+    // As tall as it asks, as in the panel's scroll area; from the Initial Tool picker above it, as the
+    // form's first lines take up what room is left over.
+    const auto addToolAt = [&] {
+        form->layout()->activate();
+        form->resize(360, form->sizeHint().height());
+        form->layout()->activate();
+        return form->addToolMenuButton()->mapTo(form.get(), QPoint())
+            - form->initialToolPicker()->mapTo(form.get(), QPoint());
+    };
+    const QPoint before = addToolAt();
+    chooseTool(*form, EdgeTool::files);
+    ASSERT_TRUE(form->initialToolNote()->isVisibleTo(form.get()));
+    EXPECT_EQ(addToolAt(), before);
+    rowButton(*form, "Remove Files")->click();
+    ASSERT_FALSE(form->initialToolNote()->isVisibleTo(form.get()));
+    EXPECT_EQ(addToolAt(), before);
 }
 
 TEST_F(WorkspaceEditorTest, CandidatesAreTheFirstFortyOrEveryMatchOfASearch)

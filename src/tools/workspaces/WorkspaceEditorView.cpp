@@ -150,6 +150,11 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
     m_initialToolNote =
         note(QStringLiteral("Not used while the Workspace has dashboard tools \u2014 it opens its dashboard instead."),
              this);
+    // Its room is kept while it is hidden: the first dashboard tool added would push "Add Tool" down
+    // from under the pointer.
+    QSizePolicy keepsRoom = m_initialToolNote->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_initialToolNote->setSizePolicy(keepsRoom);
     target->addWidget(m_initialToolNote);
 
     // 4. Dashboard tools.
