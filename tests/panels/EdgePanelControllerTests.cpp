@@ -302,7 +302,9 @@ TEST(EdgePanelController, AToolbarTallerThanItsScreenStandsInsideIt)
         double columnHeight;
         Rect screen;
         Rect visible;
-        double shownColumn;
+        // The column's height where the case pins it down.
+        std::optional<double> shownColumn;
+        QList<EdgeTool> quickActions = {};
     } cases[] = {
         {"fits: the column whole", split, 300, Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900), 300},
         {"split, 900 points of column on a 700-point screen", split, 900, Rect(0, 0, 1440, 700),
@@ -313,15 +315,24 @@ TEST(EdgePanelController, AToolbarTallerThanItsScreenStandsInsideIt)
          Rect(0, 0, 1440, 700), Rect(0, 0, 1440, 700), 700},
         {"a screen too short for even one tile keeps the handle and one", split, 900, Rect(0, 0, 1440, 60),
          Rect(0, 0, 1440, 60), 80},
+        {"split with two Quick Actions cells on a 700-point screen", split, 900, Rect(0, 0, 1440, 700),
+         Rect(0, 0, 1440, 700), std::nullopt, {EdgeTool::files, EdgeTool::console}},
+        {"dynamic with two Quick Actions cells on a 700-point screen", dynamic, 900, Rect(0, 0, 1440, 700),
+         Rect(0, 0, 1440, 700), std::nullopt, {EdgeTool::files, EdgeTool::console}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PanelHarness h({c.style, {}, c.columnHeight});
+        PanelHarness h({c.style, c.quickActions, c.columnHeight});
         h.screens = {{1, c.screen, c.visible}};
         h.attach(Rect(400, c.visible.minY() + 10, 500, std::max(10.0, c.visible.height() - 20)));
         const Rect frame = h.controller->frame();
-        EXPECT_EQ(h.state().toolColumnHeight(), c.shownColumn);
-        if (c.shownColumn > 80) {
+        if (c.shownColumn) {
+            EXPECT_EQ(h.state().toolColumnHeight(), *c.shownColumn);
+        }
+        if (!c.quickActions.isEmpty()) {
+            EXPECT_GT(h.state().displayedQuickActionCount(), 0);
+        }
+        if (h.state().toolColumnHeight() > 80) {
             EXPECT_GE(frame.minY(), c.visible.minY());
             EXPECT_LE(frame.maxY(), c.visible.maxY());
         }
