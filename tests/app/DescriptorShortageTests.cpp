@@ -102,6 +102,8 @@ TEST(DescriptorShortage, OutOfDescriptorsAClickOnATileStillOpensItsPanelAndSIGTE
 {
     if (!XvfbSession::isXvfbInstalled())
         GTEST_SKIP() << "Xvfb is not installed";
+    if (const char* why = test::descriptorShortageUnderSanitizers())
+        GTEST_SKIP() << why;
     XvfbSession session;
     session.startWithStandin();
     if (testing::Test::HasFatalFailure())

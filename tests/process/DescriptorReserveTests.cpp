@@ -1,4 +1,5 @@
 #include "ProcessTestSupport.h"
+#include "RunEventsUntil.h"
 #include "platform/DescriptorReserve.h"
 #include "process/ProcessRunner.h"
 
@@ -51,6 +52,8 @@ private:
 
 TEST(DescriptorReserve, OutOfDescriptorsAChildIsRefusedAndTheToolkitStillGetsItsThreadsUntilTheyAreBack)
 {
+    if (const char* why = test::descriptorShortageUnderSanitizers())
+        GTEST_SKIP() << why;
     DescriptorReserve::claim(4);
     ASSERT_TRUE(DescriptorReserve::isHeld());
     {
@@ -76,6 +79,8 @@ TEST(DescriptorReserve, OutOfDescriptorsAChildIsRefusedAndTheToolkitStillGetsIts
 
 TEST(DescriptorReserve, OutOfDescriptorsAThreadStartedBeforeAnyLookStillGetsItsWakeUp)
 {
+    if (const char* why = test::descriptorShortageUnderSanitizers())
+        GTEST_SKIP() << why;
     DescriptorReserve::claim(4);
     ASSERT_TRUE(DescriptorReserve::isHeld());
     {

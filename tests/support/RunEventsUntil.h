@@ -22,6 +22,19 @@ constexpr int sanitizerSlowdown()
 #endif
 }
 
+// Why a test that leaves its process without a free descriptor cannot run under the sanitizers, or
+// nothing: their own checks take a descriptor each (a pipe to probe memory before they read it, the
+// symbolizer for a report), and with none left they report faults that are not there. The normal
+// build runs such a test.
+constexpr const char* descriptorShortageUnderSanitizers()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return "the sanitizers need descriptors of their own to check memory";
+#else
+    return nullptr;
+#endif
+}
+
 // How long any wait of a test may last before it counts as a hang. It only catches hangs, so it is
 // generous: a busy machine can take seconds over what a quiet one does in milliseconds. Four times
 // as long under the sanitizers; QUORVEL_TEST_HANG_SECONDS sets it.
