@@ -3,10 +3,10 @@
 #include "ViewTestSupport.h"
 
 #include "toolbar/DynamicIslandPanel.h"
+#include "toolbar/EdgePanelView.h"
 #include "toolbar/EdgeToolTile.h"
 #include "toolbar/EdgeToolbarColumn.h"
 #include "toolbar/EdgeToolbarState.h"
-#include "toolbar/EdgePanelView.h"
 #include "toolbar/SplitIslandPanel.h"
 #include "toolbar/SplitIslandShape.h"
 #include "toolbar/TargetStatusDot.h"
@@ -266,7 +266,8 @@ TEST(IslandPanelViewTest, aColumnTallerThanItsIslandScrollsEveryTileIntoReach)
         // A tile past the island, though inside the window, takes no click.
         for (EdgeToolTile* tile : column->tiles()) {
             const QPoint centre = tile->mapTo(&view, tile->rect().center());
-            if (view.rect().contains(centre) && !column->shownRect().contains(tile->mapTo(column, tile->rect().center()))) {
+            if (view.rect().contains(centre)
+                && !column->shownRect().contains(tile->mapTo(column, tile->rect().center()))) {
                 QWidget* hit = view.childAt(centre);
                 EXPECT_FALSE(hit == tile || tile->isAncestorOf(hit)) << rawValue(tile->tool()).toStdString();
             }

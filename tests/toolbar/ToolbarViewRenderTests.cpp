@@ -77,7 +77,12 @@ QRegion filledRegion(const QPainterPath& path, QSize size)
 
 std::string describe(const QRect& rect)
 {
-    return QStringLiteral("%1x%2 at (%3, %4)").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y()).toStdString();
+    return QStringLiteral("%1x%2 at (%3, %4)")
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(rect.x())
+        .arg(rect.y())
+        .toStdString();
 }
 
 QRegion grown(const QRegion& region)
@@ -102,7 +107,7 @@ TEST(ToolbarViewRenderTest, theIslandOutlineIsWhatTheToolbarDraws)
         QSize size;
         bool tellsOutline;
     };
-    const QList<EdgeTool> tools{EdgeTool::files, EdgeTool::apps,    EdgeTool::screenshot,
+    const QList<EdgeTool> tools{EdgeTool::files,    EdgeTool::apps,    EdgeTool::screenshot,
                                 EdgeTool::location, EdgeTool::console, EdgeTool::settings};
     const double column = 6 * 32 + 5 * 4 + 24;
     const auto split = [](int cells, double height) {
@@ -114,10 +119,18 @@ TEST(ToolbarViewRenderTest, theIslandOutlineIsWhatTheToolbarDraws)
         {"split, expanded", EdgeToolbarPresentation::splitIsland, true, {}, split(0, column), true},
         {"dynamic, collapsed", EdgeToolbarPresentation::dynamicIsland, false, {}, QSize(60, 200), true},
         {"dynamic, expanded", EdgeToolbarPresentation::dynamicIsland, true, {}, QSize(60, 640), true},
-        {"split, with Quick Actions", EdgeToolbarPresentation::splitIsland, false,
-         {EdgeTool::files, EdgeTool::console}, split(2, 0), false},
-        {"dynamic, with Quick Actions", EdgeToolbarPresentation::dynamicIsland, false,
-         {EdgeTool::files, EdgeTool::console}, QSize(60, 300), false},
+        {"split, with Quick Actions",
+         EdgeToolbarPresentation::splitIsland,
+         false,
+         {EdgeTool::files, EdgeTool::console},
+         split(2, 0),
+         false},
+        {"dynamic, with Quick Actions",
+         EdgeToolbarPresentation::dynamicIsland,
+         false,
+         {EdgeTool::files, EdgeTool::console},
+         QSize(60, 300),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,8 +150,10 @@ TEST(ToolbarViewRenderTest, theIslandOutlineIsWhatTheToolbarDraws)
         const QRegion drawn = drawnRegion(view);
         const QRegion told = filledRegion(*outline, view.size());
         ASSERT_FALSE(drawn.isEmpty());
-        EXPECT_TRUE((drawn - grown(told)).isEmpty()) << "drawn outside the outline: " << describe((drawn - grown(told)).boundingRect());
-        EXPECT_TRUE((told - grown(drawn)).isEmpty()) << "not drawn inside the outline: " << describe((told - grown(drawn)).boundingRect());
+        EXPECT_TRUE((drawn - grown(told)).isEmpty())
+            << "drawn outside the outline: " << describe((drawn - grown(told)).boundingRect());
+        EXPECT_TRUE((told - grown(drawn)).isEmpty())
+            << "not drawn inside the outline: " << describe((told - grown(drawn)).boundingRect());
     }
 }
 
