@@ -308,6 +308,8 @@ private:
 
 TEST(SingleInstance, OutOfDescriptorsListeningPausesAndTheWaitingCopyIsAnsweredOnceThereAreSome)
 {
+    if (const char* why = test::descriptorShortageUnderSanitizers())
+        GTEST_SKIP() << why;
     TempDir runtime;
     SingleInstance first(SingleInstance::keyFor("/short-of-descriptors.plist"), runtime.path());
     ASSERT_TRUE(first.claim());
