@@ -256,11 +256,16 @@ struct SystemDesktopSettings::GSettingsReader {
 SystemDesktopSettings::SystemDesktopSettings(QObject* parent) : DesktopSettings(parent)
 {
     // Once the event loop runs: the session bus may still be connecting, and its answers come later
-    // anyway; launching need not wait for it.
-    QMetaObject::invokeMethod(this, &SystemDesktopSettings::followPortal, Qt::QueuedConnection);
-    followXSettings();
-    followKdeglobals();
-    m_reducesMotion = quorvel::reducesMotion(m_sources);
+    // anyway. The X server's and KDE's answers change nothing the launch draws (the toolbar's first
+    // showing is never animated), so the toolbar does not wait for their round trips either.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            followXSettings();
+            followKdeglobals();
+            followPortal();
+        },
+        Qt::QueuedConnection);
 }
 
 SystemDesktopSettings::~SystemDesktopSettings()

@@ -11,8 +11,12 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusVariant>
+#include <QFile>
 #include <QProcess>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <initializer_list>
 #include <string>
@@ -214,6 +218,35 @@ TEST(DesktopSettingsTest, readsEachPlacesOwnForm)
                              Globals{"[KDE]\nAnimationDurationFactor=slow\n", std::nullopt},
                              Globals{"", std::nullopt}})
         EXPECT_EQ(quorvel::kdeAnimationDurationFactor(g.file), g.factor) << g.file;
+}
+
+TEST(DesktopSettingsTest, followsKdesAnimationFactorAsTheFileIsWrittenAnew)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("XDG_CONFIG_HOME", saved);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    });
+    const QString path = config.filePath(QStringLiteral("kdeglobals"));
+    // As KDE saves it: a new file put in the old one's place.
+    const auto write = [&](const QByteArray& contents) {
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit();
+    };
+    ASSERT_TRUE(write("[KDE]\nAnimationDurationFactor=0\n"));
+
+    quorvel::SystemDesktopSettings settings;
+    WAIT_UNTIL(settings.sources().kdeAnimationDurationFactor == 0.0);
+    ASSERT_TRUE(write("[General]\nColorScheme=Breeze\n[KDE]\nAnimationDurationFactor=2\n"));
+    WAIT_UNTIL(settings.sources().kdeAnimationDurationFactor == 2.0);
+    ASSERT_TRUE(write("[KDE]\nAnimationDurationFactor=0.5\n"));
+    WAIT_UNTIL(settings.sources().kdeAnimationDurationFactor == 0.5);
 }
 
 TEST_F(SettingsPortalTest, readsThePortalsAnimationsAndColourScheme)
