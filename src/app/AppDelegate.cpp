@@ -36,6 +36,7 @@ AppDelegate::Dependencies AppDelegate::Dependencies::standard()
         AppEnvironment::Options options;
         options.analytics = std::move(analytics);
         options.crashReports = std::move(crashReports);
+        options.toolsAfterToolbarFrame = true;
         return std::make_unique<AppEnvironment>(std::move(persistence), std::move(options));
     };
     dependencies.makeEdgePanelController = [](AppEnvironment& environment) {

@@ -101,6 +101,9 @@ QWidget* AppEnvironment::makeSettingsPane(SettingsPane pane, QWidget* parent) co
     return nullptr;
 }
 
+AppEnvironment::AppEnvironment(AppPersistence persistence) : AppEnvironment(std::move(persistence), Options{})
+{ }
+
 AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObject* parent)
     : QObject(parent), m_persistence(std::move(persistence))
 {
@@ -204,7 +207,11 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_mutationGate = std::make_unique<SimulatorMutationGate>();
     // The command palette, with its recent commands in the standard defaults.
     m_commandPalette = std::make_unique<CommandPaletteViewModel>(CommandRecentsStore(m_persistence.defaults.get()));
-    registerTools(options);
+    ToolOptions toolOptions{std::move(options.standInTools), std::move(options.recordingService)};
+    if (options.toolsAfterToolbarFrame)
+        m_toolsToRegister = std::move(toolOptions);
+    else
+        registerTools(std::move(toolOptions));
 
     // Wiring. Callbacks hold the environment and the selection weakly.
     const QPointer<AppEnvironment> self(this);
@@ -243,7 +250,20 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     m_panels->publishEdgePanelState();
 }
 
-void AppEnvironment::registerTools(Options& options)
+const ToolRegistry& AppEnvironment::registry() const
+{
+    // Registering finishes building the environment, only later: whoever asks first sees every
+    // tool. Taken out first, as the models built at launch reach the environment in turn.
+    if (m_toolsToRegister) {
+        auto* self = const_cast<AppEnvironment*>(this);
+        ToolOptions options = std::move(*self->m_toolsToRegister);
+        self->m_toolsToRegister.reset();
+        self->registerTools(std::move(options));
+    }
+    return m_tools;
+}
+
+void AppEnvironment::registerTools(ToolOptions options)
 {
     const QPointer<AppEnvironment> self(this);
     m_toolServices = std::make_unique<ToolServices>(ToolServices{
@@ -316,6 +336,17 @@ void AppEnvironment::start()
 {
     if (m_attachmentTracker)
         m_attachmentTracker->start();
+    // After the tracker's first pass, which shows the toolbar when there is a window to dock to.
+    if (m_toolsToRegister) {
+        const auto registerNow = [self = QPointer<AppEnvironment>(this)] {
+            if (self)
+                self->registry();
+        };
+        if (m_afterToolbarFrame)
+            m_afterToolbarFrame(registerNow);
+        else
+            registerNow();
+    }
     m_simulatorDiscovery->startFallbackTimer();
     // Docking at once has already asked for the device list; a second listing would follow it.
     if (!m_lastRefreshTarget)
@@ -357,6 +388,8 @@ void AppEnvironment::attachmentTargetDidChange()
 
 void AppEnvironment::shutdown()
 {
+    // Tools not registered yet have nothing to end.
+    m_toolsToRegister.reset();
     m_tools.prepareQuit();
     if (m_attachmentTracker)
         m_attachmentTracker->stop();

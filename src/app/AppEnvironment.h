@@ -100,9 +100,14 @@ public:
         std::function<void(ToolRegistry& tools, const ToolServices& services)> standInTools;
         // Used unchanged when given: then no recordings folder of the environment's own is made.
         std::optional<SimulatorRecordingService> recordingService;
+        // The tools register (and build their launch models) once the toolbar started by start()
+        // has drawn its first frame, or when first asked for before that: the toolbar reaches the
+        // screen without waiting for them.
+        bool toolsAfterToolbarFrame = false;
     };
 
-    explicit AppEnvironment(AppPersistence persistence, Options options = {}, QObject* parent = nullptr);
+    explicit AppEnvironment(AppPersistence persistence);
+    AppEnvironment(AppPersistence persistence, Options options, QObject* parent = nullptr);
     ~AppEnvironment() override;
 
     // Services and models.
@@ -114,40 +119,44 @@ public:
     SimulatorAppDiscoveryService& simulatorAppDiscovery() const { return *m_simulatorAppDiscovery; }
     SharedTargetSelection& selection() const override { return *m_selection; }
     // The shared services every tool registered with.
-    const ToolServices& toolServices() const { return *m_toolServices; }
+    const ToolServices& toolServices() const
+    {
+        registry();
+        return *m_toolServices;
+    }
     // Every tool's model, view and steps.
-    const ToolRegistry& tools() const { return m_tools; }
+    const ToolRegistry& tools() const { return registry(); }
     // The tools' models, built when first asked for unless built at launch; a model is absent when
     // a test put a stand-in in the tool's place.
-    FileBridgeViewModel& files() const { return *m_tools.model<FileBridgeViewModel>(EdgeTool::files); }
+    FileBridgeViewModel& files() const { return *registry().model<FileBridgeViewModel>(EdgeTool::files); }
     SandboxBrowserViewModel& sandboxBrowser() const
     {
-        return *m_tools.model<SandboxBrowserViewModel>(EdgeTool::sandbox);
+        return *registry().model<SandboxBrowserViewModel>(EdgeTool::sandbox);
     }
     // The Location tool's point mode; its routes model is reached through it.
     LocationSimulatorViewModel& locationSimulator() const override
     {
-        return *m_tools.model<LocationSimulatorViewModel>(EdgeTool::location);
+        return *registry().model<LocationSimulatorViewModel>(EdgeTool::location);
     }
-    AppsViewModel* appsModel() const { return m_tools.model<AppsViewModel>(EdgeTool::apps); }
-    AppDataResetViewModel* appDataModel() const
-    {
-        return m_tools.model<AppDataResetViewModel>(EdgeTool::appData);
-    }
+    AppsViewModel* appsModel() const { return registry().model<AppsViewModel>(EdgeTool::apps); }
+    AppDataResetViewModel* appDataModel() const { return registry().model<AppDataResetViewModel>(EdgeTool::appData); }
     // The Scenarios tool's model; the palette and workspaces read its library.
-    ScenariosViewModel& scenarios() const override { return *m_tools.model<ScenariosViewModel>(EdgeTool::scenarios); }
+    ScenariosViewModel& scenarios() const override
+    {
+        return *registry().model<ScenariosViewModel>(EdgeTool::scenarios);
+    }
     // The Workspaces tool's model, which the palette reaches as its workspace link.
-    WorkspacesViewModel& workspaces() const { return *m_tools.model<WorkspacesViewModel>(EdgeTool::workspaces); }
-    const ToolRegistry* toolRegistry() const override { return &m_tools; }
+    WorkspacesViewModel& workspaces() const { return *registry().model<WorkspacesViewModel>(EdgeTool::workspaces); }
+    const ToolRegistry* toolRegistry() const override { return &registry(); }
     bool isRecordingActive() const override;
-    ConsoleLogsViewModel* consoleLogsModel() const { return m_tools.model<ConsoleLogsViewModel>(EdgeTool::console); }
+    ConsoleLogsViewModel* consoleLogsModel() const { return registry().model<ConsoleLogsViewModel>(EdgeTool::console); }
     ScreenshotStudioViewModel* screenshotStudioModel() const
     {
-        return m_tools.model<ScreenshotStudioViewModel>(EdgeTool::screenshot);
+        return registry().model<ScreenshotStudioViewModel>(EdgeTool::screenshot);
     }
     ScreenRecordingViewModel* screenRecordingModel() const
     {
-        return m_tools.model<ScreenRecordingViewModel>(EdgeTool::recording);
+        return registry().model<ScreenRecordingViewModel>(EdgeTool::recording);
     }
     ScreenshotSessionsLink* screenshotSessions() const { return m_screenshotSessions.get(); }
     // The screenshot-session controller; absent when a test put a fake in its place.
@@ -155,25 +164,22 @@ public:
     // The Open URL tool's model, which the command palette also drives.
     DeepLinkLauncherViewModel& deepLinkLauncher() const
     {
-        return *m_tools.model<DeepLinkLauncherViewModel>(EdgeTool::openURL);
+        return *registry().model<DeepLinkLauncherViewModel>(EdgeTool::openURL);
     }
     SimulatorControlsViewModel& simulatorControls() const override
     {
-        return *m_tools.model<SimulatorControlsViewModel>(EdgeTool::controls);
+        return *registry().model<SimulatorControlsViewModel>(EdgeTool::controls);
     }
     // The Quick Input tool's model, which the command palette also drives.
-    QuickInputViewModel& quickInput() const
-    {
-        return *m_tools.model<QuickInputViewModel>(EdgeTool::quickInput);
-    }
-    PushSenderViewModel& pushSender() const { return *m_tools.model<PushSenderViewModel>(EdgeTool::push); }
+    QuickInputViewModel& quickInput() const { return *registry().model<QuickInputViewModel>(EdgeTool::quickInput); }
+    PushSenderViewModel& pushSender() const { return *registry().model<PushSenderViewModel>(EdgeTool::push); }
     PrivacyPermissionsViewModel& privacyPermissions() const
     {
-        return *m_tools.model<PrivacyPermissionsViewModel>(EdgeTool::privacy);
+        return *registry().model<PrivacyPermissionsViewModel>(EdgeTool::privacy);
     }
     UserDefaultsViewModel& userDefaults() const
     {
-        return *m_tools.model<UserDefaultsViewModel>(EdgeTool::userDefaults);
+        return *registry().model<UserDefaultsViewModel>(EdgeTool::userDefaults);
     }
     SimulatorAppIconCache& appIcons() const { return *m_appIcons; }
     // The command palette's state, kept for the life of the process.
@@ -191,7 +197,7 @@ public:
     ToolbarEnvironment& toolbarEnvironment() override { return *this; }
     // Makes the Apps tool's app picker over the shared selection.
     AppPickerFactory appPickerFactory() const override;
-    QWidget* makeToolView(EdgeTool tool, QWidget* parent) const override { return m_tools.makeView(tool, parent); }
+    QWidget* makeToolView(EdgeTool tool, QWidget* parent) const override { return registry().makeView(tool, parent); }
     // An opened workspace's dashboard of live tool views.
     QWidget* makeWorkspaceDashboardView(const WorkspaceDashboardPresentation& presentation,
                                         QWidget* parent) const override;
@@ -266,7 +272,13 @@ signals:
 
 private:
     void attachmentTargetDidChange();
-    void registerTools(Options& options);
+    struct ToolOptions {
+        std::function<void(ToolRegistry& tools, const ToolServices& services)> standInTools;
+        std::optional<SimulatorRecordingService> recordingService;
+    };
+    void registerTools(ToolOptions options);
+    // The registry with every tool in it, registering them now if they are still to come.
+    const ToolRegistry& registry() const;
     void refreshDiscoveryInBackground();
     // The data inspector's sheet for a file the Sandbox browser lists.
     QWidget* makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const;
@@ -294,6 +306,7 @@ private:
     // The tools end before the services they hold.
     std::unique_ptr<ToolServices> m_toolServices;
     ToolRegistry m_tools;
+    std::optional<ToolOptions> m_toolsToRegister;
 
     std::unique_ptr<EdgePanelStateMachine> m_panels;
     std::optional<AttachmentTarget> m_lastRefreshTarget;

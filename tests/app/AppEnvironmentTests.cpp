@@ -164,6 +164,8 @@ protected:
     std::shared_ptr<FakeAnalytics> analytics = std::make_shared<FakeAnalytics>(log);
     std::unique_ptr<AppEnvironment> environment;
     int notifications = 0;
+    int consolesBuilt = 0;
+    bool toolsAfterToolbarFrame = false;
 
     void SetUp() override { build(); }
 
@@ -190,6 +192,7 @@ protected:
                 [this] {
                     auto fake = std::make_unique<FakeConsole>(log);
                     console = fake.get();
+                    ++consolesBuilt;
                     return fake;
                 },
                 {}, ToolRegistry::stepsFor<FakeConsole>(consoleSteps()), Build::atLaunch);
@@ -220,6 +223,7 @@ protected:
         };
         options.screens = oneScreen;
         options.analytics = analytics;
+        options.toolsAfterToolbarFrame = toolsAfterToolbarFrame;
         environment = std::make_unique<AppEnvironment>(defaults.persistence(), std::move(options));
         environment->observeEdgePanelState(environment.get(), [this] { ++notifications; });
         log->clear();
@@ -604,6 +608,43 @@ TEST_F(EnvironmentFixture, aNewDockingWindowsDevicesAreListedAfterTheToolbarsFir
     environment.reset();
     waiting.back()();
     EXPECT_EQ(*runner.calls, afterStart + 1);
+}
+
+// Registered late, the tools are there for whoever asks first: the toolbar's first frame, a panel
+// opened before it, or nobody when the program quits first.
+TEST_F(EnvironmentFixture, toolsRegisteredAfterTheToolbarsFirstFrameAreThereForWhoeverAsksFirst)
+{
+    enum class First { frame, askedFor, quit };
+    for (const First first : {First::frame, First::askedFor, First::quit}) {
+        SCOPED_TRACE(int(first));
+        console = nullptr;
+        consolesBuilt = 0;
+        toolsAfterToolbarFrame = true;
+        build();
+        std::vector<std::function<void()>> waiting;
+        environment->setAfterToolbarFrame([&](std::function<void()> then) { waiting.push_back(std::move(then)); });
+        environment->start();
+        EXPECT_EQ(consolesBuilt, 0);
+        ASSERT_FALSE(waiting.empty());
+        switch (first) {
+        case First::frame:
+            break;
+        case First::askedFor:
+            ASSERT_NE(environment->toolRegistry(), nullptr);
+            EXPECT_NE(environment->toolRegistry()->builtModel<FakeConsole>(EdgeTool::console), nullptr);
+            EXPECT_EQ(consolesBuilt, 1);
+            break;
+        case First::quit:
+            environment->shutdown();
+            break;
+        }
+        for (auto& step : std::exchange(waiting, {}))
+            step();
+        EXPECT_EQ(consolesBuilt, first == First::quit ? 0 : 1);
+        EXPECT_EQ(console != nullptr, first != First::quit);
+        ASSERT_TRUE(test::finishBackgroundWork());
+        environment.reset();
+    }
 }
 
 TEST_F(EnvironmentFixture, startStartsTheTrackerAndTheFallbackTimer)
