@@ -337,20 +337,23 @@ void AppEnvironment::start()
     if (m_attachmentTracker)
         m_attachmentTracker->start();
     // After the tracker's first pass, which shows the toolbar when there is a window to dock to.
-    if (m_toolsToRegister) {
-        const auto registerNow = [self = QPointer<AppEnvironment>(this)] {
+    if (m_toolsToRegister)
+        afterToolbarFrame([self = QPointer<AppEnvironment>(this)] {
             if (self)
                 self->registry();
-        };
-        if (m_afterToolbarFrame)
-            m_afterToolbarFrame(registerNow);
-        else
-            registerNow();
-    }
+        });
     m_simulatorDiscovery->startFallbackTimer();
     // Docking at once has already asked for the device list; a second listing would follow it.
     if (!m_lastRefreshTarget)
         refreshDiscoveryInBackground();
+}
+
+void AppEnvironment::afterToolbarFrame(std::function<void()> step)
+{
+    if (m_afterToolbarFrame)
+        m_afterToolbarFrame(std::move(step));
+    else
+        step();
 }
 
 void AppEnvironment::refreshDiscoveryInBackground()
@@ -375,13 +378,10 @@ void AppEnvironment::attachmentTargetDidChange()
             && m_lastRefreshTarget->ownerPID == target.ownerPID && m_lastRefreshTarget->windowID == target.windowID;
         if (!sameWindow) {
             m_lastRefreshTarget = target;
-            if (!m_afterToolbarFrame)
-                refreshDiscoveryInBackground();
-            else
-                m_afterToolbarFrame([self = QPointer<AppEnvironment>(this)] {
-                    if (self)
-                        self->refreshDiscoveryInBackground();
-                });
+            afterToolbarFrame([self = QPointer<AppEnvironment>(this)] {
+                if (self)
+                    self->refreshDiscoveryInBackground();
+            });
         }
     }
 }

@@ -279,6 +279,8 @@ private:
     void registerTools(ToolOptions options);
     // The registry with every tool in it, registering them now if they are still to come.
     const ToolRegistry& registry() const;
+    // Runs the step once the toolbar has drawn its first frame, or at once without the hook.
+    void afterToolbarFrame(std::function<void()> step);
     void refreshDiscoveryInBackground();
     // The data inspector's sheet for a file the Sandbox browser lists.
     QWidget* makeDataInspectorView(const SandboxInspection& file, QWidget* sheet) const;
