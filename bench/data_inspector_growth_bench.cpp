@@ -10,6 +10,10 @@
 // - BinaryPlistRead: parsePropertyList of an array of small dictionaries; bare: libplist's reader.
 // - BinaryPlistWrite: writeBinaryPropertyList of the same; bare: libplist's writer, whose time grows
 //   with the square of the objects.
+// - XmlPlistEntities: parsePropertyList of an XML property list made mostly of entities ("&lt;"),
+//   a dictionary of short texts and one long text, as the settings hold values with "<" (256 KB and
+//   4 MB); bare: QXmlStreamReader reading the same text through, entities replaced. libplist's
+//   reader, which moves the rest of a text for each entity, took 52 s over 4 MB.
 // - TreeView: StructuredValueTreeView showing such an array, expanded as it comes on screen (its
 //   first screen laid out and painted); bare: a QTreeView over a
 //   QStandardItemModel of the same rows, expandAll.
@@ -27,6 +31,7 @@
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -122,6 +127,18 @@ plist_t libplistTree(const PlistValue& value)
     return array;
 }
 
+// A dictionary of `count` short texts and one long text of 20 × `count` markup characters, each
+// written as an entity.
+QByteArray entityDocument(int count)
+{
+    QByteArray text = R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)";
+    for (int i = 0; i < count; ++i)
+        text += "<key>key " + QByteArray::number(i) + "</key><string>&lt;b&gt;&amp;&lt;/b&gt; &quot;"
+            + QByteArray::number(i) + "&quot;</string>";
+    text += "<key>long</key><string>" + QByteArray("&lt;&amp;&gt;&quot;").repeated(5 * count) + "</string>";
+    return text + "</dict></plist>";
+}
+
 V treeDocument(int count)
 {
     V::Array elements;
@@ -199,6 +216,28 @@ void BinaryPlistWrite(benchmark::State& state)
     plist_free(bareLarge);
 }
 BENCHMARK(BinaryPlistWrite)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void XmlPlistEntities(benchmark::State& state)
+{
+    const QByteArray small = entityDocument(1500);
+    const QByteArray large = entityDocument(24000);
+    paired(state, [&](int scale, bool bare) {
+        const QByteArray& text = scale == 1 ? small : large;
+        if (!bare) {
+            benchmark::DoNotOptimize(parsePropertyList(text));
+            return;
+        }
+        QXmlStreamReader reader(text);
+        qsizetype characters = 0;
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::Characters)
+                characters += reader.text().size();
+        benchmark::DoNotOptimize(characters);
+    });
+    state.counters["small_kb"] = double(small.size()) / 1024;
+    state.counters["large_kb"] = double(large.size()) / 1024;
+}
+BENCHMARK(XmlPlistEntities)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void TreeView(benchmark::State& state)
 {

@@ -1,4 +1,5 @@
 #include "PropertyList.h"
+#include "XMLPropertyListParser.h"
 
 #include "Overloaded.h"
 #include "ReferenceDate.h"
@@ -6,7 +7,6 @@
 #include <plist/plist.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -129,58 +129,7 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 // ---------------------------------------------------------------------------------------------
 // Guards run before libplist sees the bytes: libplist 2.2 recurses once per level of a binary
 // property list and expands shared references into copies, so hostile input could exhaust the
-// stack or the memory. Its XML reader is iterative, but freeing the tree is not.
-
-std::optional<PlistError> checkXmlDepth(const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    const char* end = p + bytes.size();
-    int depth = 0;
-    auto skipPast = [&](const char* from, const char* terminator) -> const char* {
-        const std::size_t length = std::strlen(terminator);
-        for (const char* q = from; q + length <= end; ++q) {
-            if (std::memcmp(q, terminator, length) == 0)
-                return q + length;
-        }
-        return end;
-    };
-    auto startsWith = [&](const char* at, const char* prefix) {
-        const std::size_t length = std::strlen(prefix);
-        return std::size_t(end - at) >= length && std::memcmp(at, prefix, length) == 0;
-    };
-    while (p < end) {
-        const char* lt = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p)));
-        if (!lt)
-            break;
-        if (startsWith(lt, "<!--")) {
-            p = skipPast(lt + 4, "-->");
-            continue;
-        }
-        if (startsWith(lt, "<![CDATA[")) {
-            p = skipPast(lt + 9, "]]>");
-            continue;
-        }
-        const char* gt = static_cast<const char*>(std::memchr(lt, '>', std::size_t(end - lt)));
-        if (!gt)
-            break;
-        const bool closing = lt + 1 < gt && lt[1] == '/';
-        const char* name = lt + (closing ? 2 : 1);
-        std::size_t nameLength = 0;
-        while (name + nameLength < gt && std::isalpha(static_cast<unsigned char>(name[nameLength])))
-            ++nameLength;
-        const bool container = (nameLength == 5 && std::memcmp(name, "array", 5) == 0)
-            || (nameLength == 4 && std::memcmp(name, "dict", 4) == 0);
-        if (container) {
-            if (closing) {
-                --depth;
-            } else if (gt[-1] != '/' && ++depth > kMaxPlistDepth) {
-                return tooDeep();
-            }
-        }
-        p = gt + 1;
-    }
-    return std::nullopt;
-}
+// stack or the memory.
 
 std::uint64_t readBigEndian(const unsigned char* p, int size)
 {
@@ -776,33 +725,26 @@ bool looksLikeXml(const QByteArray& bytes, qsizetype start)
 } // namespace
 
 // -------------------------------------------------------------------------------------------------
-// Reading and writing through libplist
+// Reading and writing
 
 std::expected<PlistValue, PlistError> parseXmlOrBinaryPropertyList(const QByteArray& bytes)
 {
-    if (bytes.size() > qsizetype(std::numeric_limits<std::uint32_t>::max()))
+    const auto largest = qsizetype(std::numeric_limits<std::uint32_t>::max());
+    // Not libplist's XML reader: its time grows with the square of the entities ("&lt;") in a
+    // text, a minute for a few megabytes of settings.
+    if (!isBinary(bytes))
+        return parseXmlPropertyList(bytes, largest);
+    if (bytes.size() > largest)
         return std::unexpected(error(QStringLiteral("The property list is too large to read.")));
+    if (!bytes.startsWith("bplist00"))
+        return std::unexpected(
+            error(QStringLiteral("This version of the binary property list format is not supported.")));
+    if (auto failure = checkBinaryStructure(bytes))
+        return std::unexpected(*failure);
     plist_t root = nullptr;
-    if (isBinary(bytes)) {
-        if (!bytes.startsWith("bplist00"))
-            return std::unexpected(
-                error(QStringLiteral("This version of the binary property list format is not supported.")));
-        if (auto failure = checkBinaryStructure(bytes))
-            return std::unexpected(*failure);
-        plist_from_bin(bytes.constData(), std::uint32_t(bytes.size()), &root);
-        if (!root)
-            return std::unexpected(error(QStringLiteral("The binary property list is damaged.")));
-    } else {
-        // libplist does not expect a byte order mark.
-        const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        const QByteArray xml = bytes.sliced(start);
-        if (auto failure = checkXmlDepth(xml))
-            return std::unexpected(*failure);
-        if (!xml.isEmpty())
-            plist_from_xml(xml.constData(), std::uint32_t(xml.size()), &root);
-        if (!root)
-            return std::unexpected(error(QStringLiteral("The data is not a valid XML property list.")));
-    }
+    plist_from_bin(bytes.constData(), std::uint32_t(bytes.size()), &root);
+    if (!root)
+        return std::unexpected(error(QStringLiteral("The binary property list is damaged.")));
     PlistPtr guard(root);
     return fromNode(root, 0);
 }

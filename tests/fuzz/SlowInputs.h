@@ -1,6 +1,6 @@
 // Inputs that are slow rather than strange, for every fuzz target: many attributes on one element,
 // nesting at the reader's own limit (512 levels where it has none) repeated through a large input,
-// and very long lines. Random runs of a few kilobytes never build them. The fuzz targets' entries
+// very long lines, and texts made of entities. Random runs of a few kilobytes never build them. The fuzz targets' entries
 // are compiled with their names changed to fuzz_NAME, as every target names it alike.
 #pragma once
 
@@ -133,6 +133,10 @@ inline const SlowInput slowInputs[] = {
     {"PlistLongLine", fuzz_plist, 150,
      [] {
          return plist + "<string>" + longText() + "</string></plist>";
+     }},
+    {"PlistManyEntities", fuzz_plist, 30,
+     [] {
+         return plist + "<string>" + QByteArray("&lt;&amp;&gt;").repeated(large / 13) + "</string></plist>";
      }},
     {"TextPlistDeepNesting", fuzz_text_plist, 2000,
      [] {

@@ -1,12 +1,14 @@
 #include "TestSupport.h"
 
 #include "platform/PropertyList.h"
+#include "platform/XMLPropertyListParser.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 using namespace quorvel;
 
@@ -378,7 +380,116 @@ TEST(PropertyListXml, RefusesMalformedInput)
     }
 }
 
-TEST(PropertyListXml, RefusesDeepNestingBeforeLibplistSeesIt)
+// What a text holds once read: entities and character references replaced, CDATA as it is,
+// comments left out; a document type is passed over and declares nothing.
+TEST(PropertyListXml, ReplacesOnlyTheFiveEntitiesAndCharacterReferences)
+{
+    const struct {
+        const char* name;
+        QByteArray document;
+        std::optional<QString> text; // none: refused
+    } cases[] = {
+        {"named", xml("<string>&lt;a&gt; &amp; &quot;b&quot; &apos;</string>"), "<a> & \"b\" '"},
+        {"references", xml("<string>&#65;&#x42;&#X43;&#x1F600;</string>"), QString::fromUtf8("ABC\xF0\x9F\x98\x80")},
+        {"an entity's text is not read again", xml("<string>&amp;lt;</string>"), "&lt;"},
+        {"CDATA and comments", xml("<string>a<!-- <b> -->c<![CDATA[&lt;<d>]]>e</string>"), "ac&lt;<d>e"},
+        {"spaces kept", xml("<string> a\n</string>"), " a\n"},
+        {"document type skipped",
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"
+             + xml("<string>&amp;</string>"),
+         "&"},
+        {"entity the document type declares", "<!DOCTYPE plist [<!ENTITY x \"y\">]>" + xml("<string>&x;</string>"),
+         std::nullopt},
+        {"unknown entity", xml("<string>&nbsp;</string>"), std::nullopt},
+        {"entity with more letters", xml("<string>&ampx;</string>"), std::nullopt},
+        {"ampersand without semicolon", xml("<string>a & b</string>"), std::nullopt},
+        {"ampersand at the end", xml("<string>a&amp;&</string>"), std::nullopt},
+        {"surrogate reference", xml("<string>&#xD800;</string>"), std::nullopt},
+        {"NUL reference", xml("<string>&#0;</string>"), std::nullopt},
+        {"reference past Unicode", xml("<string>&#x110000;</string>"), std::nullopt},
+        {"signed reference", xml("<string>&#+65;</string>"), std::nullopt},
+        {"NUL byte", xml("<string>a") + QByteArray(1, '\0') + "</string></plist>", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto value = parsePropertyList(c.document);
+        ASSERT_EQ(value.has_value(), c.text.has_value()) << (value ? "" : value.error().message.toStdString());
+        if (value)
+            EXPECT_EQ(*value->string(), *c.text);
+        else
+            EXPECT_EQ(value.error().message, "The data is not a valid XML property list.");
+    }
+}
+
+// Numbers read as they always were (strtoull with its base prefixes, strtod); a date is a full UTC
+// date and time or refused.
+TEST(PropertyListXml, ReadsNumbersDatesAndDataAsBefore)
+{
+    const struct {
+        const char* body;
+        std::optional<PlistValue> value; // none: refused with this message
+        const char* refusal = nullptr;
+    } cases[] = {
+        {"<integer>-9223372036854775808</integer>", PlistValue(std::numeric_limits<std::int64_t>::min())},
+        {"<integer> 9223372036854775807 </integer>", PlistValue(std::numeric_limits<std::int64_t>::max())},
+        {"<integer>0x1F</integer>", PlistValue(31)},
+        {"<integer>+12 apples</integer>", PlistValue(12)},
+        {"<integer/>", PlistValue(0)},
+        {"<integer>9223372036854775808</integer>", std::nullopt, "The property list holds an integer too large to read."},
+        {"<integer>-9223372036854775809</integer>", std::nullopt, "The property list holds an integer too large to read."},
+        {"<real>2.5</real>", PlistValue(2.5)},
+        {"<real> -1e-3</real>", PlistValue(-1e-3)},
+        {"<date>2024-02-29T23:59:59Z</date>", PlistValue(PlistDate{utc(2024, 2, 29, 23, 59, 59)})},
+        {"<date>2024-02-29T23:59:59.75Z</date>", PlistValue(PlistDate{utc(2024, 2, 29, 23, 59, 59)})},
+        {"<date>2023-02-29T00:00:00Z</date>", std::nullopt, "The property list holds a date that cannot be read."},
+        {"<date>2024-01-02</date>", std::nullopt, "The property list holds a date that cannot be read."},
+        {"<date>2024-01-02T03:04:05+01:00</date>", std::nullopt, "The property list holds a date that cannot be read."},
+        {"<data>AAEC\n  /w==</data>", PlistValue(QByteArray("\x00\x01\x02\xFF", 4))},
+        {"<data>AA!EC</data>", PlistValue(QByteArray("\x00\x01\x02", 3))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto value = parsePropertyList(xml(c.body));
+        if (c.value) {
+            ASSERT_TRUE(value) << value.error().message.toStdString();
+            EXPECT_EQ(*value, *c.value);
+        } else {
+            ASSERT_FALSE(value);
+            EXPECT_EQ(value.error().message, c.refusal);
+        }
+    }
+}
+
+// Nothing past the top value is read; a key outside a dictionary is a string; a key without its
+// value is dropped; and the reader refuses input over the size it is given, unread.
+TEST(PropertyListXml, ReadsTheTopValueAndStops)
+{
+    const struct {
+        QByteArray document;
+        PlistValue value;
+    } cases[] = {
+        {xml("<array><key>k</key><dict><key>a</key></dict></array>") + "<trailing",
+         PlistValue(PlistArray{PlistValue("k"), PlistValue(PlistDictionary())})},
+        {"<?xml version=\"1.0\"?>\n<!-- a comment --><plist version=\"1.0\"><true/>", PlistValue(true)},
+        {xml("<array/>"), PlistValue(PlistArray())},
+        {xml("<dict><key>&lt;k&gt;</key><string>v</string></dict>"), PlistValue([] {
+             PlistDictionary dictionary;
+             dictionary.insert("<k>", PlistValue("v"));
+             return dictionary;
+         }())},
+    };
+    for (const auto& c : cases) {
+        const auto value = parseXmlPropertyList(c.document, c.document.size());
+        ASSERT_TRUE(value) << c.document.toStdString() << ": " << value.error().message.toStdString();
+        EXPECT_EQ(*value, c.value) << c.document.toStdString();
+    }
+    const QByteArray document = xml("<true/>");
+    const auto refused = parseXmlPropertyList(document, document.size() - 1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "The property list is too large to read.");
+}
+
+TEST(PropertyListXml, RefusesDeepNesting)
 {
     auto nested = [](int depth) {
         return xml((QByteArray("<array>").repeated(depth) + QByteArray("</array>").repeated(depth)).constData());
