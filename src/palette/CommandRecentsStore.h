@@ -31,9 +31,9 @@ public:
         : m_defaults(defaults), m_now(std::move(now))
     { }
 
-    // The stored list as stored. Anything unreadable (not data, not the format, one bad element)
-    // reads as an empty list; it is neither copied aside nor repaired, and the next record
-    // overwrites it.
+    // The stored list as stored, less the elements that cannot be read. Anything else unreadable
+    // (not data, not the format) reads as an empty list; nothing is copied aside or repaired, and
+    // the next record overwrites it.
     QList<CommandRecentEntry> load() const;
     // Moves the id to the front with the current date and keeps the first 15.
     void record(const QString& actionID) const;

@@ -32,17 +32,28 @@ std::optional<nlohmann::json> SettingsJSONSlot::parse(const QByteArray& bytes)
     return JSONFileStore::parse(bytes);
 }
 
-void SettingsJSONSlot::keepUnreadableValue() const
+bool SettingsJSONSlot::keepUnreadableValue() const
 {
     const QString copyKey = unreadableKey();
     if (m_defaults->contains(copyKey))
-        return;
+        return false;
     const std::optional<PlistValue> value = m_defaults->object(m_key);
     if (!value)
-        return;
+        return false;
     // The settings keep a value they could not write to disk and write it with the next change.
-    if (const auto written = m_defaults->setObject(copyKey, *value); !written && !m_defaults->contains(copyKey))
+    if (const auto written = m_defaults->setObject(copyKey, *value); !written && !m_defaults->contains(copyKey)) {
         qCWarning(m_log).noquote() << copyKey << written.error().message();
+        return false;
+    }
+    return true;
+}
+
+void SettingsJSONSlot::logSetAside(qsizetype entries) const
+{
+    qCWarning(m_log).noquote() << QStringLiteral("%1 holds entries that cannot be read (%2); its value is kept as %3")
+                                      .arg(m_key)
+                                      .arg(entries)
+                                      .arg(unreadableKey());
 }
 
 UserDefaults::Written SettingsJSONSlot::writeBytes(const QByteArray& bytes) const
@@ -57,6 +68,14 @@ void SettingsJSONSlot::removeValue() const
 {
     if (const auto removed = m_defaults->remove(m_key); !removed)
         qCWarning(m_log).noquote() << m_key << removed.error().message();
+}
+
+QString setAsideEntriesText(qsizetype count, const QString& one, const QString& many)
+{
+    if (count <= 0)
+        return {};
+    return count == 1 ? QStringLiteral("1 %1 could not be read and was set aside.").arg(one)
+                      : QStringLiteral("%1 %2 could not be read and were set aside.").arg(count).arg(many);
 }
 
 namespace JSONMember {

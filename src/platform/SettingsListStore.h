@@ -58,8 +58,10 @@ public:
     }
 
 protected:
-    // Copies the stored value under the unreadable key unless something is there already.
-    void keepUnreadableValue() const;
+    // Copies the stored value under the unreadable key unless something is there already; true
+    // when it was copied now.
+    bool keepUnreadableValue() const;
+    void logSetAside(qsizetype entries) const;
     // A failed write is logged and answered.
     UserDefaults::Written writeBytes(const QByteArray& bytes) const;
     void removeValue() const;
@@ -71,31 +73,87 @@ private:
     Log m_log;
 };
 
+// What a decoder makes of a stored document: its value, and how many of its entries it left out
+// because they could not be read or were not valid.
+template <typename Value>
+struct DecodedSetting {
+    Value value;
+    qsizetype unreadableEntries = 0;
+};
+
 // One JSON value (mostly a list of records) kept as the bytes of its text under one user-defaults
 // key, read and written whole on every use; nothing is kept in memory. The decoder answers the
-// value, or nothing when the document is unreadable.
+// value, or nothing when the document is unreadable as a whole; a list keeps every entry it can
+// read.
+//
+// Entries left out are never lost: by any rule but replacedByNextWrite the value is copied under
+// the unreadable key before a write replaces it, or by the read that tells of them (`read`), which
+// the panel showing the list makes so that it can say so once.
 template <typename Value>
 class SettingsListStore : public SettingsJSONSlot {
 public:
-    using Decode = std::function<std::optional<Value>(const nlohmann::json&)>;
+    using Decode = std::function<std::optional<DecodedSetting<Value>>(const nlohmann::json&)>;
+
+    struct Read {
+        // Nothing when nothing, or nothing readable, is stored.
+        std::optional<Value> value;
+        // Nothing is stored, or all of it was read.
+        bool whole = true;
+        // Entries left out of the value and set aside by this read; 0 when they were set aside
+        // before (or cannot be).
+        qsizetype setAside = 0;
+    };
 
     SettingsListStore(UserDefaults* defaults, QString key, Decode decode, UnreadableSetting rule, Log log)
         : SettingsJSONSlot(defaults, std::move(key), rule, log), m_decode(std::move(decode))
     { }
 
-    // Nothing when nothing, or nothing readable, is stored.
+    // Changes nothing.
+    Read peek() const
+    {
+        std::optional<DecodedSetting<Value>> decoded = decodeStored();
+        if (!decoded)
+            return Read{std::nullopt, !hasStoredValue()};
+        return Read{std::move(decoded->value), decoded->unreadableEntries == 0};
+    }
+
+    // What `peek` answers, with a value unreadable as a whole set aside under keptWhenRead.
     std::optional<Value> load() const
     {
-        std::optional<Value> value = decodeStored();
-        if (!value && rule() == UnreadableSetting::keptWhenRead && hasStoredValue())
+        Read found = peek();
+        if (!found.value && !found.whole && rule() == UnreadableSetting::keptWhenRead)
             keepUnreadableValue();
-        return value;
+        return std::move(found.value);
+    }
+
+    // What `load` answers, with entries left out set aside now and counted, unless the rule is
+    // replacedByNextWrite.
+    Read read() const
+    {
+        std::optional<DecodedSetting<Value>> decoded = decodeStored();
+        if (!decoded) {
+            if (rule() == UnreadableSetting::keptWhenRead && hasStoredValue())
+                keepUnreadableValue();
+            return Read{std::nullopt, !hasStoredValue()};
+        }
+        Read result{std::move(decoded->value), decoded->unreadableEntries == 0};
+        if (decoded->unreadableEntries > 0 && rule() != UnreadableSetting::replacedByNextWrite
+            && keepUnreadableValue()) {
+            logSetAside(decoded->unreadableEntries);
+            result.setAside = decoded->unreadableEntries;
+        }
+        return result;
     }
 
     std::optional<Value> decode(const QByteArray& bytes) const
     {
         const std::optional<nlohmann::json> document = parse(bytes);
-        return document ? m_decode(*document) : std::nullopt;
+        if (!document)
+            return std::nullopt;
+        std::optional<DecodedSetting<Value>> decoded = m_decode(*document);
+        if (!decoded)
+            return std::nullopt;
+        return std::move(decoded->value);
     }
 
     template <typename Json>
@@ -118,7 +176,7 @@ public:
     }
 
 private:
-    std::optional<Value> decodeStored() const
+    std::optional<DecodedSetting<Value>> decodeStored() const
     {
         const std::optional<nlohmann::json> document = storedDocument();
         return document ? m_decode(*document) : std::nullopt;
@@ -126,29 +184,38 @@ private:
 
     void keepBeforeReplacing() const
     {
-        if (rule() == UnreadableSetting::keptBeforeWrite && hasStoredValue() && !decodeStored())
+        if (rule() == UnreadableSetting::replacedByNextWrite || !hasStoredValue())
+            return;
+        const std::optional<DecodedSetting<Value>> decoded = decodeStored();
+        if (!decoded || decoded->unreadableEntries > 0)
             keepUnreadableValue();
     }
 
     Decode m_decode;
 };
 
-// A JSON array whose every element decodes, or nothing: one bad record spoils the list.
+// The elements of a JSON array that decode, in order, and the number of those that do not: one
+// bad record costs only itself. Nothing when the document is no array.
 template <typename Record, typename DecodeRecord>
-std::optional<QList<Record>> decodeJSONArray(const nlohmann::json& document, DecodeRecord decodeRecord)
+std::optional<DecodedSetting<QList<Record>>> decodeJSONArray(const nlohmann::json& document,
+                                                             DecodeRecord decodeRecord)
 {
     if (!document.is_array())
         return std::nullopt;
-    QList<Record> records;
-    records.reserve(qsizetype(document.size()));
+    DecodedSetting<QList<Record>> decoded;
+    decoded.value.reserve(qsizetype(document.size()));
     for (const nlohmann::json& element : document) {
-        std::optional<Record> record = decodeRecord(element);
-        if (!record)
-            return std::nullopt;
-        records.append(std::move(*record));
+        if (std::optional<Record> record = decodeRecord(element))
+            decoded.value.append(std::move(*record));
+        else
+            ++decoded.unreadableEntries;
     }
-    return records;
+    return decoded;
 }
+
+// "1 saved preset could not be read and was set aside." and its plural, for `count` entries of a
+// stored list, named by `one` and `many` ("saved preset", "saved presets"); empty for none.
+QString setAsideEntriesText(qsizetype count, const QString& one, const QString& many);
 
 namespace JSONMember {
 

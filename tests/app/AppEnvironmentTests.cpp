@@ -41,6 +41,8 @@
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionDocument.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
+#include "palette/CommandRecentsStore.h"
+#include "tools/location/LocationRouteLibrary.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/quick-input/QuickInputView.h"
@@ -54,6 +56,8 @@
 
 #include <functional>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace quorvel {
 namespace {
@@ -877,6 +881,163 @@ TEST(AppEnvironmentConstructionTest, theQuickInputToolStartsWithTheStoredProfile
         AppEnvironment environment(defaults.persistence(), std::move(options));
         EXPECT_EQ(environment.quickInput().profiles(), row.profiles);
         EXPECT_EQ(environment.quickInput().selectedProfileID(), row.selected);
+    }
+}
+
+// Every list the program keeps in its settings, with entries that cannot be read among two good
+// ones: the tool shows the good ones; where the list keeps what it cannot read, the value is set
+// aside and the panel says so on that launch alone.
+TEST(AppEnvironmentConstructionTest, aBadEntryInAStoredListHidesOnlyItself)
+{
+    using Json = nlohmann::json;
+    const auto location = [](double latitude) { return SimulatedLocation::make(latitude, 2).value(); };
+    const auto route = [](const QString& name, double degrees) {
+        LocationRouteSegment segment;
+        for (const double offset : {0.0, 0.5}) {
+            LocationRoutePoint point;
+            point.latitude = degrees + offset;
+            point.longitude = degrees;
+            segment.points.append(point);
+        }
+        return LocationRoute{QUuid::createUuid(), name, LocationRouteSource{name + ".gpx"}, {segment}};
+    };
+    struct StoredList {
+        const char* name;
+        QString key;
+        // Stores two good entries through the program's own store.
+        std::function<void(const TestDefaults&)> fill;
+        // Makes one element a bad one.
+        std::function<void(Json&)> spoil;
+        int badEntries;
+        // How many entries the tool has.
+        std::function<qsizetype(const AppEnvironment&, const TestDefaults&)> shown;
+        // What its panel says; empty where the list is not kept aside.
+        QString notice;
+        EdgeTool tool = EdgeTool::location;
+        std::optional<LocationMode> mode = std::nullopt;
+        const char* member = nullptr; // where the array is in the document; the document itself
+    };
+    const StoredList lists[] = {
+        {"Location presets", LocationPresetStore::key,
+         [&](const TestDefaults& d) {
+             const LocationPresetStore store(LocationPersistence(d.defaults.get(), LocationPresetStore::key));
+             ASSERT_TRUE(store.save(std::nullopt, "Home", location(1)));
+             ASSERT_TRUE(store.save(std::nullopt, "Work", location(3)));
+         },
+         [](Json& preset) { preset["coordinate"]["latitude"] = 500; }, 1,
+         [](const AppEnvironment& e, const TestDefaults&) { return e.locationSimulator().presets().size(); },
+         "1 saved preset could not be read and was set aside."},
+        {"recent locations", LocationHistoryStore::key,
+         [&](const TestDefaults& d) {
+             const LocationHistoryStore store(LocationPersistence(d.defaults.get(), LocationHistoryStore::key));
+             ASSERT_TRUE(store.record(location(1)));
+             ASSERT_TRUE(store.record(location(3)));
+         },
+         [](Json& entry) { entry.erase("setAt"); }, 2,
+         [](const AppEnvironment& e, const TestDefaults&) { return e.locationSimulator().recents().size(); },
+         "2 recent locations could not be read and were set aside."},
+        {"recent routes", LocationRouteLibrary::key,
+         [&](const TestDefaults& d) {
+             const LocationRouteLibrary library(LocationPersistence(d.defaults.get(), LocationRouteLibrary::key),
+                                                d.persistence().supportDirectory + "/Routes");
+             ASSERT_TRUE(library.record(route("Walk", 1), 5));
+             ASSERT_TRUE(library.record(route("Ride", 3), 5));
+         },
+         [](Json& recent) { recent["id"] = "../../escape"; }, 1,
+         [](const AppEnvironment& e, const TestDefaults&) {
+             return e.locationSimulator().routes().recents().size();
+         },
+         "1 recent route could not be read and was set aside.", EdgeTool::location, LocationMode::route},
+        {"Open URL favorites", DeepLinkFavoriteStore::key(),
+         [](const TestDefaults& d) {
+             const DeepLinkFavoriteStore store(d.defaults.get());
+             ASSERT_TRUE(store.add("myapp://one", std::nullopt));
+             ASSERT_TRUE(store.add("myapp://two", QStringLiteral("Two")));
+         },
+         [](Json& favorite) { favorite["id"] = "not a UUID"; }, 1,
+         [](const AppEnvironment& e, const TestDefaults&) { return e.deepLinkLauncher().favorites().size(); },
+         "1 saved favorite could not be read and was set aside.", EdgeTool::openURL},
+        {"Quick Input profiles", QuickInputStore::key,
+         [](const TestDefaults& d) {
+             ASSERT_TRUE(QuickInputStore(d.defaults.get())
+                             .save({{.id = QUuid::createUuid(), .name = "First", .fields = {}},
+                                    {.id = QUuid::createUuid(), .name = "Second", .fields = {}}},
+                                   std::nullopt));
+         },
+         [](Json& profile) { profile.erase("name"); }, 1,
+         [](const AppEnvironment& e, const TestDefaults&) { return e.quickInput().profiles().size(); },
+         "1 saved profile could not be read and was set aside.", EdgeTool::quickInput, std::nullopt, "profiles"},
+        {"Open URL recents", DeepLinkHistoryStore::key(),
+         [](const TestDefaults& d) {
+             const DeepLinkHistoryStore store(d.defaults.get());
+             store.record("myapp://one");
+             store.record("myapp://two");
+         },
+         [](Json& recent) { recent["openedAt"] = "yesterday"; }, 1,
+         [](const AppEnvironment& e, const TestDefaults&) { return e.deepLinkLauncher().recents().size(); }, {}},
+        {"recent push payloads", PushHistoryStore::key,
+         [](const TestDefaults& d) {
+             const PushHistoryStore store(*d.defaults);
+             store.insert("{}", "com.example.one", "iPhone");
+             store.insert("{}", "com.example.two", "iPhone");
+         },
+         [](Json& entry) { entry.erase("payload"); }, 1,
+         [](const AppEnvironment& e, const TestDefaults&) { return e.pushSender().recents().size(); }, {}},
+        {"recent commands", CommandRecentsStore::key(),
+         [](const TestDefaults& d) {
+             const CommandRecentsStore store(d.defaults.get());
+             store.record("navigation.apps");
+             store.record("navigation.files");
+         },
+         [](Json& entry) { entry["recordedAt"] = "now"; }, 1,
+         [](const AppEnvironment&, const TestDefaults& d) {
+             return CommandRecentsStore(d.defaults.get()).load().size();
+         },
+         {}},
+    };
+    // The notice the tool's panel shows, if any.
+    const auto noticeShown = [](const AppEnvironment& environment, const StoredList& list) {
+        const std::unique_ptr<QWidget> view(environment.makeToolView(list.tool, nullptr));
+        if (auto* locationView = qobject_cast<LocationSimulatorView*>(view.get()); locationView && list.mode)
+            locationView->setMode(*list.mode);
+        QStringList notices;
+        for (const QWidget* notice : view->findChildren<QWidget*>("setAsideNotice"))
+            if (notice->isVisibleTo(view.get()))
+                notices << notice->accessibleName();
+        return notices;
+    };
+    for (const StoredList& list : lists) {
+        SCOPED_TRACE(list.name);
+        TestDefaults defaults;
+        list.fill(defaults);
+        if (testing::Test::HasFatalFailure())
+            return;
+        Json document = Json::parse((**defaults.defaults->data(list.key)).toStdString());
+        Json& entries = list.member ? document[list.member] : document;
+        ASSERT_EQ(entries.size(), 2u);
+        Json bad = entries[0];
+        list.spoil(bad);
+        for (int i = 0; i < list.badEntries; ++i)
+            entries.insert(entries.begin() + 1, bad);
+        const QByteArray stored = QByteArray::fromStdString(document.dump());
+        ASSERT_TRUE(defaults.defaults->setData(list.key, stored));
+
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        for (const bool firstLaunch : {true, false}) {
+            AppEnvironment::Options options;
+            options.run = FakeRunner().closure();
+            AppEnvironment environment(defaults.persistence(), std::move(options));
+            EXPECT_EQ(list.shown(environment, defaults), 2) << (firstLaunch ? "first launch" : "second launch");
+            if (!list.notice.isEmpty()) {
+                EXPECT_EQ(noticeShown(environment, list), firstLaunch ? QStringList{list.notice} : QStringList{});
+                EXPECT_EQ(defaults.defaults->data(list.key + ".unreadable"), stored);
+            } else {
+                EXPECT_FALSE(defaults.defaults->contains(list.key + ".unreadable"));
+            }
+        }
+        if (!display.isEmpty())
+            qputenv("DISPLAY", display);
     }
 }
 

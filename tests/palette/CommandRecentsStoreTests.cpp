@@ -82,10 +82,21 @@ TEST_P(CommandRecentsBadValueTest, ReadsAsEmptyAndIsOverwrittenByTheNextRecord)
 INSTANTIATE_TEST_SUITE_P(
     BadValues, CommandRecentsBadValueTest,
     ::testing::Values(BadValue{"notJSON", "not json"}, BadValue{"object", R"({"actionID":"a","recordedAt":1})"},
-                      BadValue{"oneElementWithoutDate", R"([{"actionID":"a","recordedAt":1},{"actionID":"b"}])"},
                       BadValue{"idAsObject", R"([{"actionID":{"raw":"a"},"recordedAt":1}])"},
                       BadValue{"dateAsString", R"([{"actionID":"a","recordedAt":"1"}])"}),
     [](const ::testing::TestParamInfo<BadValue>& info) { return std::string(info.param.name); });
+
+// Nothing is copied aside for the recent commands: the bad element is gone with the next record.
+TEST_F(CommandRecentsStoreTest, AnElementThatCannotBeReadCostsOnlyItself)
+{
+    storeBytes(R"([{"actionID":"a","recordedAt":1},{"actionID":"b"},{"actionID":"c","recordedAt":"2"}])");
+    ASSERT_EQ(store.load().size(), 1);
+    EXPECT_EQ(store.load().front().actionID, "a");
+    store.record("navigation.files");
+    EXPECT_EQ(stored(), nlohmann::json::parse(R"([{"actionID":"navigation.files","recordedAt":100.5},
+                                                   {"actionID":"a","recordedAt":1}])"));
+    EXPECT_FALSE(defaults.contains(CommandRecentsStore::key() + ".unreadable"));
+}
 
 TEST_F(CommandRecentsStoreTest, AValueThatIsNotDataReadsAsEmpty)
 {

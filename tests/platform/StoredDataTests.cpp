@@ -17,7 +17,7 @@ using quorvel::test::TempDir;
 
 namespace {
 
-// A list of numbers; anything else in it makes it unreadable.
+// A list of numbers; anything else in it is an entry that cannot be read.
 SettingsListStore<QList<double>> numbers(UserDefaults* defaults, UnreadableSetting rule)
 {
     return {defaults, QStringLiteral("Numbers"),
@@ -45,7 +45,7 @@ protected:
 TEST_P(UnreadableSettings, ReadAsNothingAndAreKeptOnceAsTheRuleSays)
 {
     const auto list = numbers(&defaults, GetParam().rule);
-    ASSERT_TRUE(defaults.setData("Numbers", "[1, \"two\"]"));
+    ASSERT_TRUE(defaults.setData("Numbers", "{\"one\": 1}"));
     EXPECT_EQ(list.load(), std::nullopt);
     EXPECT_EQ(defaults.contains("Numbers.unreadable"), GetParam().keptAfterRead);
 
@@ -53,7 +53,7 @@ TEST_P(UnreadableSettings, ReadAsNothingAndAreKeptOnceAsTheRuleSays)
     EXPECT_EQ(list.load(), QList<double>({1, 2}));
     EXPECT_EQ(defaults.contains("Numbers.unreadable"), GetParam().keptAfterWrite);
     if (GetParam().keptAfterWrite) {
-        EXPECT_EQ(defaults.data("Numbers.unreadable").value(), QByteArray("[1, \"two\"]"));
+        EXPECT_EQ(defaults.data("Numbers.unreadable").value(), QByteArray("{\"one\": 1}"));
     }
 
     // A later unreadable value never replaces the copy.
@@ -62,8 +62,36 @@ TEST_P(UnreadableSettings, ReadAsNothingAndAreKeptOnceAsTheRuleSays)
     list.remove();
     EXPECT_FALSE(defaults.contains("Numbers"));
     if (GetParam().keptAfterWrite) {
-        EXPECT_EQ(defaults.data("Numbers.unreadable").value(), QByteArray("[1, \"two\"]"));
+        EXPECT_EQ(defaults.data("Numbers.unreadable").value(), QByteArray("{\"one\": 1}"));
     }
+}
+
+// Entries that cannot be read cost only themselves. Under either rule that keeps unreadable values,
+// the read that leaves them out copies the value aside and tells how many it set aside, once.
+TEST_P(UnreadableSettings, ListsKeepTheEntriesTheyCanReadAndSetTheRestAsideOnce)
+{
+    const auto list = numbers(&defaults, GetParam().rule);
+    const QByteArray stored = "[1, \"two\", 3, null]";
+    ASSERT_TRUE(defaults.setData("Numbers", stored));
+    const bool keeps = GetParam().keptAfterWrite;
+    const auto first = list.read();
+    EXPECT_EQ(first.value, QList<double>({1, 3}));
+    EXPECT_EQ(first.setAside, keeps ? 2 : 0);
+    EXPECT_EQ(defaults.data("Numbers.unreadable").value(), keeps ? std::optional<QByteArray>(stored) : std::nullopt);
+    const auto again = list.read();
+    EXPECT_EQ(again.value, QList<double>({1, 3}));
+    EXPECT_EQ(again.setAside, 0) << "said once";
+    EXPECT_EQ(defaults.data("Numbers").value(), stored) << "reading rewrites nothing";
+
+    ASSERT_TRUE(list.save(nlohmann::json::array({1, 3, 4})));
+    EXPECT_EQ(list.load(), QList<double>({1, 3, 4}));
+    EXPECT_EQ(defaults.data("Numbers.unreadable").value(), keeps ? std::optional<QByteArray>(stored) : std::nullopt);
+
+    // Where an earlier value is kept already, nothing is said to be set aside.
+    ASSERT_TRUE(defaults.setData("Numbers", "[5, \"six\"]"));
+    EXPECT_EQ(list.read().setAside, 0);
+    EXPECT_EQ(list.load(), QList<double>({5}));
+    EXPECT_EQ(defaults.data("Numbers.unreadable").value(), keeps ? std::optional<QByteArray>(stored) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, UnreadableSettings,

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QDir>
 #include <QFile>
@@ -165,17 +166,43 @@ TEST_F(RouteLibrary, ABadListReadsEmptyAndIsSetAsideByTheNextRecording)
     list[0]["id"] = "../../escape";
     const QByteArray badBytes = QByteArray::fromStdString(list.dump());
     defaults.setData(LocationRouteLibrary::key, badBytes);
-    EXPECT_TRUE(library.recents().isEmpty()) << "an id that is no UUID spoils the list";
+    EXPECT_TRUE(library.recents().isEmpty()) << "an id that is no UUID: the entry is left out";
 
     list[0]["id"] = uuidText(good->id).toStdString();
     list[0].erase("signature");
     defaults.setData(LocationRouteLibrary::key, QByteArray::fromStdString(list.dump()));
-    EXPECT_TRUE(library.recents().isEmpty()) << "a missing key spoils the list";
+    EXPECT_TRUE(library.recents().isEmpty()) << "a missing key: the entry is left out";
 
     const auto next = library.record(walk("Next"), 5);
     ASSERT_TRUE(next);
     EXPECT_EQ(library.recents(), QList<LocationRouteRecent>({*next}));
     EXPECT_TRUE(defaults.contains(LocationRouteLibrary::key + ".unreadable"));
+}
+
+// The files of entries that cannot be read stay at launch, for the list kept aside: only a list
+// read whole tells which files are leftovers.
+TEST_F(RouteLibrary, TheFilesOfEntriesThatCannotBeReadStay)
+{
+    const auto a = library.record(walk("A"), 5);
+    const auto b = library.record(walk("B", 1), 5);
+    ASSERT_TRUE(a && b);
+    const QStringList both = files();
+    ASSERT_EQ(both.size(), 2);
+    const QByteArray good = **defaults.data(LocationRouteLibrary::key);
+    nlohmann::json list = nlohmann::json::parse(good.toStdString());
+    list[0].erase("signature");
+    const auto launch = [&] {
+        return LocationRouteLibrary(LocationPersistence(&defaults, LocationRouteLibrary::key), library.directory());
+    };
+    for (const QByteArray& stored : {QByteArray::fromStdString(list.dump()), QByteArray("not JSON")}) {
+        ASSERT_TRUE(defaults.setData(LocationRouteLibrary::key, stored));
+        EXPECT_EQ(launch().recents().size(), stored.startsWith('[') ? 1 : 0);
+        EXPECT_EQ(files(), both) << stored.toStdString();
+    }
+    list.erase(0);
+    ASSERT_TRUE(defaults.setData(LocationRouteLibrary::key, QByteArray::fromStdString(list.dump())));
+    EXPECT_EQ(launch().recents(), QList<LocationRouteRecent>{*a});
+    EXPECT_EQ(files(), QStringList{fileOf(*a)}) << "a file no readable list names is a leftover";
 }
 
 TEST_F(RouteLibrary, RemovesEntriesWithTheirFiles)

@@ -67,14 +67,21 @@ TEST(PushHistoryStoreTest, readsWhatOthersWroteInAnyKeyOrderWithExtraKeys)
     EXPECT_EQ(entries[0].simulatorName, QStringLiteral("iPad"));
 }
 
-TEST(PushHistoryStoreTest, anyUnreadablePartMakesTheWholeListEmptyAndLeavesTheValue)
+TEST(PushHistoryStoreTest, anUnreadableValueOrEntryReadsAsNothingAndLeavesTheValue)
 {
     const QByteArray good = R"({"id":"1B4E28BA-2FA1-11D2-883F-0016D3CCA427","payload":"p","bundleIdentifier":"b",
         "simulatorName":"s","sentAt":1})";
+    // An entry that cannot be read costs only itself.
+    {
+        StoreFixture f;
+        const QByteArray bytes = "[" + good + ",1]";
+        f.defaults.setData(key, bytes);
+        EXPECT_EQ(f.store.load().size(), 1);
+        EXPECT_EQ(f.stored(), bytes) << "nothing repaired or rewritten";
+    }
     const std::vector<std::pair<const char*, QByteArray>> rows{
         {"notJSON", "recents"},
         {"notAnArray", "{}"},
-        {"elementNotAnObject", "[" + good + ",1]"},
         {"sentAtAsText", R"([{"id":"1B4E28BA-2FA1-11D2-883F-0016D3CCA427","payload":"p","bundleIdentifier":"b",
             "simulatorName":"s","sentAt":"1"}])"},
         {"missingName", R"([{"id":"1B4E28BA-2FA1-11D2-883F-0016D3CCA427","payload":"p","bundleIdentifier":"b",

@@ -89,6 +89,7 @@ TEST_F(QuickInputStoreTest, UnreadableValuesAreSetAsideOnceAndLoadNothing)
     struct Row {
         const char* name;
         PlistValue stored;
+        qsizetype badProfiles = 0; // left out of a document that reads
     };
     const std::vector<Row> rows{
         {"a string", PlistValue(QStringLiteral(R"({"schemaVersion":1,"profiles":[]})"))},
@@ -100,7 +101,8 @@ TEST_F(QuickInputStoreTest, UnreadableValuesAreSetAsideOnceAndLoadNothing)
         {"a field of an unknown kind",
          PlistValue(QStringLiteral(R"({"schemaVersion":1,"profiles":[{"id":"%1","name":"P","fields":[{"id":"%2","kind":"pin"}]}]})")
                         .arg(id, fieldID)
-                        .toUtf8())},
+                        .toUtf8()),
+         1},
         {"a malformed selection",
          PlistValue(QByteArray(R"({"schemaVersion":1,"profiles":[],"selectedProfileID":"not-a-uuid"})"))},
         {"invalid UTF-8", PlistValue(QByteArray("{\"schemaVersion\":1,\"profiles\":[{\"id\":\"\xff\"}]}"))},
@@ -109,7 +111,7 @@ TEST_F(QuickInputStoreTest, UnreadableValuesAreSetAsideOnceAndLoadNothing)
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(defaults->remove(QuickInputStore::unreadableKey));
         ASSERT_TRUE(defaults->setObject(QuickInputStore::key, row.stored));
-        EXPECT_EQ(store.load(), QuickInputStore::Loaded{});
+        EXPECT_EQ(store.load(), (QuickInputStore::Loaded{{}, std::nullopt, row.badProfiles}));
         EXPECT_EQ(defaults->object(QuickInputStore::unreadableKey), row.stored) << "copied unchanged";
         EXPECT_EQ(defaults->object(QuickInputStore::key), row.stored) << "left where it was until the next save";
     }

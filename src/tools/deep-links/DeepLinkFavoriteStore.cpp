@@ -32,7 +32,7 @@ std::optional<DeepLinkFavorite> decodeFavorite(const Json& record)
     return DeepLinkFavorite{*id, *urlString, label};
 }
 
-// One bad record must never silently erase the user's list: it is kept aside before a save.
+// One bad record must never hide or silently erase the user's list: it is kept aside.
 SettingsListStore<QList<DeepLinkFavorite>> favoriteList(UserDefaults* defaults)
 {
     return {defaults, DeepLinkFavoriteStore::key(),
@@ -52,6 +52,12 @@ bool hasURL(const QList<DeepLinkFavorite>& favorites, const QString& urlString)
 QList<DeepLinkFavorite> DeepLinkFavoriteStore::load() const
 {
     return favoriteList(m_defaults).load().value_or(QList<DeepLinkFavorite>());
+}
+
+DeepLinkFavoriteStore::Read DeepLinkFavoriteStore::read() const
+{
+    auto read = favoriteList(m_defaults).read();
+    return {read.value.value_or(QList<DeepLinkFavorite>()), read.setAside};
 }
 
 void DeepLinkFavoriteStore::save(const QList<DeepLinkFavorite>& favorites) const

@@ -22,9 +22,10 @@ struct DeepLinkFavorite {
 // "Quorvel.DeepLink.favorites". Every operation reads the stored list, changes it and writes it
 // back whole; nothing is kept in memory and nothing is reported. URLs compare as exact text.
 //
-// A stored value that does not decode reads as no favourites; before a save replaces it, it is
-// copied once, unchanged, to "Quorvel.DeepLink.favorites.unreadable", so that one bad record never
-// silently erases the user's list.
+// A stored value that is no JSON array of records reads as no favourites; before a save replaces
+// it, it is copied once, unchanged, to "Quorvel.DeepLink.favorites.unreadable". A record that does
+// not decode is left out alone, and the read copies the value there at once: one bad record never
+// hides or silently erases the user's list.
 class DeepLinkFavoriteStore {
 public:
     static QString key() { return QStringLiteral("Quorvel.DeepLink.favorites"); }
@@ -36,6 +37,11 @@ public:
 
     // The empty list when nothing readable is stored.
     QList<DeepLinkFavorite> load() const;
+    struct Read {
+        QList<DeepLinkFavorite> favorites;
+        qsizetype setAside = 0; // records left out and set aside by this read
+    };
+    Read read() const;
     void save(const QList<DeepLinkFavorite>& favorites) const;
     // Appends a favourite; false, writing nothing, when one has this URL already.
     bool add(const QString& urlString, const std::optional<QString>& label) const;

@@ -22,7 +22,7 @@ struct DeepLinkHistoryEntry {
 // The recent URLs, newest first, at most 25 and each URL once, kept as one JSON array under
 // "Quorvel.DeepLink.recents". Every operation reads the stored list, changes it and writes it back
 // whole; nothing is kept in memory and nothing is reported. A stored value that does not decode
-// reads as no recents and is replaced by the next write.
+// reads as no recents, a record that does not decode is left out, and the next write replaces them.
 class DeepLinkHistoryStore {
 public:
     static QString key() { return QStringLiteral("Quorvel.DeepLink.recents"); }

@@ -167,6 +167,8 @@ DeepLinkLauncherView::DeepLinkLauncherView(DeepLinkLauncherViewModel& model, Mac
     connect(&m_model, &DeepLinkLauncherViewModel::schemeRecordChanged, this, &DeepLinkLauncherView::renderSchemes);
     connect(&m_model, &DeepLinkLauncherViewModel::recentsChanged, this, &DeepLinkLauncherView::renderRecents);
     connect(&m_model, &DeepLinkLauncherViewModel::favoritesChanged, this, &DeepLinkLauncherView::renderFavorites);
+    connect(&m_model, &DeepLinkLauncherViewModel::favoritesNoticeChanged, this,
+            &DeepLinkLauncherView::renderFavorites);
     connect(&m_model, &DeepLinkLauncherViewModel::operationErrorChanged, this, &DeepLinkLauncherView::renderAlert);
     connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, [this] {
         renderButtons();
@@ -281,6 +283,11 @@ QWidget* DeepLinkLauncherView::makeListSections(QWidget* parent)
     auto* favorites = new QWidget(lists);
     m_favoriteColumn = sectionColumn(favorites, 4);
     m_favoriteColumn->addWidget(sectionTitle(QStringLiteral("FAVORITES"), favorites));
+    m_favoritesNotice = PanelPieces::text(QString(), Theme::font(TextStyle::caption),
+                                          Theme::color(NamedColor::orange, palette()), true, favorites,
+                                          PanelPieces::OneLine::shrinks);
+    m_favoritesNotice->setObjectName(QStringLiteral("setAsideNotice"));
+    m_favoriteColumn->addWidget(m_favoritesNotice);
     m_noFavorites = PanelPieces::text(QStringLiteral("No favorites yet"), Theme::font(TextStyle::caption),
                                       Theme::color(HierarchicalStyle::tertiary, palette()), false, favorites,
                                       PanelPieces::OneLine::natural);
@@ -615,6 +622,9 @@ void DeepLinkLauncherView::renderFavorites()
         PanelPieces::discard(row);
     m_favoriteRows.clear();
     const QList<DeepLinkFavorite>& favorites = m_model.favorites();
+    m_favoritesNotice->setText(m_model.favoritesNotice());
+    m_favoritesNotice->setAccessibleName(m_model.favoritesNotice());
+    m_favoritesNotice->setVisible(!m_model.favoritesNotice().isEmpty());
     m_noFavorites->setVisible(favorites.isEmpty());
     QWidget* section = m_noFavorites->parentWidget();
     for (const DeepLinkFavorite& favorite : favorites) {

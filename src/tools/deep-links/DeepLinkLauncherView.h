@@ -150,6 +150,7 @@ private:
     QPushButton* m_clearRecents = nullptr;
     QLabel* m_noRecents = nullptr;
     QLabel* m_noFavorites = nullptr;
+    QLabel* m_favoritesNotice = nullptr;
     QVBoxLayout* m_recentColumn = nullptr;
     QVBoxLayout* m_favoriteColumn = nullptr;
     QList<DeepLinkRecentRow*> m_recentRows;

@@ -50,6 +50,11 @@ void DeepLinkLauncherViewModel::setFavorites(const QList<DeepLinkFavorite>& favo
     setObserved(this, m_favorites, favorites, &DeepLinkLauncherViewModel::favoritesChanged);
 }
 
+void DeepLinkLauncherViewModel::setFavoritesNotice(const QString& notice)
+{
+    setObserved(this, m_favoritesNotice, notice, &DeepLinkLauncherViewModel::favoritesNoticeChanged);
+}
+
 void DeepLinkLauncherViewModel::setOperationError(const std::optional<DeepLinkError>& error)
 {
     setObserved(this, m_operationError, error, &DeepLinkLauncherViewModel::operationErrorChanged);

@@ -74,6 +74,9 @@ public:
     void setRecents(const QList<DeepLinkHistoryEntry>& recents);
     const QList<DeepLinkFavorite>& favorites() const { return m_favorites; }
     void setFavorites(const QList<DeepLinkFavorite>& favorites);
+    // What the first read of the favourites set aside as unreadable, for the panel to say.
+    const QString& favoritesNotice() const { return m_favoritesNotice; }
+    void setFavoritesNotice(const QString& notice);
     const std::optional<DeepLinkError>& operationError() const { return m_operationError; }
     void setOperationError(const std::optional<DeepLinkError>& error);
     // Announced on every assignment, and when the chosen scheme changes in place.
@@ -113,6 +116,7 @@ signals:
     void urlInputChanged();
     void recentsChanged();
     void favoritesChanged();
+    void favoritesNoticeChanged();
     void operationErrorChanged();
     void schemeRecordChanged();
     void schemeGenerationChanged();
@@ -138,6 +142,7 @@ private:
     QString m_urlInput;
     QList<DeepLinkHistoryEntry> m_recents;
     QList<DeepLinkFavorite> m_favorites;
+    QString m_favoritesNotice;
     std::optional<DeepLinkError> m_operationError;
     std::optional<SchemeRecord> m_schemeRecord;
     int m_schemeGeneration = 0;

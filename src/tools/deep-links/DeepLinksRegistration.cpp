@@ -6,6 +6,8 @@
 #include "tools/deep-links/DeepLinkLauncherView.h"
 #include "tools/deep-links/DeepLinkLauncherViewModel.h"
 
+#include "platform/SettingsListStore.h"
+
 namespace quorvel {
 
 void registerDeepLinksTool(ToolRegistry& registry, const ToolServices& services)
@@ -19,7 +21,10 @@ void registerDeepLinksTool(ToolRegistry& registry, const ToolServices& services)
                 DeepLinkHistoryStore(services.defaults.get()), DeepLinkFavoriteStore(services.defaults.get()),
                 AppURLSchemeService(services.run));
             model->setRecents(model->historyStore().load());
-            model->setFavorites(model->favoriteStore().load());
+            const DeepLinkFavoriteStore::Read favorites = model->favoriteStore().read();
+            model->setFavorites(favorites.favorites);
+            model->setFavoritesNotice(setAsideEntriesText(favorites.setAside, QStringLiteral("saved favorite"),
+                                                          QStringLiteral("saved favorites")));
             return model;
         },
         [pasteboard = services.pasteboard](DeepLinkLauncherViewModel& model, QWidget* parent) -> QWidget* {

@@ -21,9 +21,10 @@ namespace quorvel {
 // settings list store. A record type provides `nlohmann::json toJSON() const` and
 // `static std::optional<Record> fromJSON(const nlohmann::json&)`.
 //
-// An absent value, a value that is not data, or data that does not decode as the list (one bad
-// record spoils it all) reads as the empty list. Such an unreadable value is copied once, as it
-// is, to "<key>.unreadable" before a save replaces it; an existing copy is never overwritten.
+// An absent value, a value that is not data, or data that is no JSON array reads as the empty
+// list, and a record that does not decode is left out alone. What cannot be read is copied once,
+// as it is, to "<key>.unreadable" before a save replaces it, or by the read that counts it
+// (`setAsideUnreadableRecords`); an existing copy is never overwritten.
 class LocationPersistence {
 public:
     LocationPersistence(UserDefaults* defaults, QString key) : m_defaults(defaults), m_key(std::move(key)) { }
@@ -36,6 +37,27 @@ public:
     QList<Record> loadList() const
     {
         return list<Record>().load().value_or(QList<Record>());
+    }
+
+    // Reads the list, setting aside what it cannot read; the number of records set aside now.
+    template <typename Record>
+    qsizetype setAsideUnreadableRecords() const
+    {
+        return list<Record>().read().setAside;
+    }
+
+    // The records that can be read, changing nothing; `whole` when nothing is stored or all of
+    // it was read.
+    template <typename Record>
+    struct Peeked {
+        QList<Record> records;
+        bool whole = true;
+    };
+    template <typename Record>
+    Peeked<Record> peekList() const
+    {
+        auto found = list<Record>().peek();
+        return {found.value.value_or(QList<Record>()), found.whole};
     }
 
     // Fails with persistenceFailed when the list cannot be stored.

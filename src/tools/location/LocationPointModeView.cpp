@@ -234,6 +234,8 @@ void LocationPointModeView::renderPresets()
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    if (!m_model.presetsNotice().isEmpty())
+        rows->addWidget(LocationViewPieces::setAsideNotice(m_model.presetsNotice(), list));
     if (m_model.presets().isEmpty()) {
         rows->addWidget(PanelPieces::text(QStringLiteral("Save a named location to reuse it."),
                                           Theme::font(TextStyle::caption), PanelPieces::tertiary(this), true, list,
@@ -261,6 +263,8 @@ void LocationPointModeView::renderRecents()
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    if (!m_model.recentsNotice().isEmpty())
+        rows->addWidget(LocationViewPieces::setAsideNotice(m_model.recentsNotice(), list));
     if (m_model.recents().isEmpty()) {
         rows->addWidget(PanelPieces::text(QStringLiteral("No recent locations"), Theme::font(TextStyle::caption),
                                           PanelPieces::tertiary(this), true, list, PanelPieces::OneLine::shrinks));

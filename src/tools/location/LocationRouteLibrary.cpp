@@ -126,15 +126,18 @@ void LocationRouteLibrary::removeLeftovers() const
 {
     // A kill between writing a route file and saving the list, or between saving the list and
     // deleting what it dropped, leaves files that no entry names; a kill mid-write, temporaries.
+    // While the list holds what cannot be read, every route file stays: it may be one of those
+    // entries', which are kept aside.
+    const auto stored = m_storage.peekList<LocationRouteRecent>();
     QSet<QString> named;
-    for (const LocationRouteRecent& recent : recents())
+    for (const LocationRouteRecent& recent : stored.records)
         named.insert(uuidText(recent.id) + QStringLiteral(".json"));
-    removeStoreLeftovers(m_directory, [&named](const QString& name) {
+    removeStoreLeftovers(m_directory, [&named, whole = stored.whole](const QString& name) {
         const qsizetype stem = name.indexOf(QStringLiteral(".json"));
         if (stem < 0 || !parseUUIDText(QStringView(name).first(stem)))
             return false;
         const QString routeFile = name.first(stem + 5);
-        return name == routeFile ? !named.contains(name) : StoreLeftover::isSaveTemporary(name, routeFile);
+        return name == routeFile ? whole && !named.contains(name) : StoreLeftover::isSaveTemporary(name, routeFile);
     });
 }
 

@@ -451,6 +451,8 @@ void LocationRouteView::renderRecents()
     rows->setSpacing(6);
     const QList<LocationRouteRecent>& recents = m_model.recents();
     m_clearRecents->setVisible(!recents.isEmpty());
+    if (!m_model.recentsNotice().isEmpty())
+        rows->addWidget(LocationViewPieces::setAsideNotice(m_model.recentsNotice(), list));
     if (recents.isEmpty())
         rows->addWidget(PanelPieces::text(QStringLiteral("Routes you start appear here."),
                                           Theme::font(TextStyle::caption), PanelPieces::tertiary(this), true, list,

@@ -21,7 +21,10 @@ using OperationState = LocationRouteOperationState;
 LocationRoutesViewModel::LocationRoutesViewModel(SharedTargetSelection& selection, LocationRouteService service,
                                                  LocationRouteLibrary library, LoadFile loadFile, QObject* parent)
     : QObject(parent), m_selection(selection), m_service(std::move(service)), m_library(std::move(library)),
-      m_loadFile(std::move(loadFile)), m_speedInput(formatSpeed(20)), m_recents(m_library.recents())
+      m_loadFile(std::move(loadFile)), m_speedInput(formatSpeed(20)),
+      m_recentsNotice(setAsideEntriesText(m_library.storage().setAsideUnreadableRecords<LocationRouteRecent>(),
+                                          QStringLiteral("recent route"), QStringLiteral("recent routes"))),
+      m_recents(m_library.recents())
 { }
 
 LocationRoutesViewModel::~LocationRoutesViewModel()

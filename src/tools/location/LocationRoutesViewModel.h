@@ -116,6 +116,8 @@ public:
     void setOperationState(LocationRouteOperationState state);
     const QList<LocationActiveOperation>& activeOperations() const { return m_activeOperations; }
     const QList<LocationRouteRecent>& recents() const { return m_recents; }
+    // What the first read of the list set aside as unreadable, for the panel to say; else empty.
+    const QString& recentsNotice() const { return m_recentsNotice; }
     void setRecents(QList<LocationRouteRecent> recents);
     const LocationScenarioListState& scenarioState() const { return m_scenarioState; }
     const std::optional<LocationSimulationError>& operationError() const { return m_operationError; }
@@ -173,6 +175,8 @@ private:
     QString m_speedInput;
     LocationRouteOperationState m_operationState;
     QList<LocationActiveOperation> m_activeOperations;
+    // Before the list: the read that sets unreadable entries aside is the one that tells it.
+    QString m_recentsNotice;
     QList<LocationRouteRecent> m_recents;
     LocationScenarioListState m_scenarioState;
     std::optional<LocationSimulationError> m_operationError;

@@ -13,6 +13,10 @@ LocationSimulatorViewModel::LocationSimulatorViewModel(SharedTargetSelection& se
                                                        std::unique_ptr<LocationRoutesViewModel> routes, QObject* parent)
     : QObject(parent), m_selection(selection), m_service(std::move(service)), m_history(std::move(history)),
       m_presetStore(std::move(presetStore)), m_copy(std::move(copy)), m_routes(std::move(routes)),
+      m_recentsNotice(setAsideEntriesText(m_history.storage().setAsideUnreadableRecords<LocationHistoryEntry>(),
+                                          QStringLiteral("recent location"), QStringLiteral("recent locations"))),
+      m_presetsNotice(setAsideEntriesText(m_presetStore.storage().setAsideUnreadableRecords<LocationPreset>(),
+                                          QStringLiteral("saved preset"), QStringLiteral("saved presets"))),
       m_recents(m_history.entries()), m_presets(m_presetStore.presets())
 { }
 

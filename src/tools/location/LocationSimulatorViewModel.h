@@ -89,6 +89,10 @@ public:
     const std::optional<LocationSimulationError>& operationError() const { return m_operationError; }
     const QList<LocationHistoryEntry>& recents() const { return m_recents; }
     const QList<LocationPreset>& presets() const { return m_presets; }
+    // What the first read of each list set aside as unreadable ("1 saved preset could not be read
+    // and was set aside."), for the panel to say; empty when nothing was.
+    const QString& presetsNotice() const { return m_presetsNotice; }
+    const QString& recentsNotice() const { return m_recentsNotice; }
 
     // Derived on every read.
     bool isBusy() const { return m_state.isBusy(); }
@@ -138,6 +142,9 @@ private:
     QString m_longitudeInput = defaultLongitudeInput;
     LocationOperationState m_state;
     std::optional<LocationSimulationError> m_operationError;
+    // Before the lists: the read that sets unreadable records aside is the one that tells it.
+    QString m_recentsNotice;
+    QString m_presetsNotice;
     QList<LocationHistoryEntry> m_recents;
     QList<LocationPreset> m_presets;
 

@@ -97,6 +97,14 @@ QPushButton* borderlessButton(const QString& title, std::function<void()> action
     return plain;
 }
 
+SymbolTextLine* setAsideNotice(const QString& text, QWidget* parent)
+{
+    auto* line = new SymbolTextLine(QStringLiteral("exclamationmark.triangle"), text, orange(parent),
+                                    TextStyle::caption, false, parent);
+    line->setObjectName(QStringLiteral("setAsideNotice"));
+    return line;
+}
+
 QColor orange(const QWidget* widget)
 {
     return Theme::color(NamedColor::orange, widget ? widget->palette() : QPalette());

@@ -56,6 +56,9 @@ QPushButton* button(const QString& title, ControlSize size, std::function<void()
 // A small button drawn as text in the accent colour: the rows' actions.
 QPushButton* borderlessButton(const QString& title, std::function<void()> action, QWidget* parent);
 
+// The line that tells that a stored list's unreadable entries were set aside; it wraps.
+SymbolTextLine* setAsideNotice(const QString& text, QWidget* parent);
+
 QColor orange(const QWidget* widget);
 QColor green(const QWidget* widget);
 

@@ -45,7 +45,7 @@ public:
     void clear() const;
 
     static QByteArray encode(const QList<PushHistoryEntry>& entries);
-    // The whole list, or nothing when any part of it is unreadable.
+    // The entries that can be read, or nothing when the list itself is unreadable.
     static std::optional<QList<PushHistoryEntry>> decode(const QByteArray& data);
 
 private:

@@ -25,7 +25,7 @@ QByteArray QuickInputStore::encode(const QList<QuickInputProfile>& profiles,
 
 namespace {
 
-std::optional<QuickInputStore::Loaded> decodeDocument(const nlohmann::json& document);
+std::optional<DecodedSetting<QuickInputStore::Loaded>> decodeDocument(const nlohmann::json& document);
 
 // Set aside as soon as it is found unreadable, so that the next save cannot lose it.
 SettingsListStore<QuickInputStore::Loaded> profileDocument(UserDefaults* defaults)
@@ -33,9 +33,8 @@ SettingsListStore<QuickInputStore::Loaded> profileDocument(UserDefaults* default
     return {defaults, QuickInputStore::key, &decodeDocument, UnreadableSetting::keptWhenRead, &quickInputLog};
 }
 
-std::optional<QuickInputStore::Loaded> decodeDocument(const nlohmann::json& document)
+std::optional<DecodedSetting<QuickInputStore::Loaded>> decodeDocument(const nlohmann::json& document)
 {
-    using Loaded = QuickInputStore::Loaded;
     if (!document.is_object())
         return std::nullopt;
     const auto version = document.find("schemaVersion");
@@ -46,12 +45,15 @@ std::optional<QuickInputStore::Loaded> decodeDocument(const nlohmann::json& docu
     if (version->get<std::int64_t>() != QuickInputStore::schemaVersion)
         return std::nullopt;
 
-    Loaded loaded;
+    DecodedSetting<QuickInputStore::Loaded> decoded;
+    QuickInputStore::Loaded& loaded = decoded.value;
     QSet<QUuid> seen;
     for (const nlohmann::json& element : *profiles) {
         std::optional<QuickInputProfile> profile = QuickInputProfile::fromJSON(element);
-        if (!profile)
-            return std::nullopt;
+        if (!profile) {
+            ++decoded.unreadableEntries;
+            continue;
+        }
         if (seen.contains(profile->id))
             continue;
         seen.insert(profile->id);
@@ -68,7 +70,7 @@ std::optional<QuickInputStore::Loaded> decodeDocument(const nlohmann::json& docu
         if (seen.contains(*id))
             loaded.selectedProfileID = id;
     }
-    return loaded;
+    return decoded;
 }
 
 } // namespace
@@ -81,13 +83,14 @@ std::optional<QuickInputStore::Loaded> QuickInputStore::decode(const QByteArray&
 QuickInputStore::Loaded QuickInputStore::load() const
 {
     const auto document = profileDocument(m_defaults);
-    std::optional<Loaded> loaded = document.load();
-    if (!loaded) {
+    auto read = document.read();
+    if (!read.value) {
         if (document.hasStoredValue())
             qCWarning(quickInputLog).noquote() << "The stored Quick Input profiles cannot be read; they are set aside.";
         return {};
     }
-    return std::move(*loaded);
+    read.value->setAsideProfiles = read.setAside;
+    return std::move(*read.value);
 }
 
 std::expected<void, UserDefaults::WriteError> QuickInputStore::save(const QList<QuickInputProfile>& profiles,

@@ -26,6 +26,8 @@ public:
     struct Loaded {
         QList<QuickInputProfile> profiles;
         std::optional<QUuid> selectedProfileID;
+        // Profiles that could not be read, left out and set aside with the document by this load.
+        qsizetype setAsideProfiles = 0;
         bool operator==(const Loaded&) const = default;
     };
 
@@ -36,8 +38,9 @@ public:
 
     // The stored profiles without repeated ids (the first wins), and the selection when it names
     // one of them. Nothing stored: nothing, and nothing is written. Unreadable (not data, bad JSON,
-    // a missing or mistyped member, an unknown kind, a malformed UUID, another schema version): set
-    // aside, and nothing.
+    // a missing or mistyped member, a malformed selection, another schema version): set aside, and
+    // nothing. A profile that cannot be read (an unknown kind, a malformed UUID, …) is left out
+    // and the document set aside.
     Loaded load() const;
     // Replaces the stored document; fails when the defaults could not be written.
     std::expected<void, UserDefaults::WriteError> save(const QList<QuickInputProfile>& profiles,

@@ -83,6 +83,18 @@ QuickInputView::QuickInputView(QuickInputViewModel& model, QWidget* parent) : QW
     m_simulatorPicker = new SimulatorPicker(selection, content);
     layout->addWidget(m_simulatorPicker);
     layout->addWidget(PanelPieces::hairline(content));
+    m_profilesNotice = PanelPieces::text(QString(), Theme::font(TextStyle::caption),
+                                         Theme::color(NamedColor::orange, palette()), true, content,
+                                         PanelPieces::OneLine::shrinks);
+    m_profilesNotice->setObjectName(QStringLiteral("setAsideNotice"));
+    layout->addWidget(m_profilesNotice);
+    const auto showNotice = [this] {
+        m_profilesNotice->setText(m_model.profilesNotice());
+        m_profilesNotice->setAccessibleName(m_model.profilesNotice());
+        m_profilesNotice->setVisible(!m_model.profilesNotice().isEmpty());
+    };
+    showNotice();
+    connect(&m_model, &QuickInputViewModel::profilesNoticeChanged, this, showNotice);
     m_slot = new QVBoxLayout;
     m_slot->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_slot);

@@ -92,6 +92,7 @@ private:
 
     QuickInputViewModel& m_model;
     SimulatorPicker* m_simulatorPicker = nullptr;
+    QLabel* m_profilesNotice = nullptr;
     QVBoxLayout* m_slot = nullptr;
     QPointer<QWidget> m_content;
     Content m_contentKind = Content::none;

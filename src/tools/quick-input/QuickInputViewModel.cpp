@@ -5,6 +5,7 @@
 #include "platform/BackgroundWork.h"
 #include "platform/MacPasteboardAccessing.h"
 #include "platform/Observed.h"
+#include "platform/SettingsListStore.h"
 #include "platform/QuickInputSecretStoring.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
@@ -41,6 +42,10 @@ void QuickInputViewModel::restoreStoredProfiles()
         selected = loaded.profiles.first().id;
     setProfiles(std::move(loaded.profiles));
     setSelectedProfileID(selected);
+    setObserved(this, m_profilesNotice,
+                setAsideEntriesText(loaded.setAsideProfiles, QStringLiteral("saved profile"),
+                                    QStringLiteral("saved profiles")),
+                &QuickInputViewModel::profilesNoticeChanged);
 }
 
 // MARK: observed state

@@ -64,6 +64,8 @@ public:
     // Observed state; each setter announces only a real change.
     const QList<QuickInputProfile>& profiles() const { return m_profiles; }
     void setProfiles(QList<QuickInputProfile> profiles);
+    // What restoring the stored profiles set aside as unreadable, for the panel to say.
+    const QString& profilesNotice() const { return m_profilesNotice; }
     const std::optional<QUuid>& selectedProfileID() const { return m_selectedProfileID; }
     void setSelectedProfileID(std::optional<QUuid> id);
     // Cleared whenever another profile, or none, is selected (deleting the selected one included).
@@ -133,6 +135,7 @@ public:
 
 signals:
     void profilesChanged();
+    void profilesNoticeChanged();
     void selectedProfileIDChanged();
     void outcomeChanged();
     void copyingFieldIDChanged();
@@ -175,6 +178,7 @@ private:
     std::shared_ptr<MacPasteboardAccessing> m_macPasteboard;
 
     QList<QuickInputProfile> m_profiles;
+    QString m_profilesNotice;
     std::optional<QUuid> m_selectedProfileID;
     std::optional<QuickInputOutcome> m_outcome;
     std::optional<QUuid> m_copyingFieldID;
