@@ -11,8 +11,9 @@
 // AtRest/N       Quorvel docked and idle, with N other idle top-level Qt windows on the desktop.
 // OthersMoving/N the same with N other windows, ten of which move and take a new title each second:
 //                other programs' windows wake neither Quorvel nor the bare window.
-// Start          exec to the window manager's map of the toolbar, as a separate X client sees it, against
-//                the same for a bare frameless Qt tool window; 21 alternated pairs, medians.
+// Start/S        exec to the window manager's map of the toolbar, as a separate X client sees it, against
+//                the same for a bare frameless Qt tool window; 21 alternated pairs, medians. S=1 with
+//                4 MB of entities ("&lt;") in the settings file, a value of a million "<".
 // AfterEachTool  the program's own launch code in this process (as main() runs it, without the
 //                single-instance lock): every tool opened and closed once, then at rest.
 // ConsoleIdle/A  the same launch code with the Console open and its stream live but idle (the
@@ -29,6 +30,7 @@
 // LD_LIBRARY_PATH), so that two builds can be compared on this machine.
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
+#include "platform/UserDefaults.h"
 #include "platform/X11WindowList.h"
 #include "toolbar/EdgeTool.h"
 #include "tools/console/ConsoleLogsViewModel.h"
@@ -41,6 +43,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
@@ -581,6 +585,16 @@ void Start(benchmark::State& state)
 {
     if (!desktop)
         return state.SkipWithError(desktopError.toStdString().c_str());
+    const QString markupKey = QStringLiteral("Quorvel.Bench.markup");
+    if (state.range(0) == 1) {
+        QDir().mkpath(QFileInfo(UserDefaults::defaultFilePath()).path());
+        if (!UserDefaults().setString(markupKey, QString(1'000'000, u'<')))
+            return state.SkipWithError("the settings could not be written");
+    }
+    const auto settingsBack = qScopeGuard([&] {
+        if (state.range(0) == 1)
+            (void)UserDefaults().remove(markupKey);
+    });
     constexpr int pairs = 21;
     std::vector<double> ours, bare, ratios;
     for (auto _ : state) {
@@ -618,7 +632,7 @@ void Start(benchmark::State& state)
     state.counters["start_ratio"] = median(ours) / median(bare);
     state.counters["paired_ratio"] = median(ratios);
 }
-BENCHMARK(Start)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Start)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void AfterEachTool(benchmark::State& state)
 {
