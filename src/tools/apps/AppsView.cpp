@@ -22,6 +22,7 @@
 #include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
