@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,6 +80,21 @@ Accessible findBelow(AtspiAccessible* accessible, const std::function<bool(Atspi
     return hold(nullptr);
 }
 
+// What a screen reader finds below `accessible`, one line per object, for a failure.
+QString outline(AtspiAccessible* accessible, int depth = 0)
+{
+    if (!accessible || depth > 12)
+        return {};
+    QString line = QString(2 * depth, u' ') + textOf(atspi_accessible_get_role_name(accessible, nullptr)) + " \""
+        + nameOf(accessible) + "\"" + (hasState(accessible, ATSPI_STATE_SHOWING) ? "" : " (not showing)") + "\n";
+    const int count = std::min(atspi_accessible_get_child_count(accessible, nullptr), 40);
+    for (int i = 0; i < count; ++i) {
+        Accessible child = hold(atspi_accessible_get_child_at_index(accessible, i, nullptr));
+        line += outline(child.get(), depth + 1);
+    }
+    return line;
+}
+
 std::function<bool(AtspiAccessible*)> withRole(AtspiRole role, const QString& name, bool prefix = false)
 {
     return [=](AtspiAccessible* accessible) {
@@ -122,19 +138,16 @@ bool waitFor(const std::function<bool()>& condition)
     });
 }
 
-class ScreenReader : public ::testing::Test {
+// The phone's window shown, the program beside it.
+class ScreenReader : public PhoneWindowTest {
 protected:
     void SetUp() override
     {
-        if (!XvfbSession::isXvfbInstalled())
-            GTEST_SKIP() << "Xvfb is not installed";
         if (!QFileInfo(QString::fromLatin1(busLauncher)).isExecutable())
             GTEST_SKIP() << "at-spi2-core is not installed";
-        m_session.startWithStandin();
-        if (HasFatalFailure())
+        PhoneWindowTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
             return;
-        m_simulatorWindow = m_session.startSimulatorWindow();
-        ASSERT_TRUE(m_simulatorWindow);
         m_environment = m_session.environment;
         {
             // Both questions answered: no window asks them.
@@ -155,6 +168,9 @@ protected:
         ASSERT_TRUE(m_busLauncher) << "at-spi-bus-launcher did not start";
         QDBusConnection session = QDBusConnection::connectToBus(QString::fromUtf8(address), m_connection);
         ASSERT_TRUE(session.isConnected());
+        // Asked only once the launcher answers for it: asking earlier would have the bus start another.
+        ASSERT_TRUE(spinUntil([&] { return session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); }))
+            << "at-spi-bus-launcher never took its name";
         QString accessibilityBus;
         ASSERT_TRUE(spinUntil([&] {
             const QDBusReply<QString> reply = session.call(QDBusMessage::createMethodCall(
@@ -196,6 +212,10 @@ protected:
         if (m_atspiStarted)
             atspi_exit();
         QDBusConnection::disconnectFromBus(m_connection);
+        m_quorvel.reset();
+        m_busLauncher.reset();
+        m_sessionBus.reset();
+        PhoneWindowTest::TearDown();
     }
 
     // The first shown object of the program that matches, once there is one.
@@ -207,8 +227,6 @@ protected:
     }
 
     const QString m_connection = QStringLiteral("screen-reader-session");
-    XvfbSession m_session;
-    std::optional<ChildProcess> m_simulatorWindow;
     QMap<QByteArray, QByteArray> m_environment;
     std::optional<ChildProcess> m_sessionBus;
     std::optional<ChildProcess> m_busLauncher;
@@ -228,7 +246,7 @@ TEST_F(ScreenReader, pressesAToolbarTileToOpenTheToolAndChoosesAnApp)
     Accessible list = hold(nullptr);
     ASSERT_TRUE(waitFor([&] {
         return bool(list = findBelow(panel.get(), withRole(ATSPI_ROLE_LIST, QStringLiteral("Apps"))));
-    })) << "the panel shows no list of apps";
+    })) << "the panel shows no list of apps:\n" << outline(panel.get()).toStdString();
     EXPECT_TRUE(hasState(tile.get(), ATSPI_STATE_CHECKED)) << "the tile of the open tool reads as selected";
 
     const auto notes = withRole(ATSPI_ROLE_LIST_ITEM, QStringLiteral("Notes, "), true);
