@@ -1,5 +1,7 @@
 #include "ui-kit/AccessibleControls.h"
 
+#include "ui-kit/SymbolTable.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
@@ -164,7 +166,9 @@ QAccessibleInterface* controlsFactory(const QString& className, QObject* object)
     auto* widget = static_cast<QWidget*>(object);
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
         return hasMenu(button) ? nullptr : new ButtonInterface(button);
-    if (auto* label = qobject_cast<QLabel*>(widget); label && label->property("symbolName").isValid())
+    // Made by the symbol table, or set in its font by hand.
+    if (auto* label = qobject_cast<QLabel*>(widget); label
+        && (label->property("symbolName").isValid() || label->font().family() == SymbolTable::fontFamily()))
         return new SymbolInterface(label);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && area->property(ownChildrenProperty).toBool())
         return new OwnChildrenScrollAreaInterface(area);

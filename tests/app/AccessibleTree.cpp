@@ -95,9 +95,12 @@ void check(QAccessibleInterface* node, QStringList& faults)
         faults << describe(node) + QStringLiteral(": reads a symbol's glyph as text");
     QObject* object = node->object();
     auto* widget = object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
-    // The line edit inside a combo box or spin box is read through its owner.
-    const bool inner = widget && widget->parentWidget()
-        && (qobject_cast<QComboBox*>(widget->parentWidget()) || qobject_cast<QAbstractSpinBox*>(widget->parentWidget()));
+    // The line edit inside a combo box or spin box, and a combo box's pop-up list (a child of its
+    // pop-up), are read through their owner, as a screen reader names them.
+    const QWidget* above = widget ? widget->parentWidget() : nullptr;
+    const bool inner = above
+        && (qobject_cast<const QComboBox*>(above) || qobject_cast<const QAbstractSpinBox*>(above)
+            || (above->windowType() == Qt::Popup && qobject_cast<const QComboBox*>(above->parentWidget())));
     if (isControl(role) && name.trimmed().isEmpty() && !inner)
         faults << describe(node) + QStringLiteral(": has no name");
     if (widget && widget->isWindow()) {
@@ -161,13 +164,19 @@ bool mustBeRead(const QWidget* widget)
 }
 
 // Inside what reads its parts itself: an item view's cells, a combo box's or spin box's editor, a
-// row read as one item.
+// row read as one item, a button whose name says what its label shows.
 bool readThroughOwner(const QWidget* widget, const QWidget& window)
 {
-    for (const QWidget* above = widget->parentWidget(); above && above != &window; above = above->parentWidget())
+    for (const QWidget* above = widget->parentWidget(); above && above != &window; above = above->parentWidget()) {
         if (qobject_cast<const QAbstractItemView*>(above) || qobject_cast<const QComboBox*>(above)
             || qobject_cast<const QAbstractSpinBox*>(above) || qobject_cast<const AccessibleListRow*>(above))
             return true;
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        if (qobject_cast<const QAbstractButton*>(above) && label) {
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(above));
+            return button && button->text(QAccessible::Name).contains(label->text().trimmed());
+        }
+    }
     return false;
 }
 

@@ -170,6 +170,14 @@ TEST(AccessibleControls, windowsReadAsWindowsAndSymbolsAsImages)
              return std::unique_ptr<QWidget>(std::move(label));
          },
          QAccessible::Graphic, QString()},
+        {"symbolInTheIconFont",
+         [] {
+             auto label = std::make_unique<QLabel>();
+             label->setFont(SymbolTable::font(12));
+             label->setText(SymbolTable::text(QStringLiteral("folder")));
+             return std::unique_ptr<QWidget>(std::move(label));
+         },
+         QAccessible::Graphic, QString()},
     };
     for (const Row& row : rows) {
         std::unique_ptr<QWidget> widget = row.make();
