@@ -44,7 +44,9 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
         return device.shownLabel(m_toldApart.contains(index.row())) + QStringLiteral(" \u2014 ")
             + shownName(device.runtimeDisplayName);
     case Qt::AccessibleTextRole:
-        return device.name;
+        // Told apart as the display text is: two alike names differ by their runtime or UDID tail.
+        return device.shownLabel(m_toldApart.contains(index.row())) + QStringLiteral(", ")
+            + shownName(device.runtimeDisplayName);
     case Qt::CheckStateRole:
         return m_chosen == device.udid ? QVariant(Qt::Checked) : QVariant();
     case udidRole:

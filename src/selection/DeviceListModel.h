@@ -30,7 +30,8 @@ public:
     const QList<SimulatorDevice>& devices() const { return m_devices; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    // Display: the name, an em dash and the runtime. Accessible text: the name as it is.
+    // Display: the name, an em dash and the runtime. Accessible text: the name, a comma and the
+    // runtime, for a screen reader to pause between them.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 

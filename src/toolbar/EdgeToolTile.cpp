@@ -5,6 +5,7 @@
 #include "toolbar/ToolbarColors.h"
 #include "toolbar/ToolbarSymbol.h"
 
+#include "ui-kit/AccessibleControls.h"
 #include "ui-kit/DroppedFileURLTransfer.h"
 #include "ui-kit/Theme.h"
 
@@ -30,7 +31,10 @@ EdgeToolTile::EdgeToolTile(EdgeTool tool, const EdgeToolbarStyle& style, bool sh
                            QWidget* parent)
     : QAbstractButton(parent), m_tool(tool), m_style(style), m_showsLabels(showsLabels), m_hubEdge(hubEdge)
 {
-    setCheckable(true);
+    // A button: pressing it opens or closes the tool. The island styles report the selection as its
+    // check state; the standard style draws it but keeps quiet, so it has no check state to report.
+    setAccessibleRole(this, QAccessible::Button);
+    setCheckable(m_style != EdgeToolbarStyle::standard());
     setFocusPolicy(Qt::NoFocus);
     setAcceptDrops(true);
     setToolTip(title(tool));
@@ -86,8 +90,7 @@ void EdgeToolTile::setToolDrag(std::optional<EdgeToolDrag> drag)
 
 void EdgeToolTile::updateAccessibility()
 {
-    // Only the island styles report the selection; the standard style draws it but keeps quiet.
-    setChecked(m_isSelected && m_style != EdgeToolbarStyle::standard());
+    setChecked(m_isSelected && isCheckable());
 }
 
 EdgeToolTile::Look EdgeToolTile::look(const EdgeToolbarStyle::Selection& selection, bool selected, bool hovered,

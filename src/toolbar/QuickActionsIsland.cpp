@@ -8,6 +8,7 @@
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarSymbol.h"
 
+#include "ui-kit/AccessibleControls.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -161,6 +162,8 @@ QuickActionCell::QuickActionCell(EdgeTool tool, QWidget* parent) : QAbstractButt
     setFixedSize(int(cellSide), int(cellSide));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    // A button whose check state is the selected trait, shown while the tool is active.
+    setAccessibleRole(this, QAccessible::Button);
     setCheckable(true);
     setAccessibleName(QStringLiteral("Open ") + title(tool) + QStringLiteral(" Quick Access"));
     setToolTip(QStringLiteral("Open ") + title(tool));

@@ -81,6 +81,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The checked state is the selected trait, set from the state; a click never flips it.
+    void nextCheckState() override { }
 
 public:
     static constexpr double minimumDragDistance = 4;

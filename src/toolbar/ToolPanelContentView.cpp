@@ -157,12 +157,25 @@ void ToolPanelContentView::render()
     if (dashboard == m_shownDashboard)
         return;
     m_shownDashboard = dashboard;
+    nameWindow();
     QWidget* old = content();
     const QWidget* focused = QApplication::focusWidget();
     const bool hadKeyboard = focused && old && (focused == old || old->isAncestorOf(focused));
     m_chrome->setContent(makeContent(m_chrome->contentSlot()));
     if (hadKeyboard)
         emit contentReplacedWithKeyboard(content());
+}
+
+void ToolPanelContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    nameWindow();
+}
+
+void ToolPanelContentView::nameWindow()
+{
+    if (QWidget* panel = window(); panel != this)
+        panel->setAccessibleName(m_shownDashboard ? m_shownDashboard->workspaceName : title(m_tool));
 }
 
 } // namespace quorvel

@@ -75,9 +75,14 @@ signals:
     // The content was made anew (a dashboard opened or closed) while the keyboard was in the old one.
     void contentReplacedWithKeyboard(QWidget* content);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render();
     QWidget* makeContent(QWidget* parent);
+    // The panel window reads as what it shows: the tool, or the workspace of its dashboard.
+    void nameWindow();
 
     EdgeTool m_tool;
     ToolbarEnvironment& m_environment;

@@ -83,6 +83,7 @@ SandboxPreviewPanel::SandboxPreviewPanel(QWidget* parent) : QWidget(parent, Qt::
 
     m_text = new QPlainTextEdit(m_pages);
     m_text->setReadOnly(true);
+    m_text->setAccessibleName(QStringLiteral("File contents"));
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_pages->addWidget(m_text);
 

@@ -1,5 +1,6 @@
 #include "ui-kit/SegmentedControl.h"
 
+#include "ui-kit/AccessibleControls.h"
 #include "ui-kit/ButtonFace.h"
 
 #include <QAbstractButton>
@@ -40,6 +41,8 @@ void paintAsSegment(QAbstractButton* button)
 {
     button->setAttribute(Qt::WA_Hover);
     button->installEventFilter(SegmentPainter::shared());
+    // One choice of the set, whether or not a group keeps the set exclusive.
+    setAccessibleRole(button, QAccessible::RadioButton);
 }
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "ui-kit/Theme.h"
 
+#include "ui-kit/AccessibleControls.h"
 #include "ui-kit/FocusReturn.h"
 
 #include "ui-kit/PanelStyle.h"
@@ -151,6 +152,7 @@ void useForApplication()
     if (!std::exchange(filtering, true))
         qApp->installEventFilter(new MessageBoxWidth(qApp));
     FocusReturn::useForApplication();
+    installAccessibleControls();
 }
 
 qreal textScale()

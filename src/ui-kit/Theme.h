@@ -54,8 +54,9 @@ void usePanelPalette(QWidget* widget);
 // drop-down lists, dialogs, message boxes, sheets, tool tips, the preview and gallery windows) and
 // every widget added later takes it without being coloured one by one; and gives every message
 // box room for its title; and has the style draw the focus ring on every focused control, and the
-// panels' controls, scroll bars, tool tips and destructive actions one way (PanelStyle). Once, at
-// launch, before any widget is made.
+// panels' controls, scroll bars, tool tips and destructive actions one way (PanelStyle); and has
+// assistive technology read every button and window as a person uses it (AccessibleControls). Once,
+// at launch, before any widget is made.
 void useForApplication();
 
 } // namespace Theme

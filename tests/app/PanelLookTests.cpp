@@ -2,6 +2,7 @@
 // its main states, and the windows the panels open: what a person would see wrong in them (text that
 // does not stand out, controls cut sideways, text cut short, light surfaces on the dark panel,
 // a chosen segment that looks like the others), each failure naming the tool and the widget.
+#include "AccessibleTree.h"
 #include "AppFakes.h"
 #include "ApplicationFont.h"
 #include "FocusMarkSupport.h"
@@ -28,12 +29,15 @@
 #include "tools/data-inspector/ValueEditorSheet.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
 #include "tools/location/LocationPresetEditor.h"
+#include "tools/location/LocationSimulatorView.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/sandbox/SandboxListingView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "tools/user-defaults/SwitchToggle.h"
 #include "tools/user-defaults/UserDefaultsEditableKind.h"
 #include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/workspaces/WorkspaceEditorView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 #include "ui-kit/SandboxPreviewPanel.h"
 #include "ui-kit/Theme.h"
@@ -1091,6 +1095,219 @@ TEST_P(OpenedWindowLookTest, takesThePanelPaletteReadsAndFits)
 
 INSTANTIATE_TEST_SUITE_P(EveryPanel, OpenedWindowLookTest, ::testing::ValuesIn(openedCases()),
                          [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
+
+// MARK: what a screen reader gets
+
+// Every panel in its states and every window the panels open, as a screen reader reads them: each
+// control named, in the role it behaves by, in the state it shows, pressable where it is clickable,
+// no symbol read as a glyph, no window read as a filler, nothing shown that the reader never reaches.
+class AccessibleTreeTest : public PanelLookTest { };
+
+TEST_P(AccessibleTreeTest, readsAsItShows)
+{
+    const LookCase& c = GetParam();
+    Demo& demo = Demo::shared();
+    std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    ASSERT_TRUE(quiet());
+    if (c.enter) {
+        ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
+    }
+    ASSERT_TRUE(quiet());
+    for (const QString& fault : accessible::faults(*panel))
+        ADD_FAILURE() << title(c.tool).toStdString() << " (" << c.name << "): " << fault.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, AccessibleTreeTest, ::testing::ValuesIn(lookCases()),
+                         [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
+
+class OpenedWindowTreeTest : public OpenedWindowLookTest { };
+
+TEST_P(OpenedWindowTreeTest, readsAsItShows)
+{
+    const OpenedCase& c = GetParam();
+    Demo& demo = Demo::shared();
+    std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    ASSERT_TRUE(quiet());
+    const std::string where = title(c.tool).toStdString() + " (" + c.name + ")";
+    const bool opened = withOpenedWindow([&] { c.open(*panel, demo.environment()); }, c.is, [&](QWidget& window) {
+        if (c.inside) {
+            ASSERT_NO_FATAL_FAILURE(c.inside(window));
+            ASSERT_TRUE(quiet());
+        }
+        for (const QString& fault : accessible::faults(window))
+            ADD_FAILURE() << where << ": " << fault.toStdString();
+    });
+    EXPECT_TRUE(opened) << where << ": nothing opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPanel, OpenedWindowTreeTest, ::testing::ValuesIn(openedCases()),
+                         [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
+
+// A control of a tool, the action a screen reader does on it and what its click does.
+struct ActionCase {
+    std::string name;
+    EdgeTool tool;
+    // Brings the shown panel into the state the control shows in; nothing for the state it opens in.
+    std::function<void(QWidget& panel, AppEnvironment& environment)> enter;
+    // The control, once it shows.
+    std::function<QAccessibleInterface*(QWidget& panel)> control;
+    QString action;
+    // Whether the click's effect is there; not before the action.
+    std::function<bool(QWidget& panel, AppEnvironment& environment)> done;
+};
+
+void PrintTo(const ActionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::function<QAccessibleInterface*(QWidget&)> controlNamed(QAccessible::Role role, const QString& name, bool prefix = false)
+{
+    return [=](QWidget& panel) { return accessible::find(panel, role, name, prefix); };
+}
+
+template <typename View>
+View* viewInPanel(QWidget& panel)
+{
+    return panel.findChild<View*>();
+}
+
+const QString pressActionName = QAccessibleActionInterface::pressAction();
+const QString toggleActionName = QAccessibleActionInterface::toggleAction();
+
+std::vector<ActionCase> actionCases()
+{
+    return {
+        {"appsRowChoosesTheApp", EdgeTool::apps, {}, controlNamed(QAccessible::ListItem, QStringLiteral("Notes, "), true),
+         toggleActionName,
+         [](QWidget&, AppEnvironment& environment) {
+             return environment.appsModel()->selectedBundleIdentifier() == demo::notes;
+         }},
+        {"appsFilterSegment", EdgeTool::apps, {}, controlNamed(QAccessible::RadioButton, QStringLiteral("User")), pressActionName,
+         [](QWidget&, AppEnvironment& environment) {
+             return environment.appsModel()->filter() == SimulatorAppFilter::user;
+         }},
+        {"appsClearSearch", EdgeTool::apps,
+         [](QWidget&, AppEnvironment& environment) { environment.appsModel()->setSearchText(QStringLiteral("no")); },
+         controlNamed(QAccessible::Button, QStringLiteral("Clear search")), pressActionName,
+         [](QWidget&, AppEnvironment& environment) { return environment.appsModel()->searchText().isEmpty(); }},
+        {"sandboxFolderRowOpensTheFolder", EdgeTool::sandbox, {},
+         controlNamed(QAccessible::ListItem, QStringLiteral("Documents")), pressActionName,
+         [](QWidget& panel, AppEnvironment&) {
+             auto* view = viewInPanel<SandboxBrowserView>(panel);
+             return view && view->model().pathStack() == QStringList{QStringLiteral("Documents")};
+         }},
+        {"sandboxRowSelectsTheItem", EdgeTool::sandbox, {}, controlNamed(QAccessible::ListItem, QStringLiteral("Library")),
+         SandboxListingView::selectAction(),
+         [](QWidget& panel, AppEnvironment&) {
+             auto* view = viewInPanel<SandboxBrowserView>(panel);
+             return view && view->model().selectedItem()
+                 && view->model().selectedItem()->name == QStringLiteral("Library");
+         }},
+        {"inspectorTableRowShowsTheTable", EdgeTool::sandbox,
+         [](QWidget& panel, AppEnvironment& environment) {
+             inspectInSandbox(
+                 panel, environment, demo::shop,
+                 {QStringLiteral("Library"), QStringLiteral("Application Support"), QStringLiteral("Shop.sqlite")});
+         },
+         [](QWidget& panel) -> QAccessibleInterface* {
+             auto* view = viewInPanel<SandboxBrowserView>(panel);
+             QDialog* sheet = view ? view->inspectorSheet() : nullptr;
+             return sheet ? accessible::find(*sheet, QAccessible::ListItem, QStringLiteral("orders, "), true) : nullptr;
+         },
+         toggleActionName,
+         [](QWidget& panel, AppEnvironment&) {
+             auto* view = viewInPanel<SandboxBrowserView>(panel);
+             auto* inspector = view && view->inspectorSheet() ? view->inspectorSheet()->findChild<DataInspectorView*>()
+                                                               : nullptr;
+             return inspector && inspector->tableView()
+                 && inspector->tableView()->table().name == QStringLiteral("orders");
+         }},
+        {"locationModeSegment", EdgeTool::location, {}, controlNamed(QAccessible::RadioButton, QStringLiteral("Route")),
+         pressActionName,
+         [](QWidget& panel, AppEnvironment&) {
+             auto* view = viewInPanel<LocationSimulatorView>(panel);
+             return view && view->mode() == LocationMode::route;
+         }},
+        {"controlsAppearanceSegment", EdgeTool::controls, {}, controlNamed(QAccessible::RadioButton, QStringLiteral("Dark")),
+         pressActionName,
+         [](QWidget&, AppEnvironment& environment) {
+             const auto& reading = environment.simulatorControls().appearanceReading();
+             return reading && reading->value == SimulatorAppearance::dark;
+         }},
+        {"screenshotModeSegment", EdgeTool::screenshot, {}, controlNamed(QAccessible::RadioButton, QStringLiteral("Session")),
+         pressActionName,
+         [](QWidget& panel, AppEnvironment&) { return buttonNamed(panel, QStringLiteral("Automatic")) != nullptr; }},
+        {"settingsToolbarStyleSegment", EdgeTool::settings, {},
+         controlNamed(QAccessible::RadioButton, QStringLiteral("Dynamic Island")), pressActionName,
+         [](QWidget&, AppEnvironment& environment) {
+             return environment.toolbarState().preferredStyle() == EdgeToolbarPresentation::dynamicIsland;
+         }},
+        {"userDefaultsSwitchRow", EdgeTool::userDefaults, {}, controlNamed(QAccessible::ListItem, QStringLiteral("ShowPreviews")),
+         toggleActionName,
+         [](QWidget& panel, AppEnvironment&) {
+             QAccessibleInterface* row = accessible::find(panel, QAccessible::ListItem, QStringLiteral("ShowPreviews"));
+             return row && row->state().checkable && !row->state().checked;
+         }},
+        {"workspacePinCandidate", EdgeTool::workspaces,
+         [](QWidget& panel, AppEnvironment&) { ASSERT_TRUE(click(panel, QStringLiteral("New"))); },
+         [](QWidget& panel) -> QAccessibleInterface* {
+             auto* editor = viewInPanel<WorkspaceEditorView>(panel);
+             return editor && !editor->candidateButtons().isEmpty()
+                 ? QAccessible::queryAccessibleInterface(editor->candidateButtons().first())
+                 : nullptr;
+         },
+         toggleActionName,
+         [](QWidget& panel, AppEnvironment&) {
+             auto* editor = viewInPanel<WorkspaceEditorView>(panel);
+             return editor && !editor->candidateButtons().isEmpty() && editor->candidateButtons().first()->isChecked()
+                 && QAccessible::queryAccessibleInterface(editor->candidateButtons().first())->state().checked;
+         }},
+    };
+}
+
+class AccessibleActionTest : public WithDemo<::testing::TestWithParam<ActionCase>> {
+protected:
+    void TearDown() override
+    {
+        AppEnvironment& environment = Demo::shared().environment();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                dialog->reject();
+        if (environment.selection().selectedBundleIdentifier() != demo::notes)
+            environment.selection().selectApp(demo::notes);
+        if (AppsViewModel* apps = environment.appsModel()) {
+            apps->setSelectedBundleIdentifier(std::nullopt);
+            apps->setFilter(SimulatorAppFilter::all);
+            apps->setSearchText(QString());
+        }
+        EXPECT_TRUE(quiet());
+    }
+};
+
+TEST_P(AccessibleActionTest, doesWhatItsClickDoes)
+{
+    const ActionCase& c = GetParam();
+    Demo& demo = Demo::shared();
+    AppEnvironment& environment = demo.environment();
+    std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    ASSERT_TRUE(quiet());
+    if (c.enter) {
+        ASSERT_NO_FATAL_FAILURE(c.enter(*panel, environment));
+    }
+    QAccessibleInterface* control = nullptr;
+    ASSERT_TRUE(quietAnd([&] { return (control = c.control(*panel)) != nullptr; }, "the control of " + c.name));
+    ASSERT_FALSE(c.done(*panel, environment)) << "already so before the action";
+    QAccessibleActionInterface* actions = control->actionInterface();
+    ASSERT_NE(actions, nullptr) << accessible::describe(control).toStdString();
+    ASSERT_TRUE(actions->actionNames().contains(c.action))
+        << accessible::describe(control).toStdString() << " offers " << actions->actionNames().join(", ").toStdString();
+    actions->doAction(c.action);
+    EXPECT_TRUE(eventually([&] { return c.done(*panel, environment); }, "the effect of " + c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, AccessibleActionTest, ::testing::ValuesIn(actionCases()),
+                         [](const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
 
 // The sheets, with the desktop's text set larger: each grows with its text, so none is cut.
 struct SheetFontCase {

@@ -7,6 +7,7 @@
 #include "toolbar/QuickActionDragHost.h"
 #include "toolbar/QuickActionsIsland.h"
 
+#include <QAccessible>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,35 @@ TEST_F(QuickActionsIslandTest, aClickOpensTheToolsPanelAndAClickOnTheOpenOneClos
     EXPECT_EQ(environment.calls.last(), QStringLiteral("closeTool"));
     EXPECT_FALSE(view.cell(EdgeTool::console)->isActive());
     EXPECT_DOUBLE_EQ(view.cell(EdgeTool::files)->symbolOpacity(), 1);
+}
+
+// The same through a screen reader: each action of a cell does what its click does, and the cell
+// reports itself checked only while its tool is open.
+TEST_F(QuickActionsIslandTest, aScreenReaderPressesACellAsAClickDoes)
+{
+    pin({EdgeTool::files, EdgeTool::console});
+    environment.setExpanded(false);
+    environment.collapsed = true;
+    QuickActionsIsland& view = makeIsland();
+    const QStringList actions{QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()};
+    for (const QString& action : actions) {
+        SCOPED_TRACE(action.toStdString());
+        environment.calls.clear();
+        QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(view.cell(EdgeTool::console));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->role(), QAccessible::Button);
+        EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("Open Console Quick Access"));
+        ASSERT_NE(cell->actionInterface(), nullptr);
+        EXPECT_EQ(cell->actionInterface()->actionNames(), actions);
+        EXPECT_FALSE(cell->state().checked);
+
+        cell->actionInterface()->doAction(action);
+        WAIT_UNTIL(environment.calls == QStringList{QStringLiteral("showTool:console")});
+        EXPECT_TRUE(cell->state().checked);
+        cell->actionInterface()->doAction(action);
+        WAIT_UNTIL(environment.calls.last() == QStringLiteral("closeTool"));
+        EXPECT_FALSE(cell->state().checked);
+    }
 }
 
 TEST_F(QuickActionsIslandTest, draggingACellFarOutUnpinsItAndTheClickThatEndsTheDragOpensNothing)

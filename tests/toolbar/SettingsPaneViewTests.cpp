@@ -2,6 +2,7 @@
 #include "Printers.h"
 #include "ViewTestSupport.h"
 
+#include "selection/DeviceListModel.h"
 #include "toolbar/DeviceStatusView.h"
 #include "toolbar/SupportQuorvelSettings.h"
 #include "toolbar/ToolbarColors.h"
@@ -11,6 +12,7 @@
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SupportPage.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QListView>
 #include <QScreen>
@@ -243,14 +245,14 @@ class DeviceStatusTest : public ::testing::Test {
 protected:
     FakeToolbarEnvironment environment;
 
-    // The names the list shows rows for, as they are; none while it is hidden.
+    // The names the list's rows show; none while it is hidden.
     static QStringList rows(const DeviceStatusView& pane)
     {
         QStringList names;
         if (pane.deviceList()->isHidden())
             return names;
         for (int row = 0; row < pane.deviceList()->model()->rowCount(); ++row)
-            names << pane.deviceList()->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+            names << pane.deviceList()->model()->index(row, 0).data(DeviceListModel::nameRole).toString();
         return names;
     }
 };
@@ -277,6 +279,25 @@ TEST_F(DeviceStatusTest, listsTheBootedSimulatorsOnly)
     EXPECT_EQ(rows(pane).size(), 2);
     ASSERT_NE(pane.multipleLabel(), nullptr);
     EXPECT_EQ(pane.multipleLabel()->text(), QStringLiteral("Multiple devices active"));
+}
+
+// Two booted simulators of one name read apart, as the simulator menu shows them: the menu's line
+// with a comma for its dash.
+TEST_F(DeviceStatusTest, aScreenReaderTellsAlikeSimulatorsApartAsTheMenuDoes)
+{
+    environment.deviceList.devices = {{udid1, QStringLiteral("iPhone 15")}, {udid2, QStringLiteral("iPhone 15")}};
+    environment.refreshDevices();
+    DeviceStatusView pane(environment);
+    pane.show();
+    ASSERT_EQ(rows(pane).size(), 2);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pane.deviceList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QString menuLine = pane.deviceList()->model()->index(row, 0).data(Qt::DisplayRole).toString();
+        EXPECT_EQ(list->child(row)->text(QAccessible::Name), QString(menuLine).replace(" \u2014 ", ", "));
+    }
+    EXPECT_NE(list->child(0)->text(QAccessible::Name), list->child(1)->text(QAccessible::Name));
 }
 
 TEST_F(DeviceStatusTest, anErrorHidesTheListUntilARefreshSucceeds)

@@ -10,6 +10,7 @@
 
 #include "ui-kit/AppNotifier.h"
 
+#include <QAccessible>
 #include <QDropEvent>
 #include <QMimeData>
 
@@ -120,6 +121,46 @@ TEST_F(ToolColumnTest, aClickTogglesTheToolsPanel)
     column.tile(EdgeTool::apps)->click();
     EXPECT_EQ(environment.expandedTool(), std::nullopt);
     EXPECT_EQ(environment.calls, (QStringList{QStringLiteral("toggleTool:apps"), QStringLiteral("toggleTool:apps")}));
+}
+
+// A screen reader presses a tile as a click does: the tool's panel opens, and closes on the next
+// press. The island styles report the open tool's tile as checked; the standard style reports no
+// check state at all.
+TEST_F(ToolColumnTest, aScreenReaderPressesATileAsAClickDoes)
+{
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    struct Row {
+        const char* name;
+        EdgeToolbarStyle style;
+        QStringList actions;
+    };
+    const Row rows[] = {
+        {"standard", EdgeToolbarStyle::standard(), {press}},
+        {"dynamic island", EdgeToolbarStyle::forPresentation(EdgeToolbarPresentation::dynamicIsland), {press, toggle}},
+        {"split island", islandStyle(), {press, toggle}},
+    };
+    for (const Row& row : rows) {
+        EdgeToolbarColumn column(environment, row.style, false, HorizontalEdge::trailing);
+        const bool reportsSelection = row.style != EdgeToolbarStyle::standard();
+        for (const QString& action : row.actions) {
+            SCOPED_TRACE(std::string(row.name) + ", " + action.toStdString());
+            QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(column.tile(EdgeTool::apps));
+            ASSERT_NE(tile, nullptr);
+            EXPECT_EQ(tile->role(), QAccessible::Button);
+            EXPECT_EQ(tile->text(QAccessible::Name), QStringLiteral("Apps"));
+            ASSERT_NE(tile->actionInterface(), nullptr);
+            EXPECT_EQ(tile->actionInterface()->actionNames(), row.actions);
+            EXPECT_EQ(bool(tile->state().checkable), reportsSelection);
+
+            tile->actionInterface()->doAction(action);
+            WAIT_UNTIL(environment.expandedTool() == EdgeTool::apps);
+            EXPECT_EQ(bool(tile->state().checked), reportsSelection);
+            tile->actionInterface()->doAction(action);
+            WAIT_UNTIL(environment.expandedTool() == std::nullopt);
+            EXPECT_FALSE(tile->state().checked);
+        }
+    }
 }
 
 TEST_F(ToolColumnTest, hoverShowsOnlyInStylesThatHighlight)

@@ -1,4 +1,5 @@
 // The Apps panel, offscreen, over the real model and shared selection and a scripted simctl.
+#include "AccessibleRowReading.h"
 #include "ConfirmationTestSupport.h"
 #include "FakeAppsSimctl.h"
 #include "FocusMarkSupport.h"
@@ -521,6 +522,35 @@ TEST(AppsPanel, TheKeyboardMovesAVisibleCurrentRowAndSelectsItAsAClickDoes)
         ASSERT_NE(fixture.view->selectedAppSection(), nullptr);
         EXPECT_EQ(fixture.view->selectedAppIdentifierLabel()->text(), expected.bundleIdentifierText());
     }
+}
+
+// A screen reader finds the list by its name and chooses a row with the row's action, as a click
+// does: the app is selected, and the same action on the selected row clears the choice.
+TEST(AppsPanel, AScreenReaderChoosesAnAppAsAClickDoes)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    QListView* list = fixture.view->appList();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::List);
+    EXPECT_EQ(read->text(QAccessible::Name), "Apps");
+    const QString notes = "Notes, com.example.notes, 2.1 (57)";
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, notes)),
+              (AccessibleRowReading{QAccessible::ListItem, notes, "", {"selectable"}, {toggle}}));
+
+    ASSERT_TRUE(doAccessibleAction(list, notes, toggle));
+    settle();
+    EXPECT_EQ(fixture.model->selectedBundleIdentifier(), "com.example.notes");
+    EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, notes)).states, (QStringList{"selectable", "selected"}));
+    ASSERT_NE(fixture.view->selectedAppSection(), nullptr);
+
+    ASSERT_TRUE(doAccessibleAction(list, notes, toggle));
+    settle();
+    EXPECT_EQ(fixture.model->selectedBundleIdentifier(), std::nullopt);
+    EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, notes)).states, QStringList{"selectable"});
 }
 
 TEST(AppsPanel, TheSelectedRowStandsOutFromTheList)

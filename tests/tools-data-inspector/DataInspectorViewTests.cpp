@@ -1,5 +1,6 @@
 // The inspector sheet as a person sees it: the header, the content of each state, edits that
 // collect until Save, and the database pane.
+#include "AccessibleRowReading.h"
 #include "DataInspectorTestSupport.h"
 #include "FocusMarkSupport.h"
 
@@ -517,6 +518,27 @@ TEST_F(InspectorDatabase, ListsTablesWithKindAndCountAndShowsTheFirstOne)
     EXPECT_EQ(view->tableView()->table().name, "orders");
     EXPECT_FALSE(view->tableList()->item(0)->isSelected());
     EXPECT_TRUE(view->tableList()->item(1)->isSelected());
+}
+
+// A screen reader selects a table with its row's action: the grid shows that table, as after a
+// click; the action on the shown table's row leaves it shown and selected (a single selection
+// cannot be emptied).
+TEST_F(InspectorDatabase, ATableSelectedByAScreenReaderShowsInTheGrid)
+{
+    open("Library/store.sqlite");
+    QListWidget* tables = view->tableList();
+    ASSERT_NE(tables, nullptr);
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString orders = "orders, Table \u00b7 3 rows";
+    ASSERT_TRUE(doAccessibleAction(tables, orders, toggle));
+    WAIT_UNTIL(view->tableView() && view->tableView()->table().name == "orders");
+    EXPECT_EQ(view->selectedTable(), "orders");
+    EXPECT_TRUE(accessibleRowNamed(tables, orders)->state().selected);
+
+    ASSERT_TRUE(doAccessibleAction(tables, orders, toggle));
+    settle();
+    EXPECT_EQ(view->tableView()->table().name, "orders");
+    EXPECT_TRUE(accessibleRowNamed(tables, orders)->state().selected) << "the row shown is the row selected";
 }
 
 TEST_F(InspectorDatabase, ASearchKeepsTablesByColumnAndTheChosenTableStaysOnShow)

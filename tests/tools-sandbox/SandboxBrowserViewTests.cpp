@@ -369,28 +369,30 @@ TEST_F(Page, TheSelectedRowStandsOutFromTheList)
     EXPECT_GE(selectionContrast(plain, list->viewport()->grab().toImage(), first), 3.0);
 }
 
-// A screen reader reads each row as one list item, named by the item and described by its size and
-// date, with the selected row and the keyboard's row marked; pressing a row selects it as a click
-// does.
+// A screen reader reads each row as one list item, named by the item and described by its kind, size
+// and date, with the selected row and the keyboard's row marked; a row's Select does what a click
+// does, its Press what a double click does.
 TEST_F(Page, AssistiveTechnologyReadsEachRowWithItsSelection)
 {
     SandboxListingView* list = focusedDocumentsList();
     ASSERT_EQ(rows(), QStringList({"Inbox", "a.txt", "link"}));
     select("Inbox");
     list->setCurrentIndex(list->model()->index(1, 0));
-    const auto details = [&](int row) {
-        return SandboxItemRow{.item = list->listingModel().items()[row], .isSelected = false, .resolvedURL = {}}
-            .detailText();
+    const auto described = [&](const QString& kind, int row) {
+        const QString details =
+            SandboxItemRow{.item = list->listingModel().items()[row], .isSelected = false, .resolvedURL = {}}
+                .detailText();
+        return details.isEmpty() ? kind : kind + ", " + details;
     };
-    ASSERT_FALSE(details(1).isEmpty());
-    const QStringList press{QAccessibleActionInterface::pressAction()};
+    ASSERT_NE(described("File", 1), "File");
+    const QStringList actions{QAccessibleActionInterface::pressAction(), SandboxListingView::selectAction()};
     const auto item = QAccessible::ListItem;
     EXPECT_EQ(readAccessibleRows(list),
-              (QList<AccessibleRowReading>{{item, "Inbox", details(0), {"selectable", "selected"}, press},
-                                           {item, "a.txt", details(1), {"selectable", "focused"}, press},
-                                           {item, "link", details(2), {"selectable"}, press}}));
+              (QList<AccessibleRowReading>{{item, "Inbox", described("Folder", 0), {"selectable", "selected"}, actions},
+                                           {item, "a.txt", described("File", 1), {"selectable", "focused"}, actions},
+                                           {item, "link", "Link", {"selectable"}, actions}}));
 
-    ASSERT_TRUE(doAccessibleAction(list, "link", press[0]));
+    ASSERT_TRUE(doAccessibleAction(list, "link", SandboxListingView::selectAction()));
     processEvents();
     ASSERT_TRUE(model->selectedItem());
     EXPECT_EQ(model->selectedItem()->name, "link");
@@ -398,6 +400,10 @@ TEST_F(Page, AssistiveTechnologyReadsEachRowWithItsSelection)
     EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, "link")).states,
               (QStringList{"selectable", "selected", "focused"}));
     EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, "Inbox")).states, QStringList{"selectable"});
+
+    // Press on a folder enters it.
+    ASSERT_TRUE(doAccessibleAction(list, "Inbox", QAccessibleActionInterface::pressAction()));
+    WAIT_UNTIL(model->pathStack() == QStringList({"Documents", "Documents/Inbox"}));
 }
 
 TEST_F(Page, WithoutTheInspectorThereIsNoInspectAction)

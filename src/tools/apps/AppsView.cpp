@@ -4,6 +4,7 @@
 #include "tools/apps/AppsListModel.h"
 #include "tools/apps/AppsListRowDelegate.h"
 #include "tools/apps/AppsViewModel.h"
+#include "ui-kit/AccessibleRows.h"
 #include "ui-kit/AppBundleChooser.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/WrappingRow.h"
@@ -21,6 +22,7 @@
 #include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -42,6 +44,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace quorvel {
 namespace {
@@ -65,6 +68,30 @@ void makeSmall(QWidget* control)
 {
     control->setFont(Theme::font(TextStyle::caption));
 }
+
+// The app list to assistive technology: a row is chosen as the model says, and its action does
+// what a click on it does.
+class AppListView : public QListView, public AccessibleRowSource {
+public:
+    AppListView(std::function<void(int row)> click, QWidget* parent) : QListView(parent), m_click(std::move(click))
+    {
+        setAccessibleName(QStringLiteral("Apps"));
+        installAccessibleRows(this);
+    }
+
+    std::optional<bool> accessibleRowSelection(const QModelIndex& row) const override
+    {
+        return row.data(AppsListModel::SelectedRole).toBool();
+    }
+    QList<AccessibleRowAction> accessibleRowActions(const QModelIndex&) const override
+    {
+        return {{QAccessibleActionInterface::toggleAction(), QString()}};
+    }
+    void triggerAccessibleRowAction(const QModelIndex& row, const QString&) override { m_click(row.row()); }
+
+private:
+    std::function<void(int row)> m_click;
+};
 
 // The search box's background.
 class RoundedBox : public QWidget {
@@ -171,7 +198,7 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     // the row click's (or Space and Return on the keyboard's current row), through the model; the
     // view's own selection only mirrors it for assistive technology.
     m_rows = new AppsListModel(m_icons, this);
-    m_appList = new QListView(m_list);
+    m_appList = new AppListView([this](int row) { toggleSelection(row); }, m_list);
     m_appList->setModel(m_rows);
     m_appList->setItemDelegate(new AppsListRowDelegate(m_appList));
     m_appList->setUniformItemSizes(true);

@@ -11,6 +11,7 @@
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SectionHeader.h"
+#include "ui-kit/AccessibleControls.h"
 #include "ui-kit/SegmentedControl.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -117,6 +118,8 @@ SimulatorControlsView::SimulatorControlsView(SimulatorControlsViewModel& model, 
     m_statusText->setObjectName(QStringLiteral("statusText"));
     status->addWidget(m_statusText, 1);
     m_statusLine->hide();
+    // Read beside the scrolled column, where it shows.
+    readWithOwnChildren(this);
 
     for (auto signal :
          {&SimulatorControlsViewModel::stateChanged, &SimulatorControlsViewModel::appearanceReadingChanged,

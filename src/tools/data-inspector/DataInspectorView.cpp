@@ -283,6 +283,11 @@ QWidget* DataInspectorView::makeSQLitePane()
         if (item)
             setSelectedTable(item->data(Qt::UserRole).toString());
     });
+    // Selected without a click (by assistive technology): the grid shows it all the same.
+    connect(m_tableList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (const QList<QListWidgetItem*> selected = m_tableList->selectedItems(); !selected.isEmpty())
+            setSelectedTable(selected.first()->data(Qt::UserRole).toString());
+    });
     sidebarColumn->addWidget(m_tableList, 1);
     row->addWidget(sidebar, 0, Qt::AlignTop);
 

@@ -46,6 +46,7 @@ StructuredValueTreeView::StructuredValueTreeView(StructuredValueRow::CollapsedPl
     });
     connect(m_delegate, &StructuredValueRowDelegate::editRequested, this,
             [this](const QModelIndex& index) { requestEdit(index); });
+    setAccessibleName(QStringLiteral("Values"));
     installAccessibleRows(this);
 }
 

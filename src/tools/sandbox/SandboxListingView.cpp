@@ -103,8 +103,15 @@ QVariant SandboxListingModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return item.name;
-    case Qt::AccessibleDescriptionRole:
-        return SandboxItemRow{.item = item, .isSelected = false, .resolvedURL = std::nullopt}.detailText();
+    case Qt::AccessibleDescriptionRole: {
+        // What the row's icon shows, then its detail line.
+        const QString kind = item.isSymbolicLink || item.kind == SandboxItemKind::symbolicLink ? QStringLiteral("Link")
+            : item.kind == SandboxItemKind::directory                                       ? QStringLiteral("Folder")
+            : item.kind == SandboxItemKind::file                                            ? QStringLiteral("File")
+                                                                                            : QStringLiteral("Item");
+        const QString detail = SandboxItemRow{.item = item, .isSelected = false, .resolvedURL = std::nullopt}.detailText();
+        return detail.isEmpty() ? kind : kind + QStringLiteral(", ") + detail;
+    }
     default:
         return {};
     }
@@ -207,13 +214,25 @@ std::optional<bool> SandboxListingView::accessibleRowSelection(const QModelIndex
 
 QList<AccessibleRowAction> SandboxListingView::accessibleRowActions(const QModelIndex&) const
 {
-    return {{QAccessibleActionInterface::pressAction(), QString()}};
+    return {{QAccessibleActionInterface::pressAction(), QStringLiteral("Opens a folder, or shows a file in Quick Look")},
+            {selectAction(), QStringLiteral("Shows the item's details")}};
 }
 
-void SandboxListingView::triggerAccessibleRowAction(const QModelIndex& row, const QString&)
+void SandboxListingView::triggerAccessibleRowAction(const QModelIndex& row, const QString& name)
 {
-    if (const auto item = itemAt(row))
+    const auto item = itemAt(row);
+    if (!item)
+        return;
+    // Press is a double click; Select a single one.
+    if (name == QAccessibleActionInterface::pressAction())
+        emit itemDoubleClicked(*item);
+    else
         emit itemClicked(*item);
+}
+
+QString SandboxListingView::selectAction()
+{
+    return QStringLiteral("Select");
 }
 
 std::optional<SandboxItem> SandboxListingView::itemAt(const QModelIndex& index) const

@@ -66,8 +66,8 @@ public:
 // The listing area: rows 2 points apart, clicks and the context menu reported per item, and the
 // drop target for files from outside, outlined while a drop would be taken. The arrow keys move the
 // current row; Return, and Space on a row that is not selected, report it as clicked (Space on the
-// selected row is left to the page). Assistive technology reads which row is selected, and its
-// press action is the single click.
+// selected row is left to the page). Assistive technology reads which row is selected and what kind
+// of item each is; a row's Press does what a double click does, its Select what a single click does.
 class SandboxListingView : public QListView, public AccessibleRowSource {
     Q_OBJECT
 public:
@@ -86,6 +86,8 @@ public:
     std::optional<bool> accessibleRowSelection(const QModelIndex& row) const override;
     QList<AccessibleRowAction> accessibleRowActions(const QModelIndex& row) const override;
     void triggerAccessibleRowAction(const QModelIndex& row, const QString& name) override;
+    // The name of a row's action that selects it.
+    static QString selectAction();
 
 signals:
     void itemClicked(const quorvel::SandboxItem& item);

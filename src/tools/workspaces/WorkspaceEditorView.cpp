@@ -538,6 +538,9 @@ void WorkspaceEditorView::renderCandidates()
         button->setMinimumHeight(line->sizeHint().height());
         button->setAccessibleName(entry.action.title);
         button->setProperty("pinned", isPinned);
+        // A check box to assistive technology, checked while pinned.
+        button->setCheckable(true);
+        button->setChecked(isPinned);
         button->setEnabled(isPinned || !full);
         column->addWidget(button);
         m_candidateButtons << button;

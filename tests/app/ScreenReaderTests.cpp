@@ -1,0 +1,267 @@
+// The program as a screen reader uses it, through the real AT-SPI bus: the program on a private X
+// server beside the stand-in's device window, on a D-Bus session of its own with the accessibility
+// bus and its registry, read and driven with libatspi as a screen reader reads and drives it.
+//
+// libatspi's headers come first: GLib's use names that Qt's keywords would take.
+#include <atspi/atspi.h>
+
+#include "platform/UserDefaults.h"
+#include "telemetry/AnalyticsSettingsStore.h"
+#include "telemetry/CrashReportSettingsStore.h"
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+#include "XvfbSession.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#if defined(QUORVEL_EXECUTABLE) && defined(QUORVEL_STANDIN_XCRUN)
+
+namespace quorvel::test {
+namespace {
+
+const char* const busLauncher = "/usr/libexec/at-spi-bus-launcher";
+
+// An accessible object of the bus, let go of when it goes.
+using Accessible = std::unique_ptr<AtspiAccessible, decltype(&g_object_unref)>;
+
+Accessible hold(AtspiAccessible* accessible)
+{
+    return Accessible(accessible, &g_object_unref);
+}
+
+QString textOf(gchar* text)
+{
+    const QString read = QString::fromUtf8(text);
+    g_free(text);
+    return read;
+}
+
+QString nameOf(AtspiAccessible* accessible)
+{
+    return textOf(atspi_accessible_get_name(accessible, nullptr));
+}
+
+bool hasState(AtspiAccessible* accessible, AtspiStateType state)
+{
+    AtspiStateSet* states = atspi_accessible_get_state_set(accessible);
+    const bool has = states && atspi_state_set_contains(states, state);
+    if (states)
+        g_object_unref(states);
+    return has;
+}
+
+// The first shown object at or below `accessible` that `matches`, depth first; a new reference.
+Accessible findBelow(AtspiAccessible* accessible, const std::function<bool(AtspiAccessible*)>& matches, int depth = 0)
+{
+    if (!accessible || depth > 64 || !hasState(accessible, ATSPI_STATE_SHOWING))
+        return hold(nullptr);
+    if (matches(accessible))
+        return hold(static_cast<AtspiAccessible*>(g_object_ref(accessible)));
+    const int count = atspi_accessible_get_child_count(accessible, nullptr);
+    for (int i = 0; i < count; ++i) {
+        Accessible child = hold(atspi_accessible_get_child_at_index(accessible, i, nullptr));
+        if (Accessible found = findBelow(child.get(), matches, depth + 1))
+            return found;
+    }
+    return hold(nullptr);
+}
+
+// What a screen reader finds below `accessible`, one line per object, for a failure.
+QString outline(AtspiAccessible* accessible, int depth = 0)
+{
+    if (!accessible || depth > 12)
+        return {};
+    QString line = QString(2 * depth, u' ') + textOf(atspi_accessible_get_role_name(accessible, nullptr)) + " \""
+        + nameOf(accessible) + "\"" + (hasState(accessible, ATSPI_STATE_SHOWING) ? "" : " (not showing)") + "\n";
+    const int count = std::min(atspi_accessible_get_child_count(accessible, nullptr), 40);
+    for (int i = 0; i < count; ++i) {
+        Accessible child = hold(atspi_accessible_get_child_at_index(accessible, i, nullptr));
+        line += outline(child.get(), depth + 1);
+    }
+    return line;
+}
+
+std::function<bool(AtspiAccessible*)> withRole(AtspiRole role, const QString& name, bool prefix = false)
+{
+    return [=](AtspiAccessible* accessible) {
+        if (atspi_accessible_get_role(accessible, nullptr) != role)
+            return false;
+        const QString read = nameOf(accessible);
+        return prefix ? read.startsWith(name) : read == name;
+    };
+}
+
+// Does the named action as a screen reader does: by its index among the object's actions.
+::testing::AssertionResult doAction(AtspiAccessible* accessible, const QString& name)
+{
+    AtspiAction* action = atspi_accessible_get_action_iface(accessible);
+    if (!action)
+        return ::testing::AssertionFailure() << "no actions";
+    QStringList offered;
+    const int count = atspi_action_get_n_actions(action, nullptr);
+    for (int i = 0; i < count; ++i)
+        offered << textOf(atspi_action_get_action_name(action, i, nullptr));
+    const qsizetype index = offered.indexOf(name);
+    GError* error = nullptr;
+    const bool done = index >= 0 && atspi_action_do_action(action, int(index), &error);
+    g_object_unref(action);
+    if (error) {
+        const QString message = QString::fromUtf8(error->message);
+        g_error_free(error);
+        return ::testing::AssertionFailure() << message.toStdString();
+    }
+    if (!done)
+        return ::testing::AssertionFailure() << "offers " << offered.join(", ").toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// Waits for what the bus reports, letting libatspi see its messages meanwhile.
+bool waitFor(const std::function<bool()>& condition)
+{
+    return spinUntil([&] {
+        while (g_main_context_iteration(nullptr, FALSE)) { }
+        return condition();
+    });
+}
+
+// The phone's window shown, the program beside it.
+class ScreenReader : public PhoneWindowTest {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(QString::fromLatin1(busLauncher)).isExecutable())
+            GTEST_SKIP() << "at-spi2-core is not installed";
+        PhoneWindowTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        m_environment = m_session.environment;
+        {
+            // Both questions answered: no window asks them.
+            UserDefaults defaults(QFile::decodeName(m_environment["XDG_CONFIG_HOME"]) + "/Quorvel/Quorvel.plist");
+            defaults.setBoolean(AnalyticsSettingsStore::enabledKey, false);
+            defaults.setBoolean(CrashReportSettingsStore::enabledKey, false);
+        }
+
+        // A session bus of its own, and on it the accessibility bus with its registry.
+        const QString socket = m_session.filePath(QStringLiteral("session-bus"));
+        const QByteArray address = "unix:path=" + QFile::encodeName(socket);
+        m_sessionBus = ChildProcess::start({"dbus-daemon", "--session", "--nofork", "--address=" + address},
+                                           m_environment);
+        ASSERT_TRUE(m_sessionBus) << "dbus-daemon did not start";
+        ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(socket); })) << "the session bus never listened";
+        m_environment["DBUS_SESSION_BUS_ADDRESS"] = address;
+        m_busLauncher = ChildProcess::start({busLauncher, "--launch-immediately"}, m_environment);
+        ASSERT_TRUE(m_busLauncher) << "at-spi-bus-launcher did not start";
+        QDBusConnection session = QDBusConnection::connectToBus(QString::fromUtf8(address), m_connection);
+        ASSERT_TRUE(session.isConnected());
+        // Asked only once the launcher answers for it: asking earlier would have the bus start another.
+        ASSERT_TRUE(spinUntil([&] { return session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); }))
+            << "at-spi-bus-launcher never took its name";
+        QString accessibilityBus;
+        ASSERT_TRUE(spinUntil([&] {
+            const QDBusReply<QString> reply = session.call(QDBusMessage::createMethodCall(
+                QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+                QStringLiteral("GetAddress")));
+            accessibilityBus = reply.isValid() ? reply.value() : QString();
+            return !accessibilityBus.isEmpty();
+        })) << "the accessibility bus never came";
+
+        // The program, telling the bus what it shows.
+        m_environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        m_quorvel = ChildProcess::start({QUORVEL_EXECUTABLE}, m_environment);
+        ASSERT_TRUE(m_quorvel) << "the program did not start";
+
+        // This process reads it as a screen reader does; every call may wait as long as a test does.
+        qputenv("AT_SPI_BUS_ADDRESS", accessibilityBus.toUtf8());
+        ASSERT_EQ(atspi_init(), 0);
+        m_atspiStarted = true;
+        atspi_set_timeout(hangDeadlineMs(), hangDeadlineMs());
+        m_desktop = hold(atspi_get_desktop(0));
+        ASSERT_TRUE(m_desktop);
+        // Every answer read afresh: what the program shows changes under the test.
+        atspi_accessible_set_cache_mask(m_desktop.get(), ATSPI_CACHE_NONE);
+        ASSERT_TRUE(waitFor([&] {
+            const int count = atspi_accessible_get_child_count(m_desktop.get(), nullptr);
+            for (int i = 0; i < count && !m_program; ++i) {
+                Accessible application = hold(atspi_accessible_get_child_at_index(m_desktop.get(), i, nullptr));
+                if (application && nameOf(application.get()) == QStringLiteral("Quorvel"))
+                    m_program = std::move(application);
+            }
+            return bool(m_program);
+        })) << "the program never joined the accessibility bus";
+    }
+
+    void TearDown() override
+    {
+        m_program.reset();
+        m_desktop.reset();
+        if (m_atspiStarted)
+            atspi_exit();
+        QDBusConnection::disconnectFromBus(m_connection);
+        m_quorvel.reset();
+        m_busLauncher.reset();
+        m_sessionBus.reset();
+        PhoneWindowTest::TearDown();
+    }
+
+    // The first shown object of the program that matches, once there is one.
+    Accessible await(const std::function<bool(AtspiAccessible*)>& matches, const char* what)
+    {
+        Accessible found = hold(nullptr);
+        EXPECT_TRUE(waitFor([&] { return bool(found = findBelow(m_program.get(), matches)); })) << what;
+        return found;
+    }
+
+    const QString m_connection = QStringLiteral("screen-reader-session");
+    QMap<QByteArray, QByteArray> m_environment;
+    std::optional<ChildProcess> m_sessionBus;
+    std::optional<ChildProcess> m_busLauncher;
+    std::optional<ChildProcess> m_quorvel;
+    Accessible m_desktop = hold(nullptr);
+    Accessible m_program = hold(nullptr);
+    bool m_atspiStarted = false;
+};
+
+TEST_F(ScreenReader, pressesAToolbarTileToOpenTheToolAndChoosesAnApp)
+{
+    Accessible tile = await(withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Apps")), "the Apps tile");
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(doAction(tile.get(), QStringLiteral("Press")));
+    Accessible panel = await(withRole(ATSPI_ROLE_FRAME, QStringLiteral("Apps")), "the Apps panel");
+    ASSERT_TRUE(panel);
+    Accessible list = hold(nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return bool(list = findBelow(panel.get(), withRole(ATSPI_ROLE_LIST, QStringLiteral("Apps"))));
+    })) << "the panel shows no list of apps:\n" << outline(panel.get()).toStdString();
+    EXPECT_TRUE(hasState(tile.get(), ATSPI_STATE_CHECKED)) << "the tile of the open tool reads as selected";
+
+    const auto notes = withRole(ATSPI_ROLE_LIST_ITEM, QStringLiteral("Notes, "), true);
+    Accessible row = hold(nullptr);
+    ASSERT_TRUE(waitFor([&] { return bool(row = findBelow(list.get(), notes)); })) << "no row for Notes";
+    EXPECT_FALSE(hasState(row.get(), ATSPI_STATE_SELECTED));
+    ASSERT_TRUE(doAction(row.get(), QStringLiteral("Toggle")));
+    // The list is read anew once the choice shows.
+    EXPECT_TRUE(waitFor([&] {
+        Accessible chosen = findBelow(list.get(), notes);
+        return chosen && hasState(chosen.get(), ATSPI_STATE_SELECTED);
+    })) << "the row never read as selected";
+}
+
+} // namespace
+} // namespace quorvel::test
+
+#endif
