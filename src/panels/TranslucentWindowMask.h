@@ -6,10 +6,10 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 
 class QPainterPath;
 class QWidget;
+class QWindow;
 
 namespace quorvel {
 
@@ -21,12 +21,17 @@ namespace quorvel {
 // every repaint, so its outlines keep up with their animations. A window being shown is cut before
 // it is mapped, so that the window manager frames it cut: to its outline, when it can tell it
 // without drawing, else to what it draws. With a compositor the window is left whole and
-// translucent. Main thread only.
+// translucent. The shape is worked out in the screen's pixels; where the window's scale leaves Qt's
+// mask coarser than those (Qt's mask is in its own units), the native shape sets it to the pixel.
+// Main thread only.
 class TranslucentWindowMask : public QObject {
     Q_OBJECT
 public:
+    // Sets a window's shape in the screen's pixels.
+    using NativeShape = std::function<void(QWindow*, const QRegion&)>;
+
     // composited answers whether a compositing manager runs now; call refresh() when that changes.
-    TranslucentWindowMask(QWidget* window, std::function<bool()> composited);
+    TranslucentWindowMask(QWidget* window, std::function<bool()> composited, NativeShape nativeShape = {});
 
     // The mask a window was given, if any.
     static TranslucentWindowMask* of(const QWidget* window);
@@ -44,12 +49,15 @@ public:
     // Sets or clears the mask for the window as it is now.
     void refresh();
 
-    // What the window's children draw at least half opaque, in the window's coordinates.
-    static QRegion drawnRegion(QWidget* window);
+    // What the window's children draw at least half opaque, in the window's coordinates scaled by
+    // `ratio` (the screen's pixels at the window's device pixel ratio).
+    static QRegion drawnRegion(QWidget* window, double ratio = 1);
     // The rounded rectangle of the size, cut where it is at least half covered, as drawnRegion cuts.
-    static QRegion roundedRegion(QSize size, double radius);
+    static QRegion roundedRegion(QSize size, double radius, double ratio = 1);
     // The pixels whose centres lie inside the outline.
-    static QRegion outlineRegion(const QPainterPath& outline);
+    static QRegion outlineRegion(const QPainterPath& outline, double ratio = 1);
+    // Every pixel of Qt's that a region in the screen's pixels touches.
+    static QRegion coveringRegion(const QRegion& devicePixels, double ratio);
 
 signals:
     // The window's shape was worked out again (not sent while a compositor runs).
@@ -60,13 +68,23 @@ protected:
 
 private:
     void scheduleRefresh();
-    void cut(QRegion region);
+    void cut(QRegion devicePixels);
+    void uncut();
 
     QWidget* m_window;
     std::function<bool()> m_composited;
+    NativeShape m_nativeShape;
+    // The shape last set, in the screen's pixels; none while Qt's mask stands alone.
+    std::optional<QRegion> m_nativeRegion;
     std::optional<double> m_cornerRadius;
     std::function<std::optional<QPainterPath>()> m_outlineWhenShown;
-    std::optional<std::pair<QSize, double>> m_cardShape;
+    struct CardShape {
+        QSize size;
+        double radius = 0;
+        double ratio = 1;
+        bool operator==(const CardShape&) const = default;
+    };
+    std::optional<CardShape> m_cardShape;
     bool m_refreshScheduled = false;
 };
 

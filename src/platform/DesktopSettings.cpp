@@ -60,12 +60,14 @@ bool reducesMotion(const MotionSettingSources& sources)
 {
     if (sources.portalEnableAnimations)
         return !*sources.portalEnableAnimations;
-    if (sources.gsettingsEnableAnimations)
+    if (sources.gsettingsEnableAnimations && !sources.gsettingsIsDefault)
         return !*sources.gsettingsEnableAnimations;
     if (sources.xsettingsEnableAnimations)
         return !*sources.xsettingsEnableAnimations;
     if (sources.kdeAnimationDurationFactor)
         return *sources.kdeAnimationDurationFactor == 0;
+    if (sources.gsettingsEnableAnimations)
+        return !*sources.gsettingsEnableAnimations;
     return false;
 }
 
@@ -198,10 +200,14 @@ struct SystemDesktopSettings::GSettingsReader {
     using SchemaUnref = void (*)(void*);
     using New = void* (*)(const char*);
     using GetBoolean = int (*)(void*, const char*);
+    using GetUserValue = void* (*)(void*, const char*);
+    using VariantUnref = void (*)(void*);
     using Connect = unsigned long (*)(void*, const char*, void (*)(), void*, void (*)(void*, void*), int);
     using Unref = void (*)(void*);
 
     GetBoolean getBoolean = nullptr;
+    GetUserValue getUserValue = nullptr;
+    VariantUnref variantUnref = nullptr;
     Unref unref = nullptr;
     void* settings = nullptr;
 
@@ -225,6 +231,8 @@ struct SystemDesktopSettings::GSettingsReader {
             || !resolveLibraryFunction(library, "g_settings_schema_unref", schemaUnref)
             || !resolveLibraryFunction(library, "g_settings_new", create)
             || !resolveLibraryFunction(library, "g_settings_get_boolean", getBoolean)
+            || !resolveLibraryFunction(library, "g_settings_get_user_value", getUserValue)
+            || !resolveLibraryFunction(library, "g_variant_unref", variantUnref)
             || !resolveLibraryFunction(library, "g_signal_connect_data", connect)
             || !resolveLibraryFunction(library, "g_object_unref", unref))
             return;
@@ -250,6 +258,14 @@ struct SystemDesktopSettings::GSettingsReader {
     std::optional<bool> enableAnimations() const
     {
         return settings ? std::optional(getBoolean(settings, "enable-animations") != 0) : std::nullopt;
+    }
+    // Nobody set the key: its value is the schema's default (or the distribution's).
+    bool isDefault() const
+    {
+        void* value = settings ? getUserValue(settings, "enable-animations") : nullptr;
+        if (value)
+            variantUnref(value);
+        return !value;
     }
 };
 
@@ -374,6 +390,7 @@ void SystemDesktopSettings::readGSettings()
 {
     MotionSettingSources sources = m_sources;
     sources.gsettingsEnableAnimations = m_gsettings ? m_gsettings->enableAnimations() : std::nullopt;
+    sources.gsettingsIsDefault = m_gsettings && m_gsettings->isDefault();
     setSources(sources);
 }
 

@@ -38,11 +38,15 @@ struct MotionSettingSources {
     std::optional<bool> gsettingsEnableAnimations; // GSettings, the same key
     std::optional<bool> xsettingsEnableAnimations; // XSETTINGS Gtk/EnableAnimations
     std::optional<double> kdeAnimationDurationFactor; // kdeglobals [KDE] AnimationDurationFactor
+    // GSettings' value is its schema's default: nobody set the key.
+    bool gsettingsIsDefault = false;
 
     bool operator==(const MotionSettingSources&) const = default;
 };
 
-// The first place that says anything decides: animations off, or KDE's duration factor 0.
+// The first place that says anything decides: animations off, or KDE's duration factor 0. A
+// GSettings key at its default says nothing of the user's choice (the GNOME schema is installed on
+// desktops that keep theirs elsewhere), so it counts only after every other place.
 bool reducesMotion(const MotionSettingSources& sources);
 
 // A value the settings portal answered, unwrapped from its variants (Read wraps it twice, ReadOne

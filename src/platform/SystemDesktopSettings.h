@@ -12,9 +12,10 @@ class QFileSystemWatcher;
 
 namespace quorvel {
 
-// The desktop's settings as the settings portal on the session bus gives them, else GSettings,
-// else the XSETTINGS manager, else KDE's kdeglobals; each followed as it changes (the portal's
-// SettingChanged, GSettings' changed signal, the manager's property, the file being written).
+// The desktop's settings as the settings portal on the session bus gives them, else GSettings where
+// the user set the key, else the XSETTINGS manager, else KDE's kdeglobals, else GSettings' default;
+// each followed as it changes (the portal's SettingChanged, GSettings' changed signal, the manager's
+// property, the file being written).
 class SystemDesktopSettings : public DesktopSettings, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:

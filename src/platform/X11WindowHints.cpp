@@ -1,9 +1,11 @@
 #include "platform/X11WindowHints.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QWindow>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <array>
@@ -69,6 +71,29 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
 }
 
 } // namespace
+
+void setWindowShape(QWindow* window, const QRegion& devicePixels)
+{
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window)
+        return;
+    // Qt asked for XFixes' regions (version 2 on) when it connected; asking again would set the
+    // connection's version anew under Qt's feet.
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present)
+        return;
+    std::vector<xcb_rectangle_t> rectangles;
+    rectangles.reserve(std::size_t(devicePixels.rectCount()));
+    for (const QRect& rect : devicePixels)
+        rectangles.push_back({std::int16_t(rect.x()), std::int16_t(rect.y()), std::uint16_t(rect.width()),
+                              std::uint16_t(rect.height())});
+    const xcb_xfixes_region_t region = xcb_generate_id(connection);
+    xcb_xfixes_create_region(connection, region, std::uint32_t(rectangles.size()), rectangles.data());
+    xcb_xfixes_set_window_shape_region(connection, xcb_window_t(window->winId()), XCB_SHAPE_SK_BOUNDING, 0, 0, region);
+    xcb_xfixes_destroy_region(connection, region);
+}
 
 void sendQueuedX11Requests()
 {

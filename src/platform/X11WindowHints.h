@@ -1,5 +1,6 @@
 #pragma once
 
+class QRegion;
 class QWindow;
 
 namespace quorvel {
@@ -10,6 +11,11 @@ namespace quorvel {
 // reads when it takes the window; once it is shown they are requests to the window manager, which
 // owns those properties then. Nothing happens off X11.
 void showOnEveryDesktop(QWindow* window);
+
+// Sets a window's bounding shape to a region in the X server's pixels, on Qt's own connection, so
+// after the shape Qt last sent: Qt's mask is in its own units and scaled, so at a scale of 2 its edge
+// steps 2 pixels at a time. Nothing happens off X11.
+void setWindowShape(QWindow* window, const QRegion& devicePixels);
 
 // Sends the requests Qt has queued on its X connection now, rather than when the event loop next
 // waits: a window just shown is then mapped by the window manager while the program goes on.

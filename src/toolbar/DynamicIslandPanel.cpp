@@ -134,7 +134,9 @@ DynamicIslandPanel::DynamicIslandPanel(ToolbarEnvironment& environment, EdgeTool
 
     EdgeToolbarMorph& morph = review.morph();
     connect(&morph, &EdgeToolbarMorph::visualChanged, this, [this] {
-        m_expansion->animateTo(m_review.isMorphExpanded() ? 1 : 0, m_review.morph().animation(m_review.reduceMotion()));
+        // Unseen, nothing moves: a toolbar shows first as its end state, every tile in place.
+        m_expansion->animateTo(m_review.isMorphExpanded() ? 1 : 0,
+                               isVisible() ? m_review.morph().animation(m_review.reduceMotion()) : std::nullopt);
         render();
     });
     connect(&morph, &EdgeToolbarMorph::hostExpandedChanged, this, [this] { render(); });

@@ -5,15 +5,20 @@
 #include "toolbar/EdgeToolTile.h"
 #include "toolbar/EdgeToolbarState.h"
 #include "toolbar/FilesTileDropTarget.h"
+#include "toolbar/ToolbarColors.h"
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarSymbol.h"
 
 #include "ui-kit/Theme.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +123,50 @@ void EdgeToolbarLabelsToggle::paintEvent(QPaintEvent*)
     }
 }
 
+EdgeToolbarScrollCue::EdgeToolbarScrollCue(Direction direction, QWidget* parent)
+    : QAbstractButton(parent), m_direction(direction)
+{
+    const bool up = direction == Direction::up;
+    setObjectName(up ? QStringLiteral("moreAbove") : QStringLiteral("moreBelow"));
+    setFocusPolicy(Qt::NoFocus);
+    const QString text = up ? QStringLiteral("More tools above") : QStringLiteral("More tools below");
+    setToolTip(text);
+    setAccessibleName(text);
+    hide();
+}
+
+void EdgeToolbarScrollCue::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    EdgeToolbarColumn::preparePainter(painter, this);
+    // The islands' black, solid at the cut edge under the chevron and clear towards the tiles shown.
+    const bool up = m_direction == Direction::up;
+    QLinearGradient fade(0, up ? 0 : height(), 0, up ? height() : 0);
+    fade.setColorAt(0, Qt::black);
+    fade.setColorAt(0.5, Qt::black);
+    fade.setColorAt(1, ToolbarColors::black(0));
+    painter.fillRect(rect(), fade);
+    const QRectF symbol(0, up ? 0 : height() / 2.0, width(), height() / 2.0);
+    const double opacity = isDown() ? 0.6 : m_isHovered ? 1 : 0.82;
+    ToolbarSymbol::draw(painter, symbol, up ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 10,
+                        ToolbarColors::white(opacity));
+}
+
+void EdgeToolbarScrollCue::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    m_isHovered = true;
+    update();
+}
+
+void EdgeToolbarScrollCue::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    m_isHovered = false;
+    update();
+}
+
 EdgeToolbarColumn::EdgeToolbarColumn(ToolbarEnvironment& environment, const EdgeToolbarStyle& style, bool showsLabels,
                                      HorizontalEdge hubEdge, std::function<void()> onToggleLabels,
                                      std::optional<EdgeToolDrag> toolDrag, QWidget* parent)
@@ -148,6 +197,11 @@ EdgeToolbarColumn::EdgeToolbarColumn(ToolbarEnvironment& environment, const Edge
     m_layout->setContentsMargins(int(std::lround(inset)), int(std::lround(style.verticalPadding)),
                                  int(std::lround(inset)), int(std::lround(style.verticalPadding)));
     m_layout->setSpacing(int(std::lround(style.spacing)));
+
+    m_moreAbove = new EdgeToolbarScrollCue(EdgeToolbarScrollCue::Direction::up, this);
+    m_moreBelow = new EdgeToolbarScrollCue(EdgeToolbarScrollCue::Direction::down, this);
+    connect(m_moreAbove, &QAbstractButton::clicked, this, [this] { scrollBy(-tilePitch()); });
+    connect(m_moreBelow, &QAbstractButton::clicked, this, [this] { scrollBy(tilePitch()); });
 
     connect(&environment.toolbarState(), &EdgeToolbarState::visibleToolsChanged, this, [this] { rebuild(); });
     environment.observePanelState(this, [this] { renderSelection(); });
@@ -189,6 +243,7 @@ void EdgeToolbarColumn::applyPlacement()
 {
     if (!m_frame)
         return;
+    const QRect before = geometry();
     // The height the column takes within its own limits (a frame rounded outward may be a point taller).
     const int contentHeight = std::clamp(m_frame->height(), minimumHeight(), maximumHeight());
     const int hidden = contentHeight - m_shownHeight;
@@ -197,13 +252,72 @@ void EdgeToolbarColumn::applyPlacement()
         setGeometry(*m_frame);
         if (!mask().isEmpty())
             clearMask();
-        return;
+        m_moreAbove->hide();
+        m_moreBelow->hide();
+    } else {
+        m_scrollOffset = std::clamp(m_scrollOffset, 0, hidden);
+        const int bandTop = m_frame->top() + hidden / 2;
+        setGeometry(QRect(m_frame->x(), bandTop - m_scrollOffset, m_frame->width(), contentHeight));
+        // What lies outside the band takes no clicks either.
+        setMask(shownRect());
+        // The cues stand at the band's ends, over the tiles that scroll beneath them.
+        const int cue = std::min(EdgeToolbarScrollCue::fadeHeight, m_shownHeight / 2);
+        m_moreAbove->setGeometry(0, m_scrollOffset, width(), cue);
+        m_moreBelow->setGeometry(0, m_scrollOffset + m_shownHeight - cue, width(), cue);
+        m_moreAbove->setVisible(m_scrollOffset > 0);
+        m_moreBelow->setVisible(m_scrollOffset < hidden);
+        m_moreAbove->raise();
+        m_moreBelow->raise();
     }
-    m_scrollOffset = std::clamp(m_scrollOffset, 0, hidden);
-    const int bandTop = m_frame->top() + hidden / 2;
-    setGeometry(QRect(m_frame->x(), bandTop - m_scrollOffset, m_frame->width(), contentHeight));
-    // What lies outside the band takes no clicks either.
-    setMask(shownRect());
+    if (geometry() != before)
+        followPointerLater();
+}
+
+int EdgeToolbarColumn::tilePitch() const
+{
+    return (m_tiles.isEmpty() ? 32 : m_tiles.first()->height()) + std::max(0, m_layout->spacing());
+}
+
+void EdgeToolbarColumn::scrollBy(int pixels)
+{
+    const int before = m_scrollOffset;
+    m_scrollOffset += pixels;
+    applyPlacement();
+    if (m_scrollOffset != before)
+        update();
+}
+
+void EdgeToolbarColumn::followPointerLater()
+{
+    if (m_followingPointer)
+        return;
+    m_followingPointer = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followingPointer = false;
+            followPointer();
+        },
+        Qt::QueuedConnection);
+}
+
+void EdgeToolbarColumn::followPointer()
+{
+    // The toolkit tells a tile the pointer entered or left only when the pointer moves: tiles that
+    // moved under a still pointer would keep the highlight of the one that went, the one under the
+    // pointer would show none. The window is told the pointer moved where it is, so that every
+    // widget learns whether it lies under it now. Not while a button is held: that is a drag.
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    if (!handle || !top->isVisible() || !top->underMouse() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    const QPoint global = QCursor::pos();
+    const QPointF local = top->mapFromGlobal(global);
+    if (!QRectF(top->rect()).contains(local))
+        return;
+    QMouseEvent moved(QEvent::MouseMove, local, local, QPointF(global), Qt::NoButton, Qt::NoButton,
+                      QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(handle, &moved);
 }
 
 void EdgeToolbarColumn::wheelEvent(QWheelEvent* event)
@@ -215,16 +329,11 @@ void EdgeToolbarColumn::wheelEvent(QWheelEvent* event)
     int pixels = event->pixelDelta().y();
     if (pixels == 0) {
         // A notch of the wheel moves one tile.
-        const int pitch = (m_tiles.isEmpty() ? 32 : m_tiles.first()->height()) + std::max(0, m_layout->spacing());
-        m_wheelRemainder += event->angleDelta().y() * pitch;
+        m_wheelRemainder += event->angleDelta().y() * tilePitch();
         pixels = m_wheelRemainder / 120;
         m_wheelRemainder %= 120;
     }
-    const int before = m_scrollOffset;
-    m_scrollOffset -= pixels;
-    applyPlacement();
-    if (m_scrollOffset != before)
-        update();
+    scrollBy(-pixels);
     event->accept();
 }
 
@@ -383,6 +492,8 @@ void EdgeToolbarColumn::rebuild()
         addRow(m_labelsToggle, alignment);
     }
     renderSelection();
+    // New tiles under a still pointer.
+    followPointerLater();
 }
 
 void EdgeToolbarColumn::renderSelection()

@@ -45,6 +45,27 @@ private:
     bool m_showsLabels;
 };
 
+// The cue at an end of a column that is cut by its island: a fade over the cut tiles with a chevron
+// that points to the tiles beyond. A click scrolls the column one tile that way.
+class EdgeToolbarScrollCue : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Direction { up, down };
+    EdgeToolbarScrollCue(Direction direction, QWidget* parent = nullptr);
+    Direction direction() const { return m_direction; }
+    // How far the fade reaches over the tiles, in points.
+    static constexpr int fadeHeight = 20;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Direction m_direction;
+    bool m_isHovered = false;
+};
+
 // The vertical column of tool tiles, with the collapse handle and its target badge, the divider,
 // and the names toggle as the style and the caller ask. It reads the visible tools and the panel
 // mode from the environment and follows their changes; a click on a tile toggles that tool's
@@ -86,11 +107,14 @@ public:
 
     // Stands at `frame` (its full size, in the parent's coordinates), shown only through the band of
     // `shownHeight` at the frame's middle when that is shorter: a toolbar held inside a short screen
-    // scrolls its column under the wheel.
+    // scrolls its column under the wheel or from the cues at the band's cut ends.
     void place(const QRect& frame, int shownHeight);
     int scrollOffset() const { return m_scrollOffset; }
     // The part of the column shown now, in its own coordinates.
     QRect shownRect() const;
+    // The cues at the band's ends; each shows while tiles lie beyond its end.
+    EdgeToolbarScrollCue* moreAboveCue() const { return m_moreAbove; }
+    EdgeToolbarScrollCue* moreBelowCue() const { return m_moreBelow; }
 
     FilesTileDropTarget& dropTarget() const { return *m_dropTarget; }
     bool isDropTargeted() const;
@@ -100,6 +124,10 @@ protected:
 
 private:
     void applyPlacement();
+    void scrollBy(int pixels);
+    int tilePitch() const;
+    void followPointerLater();
+    void followPointer();
     void rebuild();
     void renderSelection();
     EdgeToolTile* makeTile(EdgeTool tool, QWidget* parent);
@@ -124,6 +152,9 @@ private:
     int m_shownHeight = 0;
     int m_scrollOffset = 0;
     int m_wheelRemainder = 0;
+    EdgeToolbarScrollCue* m_moreAbove = nullptr;
+    EdgeToolbarScrollCue* m_moreBelow = nullptr;
+    bool m_followingPointer = false;
 };
 
 // How much of a column of `fullHeight` an island shows: all of it, unless the toolbar's column height

@@ -168,7 +168,9 @@ SplitIslandPanel::SplitIslandPanel(ToolbarEnvironment& environment, EdgeToolbarS
 
     EdgeToolbarMorph& morph = review.morph();
     connect(&morph, &EdgeToolbarMorph::visualChanged, this, [this] {
-        const auto animation = m_review.morph().animation(m_review.reduceMotion());
+        // Unseen, nothing moves: a toolbar shows first as its end state, every tile in place.
+        const auto animation =
+            isVisible() ? m_review.morph().animation(m_review.reduceMotion()) : std::optional<ToolbarAnimation>();
         m_progress->animateTo(double(int(m_review.morph().visual())), animation);
         m_reveal->animateTo(m_review.isMorphExpanded() ? 1 : 0, animation);
         render();

@@ -3,8 +3,12 @@
 #include "panels/TranslucentWindowMask.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -162,6 +166,106 @@ TEST(TranslucentWindowMask, AWindowThatTellsItsOutlineIsCutToItBeforeItDraws)
         }
         EXPECT_TRUE(eventually([&] { return island->paints > 0 && window.mask() == QRegion(10, 10, 40, 40); },
                                "the mask of what was drawn"));
+    }
+}
+
+// What a window holds where it shows: offscreen, its backing store.
+QColor shownAt(const QWidget& window, QPoint point)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage().pixelColor(point);
+}
+
+// Paints a grey rectangle of its own inside itself; its repaints go through update(), as an
+// island's growing outline does.
+class GrowingIsland : public QWidget {
+public:
+    using QWidget::QWidget;
+    QRect drawn{10, 10, 40, 40};
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(drawn, Qt::darkGray); }
+};
+
+// Qt paints a window's updates only inside its mask: when what it draws grows, and the cut with it,
+// what the cut uncovers is painted then, not left bare (black on a desktop without a compositor)
+// until something else repaints it.
+TEST(TranslucentWindowMask, WhatALargerCutUncoversIsPainted)
+{
+    QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.resize(200, 100);
+    auto* island = new GrowingIsland(&window);
+    island->setGeometry(window.rect());
+    new TranslucentWindowMask(&window, [] { return false; });
+    window.show();
+    ASSERT_TRUE(eventually(
+        [&] { return window.mask() == QRegion(10, 10, 40, 40) && shownAt(window, QPoint(20, 20)) == QColor(Qt::darkGray); },
+        "the island shown and cut"));
+
+    island->drawn = QRect(10, 10, 120, 60);
+    island->update();
+    ASSERT_TRUE(eventually([&] { return window.mask() == QRegion(10, 10, 120, 60); }, "the mask to grow"));
+    const QPoint uncovered(100, 50);
+    EXPECT_TRUE(eventually([&] { return shownAt(window, uncovered) == QColor(Qt::darkGray); },
+                           "the uncovered part painted"))
+        << "shows " << shownAt(window, uncovered).name(QColor::HexArgb).toStdString();
+}
+
+// Paints a rounded card, antialiased.
+class RoundedCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect()), 14, 14);
+        painter.fillPath(card, Qt::black);
+    }
+};
+
+// At a scale of 2 the shape is worked out in the screen's pixels, where a curved edge steps one pixel
+// at a time (Qt's mask, in its own units, steps two); the mask Qt keeps covers every one of them.
+TEST(TranslucentWindowMask, TheShapeIsWorkedOutInTheScreensPixels)
+{
+    QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.resize(60, 40);
+    (new RoundedCard(&window))->setGeometry(window.rect());
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(window.rect()), 14, 14);
+    struct Case {
+        const char* name;
+        std::function<QRegion(double)> region;
+    };
+    const Case cases[] = {
+        {"a card", [](double ratio) { return TranslucentWindowMask::roundedRegion(QSize(60, 40), 14, ratio); }},
+        {"an outline", [&](double ratio) { return TranslucentWindowMask::outlineRegion(outline, ratio); }},
+        {"a drawing", [&](double ratio) { return TranslucentWindowMask::drawnRegion(&window, ratio); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRegion screen = c.region(2);
+        EXPECT_EQ(screen.boundingRect(), QRect(0, 0, 120, 80));
+        bool steppedByOne = false;
+        for (const QRect& rect : screen)
+            steppedByOne = steppedByOne || rect.x() % 2 || rect.width() % 2 || rect.y() % 2 || rect.height() % 2;
+        EXPECT_TRUE(steppedByOne) << "the edge steps by two pixels";
+        const QRegion covering = TranslucentWindowMask::coveringRegion(screen, 2);
+        QRegion scaledUp;
+        for (const QRect& rect : covering)
+            scaledUp += QRect(rect.topLeft() * 2, rect.size() * 2);
+        EXPECT_TRUE((screen - scaledUp).isEmpty()) << "Qt's mask leaves out pixels of the shape";
+        // Each of its pixels holds one of the shape's: none lies further than a pixel from it.
+        QRegion near = screen;
+        for (int dx = -1; dx <= 1; ++dx) {
+            for (int dy = -1; dy <= 1; ++dy)
+                near += screen.translated(dx, dy);
+        }
+        EXPECT_TRUE((scaledUp - near).isEmpty()) << "Qt's mask reaches past the shape";
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
@@ -164,6 +165,12 @@ TEST(DesktopSettingsTest, theFirstPlaceThatSaysAnythingDecidesWhetherMotionIsRed
         {"KDE's factor 0", {{}, {}, {}, 0.0}, true},
         {"KDE's slower animations", {{}, {}, {}, 2.5}, false},
         {"the portal over KDE", {false, {}, {}, 1.0}, true},
+        // A GSettings key nobody set says nothing of the user's choice: any other place decides first.
+        {"GSettings' default under XSETTINGS", {{}, true, false, {}, true}, true},
+        {"GSettings' default under KDE's factor 0", {{}, true, {}, 0.0, true}, true},
+        {"GSettings' default alone", {{}, true, {}, {}, true}, false},
+        {"a distribution's default of no animations alone", {{}, false, true, {}, true}, false},
+        {"a distribution's default with nothing else said", {{}, false, {}, {}, true}, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(quorvel::reducesMotion(c.sources), c.reduces) << c.name;
@@ -302,6 +309,43 @@ TEST_F(SettingsPortalTest, asksAnOlderPortalWithRead)
     EXPECT_TRUE(quorvel::test::eventually(
         [&] { return settings.reducesMotion() && settings.colorScheme() == DesktopColorScheme::dark; },
         "the older portal's settings"));
+}
+
+// GSettings without a portal (XFCE and MATE run this way): a key nobody set is told from one the user
+// set, through the keyfile backend in a private configuration folder.
+TEST_F(SettingsPortalTest, tellsGSettingsDefaultFromTheUsersChoice)
+{
+    const QString compiler = QStandardPaths::findExecutable(QStringLiteral("glib-compile-schemas"));
+    if (compiler.isEmpty())
+        GTEST_SKIP() << "glib-compile-schemas is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // The desktop's schema, cut to the one key.
+    QFile schema(folder.filePath(QStringLiteral("org.gnome.desktop.interface.gschema.xml")));
+    ASSERT_TRUE(schema.open(QIODevice::WriteOnly));
+    schema.write("<schemalist><schema id='org.gnome.desktop.interface' path='/org/gnome/desktop/interface/'>"
+                 "<key name='enable-animations' type='b'><default>true</default></key></schema></schemalist>");
+    schema.close();
+    ASSERT_EQ(QProcess::execute(compiler, {folder.path()}), 0);
+    const QString config = folder.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(config + QStringLiteral("/glib-2.0/settings")));
+    // Before GIO is first loaded, which reads them once.
+    qputenv("GSETTINGS_SCHEMA_DIR", QFile::encodeName(folder.path()));
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(folder.filePath(QStringLiteral("none"))));
+
+    quorvel::SystemDesktopSettings settings;
+    WAIT_UNTIL(settings.sources().gsettingsEnableAnimations == true);
+    EXPECT_TRUE(settings.sources().gsettingsIsDefault);
+    EXPECT_FALSE(settings.reducesMotion());
+
+    QSaveFile keyfile(config + QStringLiteral("/glib-2.0/settings/keyfile"));
+    ASSERT_TRUE(keyfile.open(QIODevice::WriteOnly));
+    keyfile.write("[org/gnome/desktop/interface]\nenable-animations=false\n");
+    ASSERT_TRUE(keyfile.commit());
+    WAIT_UNTIL(settings.reducesMotion());
+    EXPECT_FALSE(settings.sources().gsettingsIsDefault);
 }
 
 #include "DesktopSettingsTests.moc"

@@ -330,6 +330,80 @@ std::optional<bool> hasBoundingShape(xcb_connection_t* connection, std::uint32_t
     return shaped;
 }
 
+namespace {
+
+// ShapeGetRectangles, which the installed xcb has no binding for.
+struct ShapeGetRectangles {
+    std::uint8_t major = 0;
+    std::uint8_t minor = 8;
+    std::uint16_t length = 3;
+    std::uint32_t window = 0;
+    std::uint8_t kind = 0; // bounding
+    std::uint8_t pad[3] = {};
+};
+static_assert(sizeof(ShapeGetRectangles) == 12);
+
+struct ShapeRectanglesReply {
+    std::uint8_t responseType;
+    std::uint8_t ordering;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint32_t count;
+    std::uint8_t pad[20];
+};
+static_assert(sizeof(ShapeRectanglesReply) == 32);
+
+} // namespace
+
+std::optional<QRegion> boundingShape(xcb_connection_t* connection, std::uint32_t window)
+{
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(connection, &shapeExtension);
+    if (!shape || !shape->present)
+        return std::nullopt;
+    ShapeGetRectangles query{.window = window};
+    iovec parts[3] = {};
+    parts[2].iov_base = &query;
+    parts[2].iov_len = sizeof query;
+    xcb_protocol_request_t request{.count = 1, .ext = &shapeExtension, .opcode = 8, .isvoid = 0};
+    const unsigned int sequence = xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &request);
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = static_cast<ShapeRectanglesReply*>(xcb_wait_for_reply(connection, sequence, &error));
+    std::free(error);
+    if (!reply)
+        return std::nullopt;
+    QRegion region;
+    const auto* rectangles = reinterpret_cast<const xcb_rectangle_t*>(reply + 1);
+    for (std::uint32_t i = 0; i < reply->count && i < reply->length / 2; ++i)
+        region += QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
+    std::free(reply);
+    return region;
+}
+
+void XTestClient::resize(std::uint32_t window, int width, int height)
+{
+    const std::uint32_t values[] = {std::uint32_t(width), std::uint32_t(height)};
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(m_connection);
+}
+
+QImage XTestClient::screenImage(const QRect& rect)
+{
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, std::int16_t(rect.x()), std::int16_t(rect.y()),
+                      std::uint16_t(rect.width()), std::uint16_t(rect.height()), ~std::uint32_t(0)),
+        nullptr);
+    if (!reply)
+        return {};
+    QImage image;
+    // A 24-bit screen keeps each pixel in 32 bits, lowest byte first: as Qt's RGB32 on this machine.
+    if (reply->depth == 24 && xcb_get_image_data_length(reply) == rect.width() * rect.height() * 4)
+        image = QImage(xcb_get_image_data(reply), rect.width(), rect.height(), rect.width() * 4, QImage::Format_RGB32)
+                    .copy();
+    std::free(reply);
+    return image;
+}
+
 std::optional<std::uint32_t> XTestClient::screenPixel(int x, int y)
 {
     xcb_get_image_reply_t* reply =

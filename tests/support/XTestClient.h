@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
+#include <QRegion>
 #include <QString>
 
 #include "platform/Geometry.h"
@@ -72,6 +74,10 @@ public:
     xcb_atom_t atom(const char* name);
     // The screen's root window, where the window manager lists the windows it manages.
     std::uint32_t root() const { return m_root; }
+    // Resizes a window, in the server's pixels, as move() moves it.
+    void resize(std::uint32_t window, int width, int height);
+    // What the screen shows in a rectangle (y down), opaque; a null image when it lies off the screen.
+    QImage screenImage(const QRect& rect);
 
 private:
     void sendToRoot(std::uint32_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1 = 0);
@@ -83,6 +89,10 @@ private:
 // Whether the server holds a bounding shape for the window (it was cut), asked on the connection
 // given, so after everything that connection sent before; nothing without the SHAPE extension.
 std::optional<bool> hasBoundingShape(xcb_connection_t* connection, std::uint32_t window);
+
+// The window's bounding shape as the server holds it, in the server's pixels, asked on the connection
+// given; nothing without the SHAPE extension.
+std::optional<QRegion> boundingShape(xcb_connection_t* connection, std::uint32_t window);
 
 // A frame as "(x, y, width, height)", or "(none)", for failure messages.
 std::string describe(const std::optional<Rect>& rect);

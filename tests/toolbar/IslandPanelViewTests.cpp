@@ -2,6 +2,7 @@
 #include "Printers.h"
 #include "ViewTestSupport.h"
 
+#include "toolbar/DynamicIslandGeometry.h"
 #include "toolbar/DynamicIslandPanel.h"
 #include "toolbar/EdgePanelView.h"
 #include "toolbar/EdgeToolTile.h"
@@ -13,11 +14,15 @@
 
 #include "ui-kit/Theme.h"
 
+#include <QCursor>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace quorvel::test {
 namespace {
@@ -284,6 +289,190 @@ TEST(IslandPanelViewTest, aColumnTallerThanItsIslandScrollsEveryTileIntoReach)
         wheel(-100);
         EXPECT_EQ(column->scrollOffset(), full - int(std::ceil(held)));
         EXPECT_TRUE(clickable(column->tiles().last()));
+    }
+}
+
+// A toolbar that opened while it was hidden, as at launch, shows first as its end state with every
+// tile on the island: nothing animates unseen, so its first frame is whole. Once shown, it animates.
+TEST(IslandPanelViewTest, aToolbarOpenedUnseenShowsItsEndStateFirstAndAnimatesOnceShown)
+{
+    for (const EdgeToolbarPresentation style :
+         {EdgeToolbarPresentation::splitIsland, EdgeToolbarPresentation::dynamicIsland}) {
+        SCOPED_TRACE(rawValue(style).toStdString());
+        FakeToolbarEnvironment environment(style, {}, {EdgeTool::files, EdgeTool::apps, EdgeTool::settings});
+        environment.reduceMotion = false;
+        const double column = EdgeToolbarColumn(environment, EdgeToolbarStyle::forPresentation(style), false,
+                                                HorizontalEdge::trailing)
+                                  .sizeHint()
+                                  .height();
+        environment.toolbarState().setToolColumnHeight(column);
+        EdgePanelView view(environment);
+        const Size split = islandPanelSize(0, column);
+        view.resize(style == EdgeToolbarPresentation::splitIsland ? QSize(int(split.width), int(split.height))
+                                                                   : QSize(60, int(column) + 2 * (40 + 10)));
+        environment.setExpanded(true);
+        view.show();
+
+        const std::optional<QPainterPath> outline = view.islandOutline();
+        ASSERT_TRUE(outline.has_value());
+        const QList<EdgeToolTile*> tiles = view.findChildren<EdgeToolTile*>();
+        ASSERT_EQ(tiles.size(), 3);
+        for (EdgeToolTile* tile : tiles) {
+            EXPECT_TRUE(outline->contains(QPointF(tile->mapTo(&view, tile->rect().center()))))
+                << rawValue(tile->tool()).toStdString() << " lies off the island as it shows";
+        }
+
+        // Shown, a close moves the outline towards the collapsed shape, not to it at once.
+        const QRectF open = outline->boundingRect();
+        environment.setExpanded(false);
+        const std::optional<QPainterPath> closing = view.islandOutline();
+        ASSERT_TRUE(closing.has_value());
+        EXPECT_GT(closing->boundingRect().height(), open.height() / 2) << "the close did not animate";
+        EXPECT_TRUE(runUntil([&] { return view.islandOutline()->boundingRect().height() < open.height() / 2; }))
+            << "the close did not end collapsed";
+    }
+}
+
+// An island's toolbar held to half its column's height, shown at a known place on the screen.
+struct HeldColumn {
+    explicit HeldColumn(EdgeToolbarPresentation style)
+        : tools(allEdgeTools.begin(), allEdgeTools.end()), environment(style, {}, tools)
+    {
+        environment.expanded = EdgeTool::apps;
+        environment.setExpanded(true);
+        EdgeToolbarState& state = environment.toolbarState();
+        full = [&] {
+            EdgeToolbarColumn measured(environment, EdgeToolbarStyle::forPresentation(style), false,
+                                       HorizontalEdge::trailing);
+            return measured.sizeHint().height();
+        }();
+        state.setToolColumnHeight(std::floor(full / 2.0));
+        view.emplace(environment);
+        view->resize(style == EdgeToolbarPresentation::splitIsland ? QSize(104, full / 2 + 8)
+                                                                    : QSize(60, full / 2 + 2 * (40 + 10)));
+        view->move(100, 100);
+        view->show();
+        QCoreApplication::processEvents();
+        column = view->findChild<EdgeToolbarColumn*>();
+    }
+
+    // The tile whose shown part holds the point of the view.
+    EdgeToolTile* tileAt(QPoint inView) const
+    {
+        QWidget* hit = view->childAt(inView);
+        for (EdgeToolTile* tile : column->tiles()) {
+            if (hit == tile || tile->isAncestorOf(hit))
+                return tile;
+        }
+        return nullptr;
+    }
+    QList<EdgeTool> hovered() const
+    {
+        QList<EdgeTool> tools;
+        for (EdgeToolTile* tile : column->tiles()) {
+            if (tile->isHovered())
+                tools << tile->tool();
+        }
+        return tools;
+    }
+    void wheel(int notches) const
+    {
+        const QPointF at(column->width() / 2.0, column->shownRect().center().y());
+        QWheelEvent event(at, column->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(column, &event);
+    }
+
+    QList<EdgeTool> tools;
+    FakeToolbarEnvironment environment;
+    int full = 0;
+    std::optional<EdgePanelView> view;
+    QPointer<EdgeToolbarColumn> column;
+};
+
+// A column cut by its island shows that more tiles lie beyond each cut end, on the island, and a click
+// on that cue brings the next tile in; at an end, its cue goes.
+TEST(IslandPanelViewTest, aCutColumnShowsCuesAtItsCutEndsThatScrollOneTile)
+{
+    for (const EdgeToolbarPresentation style :
+         {EdgeToolbarPresentation::splitIsland, EdgeToolbarPresentation::dynamicIsland}) {
+        SCOPED_TRACE(rawValue(style).toStdString());
+        HeldColumn held(style);
+        EdgeToolbarColumn* column = held.column;
+        ASSERT_NE(column, nullptr);
+        const std::optional<QPainterPath> outline = held.view->islandOutline();
+        ASSERT_TRUE(outline.has_value());
+        const auto shownOnIsland = [&](QWidget* cue) {
+            const QRect inColumn = cue->geometry();
+            const QPoint centre = column->mapTo(&*held.view, inColumn.center());
+            return cue->isVisible() && column->shownRect().contains(inColumn)
+                && outline->contains(QPointF(centre)) && held.view->childAt(centre) == cue;
+        };
+        const int pitch = column->tiles().at(1)->y() - column->tiles().at(0)->y();
+
+        EXPECT_FALSE(column->moreAboveCue()->isVisible()) << "nothing lies above the first tile";
+        ASSERT_TRUE(shownOnIsland(column->moreBelowCue()));
+        EXPECT_EQ(column->moreBelowCue()->geometry().bottom(), column->shownRect().bottom());
+        EXPECT_EQ(column->moreBelowCue()->accessibleName(), QStringLiteral("More tools below"));
+
+        column->moreBelowCue()->click();
+        EXPECT_EQ(column->scrollOffset(), pitch);
+        ASSERT_TRUE(shownOnIsland(column->moreAboveCue()));
+        EXPECT_EQ(column->moreAboveCue()->geometry().top(), column->shownRect().top());
+        column->moreAboveCue()->click();
+        EXPECT_EQ(column->scrollOffset(), 0);
+        EXPECT_FALSE(column->moreAboveCue()->isVisible());
+
+        // Down to the end, a tile a click: the last tile whole and clickable, and no cue below.
+        int clicks = 0;
+        while (column->moreBelowCue()->isVisible() && clicks++ < held.tools.size())
+            column->moreBelowCue()->click();
+        EXPECT_FALSE(column->moreBelowCue()->isVisible());
+        EXPECT_EQ(column->scrollOffset(), held.full - int(std::floor(held.full / 2.0)));
+        EdgeToolTile* last = column->tiles().last();
+        const QRect lastTile(last->mapTo(column, QPoint()), last->size());
+        EXPECT_TRUE(column->shownRect().contains(lastTile));
+        EXPECT_EQ(held.tileAt(last->mapTo(&*held.view, last->rect().center())), last);
+        EXPECT_TRUE(shownOnIsland(column->moreAboveCue()));
+    }
+}
+
+// The highlight is the pointer's: after the column scrolls, or its tiles move for any other reason,
+// under a pointer that stays still, the tile now under the pointer shows it and no other.
+TEST(IslandPanelViewTest, theHoverFollowsThePointerAfterTheTilesMoveUnderIt)
+{
+    struct Change {
+        const char* name;
+        std::function<void(HeldColumn&)> apply;
+    };
+    const Change changes[] = {
+        {"a wheel notch", [](HeldColumn& held) { held.wheel(-1); }},
+        {"a click on the cue below", [](HeldColumn& held) { held.column->moreBelowCue()->click(); }},
+        {"a tool hidden above the pointer",
+         [](HeldColumn& held) {
+             QList<EdgeTool> visible = held.environment.toolbarState().visibleTools();
+             visible.removeAt(1);
+             held.environment.toolbarState().setVisibleTools(visible);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        HeldColumn held(EdgeToolbarPresentation::splitIsland);
+        ASSERT_NE(held.column, nullptr);
+        // The pointer rests on the third tile (tiles are made anew when the tools change: keep its tool).
+        EdgeToolTile* first = held.column->tiles().at(2);
+        const EdgeTool firstTool = first->tool();
+        const QPoint inView = first->mapTo(&*held.view, first->rect().center());
+        QCursor::setPos(held.view->mapToGlobal(inView));
+        ASSERT_TRUE(runUntil([&] { return held.hovered() == QList<EdgeTool>{firstTool}; }))
+            << "the pointer's tile is not highlighted";
+
+        change.apply(held);
+        ASSERT_TRUE(runUntil([&] {
+            EdgeToolTile* now = held.tileAt(inView);
+            return now && now->tool() != firstTool && held.hovered() == QList<EdgeTool>{now->tool()};
+        })) << "highlighted: " << held.hovered().size() << " tiles, the first "
+            << (held.hovered().isEmpty() ? std::string("none") : rawValue(held.hovered().first()).toStdString());
     }
 }
 
