@@ -436,7 +436,7 @@ void ConsoleLogsView::render()
                                              " padding: %4px %5px; }")
                                   .arg(tint.name(QColor::HexArgb), Theme::withOpacity(tint, 0.6).name(QColor::HexArgb))
                                   .arg(std::max(4, line / 4))
-                                  .arg(std::max(1, line / 8))
+                                  .arg(std::max(1, line / 7))
                                   .arg(std::max(6, line / 2)));
         button->setAccessibleDescription(enabled ? QStringLiteral("shown") : QStringLiteral("hidden"));
     }
