@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/CaretBlinkTimeout.h"
 
+#include "platform/GraphemeText.h"
 #include "telemetry/CrashReportLocalStore.h"
 
 #include "palette/CommandPaletteWindowController.h"
@@ -21,6 +22,24 @@
 #include <QPixmap>
 
 namespace quorvel {
+
+namespace {
+
+// A menu is as wide as its widest entry: a device's name longer than this gives way in its middle.
+constexpr qsizetype menuNameLength = 40;
+
+QString menuName(const QString& name)
+{
+    const QStringList characters = GraphemeText::split(name);
+    if (characters.size() <= menuNameLength)
+        return name;
+    const qsizetype head = (menuNameLength - 1) * 2 / 3;
+    const qsizetype tail = menuNameLength - 1 - head;
+    return characters.mid(0, head).join(QString()) + QChar(0x2026)
+        + characters.mid(characters.size() - tail).join(QString());
+}
+
+} // namespace
 
 AppDelegate::Dependencies AppDelegate::Dependencies::standard()
 {
@@ -240,7 +259,11 @@ void AppDelegate::updateStatusMenu()
     const QList<SimulatorDevice> booted = discovery.bootedDevices();
     const SimulatorTargetStatus status = environment.selection().targetStatus();
     m_targetStatusItem->setText(targetStatusText(
-        status, [&booted](const SimulatorDevice& device) { return device.shownDisambiguatedName(booted); }));
+        status, [&booted](const SimulatorDevice& device) { return menuName(device.shownDisambiguatedName(booted)); }));
+    // The whole line where the name was shortened.
+    const QString whole = targetStatusText(
+        status, [&booted](const SimulatorDevice& device) { return device.shownDisambiguatedName(booted); });
+    m_targetStatusItem->setToolTip(whole == m_targetStatusItem->text() ? QString() : whole);
 }
 
 std::optional<QColor> AppDelegate::statusItemTint() const

@@ -179,6 +179,8 @@ QMenu* StatusMenu::menu()
 {
     if (!m_menu) {
         m_menu = std::make_unique<QMenu>();
+        // A status line shortened to fit keeps its whole text there.
+        m_menu->setToolTipsVisible(true);
         m_menu->addActions(m_rows);
         connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusMenu::menuNeedsUpdate);
     }

@@ -1,4 +1,5 @@
 #include "palette/CommandContext.h"
+#include "platform/ShownName.h"
 
 #include "panels/ToolRegistry.h"
 #include "selection/SharedTargetSelection.h"
@@ -22,7 +23,8 @@ CommandContext CommandContext::make(const CommandEnvironmentProviding& environme
         // Membership of the booted list decides; the device's own state is not read again.
         for (const SimulatorDevice& device : environment.simulatorDiscovery().bootedDevices()) {
             if (device.udid == *context.selectedSimulatorUDID) {
-                context.selectedSimulatorName = device.name;
+                // Shown in the commands' lines only.
+                context.selectedSimulatorName = shownName(device.name);
                 context.isSimulatorBooted = true;
                 break;
             }

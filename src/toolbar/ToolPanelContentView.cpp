@@ -6,6 +6,7 @@
 #include "toolbar/ToolbarEnvironment.h"
 #include "toolbar/ToolbarSymbol.h"
 
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/EmptyStateView.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
@@ -46,7 +47,8 @@ ToolPanelHeader::ToolPanelHeader(EdgeTool tool, ToolbarEnvironment& environment,
     m_symbol = new QLabel(this);
     m_symbol->setFont(SymbolTable::font(Theme::scaled(ToolbarSymbol::pixelSize(13))));
     m_row->addWidget(m_symbol);
-    m_title = new QLabel(this);
+    // A long workspace name gives way at its end, the whole name in the tool tip.
+    m_title = new ElidedLabel(QString(), Qt::ElideRight, this);
     m_title->setObjectName(QStringLiteral("toolPanelTitle"));
     m_title->setFont(Theme::font(TextStyle::headline));
     m_title->setTextFormat(Qt::PlainText);

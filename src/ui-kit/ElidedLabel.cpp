@@ -12,6 +12,17 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, const QFont& font, const QColor& color,
+                         QWidget* parent)
+    : ElidedLabel(text, mode, parent)
+{
+    setFont(font);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    setPalette(palette);
+}
+
 void ElidedLabel::setText(const QString& text)
 {
     QLabel::setText(text);

@@ -11,6 +11,8 @@ class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
     ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);
+    // One in a font and a colour, as the panels' plain labels are.
+    ElidedLabel(const QString& text, Qt::TextElideMode mode, const QFont& font, const QColor& color, QWidget* parent);
 
     void setText(const QString& text);
 

@@ -1,4 +1,6 @@
 #include "ui-kit/SandboxMetadataView.h"
+#include "ui-kit/ElidedLabel.h"
+#include "platform/ShownName.h"
 
 #include "platform/ByteCountText.h"
 #include "ui-kit/PanelPieces.h"
@@ -89,10 +91,9 @@ SandboxMetadataView::SandboxMetadataView(const SandboxItem& item, QWidget* paren
     auto* header = new QHBoxLayout;
     header->setSpacing(4);
     header->addWidget(SymbolTable::makeLabel(symbolName(), 13, secondary, this), 0, Qt::AlignVCenter);
-    auto* name = PanelPieces::text(item.name, Theme::systemFont(12, FontWeight::semibold),
-                                   palette().color(QPalette::WindowText), false, this);
+    auto* name = new ElidedLabel(shownName(item.name), Qt::ElideRight, Theme::systemFont(12, FontWeight::semibold),
+                                 palette().color(QPalette::WindowText), this);
     name->setObjectName(QStringLiteral("name"));
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(name, 1, Qt::AlignVCenter);
     column->addLayout(header);
 
@@ -104,13 +105,13 @@ SandboxMetadataView::SandboxMetadataView(const SandboxItem& item, QWidget* paren
         labelText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         labelText->setFixedWidth(Theme::roomForText(labelWidth));
         row->addWidget(labelText, 0, Qt::AlignTop);
-        auto* valueText = new MiddleTruncatedLabel(value, this);
+        auto* valueText = new MiddleTruncatedLabel(shownName(value), this);
         valueText->setObjectName(QStringLiteral("value"));
         valueText->setFont(Theme::font(TextStyle::caption2));
         row->addWidget(valueText, 1, Qt::AlignTop);
         column->addLayout(row);
     }
-    setAccessibleName(QStringLiteral("Details of ") + item.name);
+    setAccessibleName(QStringLiteral("Details of ") + shownName(item.name));
 }
 
 QString SandboxMetadataView::symbolName() const

@@ -2,6 +2,7 @@
 
 #include "ui-kit/AccessibleControls.h"
 #include "ui-kit/ButtonFace.h"
+#include "ui-kit/Theme.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -29,8 +30,11 @@ protected:
         const QPalette& palette = button->palette();
         const QPalette::ColorGroup group = button->isEnabled() ? QPalette::Active : QPalette::Disabled;
         const bool chosen = button->isChecked();
-        paintButtonFace(*button, palette.color(group, chosen ? QPalette::Highlight : QPalette::Button),
-                        palette.color(group, chosen ? QPalette::HighlightedText : QPalette::ButtonText));
+        QColor face = palette.color(group, chosen ? QPalette::Highlight : QPalette::Button);
+        // A disabled control still shows which segment is chosen: its accent, dimmed.
+        if (chosen && !button->isEnabled())
+            face = Theme::withOpacity(palette.color(QPalette::Active, QPalette::Highlight), 0.45);
+        paintButtonFace(*button, face, palette.color(group, chosen ? QPalette::HighlightedText : QPalette::ButtonText));
         return true;
     }
 };

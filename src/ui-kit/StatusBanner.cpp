@@ -3,6 +3,7 @@
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -21,9 +22,8 @@ void setBannerTextColor(QLabel* label, const QColor& color)
 
 QLabel* makeText(const QString& text, TextStyle style, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    // A key or a path longer than the line is broken, not cut.
+    auto* label = new WrappingLabel(text, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(Theme::font(style));
     setBannerTextColor(label, color);

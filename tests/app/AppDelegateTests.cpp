@@ -433,6 +433,26 @@ TEST_F(DelegateFixture, statusLinesAreCurrentWhenTheMenuOpens)
     EXPECT_EQ(delegate->targetStatusItem()->text(), "2 Simulators booted \u2014 choose a target in any tool");
 }
 
+TEST_F(DelegateFixture, theTargetLineShortensALongNameInItsMiddle)
+{
+    launch();
+    const QString name = QStringLiteral(
+        "Quality Assurance Regression iPhone 15 Pro Max with Extremely Long Device Name for Testing Lab Bench");
+    runner.setDevices({{"AAAA-0001", name}});
+    await(delegate->environment()->simulatorDiscovery().refresh());
+    selection->udid = "AAAA-0001";
+
+    emit delegate->statusMenu()->menu()->aboutToShow();
+    // The menu is as wide as this line: the name gives way, both its ends and the runtime stay.
+    const QString line = delegate->targetStatusItem()->text();
+    EXPECT_TRUE(line.startsWith("Target: Quality Assurance")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith("Lab Bench \u00B7 iOS 17.5")) << line.toStdString();
+    EXPECT_TRUE(line.contains(u'\u2026')) << line.toStdString();
+    EXPECT_LT(line.size(), 60) << line.toStdString();
+    EXPECT_EQ(delegate->targetStatusItem()->toolTip(), "Target: " + name + " \u00B7 iOS 17.5");
+    EXPECT_TRUE(delegate->statusMenu()->menu()->toolTipsVisible());
+}
+
 TEST_F(DelegateFixture, menuCommandsReachTheirTargets)
 {
     telemetry->updateFeedConfigured = true;

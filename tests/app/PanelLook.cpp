@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextItem>
 #include <QToolButton>
 
 #include <algorithm>
@@ -309,17 +311,21 @@ double strongestMark(const QImage& shown, const QRect& area, const QColor& behin
     return strongest;
 }
 
+// Whether a pixel is of the red of a destructive title.
+bool isRed(const QColor& pixel)
+{
+    const int hue = pixel.hsvHue();
+    return (hue <= 15 || hue >= 345) && pixel.hsvSaturation() > 60 && pixel.value() > 150;
+}
+
 // Whether an area shows the red of a destructive title.
 bool showsRed(const QImage& shown, const QRect& area)
 {
     const QRect pixels = inImage(shown, area);
     for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-        for (int x = pixels.left(); x <= pixels.right(); ++x) {
-            const QColor pixel = shown.pixelColor(x, y);
-            const int hue = pixel.hsvHue();
-            if ((hue <= 15 || hue >= 345) && pixel.hsvSaturation() > 60 && pixel.value() > 150)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            if (isRed(shown.pixelColor(x, y)))
                 return true;
-        }
     return false;
 }
 
@@ -338,6 +344,85 @@ bool inDialogButtons(const QWidget* button)
         if (qobject_cast<const QMessageBox*>(up) || qobject_cast<const QDialogButtonBox*>(up))
             return true;
     return false;
+}
+
+// A paint device that keeps every text drawn on it, each run as it is laid out: its characters in
+// their stored order and whether they run right to left.
+struct DrawnText {
+    QString text;
+    bool rightToLeft = false;
+};
+
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(QSize size) : m_engine(m_drawn), m_size(size) { }
+    ~TextRecorder() override = default;
+    const QList<DrawnText>& drawn() const { return m_drawn; }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(QList<DrawnText>& drawn) : QPaintEngine(AllFeatures), m_drawn(drawn) { }
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override { }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+        void drawPath(const QPainterPath&) override { }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+        void drawTextItem(const QPointF&, const QTextItem& item) override
+        {
+            m_drawn.append({item.text(), bool(item.renderFlags() & QTextItem::RightToLeft)});
+        }
+        Type type() const override { return User; }
+
+    private:
+        QList<DrawnText>& m_drawn;
+    };
+
+    QList<DrawnText> m_drawn;
+    mutable Engine m_engine;
+    QSize m_size;
+};
+
+// A character that changes the order or the lines of the text around it unseen.
+bool isDirectionControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || u == 0x2066 || u == 0x2067 || (u < 0x20 && u != u'\n' && u != u'\t');
+}
+
+bool hasDirectionControl(const QString& text)
+{
+    return std::ranges::any_of(text, isDirectionControl);
 }
 
 } // namespace
@@ -415,10 +500,25 @@ QStringList unreadableText(QWidget& window, const QImage& shown)
     return faults;
 }
 
+namespace {
+
+// Inside a strip made to scroll sideways (a path bar): what it holds lies past its edges by design.
+bool inSidewaysStrip(const QWidget* widget, const QWidget& window)
+{
+    for (const QWidget* up = widget->parentWidget(); up && up != &window; up = up->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(up) && up->property("scrollsSideways").toBool())
+            return true;
+    return false;
+}
+
+} // namespace
+
 QStringList cutSideways(QWidget& window)
 {
     QStringList faults;
     for (QWidget* widget : shownWidgets(window)) {
+        if (inSidewaysStrip(widget, window))
+            continue;
         const QWidget* parent = widget->parentWidget();
         const QRect frame = widget->geometry();
         if (frame.left() < 0)
@@ -448,7 +548,8 @@ QStringList hiddenSideways(QWidget& window)
 {
     QStringList faults;
     for (QWidget* widget : shownWidgets(window))
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && area->horizontalScrollBar()->maximum() > 0)
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+            area && !area->property("scrollsSideways").toBool() && area->horizontalScrollBar()->maximum() > 0)
             faults << QStringLiteral("%1: %2 px of it are reached only by scrolling sideways")
                           .arg(describe(area))
                           .arg(area->horizontalScrollBar()->maximum());
@@ -480,6 +581,12 @@ QStringList cutText(QWidget& window)
                                   .arg(describe(label))
                                   .arg(needed)
                                   .arg(label->height());
+                // A word wider than its line runs past the edge.
+                else if (const int word = label->minimumSizeHint().width(); word > label->width())
+                    faults << QStringLiteral("%1: a word cut at the edge, needs %2 px wide, has %3")
+                                  .arg(describe(label))
+                                  .arg(word)
+                                  .arg(label->width());
             } else if (label->height() < label->fontMetrics().height()) {
                 faults << QStringLiteral("%1: cut at the top and bottom, needs %2 px high, has %3")
                               .arg(describe(label))
@@ -756,9 +863,45 @@ QStringList destructiveButtons(QWidget& window, const QImage& shown)
         if (button->isDefault() || button->autoDefault())
             faults << QStringLiteral("%1: destructive, but Return may press it").arg(describe(button));
         const QRect area = shownRect(button, window);
-        if (button->isEnabled() && area.height() >= button->height() / 2 && !showsRed(shown, area))
+        if (!button->isEnabled() || area.height() < button->height() / 2)
+            continue;
+        if (!showsRed(shown, area))
             faults << QStringLiteral("%1: destructive, but not drawn in red").arg(describe(button));
+        // Its red title, as drawn, on its face or on the panel.
+        else if (const auto face = dominantColor(shown, area, drawsSurface(button)); face) {
+            double strongest = 1;
+            const QRect pixels = inImage(shown, area);
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x)
+                    if (isRed(shown.pixelColor(x, y)))
+                        strongest = std::max(strongest, contrastRatio(shown.pixelColor(x, y), *face));
+            if (strongest < 4.5)
+                faults << QStringLiteral("%1: its red title stands out from %2 at %3:1 only, under 4.5:1")
+                              .arg(describe(button), hex(*face))
+                              .arg(strongest, 0, 'f', 2);
+        }
     }
+    return faults;
+}
+
+QStringList reversedText(QWidget& window)
+{
+    QStringList faults;
+    TextRecorder recorder(window.size());
+    window.render(&recorder);
+    for (const DrawnText& drawn : recorder.drawn()) {
+        const bool letters = std::ranges::any_of(drawn.text, [](QChar c) { return c.isLetter(); });
+        const bool rightToLeftLetters = std::ranges::any_of(
+            drawn.text, [](QChar c) { return c.direction() == QChar::DirR || c.direction() == QChar::DirAL; });
+        if ((drawn.rightToLeft && letters && !rightToLeftLetters) || hasDirectionControl(drawn.text))
+            faults << QStringLiteral("\"%1\" is drawn reversed, or with a direction control in it").arg(drawn.text);
+    }
+    if (hasDirectionControl(window.windowTitle()))
+        faults << QStringLiteral("the window's title \"%1\" holds a direction control").arg(window.windowTitle());
+    for (QWidget* widget : shownWidgets(window))
+        if (hasDirectionControl(widget->toolTip()))
+            faults << QStringLiteral("%1: its tool tip \"%2\" holds a direction control")
+                          .arg(describe(widget), widget->toolTip());
     return faults;
 }
 
@@ -807,7 +950,7 @@ QStringList faults(QWidget& window)
     return unreadableText(window, shown) + cutSideways(window) + hiddenSideways(window) + cutText(window)
         + lightSurfaces(window, shown) + hiddenChoices(window, shown) + menuEntries(window, shown)
         + faintControls(window, shown) + idleScrollBars(window) + destructiveButtons(window, shown)
-        + searchFields(window);
+        + searchFields(window) + reversedText(window);
 }
 
 void keepImage(QWidget& window, const QString& name)

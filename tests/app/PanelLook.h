@@ -40,6 +40,11 @@ QStringList idleScrollBars(QWidget& window);
 // Destructive buttons: drawn in red, never the default button; a dialog's buttons carry no icon.
 QStringList destructiveButtons(QWidget& window, const QImage& shown);
 
+// Names that reorder themselves: text drawn right to left that holds no right-to-left letter (a
+// direction override inside a name, shown as it is), and direction controls left in a tool tip or
+// the window's title.
+QStringList reversedText(QWidget& window);
+
 // Search fields, one kind in every panel: the magnifying glass before the text, a clear button
 // after it, the caption's font.
 QStringList searchFields(QWidget& window);

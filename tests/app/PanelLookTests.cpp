@@ -17,6 +17,8 @@
 #include "process/ProcessRunner.h"
 #include "toolbar/ToolPanelContentView.h"
 #include "tools/apps/AppsViewModel.h"
+#include "tools/capture/ScreenRecordingViewModel.h"
+#include "tools/capture/ScreenshotStudioViewModel.h"
 #include "tools/capture/SimulatorRecordingService.h"
 #include "tools/console/ConsoleLogsViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
@@ -28,15 +30,20 @@
 #include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
+#include "tools/files/FileBridgeViewModel.h"
 #include "tools/location/LocationPresetEditor.h"
 #include "tools/location/LocationSimulatorView.h"
+#include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/push-privacy/PushSenderViewModel.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/sandbox/SandboxListingView.h"
+#include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "tools/user-defaults/SwitchToggle.h"
 #include "tools/user-defaults/UserDefaultsEditableKind.h"
 #include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/user-defaults/UserDefaultsViewModel.h"
 #include "tools/workspaces/WorkspaceEditorView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
 #include "ui-kit/SandboxPreviewPanel.h"
@@ -79,6 +86,13 @@ const QString longDeviceName = QStringLiteral(
 const QString longAppName = QStringLiteral(
     "Contoso Enterprise Field Service Scheduling and Dispatch Companion Pro for the Regional Crew Team EU");
 const QString longNamedApp = QStringLiteral("com.example.Dispatch");
+// Names whose direction override, shown as it is, would reverse "launch.exe" inside them.
+const QString hostileDeviceName = QStringLiteral("Pay\u202Elaunch.exe\u202C Phone");
+const QString hostileAppName = QStringLiteral("Pay\u202Elaunch.exe\u202C App");
+const QString hostileFileName = QStringLiteral("Pay\u202Elaunch.exe\u202C.txt");
+// A workspace named as long as the names above.
+const QString longWorkspaceName =
+    QStringLiteral("Regression Pass for the Checkout Flow on the Quality Assurance Lab Bench with Every Tool Opened");
 
 QAbstractButton* buttonNamed(QWidget& root, const QString& name)
 {
@@ -123,7 +137,7 @@ ProcessRunner::Output simctl(const QStringList& arguments)
 // the application's, as the program does at launch.
 class Demo {
 public:
-    enum class Names { demo, long_ };
+    enum class Names { demo, long_, hostile };
 
     static Demo& shared(Names names = Names::demo)
     {
@@ -177,8 +191,15 @@ private:
             qputenv("DISPLAY", display);
         QString device = demo::phone;
         if (names == Names::long_) {
-            device = addLongNamedDeviceAndApp();
+            device = addNamedDeviceAndApp(longDeviceName, longAppName);
             m_app = longNamedApp;
+        } else if (names == Names::hostile) {
+            device = addNamedDeviceAndApp(hostileDeviceName, hostileAppName);
+            m_app = longNamedApp;
+            // A file of that name in the app's documents, listed in the Sandbox.
+            const QString container =
+                QString::fromUtf8(simctl({"get_app_container", device, m_app, "data"}).stdoutData).trimmed();
+            writeFile(container + QStringLiteral("/Documents/") + hostileFileName, "hostile\n");
         }
         await(m_environment->simulatorDiscovery().refresh());
         m_environment->selection().selectSimulator(device);
@@ -187,11 +208,10 @@ private:
         EXPECT_TRUE(quiet());
     }
 
-    // A booted device and an app on it, each named with 100 characters; answers the device.
-    QString addLongNamedDeviceAndApp()
+    // A booted device and an app on it with these names; answers the device.
+    QString addNamedDeviceAndApp(const QString& deviceName, const QString& appName)
     {
-        const QString device =
-            QString::fromUtf8(simctl({"create", longDeviceName, "iPhone 15 Pro"}).stdoutData).trimmed();
+        const QString device = QString::fromUtf8(simctl({"create", deviceName, "iPhone 15 Pro"}).stdoutData).trimmed();
         EXPECT_EQ(simctl({"boot", device}).terminationStatus, 0);
         const QString bundle = m_dir.filePath("builds/Dispatch.app");
         QDir().mkpath(bundle);
@@ -199,8 +219,8 @@ private:
         EXPECT_TRUE(info.open(QIODevice::WriteOnly));
         info.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                    "<key>CFBundleIdentifier</key><string>"
-                   + longNamedApp.toUtf8() + "</string><key>CFBundleName</key><string>" + longAppName.toUtf8()
-                   + "</string><key>CFBundleDisplayName</key><string>" + longAppName.toUtf8()
+                   + longNamedApp.toUtf8() + "</string><key>CFBundleName</key><string>" + appName.toUtf8()
+                   + "</string><key>CFBundleDisplayName</key><string>" + appName.toUtf8()
                    + "</string><key>CFBundleShortVersionString</key><string>1.0</string>"
                      "<key>CFBundleExecutable</key><string>Dispatch</string></dict></plist>\n");
         info.close();
@@ -288,6 +308,165 @@ LookCase consoleStreamingCase()
          }};
 }
 
+std::optional<SandboxItem> sandboxItem(SandboxBrowserView& view, const QString& app, const QStringList& path);
+
+// The states that show a name or a sentence of the program's after a step, as a person reaches them.
+void addStatesAfterAStep(std::vector<LookCase>& cases)
+{
+    cases.push_back({"filesFinishedTransfer", EdgeTool::files, [](QWidget&, AppEnvironment& environment) {
+                         const QString documents = QStringLiteral(
+                             "/home/tester/Library/Developer/CoreSimulator/Devices/D3A0C1E5-15F0-4C2B-9E61-0000000000A1"
+                             "/data/Containers/Data/Application/8F3C2B1A-4D5E-4F60-8A7B-9C0D1E2F3A4B/Documents/");
+                         FileTransferResult result;
+                         result.action = FileBridgeAction::copyToDocuments;
+                         for (const QString& name : {QStringLiteral("Quarterly field service report for the regional "
+                                                                    "crew team EU.pdf"),
+                                                     QStringLiteral("Checkout flow 2024-05-01 at 10.15.42.mov")}) {
+                             DroppedFile file;
+                             file.id = QUuid::createUuid();
+                             file.url = QUrl::fromLocalFile(QStringLiteral("/home/tester/Desktop/") + name);
+                             file.filename = name;
+                             result.perFile.append({file, FileTransferResult::Outcome::success(documents + name)});
+                         }
+                         environment.files().setTransferState(FileTransferState{FileTransferState::Success{result}});
+                     }});
+    cases.push_back(
+        {"sandboxFiveFoldersDeep", EdgeTool::sandbox, [](QWidget& panel, AppEnvironment& environment) {
+             const QString app = environment.selection().selectedBundleIdentifier().value_or(QString());
+             const QString device = environment.selection().selectedSimulatorUDID().value_or(QString());
+             const QString container =
+                 QString::fromUtf8(simctl({"get_app_container", device, app, "data"}).stdoutData).trimmed();
+             QStringList path{QStringLiteral("Documents")};
+             for (int level = 1; level <= 5; ++level)
+                 path << QStringLiteral("A folder whose name is longer than the path bar is wide %1").arg(level);
+             ASSERT_TRUE(QDir().mkpath(container + u'/' + path.join(u'/')));
+             SandboxBrowserView* view = nullptr;
+             ASSERT_TRUE(findIn(panel, view));
+             const auto deepest = sandboxItem(*view, app, path);
+             ASSERT_TRUE(deepest);
+             view->openItem(*deepest);
+             WAIT_UNTIL(view->model().pathStack().size() == path.size()
+                        && !view->model().currentListing().is<SandboxLoadState::Loading>());
+             // The strip scrolls; its deepest level shows whole in it, shortened in its
+             // middle, the whole name in its tool tip.
+             ASSERT_TRUE(quiet());
+             QAbstractButton* deepestLevel = view->levelButtons().last();
+             const QWidget* strip = deepestLevel->parentWidget()->parentWidget();
+             const QRect shown(deepestLevel->mapTo(strip, QPoint()), deepestLevel->size());
+             EXPECT_TRUE(strip->rect().contains(shown)) << "the deepest level lies at " << shown.left() << "..."
+                                                        << shown.right() << " of a strip " << strip->width() << " wide";
+             EXPECT_TRUE(deepestLevel->text().contains(QChar(0x2026)));
+             EXPECT_EQ(deepestLevel->toolTip(), path.last());
+         }});
+    cases.push_back({"screenshotSaved", EdgeTool::screenshot, [](QWidget&, AppEnvironment& environment) {
+                         ScreenshotStudioViewModel& model = *environment.screenshotStudioModel();
+                         await(model.capture());
+                         ASSERT_TRUE(model.state().currentCapture());
+                         static TempDir saved;
+                         ASSERT_TRUE(await(model.saveAs(QUrl::fromLocalFile(saved.filePath(
+                             QStringLiteral("Checkout flow on the regional crew team build 2024-05-01 at "
+                                            "10.15.42.png"))))));
+                     }});
+    cases.push_back(
+        {"screenshotSessionRecording", EdgeTool::screenshot, [](QWidget& panel, AppEnvironment& environment) {
+             ASSERT_TRUE(click(panel, QStringLiteral("Session")));
+             ScreenshotSessionController& session = *environment.screenshotSessionController();
+             session.setMode(ScreenshotSessionCaptureMode::manual);
+             session.start();
+             WAIT_UNTIL(session.phase() == ScreenshotSessionController::Phase::recording && session.session());
+         }});
+    cases.push_back({"recordingInProgress", EdgeTool::recording, [](QWidget&, AppEnvironment& environment) {
+                         ScreenRecordingViewModel& model = *environment.screenRecordingModel();
+                         await(model.startRecording());
+                         WAIT_UNTIL(model.session()
+                                    && model.session()->state().is<SimulatorRecordingSession::State::Recording>());
+                     }});
+    cases.push_back(
+        {"recordingSaved", EdgeTool::recording, [](QWidget&, AppEnvironment& environment) {
+             ScreenRecordingViewModel& model = *environment.screenRecordingModel();
+             await(model.startRecording());
+             WAIT_UNTIL(model.session() && model.session()->state().is<SimulatorRecordingSession::State::Recording>());
+             await(model.session()->stop());
+             model.finishRecordingActivity();
+             WAIT_UNTIL(model.artifact());
+             static TempDir saved;
+             ASSERT_TRUE(await(model.saveRecording(QUrl::fromLocalFile(
+                 saved.filePath(QStringLiteral("Checkout flow on the regional crew team build 2024-05-01 at "
+                                               "10.15.42.mov"))))));
+         }});
+    cases.push_back({"userDefaultsSavedKey", EdgeTool::userDefaults, [](QWidget&, AppEnvironment& environment) {
+                         UserDefaultsViewModel& model = environment.userDefaults();
+                         const QString key =
+                             QStringLiteral("com.example.demo.settings.onboardingCompletedOnFirstLaunch");
+                         WAIT_UNTIL(model.canChange());
+                         auto adding = model.add(key, StructuredValue::string(QStringLiteral("no")));
+                         WAIT_UNTIL(adding.isReady() && model.canChange());
+                         auto saving = model.setValue(StructuredValue::string(QStringLiteral("yes")), key);
+                         WAIT_UNTIL(saving.isReady());
+                         WAIT_UNTIL(model.outcome() && model.outcome()->message().startsWith(QStringLiteral("Saved")));
+                     }});
+    cases.push_back({"pushSent", EdgeTool::push, [](QWidget&, AppEnvironment& environment) {
+                         PushSenderViewModel& push = environment.pushSender();
+                         await(push.send());
+                         WAIT_UNTIL(!push.recents().isEmpty());
+                     }});
+    cases.push_back(
+        {"locationRouteStarted", EdgeTool::location, [](QWidget& panel, AppEnvironment& environment) {
+             ASSERT_TRUE(click(panel, QStringLiteral("Route")));
+             const QString udid = environment.selection().selectedSimulatorUDID().value_or(QString());
+             QString name;
+             for (const SimulatorDevice& device : environment.simulatorDiscovery().bootedDevices())
+                 if (device.udid == udid)
+                     name = device.name;
+             environment.locationSimulator().routes().recordActiveOperation(
+                 {LocationActiveOperation::Route{QStringLiteral("Morning commute along the river"), 240, 1.4}, udid,
+                  name, QDateTime::currentDateTime()});
+         }});
+    cases.push_back({"workspaceWithALongName", EdgeTool::workspaces, [](QWidget&, AppEnvironment& environment) {
+                         WorkspacesViewModel& workspaces = environment.workspaces();
+                         workspaces.startDraftFromCurrent(environment, std::nullopt);
+                         ASSERT_TRUE(workspaces.draft());
+                         Workspace draft = *workspaces.draft();
+                         draft.name = longWorkspaceName;
+                         workspaces.setDraft(draft);
+                         ASSERT_TRUE(workspaces.saveDraft());
+                     }});
+    cases.push_back({"workspaceDashboardWithALongName",
+                     EdgeTool::workspaces,
+                     [](QWidget& panel, AppEnvironment& environment) {
+                         environment.showWorkspaceDashboard(
+                             {QUuid::createUuid(), longWorkspaceName, {EdgeTool::apps, EdgeTool::controls}});
+                         showsDashboard(panel);
+                     },
+                     {EdgeTool::apps, EdgeTool::controls}});
+}
+
+// Takes back what the states above leave behind, so that the next case starts as the first did.
+void undoStatesAfterAStep(AppEnvironment& environment)
+{
+    environment.files().setTransferState(FileTransferState{FileTransferState::Idle{}});
+    if (ScreenRecordingViewModel* recording = environment.screenRecordingModel())
+        if (const auto session = recording->session();
+            session && session->state().is<SimulatorRecordingSession::State::Recording>()) {
+            await(session->discard());
+            recording->finishRecordingActivity();
+        }
+    if (ScreenshotSessionController* session = environment.screenshotSessionController()) {
+        if (session->phase() == ScreenshotSessionController::Phase::recording)
+            session->endSession(ScreenshotSessionEndReason::stopped, false);
+        session->setShowsSessionPanel(false);
+    }
+    if (const auto udid = environment.selection().selectedSimulatorUDID())
+        environment.locationSimulator().routes().removeActiveOperations(*udid);
+    WorkspacesViewModel& workspaces = environment.workspaces();
+    workspaces.setDraft(std::nullopt);
+    for (const Workspace& workspace : workspaces.store().workspaces())
+        if (workspace.name == longWorkspaceName) {
+            workspaces.setPendingDeleteID(workspace.id);
+            workspaces.confirmDelete();
+        }
+}
+
 std::vector<LookCase> lookCases()
 {
     std::vector<LookCase> cases;
@@ -357,6 +536,7 @@ std::vector<LookCase> lookCases()
                      },
                      {EdgeTool::apps, EdgeTool::controls},
                      556});
+    addStatesAfterAStep(cases);
     return cases;
 }
 
@@ -366,6 +546,7 @@ protected:
     {
         AppEnvironment& environment = Demo::shared().environment();
         environment.closeWorkspaceDashboard();
+        undoStatesAfterAStep(environment);
         if (environment.selection().selectedBundleIdentifier() != demo::notes)
             environment.selection().selectApp(demo::notes);
         // No app chosen in Apps, as the next case expects.
@@ -479,6 +660,7 @@ protected:
     {
         Demo& demo = Demo::shared(Demo::Names::long_);
         demo.environment().closeWorkspaceDashboard();
+        undoStatesAfterAStep(demo.environment());
         if (demo.environment().selection().selectedBundleIdentifier() != demo.app())
             demo.environment().selection().selectApp(demo.app());
         if (demo.environment().appsModel())
@@ -529,6 +711,67 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
 INSTANTIATE_TEST_SUITE_P(LongNames, LongNameLookTest, ::testing::ValuesIn(longNameCases()),
                          [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
 
+// MARK: names that would reverse themselves
+
+// The panels and states of the long names, and the app's documents listed with a file in them,
+// with the device, the app and the file each named with a direction override inside.
+std::vector<LookCase> hostileNameCases()
+{
+    std::vector<LookCase> cases = longNameCases();
+    cases.push_back(
+        {"sandboxDocumentsWithAFileChosen", EdgeTool::sandbox, [](QWidget& panel, AppEnvironment& environment) {
+             SandboxBrowserView* view = nullptr;
+             ASSERT_TRUE(findIn(panel, view));
+             const auto file =
+                 sandboxItem(*view, environment.selection().selectedBundleIdentifier().value_or(QString()),
+                             {QStringLiteral("Documents"), hostileFileName});
+             ASSERT_TRUE(file);
+             view->model().setSelectedItem(*file);
+         }});
+    return cases;
+}
+
+class HostileNameLookTest : public WithDemo<::testing::TestWithParam<LookCase>> {
+protected:
+    void TearDown() override
+    {
+        Demo& demo = Demo::shared(Demo::Names::hostile);
+        demo.environment().closeWorkspaceDashboard();
+        undoStatesAfterAStep(demo.environment());
+        if (demo.environment().selection().selectedBundleIdentifier() != demo.app())
+            demo.environment().selection().selectApp(demo.app());
+        if (demo.environment().appsModel())
+            demo.environment().appsModel()->setSelectedBundleIdentifier(std::nullopt);
+        auto* console = demo.environment().consoleLogsModel();
+        if (console)
+            console->stopStream();
+        EXPECT_TRUE(quietAnd(
+            [&] { return (!console || !console->hasRunningStream()) && ProcessRunner::longRunningCount() == 0; },
+            "the log stream to end"));
+    }
+};
+
+TEST_P(HostileNameLookTest, showsEveryNameInItsStoredOrder)
+{
+    const LookCase& c = GetParam();
+    Demo& demo = Demo::shared(Demo::Names::hostile);
+    std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    ASSERT_TRUE(quiet());
+    if (c.enter) {
+        ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
+    }
+    if (c.width > 0)
+        panel->resize(c.width, panelHeight);
+    else if (!c.dashboard.isEmpty())
+        panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
+    ASSERT_TRUE(quiet());
+    for (const QString& fault : look::reversedText(*panel))
+        ADD_FAILURE() << title(c.tool).toStdString() << " (" << c.name << ", hostile names): " << fault.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileNames, HostileNameLookTest, ::testing::ValuesIn(hostileNameCases()),
+                         [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
+
 // MARK: a larger application font
 
 // A panel with the desktop's text set larger: its text grows with the font, and its default width
@@ -537,6 +780,7 @@ struct FontCase {
     std::string name;
     EdgeTool tool;
     qreal points;
+    int width = 0; // narrower than it asks for, as a small screen leaves it; 0 for its own width
 };
 
 void PrintTo(const FontCase& c, std::ostream* out)
@@ -550,6 +794,9 @@ std::vector<FontCase> fontCases()
     for (const qreal points : {14.0, 18.0})
         for (EdgeTool tool : allEdgeTools)
             cases.push_back({rawValue(tool).toStdString() + "At" + std::to_string(int(points)) + "pt", tool, points});
+    // Large text where a small screen leaves the panel no wider than at the default text.
+    for (const qreal points : {16.0, 18.0})
+        cases.push_back({"appDataAt" + std::to_string(int(points)) + "ptIn556px", EdgeTool::appData, points, 556});
     return cases;
 }
 
@@ -564,11 +811,15 @@ TEST_P(FontSizeLookTest, textGrowsAndFitsAtItsDefaultWidth)
     ScopedApplicationFont font(c.points);
     Demo& demo = Demo::shared();
     std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    if (c.width > 0)
+        panel->resize(c.width, panelHeight);
     ASSERT_TRUE(quiet());
-    const std::string where = title(c.tool).toStdString() + " at " + std::to_string(int(c.points)) + " pt";
+    const std::string where = title(c.tool).toStdString() + " at " + std::to_string(int(c.points)) + " pt"
+        + (c.width > 0 ? " in " + std::to_string(c.width) + " px" : std::string());
     const auto* heading = panel->findChild<QLabel*>(QStringLiteral("toolPanelTitle"));
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->font().pixelSize(), qRound(13 * c.points / 9)) << where << ": the title keeps its size";
+    look::keepImage(*panel, QString::fromStdString(c.name));
     for (const QString& fault : look::cutText(*panel) + look::cutSideways(*panel) + look::hiddenSideways(*panel))
         ADD_FAILURE() << where << ": " << fault.toStdString();
 }

@@ -3,6 +3,7 @@
 // leaving the booted list, the app filter's menu, the footer's actions and the rows' texts; and the
 // list under load: a search through huge lines, Clear giving memory back, a burst, rows measured
 // before they are drawn.
+#include "ApplicationFont.h"
 #include "ConsoleTestSupport.h"
 #include "FocusMarkSupport.h"
 #include "SelectionMarkSupport.h"
@@ -140,6 +141,21 @@ TEST_F(ConsolePanel, startIsOfferedForABootedSelectedSimulatorWhileTheStreamIsIn
         model->setState(state);
         EXPECT_TRUE(view->startButton()->isEnabled()) << state.name().toStdString();
     }
+}
+
+TEST_F(ConsolePanel, theLevelChipsGrowWithTheText)
+{
+    // The room a chip leaves around its title, across and up.
+    const auto room = [](const QPushButton* chip) {
+        return QSize(chip->sizeHint().width() - chip->fontMetrics().horizontalAdvance(chip->text()),
+                     chip->sizeHint().height() - chip->fontMetrics().height());
+    };
+    const QSize atDefault = room(view->levelButton(SimulatorLogLevel::debug));
+    ScopedApplicationFont large(18);
+    ConsoleLogsView larger(*model, ConsoleLogsView::Options{.pasteboard = pasteboard});
+    const QSize atLarge = room(larger.levelButton(SimulatorLogLevel::debug));
+    EXPECT_GE(atLarge.width(), atDefault.width() * 3 / 2) << atDefault.width() << " px at the default text";
+    EXPECT_GE(atLarge.height(), atDefault.height() * 3 / 2) << atDefault.height() << " px at the default text";
 }
 
 TEST_F(ConsolePanel, startPauseResumeAndStopAsAPersonUsesThem)

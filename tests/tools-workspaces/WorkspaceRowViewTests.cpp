@@ -4,6 +4,7 @@
 #include "tools/workspaces/WorkspaceRowView.h"
 
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/PanelStyle.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -141,12 +142,12 @@ TEST(WorkspacePinnedCard, EachPinShowsWhetherAndWhyItCanRun)
         const QLabel* reason = button->findChild<QLabel*>("pinReason");
         EXPECT_EQ(reason ? std::optional<QString>(reason->text()) : std::nullopt, expected[i].reasonLine);
     }
-    // A destructive command's icon is red; its title keeps the accent colour.
+    // A destructive command's icon is in the red of every destructive control; its title keeps the accent colour.
     const QPalette& palette = card.palette();
     const auto symbolColor = [](QPushButton* button) {
         return button->findChild<QLabel*>("symbol:camera")->property("symbolColor").value<QColor>();
     };
-    EXPECT_EQ(symbolColor(buttons[1]), Theme::color(NamedColor::red, palette));
+    EXPECT_EQ(symbolColor(buttons[1]), PanelStyle::destructiveInk(palette));
     EXPECT_EQ(symbolColor(buttons[0]), Theme::color(HierarchicalStyle::secondary, palette));
     // Drawn in its own colour, not the button's text colour.
     const QLabel* accentTitle = buttons[1]->findChild<QLabel*>("pinTitle");

@@ -1,4 +1,5 @@
 #include "tools/app-data/AppDataResetConfirmation.h"
+#include "platform/ShownName.h"
 
 namespace quorvel {
 
@@ -24,7 +25,8 @@ QString lastPathComponent(const QUrl& url)
 
 AppDataResetConfirmation AppDataResetConfirmation::make(const AppDataResetPlan& plan)
 {
-    const QString name = appDataAppName(plan.app);
+    // The confirmation's texts show the names: each as shown.
+    const QString name = shownName(appDataAppName(plan.app));
     AppDataResetConfirmation confirmation;
     switch (plan.kind) {
     case AppDataResetKind::resetAppData:
@@ -42,8 +44,8 @@ AppDataResetConfirmation AppDataResetConfirmation::make(const AppDataResetPlan& 
         confirmation.confirmButtonTitle = QStringLiteral("Retry Install");
         break;
     }
-    confirmation.target =
-        name + QStringLiteral(" (") + plan.app.bundleIdentifier + QStringLiteral(") on ") + plan.simulatorName;
+    confirmation.target = name + QStringLiteral(" (") + shownName(plan.app.bundleIdentifier) + QStringLiteral(") on ")
+        + shownName(plan.simulatorName);
 
     if (plan.kind == AppDataResetKind::resetAppData)
         confirmation.removes << name

@@ -13,6 +13,7 @@
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingRow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -184,8 +185,8 @@ QWidget* AppDataResetView::makeAppSection(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(new SectionHeader(QStringLiteral("App"), QStringLiteral("Changes no data."), nullptr, section));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(6);
+    // Larger text in a narrow panel takes the buttons onto a further line.
+    auto* row = new WrappingRow(nullptr, 6);
     m_relaunch = smallButton(QStringLiteral("Relaunch") + QChar(0x2026), section);
     m_relaunch->setIcon(SymbolTable::icon(QStringLiteral("arrow.clockwise"), 12,
                                           palette().color(QPalette::Active, QPalette::ButtonText)));
@@ -198,7 +199,6 @@ QWidget* AppDataResetView::makeAppSection(QWidget* parent)
     row->addWidget(m_relaunch);
     row->addWidget(m_browse);
     row->addWidget(m_reveal);
-    row->addStretch(1);
     column->addLayout(row);
     return section;
 }
@@ -234,9 +234,7 @@ QWidget* AppDataResetView::makeResetSection(QWidget* parent)
     m_resetButtons = new QWidget(section);
     m_resetButtons->setToolTip(
         QStringLiteral("Uninstalls and reinstalls this app so its data container starts empty. Asks first."));
-    auto* row = new QHBoxLayout(m_resetButtons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto* row = new WrappingRow(m_resetButtons, 6);
     m_reset = new QuorvelActionButton(
         QStringLiteral("Reset App Data") + QChar(0x2026), std::nullopt, QuorvelActionRole::destructive,
         [this] { m_model.requestReset(false); }, m_resetButtons);
@@ -249,7 +247,6 @@ QWidget* AppDataResetView::makeResetSection(QWidget* parent)
         button->setFont(Theme::font(TextStyle::caption)); // the small control size
         row->addWidget(button);
     }
-    row->addStretch(1);
     column->addWidget(m_resetButtons);
     return section;
 }

@@ -3,6 +3,7 @@
 #include "tools/apps/AppIconView.h"
 #include "tools/apps/AppsViewModel.h"
 
+#include "platform/ShownName.h"
 #include "simulator/SimulatorAppIconCache.h"
 
 namespace quorvel {
@@ -71,7 +72,7 @@ QVariant AppsListModel::data(const QModelIndex& index, int role) const
     const SimulatorApp& app = m_apps.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return AppsViewModel::appName(app);
+        return shownName(AppsViewModel::appName(app));
     case Qt::AccessibleTextRole:
         return accessibleText(app);
     case Qt::AccessibleDescriptionRole:

@@ -3,6 +3,7 @@
 #include "tools/apps/AppIconView.h"
 #include "tools/apps/AppsListModel.h"
 
+#include "platform/ShownName.h"
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/MonospacedFont.h"
 #include "ui-kit/RowFocusMark.h"
@@ -181,7 +182,7 @@ void AppsListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     drawLine(parts.name, rowNameFont(), palette.color(QPalette::WindowText), index.data(Qt::DisplayRole).toString(),
              Qt::ElideRight);
     drawLine(parts.bundleIdentifier, rowIdentifierFont(), Theme::color(HierarchicalStyle::secondary, palette),
-             index.data(AppsListModel::BundleIdentifierRole).toString(), Qt::ElideMiddle);
+             shownName(index.data(AppsListModel::BundleIdentifierRole).toString()), Qt::ElideMiddle);
     if (!version.isEmpty()) {
         painter->setFont(rowVersionFont());
         painter->setPen(Theme::color(HierarchicalStyle::tertiary, palette));

@@ -4,6 +4,7 @@
 #include "tools/apps/AppsListModel.h"
 #include "tools/apps/AppsListRowDelegate.h"
 #include "tools/apps/AppsViewModel.h"
+#include "platform/ShownName.h"
 #include "ui-kit/AccessibleRows.h"
 #include "ui-kit/AppBundleChooser.h"
 #include "ui-kit/PanelPieces.h"
@@ -545,12 +546,12 @@ QString AppsView::confirmationTitle(const std::optional<SimulatorApp>& app)
 {
     if (!app)
         return QStringLiteral("Uninstall");
-    return QStringLiteral("Uninstall ") + AppsViewModel::appName(*app) + QLatin1Char('?');
+    return QStringLiteral("Uninstall ") + shownName(AppsViewModel::appName(*app)) + QLatin1Char('?');
 }
 
 std::optional<QString> AppsView::confirmationMessage(const SimulatorApp& app, const QString& simulatorName)
 {
-    return app.bundleIdentifier + QStringLiteral(" will be removed from ") + simulatorName
+    return shownName(app.bundleIdentifier) + QStringLiteral(" will be removed from ") + shownName(simulatorName)
         + QStringLiteral(", along with its data. This can't be undone.");
 }
 
@@ -692,8 +693,8 @@ void AppsView::renderSelectedApp()
     if (!app)
         return;
     m_selectedIcon->setApp(*app);
-    m_selectedName->setText(AppsViewModel::appName(*app));
-    m_selectedIdentifier->setText(app->bundleIdentifier);
+    m_selectedName->setText(shownName(AppsViewModel::appName(*app)));
+    m_selectedIdentifier->setText(shownName(app->bundleIdentifier));
     m_selectedDetail->setText(detailLine(*app));
     const bool idle = !m_model.activity().has_value();
     m_actionRow->setEnabled(idle);
@@ -716,9 +717,10 @@ void AppsView::renderStatus()
     QWidget* status = m_statusColumn->parentWidget();
     int index = 0;
     if (const auto& activity = m_model.activity()) {
-        auto* banner = new StatusBanner(StatusBannerKind::progress,
-                                        activity->operation.title() + QStringLiteral(" on ") + activity->simulatorName,
-                                        std::nullopt, nullptr, status);
+        auto* banner =
+            new StatusBanner(StatusBannerKind::progress,
+                             activity->operation.title() + QStringLiteral(" on ") + shownName(activity->simulatorName),
+                             std::nullopt, nullptr, status);
         m_statusColumn->insertWidget(index++, banner);
         m_banners.append(banner);
     }

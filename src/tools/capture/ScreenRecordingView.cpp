@@ -4,11 +4,13 @@
 #include "platform/FileManagerReveal.h"
 #include "tools/capture/RecordingPreviewView.h"
 #include "platform/ByteCountText.h"
+#include "platform/ShownName.h"
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/PanelScrolling.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/ElidedLabel.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -99,10 +101,11 @@ ScreenRecordingView::ScreenRecordingView(ScreenRecordingViewModel& model, Option
     auto* summary = new QVBoxLayout(m_summary);
     summary->setContentsMargins(0, 0, 0, 0);
     summary->setSpacing(1);
-    m_summaryLine =
-        PanelPieces::text(QString(), Theme::font(TextStyle::caption), PanelPieces::secondary(this), false, m_summary);
-    m_detailLine = PanelPieces::text(QString(), Theme::font(TextStyle::caption2),
-                                     Theme::color(HierarchicalStyle::tertiary, palette()), false, m_summary);
+    // The name gives way in the middle, keeping the size and codec after it.
+    m_summaryLine = new ElidedLabel(QString(), Qt::ElideMiddle, Theme::font(TextStyle::caption),
+                                    PanelPieces::secondary(this), m_summary);
+    m_detailLine = new ElidedLabel(QString(), Qt::ElideRight, Theme::font(TextStyle::caption2),
+                                   Theme::color(HierarchicalStyle::tertiary, palette()), m_summary);
     summary->addWidget(m_summaryLine);
     summary->addWidget(m_detailLine);
     column->addWidget(m_summary);
@@ -156,8 +159,8 @@ ScreenRecordingView::ScreenRecordingView(ScreenRecordingViewModel& model, Option
     column->addWidget(m_savedRow);
 
     // What the last click did goes below the buttons, never above them.
-    m_savedLine =
-        PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false, content);
+    m_savedLine = new ElidedLabel(QString(), Qt::ElideMiddle, Theme::font(TextStyle::caption2),
+                                  PanelPieces::secondary(this), content);
     m_savedLine->setObjectName(QStringLiteral("savedLine"));
     column->addWidget(m_savedLine);
 
@@ -216,7 +219,7 @@ void ScreenRecordingView::render()
     const std::optional<RecordingArtifact> artifact = m_model.artifact();
     m_summary->setVisible(artifact.has_value());
     if (artifact) {
-        m_summaryLine->setText(artifact->target.simulatorName + separator
+        m_summaryLine->setText(shownName(artifact->target.simulatorName) + separator
                                + CapturePanel::pixelSize(artifact->pixelWidth, artifact->pixelHeight) + separator
                                + codecName(artifact->configuration.codec));
         m_detailLine->setText(artifact->durationText() + separator
@@ -225,7 +228,7 @@ void ScreenRecordingView::render()
     const std::optional<QUrl>& savedURL = m_model.savedURL();
     m_savedLine->setVisible(artifact && savedURL);
     if (savedURL)
-        m_savedLine->setText(QStringLiteral("Saved as ") + QFileInfo(savedURL->toLocalFile()).fileName());
+        m_savedLine->setText(QStringLiteral("Saved as ") + shownName(QFileInfo(savedURL->toLocalFile()).fileName()));
 
     const bool running = state.is<State::Starting>() || state.is<State::Recording>();
     const bool ending = state.is<State::Stopping>() || state.is<State::Finalizing>();
@@ -269,8 +272,8 @@ void ScreenRecordingView::renderStateContent()
         row->addStretch(1);
         column->addLayout(row);
         if (session) {
-            auto* name = PanelPieces::text(session->target().simulatorName, Theme::font(TextStyle::caption),
-                                           PanelPieces::secondary(block), false, block);
+            auto* name = new ElidedLabel(shownName(session->target().simulatorName), Qt::ElideMiddle,
+                                         Theme::font(TextStyle::caption), PanelPieces::secondary(block), block);
             name->setAlignment(Qt::AlignHCenter);
             column->addWidget(name);
         }

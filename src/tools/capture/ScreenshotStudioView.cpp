@@ -3,6 +3,7 @@
 
 #include "ui-kit/CapturePanelPieces.h"
 #include "platform/FileManagerReveal.h"
+#include "platform/ShownName.h"
 #include "tools/capture/ScreenshotPreviewView.h"
 #include "tools/capture/ScreenshotSessionMode.h"
 #include "ui-kit/PanelPieces.h"
@@ -13,6 +14,8 @@
 #include "ui-kit/SegmentedControl.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/ElidedLabel.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QButtonGroup>
 #include <QFileInfo>
@@ -116,10 +119,11 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
     auto* summary = new QVBoxLayout(m_summary);
     summary->setContentsMargins(0, 0, 0, 0);
     summary->setSpacing(1);
-    m_summaryLine =
-        PanelPieces::text(QString(), Theme::font(TextStyle::caption), PanelPieces::secondary(this), false, m_summary);
-    m_dateLine = PanelPieces::text(QString(), Theme::font(TextStyle::caption2),
-                                   Theme::color(HierarchicalStyle::tertiary, palette()), false, m_summary);
+    // The name gives way in the middle, keeping the size after it.
+    m_summaryLine = new ElidedLabel(QString(), Qt::ElideMiddle, Theme::font(TextStyle::caption),
+                                    PanelPieces::secondary(this), m_summary);
+    m_dateLine = new ElidedLabel(QString(), Qt::ElideRight, Theme::font(TextStyle::caption2),
+                                 Theme::color(HierarchicalStyle::tertiary, palette()), m_summary);
     summary->addWidget(m_summaryLine);
     summary->addWidget(m_dateLine);
     single->addWidget(m_summary);
@@ -148,8 +152,8 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
     single->addWidget(m_savedRow);
 
     // What the last click did goes below the buttons, never above them.
-    m_savedLine = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), false,
-                                    m_singleContent);
+    m_savedLine = new ElidedLabel(QString(), Qt::ElideMiddle, Theme::font(TextStyle::caption2),
+                                  PanelPieces::secondary(this), m_singleContent);
     m_savedLine->setObjectName(QStringLiteral("savedLine"));
     single->addWidget(m_savedLine);
 
@@ -160,8 +164,9 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
     failure->setSpacing(4);
     failure->addWidget(SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle.fill"), 12,
                                               Theme::color(NamedColor::orange, palette()), m_failureRow));
-    m_failureMessage = PanelPieces::text(QString(), Theme::font(TextStyle::caption2),
-                                         palette().color(QPalette::WindowText), false, m_failureRow);
+    m_failureMessage = new WrappingLabel(QString(), m_failureRow);
+    m_failureMessage->setFont(Theme::font(TextStyle::caption2));
+    PanelPieces::setTextColor(m_failureMessage, palette().color(QPalette::WindowText));
     failure->addWidget(m_failureMessage, 1);
     m_tryAgain = new CaptureButton(
         QStringLiteral("Try Again"), {.style = CaptureButtonStyle::bordered, .small = true}, [this] { capture(); },
@@ -272,7 +277,7 @@ void ScreenshotStudioView::render()
 
     m_summary->setVisible(current.has_value());
     if (current) {
-        m_summaryLine->setText(current->simulatorName + separator
+        m_summaryLine->setText(shownName(current->simulatorName) + separator
                                + CapturePanel::pixelSize(current->pixelWidth, current->pixelHeight));
         m_dateLine->setText(CapturePanel::mediumDate(current->capturedAt) + separator
                             + CapturePanel::mediumTime(current->capturedAt));
@@ -283,7 +288,7 @@ void ScreenshotStudioView::render()
         m_failureMessage->setText(failure->error.message());
     m_savedLine->setVisible(current && savedURL);
     if (savedURL)
-        m_savedLine->setText(QStringLiteral("Saved as ") + QFileInfo(savedURL->toLocalFile()).fileName());
+        m_savedLine->setText(QStringLiteral("Saved as ") + shownName(QFileInfo(savedURL->toLocalFile()).fileName()));
 
     m_captureButton->setTitle(current ? QStringLiteral("Capture Again") : QStringLiteral("Capture"));
     m_captureButton->setEnabled(!capturing && m_model.sharedSelection().selectedSimulatorUDID().has_value());

@@ -1,4 +1,5 @@
 #include "tools/console/ConsoleLogsView.h"
+#include "platform/ShownName.h"
 
 #include "tools/console/ConsoleExportService.h"
 #include "tools/console/ConsoleLogListModel.h"
@@ -418,8 +419,8 @@ void ConsoleLogsView::render()
     m_streaming->setVisible(streaming);
     if (streaming)
         m_streaming->setText(QStringLiteral("Streaming from ")
-                             + device->disambiguatedName(m_model.selection().simulatorDiscovery().bootedDevices())
-                             + QStringLiteral(" \u00B7 ") + device->runtimeDisplayName);
+                             + device->shownDisambiguatedName(m_model.selection().simulatorDiscovery().bootedDevices())
+                             + QStringLiteral(" \u00B7 ") + shownName(device->runtimeDisplayName));
 
     if (m_search->text() != m_model.searchText())
         m_search->setText(m_model.searchText());
@@ -429,9 +430,14 @@ void ConsoleLogsView::render()
     for (const auto& [level, button] : m_levelButtons) {
         const bool enabled = m_model.enabledLevels().contains(level);
         const QColor tint = enabled ? accent : secondary;
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 4px;"
-                                             " padding: 1px 6px; }")
-                                  .arg(tint.name(QColor::HexArgb), Theme::withOpacity(tint, 0.6).name(QColor::HexArgb)));
+        // The chip's room around its title grows with the text, as a button's does.
+        const int line = button->fontMetrics().height();
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: %3px;"
+                                             " padding: %4px %5px; }")
+                                  .arg(tint.name(QColor::HexArgb), Theme::withOpacity(tint, 0.6).name(QColor::HexArgb))
+                                  .arg(std::max(4, line / 4))
+                                  .arg(std::max(1, line / 7))
+                                  .arg(std::max(6, line / 2)));
         button->setAccessibleDescription(enabled ? QStringLiteral("shown") : QStringLiteral("hidden"));
     }
     {

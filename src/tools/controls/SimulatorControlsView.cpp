@@ -1,4 +1,5 @@
 #include "tools/controls/SimulatorControlsView.h"
+#include "platform/ShownName.h"
 
 #include "ui-kit/PanelPieces.h"
 
@@ -390,7 +391,7 @@ void SimulatorControlsView::renderStatusLine()
     } else if (state.is<State::Clearing>()) {
         text = QStringLiteral("Clearing\u2026");
     } else if (success) {
-        text = QStringLiteral("Applied on ") + success->result.simulatorName;
+        text = QStringLiteral("Applied on ") + shownName(success->result.simulatorName);
         color = Theme::color(NamedColor::green, palette());
     } else if (failure) {
         text = failure->error.message();

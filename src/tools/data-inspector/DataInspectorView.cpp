@@ -1,4 +1,5 @@
 #include "tools/data-inspector/DataInspectorView.h"
+#include "platform/ShownName.h"
 
 #include "values/NumberText.h"
 #include "tools/data-inspector/SQLiteTableView.h"
@@ -63,8 +64,8 @@ DataInspectorView::DataInspectorView(DataInspectorViewModel& model, std::functio
     header->setSpacing(8);
     auto* titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(2);
-    m_title =
-        textLabel(m_model.fileName(), Theme::systemFont(12, FontWeight::semibold), HierarchicalStyle::primary, this);
+    m_title = textLabel(shownName(m_model.fileName()), Theme::systemFont(12, FontWeight::semibold),
+                        HierarchicalStyle::primary, this);
     m_formatLine = textLabel(QString(), Theme::font(TextStyle::caption2), HierarchicalStyle::secondary, this);
     titleBlock->addWidget(m_title);
     titleBlock->addWidget(m_formatLine);
@@ -314,13 +315,14 @@ void DataInspectorView::refillTableList()
         item->setData(Qt::UserRole, table.name);
         const QString detail = (table.isView ? QStringLiteral("View") : QStringLiteral("Table"))
             + QStringLiteral(" \u00b7 ") + QString::number(table.rowCount) + QStringLiteral(" rows");
-        item->setData(Qt::AccessibleTextRole, table.name + QStringLiteral(", ") + detail);
+        item->setData(Qt::AccessibleTextRole, shownName(table.name) + QStringLiteral(", ") + detail);
 
         auto* cell = new QWidget(m_tableList);
         auto* lines = new QVBoxLayout(cell);
         lines->setContentsMargins(4, 3, 4, 3);
         lines->setSpacing(1);
-        auto* name = textLabel(table.name, Theme::systemFont(12, FontWeight::medium), HierarchicalStyle::primary, cell);
+        auto* name = textLabel(shownName(table.name), Theme::systemFont(12, FontWeight::medium),
+                               HierarchicalStyle::primary, cell);
         name->setObjectName(QStringLiteral("name"));
         auto* kind = textLabel(detail, Theme::font(TextStyle::caption2), HierarchicalStyle::secondary, cell);
         kind->setObjectName(QStringLiteral("detail"));

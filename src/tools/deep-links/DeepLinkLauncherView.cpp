@@ -1,4 +1,5 @@
 #include "tools/deep-links/DeepLinkLauncherView.h"
+#include "platform/ShownName.h"
 
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/ProgressIndicator.h"
@@ -443,7 +444,7 @@ void DeepLinkLauncherView::renderSchemes()
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         m_schemeMessage =
-            PanelPieces::text(m_model.selectedAppName().value_or(QString())
+            PanelPieces::text(shownName(m_model.selectedAppName().value_or(QString()))
                                   + QStringLiteral(" declares no custom URL schemes. Enter a full URL below."),
                               caption, secondary(content), true, content, PanelPieces::OneLine::natural);
         column->addWidget(m_schemeMessage);
@@ -565,7 +566,7 @@ void DeepLinkLauncherView::renderResult()
         m_resultSymbol = QStringLiteral("checkmark.circle.fill");
         row->addWidget(SymbolTable::makeLabel(m_resultSymbol, 12, Theme::color(NamedColor::green, palette()), content),
                        0, Qt::AlignVCenter);
-        m_resultLabel = PanelPieces::text(QStringLiteral("URL sent to ") + success->simulatorName, caption,
+        m_resultLabel = PanelPieces::text(QStringLiteral("URL sent to ") + shownName(success->simulatorName), caption,
                                           secondary(content), true, content, PanelPieces::OneLine::natural);
         row->addWidget(m_resultLabel, 1, Qt::AlignVCenter);
     } else {

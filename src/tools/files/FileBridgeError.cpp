@@ -1,6 +1,7 @@
 #include "tools/files/FileBridgeError.h"
 
 #include "platform/Overloaded.h"
+#include "platform/ShownName.h"
 
 namespace quorvel {
 
@@ -25,7 +26,7 @@ QString FileBridgeError::message() const
             },
             [](const E::CopyFailed& c) { return QStringLiteral("Copy failed: ") + c.reason; },
             [](const E::MediaTypeUnsupported& c) {
-                return c.filename + QStringLiteral(" isn't a supported photo or video type.");
+                return shownName(c.filename) + QStringLiteral(" isn't a supported photo or video type.");
             },
             [](const E::SimctlFailed& c) { return QStringLiteral("simctl failed: ") + c.reason; },
             [](const E::OperationUnsupported& c) { return c.reason; },

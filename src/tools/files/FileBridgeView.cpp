@@ -1,4 +1,5 @@
 #include "tools/files/FileBridgeView.h"
+#include "platform/ShownName.h"
 
 #include "tools/files/FileBridgeAction.h"
 #include "tools/files/FileBridgeViewModel.h"
@@ -60,7 +61,7 @@ QWidget* makeFileRow(const DroppedFile& file, std::function<void()> onRemove, QW
         layout->addWidget(SymbolTable::makeLabel(QStringLiteral("folder"), 14, secondary, row), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name = new ElidedLabel(file.filename, Qt::ElideMiddle, row);
+    auto* name = new ElidedLabel(shownName(file.filename), Qt::ElideMiddle, row);
     name->setFont(Theme::systemFont(12, FontWeight::semibold));
     PanelPieces::setTextColor(name, row->palette().color(QPalette::WindowText));
     name->setObjectName(QStringLiteral("filename"));
@@ -71,8 +72,8 @@ QWidget* makeFileRow(const DroppedFile& file, std::function<void()> onRemove, QW
     texts->addWidget(detail);
     layout->addLayout(texts, 1);
     layout->addWidget(new SecondaryIconButton(QStringLiteral("xmark.circle.fill"),
-                                              QStringLiteral("Remove ") + file.filename, QuorvelActionRole::secondary,
-                                              std::move(onRemove), row),
+                                              QStringLiteral("Remove ") + shownName(file.filename),
+                                              QuorvelActionRole::secondary, std::move(onRemove), row),
                       0, Qt::AlignVCenter);
     return row;
 }

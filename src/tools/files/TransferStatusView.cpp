@@ -2,6 +2,7 @@
 
 #include "platform/FileManagerReveal.h"
 #include "platform/MacPasteboardAccessing.h"
+#include "platform/ShownName.h"
 
 #include "tools/files/FileBridgeViewModel.h"
 #include "ui-kit/PanelPieces.h"
@@ -10,6 +11,7 @@
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -150,8 +152,9 @@ void TransferStatusView::render()
         }
         auto* header = new QHBoxLayout;
         header->addWidget(SymbolTable::makeLabel(symbol, 13, symbolColor, card));
-        auto* summary = PanelPieces::text(result.summary(), Theme::font(TextStyle::caption, FontWeight::semibold),
-                                          palette().color(QPalette::WindowText), false, card);
+        auto* summary = new WrappingLabel(result.summary(), card);
+        summary->setFont(Theme::font(TextStyle::caption, FontWeight::semibold));
+        PanelPieces::setTextColor(summary, palette().color(QPalette::WindowText));
         summary->setObjectName(QStringLiteral("summary"));
         header->addWidget(summary, 1);
         header->addWidget(dismiss(card));
@@ -162,8 +165,9 @@ void TransferStatusView::render()
             row->setSpacing(6);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(1);
-            texts->addWidget(PanelPieces::text(entry.file.filename, Theme::font(TextStyle::caption2),
-                                               palette().color(QPalette::WindowText), false, card));
+            texts->addWidget(new ElidedLabel(shownName(entry.file.filename), Qt::ElideMiddle,
+                                             Theme::font(TextStyle::caption2), palette().color(QPalette::WindowText),
+                                             card));
             if (const auto* delivered = entry.outcome.succeeded()) {
                 row->addWidget(SymbolTable::makeLabel(QStringLiteral("checkmark"), 10,
                                                       Theme::color(NamedColor::green, palette()), card),
@@ -173,10 +177,10 @@ void TransferStatusView::render()
                                                        secondary, true, card));
                 if (const auto& destination = delivered->destination) {
                     // A long path keeps its start and its file name.
-                    auto* pathLabel = new ElidedLabel(*destination, Qt::ElideMiddle, card);
+                    auto* pathLabel = new ElidedLabel(shownName(*destination), Qt::ElideMiddle, card);
                     pathLabel->setObjectName(QStringLiteral("destination"));
-                    pathLabel->setToolTip(*destination);
-                    pathLabel->setAccessibleName(*destination);
+                    pathLabel->setToolTip(shownName(*destination));
+                    pathLabel->setAccessibleName(shownName(*destination));
                     pathLabel->setFont(Theme::font(TextStyle::caption2));
                     QPalette pathPalette = pathLabel->palette();
                     pathPalette.setColor(QPalette::WindowText, secondary);

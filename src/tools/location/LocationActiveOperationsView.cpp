@@ -6,6 +6,8 @@
 #include "tools/location/LocationRoutesViewModel.h"
 #include "tools/location/LocationViewPieces.h"
 
+#include "platform/ShownName.h"
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/SymbolTable.h"
 
 #include <QHBoxLayout>
@@ -62,13 +64,14 @@ void LocationActiveOperationsView::render()
         layout->addWidget(icon, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(PanelPieces::text(operation.name(), Theme::systemFont(12, FontWeight::medium),
-                                           palette().color(QPalette::WindowText), false, row,
-                                           PanelPieces::OneLine::shrinks));
-        texts->addWidget(
-            PanelPieces::text(QStringLiteral("on ") + operation.simulatorName + QStringLiteral(" \u00B7 started ")
-                                  + LocationFormats::shortTimeText(operation.startedAt),
-                              Theme::font(TextStyle::caption2), secondary, false, row, PanelPieces::OneLine::shrinks));
+        texts->addWidget(new ElidedLabel(shownName(operation.name()), Qt::ElideRight,
+                                         Theme::systemFont(12, FontWeight::medium),
+                                         palette().color(QPalette::WindowText), row));
+        // A long device name gives way in the middle: the start time stays.
+        texts->addWidget(new ElidedLabel(QStringLiteral("on ") + shownName(operation.simulatorName)
+                                             + QStringLiteral(" \u00B7 started ")
+                                             + LocationFormats::shortTimeText(operation.startedAt),
+                                         Qt::ElideMiddle, Theme::font(TextStyle::caption2), secondary, row));
         layout->addLayout(texts, 1);
         auto* stop = LocationViewPieces::button(
             QStringLiteral("Stop"), ControlSize::small,
@@ -77,7 +80,7 @@ void LocationActiveOperationsView::render()
                     weakModel->stop(operation);
             },
             row);
-        stop->setToolTip(QStringLiteral("Stops it on ") + operation.simulatorName
+        stop->setToolTip(QStringLiteral("Stops it on ") + shownName(operation.simulatorName)
                          + QStringLiteral(" and clears the simulated location"));
         m_stopButtons.append(stop);
         layout->addWidget(stop, 0, Qt::AlignVCenter);

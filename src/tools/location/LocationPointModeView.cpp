@@ -1,4 +1,5 @@
 #include "tools/location/LocationPointModeView.h"
+#include "platform/ShownName.h"
 
 #include "ui-kit/PanelPieces.h"
 
@@ -213,7 +214,7 @@ void LocationPointModeView::renderStatus()
     } else if (const auto* success = state.as<LocationOperationState::Success>()) {
         const QString text = (success->result.action.isClear() ? QStringLiteral("Location cleared on ")
                                                                : QStringLiteral("Location set on "))
-            + success->result.simulatorName;
+            + shownName(success->result.simulatorName);
         m_status = new SymbolTextLine(QStringLiteral("checkmark.circle.fill"), text, LocationViewPieces::green(this),
                                       TextStyle::caption, false, this);
     } else if (const auto* failure = state.as<LocationOperationState::Failure>()) {

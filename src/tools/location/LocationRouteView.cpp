@@ -1,4 +1,7 @@
 #include "tools/location/LocationRouteView.h"
+#include "ui-kit/LineLimitedLabel.h"
+#include "ui-kit/ElidedLabel.h"
+#include "platform/ShownName.h"
 
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/FileChooser.h"
@@ -289,10 +292,12 @@ void LocationRouteView::renderCard()
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    auto* name = PanelPieces::text(loaded->route.name, Theme::systemFont(13, FontWeight::semibold), primary, true, card,
-                                   PanelPieces::OneLine::shrinks);
+    // At most two lines, the second ending in "…" when the name is longer.
+    auto* name = new LineLimitedLabel(2, card);
+    name->setText(shownName(loaded->route.name));
+    name->setFont(Theme::systemFont(13, FontWeight::semibold));
+    PanelPieces::setTextColor(name, primary);
     name->setObjectName(QStringLiteral("routeName"));
-    name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2); // at most two lines
     titles->addWidget(name);
     auto* file = PanelPieces::text(loaded->route.source.gpxFilename, Theme::font(TextStyle::caption2), secondary, false,
                                    card, PanelPieces::OneLine::shrinks);
@@ -466,9 +471,9 @@ void LocationRouteView::renderRecents()
         layout->setSpacing(6);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(PanelPieces::text(recent.name, Theme::systemFont(12, FontWeight::medium),
-                                           palette().color(QPalette::WindowText), false, row,
-                                           PanelPieces::OneLine::shrinks));
+        texts->addWidget(new ElidedLabel(shownName(recent.name), Qt::ElideRight,
+                                         Theme::systemFont(12, FontWeight::medium),
+                                         palette().color(QPalette::WindowText), row));
         auto* detail = hasData
             ? PanelPieces::text(QString::number(recent.pointCount) + QStringLiteral(" pts \u00B7 \u2248 ")
                                     + LocationFormats::distanceText(recent.distanceMeters),

@@ -1,4 +1,6 @@
 #include "tools/location/LocationScenariosView.h"
+#include "ui-kit/ElidedLabel.h"
+#include "platform/ShownName.h"
 
 #include "ui-kit/PanelPieces.h"
 
@@ -150,9 +152,9 @@ void LocationScenariosView::render()
                 layout->setSpacing(6);
                 auto* texts = new QVBoxLayout;
                 texts->setSpacing(1);
-                texts->addWidget(PanelPieces::text(scenario.name, Theme::systemFont(12, FontWeight::medium),
-                                                   palette().color(QPalette::WindowText), false, row,
-                                                   PanelPieces::OneLine::shrinks));
+                texts->addWidget(new ElidedLabel(shownName(scenario.name), Qt::ElideRight,
+                                                 Theme::systemFont(12, FontWeight::medium),
+                                                 palette().color(QPalette::WindowText), row));
                 if (scenario.summary != scenario.name) {
                     auto* summary = PanelPieces::text(scenario.summary, Theme::font(TextStyle::caption2), secondary,
                                                       true, row, PanelPieces::OneLine::shrinks);

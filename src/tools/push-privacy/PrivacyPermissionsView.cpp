@@ -1,4 +1,5 @@
 #include "tools/push-privacy/PrivacyPermissionsView.h"
+#include "platform/ShownName.h"
 
 #include "tools/push-privacy/PrivacyPermissionsViewModel.h"
 
@@ -216,7 +217,8 @@ QString PrivacyPermissionsView::resetAllHelpText(const std::optional<PrivacyTarg
 {
     if (!target)
         return QStringLiteral("Only this app on this simulator. Asks first.");
-    return QStringLiteral("Only ") + target->appName + QStringLiteral(" on ") + target->simulatorName
+    return QStringLiteral("Only ") + shownName(target->appName) + QStringLiteral(" on ")
+        + shownName(target->simulatorName)
         + QStringLiteral(" \u2014 other apps and simulators aren't affected. Asks first.");
 }
 
@@ -224,16 +226,16 @@ QString PrivacyPermissionsView::confirmationTitle(const std::optional<PrivacyTar
 {
     if (!target)
         return QStringLiteral("Reset all permissions");
-    return QStringLiteral("Reset all permissions for ") + target->appName + QLatin1Char('?');
+    return QStringLiteral("Reset all permissions for ") + shownName(target->appName) + QLatin1Char('?');
 }
 
 QString PrivacyPermissionsView::confirmationMessage(const std::optional<PrivacyTarget>& target)
 {
     if (!target)
         return {};
-    return QStringLiteral("Resets every privacy permission for ") + target->appName + QStringLiteral(" (")
-        + target->bundleIdentifier + QStringLiteral(") on ") + target->simulatorName
-        + QStringLiteral(". Other apps and simulators are not affected. ") + target->appName
+    return QStringLiteral("Resets every privacy permission for ") + shownName(target->appName) + QStringLiteral(" (")
+        + shownName(target->bundleIdentifier) + QStringLiteral(") on ") + shownName(target->simulatorName)
+        + QStringLiteral(". Other apps and simulators are not affected. ") + shownName(target->appName)
         + QStringLiteral(" will ask again the next time it needs access.");
 }
 

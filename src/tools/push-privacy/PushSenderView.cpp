@@ -7,6 +7,8 @@
 #include "tools/push-privacy/RelativeTimeText.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/ElidedLabel.h"
+#include "platform/ShownName.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/QuorvelActionButton.h"
@@ -272,8 +274,8 @@ void PushSenderView::renderStatus()
     if (state.isSending()) {
         text = QStringLiteral("Sending…");
     } else if (const auto* success = state.as<PushSendState::Success>()) {
-        text = QStringLiteral("Notification sent to ") + success->bundleIdentifier + QStringLiteral(" on ")
-            + success->simulatorName;
+        text = QStringLiteral("Notification sent to ") + shownName(success->bundleIdentifier) + QStringLiteral(" on ")
+            + shownName(success->simulatorName);
         symbol = QStringLiteral("checkmark.circle.fill");
         color = namedColor(NamedColor::green, this);
     } else if (const auto* failure = state.as<PushSendState::Failure>()) {
@@ -349,13 +351,14 @@ void PushSenderView::renderRecents()
         auto* texts = new QVBoxLayout(load);
         texts->setContentsMargins(0, 0, 0, 0);
         texts->setSpacing(3);
-        auto* app = PanelPieces::text(entry.bundleIdentifier, Theme::font(TextStyle::caption),
-                                      palette().color(QPalette::WindowText), false, load);
-        auto* device = PanelPieces::text(entry.simulatorName, Theme::font(TextStyle::caption), secondary, false, load);
+        auto* app = new ElidedLabel(shownName(entry.bundleIdentifier), Qt::ElideRight, Theme::font(TextStyle::caption),
+                                    palette().color(QPalette::WindowText), load);
+        auto* device = new ElidedLabel(shownName(entry.simulatorName), Qt::ElideMiddle, Theme::font(TextStyle::caption),
+                                       secondary, load);
         auto* time = new RelativeTimeLabel(entry.sentAt, load);
         time->setFont(Theme::font(TextStyle::caption));
         setTextColor(time, tertiary);
-        for (QLabel* label : {app, device, static_cast<QLabel*>(time)}) {
+        for (QLabel* label : {static_cast<QLabel*>(app), static_cast<QLabel*>(device), static_cast<QLabel*>(time)}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(label);
         }

@@ -1,6 +1,7 @@
 #include "tools/quick-input/QuickInputError.h"
 
 #include "platform/Overloaded.h"
+#include "platform/ShownName.h"
 
 namespace quorvel {
 
@@ -23,18 +24,21 @@ QString QuickInputError::message() const
             },
             [](const E::SecretUnavailable& e) { return e.label + QStringLiteral(" unavailable"); },
             [](const E::CopyFailed& e) {
-                return QStringLiteral("Couldn't copy to ") + e.simulatorName + QStringLiteral(": ") + e.reason;
+                return QStringLiteral("Couldn't copy to ") + shownName(e.simulatorName) + QStringLiteral(": ")
+                    + e.reason;
             },
             [](const E::DeliveryUnverified& e) {
-                return QStringLiteral("Couldn't copy ") + e.label + QStringLiteral(" to ") + e.simulatorName + dash
-                    + QStringLiteral("Quorvel couldn't verify that ") + e.simulatorName
+                return QStringLiteral("Couldn't copy ") + e.label + QStringLiteral(" to ") + shownName(e.simulatorName)
+                    + dash + QStringLiteral("Quorvel couldn't verify that ") + shownName(e.simulatorName)
                     + QStringLiteral("'s clipboard received it.");
             },
             [](const E::ClearFailed& e) {
-                return QStringLiteral("Couldn't clear ") + e.simulatorName + QStringLiteral("'s clipboard: ") + e.reason;
+                return QStringLiteral("Couldn't clear ") + shownName(e.simulatorName) + QStringLiteral("'s clipboard: ")
+                    + e.reason;
             },
             [](const E::MacClipboardWriteFailed& e) {
-                return QStringLiteral("Couldn't copy ") + e.label + QStringLiteral(" to ") + e.simulatorName + dash
+                return QStringLiteral("Couldn't copy ") + e.label + QStringLiteral(" to ") + shownName(e.simulatorName)
+                    + dash
                     + QStringLiteral(
                            "it didn't arrive directly, and Quorvel couldn't use your computer's clipboard to retry.");
             },

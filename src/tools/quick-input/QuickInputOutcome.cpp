@@ -1,4 +1,5 @@
 #include "tools/quick-input/QuickInputOutcome.h"
+#include "platform/ShownName.h"
 
 namespace quorvel {
 
@@ -7,7 +8,7 @@ QuickInputOutcome::QuickInputOutcome() : CaseValue(Copied{}) { }
 QString QuickInputOutcome::message() const
 {
     if (const auto* copied = as<Copied>()) {
-        const QString start = copied->label + QStringLiteral(" copied to ") + copied->simulatorName
+        const QString start = copied->label + QStringLiteral(" copied to ") + shownName(copied->simulatorName)
             + QStringLiteral("'s clipboard \u2014 ");
         return start
             + (copied->isSecret
@@ -15,9 +16,10 @@ QString QuickInputOutcome::message() const
                    : QStringLiteral("paste into the focused field"));
     }
     if (const auto* cleared = as<Cleared>())
-        return cleared->simulatorName + QStringLiteral("'s clipboard cleared");
+        return shownName(cleared->simulatorName) + QStringLiteral("'s clipboard cleared");
     if (const auto* skipped = as<ClearSkipped>())
-        return skipped->simulatorName + QStringLiteral("'s clipboard changed since Quorvel copied \u2014 left untouched");
+        return shownName(skipped->simulatorName)
+            + QStringLiteral("'s clipboard changed since Quorvel copied \u2014 left untouched");
     return as<Failed>()->error.message();
 }
 

@@ -8,6 +8,7 @@
 #include "ui-kit/PanelPieces.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/MacPasteboardAccessing.h"
+#include "platform/ShownName.h"
 
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "simulator/SimulatorDiscoveryService.h"
@@ -149,6 +150,11 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
     m_pathStrip->setContentsMargins(0, 0, 0, 0);
     m_pathStrip->setSpacing(3);
     m_pathScroll->setWidget(strip);
+    m_pathScroll->viewport()->installEventFilter(this);
+    // The strip scrolls sideways by design; the deepest level, last, stays in view.
+    m_pathScroll->setProperty("scrollsSideways", true);
+    connect(m_pathScroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int maximum) { m_pathScroll->horizontalScrollBar()->setValue(maximum); });
     pathRow->addWidget(m_pathScroll, 1);
     m_column->addWidget(m_pathBar);
 
@@ -335,23 +341,25 @@ void SandboxBrowserView::renderPathBar()
         label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         return label;
     };
-    m_bundleLabel = text(session->bundleIdentifier);
+    m_bundleLabel = text(shownName(session->bundleIdentifier));
     m_pathStrip->addWidget(m_bundleLabel, 0, Qt::AlignVCenter);
     const QStringList& stack = m_model.pathStack();
     for (int level = 0; level < stack.size(); ++level) {
         m_pathStrip->addWidget(text(QStringLiteral("/")), 0, Qt::AlignVCenter);
         const QStringList pieces = stack[level].split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        const QString title = pieces.isEmpty() ? stack[level] : pieces.last();
+        const QString title = shownName(pieces.isEmpty() ? stack[level] : pieces.last());
         const bool last = level + 1 == stack.size();
         auto* button = new PlainTextButton(
             title, TextStyle::caption, palette().color(QPalette::WindowText),
             [this, level] { m_model.navigate(level); }, strip);
         button->setFont(Theme::font(TextStyle::caption, last ? FontWeight::semibold : FontWeight::regular));
         button->setAccessibleName(title);
+        button->setProperty("wholeTitle", title);
         m_pathStrip->addWidget(button, 0, Qt::AlignVCenter);
         m_levelButtons.append(button);
     }
     m_pathStrip->addStretch(1);
+    fitPathLevels();
     // Widgets just added are shown only later, so the strip's own hint leaves them out.
     int height = m_bundleLabel->sizeHint().height();
     for (QAbstractButton* button : m_levelButtons)
@@ -368,6 +376,30 @@ void SandboxBrowserView::renderPathBar()
             },
             Qt::QueuedConnection);
     }
+}
+
+// A level's name longer than the strip is shown is shortened in its middle, the whole name in its
+// tool tip: scrolled into view, the deepest level then shows both its ends.
+void SandboxBrowserView::fitPathLevels()
+{
+    const int room = m_pathScroll->viewport()->width();
+    for (QAbstractButton* button : std::as_const(m_levelButtons)) {
+        const QString whole = button->property("wholeTitle").toString();
+        const QFontMetrics metrics = button->fontMetrics();
+        QString shown = whole;
+        if (metrics.horizontalAdvance(whole) > room)
+            shown = metrics.elidedText(whole, Qt::ElideMiddle, room);
+        // "&" would mark a shortcut letter.
+        button->setText(QString(shown).replace(u'&', QStringLiteral("&&")));
+        button->setToolTip(shown == whole ? QString() : whole);
+    }
+}
+
+bool SandboxBrowserView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pathScroll->viewport() && event->type() == QEvent::Resize)
+        fitPathLevels();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SandboxBrowserView::renderToolbar()
@@ -567,7 +599,7 @@ void SandboxBrowserView::inspect(const SandboxItem& item)
     // Room for a table's columns beside the table list; never smaller than the inspector's own size.
     sheet->setMinimumSize(Theme::roomForText(480), Theme::roomForText(420));
     sheet->resize(Theme::roomForText(720), Theme::roomForText(480));
-    sheet->setWindowTitle(item.name);
+    sheet->setWindowTitle(shownName(item.name));
     const QPointer<SharedTargetSelection> target(&selection);
     const QPointer<QDialog> closing(sheet);
     SandboxInspection inspection{
@@ -682,7 +714,7 @@ void SandboxBrowserView::beginRename(const SandboxItem& item)
     auto* title = new QLabel(QStringLiteral("Rename"), alert);
     title->setFont(Theme::font(TextStyle::headline));
     column->addWidget(title);
-    auto* message = new QLabel(QStringLiteral("Rename \"%1\".").arg(item.name), alert);
+    auto* message = new QLabel(QStringLiteral("Rename \"%1\".").arg(shownName(item.name)), alert);
     message->setTextFormat(Qt::PlainText);
     message->setObjectName(QStringLiteral("message"));
     column->addWidget(message);
@@ -721,9 +753,9 @@ void SandboxBrowserView::chooseReplacement(const SandboxItem& item)
 void SandboxBrowserView::confirmReplace(const SandboxItem& item, const QString& replacement)
 {
     QMessageBox alert(this);
-    alert.setText(QStringLiteral("Replace \"%1\"?").arg(item.name));
+    alert.setText(QStringLiteral("Replace \"%1\"?").arg(shownName(item.name)));
     alert.setInformativeText(QStringLiteral("The existing file will be overwritten with \"%1\". This can't be undone.")
-                                 .arg(QFileInfo(replacement).fileName()));
+                                 .arg(shownName(QFileInfo(replacement).fileName())));
     QPushButton* confirm = alert.addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
     QPushButton* cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     alert.setDefaultButton(cancel);
@@ -742,8 +774,8 @@ void SandboxBrowserView::beginDelete(const SandboxItem& item)
     auto* confirmation = new QMessageBox(this);
     confirmation->setWindowModality(Qt::WindowModal);
     confirmation->setText(item.kind == SandboxItemKind::directory
-                              ? QStringLiteral("Delete \"%1\" and everything inside it?").arg(item.name)
-                              : QStringLiteral("Delete \"%1\"?").arg(item.name));
+                              ? QStringLiteral("Delete \"%1\" and everything inside it?").arg(shownName(item.name))
+                              : QStringLiteral("Delete \"%1\"?").arg(shownName(item.name)));
     QPushButton* remove = confirmation->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     QPushButton* cancel = confirmation->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     confirmation->setDefaultButton(cancel);

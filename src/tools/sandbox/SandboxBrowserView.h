@@ -113,6 +113,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString selectionKey() const;
@@ -124,6 +125,7 @@ private:
     void showExportFailure(const QString& message);
     void showRevealProblem(const QString& message);
     void renderPathBar();
+    void fitPathLevels();
     void renderToolbar();
     void renderListing();
     void renderDetails();

@@ -1,4 +1,5 @@
 #include "tools/sandbox/SandboxItemRow.h"
+#include "platform/ShownName.h"
 
 #include "ui-kit/SandboxMetadataView.h"
 
@@ -118,7 +119,7 @@ void SandboxItemRow::paint(QPainter& painter, const QRect& rect, const QPalette&
         ? markerGap + QFontMetrics(markerFont).horizontalAdvance(SymbolTable::text("arrow.turn.up.right"))
         : 0;
     const int nameRoom = std::max(0, right - textLeft - markerWidth);
-    const QString name = nameMetrics.elidedText(item.name, Qt::ElideRight, nameRoom);
+    const QString name = nameMetrics.elidedText(shownName(item.name), Qt::ElideRight, nameRoom);
     painter.setFont(nameFont());
     painter.setPen(primary);
     painter.drawText(QRect(textLeft, top, nameRoom, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);

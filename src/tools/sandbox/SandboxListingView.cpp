@@ -1,4 +1,5 @@
 #include "tools/sandbox/SandboxListingView.h"
+#include "platform/ShownName.h"
 
 #include "platform/BackgroundWork.h"
 
@@ -102,7 +103,7 @@ QVariant SandboxListingModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return item.name;
+        return shownName(item.name);
     case Qt::AccessibleDescriptionRole: {
         // What the row's icon shows, then its detail line.
         const QString kind = item.isSymbolicLink || item.kind == SandboxItemKind::symbolicLink ? QStringLiteral("Link")

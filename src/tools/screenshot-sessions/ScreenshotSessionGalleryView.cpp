@@ -1,4 +1,5 @@
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryView.h"
+#include "platform/ShownName.h"
 
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionQuickLook.h"
@@ -557,7 +558,7 @@ ScreenshotSessionGalleryView::~ScreenshotSessionGalleryView()
 QString ScreenshotSessionGalleryView::tileName(const ScreenshotSessionCapture& capture, qsizetype position)
 {
     if (capture.displayName)
-        return *capture.displayName;
+        return shownName(*capture.displayName);
     return QStringLiteral("%1").arg(position + 1, 3, 10, QLatin1Char('0'));
 }
 
@@ -575,7 +576,7 @@ QString ScreenshotSessionGalleryView::deleteTitle(qsizetype selected)
 QString ScreenshotSessionGalleryView::exportedText(const ScreenshotSessionExportResult& result)
 {
     return QStringLiteral("Exported ") + countText(result.files.size()) + QStringLiteral(" to “")
-           + QFileInfo(result.folder).fileName() + QStringLiteral("”");
+           + shownName(QFileInfo(result.folder).fileName()) + QStringLiteral("”");
 }
 
 QList<QUuid> ScreenshotSessionGalleryView::captureIDs() const
@@ -861,7 +862,7 @@ void ScreenshotSessionGalleryView::renderHeader()
     if (session) {
         const QLocale locale;
         const QDateTime created = session->createdAt.toDateTime().toLocalTime();
-        QString subtitle = session->device.name + QStringLiteral(" · ")
+        QString subtitle = shownName(session->device.name) + QStringLiteral(" · ")
                            + locale.toString(created.date(), QLocale::ShortFormat) + QStringLiteral(" ")
                            + locale.toString(created.time(), shortTime(locale));
         if (session->wasInterrupted)

@@ -4,9 +4,11 @@
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 
 #include "ui-kit/CapturePanelPieces.h"
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/PanelPieces.h"
 
+#include "platform/ShownName.h"
 #include "selection/SharedTargetSelection.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/SegmentedControl.h"
@@ -275,8 +277,9 @@ QWidget* ScreenshotSessionPanelView::buildIdleFace()
     lastTexts->setSpacing(2);
     m_lastSessionTitle = line(TextStyle::caption, m_lastSession);
     tint(m_lastSessionTitle, HierarchicalStyle::secondary);
-    m_lastSessionLine = line(TextStyle::caption, m_lastSession);
-    m_lastSessionLine->setWordWrap(false);
+    // A long device name gives way in the middle; the count stays.
+    m_lastSessionLine = new ElidedLabel(QString(), Qt::ElideMiddle, Theme::font(TextStyle::caption),
+                                        m_lastSession->palette().color(QPalette::WindowText), m_lastSession);
     lastTexts->addWidget(m_lastSessionTitle);
     lastTexts->addWidget(m_lastSessionLine);
     lastTexts->addStretch(1);
@@ -319,9 +322,9 @@ QWidget* ScreenshotSessionPanelView::buildRecordingFace()
     header->addWidget(m_recordingMode);
     column->addLayout(header);
 
-    m_recordingDevice = line(TextStyle::caption, m_recordingContent);
-    m_recordingDevice->setWordWrap(false);
-    tint(m_recordingDevice, HierarchicalStyle::secondary);
+    m_recordingDevice =
+        new ElidedLabel(QString(), Qt::ElideMiddle, Theme::font(TextStyle::caption),
+                        Theme::color(HierarchicalStyle::secondary, m_recordingContent->palette()), m_recordingContent);
     column->addWidget(m_recordingDevice);
 
     m_live = new QWidget(m_recordingContent);
@@ -426,7 +429,8 @@ void ScreenshotSessionPanelView::renderIdle()
     if (session) {
         m_lastSessionTitle->setText(session->wasInterrupted ? QStringLiteral("Last session (ended early)")
                                                             : QStringLiteral("Last session"));
-        m_lastSessionLine->setText(countText(session->captures.size()) + QStringLiteral(" · ") + session->device.name);
+        m_lastSessionLine->setText(countText(session->captures.size()) + QStringLiteral(" · ")
+                                   + shownName(session->device.name));
     }
 }
 
@@ -442,7 +446,7 @@ void ScreenshotSessionPanelView::renderRecording()
     }
     const bool manual = session->captureMode == Mode::manual;
     m_recordingMode->setText(modeText(*session));
-    m_recordingDevice->setText(session->device.name);
+    m_recordingDevice->setText(shownName(session->device.name));
     m_hint->setText(manual ? QStringLiteral("Navigate to a screen, then choose Capture Now.")
                            : QStringLiteral("Navigate through your app. Each new screen is captured once it stops moving."));
     m_captureNow->setEnabled(!m_controller.isCapturing());

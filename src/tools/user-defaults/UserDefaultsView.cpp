@@ -1,4 +1,5 @@
 #include "tools/user-defaults/UserDefaultsView.h"
+#include "platform/ShownName.h"
 
 #include "ui-kit/MonospacedFont.h"
 
@@ -320,8 +321,8 @@ QString UserDefaultsView::clearAllTitle(const std::optional<UserDefaultsTarget>&
 {
     if (!target)
         return QStringLiteral("Clear all preferences?");
-    return QStringLiteral("Clear all of ") + target->appName + QStringLiteral("'s preferences on ")
-        + target->simulatorName + u'?';
+    return QStringLiteral("Clear all of ") + shownName(target->appName) + QStringLiteral("'s preferences on ")
+        + shownName(target->simulatorName) + u'?';
 }
 
 QString UserDefaultsView::deleteTitle(const std::optional<QString>& key)
@@ -336,7 +337,8 @@ QString UserDefaultsView::noMatchTitle(const QString& searchText)
 
 QString UserDefaultsView::noPreferencesTitle(const std::optional<UserDefaultsTarget>& target)
 {
-    return (target ? target->appName : QStringLiteral("This app")) + QStringLiteral(" has no preferences yet.");
+    return (target ? shownName(target->appName) : QStringLiteral("This app"))
+        + QStringLiteral(" has no preferences yet.");
 }
 
 // MARK: state

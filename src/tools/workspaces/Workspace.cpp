@@ -1,5 +1,7 @@
 #include "tools/workspaces/Workspace.h"
 
+#include "platform/ShownName.h"
+
 namespace quorvel {
 
 Workspace Workspace::make(Parts parts)
@@ -31,11 +33,12 @@ Workspace Workspace::make(Parts parts)
 
 QString Workspace::targetSummary() const
 {
+    // Each name as it is shown, so that one cannot reorder the other.
     QStringList parts;
     if (simulatorPreference.deviceName)
-        parts << *simulatorPreference.deviceName;
+        parts << shownName(*simulatorPreference.deviceName);
     if (appReference)
-        parts << appReference->displayName.value_or(appReference->bundleIdentifier);
+        parts << shownName(appReference->displayName.value_or(appReference->bundleIdentifier));
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

@@ -1,4 +1,5 @@
 #include "tools/workspaces/WorkspaceEditorView.h"
+#include "platform/ShownName.h"
 
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SearchField.h"
@@ -405,10 +406,11 @@ void WorkspaceEditorView::render()
                                                           : QStringLiteral("New Workspace"));
     if (m_name->text() != workspace.name)
         m_name->setText(workspace.name);
-    m_simulator->setText(workspace.simulatorPreference.deviceName.value_or(QStringLiteral("No Simulator preference")));
-    m_app->setText(workspace.appReference
-                       ? workspace.appReference->displayName.value_or(workspace.appReference->bundleIdentifier)
-                       : QStringLiteral("No app reference"));
+    m_simulator->setText(workspace.simulatorPreference.deviceName ? shownName(*workspace.simulatorPreference.deviceName)
+                                                                  : QStringLiteral("No Simulator preference"));
+    m_app->setText(workspace.appReference ? shownName(
+                       workspace.appReference->displayName.value_or(workspace.appReference->bundleIdentifier))
+                                          : QStringLiteral("No app reference"));
     const std::optional<EdgeTool> initialTool = workspace.initialTool();
     m_initialTool->setCurrentIndex(initialTool ? indexOfData(m_initialTool, rawValue(*initialTool), 0) : 0);
     m_initialToolNote->setVisible(m_model.draft() && !m_model.draft()->dashboardTools().isEmpty());

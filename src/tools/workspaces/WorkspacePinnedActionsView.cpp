@@ -7,6 +7,7 @@
 #include "tools/workspaces/WorkspaceViewPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/PanelStyle.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TextRoom.h"
 
@@ -83,7 +84,7 @@ WorkspacePinnedActionsView::WorkspacePinnedActionsView(QList<WorkspacePinnedActi
         const bool destructive = pin.entry && pin.entry->action.isDestructive;
         const QString symbol = pin.entry ? pin.entry->action.symbolName : QStringLiteral("pin.slash");
         QLabel* icon = SymbolTable::makeLabel(
-            symbol, 13, destructive ? P::named(NamedColor::red, this) : PanelPieces::secondary(this), button);
+            symbol, 13, destructive ? PanelStyle::destructiveInk(palette()) : PanelPieces::secondary(this), button);
         icon->setObjectName(QStringLiteral("symbol:") + symbol);
         icon->setFixedWidth(Theme::roomForText(14));
         icon->setAlignment(Qt::AlignCenter);

@@ -1,4 +1,5 @@
 #include "tools/workspaces/WorkspacePlanWarningsView.h"
+#include "platform/ShownName.h"
 
 #include "platform/Overloaded.h"
 
@@ -14,7 +15,7 @@ QString blockingReasonMessage(const WorkspaceBlockingReason& reason)
         Overloaded{
             [](const WorkspaceBlockingReason::AmbiguousSimulator& ambiguous) {
                 return QString::number(ambiguous.matchCount) + QStringLiteral(" Simulators match \u201C")
-                    + ambiguous.name
+                    + shownName(ambiguous.name)
                     + QStringLiteral("\u201D and nothing saved tells them apart. Edit the Workspace to choose one.");
             },
             [](const WorkspaceBlockingReason::ConflictingOperation& conflict) { return conflict.reason; },
@@ -32,7 +33,7 @@ QString warningMessage(const WorkspaceWarning& warning)
     return std::visit(
         Overloaded{
             [](const W::SimulatorShutdown& shutdown) {
-                return shutdown.device.name + QStringLiteral(" must be booted first.");
+                return shownName(shutdown.device.name) + QStringLiteral(" must be booted first.");
             },
             [](const W::SimulatorResolvedByFallback& fallback) {
                 switch (fallback.tier) {
@@ -48,7 +49,8 @@ QString warningMessage(const WorkspaceWarning& warning)
                 return QString();
             },
             [](const W::AppNotInstalled& app) {
-                return app.displayName.value_or(QStringLiteral("The app")) + QStringLiteral(" isn't installed.");
+                return (app.displayName ? shownName(*app.displayName) : QStringLiteral("The app"))
+                    + QStringLiteral(" isn't installed.");
             },
             [](const W::MissingQuickAction&) { return QStringLiteral("A saved Quick Action is no longer available."); },
             [](const W::MissingLocationPreset&) {

@@ -6,6 +6,7 @@
 #include "tools/workspaces/WorkspaceViewPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/PanelStyle.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -72,7 +73,8 @@ WorkspaceRowView::WorkspaceRowView(const Workspace& workspace, bool isActive, bo
     if (isActive)
         spoken.prepend(QStringLiteral("Active"));
     if (const QString summary = workspace.targetSummary(); !summary.isEmpty()) {
-        auto* line = new ElidedLabel(summary, Qt::ElideRight, card);
+        // The device's name gives way in the middle, keeping the app's after it.
+        auto* line = new ElidedLabel(summary, Qt::ElideMiddle, card);
         line->setObjectName(QStringLiteral("targetSummary"));
         line->setFont(small);
         QPalette palette = line->palette();
@@ -104,8 +106,10 @@ WorkspaceRowView::WorkspaceRowView(const Workspace& workspace, bool isActive, bo
     m_duplicate = P::plainButton(QStringLiteral("Duplicate"), PanelPieces::accent(this), small,
                                  std::move(actions.onDuplicate), card);
     buttons->addWidget(m_duplicate);
-    m_delete = P::plainButton(QStringLiteral("Delete"), P::named(NamedColor::red, this), small,
+    // Plain, as the other actions beside it, in the red of every destructive control.
+    m_delete = P::plainButton(QStringLiteral("Delete"), PanelStyle::destructiveInk(palette()), small,
                               std::move(actions.onDelete), card);
+    PanelStyle::markDestructive(m_delete);
     buttons->addWidget(m_delete);
     if (isOpening) {
         m_progress = new QProgressBar(card);
