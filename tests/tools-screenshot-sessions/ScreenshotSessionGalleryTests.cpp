@@ -262,8 +262,15 @@ TEST_F(GalleryFixture, theKeyboardWalksTheTilesAndSelectsAsItGoes)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     for (const QUuid& id : gallery->captureIDs())
         EXPECT_NE(QApplication::focusWidget(), gallery->tile(id)) << "Tab goes on from tile to tile";
+    // The ring, on a tile selected and on one that is not.
     const auto window = [](QWidget& w) { return w.grab().toImage(); };
-    EXPECT_GE(ringContrast(*gallery->tile(idAt(2)), Qt::TabFocusReason, window), 3.0);
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        if (!selected)
+            gallery->clearSelection();
+        ASSERT_EQ(gallery->selection().contains(idAt(2)), selected);
+        EXPECT_GE(ringContrast(*gallery->tile(idAt(2)), Qt::TabFocusReason, window), 3.0);
+    }
 }
 
 // Return or F2 renames the keyboard's tile in place, Escape cancels; the keyboard comes back to the

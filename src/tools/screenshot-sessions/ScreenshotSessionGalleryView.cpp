@@ -10,6 +10,7 @@
 #include "platform/StandardFolders.h"
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -220,20 +221,22 @@ protected:
         }
         if (!m_field && m_selected) // the name on an accent pill
             painter.fillPath(rounded(namePill(), 4), tint);
-        if (hasFocus()) // around the picture and its name, unlike the selection's outline
-            FocusRing::paint(painter, QRectF(rect()), 8, palette());
+        // Around the picture and its name, and apart from the selection's outline it lies over.
+        if (hasFocus())
+            FocusRing::paint(painter, QRectF(rect()), 8, palette(),
+                             m_selected ? tint : QColor());
     }
 
     void focusInEvent(QFocusEvent* event) override
     {
         QWidget::focusInEvent(event);
         m_view.tileFocused(m_id);
-        update();
+        QWidget::update();
     }
     void focusOutEvent(QFocusEvent* event) override
     {
         QWidget::focusOutEvent(event);
-        update();
+        QWidget::update();
     }
 
     bool event(QEvent* event) override
@@ -520,6 +523,8 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own: Tab goes to the keyboard's tile, and the area follows it.
+    passTabToContent(*m_scroll);
     m_grid = new gallery::Grid(*this, m_scroll);
     m_grid->setAutoFillBackground(true);
     QPalette under = m_grid->palette();
