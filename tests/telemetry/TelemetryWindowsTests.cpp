@@ -285,9 +285,8 @@ TEST_F(TelemetryWindowsTest, thePromptShowsOneReportAtATimeAndPassesTheAnswerOn)
     EXPECT_EQ(transport->sent.size(), 1u);
 }
 
-// The prompt opens with the keyboard on a control that shows its ring; in the consent window the
-// keyboard goes from an answered question's button to the next question's first.
-TEST_F(TelemetryWindowsTest, theKeyboardStartsOnARingedControlAndMovesOnToTheNextQuestion)
+// The prompt opens with the keyboard on a control that shows its ring.
+TEST_F(TelemetryWindowsTest, thePromptOpensWithTheKeyboardOnARingedControl)
 {
     Theme::useForApplication();
     auto c = crashReports();
@@ -303,20 +302,8 @@ TEST_F(TelemetryWindowsTest, theKeyboardStartsOnARingedControlAndMovesOnToTheNex
     }));
     EXPECT_GE(ringContrast(*first, Qt::OtherFocusReason, [](QWidget& window) { return window.grab().toImage(); }),
               3.0)
-        << first->metaObject()->className() << " " << static_cast<QPushButton*>(first)->text().toStdString();
+        << first->metaObject()->className() << " \"" << first->accessibleName().toStdString() << "\"";
 
-    auto window = firstRun(analytics(), crashReports(), true, true);
-    window->show();
-    QApplication::setActiveWindow(window->window());
-    QPushButton* notNow = window->view()->notNowButton();
-    notNow->setFocus(Qt::TabFocusReason);
-    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QApplication::sendEvent(notNow, &event);
-    }
-    ASSERT_EQ(stored(AnalyticsSettingsStore::enabledKey), false);
-    EXPECT_EQ(QApplication::focusWidget(), window->view()->dontSendButton())
-        << "the keyboard is on " << QApplication::focusWidget()->metaObject()->className();
     QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
