@@ -403,6 +403,8 @@ TEST_F(KeyboardDemo, theDashboardsTabGoesCardByCard)
     environment().showWorkspaceDashboard({QUuid::createUuid(), QStringLiteral("Checkout"),
                                           {EdgeTool::apps, EdgeTool::console}});
     InteractivePanel* panel = this->panel();
+    // Beside the demo's simulator there is room for one column only; a wider panel has two.
+    panel->resize(720, panel->height());
     WorkspaceDashboardView* dashboard = nullptr;
     ASSERT_TRUE(quietAnd(
         [&] {
@@ -440,7 +442,20 @@ TEST_F(KeyboardDemo, theDashboardsTabGoesCardByCard)
         runs.removeLast();
     EXPECT_EQ(runs.count(QStringLiteral("apps")), 1) << walked;
     EXPECT_EQ(runs.count(QStringLiteral("console")), 1) << walked;
-    EXPECT_TRUE(names.contains(QStringLiteral("User")) && names.contains(QStringLiteral("System"))) << walked;
+    // The filter is one stop, its chosen segment; the arrows go on to the others, as in a radio group.
+    const auto segment = [&](const QString& name) -> QPushButton* {
+        for (QPushButton* button : dashboard->findChildren<QPushButton*>())
+            if (button->accessibleName() == name && button->isCheckable())
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(names.contains(QStringLiteral("All"))) << walked;
+    segment(QStringLiteral("All"))->setFocus(Qt::TabFocusReason);
+    for (const QString& name : {QStringLiteral("User"), QStringLiteral("System")}) {
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Right));
+        EXPECT_EQ(QApplication::focusWidget(), segment(name));
+        EXPECT_TRUE(segment(name) && segment(name)->isChecked()) << name.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, ToolKeyboardTest, ::testing::ValuesIn(toolCases()),
