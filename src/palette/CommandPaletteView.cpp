@@ -211,6 +211,8 @@ CommandPaletteView::CommandPaletteView(CommandEnvironmentProviding& environment,
     m_results->addWidget(empty);
 
     m_scroll = new QScrollArea(m_results);
+    // The rows are chosen from the search field: the area is no Tab stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

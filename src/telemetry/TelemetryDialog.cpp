@@ -1,5 +1,6 @@
 #include "telemetry/TelemetryDialog.h"
 
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/WindowPlacement.h"
 
@@ -188,16 +189,37 @@ QLabel* makeTelemetryTitle(const QString& text, QWidget* parent)
     return label;
 }
 
+namespace {
+
+// A link drawn by its style sheet, which leaves out the style's focus ring: the ring comes on top.
+class LinkButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        FocusRing::paint(painter, QRectF(rect()), 4, palette());
+    }
+};
+
+} // namespace
+
 QPushButton* makeLinkButton(const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new LinkButton(text, parent);
     button->setFlat(true);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
     button->setPalette(palette);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0px; text-align: left; }"));
+    // Room for the ring around the title.
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 1px 3px; text-align: left; }"));
     return button;
 }
 

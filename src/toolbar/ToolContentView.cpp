@@ -8,6 +8,7 @@
 #include "toolbar/ToolbarStyleStore.h"
 
 #include "ui-kit/EmptyStateView.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/UnsavedSettingsNotice.h"
 
 #include <QVBoxLayout>
@@ -35,6 +36,8 @@ SettingsToolView::SettingsToolView(ToolbarEnvironment& environment, QWidget* par
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    // No Tab stop of its own, which would show no ring: Tab goes to the panes' controls.
+    passTabToContent(*this);
 
     // Made inside the scroll area, so the panes take the panel's colours as they are made.
     auto* stack = new QWidget(this);

@@ -7,12 +7,14 @@
 #include "toolbar/ToolbarSymbol.h"
 
 #include "platform/UserDefaults.h"
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/ShortcutText.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -29,13 +31,14 @@ QString labelText(const QString& title)
     return QString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-// The small up and down arrows of a visible tool's row, dimmed when they can do nothing.
+// The small up and down arrows of a visible tool's row, dimmed when they can do nothing. Tab
+// reaches them, as it does the Quick Actions' arrows.
 class ArrowButton : public QAbstractButton {
 public:
     ArrowButton(const QString& symbol, QWidget* parent) : QAbstractButton(parent), m_symbol(symbol)
     {
         setFixedSize(16, 16);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setObjectName(symbol);
     }
     double drawnOpacity() const { return isEnabled() ? 1 : SymbolTable::disabledOpacity; }
@@ -45,6 +48,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (hasFocus())
+            FocusRing::paint(painter, QRectF(rect()), 4, palette());
         painter.setOpacity(drawnOpacity());
         ToolbarSymbol::draw(painter, QRectF(rect()), m_symbol, 9,
                             Theme::color(HierarchicalStyle::secondary, palette()));
@@ -366,7 +371,19 @@ void ToolbarCustomizationSettings::renderTools()
     m_disclosure->setText(toolsLabel(int(visible.size())));
     m_disclosure->setAccessibleName(m_disclosure->text());
 
-    discard(m_toolRowWidgets);
+    // The control of a row with the keyboard: the same control of the tool's new row takes it, so
+    // that a tool moves on by the same key, or toggles back.
+    QString keptTool;
+    QString keptControl;
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_toolList->isAncestorOf(focus)) {
+        for (const auto& row : std::as_const(m_toolRowWidgets)) {
+            if (row && row->isAncestorOf(focus)) {
+                keptTool = row->property("tool").toString();
+                keptControl = focus->objectName();
+            }
+        }
+    }
+    const QList<QPointer<QWidget>> oldRows = std::exchange(m_toolRowWidgets, {});
     if (m_hiddenCaption) {
         m_hiddenCaption->hide();
         m_hiddenCaption->deleteLater();
@@ -387,7 +404,39 @@ void ToolbarCustomizationSettings::renderTools()
             m_toolRowWidgets << row;
         }
     }
+    if (!keptTool.isEmpty())
+        focusToolRow(keptTool, keptControl);
+    // Only now: hidden with the keyboard on it, an old row would hand it on to a neighbour first.
+    QList<QPointer<QWidget>> gone = oldRows;
+    discard(gone);
     m_restore->setEnabled(visible != allEdgeToolsList());
+}
+
+void ToolbarCustomizationSettings::focusToolRow(const QString& tool, const QString& control)
+{
+    QWidget* row = nullptr;
+    for (const auto& candidate : std::as_const(m_toolRowWidgets))
+        if (candidate && candidate->property("tool").toString() == tool)
+            row = candidate;
+    if (!row)
+        return;
+    const QString box = QStringLiteral("show:") + tool;
+    const QString up = QStringLiteral("chevron.up");
+    const QString down = QStringLiteral("chevron.down");
+    // An arrow that can go no further hands over to the other one, then to the row's box.
+    const QStringList order = control == up ? QStringList{up, down, box}
+        : control == down                   ? QStringList{down, up, box}
+                                            : QStringList{box, up, down};
+    // Made after the list was shown, the row would show only at the next turn of the event loop.
+    if (m_toolList->isVisible())
+        row->show();
+    for (const QString& name : order) {
+        auto* candidate = row->findChild<QWidget*>(name);
+        if (candidate && candidate->isEnabled() && candidate->isVisible()) {
+            candidate->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 QWidget* ToolbarCustomizationSettings::makeQuickActionRow(EdgeTool tool, int position, bool first, bool last)

@@ -59,6 +59,8 @@ private:
     void renderTools();
     void renderQuickActions();
     QWidget* makeToolRow(EdgeTool tool, bool visible, bool first, bool last);
+    // Gives the keyboard to the named control of the tool's row, or the nearest one that can take it.
+    void focusToolRow(const QString& tool, const QString& control);
     QWidget* makeQuickActionRow(EdgeTool tool, int position, bool first, bool last);
 
     ToolbarEnvironment& m_environment;

@@ -5,11 +5,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusFrame>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QRadioButton>
 #include <QStyleOption>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -42,6 +46,10 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override
     {
+        if (element == CE_FocusFrame) {
+            ring(painter, option->rect, 4, option->palette, option->palette.color(QPalette::Active, QPalette::Base));
+            return;
+        }
         const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
         if (element != CE_PushButton || !button || !focused(option))
             return QProxyStyle::drawControl(element, option, painter, widget);
@@ -78,6 +86,22 @@ public:
         QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
 
+    // A text editor's ring is a focus frame over its inside edge, as a field's ring is drawn: the
+    // editor's viewport would cover a ring drawn with the editor itself.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override
+    {
+        if (hint == SH_FocusFrame_AboveWidget)
+            return true;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
 private:
     static bool focused(const QStyleOption* option)
     {
@@ -91,6 +115,35 @@ private:
     {
         FocusRing::paint(*painter, rect, radius, palette, face);
     }
+};
+
+// Puts the application's one focus frame on the text editor that has the keyboard: the style
+// draws no focus for editors.
+class EditorRings : public QObject {
+public:
+    using QObject::QObject;
+    ~EditorRings() override
+    {
+        if (m_frame && !m_frame->parentWidget())
+            delete m_frame.data();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn
+            && (qobject_cast<QPlainTextEdit*>(watched) || qobject_cast<QTextEdit*>(watched))) {
+            if (!m_frame)
+                m_frame = new QFocusFrame;
+            m_frame->setWidget(static_cast<QWidget*>(watched));
+        } else if (event->type() == QEvent::FocusOut && m_frame && m_frame->widget() == watched) {
+            m_frame->setWidget(nullptr);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QFocusFrame> m_frame;
 };
 
 } // namespace
@@ -113,6 +166,11 @@ void useForApplication()
     const QPalette palette = QApplication::palette();
     QApplication::setStyle(new RingStyle(QApplication::style()->name()));
     QApplication::setPalette(palette);
+    static QPointer<EditorRings> editorRings;
+    if (!editorRings) {
+        editorRings = new EditorRings(qApp);
+        qApp->installEventFilter(editorRings);
+    }
 }
 
 } // namespace FocusRing

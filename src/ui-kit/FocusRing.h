@@ -20,7 +20,7 @@ QColor color(const QPalette& palette, const QColor& face = {});
 void paint(QPainter& painter, const QRectF& control, qreal radius, const QPalette& palette, const QColor& face = {});
 
 // Makes the application's style draw the ring on every focused button, tool button, field, combo
-// box, check box and radio button that the style draws. Once, at launch.
+// box, check box and radio button that the style draws, and on every text editor. Once, at launch.
 void useForApplication();
 
 } // namespace FocusRing

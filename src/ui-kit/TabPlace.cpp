@@ -66,22 +66,49 @@ QPoint unscrolledPosition(const QWidget* widget, const QWidget* window)
 
 } // namespace
 
-QList<QWidget*> stopsInReadingOrder(QWidget* window)
+namespace {
+
+constexpr const char* groupProperty = "quorvelTabGroup";
+
+struct Stop {
+    QWidget* widget;
+    QRect area;
+};
+
+// The outermost group around `widget` inside `scope`.
+QWidget* groupOf(const QWidget* widget, const QWidget* scope)
 {
-    struct Stop {
-        QWidget* widget;
+    QWidget* group = nullptr;
+    for (QWidget* w = widget->parentWidget(); w && w != scope; w = w->parentWidget())
+        if (w->property(groupProperty).toBool())
+            group = w;
+    return group;
+}
+
+// The stops, all inside `scope`, in reading order: a group's stops count as one stop where the
+// group stands, and are in reading order among themselves.
+QList<QWidget*> ordered(const QList<Stop>& stops, const QWidget* scope, const QWidget* window)
+{
+    struct Item {
         QRect area;
+        QWidget* group;
+        QList<Stop> members;
     };
-    QList<Stop> stops;
-    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
-        // As Qt's own Tab chooses: widgets that take Tab, not standing in for another, shown and enabled.
-        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() || w->window() != window
-            || !w->isEnabled() || !w->isVisibleTo(window))
+    QList<Item> items;
+    for (const Stop& stop : stops) {
+        QWidget* group = groupOf(stop.widget, scope);
+        if (!group) {
+            items.append({stop.area, nullptr, {stop}});
             continue;
-        stops.append({w, QRect(unscrolledPosition(w, window), w->size())});
+        }
+        const auto item = std::ranges::find(items, group, &Item::group);
+        if (item != items.end())
+            item->members.append(stop);
+        else
+            items.append({QRect(unscrolledPosition(group, window), group->size()), group, {stop}});
     }
-    std::stable_sort(stops.begin(), stops.end(),
-                     [](const Stop& a, const Stop& b) { return a.area.top() < b.area.top(); });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.area.top() < b.area.top(); });
 
     // Two stops share a row when each one's middle lies within the other's height: a field and the
     // button beside it do, a view and a control inside it do not.
@@ -91,20 +118,44 @@ QList<QWidget*> stopsInReadingOrder(QWidget* window)
         return a.top() <= bMiddle && bMiddle <= a.bottom() && b.top() <= aMiddle && aMiddle <= b.bottom();
     };
     const bool rightToLeft = window->layoutDirection() == Qt::RightToLeft;
-    QList<QWidget*> ordered;
-    ordered.reserve(stops.size());
-    for (qsizetype start = 0; start < stops.size();) {
+    QList<QWidget*> result;
+    result.reserve(stops.size());
+    for (qsizetype start = 0; start < items.size();) {
         qsizetype end = start + 1;
-        while (end < stops.size() && sameRow(stops[start].area, stops[end].area))
+        while (end < items.size() && sameRow(items[start].area, items[end].area))
             ++end;
-        std::stable_sort(stops.begin() + start, stops.begin() + end, [rightToLeft](const Stop& a, const Stop& b) {
+        std::stable_sort(items.begin() + start, items.begin() + end, [rightToLeft](const Item& a, const Item& b) {
             return rightToLeft ? a.area.right() > b.area.right() : a.area.left() < b.area.left();
         });
-        for (qsizetype i = start; i < end; ++i)
-            ordered << stops[i].widget;
+        for (qsizetype i = start; i < end; ++i) {
+            if (items[i].group)
+                result << ordered(items[i].members, items[i].group, window);
+            else
+                result << items[i].members.front().widget;
+        }
         start = end;
     }
-    return ordered;
+    return result;
+}
+
+} // namespace
+
+QList<QWidget*> stopsInReadingOrder(QWidget* window)
+{
+    QList<Stop> stops;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        // As Qt's own Tab chooses: widgets that take Tab, not standing in for another, shown and enabled.
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() || w->window() != window
+            || !w->isEnabled() || !w->isVisibleTo(window))
+            continue;
+        stops.append({w, QRect(unscrolledPosition(w, window), w->size())});
+    }
+    return ordered(stops, window, window);
+}
+
+void markGroup(QWidget* container)
+{
+    container->setProperty(groupProperty, true);
 }
 
 bool moveInReadingOrder(QWidget* window, bool next)

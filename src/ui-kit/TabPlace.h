@@ -17,7 +17,11 @@ void restore(QWidget* holder, QWidget* rebuilt, bool focus);
 
 // The window's Tab stops as a reader meets them: rows from the top, each from its leading side.
 // Parts of a panel are made anew as it changes, and Qt's chain would put them after the rest.
+// The stops of a group come together, in reading order among themselves, where the group stands.
 QList<QWidget*> stopsInReadingOrder(QWidget* window);
+// Makes `container` a group of Tab stops (a card beside another): Tab goes through all of its
+// controls before the ones beside it.
+void markGroup(QWidget* container);
 // Moves the keyboard to the next (or previous) stop in reading order from the one that has it;
 // false when the keyboard is not on one of the window's stops.
 bool moveInReadingOrder(QWidget* window, bool next);

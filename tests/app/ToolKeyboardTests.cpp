@@ -24,6 +24,7 @@
 #include "tools/user-defaults/UserDefaultsKeyListModel.h"
 #include "tools/user-defaults/UserDefaultsRow.h"
 #include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/workspaces/WorkspaceDashboardView.h"
 #include "tools/workspaces/WorkspaceEditorView.h"
 #include "ui-kit/Theme.h"
 
@@ -390,6 +391,71 @@ TEST_P(ToolKeyboardTest, opensTypesTabsActsAndClosesByKeyboard)
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(environment().expandedTool(), std::nullopt);
     EXPECT_TRUE(eventually([&] { return holderHasKeyboard(); }, "the keyboard back in the holder"));
+}
+
+// MARK: the dashboard
+
+// Two cards side by side: Tab goes through every control of one card, then of the next, with the
+// panel's own controls before or after them, never in between; the Apps card's filters among them.
+TEST_F(KeyboardDemo, theDashboardsTabGoesCardByCard)
+{
+    ASSERT_TRUE(open(EdgeTool::workspaces));
+    environment().showWorkspaceDashboard({QUuid::createUuid(), QStringLiteral("Checkout"),
+                                          {EdgeTool::apps, EdgeTool::console}});
+    InteractivePanel* panel = this->panel();
+    // Beside the demo's simulator there is room for one column only; a wider panel has two.
+    panel->resize(720, panel->height());
+    WorkspaceDashboardView* dashboard = nullptr;
+    ASSERT_TRUE(quietAnd(
+        [&] {
+            dashboard = panel->findChild<WorkspaceDashboardView*>();
+            return dashboard && dashboard->isVisible() && dashboard->gridLayout().columns == 2;
+        },
+        "the dashboard to show its cards side by side"));
+    const auto cardOf = [&](const QWidget* widget) -> QString {
+        for (const WorkspaceDashboardCard* card : dashboard->cards())
+            if (card->isAncestorOf(widget))
+                return rawValue(card->tool());
+        return QStringLiteral("panel");
+    };
+
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(first && first->window() == panel);
+    QStringList runs{cardOf(first)};
+    QStringList names;
+    std::string walked = nameOf(first);
+    for (int step = 0; step < 200; ++step) {
+        ASSERT_NO_FATAL_FAILURE(tab());
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now && now->window() == panel) << "Tab left the panel after " << walked;
+        if (now == first)
+            break;
+        walked += " > " + nameOf(now);
+        if (cardOf(now) != runs.last())
+            runs << cardOf(now);
+        if (cardOf(now) == QStringLiteral("apps"))
+            names << now->accessibleName();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), first) << "Tab never came round again: " << walked;
+    // Round, the walk ends where it began.
+    if (runs.size() > 1 && runs.first() == runs.last())
+        runs.removeLast();
+    EXPECT_EQ(runs.count(QStringLiteral("apps")), 1) << walked;
+    EXPECT_EQ(runs.count(QStringLiteral("console")), 1) << walked;
+    // The filter is one stop, its chosen segment; the arrows go on to the others, as in a radio group.
+    const auto segment = [&](const QString& name) -> QPushButton* {
+        for (QPushButton* button : dashboard->findChildren<QPushButton*>())
+            if (button->accessibleName() == name && button->isCheckable())
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(names.contains(QStringLiteral("All"))) << walked;
+    segment(QStringLiteral("All"))->setFocus(Qt::TabFocusReason);
+    for (const QString& name : {QStringLiteral("User"), QStringLiteral("System")}) {
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Right));
+        EXPECT_EQ(QApplication::focusWidget(), segment(name));
+        EXPECT_TRUE(segment(name) && segment(name)->isChecked()) << name.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, ToolKeyboardTest, ::testing::ValuesIn(toolCases()),

@@ -14,6 +14,7 @@
 #include "ui-kit/Theme.h"
 
 #include "ChildProcess.h"
+#include "FocusMarkSupport.h"
 #include "RunEventsUntil.h"
 #include "TestSupport.h"
 #include "XTestClient.h"
@@ -282,6 +283,28 @@ TEST_F(TelemetryWindowsTest, thePromptShowsOneReportAtATimeAndPassesTheAnswerOn)
     EXPECT_EQ(prompt.reportKey(), std::nullopt);
     ASSERT_TRUE(runEventsUntil([&] { return c->sendsInFlight() == 0; }));
     EXPECT_EQ(transport->sent.size(), 1u);
+}
+
+// The prompt opens with the keyboard on a control that shows its ring.
+TEST_F(TelemetryWindowsTest, thePromptOpensWithTheKeyboardOnARingedControl)
+{
+    Theme::useForApplication();
+    auto c = crashReports();
+    c->ingest({crashAt(E.addDays(-1), 1)});
+    CrashReportPromptWindowController prompt(c, {});
+    prompt.show();
+    ASSERT_TRUE(prompt.window());
+    QApplication::setActiveWindow(prompt.window());
+    QWidget* first = nullptr;
+    ASSERT_TRUE(runEventsUntil([&] {
+        first = QApplication::focusWidget();
+        return first && first->window() == prompt.window();
+    }));
+    EXPECT_GE(ringContrast(*first, Qt::OtherFocusReason, [](QWidget& window) { return window.grab().toImage(); }),
+              3.0)
+        << first->metaObject()->className() << " \"" << first->accessibleName().toStdString() << "\"";
+
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 // Qt's warnings while it lives.

@@ -1,4 +1,5 @@
 #include "FakeToolbarEnvironment.h"
+#include "FocusMarkSupport.h"
 #include "Printers.h"
 #include "ViewTestSupport.h"
 
@@ -13,12 +14,14 @@
 #include "ui-kit/SupportPage.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QListView>
 #include <QScreen>
 #include <QMenu>
 #include <QPointer>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -133,6 +136,58 @@ TEST_F(ToolbarCustomizationTest, restoreDefaultsShowsEveryToolInOrderAndLeavesTh
     EXPECT_EQ(state().quickActions(), QList<EdgeTool>{EdgeTool::console});
     EXPECT_FALSE(pane.restoreDefaultsButton()->isEnabled());
     EXPECT_EQ(pane.listedTools(), allEdgeToolsList());
+}
+
+// The tools are reordered and hidden by keyboard: Tab reaches a row's arrows, which show a ring, and
+// after each press the keyboard is on the same control of the tool's new row, or on the other arrow
+// once the tool can go no further that way.
+TEST_F(ToolbarCustomizationTest, theToolListIsReorderedAndToggledByKeyboard)
+{
+    QWidget panel;
+    ToolbarColors::forceDark(&panel);
+    auto* pane = new ToolbarCustomizationSettings(environment, &panel);
+    auto* layout = new QVBoxLayout(&panel);
+    layout->addWidget(pane);
+    pane->setShowsTools(true);
+    panel.resize(280, 1000);
+    panel.show();
+    settle();
+    QApplication::setActiveWindow(&panel);
+
+    pane->checkbox(EdgeTool::controls)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), pane->moveUpButton(EdgeTool::controls)) << "Tab passes the arrows by";
+    const auto press = [&](const char* what) {
+        SCOPED_TRACE(what);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+    };
+    const qsizetype start = state().visibleTools().indexOf(EdgeTool::controls);
+    press("up");
+    EXPECT_EQ(state().visibleTools().indexOf(EdgeTool::controls), start - 1);
+    EXPECT_EQ(QApplication::focusWidget(), pane->moveUpButton(EdgeTool::controls));
+    press("up again");
+    EXPECT_EQ(state().visibleTools().indexOf(EdgeTool::controls), start - 2);
+
+    // At the bottom the down arrow can do no more: the keyboard goes to the up arrow.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), pane->moveDownButton(EdgeTool::controls));
+    while (state().visibleTools().last() != EdgeTool::controls)
+        press("down");
+    EXPECT_EQ(QApplication::focusWidget(), pane->moveUpButton(EdgeTool::controls));
+
+    // Hidden and shown again with the row's box.
+    pane->checkbox(EdgeTool::controls)->setFocus(Qt::TabFocusReason);
+    press("hide");
+    EXPECT_FALSE(state().visibleTools().contains(EdgeTool::controls));
+    EXPECT_EQ(QApplication::focusWidget(), pane->checkbox(EdgeTool::controls));
+    press("show");
+    EXPECT_TRUE(state().visibleTools().contains(EdgeTool::controls));
+    EXPECT_EQ(QApplication::focusWidget(), pane->checkbox(EdgeTool::controls));
+
+    EXPECT_GE(ringContrast(*pane->moveUpButton(EdgeTool::apps), Qt::TabFocusReason,
+                           [](QWidget& window) { return window.grab().toImage(); }),
+              3.0);
 }
 
 TEST_F(ToolbarCustomizationTest, theShortcutIsNamedInThePlatformsOwnForm)

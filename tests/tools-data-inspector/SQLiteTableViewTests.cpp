@@ -1,13 +1,16 @@
 // The rows of one table: the grid's texts, "Load More" page by page, failed pages, and switching
 // tables while a page is on its way.
 #include "DataInspectorTestSupport.h"
+#include "FocusMarkSupport.h"
 
 #include "tools/data-inspector/SQLiteTableView.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,51 @@ TEST_F(TableRows, PagesOf200UntilEveryReportedRowIsShown)
     EXPECT_EQ(seen(), "450 rows");
     EXPECT_EQ(view->offset(), 450);
     EXPECT_EQ(view->grid()->model()->index(449, 0).data().toString(), "450");
+}
+
+// Tab reaches the grid, the arrows and page keys walk its cells past the first screen, and the
+// current cell is outlined while the grid has the keyboard.
+TEST_F(TableRows, TheKeyboardReachesEveryLoadedRow)
+{
+    show("numbers");
+    view->resize(400, 300);
+    ASSERT_TRUE(waitForLoad());
+    Theme::usePanelPalette(view.get());
+    QTableView* grid = view->grid();
+    QApplication::setActiveWindow(view.get());
+    view->loadMoreButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->loadMoreButton(), Qt::Key_Tab);
+    ASSERT_TRUE(grid->hasFocus()) << "Tab passes the grid by";
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, 0));
+
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        int row, column;
+    };
+    const Case cases[] = {
+        {"Down", Qt::Key_Down, 1, 0},
+        {"Right", Qt::Key_Right, 1, 1},
+        {"Page Down", Qt::Key_PageDown, -1, 1},
+        {"Ctrl+End", Qt::Key_End, 199, 1},
+        {"Up", Qt::Key_Up, 198, 1},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = row;
+        QTest::keyClick(grid, c.key, c.key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier);
+        row = grid->currentIndex().row();
+        if (c.row >= 0)
+            EXPECT_EQ(row, c.row);
+        else
+            EXPECT_GT(row, before + 1);
+        EXPECT_EQ(grid->currentIndex().column(), c.column);
+        const QRect cell = grid->visualRect(grid->currentIndex());
+        EXPECT_TRUE(grid->viewport()->rect().contains(cell)) << "the current cell is scrolled out of view";
+    }
+    EXPECT_GE(focusMarkContrast(*grid, grid->currentIndex()), 3.0);
+    EXPECT_EQ(focusMarkContrast(*grid, grid->model()->index(row, 0)), 1.0) << "a cell that is not current";
 }
 
 TEST_F(TableRows, AnEmptyTableShowsItsHeaderAlone)

@@ -316,12 +316,12 @@ TEST_F(Page, TheKeyboardMovesAVisibleCurrentRowAndTheDetailsFollowWhatItSelects)
     };
     const Case cases[] = {
         {"Focusing the list makes the first row current, unselected", {}, "Inbox", ""},
-        {"Down moves the current row", {Qt::Key_Down}, "a.txt", ""},
-        {"Space selects the current row", {Qt::Key_Down, Qt::Key_Space}, "a.txt", "a.txt"},
-        {"Return selects it too", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "link", "link"},
-        {"Another row selected replaces the first", {Qt::Key_Space, Qt::Key_Down, Qt::Key_Space}, "a.txt", "a.txt"},
-        {"Moving on keeps the selection where it was", {Qt::Key_Return, Qt::Key_Down}, "a.txt", "Inbox"},
-        {"Up comes back", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Enter}, "a.txt", "a.txt"},
+        {"Space selects the current row", {Qt::Key_Space}, "Inbox", "Inbox"},
+        {"Down moves the current row and selects it", {Qt::Key_Down}, "a.txt", "a.txt"},
+        {"Return on a link selects it and enters nothing", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "link", "link"},
+        {"The selection moves on with the current row", {Qt::Key_Space, Qt::Key_Down}, "a.txt", "a.txt"},
+        {"Up comes back", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, "a.txt", "a.txt"},
+        {"End goes to the last row", {Qt::Key_End}, "link", "link"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -545,6 +545,60 @@ TEST_F(Page, DoubleClickEntersFoldersButNeverLinks)
     view->openItem(*listed("Inbox"));
     settle();
     EXPECT_EQ(model->pathStack(), QStringList({"Documents", "Documents/Inbox"}));
+    closeQuickLookPanelIfVisible();
+}
+
+TEST_F(Page, ReturnEntersAFolderAndBackspaceOrAltUpGoesBackUp)
+{
+    // Keys pressed in the focused listing of Documents (Inbox, a.txt, link), at the first row.
+    struct Case {
+        const char* name;
+        QList<QKeyCombination> keys;
+        QStringList path;
+        QString selected; // as a relative path, "-" for none
+    };
+    const Case cases[] = {
+        {"Return enters the folder", {Qt::Key_Return}, {"Documents", "Documents/Inbox"}, "-"},
+        {"Enter too", {Qt::Key_Enter}, {"Documents", "Documents/Inbox"}, "-"},
+        {"Return on a file only selects it", {Qt::Key_Down, Qt::Key_Return}, {"Documents"}, "Documents/a.txt"},
+        {"Backspace goes up to the root", {Qt::Key_Backspace}, {}, "-"},
+        {"Alt+Up too", {Qt::ALT | Qt::Key_Up}, {}, "-"},
+        {"In and out again", {Qt::Key_Return, Qt::Key_Backspace}, {"Documents"}, "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        focusedDocumentsList();
+        for (const QKeyCombination key : c.keys) {
+            // Sent where the keyboard is: a folder entered may have moved it.
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused && view->isAncestorOf(focused));
+            QTest::keyClick(focused, key.key(), key.keyboardModifiers());
+            settle();
+        }
+        EXPECT_EQ(model->pathStack(), c.path);
+        EXPECT_EQ(selected(), c.selected);
+    }
+}
+
+TEST_F(Page, SpaceIsQuickLookOnlyInTheList)
+{
+    // A file selected and a button of the page with the keyboard: Space presses the button.
+    SandboxListingView* list = focusedDocumentsList();
+    select("a.txt");
+    QAbstractButton* hidden = view->hiddenFilesToggle();
+    hidden->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(hidden->hasFocus());
+    QTest::keyClick(hidden, Qt::Key_Space);
+    EXPECT_TRUE(hidden->isChecked());
+    EXPECT_FALSE(SandboxPreviewPanel::sharedPreviewPanelExists() && SandboxPreviewPanel::sharedPreviewPanel().isVisible());
+    settle();
+
+    // In the list, Space previews the selected file.
+    list = view->listingView();
+    list->setFocus(Qt::TabFocusReason);
+    select("a.txt");
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(SandboxPreviewPanel::sharedPreviewPanelExists() && SandboxPreviewPanel::sharedPreviewPanel().isVisible());
     closeQuickLookPanelIfVisible();
 }
 
@@ -885,7 +939,7 @@ TEST_F(QuickLook, OpensOnTheSelectedFileAndFollowsTheSelection)
     EXPECT_FALSE(panelVisible());
 }
 
-TEST_F(QuickLook, SpaceSelectsTheCurrentFileFirstAndThenPreviewsIt)
+TEST_F(QuickLook, AnArrowSelectsTheFileAndSpacePreviewsIt)
 {
     makePage();
     openDocuments();
@@ -895,7 +949,6 @@ TEST_F(QuickLook, SpaceSelectsTheCurrentFileFirstAndThenPreviewsIt)
     QApplication::setActiveWindow(view.get());
     list->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Space);
     ASSERT_TRUE(model->selectedItem());
     EXPECT_EQ(model->selectedItem()->name, "a.txt");
     EXPECT_FALSE(panelVisible());

@@ -1,7 +1,9 @@
 #include "ConfirmationTestSupport.h"
+#include "FocusMarkSupport.h"
 #include "ScreenshotSessionTestSupport.h"
 
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryView.h"
+#include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionPanelView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionQuickLook.h"
 #include "tools/screenshot-sessions/ScreenshotThumbnailCache.h"
@@ -11,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -201,6 +204,133 @@ TEST_F(GalleryFixture, clicksWithModifiersSelectAndMoveTheAnchor)
             click(k.position, k.modifiers);
         EXPECT_EQ(selectedPositions(), c.selected);
         EXPECT_EQ(anchorPosition(), c.anchor);
+    }
+}
+
+// The grid is one Tab stop: the keyboard's tile, ringed. The arrows, Home and End move it and the
+// selection with it (Shift extends from the anchor), Space selects it.
+TEST_F(GalleryFixture, theKeyboardWalksTheTilesAndSelectsAsItGoes)
+{
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = {};
+    };
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        std::set<int> selected;
+        int keyboardTile;
+    };
+    // Seven captures in rows of five.
+    const Case cases[] = {
+        {"Tab reaches the first tile, unselected", {}, {}, 0},
+        {"Space selects it", {{Qt::Key_Space}}, {0}, 0},
+        {"Right moves on and selects", {{Qt::Key_Right}}, {1}, 1},
+        {"Left comes back", {{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Left}}, {1}, 1},
+        {"Down goes a row down", {{Qt::Key_Down}}, {5}, 5},
+        {"Down to a shorter row stops at its last tile",
+         {{Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Down}}, {6}, 6},
+        {"Up from the first row stays", {{Qt::Key_Right}, {Qt::Key_Up}}, {1}, 1},
+        {"End and Home", {{Qt::Key_End}, {Qt::Key_Home}}, {0}, 0},
+        {"Shift extends from the anchor", {{Qt::Key_Right}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift}}, {1, 2, 3}, 3},
+    };
+    keepSession(7);
+    makeGallery();
+    QApplication::setActiveWindow(gallery.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        click(0);
+        gallery->clearSelection();
+        gallery->exportAllButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(gallery->exportAllButton(), Qt::Key_Tab);
+        for (const Key& key : c.keys) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_TRUE(focused && gallery->isAncestorOf(focused));
+            held = key.modifiers;
+            QTest::keyClick(focused, key.key, key.modifiers);
+            held = {};
+        }
+        EXPECT_EQ(selectedPositions(), c.selected);
+        QWidget* tile = gallery->tile(idAt(c.keyboardTile));
+        EXPECT_EQ(QApplication::focusWidget(), tile);
+        EXPECT_EQ(gallery->keyboardTile(), idAt(c.keyboardTile));
+        EXPECT_FALSE(tile->visibleRegion().isEmpty()) << "scrolled out of view";
+    }
+
+    // One Tab stop: Tab leaves the grid for the header.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (const QUuid& id : gallery->captureIDs())
+        EXPECT_NE(QApplication::focusWidget(), gallery->tile(id)) << "Tab goes on from tile to tile";
+    // The ring, on a tile selected and on one that is not.
+    const auto window = [](QWidget& w) { return w.grab().toImage(); };
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        if (!selected)
+            gallery->clearSelection();
+        ASSERT_EQ(gallery->selection().contains(idAt(2)), selected);
+        EXPECT_GE(ringContrast(*gallery->tile(idAt(2)), Qt::TabFocusReason, window), 3.0);
+    }
+}
+
+// Return or F2 renames the keyboard's tile in place, Escape cancels; the keyboard comes back to the
+// tile. A tile deleted with the keyboard on it hands it to the next one.
+TEST_F(GalleryFixture, renamesAndDeletesByKeyboard)
+{
+    keepSession(3);
+    makeGallery();
+    QApplication::setActiveWindow(gallery.get());
+    QWidget* first = gallery->tile(idAt(0));
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Return);
+    ASSERT_EQ(gallery->renaming(), idAt(0));
+    QLineEdit* field = gallery->renameField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, "Login");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(controller->session()->captures[0].displayName, "Login");
+    EXPECT_EQ(QApplication::focusWidget(), first);
+
+    QTest::keyClick(first, Qt::Key_F2);
+    ASSERT_EQ(gallery->renaming(), idAt(0));
+    QTest::keyClick(gallery->renameField(), Qt::Key_Escape);
+    EXPECT_FALSE(gallery->renaming());
+    EXPECT_EQ(QApplication::focusWidget(), first);
+
+    // Delete from the keyboard's tile: the next one takes the keyboard.
+    QTest::keyClick(first, Qt::Key_Right);
+    QWidget* second = QApplication::focusWidget();
+    ASSERT_EQ(second, gallery->tile(idAt(1)));
+    gallery->deleteShortcut()->activated();
+    ASSERT_TRUE(gallery->isConfirmingDelete());
+    for (QAbstractButton* button : gallery->deleteConfirmation()->buttons())
+        if (button->text() == "Delete")
+            button->click();
+    processEvents();
+    ASSERT_EQ(controller->session()->captures.size(), 2);
+    EXPECT_EQ(gallery->keyboardTile(), idAt(1));
+    EXPECT_EQ(gallery->window()->focusWidget(), gallery->tile(idAt(1)));
+}
+
+// The window closes by Escape or Ctrl+W, except that Escape in the rename field only cancels it.
+TEST_F(GalleryFixture, escapeAndCtrlWCloseTheWindow)
+{
+    keepSession(2);
+    ScreenshotSessionGalleryWindowController window(*controller, *defaults, std::nullopt);
+    const std::vector<ScreenArea> screens{{1, Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900)}};
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        window.show(std::vector<Rect>{}, screens, true);
+        QApplication::setActiveWindow(window.window());
+        QWidget* tile = window.view()->tile(idAt(0));
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, Qt::Key_Return);
+        ASSERT_NE(window.view()->renameField(), nullptr);
+        QTest::keyClick(window.view()->renameField(), Qt::Key_Escape);
+        EXPECT_FALSE(window.view()->renaming());
+        EXPECT_TRUE(window.window()->isVisible()) << "Escape in the field closed the window";
+        QTest::keyClick(tile, keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(window.window()->isVisible());
     }
 }
 

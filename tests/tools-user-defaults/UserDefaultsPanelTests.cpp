@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -540,6 +541,31 @@ TEST(UserDefaultsPanelTest, theKeyboardOpensRowsAndFlipsSwitches)
     EXPECT_EQ(f.list()->currentIndex(), f.index("Cities"));
     QTest::keyClick(f.list(), Qt::Key_Enter);
     EXPECT_EQ(f.view->expandedKey(), "Cities");
+}
+
+// Starring or unstarring the keyboard's row moves it, and the keyboard with it: the row stays
+// current, so that the arrows go on from where it now stands.
+TEST(UserDefaultsPanelTest, aStarredRowKeepsTheKeyboard)
+{
+    PanelFixture f;
+    f.showLoaded();
+    QApplication::setActiveWindow(f.window.get());
+    f.list()->setFocus(Qt::TabFocusReason);
+    f.list()->setCurrentIndex(f.index("Enabled"));
+    for (const char* item : {"Add to Favorites", "Remove from Favorites"}) {
+        SCOPED_TRACE(item);
+        const QStringList before = f.rowKeys();
+        std::unique_ptr<QMenu> menu(f.rowMenu("Enabled"));
+        PanelFixture::menuItem(menu.get(), item)->trigger();
+        processEvents();
+        ASSERT_NE(f.rowKeys(), before) << "the row did not move";
+        EXPECT_EQ(f.list()->currentIndex(), f.index("Enabled"));
+        EXPECT_TRUE(f.list()->hasFocus());
+        const qsizetype at = f.rowKeys().indexOf("Enabled");
+        QTest::keyClick(f.list(), Qt::Key_Down);
+        EXPECT_EQ(f.list()->currentIndex(), f.index(f.rowKeys().value(at + 1)));
+        QTest::keyClick(f.list(), Qt::Key_Up);
+    }
 }
 
 // A screen reader reads each preference as one list item: the key, its kind, whether a read-only

@@ -15,8 +15,10 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,16 @@ TEST_F(FocusRingTest, everyKindOfControlShowsARingAtThreeToOne)
              field->setFrame(false);
              return field;
          }},
+        {"text editor", [](QWidget* panel) { return new QPlainTextEdit(QStringLiteral("{}"), panel); }},
+        {"text editor with a border of its own",
+         [](QWidget* panel) {
+             // As the push payload is edited.
+             auto* editor = new QPlainTextEdit(QStringLiteral("{}"), panel);
+             editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid gray; border-radius: 6px; "
+                                                  "padding: 4px; }"));
+             return editor;
+         }},
+        {"rich text editor", [](QWidget* panel) { return new QTextEdit(QStringLiteral("Notes"), panel); }},
         {"combo box",
          [](QWidget* panel) {
              auto* combo = new QComboBox(panel);

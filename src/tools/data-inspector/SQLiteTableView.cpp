@@ -7,13 +7,16 @@
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "values/NumberText.h"
 
+#include "ui-kit/RowFocusMark.h"
 #include "ui-kit/Theme.h"
 
 #include <QAbstractTableModel>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -36,6 +39,23 @@ QString oneLine(QString text)
             c = u' ';
     return text;
 }
+
+// Draws the cells as the grid would and outlines the keyboard's current cell while the grid has
+// the focus; the style's own mark is a faint dotted line.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, plain, index);
+        // The grid passes the state only while it has the focus.
+        if (option.state & QStyle::State_HasFocus)
+            RowFocusMark::paint(*painter, QRectF(option.rect), 3, option.palette);
+    }
+};
 
 } // namespace
 
@@ -106,7 +126,9 @@ SQLiteTableView::SQLiteTableView(DataInspectorViewModel& model, SQLiteInspector:
     m_grid->setTextElideMode(Qt::ElideRight);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_grid->setFocusPolicy(Qt::NoFocus);
+    // The keyboard walks the cells, so that rows past the first screen can be read.
+    m_grid->setFocusPolicy(Qt::StrongFocus);
+    m_grid->setItemDelegate(new CellDelegate(m_grid));
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -146,8 +146,10 @@ DeepLinkLauncherView::DeepLinkLauncherView(DeepLinkLauncherViewModel& model, Mac
     m_openShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     m_openShortcutEnter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
     m_focusShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
-    for (QShortcut* shortcut : {m_openShortcut, m_openShortcutEnter, m_focusShortcut})
+    for (QShortcut* shortcut : {m_openShortcut, m_openShortcutEnter})
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    // Also from the panel's own controls (Close) and from the panel itself.
+    m_focusShortcut->setContext(Qt::WindowShortcut);
     connect(m_openShortcut, &QShortcut::activated, this, &DeepLinkLauncherView::openAction);
     connect(m_openShortcutEnter, &QShortcut::activated, this, &DeepLinkLauncherView::openAction);
     connect(m_focusShortcut, &QShortcut::activated, this, &DeepLinkLauncherView::focusURLField);

@@ -223,8 +223,14 @@ SandboxBrowserView::SandboxBrowserView(SandboxBrowserViewModel& model, Options o
         return key;
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { [[maybe_unused]] auto refreshing = m_model.refresh(); });
-    QShortcut* quickLookKey = shortcut(QKeySequence(Qt::Key_Space), [this] { toggleQuickLook(); });
-    // Only while a file is selected: otherwise Space presses the focused button, as everywhere else.
+    // Up a level, as in a file manager; a field of the page keeps Backspace for its text.
+    shortcut(QKeySequence(Qt::Key_Backspace), [this] { m_model.navigateUp(); });
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Up), [this] { m_model.navigateUp(); });
+    // Only while the list has the keyboard and a file is selected: elsewhere Space presses the
+    // focused button, as everywhere else.
+    auto* quickLookKey = new QShortcut(QKeySequence(Qt::Key_Space), m_listingView);
+    quickLookKey->setContext(Qt::WidgetShortcut);
+    connect(quickLookKey, &QShortcut::activated, this, [this] { toggleQuickLook(); });
     const auto followSelection = [this, quickLookKey] {
         const auto& selected = m_model.selectedItem();
         quickLookKey->setEnabled(selected && selected->kind != SandboxItemKind::directory);

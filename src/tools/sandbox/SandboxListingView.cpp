@@ -250,7 +250,7 @@ void SandboxListingView::followSelection()
         selectionModel()->setCurrentIndex(m_model.index(selected), QItemSelectionModel::NoUpdate);
 }
 
-bool SandboxListingView::selectsCurrent(const QKeyEvent& event) const
+bool SandboxListingView::actsOnCurrent(const QKeyEvent& event) const
 {
     if (event.modifiers() & ~Qt::KeypadModifier)
         return false;
@@ -271,7 +271,7 @@ bool SandboxListingView::selectsCurrent(const QKeyEvent& event) const
 bool SandboxListingView::event(QEvent* event)
 {
     // Claimed before the page's shortcuts see the key.
-    if (event->type() == QEvent::ShortcutOverride && selectsCurrent(*static_cast<QKeyEvent*>(event))) {
+    if (event->type() == QEvent::ShortcutOverride && actsOnCurrent(*static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;
     }
@@ -280,11 +280,25 @@ bool SandboxListingView::event(QEvent* event)
 
 void SandboxListingView::keyPressEvent(QKeyEvent* event)
 {
-    if (!selectsCurrent(*event))
-        return QListView::keyPressEvent(event);
-    if (const auto item = itemAt(currentIndex()))
-        emit itemClicked(*item);
+    if (!actsOnCurrent(*event)) {
+        const QModelIndex before = currentIndex();
+        QListView::keyPressEvent(event);
+        // The details show the row the keyboard is on.
+        if (currentIndex() != before)
+            if (const auto item = itemAt(currentIndex()))
+                emit itemClicked(*item);
+        return;
+    }
     event->accept();
+    const auto item = itemAt(currentIndex());
+    if (!item)
+        return;
+    const bool opens = event->key() != Qt::Key_Space && item->kind == SandboxItemKind::directory
+        && !item->isSymbolicLink;
+    if (opens)
+        emit itemDoubleClicked(*item);
+    else
+        emit itemClicked(*item);
 }
 
 void SandboxListingView::setAcceptsFileDrops(bool accepts)

@@ -64,10 +64,12 @@ public:
 };
 
 // The listing area: rows 2 points apart, clicks and the context menu reported per item, and the
-// drop target for files from outside, outlined while a drop would be taken. The arrow keys move the
-// current row; Return, and Space on a row that is not selected, report it as clicked (Space on the
-// selected row is left to the page). Assistive technology reads which row is selected and what kind
-// of item each is; a row's Press does what a double click does, its Select what a single click does.
+// drop target for files from outside, outlined while a drop would be taken. A key that moves the
+// current row reports the row it lands on as clicked, so the selection follows the keyboard; Space
+// on a row that is not selected does the same (Space on the selected row is the list's Quick Look
+// key); Return and Enter report a folder as double-clicked and any other row as clicked.
+// Assistive technology reads which row is selected and what kind of item each is; a row's Press
+// does what a double click does, its Select what a single click does.
 class SandboxListingView : public QListView, public AccessibleRowSource {
     Q_OBJECT
 public:
@@ -110,8 +112,8 @@ private:
     bool takes(const QDropEvent& event) const;
     void setDropTargeted(bool targeted);
     std::optional<SandboxItem> itemAt(const QModelIndex& index) const;
-    // Whether a key press would select the current row.
-    bool selectsCurrent(const QKeyEvent& event) const;
+    // Whether a key press acts on the current row (selects or opens it).
+    bool actsOnCurrent(const QKeyEvent& event) const;
 
     SandboxListingModel& m_model;
     bool m_acceptsFileDrops = false;

@@ -9,7 +9,9 @@
 
 #include "platform/FileManagerReveal.h"
 #include "platform/StandardFolders.h"
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
@@ -36,6 +38,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <stop_token>
 
@@ -149,7 +152,8 @@ public:
     Tile(ScreenshotSessionGalleryView& view, const QUuid& id, QWidget* parent)
         : QWidget(parent), m_view(view), m_id(id)
     {
-        setFocusPolicy(Qt::NoFocus);
+        // The view makes the keyboard's tile the grid's one Tab stop.
+        setFocusPolicy(Qt::ClickFocus);
         m_thumbnail = new Thumbnail(view.m_thumbnails, this);
         m_name = new QLabel(this);
         m_name->setFont(Theme::font(TextStyle::caption));
@@ -190,6 +194,9 @@ public:
             m_field->selectAll();
         } else if (!renaming && m_field) {
             m_field->removeEventFilter(this);
+            // The keyboard stays on the capture it renamed.
+            if (m_field->hasFocus())
+                setFocus(Qt::OtherFocusReason);
             m_field->hide();
             m_field->deleteLater();
             m_field = nullptr;
@@ -215,6 +222,38 @@ protected:
         }
         if (!m_field && m_selected) // the name on an accent pill
             painter.fillPath(rounded(namePill(), 4), tint);
+        // Around the picture and its name, and apart from the selection's outline it lies over.
+        if (hasFocus())
+            FocusRing::paint(painter, QRectF(rect()), 8, palette(),
+                             m_selected ? tint : QColor());
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        m_view.tileFocused(m_id);
+        QWidget::update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        QWidget::update();
+    }
+
+    bool event(QEvent* event) override
+    {
+        // Claimed before the window's shortcuts see the key.
+        if (event->type() == QEvent::ShortcutOverride && m_view.tileTakesKey(m_id, *static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!m_view.tileKey(m_id, *event))
+            QWidget::keyPressEvent(event);
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -244,6 +283,14 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Return and Escape are the field's, whatever shortcut the window has for them.
+        if (watched == m_field && event->type() == QEvent::ShortcutOverride) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+                event->accept();
+                return true;
+            }
+        }
         if (watched == m_field && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -346,7 +393,10 @@ public:
         }
         const int rows = (int(m_tiles.size()) + columns - 1) / columns;
         setMinimumHeight(2 * gridInset + rows * tileHeight + std::max(0, rows - 1) * rowSpacing);
+        m_columns = columns;
     }
+
+    int columns() const { return m_columns; }
 
 protected:
     void resizeEvent(QResizeEvent*) override { relayout(); }
@@ -359,6 +409,7 @@ protected:
 private:
     ScreenshotSessionGalleryView& m_view;
     QList<Tile*> m_tiles;
+    int m_columns = 1;
 };
 
 } // namespace gallery
@@ -473,6 +524,8 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own: Tab goes to the keyboard's tile, and the area follows it.
+    passTabToContent(*m_scroll);
     m_grid = new gallery::Grid(*this, m_scroll);
     m_grid->setAutoFillBackground(true);
     QPalette under = m_grid->palette();
@@ -696,6 +749,83 @@ void ScreenshotSessionGalleryView::sessionChanged()
     render();
 }
 
+// MARK: keyboard
+
+void ScreenshotSessionGalleryView::tileFocused(const QUuid& id)
+{
+    if (m_keyboardTile == id)
+        return;
+    m_keyboardTile = id;
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it)
+        it.value()->setFocusPolicy(it.key() == id ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool ScreenshotSessionGalleryView::tileTakesKey(const QUuid& id, const QKeyEvent& event) const
+{
+    // Space selects a tile first; on a selected one it is the window's preview key.
+    return event.key() == Qt::Key_Space && !(event.modifiers() & ~Qt::KeypadModifier) && !m_selection.contains(id)
+        && !m_renaming;
+}
+
+bool ScreenshotSessionGalleryView::tileKey(const QUuid& id, const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const QList<QUuid> ids = captureIDs();
+    const qsizetype at = ids.indexOf(id);
+    if (at < 0 || m_renaming)
+        return false;
+    if (modifiers == Qt::NoModifier) {
+        switch (event.key()) {
+        case Qt::Key_Space:
+            select(id, false, false);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+            beginRenameIfIdle(id);
+            return true;
+        default:
+            break;
+        }
+    }
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier)
+        return false;
+    const qsizetype columns = m_grid->columns();
+    qsizetype to = at;
+    switch (event.key()) {
+    case Qt::Key_Left:
+        to = at - 1;
+        break;
+    case Qt::Key_Right:
+        to = at + 1;
+        break;
+    case Qt::Key_Up:
+        to = at - columns;
+        break;
+    case Qt::Key_Down:
+        // To the last tile when the row below is shorter.
+        to = at / columns < (ids.size() - 1) / columns ? std::min(at + columns, ids.size() - 1) : at;
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = ids.size() - 1;
+        break;
+    default:
+        return false;
+    }
+    if (to < 0 || to >= ids.size())
+        return true;
+    // As a click on it: Shift extends the selection from the anchor.
+    select(ids[to], false, false);
+    if (Tile* tile = m_tiles.value(ids[to])) {
+        tile->setFocus(Qt::OtherFocusReason);
+        m_scroll->ensureWidgetVisible(tile, 0, gallery::gridInset);
+    }
+    return true;
+}
+
 // MARK: rename
 
 void ScreenshotSessionGalleryView::beginRenameIfIdle(const QUuid& id)
@@ -888,6 +1018,7 @@ void ScreenshotSessionGalleryView::renderTiles()
     QHash<QUuid, Tile*> previous = std::move(m_tiles);
     m_tiles.clear();
     QList<Tile*> ordered;
+    QList<QUuid> ids;
     if (session) {
         for (qsizetype i = 0; i < session->captures.size(); ++i) {
             const ScreenshotSessionCapture& capture = session->captures[i];
@@ -896,15 +1027,43 @@ void ScreenshotSessionGalleryView::renderTiles()
                 shown = new Tile(*this, capture.id, m_grid);
             m_tiles.insert(capture.id, shown);
             ordered.append(shown);
+            ids.append(capture.id);
             shown->update(capture, i, m_controller.fileURL(capture), m_selection.contains(capture.id),
                           m_renaming == capture.id);
         }
     }
+
+    // The keyboard's tile: the same one, else the next one after it that stays (the one before
+    // when none does), else the anchor, else the first.
+    if (m_keyboardTile && !ids.contains(*m_keyboardTile)) {
+        const qsizetype was = m_tileOrder.indexOf(*m_keyboardTile);
+        std::optional<QUuid> neighbour;
+        for (qsizetype i = was + 1; was >= 0 && i < m_tileOrder.size() && !neighbour; ++i)
+            if (ids.contains(m_tileOrder[i]))
+                neighbour = m_tileOrder[i];
+        for (qsizetype i = was - 1; i >= 0 && !neighbour; --i)
+            if (ids.contains(m_tileOrder[i]))
+                neighbour = m_tileOrder[i];
+        m_keyboardTile = neighbour;
+    }
+    if (!m_keyboardTile && !ids.isEmpty())
+        m_keyboardTile = m_anchor && ids.contains(*m_anchor) ? *m_anchor : ids.first();
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it)
+        it.value()->setFocusPolicy(it.key() == m_keyboardTile ? Qt::StrongFocus : Qt::ClickFocus);
+    m_tileOrder = ids;
+
+    // A tile that goes with the keyboard on it hands it to the one that takes its place.
+    const QWidget* focus = window()->focusWidget();
+    const bool focusGoes = focus && std::any_of(previous.cbegin(), previous.cend(), [focus](const Tile* gone) {
+        return gone == focus || gone->isAncestorOf(focus);
+    });
+    m_grid->setTiles(ordered);
+    if (Tile* heir = m_keyboardTile ? m_tiles.value(*m_keyboardTile) : nullptr; focusGoes && heir)
+        heir->setFocus(Qt::OtherFocusReason);
     for (Tile* gone : std::as_const(previous))
         gone->deleteLater();
     for (Tile* gone : std::as_const(previous))
         gone->hide();
-    m_grid->setTiles(ordered);
 }
 
 void ScreenshotSessionGalleryView::renderFooter()

@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -82,6 +83,8 @@ public:
 
     const QSet<QUuid>& selection() const { return m_selection; }
     const std::optional<QUuid>& anchor() const { return m_anchor; }
+    // The tile the keyboard is on, or comes to by Tab: the grid's one Tab stop.
+    const std::optional<QUuid>& keyboardTile() const { return m_keyboardTile; }
     const std::optional<QUuid>& renaming() const { return m_renaming; }
     const QString& renameText() const { return m_renameText; }
     const std::optional<ScreenshotSessionExportResult>& lastExport() const { return m_lastExport; }
@@ -120,6 +123,11 @@ private:
     friend class gallery::Grid;
 
     bool isRecording() const;
+    // The keyboard on a tile: the arrows, Home and End move it (and the selection, as a click
+    // would), Space selects a tile not yet selected, Return, Enter and F2 rename it.
+    void tileFocused(const QUuid& id);
+    bool tileTakesKey(const QUuid& id, const QKeyEvent& event) const;
+    bool tileKey(const QUuid& id, const QKeyEvent& event);
     void sessionChanged();
     void setSelection(QSet<QUuid> selection, std::optional<QUuid> anchor);
     void selectionChanged();
@@ -138,6 +146,8 @@ private:
     QSet<QUuid> m_selection;
     std::optional<QUuid> m_anchor;
     std::optional<QUuid> m_renaming;
+    std::optional<QUuid> m_keyboardTile;
+    QList<QUuid> m_tileOrder; // the tiles as last laid out
     QString m_renameText;
     std::optional<ScreenshotSessionExportResult> m_lastExport;
     QList<QUuid> m_shownIDs; // the capture ids last seen, for the change observer

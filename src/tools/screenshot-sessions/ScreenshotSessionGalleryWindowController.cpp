@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -99,6 +100,9 @@ void ScreenshotSessionGalleryWindowController::makeWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new ScreenshotSessionGalleryView(m_controller, m_thumbnails, m_quickLook, {}, window);
     layout->addWidget(m_view);
+    // Closed from the keyboard as any window is; the rename field keeps Escape for itself.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(keys, window), &QShortcut::activated, window, &QWidget::close);
     window->resize(int(width), int(contentHeight));
     m_window = window;
 

@@ -280,6 +280,18 @@ UserDefaultsKeyList::UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKey
     // A list view places its rows again only when rows come or go; a changed value may change a
     // row's height.
     connect(&m_rows, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
+    // Rows in a new order (a key starred moves up) keep the keyboard on the row it was on.
+    connect(&m_rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = currentIndex();
+        m_currentKey = current.isValid() ? m_rows.state(current.row()).entry.key : QString();
+    });
+    connect(&m_rows, &QAbstractItemModel::modelReset, this, [this] {
+        const QModelIndex row = m_currentKey.isEmpty() ? QModelIndex() : m_rows.indexOf(m_currentKey);
+        if (!row.isValid())
+            return;
+        selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+        scrollTo(row);
+    });
     installAccessibleRows(this);
 }
 

@@ -65,6 +65,7 @@ private:
     UserDefaultsKeyListModel& m_rows;
     std::map<QString, QPointer<UserDefaultsRow>> m_openRows;
     QPersistentModelIndex m_pressed;
+    QString m_currentKey; // the keyboard's row while the rows are replaced
     QPoint m_pressPosition;
 };
 

@@ -14,6 +14,7 @@
 #include "ui-kit/PanelScrolling.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/TabPlace.h"
 #include "ui-kit/TargetStatusText.h"
 
 #include <QEvent>
@@ -127,6 +128,8 @@ WorkspaceDashboardCard::WorkspaceDashboardCard(EdgeTool tool, ToolbarEnvironment
 {
     setObjectName(QStringLiteral("dashboardCard:") + rawValue(tool));
     setAccessibleName(title(tool));
+    // Tab goes through the whole card before the one beside it.
+    TabPlace::markGroup(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
