@@ -160,8 +160,9 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
     failure->setSpacing(4);
     failure->addWidget(SymbolTable::makeLabel(QStringLiteral("exclamationmark.triangle.fill"), 12,
                                               Theme::color(NamedColor::orange, palette()), m_failureRow));
+    // Wraps: a failure that says why takes more than a line.
     m_failureMessage = PanelPieces::text(QString(), Theme::font(TextStyle::caption2),
-                                         palette().color(QPalette::WindowText), false, m_failureRow);
+                                         palette().color(QPalette::WindowText), true, m_failureRow);
     failure->addWidget(m_failureMessage, 1);
     m_tryAgain = new CaptureButton(
         QStringLiteral("Try Again"), {.style = CaptureButtonStyle::bordered, .small = true}, [this] { capture(); },
@@ -279,8 +280,10 @@ void ScreenshotStudioView::render()
     }
     const auto* failure = state.as<State::Failure>();
     m_failureRow->setVisible(current && failure);
-    if (failure)
-        m_failureMessage->setText(failure->error.message());
+    if (failure) {
+        const std::optional<QString> detail = failure->error.detail();
+        m_failureMessage->setText(failure->error.message() + (detail ? u' ' + *detail : QString()));
+    }
     m_savedLine->setVisible(current && savedURL);
     if (savedURL)
         m_savedLine->setText(QStringLiteral("Saved as ") + QFileInfo(savedURL->toLocalFile()).fileName());
@@ -323,8 +326,8 @@ void ScreenshotStudioView::renderPreview()
         };
     } else if (const auto* failure = state.as<State::Failure>()) {
         const bool noneBooted = m_model.sharedSelection().simulatorDiscovery().bootedDevices().isEmpty();
-        const QString hint =
-            noneBooted ? QStringLiteral("Launch a Simulator or select a booted device.") : QStringLiteral(" ");
+        const QString hint = noneBooted ? QStringLiteral("Launch a Simulator or select a booted device.")
+                                        : failure->error.detail().value_or(QStringLiteral(" "));
         const QString message = failure->error.message();
         key = QStringLiteral("failure:") + message + u'|' + hint;
         make = [this, message, hint] {
