@@ -55,9 +55,17 @@ void WordWrapLabel::changeEvent(QEvent* event)
         fit();
 }
 
+void WordWrapLabel::showEvent(QShowEvent* event)
+{
+    QLabel::showEvent(event);
+    fit();
+}
+
 void WordWrapLabel::fit()
 {
-    const QString shown = shortenedToWidth(m_text, fontMetrics(), contentsRect().width());
+    // Until it is shown, no layout has given it its width: the whole text stands.
+    const QString shown =
+        isVisible() ? shortenedToWidth(m_text, fontMetrics(), contentsRect().width()) : m_text;
     if (QLabel::text() != shown)
         QLabel::setText(shown);
     if (!m_ownsToolTip && !toolTip().isEmpty())
