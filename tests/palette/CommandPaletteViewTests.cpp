@@ -304,9 +304,10 @@ TEST_F(CommandPaletteViewTest, AnUnavailableResultKeepsThePaletteOpenAFailureSho
 
     // Typing brings the rows back; a command that completes closes the palette.
     type(" ");
+    QCoreApplication::processEvents(); // a row made while the palette showed the reason is shown
     EXPECT_FALSE(visibleTexts().contains(reason));
     EXPECT_TRUE(row("broken")->isVisibleTo(view.get()));
-    load({entry("fine", "Fine")});
+    load({entry("navigation.apps", "Open Apps")});
     key(Qt::Key_Return);
     EXPECT_EQ(dismissals, 1);
 }
