@@ -256,6 +256,12 @@ TEST(UnsavedSettingsTest, AFailedLibraryWriteIsToldInItsPanelAndTheListKeepsWhat
         ASSERT_TRUE(QDir(file).removeRecursively());
         ASSERT_TRUE(QFile::rename(file + ".aside", file));
         EXPECT_EQ(c.storedCount(file), 1);
+
+        // A later change that is kept answers the failure: it goes.
+        c.duplicateFirst(environment);
+        QApplication::processEvents();
+        EXPECT_TRUE(c.shownFailure(content).isEmpty()) << c.shownFailure(content).toStdString();
+        EXPECT_EQ(c.storedCount(file), 2);
     }
 }
 
