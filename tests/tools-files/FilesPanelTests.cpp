@@ -9,6 +9,7 @@
 #include "ui-kit/AppNotifier.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/WordWrapLabel.h"
 
 #include <gtest/gtest.h>
 
