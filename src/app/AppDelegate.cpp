@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/AppLog.h"
 #include "app/CaretBlinkTimeout.h"
 
 #include "platform/GraphemeText.h"
@@ -6,6 +7,10 @@
 
 #include "palette/CommandPaletteWindowController.h"
 #include "panels/EdgePanelController.h"
+#include "platform/BackgroundWork.h"
+#include "platform/PartialCopyJournal.h"
+#include "platform/StandardFolders.h"
+#include "platform/WorkFolders.h"
 #include "telemetry/PrivacyLinks.h"
 #include "telemetry/StandardTelemetryFactory.h"
 #include "ui-kit/SupportPage.h"
@@ -78,6 +83,18 @@ AppDelegate::Dependencies AppDelegate::Dependencies::standard()
     dependencies.terminate = [] {
         QCoreApplication::quit();
     };
+    dependencies.removeLeftovers = [](const AppPersistence& persistence) {
+        // Quitting does not wait for it: what is left goes at the next launch.
+        BackgroundWork::discardablePool().start(
+            [journal = PartialCopyJournal::inSupportFolder(persistence.supportDirectory)] {
+                QStringList removed;
+                if (const auto root = StandardFolders::temporaryRoot())
+                    removed << WorkFolders::removeAbandoned(*root);
+                removed << journal.removeAbandoned();
+                for (const QString& path : removed)
+                    qCInfo(appLog) << "Removed what an earlier run left:" << path;
+            });
+    };
     return dependencies;
 }
 
@@ -139,6 +156,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     if (auto* sessions = environment.screenshotSessions())
         sessions->removeStaleObservationDirectories(QDateTime::currentDateTimeUtc());
+    if (m_dependencies.removeLeftovers)
+        m_dependencies.removeLeftovers(environment.persistence());
 
     if (m_dependencies.makeEdgePanelController)
         m_edgePanelController = m_dependencies.makeEdgePanelController(environment);

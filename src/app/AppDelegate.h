@@ -41,6 +41,9 @@ public:
         std::shared_ptr<TelemetryFactory> telemetry;
         std::function<void(const QUrl&)> openURL;
         std::function<void()> terminate;
+        // Removes, off the main thread, what earlier runs that ended without quitting left behind
+        // (work folders, partial copies) and no running copy holds.
+        std::function<void(const AppPersistence&)> removeLeftovers;
         bool showsTrayIcon = true;
 
         static Dependencies standard();

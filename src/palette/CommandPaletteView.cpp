@@ -144,14 +144,16 @@ private:
     bool m_selected = false;
 };
 
-// Runs the selected command and closes the palette unless it was refused as unavailable. Nobody
-// holds the task: it ends by itself on the main thread.
+// Runs the selected command and closes the palette unless it was refused as unavailable or
+// failed: a failure's reason then shows in place of the rows. Nobody holds the task: it ends by
+// itself on the main thread.
 QCoro::Task<void> runAndDismiss(CommandPaletteViewModel* viewModel, CommandEnvironmentProviding* environment,
                                 std::function<void()> onDismiss)
 {
     auto running = viewModel->runSelected(*environment);
     const std::optional<CommandExecutionResult> result = co_await running;
-    if (result && !result->is<CommandExecutionResult::Unavailable>() && onDismiss)
+    if (result && !result->is<CommandExecutionResult::Unavailable>() && !result->is<CommandExecutionResult::Failed>()
+        && onDismiss)
         onDismiss();
 }
 
@@ -200,10 +202,13 @@ CommandPaletteView::CommandPaletteView(CommandEnvironmentProviding& environment,
     m_emptyTitle = new QLabel(empty);
     m_emptyTitle->setFont(Theme::font(TextStyle::body));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
+    // A failure's reason may be long and name a device: it wraps rather than widening the palette.
+    m_emptyTitle->setWordWrap(true);
     setTextColor(m_emptyTitle, Theme::color(HierarchicalStyle::secondary, palette()));
     m_emptyMessage = new QLabel(empty);
     m_emptyMessage->setFont(Theme::font(TextStyle::caption));
     m_emptyMessage->setAlignment(Qt::AlignCenter);
+    m_emptyMessage->setWordWrap(true);
     setTextColor(m_emptyMessage, Theme::color(HierarchicalStyle::tertiary, palette()));
     emptyLayout->addWidget(m_emptyTitle);
     emptyLayout->addWidget(m_emptyMessage);
@@ -230,7 +235,7 @@ CommandPaletteView::CommandPaletteView(CommandEnvironmentProviding& environment,
     connect(m_searchField, &QLineEdit::textEdited, this, [this](const QString& text) { m_viewModel.setQuery(text); });
     connect(m_searchField, &QLineEdit::returnPressed, this, &CommandPaletteView::runSelected);
     for (auto signal : {&CommandPaletteViewModel::queryChanged, &CommandPaletteViewModel::latestAllEntriesChanged,
-                        &CommandPaletteViewModel::latestContextChanged})
+                        &CommandPaletteViewModel::latestContextChanged, &CommandPaletteViewModel::failureChanged})
         connect(&m_viewModel, signal, this, &CommandPaletteView::render);
     connect(&m_viewModel, &CommandPaletteViewModel::selectedIDChanged, this, [this] {
         render();
@@ -255,6 +260,13 @@ void CommandPaletteView::render()
 {
     if (m_searchField->text() != m_viewModel.query())
         m_searchField->setText(m_viewModel.query());
+    if (const auto& failure = m_viewModel.failure()) {
+        m_emptyTitle->setText(failure->reason);
+        m_emptyMessage->setText(failure->title);
+        m_emptyMessage->setVisible(true);
+        m_results->setCurrentIndex(0);
+        return;
+    }
     const QList<CommandEntry> visible = m_viewModel.visibleEntries();
     if (visible.isEmpty()) {
         const bool noMatches = m_viewModel.showsNoMatches();

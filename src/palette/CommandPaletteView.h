@@ -23,7 +23,8 @@ struct CommandEntry;
 // The palette's content: the search field, a divider, and the commands the view model shows for
 // the query, or a short empty-state message. Up and Down move the selection, Return or a click
 // runs the selected command, and the palette closes after it ran unless it was refused as
-// unavailable. It holds no command logic of its own. Escape belongs to the panel.
+// unavailable or failed; a failure's reason shows in place of the rows until the query changes.
+// It holds no command logic of its own. Escape belongs to the panel.
 class CommandPaletteView : public QWidget {
     Q_OBJECT
 public:

@@ -29,8 +29,15 @@ CommandPaletteViewModel::CommandPaletteViewModel(CommandRecentsStore recentsStor
 
 void CommandPaletteViewModel::setQuery(const QString& query)
 {
+    // Typing, or a new presentation, brings the rows back.
+    setFailure(std::nullopt);
     setObserved(this, m_query, query, &CommandPaletteViewModel::queryChanged);
     normalizeSelection();
+}
+
+void CommandPaletteViewModel::setFailure(std::optional<Failure> failure)
+{
+    setObserved(this, m_failure, std::move(failure), &CommandPaletteViewModel::failureChanged);
 }
 
 void CommandPaletteViewModel::select(const std::optional<CommandActionID>& id)
@@ -117,6 +124,7 @@ bool CommandPaletteViewModel::showsNoMatches() const
 
 void CommandPaletteViewModel::moveSelection(int step)
 {
+    setFailure(std::nullopt);
     const QList<CommandEntry> visible = visibleEntries();
     if (visible.isEmpty()) {
         setSelectedID(std::nullopt);
@@ -172,8 +180,15 @@ CommandPaletteViewModel::runSelected(CommandEnvironmentProviding& environment)
         std::ranges::find_if(visible, [&](const CommandEntry& entry) { return entry.action.id == *m_selectedID; });
     if (found == visible.end())
         co_return std::nullopt;
+    const QString title = found->action.title;
+    setFailure(std::nullopt);
+    const QPointer<CommandPaletteViewModel> self(this);
     auto executing = execute(*found, environment);
-    co_return co_await executing;
+    const CommandExecutionResult result = co_await executing;
+    // Told where the command was chosen, as every other failure is told where the user acted.
+    if (const auto* failed = result.as<CommandExecutionResult::Failed>(); failed && self)
+        setFailure(Failure{title, failed->reason});
+    co_return result;
 }
 
 } // namespace quorvel

@@ -54,8 +54,18 @@ public:
     // command listed for another simulator than the selected one; records every result but
     // unavailable among the recents.
     QCoro::Task<CommandExecutionResult> execute(CommandEntry entry, CommandEnvironmentProviding& environment);
-    // Runs the selected visible entry; nothing when none is selected or it is hidden.
+    // Runs the selected visible entry; nothing when none is selected or it is hidden. A run that
+    // fails leaves its reason as `failure`.
     QCoro::Task<std::optional<CommandExecutionResult>> runSelected(CommandEnvironmentProviding& environment);
+
+    // Why the last command run from the palette failed: shown in place of the rows until the
+    // query changes, the selection moves or another command runs.
+    struct Failure {
+        QString title; // the command's
+        QString reason;
+        bool operator==(const Failure&) const = default;
+    };
+    const std::optional<Failure>& failure() const { return m_failure; }
 
     static QString alreadyRunningReason() { return QStringLiteral("A command is already running."); }
     static QString simulatorChangedReason()
@@ -69,14 +79,17 @@ signals:
     void isExecutingChanged();
     void latestContextChanged();
     void latestAllEntriesChanged();
+    void failureChanged();
 
 private:
     void setSelectedID(std::optional<CommandActionID> id);
     void setIsExecuting(bool value);
+    void setFailure(std::optional<Failure> failure);
 
     QString m_query;
     std::optional<CommandActionID> m_selectedID;
     bool m_isExecuting = false;
+    std::optional<Failure> m_failure;
     CommandRecentsStore m_recentsStore;
     CommandContext m_latestContext;
     QList<CommandEntry> m_latestAllEntries;

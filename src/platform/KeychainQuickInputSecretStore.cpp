@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace quorvel {
 namespace {
@@ -25,9 +26,13 @@ struct Libsecret {
     decltype(&secret_password_store_binary_sync) storeBinary = nullptr;
     decltype(&secret_password_lookup_binary_sync) lookupBinary = nullptr;
     decltype(&secret_password_clear_sync) clear = nullptr;
+    decltype(&secret_service_get_sync) serviceGet = nullptr;
+    decltype(&secret_collection_for_alias_sync) collectionForAlias = nullptr;
+    decltype(&secret_collection_get_locked) collectionLocked = nullptr;
     // GLib's, through libsecret's own dependencies.
     decltype(&g_error_free) errorFree = nullptr;
     decltype(&g_quark_to_string) quarkToString = nullptr;
+    decltype(&g_object_unref) objectUnref = nullptr;
 };
 
 // Opened on the first call, from any thread, and kept; nullptr (logged once) without it.
@@ -42,8 +47,12 @@ const Libsecret* libsecret()
             || !resolveLibraryFunction(library, "secret_password_store_binary_sync", found.storeBinary)
             || !resolveLibraryFunction(library, "secret_password_lookup_binary_sync", found.lookupBinary)
             || !resolveLibraryFunction(library, "secret_password_clear_sync", found.clear)
+            || !resolveLibraryFunction(library, "secret_service_get_sync", found.serviceGet)
+            || !resolveLibraryFunction(library, "secret_collection_for_alias_sync", found.collectionForAlias)
+            || !resolveLibraryFunction(library, "secret_collection_get_locked", found.collectionLocked)
             || !resolveLibraryFunction(library, "g_error_free", found.errorFree)
-            || !resolveLibraryFunction(library, "g_quark_to_string", found.quarkToString)) {
+            || !resolveLibraryFunction(library, "g_quark_to_string", found.quarkToString)
+            || !resolveLibraryFunction(library, "g_object_unref", found.objectUnref)) {
             qCWarning(platformLog) << "libsecret could not be loaded; no secret can be kept:" << dlerror();
             return std::nullopt;
         }
@@ -81,14 +90,56 @@ const SecretSchema& schema()
     return value;
 }
 
-// The store's refusal, logged with its reason (never the secret) and handed on as its code.
+// What a refusal means for the user: no Secret Service to ask, a locked keyring, or another refusal
+// told by its code. Domains are compared by name, as GLib registers them.
+QuickInputSecretError meaning(const char* domain, std::int32_t code)
+{
+    const std::string_view name = domain ? domain : "";
+    if (name == "secret-error" && code == SECRET_ERROR_IS_LOCKED)
+        return QuickInputSecretError::Locked{};
+    // Nobody owns the Secret Service's name and the bus cannot start anyone to; or there is no
+    // session bus at all, and the bus could not be started either.
+    if (name == "g-dbus-error-quark"
+        && (code == G_DBUS_ERROR_SERVICE_UNKNOWN || code == G_DBUS_ERROR_NAME_HAS_NO_OWNER
+            || (code >= G_DBUS_ERROR_SPAWN_EXEC_FAILED && code <= G_DBUS_ERROR_SPAWN_NO_MEMORY)))
+        return QuickInputSecretError::ServiceUnavailable{};
+    if (name == "g-exec-error-quark")
+        return QuickInputSecretError::ServiceUnavailable{};
+    return QuickInputSecretError::Keychain{code};
+}
+
+// The store's refusal, logged with its reason (never the secret) and handed on as what it means.
 QuickInputSecretError refusal(const Libsecret& secrets, GError* error, const char* operation)
 {
     const std::int32_t status = error->code;
-    qCWarning(platformLog).nospace() << "The Secret Service refused to " << operation << ": "
-                                     << secrets.quarkToString(error->domain) << " " << status << ", " << error->message;
+    const char* domain = secrets.quarkToString(error->domain);
+    qCWarning(platformLog).nospace() << "The Secret Service refused to " << operation << ": " << domain << " "
+                                     << status << ", " << error->message;
+    QuickInputSecretError meant = meaning(domain, status);
     secrets.errorFree(error);
-    return QuickInputSecretError(QuickInputSecretError::Keychain{status});
+    return meant;
+}
+
+// Whether the collection secrets are saved in is locked: a lookup then finds nothing, with no
+// error, as it does for an item that is not there.
+bool defaultCollectionIsLocked(const Libsecret& secrets)
+{
+    GError* error = nullptr;
+    SecretService* service = secrets.serviceGet(SECRET_SERVICE_NONE, nullptr, &error);
+    if (error)
+        secrets.errorFree(error);
+    if (!service)
+        return false;
+    error = nullptr;
+    SecretCollection* collection = secrets.collectionForAlias(service, SECRET_COLLECTION_DEFAULT,
+                                                              SECRET_COLLECTION_NONE, nullptr, &error);
+    if (error)
+        secrets.errorFree(error);
+    const bool locked = collection && secrets.collectionLocked(collection);
+    if (collection)
+        secrets.objectUnref(collection);
+    secrets.objectUnref(service);
+    return locked;
 }
 
 void wipe(QByteArray& bytes)
@@ -137,6 +188,8 @@ std::expected<QString, QuickInputSecretError> KeychainQuickInputSecretStore::sec
                                                accountBytes.constData(), nullptr);
     if (error)
         return std::unexpected(refusal(*secrets, error, "read a secret"));
+    if (!value && defaultCollectionIsLocked(*secrets))
+        return std::unexpected(QuickInputSecretError(QuickInputSecretError::Locked{}));
     if (!value)
         return std::unexpected(QuickInputSecretError(QuickInputSecretError::NotFound{}));
     gsize length = 0;

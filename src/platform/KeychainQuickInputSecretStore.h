@@ -8,8 +8,9 @@ namespace quorvel {
 
 // Quick Input's secrets in the desktop's Secret Service (libsecret), in the default collection:
 // one item per account, found by the attributes "service" and "account" of this store's schema and
-// labelled "Quorvel Quick Input". A refusal of the service is `keychain` with its error code; there
-// is no other place a secret could go.
+// labelled "Quorvel Quick Input". No Secret Service on the bus is `serviceUnavailable`, a locked
+// keyring `locked`, any other refusal of the service `keychain` with its error code; there is no
+// other place a secret could go.
 class KeychainQuickInputSecretStore final : public QuickInputSecretStoring {
 public:
     static inline const QString label = QStringLiteral("Quorvel Quick Input");

@@ -19,7 +19,15 @@ struct QuickInputSecretErrorCases {
     struct NotFound {
         bool operator==(const NotFound&) const = default;
     };
-    using Case = std::variant<Keychain, NotFound>;
+    // No Secret Service answers on the session bus (none is running, none can be started).
+    struct ServiceUnavailable {
+        bool operator==(const ServiceUnavailable&) const = default;
+    };
+    // The keyring is locked (a keyring that was restarted stays locked until the user unlocks it).
+    struct Locked {
+        bool operator==(const Locked&) const = default;
+    };
+    using Case = std::variant<Keychain, NotFound, ServiceUnavailable, Locked>;
 };
 
 // Why the secret store could not do what it was asked.

@@ -67,9 +67,10 @@ const RelativeTimeFormatter& RelativeTimeFormatter::shared()
 
 QString RelativeTimeFormatter::string(const QDateTime& date, const QDateTime& now) const
 {
-    const bool past = date <= now;
-    const QDateTime from = (past ? date : now).toLocalTime();
-    const QDateTime to = (past ? now : date).toLocalTime();
+    // Everything told this way has happened: a moment "later" than now only means the clock was
+    // set back since, and reads as now.
+    const QDateTime from = std::min(date, now).toLocalTime();
+    const QDateTime to = now.toLocalTime();
 
     const int years = wholeYears(from, to);
     const QDateTime afterYears = from.addYears(years);
@@ -95,8 +96,7 @@ QString RelativeTimeFormatter::string(const QDateTime& date, const QDateTime& no
         unit = name ? QString::fromLatin1(name) : value == 1 ? QStringLiteral("day") : QStringLiteral("days");
         break;
     }
-    const QString amount = m_locale.toString(count) + u' ' + unit;
-    return past ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
+    return m_locale.toString(count) + u' ' + unit + QStringLiteral(" ago");
 }
 
 } // namespace quorvel

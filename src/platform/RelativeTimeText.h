@@ -14,14 +14,15 @@ namespace quorvel {
 // the future reads as "0 sec".
 QString elapsedTimeText(const QDateTime& date, const QDateTime& now, const QLocale& locale = QLocale());
 
-// "5 min. ago", "in 2 hr.": how far a moment lies from another, in the largest calendar unit that
-// is not zero (years, months, weeks, days, hours, minutes, seconds), with abbreviated units.
-// Calendar units are counted in local time.
+// "5 min. ago": how long ago a moment was, in the largest calendar unit that is not zero (years,
+// months, weeks, days, hours, minutes, seconds), with abbreviated units. Calendar units are counted
+// in local time.
 class RelativeTimeFormatter {
 public:
     explicit RelativeTimeFormatter(QLocale locale = QLocale());
 
-    // `date` relative to `now`: "… ago" when it is not later, "in …" when it is.
+    // `date` before `now`, as "… ago". What it tells has happened, so a `date` later than `now`
+    // (the clock was set back since) reads as "0 sec. ago", never as a time to come.
     QString string(const QDateTime& date, const QDateTime& now) const;
 
     // The one formatter the recent rows share, made on first use.

@@ -120,7 +120,7 @@ private:
 
 ProcessRunner::Result launchFailed(int error)
 {
-    return std::unexpected(ProcessRunnerError(ProcessRunnerError::LaunchFailed{qt_error_string(error)}));
+    return std::unexpected(ProcessRunnerError(ProcessRunnerError::LaunchFailed{qt_error_string(error), error}));
 }
 
 // Room for `room` more bytes. The buffer grows in large steps, so that the bytes read so far are

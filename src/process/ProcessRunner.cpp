@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
@@ -19,6 +20,12 @@
 #include <unistd.h>
 
 namespace quorvel {
+
+bool ProcessRunnerError::isDescriptorShortage() const
+{
+    const auto* failed = as<LaunchFailed>();
+    return failed && (failed->errorNumber == EMFILE || failed->errorNumber == ENFILE);
+}
 
 QString ProcessRunnerError::message() const
 {

@@ -28,6 +28,7 @@ struct ProcessRunnerErrorCases {
     };
     struct LaunchFailed {
         QString reason;
+        int errorNumber = 0; // the system's errno, when the system refused
         bool operator==(const LaunchFailed&) const = default;
     };
     // The child ended other than with exit status 0: `status` is its exit status, or the signal
@@ -69,6 +70,8 @@ public:
 
     // The user message of each case, exactly.
     QString message() const;
+    // The child could not start because the process, or the system, has no descriptor left.
+    bool isDescriptorShortage() const;
 };
 
 namespace ProcessRunner {

@@ -4,6 +4,7 @@
 #include "platform/FileHelpers.h"
 #include "platform/Observed.h"
 #include "platform/StandardFolders.h"
+#include "platform/WorkFolders.h"
 #include "telemetry/TelemetryLog.h"
 #include "telemetry/UpdateSignature.h"
 
@@ -91,7 +92,7 @@ struct TemporaryFolderGuard {
     ~TemporaryFolderGuard()
     {
         if (!path.isEmpty())
-            QDir(path).removeRecursively();
+            WorkFolders::remove(path);
     }
 };
 
@@ -214,9 +215,9 @@ QCoro::Task<void> SoftwareUpdateModel::download()
     };
     setState(Downloading{item, 0});
 
-    const auto folder = StandardFolders::makeTemporaryFolder(QStringLiteral("Quorvel-Update-"));
+    const auto folder = WorkFolders::makeTemporary(QStringLiteral("Quorvel-Update-"));
     if (!folder) {
-        fail({.code = SoftwareUpdateError::Code::saveFailed, .detail = folder.error().message()});
+        fail({.code = SoftwareUpdateError::Code::saveFailed, .detail = folder.error()});
         co_return;
     }
     const TemporaryFolderGuard guard{*folder};

@@ -3,7 +3,7 @@
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
-#include "ui-kit/WrappingLabel.h"
+#include "ui-kit/WordWrapLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,10 +20,10 @@ void setBannerTextColor(QLabel* label, const QColor& color)
     label->setPalette(palette);
 }
 
-QLabel* makeText(const QString& text, TextStyle style, const QColor& color, QWidget* parent)
+// Wraps; a word too long for a line (a folder's path) is shortened in the middle, not cut.
+WordWrapLabel* makeText(const QString& text, TextStyle style, const QColor& color, QWidget* parent)
 {
-    // A key or a path longer than the line is broken, not cut.
-    auto* label = new WrappingLabel(text, parent);
+    auto* label = new WordWrapLabel(text, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setFont(Theme::font(style));
     setBannerTextColor(label, color);
@@ -123,11 +123,16 @@ StatusBanner::StatusBanner(StatusBannerKind kind, const QString& message, std::o
     setAccessibleName(accessibilityPrefix(kind) + QStringLiteral(": ") + message);
 }
 
+QString StatusBanner::message() const
+{
+    return m_message->fullText();
+}
+
 std::optional<QString> StatusBanner::detail() const
 {
     if (!m_detail)
         return std::nullopt;
-    return m_detail->text();
+    return m_detail->fullText();
 }
 
 bool StatusBanner::hasBackground() const

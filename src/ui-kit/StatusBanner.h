@@ -7,6 +7,8 @@
 
 namespace quorvel {
 
+class WordWrapLabel;
+
 enum class StatusBannerKind { progress, success, info, warning, failure };
 
 // The line where an operation reports how it went: an indicator, a message, an optional detail
@@ -18,7 +20,7 @@ public:
                  QWidget* trailing = nullptr, QWidget* parent = nullptr);
 
     StatusBannerKind kind() const { return m_kind; }
-    QString message() const { return m_message->text(); }
+    QString message() const;
     std::optional<QString> detail() const;
     // The symbol of the indicator; none for progress, which shows a progress indicator.
     std::optional<QString> indicatorSymbol() const { return indicatorSymbol(m_kind); }
@@ -36,8 +38,8 @@ private:
 
     StatusBannerKind m_kind;
     QWidget* m_indicator = nullptr;
-    QLabel* m_message = nullptr;
-    QLabel* m_detail = nullptr;
+    WordWrapLabel* m_message = nullptr;
+    WordWrapLabel* m_detail = nullptr;
 };
 
 } // namespace quorvel

@@ -123,6 +123,8 @@ protected:
     {
         AppDelegate::Dependencies d = AppDelegate::Dependencies::standard();
         d.showsTrayIcon = false;
+        // The machine's temporary folder is shared with whatever else runs: nothing is removed there.
+        d.removeLeftovers = nullptr;
         d.makePersistence = [this] {
             log->push_back("makePersistence");
             return defaults.persistence();

@@ -60,6 +60,7 @@ protected:
             defaults.setBoolean(CrashReportSettingsStore::enabledKey, false);
         }
         QDir().mkpath(home->filePath("run"));
+        QDir().mkpath(home->filePath("tmp"));
         QFile::setPermissions(home->filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ScopedVariable standin("SIMCTL_STANDIN_HOME", QFile::encodeName(home->filePath("standin")));
         const auto demo = await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
@@ -73,6 +74,8 @@ protected:
             {"XDG_DATA_HOME", QFile::encodeName(home->filePath("data"))},
             {"XDG_CACHE_HOME", QFile::encodeName(home->filePath("cache"))},
             {"XDG_RUNTIME_DIR", QFile::encodeName(home->filePath("run"))},
+            // A temporary folder of its own: a launch clears what no running copy holds there.
+            {"TMPDIR", QFile::encodeName(home->filePath("tmp"))},
             {"QT_QPA_PLATFORM", "offscreen"},
             {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
             {"SIMCTL_STANDIN_HOME", QFile::encodeName(home->filePath("standin"))},

@@ -218,6 +218,41 @@ TEST(QuitDuringARecording, theMovieIsFinishedWithinTheGraceTimeOrRemoved)
     }
 }
 
+// Quitting during a recording (SIGTERM and the menu quit the same way) lets the recorder finish,
+// then removes the unsaved movie with this run's folder, as a quit at any other moment does.
+TEST(QuitDuringARecording, theFinishedMovieGoesWithTheRunsFolder)
+{
+    using State = SimulatorRecordingSession::State;
+    TempDir dir;
+    ScopedVariable temporary("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("tmp")));
+    ScopedVariable home("SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin")));
+    ScopedVariable xcrun("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
+    const auto demo = await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
+    ASSERT_TRUE(demo && demo->succeeded());
+
+    TestDefaults defaults;
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY"); // no window list: nothing here docks
+    AppEnvironment environment(defaults.persistence());
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    await(environment.simulatorDiscovery().refresh());
+    environment.selection().selectSimulator(demo::phone);
+    ScreenRecordingViewModel& recording = *environment.screenRecordingModel();
+    auto starting = recording.startRecording();
+    WAIT_UNTIL(recording.session() && recording.session()->state().is<State::Recording>());
+    const std::shared_ptr<SimulatorRecordingSession> session = recording.session();
+    const QString folder = session->service().temporaryDirectory();
+    ASSERT_TRUE(folder.startsWith(dir.filePath("tmp") + "/")) << folder.toStdString();
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+
+    environment.shutdown();
+    ProcessRunner::killAllChildren();
+    EXPECT_TRUE(session->state().is<State::Ready>()) << "the recorder finished its movie";
+    EXPECT_FALSE(QFileInfo::exists(folder)) << QDir(folder).entryList(QDir::Files).join(", ").toStdString();
+}
+
 } // namespace
 } // namespace quorvel
 

@@ -129,6 +129,54 @@ TEST(UnsavedSettingsTest, AFailedWriteIsToldInItsPanelAndTryAgainStoresWhatIsSho
     }
 }
 
+// The texts a person sees in the panel.
+QStringList shownTexts(QWidget& panel)
+{
+    QStringList texts;
+    for (QLabel* label : panel.findChildren<QLabel*>())
+        if (label->isVisibleTo(&panel) && !label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
+
+// A panel that tells of a failed write of the settings stops telling of it once a write succeeds:
+// the next change, or Try Again.
+TEST(UnsavedSettingsTest, ASuccessfulWriteClearsTheFailureItAnswers)
+{
+    const struct {
+        const char* name;
+        std::function<void(AppEnvironment&, UnsavedSettingsNotice&)> succeed;
+    } cases[] = {
+        {"a later change", [](AppEnvironment& environment, UnsavedSettingsNotice&) { environment.quickInput().createProfile(); }},
+        {"try again", [](AppEnvironment&, UnsavedSettingsNotice& notice) { notice.retryButton()->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDefaults defaults;
+        AppEnvironment::Options options;
+        options.run = FakeRunner().closure();
+        AppEnvironment environment(defaults.persistence(), std::move(options));
+        ToolContentView content(EdgeTool::quickInput, environment);
+        content.show();
+        const auto failureShown = [&content] {
+            return shownTexts(content).filter(QStringLiteral("Couldn't save the profile")).size();
+        };
+
+        const QString file = defaults.defaults->filePath();
+        QFile::remove(file);
+        ASSERT_TRUE(QDir().mkpath(file));
+        environment.quickInput().createProfile();
+        QApplication::processEvents();
+        ASSERT_EQ(failureShown(), 1) << shownTexts(content).join(" | ").toStdString();
+
+        ASSERT_TRUE(QDir(file).removeRecursively());
+        c.succeed(environment, *content.unsavedSettingsNotice());
+        QApplication::processEvents();
+        EXPECT_TRUE(content.unsavedSettingsNotice()->isHidden());
+        EXPECT_EQ(failureShown(), 0) << shownTexts(content).join(" | ").toStdString();
+    }
+}
+
 TEST(UnsavedSettingsTest, AFailedLibraryWriteIsToldInItsPanelAndTheListKeepsWhatIsStored)
 {
     struct Case {
@@ -208,6 +256,12 @@ TEST(UnsavedSettingsTest, AFailedLibraryWriteIsToldInItsPanelAndTheListKeepsWhat
         ASSERT_TRUE(QDir(file).removeRecursively());
         ASSERT_TRUE(QFile::rename(file + ".aside", file));
         EXPECT_EQ(c.storedCount(file), 1);
+
+        // A later change that is kept answers the failure: it goes.
+        c.duplicateFirst(environment);
+        QApplication::processEvents();
+        EXPECT_TRUE(c.shownFailure(content).isEmpty()) << c.shownFailure(content).toStdString();
+        EXPECT_EQ(c.storedCount(file), 2);
     }
 }
 

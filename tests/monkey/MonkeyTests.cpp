@@ -251,6 +251,7 @@ public:
         dependencies.openURL = [](const QUrl&) {};
         dependencies.terminate = [] {};
         dependencies.showsTrayIcon = false;
+        dependencies.removeLeftovers = nullptr; // the machine's temporary folder is not this run's
         auto delegate = std::make_unique<AppDelegate>(dependencies);
         delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(delegate->environment());

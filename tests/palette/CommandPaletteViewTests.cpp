@@ -284,17 +284,31 @@ TEST_F(CommandPaletteViewTest, ArrowsMoveTheSelectionAroundAndReturnRunsIt)
     EXPECT_EQ(runs.size(), 1);
 }
 
-TEST_F(CommandPaletteViewTest, AnUnavailableResultKeepsThePaletteOpenAFailureClosesIt)
+// A failed command's reason is told where the command was chosen: the palette stays open with the
+// reason in place of the rows, until the query changes.
+TEST_F(CommandPaletteViewTest, AnUnavailableResultKeepsThePaletteOpenAFailureShowsItsReasonInPlaceOfTheRows)
 {
+    const QString reason = "2 Simulators match \u201CAlpha\u201D. Open the Workspace to choose one.";
     load({entry("off", "Off", CommandExecutionResult::completed(), CommandAvailability::unavailable("Not now.")),
-          entry("broken", "Broken", CommandExecutionResult::failed("Broke."))});
+          entry("broken", "Open Workspace \u2014 Alpha", CommandExecutionResult::failed(reason))});
     type("off");
     key(Qt::Key_Return);
     EXPECT_EQ(dismissals, 0);
     EXPECT_TRUE(runs.isEmpty());
-    model->setQuery("broken");
+    model->setQuery("alpha");
     key(Qt::Key_Return);
     EXPECT_EQ(runs, QStringList{"broken"});
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_EQ(visibleTexts(), (QStringList{reason, "Open Workspace \u2014 Alpha"}));
+    EXPECT_FALSE(row("broken")->isVisibleTo(view.get()));
+
+    // Typing brings the rows back; a command that completes closes the palette.
+    type(" ");
+    QCoreApplication::processEvents(); // a row made while the palette showed the reason is shown
+    EXPECT_FALSE(visibleTexts().contains(reason));
+    EXPECT_TRUE(row("broken")->isVisibleTo(view.get()));
+    load({entry("navigation.apps", "Open Apps")});
+    key(Qt::Key_Return);
     EXPECT_EQ(dismissals, 1);
 }
 

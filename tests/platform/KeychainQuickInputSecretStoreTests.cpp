@@ -7,6 +7,8 @@
 
 #include "platform/KeychainQuickInputSecretStore.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUuid>
@@ -194,15 +196,69 @@ TEST_F(KeychainSecretStoreTest, SaveTwiceReadDeleteDeleteAgainThenALockedKeyring
     g_list_free(objects);
     ASSERT_FALSE(error) << error->message;
 
-    // Unlocking would need a prompt, which no one can answer here.
+    // Unlocking would need a prompt, which no one can answer here: the keyring is said to be locked,
+    // whether saving or reading (where the service answers as if the item were not there).
     const auto saved = store.save(QStringLiteral("new"), account);
     ASSERT_FALSE(saved);
-    ASSERT_TRUE(saved.error().as<Error::Keychain>());
-    EXPECT_TRUE(saved.error().message().startsWith(QStringLiteral("The keyring refused the request (status ")));
+    EXPECT_EQ(saved.error(), Error(Error::Locked{}));
+    EXPECT_EQ(saved.error().message(), QStringLiteral("The keyring is locked."));
     const auto read = store.secret(account);
-    EXPECT_FALSE(read) << "a locked item is not handed out";
+    ASSERT_FALSE(read) << "a locked item is not handed out";
+    EXPECT_EQ(read.error(), Error(Error::Locked{}));
     g_object_unref(collection);
     g_object_unref(secretService);
+}
+
+// Run by the test below in a process of its own, on a session bus where no Secret Service runs or
+// can be started (the library keeps the first bus a process connects to).
+TEST(KeychainWithoutSecretServiceChild, SaysThatNoKeyringIsRunning)
+{
+    if (!qEnvironmentVariableIsSet("QUORVEL_TEST_BUS_WITHOUT_SECRET_SERVICE"))
+        GTEST_SKIP() << "run by KeychainWithoutSecretService";
+    const KeychainQuickInputSecretStore store(QStringLiteral("me.brandelmoxtrine.Quorvel.tests.none"));
+    const auto saved = store.save(QStringLiteral("secret"), QStringLiteral("A1B2/C3D4"));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), Error(Error::ServiceUnavailable{}));
+    EXPECT_EQ(saved.error().message(), QStringLiteral("No keyring (Secret Service) is running."));
+    const auto read = store.secret(QStringLiteral("A1B2/C3D4"));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), Error(Error::ServiceUnavailable{}));
+}
+
+TEST(KeychainWithoutSecretService, SaysThatNoKeyringIsRunning)
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    // A session bus that offers no service to start.
+    test::TempDir folder;
+    test::writeFile(folder.filePath("bus.conf"),
+                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                    "<busconfig><type>session</type><listen>unix:tmpdir="
+                        + QFile::encodeName(folder.path())
+                        + "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    QProcess bus;
+    bus.start(daemon, {"--config-file=" + folder.filePath("bus.conf"), "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForStarted());
+    ASSERT_TRUE(test::runEventsUntil([&] { return bus.canReadLine(); })) << "the session bus did not start";
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    environment.insert(QStringLiteral("QUORVEL_TEST_BUS_WITHOUT_SECRET_SERVICE"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=KeychainWithoutSecretServiceChild.*")});
+    ASSERT_TRUE(child.waitForFinished(test::hangDeadlineMs()));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    bus.terminate();
+    bus.waitForFinished();
 }
 
 TEST(QuickInputSecretErrorTest, Messages)
@@ -210,6 +266,8 @@ TEST(QuickInputSecretErrorTest, Messages)
     EXPECT_EQ(Error(Error::Keychain{-25308}).message(), QStringLiteral("The keyring refused the request (status -25308)."));
     EXPECT_EQ(Error(Error::Keychain{19}).message(), QStringLiteral("The keyring refused the request (status 19)."));
     EXPECT_EQ(Error(Error::NotFound{}).message(), QStringLiteral("The saved secret is missing from the keyring."));
+    EXPECT_EQ(Error(Error::ServiceUnavailable{}).message(), QStringLiteral("No keyring (Secret Service) is running."));
+    EXPECT_EQ(Error(Error::Locked{}).message(), QStringLiteral("The keyring is locked."));
 }
 
 } // namespace

@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RelativeCase{"eleven months", now.addMonths(-11), "11 mo. ago"},
                       RelativeCase{"years", now.addYears(-2).addMonths(-5), "2 yr. ago"},
                       RelativeCase{"a thousand years", now.addYears(-1000), "1,000 yr. ago"},
-                      RelativeCase{"later", now.addSecs(300), "in 5 min."}),
+                      // The clock was set back after the entry was made: nothing lies in the future.
+                      RelativeCase{"five minutes later", now.addSecs(300), "0 sec. ago"},
+                      RelativeCase{"a day later", now.addDays(1), "0 sec. ago"}),
     caseName);
 
 TEST(RelativeTimeTextTest, NumbersFollowTheLocale)

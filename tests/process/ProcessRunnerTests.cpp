@@ -306,7 +306,7 @@ TEST(ProcessRunnerTest, FailedLaunchReportsTheSystemReason)
     };
     const auto result = test::await(ProcessRunner::run(path, {}, options));
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), Error(Error::LaunchFailed{qt_error_string(ENOEXEC)}));
+    EXPECT_EQ(result.error(), Error(Error::LaunchFailed{qt_error_string(ENOEXEC), ENOEXEC}));
     EXPECT_EQ(launches, 0);
 }
 

@@ -67,6 +67,7 @@ protected:
     {
         AppDelegate::Dependencies d = AppDelegate::Dependencies::standard();
         d.showsTrayIcon = false;
+        d.removeLeftovers = nullptr; // the machine's temporary folder is not this test's
         d.makePersistence = [this] { return defaults.persistence(); };
         d.makeEnvironment = [this](AppPersistence persistence, std::shared_ptr<AnalyticsControlling> analytics,
                                    std::shared_ptr<CrashReportControlling> crashReports) {

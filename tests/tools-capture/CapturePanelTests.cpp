@@ -23,6 +23,7 @@
 #include <QShortcut>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -231,6 +232,32 @@ TEST_F(ScreenshotPanelFixture, CapturesShowTheProgressThePictureAndItsSummary)
     EXPECT_EQ(view->failureMessage()->text(), "Screenshot capture failed.");
     EXPECT_TRUE(shown(view->tryAgainButton()));
     EXPECT_TRUE(shown(view->savedRow()));
+}
+
+// Out of descriptors simctl cannot even start: the failure says why and what to do, before a first
+// capture and after one.
+TEST_F(ScreenshotPanelFixture, OutOfDescriptorsAFailedCaptureSaysWhy)
+{
+    selection->selectSimulator("A");
+    show();
+    const QString why = "Too many files are open; close some panels and try again.";
+    const ProcessRunner::Result outOfDescriptors =
+        std::unexpected(ProcessRunnerError(ProcessRunnerError::LaunchFailed{qt_error_string(EMFILE), EMFILE}));
+    captures.answers["io"].push_back(outOfDescriptors);
+    captureNow();
+    EXPECT_EQ(placeholderText(view->previewArea()), "Screenshot capture failed.");
+    QStringList hints;
+    for (const QLabel* line : view->previewArea()->findChildren<QLabel*>(QStringLiteral("hint")))
+        if (line->isVisible())
+            hints << line->text();
+    EXPECT_EQ(hints, QStringList{why});
+
+    captureNow();
+    ASSERT_TRUE(model->state().currentCapture());
+    captures.answers["io"].push_back(outOfDescriptors);
+    captureNow();
+    ASSERT_TRUE(shown(view->failureRow()));
+    EXPECT_EQ(view->failureMessage()->text(), "Screenshot capture failed. " + why);
 }
 
 TEST_F(ScreenshotPanelFixture, SaveRevealCopyAndSaveAsActOnTheCaptureOnShow)

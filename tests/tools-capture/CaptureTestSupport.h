@@ -88,6 +88,11 @@ protected:
     {
         if (arguments.value(1) != QLatin1String("io"))
             return FakeSimulator::scriptedAnswer(arguments);
+        if (auto it = answers.find(QStringLiteral("io")); it != answers.end() && !it->empty()) {
+            ProcessRunner::Result result = it->front();
+            it->pop_front();
+            return result;
+        }
         if (holdCaptures) {
             heldFiles << arguments.last();
             return std::nullopt;

@@ -9,6 +9,7 @@
 #include "ui-kit/AppNotifier.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/WordWrapLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -402,7 +403,7 @@ TEST(FilesPanel, ARevealThatShowsNothingIsSaidInThePanel)
         emit RevealProblems::shared().failed(path, RevealProblems::message(path));
         processEvents();
         EXPECT_TRUE(status->revealNote()->isVisibleTo(p.root()));
-        EXPECT_EQ(status->revealNote()->text(), RevealProblems::message(path));
+        EXPECT_EQ(status->revealNote()->fullText(), RevealProblems::message(path));
         EXPECT_TRUE(RevealProblems::message(path).startsWith("No file manager could show it; it is in "));
 
         // The next step of the panel is told in its place.

@@ -379,6 +379,20 @@ TEST_F(RoutesModel, ARouteThatStartedButCouldNotBeRememberedStillCounts)
     EXPECT_EQ(routes->activeOperations().size(), 1);
     EXPECT_EQ(routes->operationError(), LocationSimulationError(Code::persistenceFailed));
     EXPECT_TRUE(routes->recents().isEmpty());
+
+
+    // Remembered the next time; a failure told after it goes once a change is stored again.
+    ASSERT_TRUE(QFile::remove(folder.filePath("support/Routes")));
+    await(routes->startRoute());
+    ASSERT_EQ(routes->recents().size(), 1);
+    ASSERT_TRUE(QDir(folder.filePath("support/Routes")).removeRecursively());
+    writeFile(folder.filePath("support/Routes"), "a file where the folder belongs");
+    await(routes->startRoute());
+    ASSERT_EQ(routes->operationError(), LocationSimulationError(Code::persistenceFailed));
+    ASSERT_TRUE(QFile::remove(folder.filePath("support/Routes")));
+    routes->removeRecent(routes->recents()[0]);
+    EXPECT_EQ(routes->operationError(), std::nullopt);
+    EXPECT_TRUE(routes->recents().isEmpty());
 }
 
 TEST_F(RoutesModel, StopsTheOperationsOwnSimulator)

@@ -219,6 +219,12 @@ public:
         QMutexLocker lock(&m_mutex);
         m_refusals[operation] = {status, count, after};
     }
+    // The next call of the operation fails with `error` (a locked keyring, none running).
+    void refuseWith(const QString& operation, const QuickInputSecretError& error)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_refusals[operation] = {0, 1, 0, error};
+    }
     // Calls of "save" or "read" wait from now until releaseAll.
     void hold(const QString& operation)
     {
@@ -243,6 +249,7 @@ private:
         std::int32_t status = 0;
         int count = 0;
         int after = 0;
+        std::optional<QuickInputSecretError> error = std::nullopt;
     };
 
     std::optional<QuickInputSecretError> takeRefusal(const QString& operation) const
@@ -255,7 +262,7 @@ private:
             return std::nullopt;
         }
         --it->count;
-        return QuickInputSecretError(QuickInputSecretError::Keychain{it->status});
+        return it->error.value_or(QuickInputSecretError(QuickInputSecretError::Keychain{it->status}));
     }
 
     void waitIfHeld(const QString& operation) const

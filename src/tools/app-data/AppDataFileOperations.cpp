@@ -4,6 +4,7 @@
 
 #include "platform/ContainerRoot.h"
 #include "platform/StandardFolders.h"
+#include "platform/WorkFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,8 +55,11 @@ AppDataFileOperations::StageResult stage(const QString& root, const QUrl& source
     const QString folderName =
         AppDataFileOperations::folderPrefix() + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QByteArray encodedFolder = QFile::encodeName(folderName);
-    if (::mkdirat(rootFolder->get(), encodedFolder.constData(), 0700) != 0)
-        return std::unexpected(ContainerRoot::errorText(errno));
+    // Held until it is discarded, so that a launch after a crash removes it and one beside this
+    // run does not.
+    const auto held = WorkFolders::hold(root, folderName);
+    if (!held)
+        return std::unexpected(held.error());
 
     // Links on the way to the installed bundle are the simulator's own; the bundle itself and
     // everything in it are copied by descriptor and never followed.
@@ -74,6 +78,7 @@ AppDataFileOperations::StageResult stage(const QString& root, const QUrl& source
         if (auto removed = ContainerRoot::removeEntry(rootFolder->get(), encodedFolder); !removed)
             qCWarning(appDataLog) << "Couldn't remove the staging folder" << folderName << "in" << root << ":"
                                   << ContainerRoot::errorText(removed.error());
+        WorkFolders::release(*held);
         return std::unexpected(copied.error());
     }
     return QUrl::fromLocalFile(root + QLatin1Char('/') + folderName + QLatin1Char('/') + sourceInfo.fileName());
@@ -93,6 +98,7 @@ void discard(const QString& root, const QUrl& staged)
     if (!rootFolder)
         return;
     const auto removed = ContainerRoot::removeEntry(rootFolder->get(), QFile::encodeName(folder.fileName()));
+    WorkFolders::release(root + QLatin1Char('/') + folder.fileName());
     if (!removed && removed.error() != ENOENT)
         qCWarning(appDataLog) << "Couldn't remove the staging folder" << folder.filePath() << ":"
                               << ContainerRoot::errorText(removed.error());

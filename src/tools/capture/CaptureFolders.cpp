@@ -2,6 +2,7 @@
 
 #include "platform/FileHelpers.h"
 #include "platform/StandardFolders.h"
+#include "platform/WorkFolders.h"
 
 #include <QDir>
 #include <QUuid>
@@ -9,6 +10,12 @@
 #include <unistd.h>
 
 namespace quorvel {
+
+void removeCaptureDirectory(const QString& path, bool ownedByUs)
+{
+    if (ownedByUs)
+        WorkFolders::remove(path);
+}
 
 void removeContentsOfDirectory(const QString& path)
 {
@@ -37,8 +44,17 @@ QString newCaptureTemporaryDirectory(const QString& kind)
 std::expected<void, QString> prepareCaptureDirectory(const QString& path, bool ownedByUs)
 {
     if (ownedByUs) {
-        if (auto root = StandardFolders::temporaryRoot(); !root)
+        auto root = StandardFolders::temporaryRoot();
+        if (!root)
             return std::unexpected(root.error().message());
+        if (WorkFolders::isHeld(path))
+            return {};
+        // Held while this run uses it, so that only a run that has ended loses it to a clean-up.
+        if (!path.startsWith(*root + u'/'))
+            return std::unexpected(QStringLiteral("The folder “%1” is not below “%2”.").arg(path, *root));
+        if (auto held = WorkFolders::hold(*root, path.mid(root->size() + 1)); !held)
+            return std::unexpected(held.error());
+        return {};
     }
     const auto kind = FileHelpers::fileKind(path);
     if (kind && *kind == FileKind::Directory)

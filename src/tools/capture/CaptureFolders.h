@@ -16,8 +16,11 @@ void removeContentsOfDirectory(const QString& path);
 QString newCaptureTemporaryDirectory(const QString& kind);
 
 // Makes sure `path` exists as a folder, creating missing folders on the way. When `ownedByUs`, the
-// private temporary root is checked first (it must be our own folder, not a link). Fails with the
-// reason, which callers drop.
+// private temporary root is checked first (it must be our own folder, not a link), and the folder
+// is held as this run's work folder until removeCaptureDirectory. Fails with the reason, which
+// callers drop.
 std::expected<void, QString> prepareCaptureDirectory(const QString& path, bool ownedByUs);
+// At quit: removes the folder with everything in it when it is ours, and lets it go.
+void removeCaptureDirectory(const QString& path, bool ownedByUs);
 
 } // namespace quorvel

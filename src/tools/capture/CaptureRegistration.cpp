@@ -30,6 +30,8 @@ ToolRegistry::Steps<ScreenRecordingLink> screenRecordingSteps()
                     }(recording.finishForTermination(), finished);
                     while (!*finished)
                         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                    // The finished movie goes with the folder, as an unsaved one does at any quit.
+                    recording.cleanUpForTermination();
                 }};
 }
 

@@ -33,8 +33,7 @@ void ScreenshotCaptureService::removeTemporaryFile(const QUrl& file) const
 
 void ScreenshotCaptureService::removeTemporaryDirectory() const
 {
-    if (m_ownsTemporaryDirectory)
-        QDir(m_temporaryDirectory).removeRecursively();
+    removeCaptureDirectory(m_temporaryDirectory, m_ownsTemporaryDirectory);
 }
 
 std::optional<QSize> ScreenshotCaptureService::imagePixelSize(const QString& path)
@@ -62,6 +61,8 @@ ScreenshotCaptureService::capture(QString simulatorUDID, QString simulatorName, 
     auto running = client.run({QStringLiteral("io"), simulatorUDID, QStringLiteral("screenshot"), output});
     const ProcessRunner::Result result = co_await running;
 
+    if (!result && result.error().isDescriptorShortage())
+        co_return std::unexpected(ScreenshotError::SimctlFailed{ScreenshotError::tooManyFilesOpen(), true});
     if (!result)
         co_return std::unexpected(ScreenshotError::SimctlFailed{result.error().message()});
     if (!result->succeeded()) {

@@ -28,4 +28,11 @@ QString ScreenshotError::message() const
         value);
 }
 
+std::optional<QString> ScreenshotError::detail() const
+{
+    if (const auto* failed = as<SimctlFailed>(); failed && failed->reasonIsForTheUser)
+        return failed->reason;
+    return std::nullopt;
+}
+
 } // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 namespace quorvel {
@@ -12,6 +13,9 @@ namespace quorvel {
 struct ScreenshotErrorCases {
     struct SimctlFailed {
         QString reason;
+        // The reason is a sentence for the user, shown with the message: simctl could not even
+        // start, for a cause the user can do something about.
+        bool reasonIsForTheUser = false;
         bool operator==(const SimctlFailed&) const = default;
     };
     struct SaveFailed {
@@ -59,6 +63,14 @@ public:
 
     // The user message, exactly; never empty.
     QString message() const;
+    // What the panel tells below the message, when the error has more for the user.
+    std::optional<QString> detail() const;
+
+    // The reason of a capture that could not start simctl for want of file descriptors.
+    static QString tooManyFilesOpen()
+    {
+        return QStringLiteral("Too many files are open; close some panels and try again.");
+    }
 };
 
 } // namespace quorvel

@@ -284,8 +284,10 @@ void ScreenshotStudioView::render()
     }
     const auto* failure = state.as<State::Failure>();
     m_failureRow->setVisible(current && failure);
-    if (failure)
-        m_failureMessage->setText(failure->error.message());
+    if (failure) {
+        const std::optional<QString> detail = failure->error.detail();
+        m_failureMessage->setText(failure->error.message() + (detail ? u' ' + *detail : QString()));
+    }
     m_savedLine->setVisible(current && savedURL);
     if (savedURL)
         m_savedLine->setText(QStringLiteral("Saved as ") + shownName(QFileInfo(savedURL->toLocalFile()).fileName()));
@@ -328,8 +330,8 @@ void ScreenshotStudioView::renderPreview()
         };
     } else if (const auto* failure = state.as<State::Failure>()) {
         const bool noneBooted = m_model.sharedSelection().simulatorDiscovery().bootedDevices().isEmpty();
-        const QString hint =
-            noneBooted ? QStringLiteral("Launch a Simulator or select a booted device.") : QStringLiteral(" ");
+        const QString hint = noneBooted ? QStringLiteral("Launch a Simulator or select a booted device.")
+                                        : failure->error.detail().value_or(QStringLiteral(" "));
         const QString message = failure->error.message();
         key = QStringLiteral("failure:") + message + u'|' + hint;
         make = [this, message, hint] {

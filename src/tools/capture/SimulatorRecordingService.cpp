@@ -139,8 +139,7 @@ void SimulatorRecordingService::removeTemporaryFile(const QUrl& url) const
 
 void SimulatorRecordingService::removeTemporaryDirectory() const
 {
-    if (m_ownsTemporaryDirectory)
-        QDir(m_temporaryDirectory).removeRecursively();
+    removeCaptureDirectory(m_temporaryDirectory, m_ownsTemporaryDirectory);
 }
 
 QCoro::Task<std::expected<void, RecordingError>>

@@ -7,6 +7,7 @@
 #include "platform/BackgroundWork.h"
 #include "platform/FileDescriptors.h"
 #include "platform/StandardFolders.h"
+#include "platform/WorkFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,7 +163,7 @@ SQLiteInspector::Connection::~Connection()
 {
     sqlite().close(m_handle);
     if (!m_copyFolder.isEmpty())
-        QDir(m_copyFolder).removeRecursively();
+        WorkFolders::remove(m_copyFolder);
 }
 
 bool SQLiteInspector::Connection::isPastDeadline() const
@@ -360,10 +361,10 @@ std::expected<void, DataInspectorError> copyEntry(const FileDescriptor& from, co
 // The database and its log, when there is one, in a new private folder.
 std::expected<QString, DataInspectorError> copyForReading(const InspectedFile& file, const QString& copyName)
 {
-    const auto folder = StandardFolders::makeTemporaryFolder(QStringLiteral("Quorvel-Inspect-"));
+    const auto folder = WorkFolders::makeTemporary(QStringLiteral("Quorvel-Inspect-"));
     if (!folder)
-        return std::unexpected(DataInspectorError::SQLiteOpenFailed{truncatedErrorMessage(folder.error().message())});
-    auto removing = qScopeGuard([path = *folder] { QDir(path).removeRecursively(); });
+        return std::unexpected(DataInspectorError::SQLiteOpenFailed{truncatedErrorMessage(folder.error())});
+    auto removing = qScopeGuard([path = *folder] { WorkFolders::remove(path); });
     const auto to = FileDescriptors::openFolder(*folder);
     if (!to)
         return std::unexpected(openFailure(to.error()));
@@ -402,7 +403,7 @@ SQLiteInspector::open(const InspectedFile& file, std::chrono::milliseconds state
     }
     auto removingCopy = qScopeGuard([&copyFolder] {
         if (!copyFolder.isEmpty())
-            QDir(copyFolder).removeRecursively();
+            WorkFolders::remove(copyFolder);
     });
     // A plain file name, never a URI: whatever the name holds, it names only this file. The path
     // holds no link, and SQLite refuses one that appears in it meanwhile.

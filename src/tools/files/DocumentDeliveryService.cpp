@@ -1,6 +1,7 @@
 #include "tools/files/DocumentDeliveryService.h"
 
 #include "platform/BackgroundWork.h"
+#include "platform/WorkFolders.h"
 #include "tools/files/FolderCopier.h"
 
 #include <QDir>
@@ -57,6 +58,9 @@ QCoro::Task<std::expected<StagedDocument, FileBridgeError>> stageTask(DocumentDe
     auto staging = runInBackground<std::expected<StagedDocument, FileBridgeError>>(
         [service, file, token = workStop->get_token()] { return service.stageNow(file, token); });
     auto result = co_await staging;
+    // A finished staging is the simulator's to read: it no longer needs holding.
+    if (result)
+        WorkFolders::release(result->sessionDirectory);
     if (cancel.stop_requested() && result) {
         removeItemQuietly(result->sessionDirectory);
         co_return std::unexpected(FileBridgeError(FileBridgeError::OperationCancelled{}));
@@ -143,16 +147,19 @@ std::expected<StagedDocument, FileBridgeError> DocumentDeliveryService::stageIn(
     if (rootIsPrivate)
         rootFolder = FileDescriptors::openFolder(root);
     const QByteArray sessionName = newUUIDText().toLatin1();
-    if (!rootFolder || ::mkdirat(rootFolder->get(), sessionName.constData(), 0700) != 0)
+    // Held while it is staged (and by the caller after that), so that a launch after a crash
+    // removes an unfinished staging and one beside this run does not.
+    if (!rootFolder || !WorkFolders::hold(root, QString::fromLatin1(sessionName)))
         return std::unexpected(E(E::DestinationUnavailable{QString()}));
+    const QString sessionPath = root + QLatin1Char('/') + QLatin1String(sessionName);
     const auto fail = [&](FileBridgeError error) {
         FileDescriptors::removeQuietly(*rootFolder, sessionName);
+        WorkFolders::release(sessionPath);
         return std::unexpected(std::move(error));
     };
     const auto session = FileDescriptors::openFolderAt(*rootFolder, sessionName);
     if (!session)
         return fail(E::DestinationUnavailable{QString()});
-    const QString sessionPath = root + QLatin1Char('/') + QLatin1String(sessionName);
     const QString staged = sessionPath + QLatin1Char('/') + file.filename;
     const QByteArray stagedName = QFile::encodeName(file.filename);
 
@@ -176,9 +183,14 @@ std::expected<StagedDocument, FileBridgeError> DocumentDeliveryService::stageIn(
         return StagedDocument{staged, sessionPath, *sourceSize};
     }
 
-    const auto copied = FolderCopier::copy(*source, *session, stagedName, cancel);
+    // Copied under a hidden name and given its own once complete, as a file is: a session without
+    // its item is an unfinished one.
+    const QByteArray partialName = ".partial-" + newUUIDText().toLatin1();
+    const auto copied = FolderCopier::copy(*source, *session, partialName, cancel);
     if (!copied)
         return fail(folderFailure(copied.error()));
+    if (!FileDescriptors::renameWithoutReplacing(*session, partialName, stagedName))
+        return fail(E::CopyFailed{QStringLiteral("the folder couldn't be copied")});
     std::int64_t total = 0;
     for (const auto& entry : *copied)
         total += entry.byteSize;

@@ -39,11 +39,16 @@ bool isTaken(const QString& path)
     return !kind || *kind != FileKind::Missing; // unreadable counts as taken
 }
 
-constexpr char temporaryPrefix[] = ".quorvel-tmp-";
-
-QByteArray temporaryName()
+// The copy's hidden sibling, noted in the journal (when there is one) before it is made.
+std::expected<std::optional<PartialCopyJournal::Entry>, QString>
+noteInJournal(const PartialCopyJournal* journal, const QString& folder, const QByteArray& partial)
 {
-    return QByteArray(temporaryPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    if (!journal)
+        return std::optional<PartialCopyJournal::Entry>();
+    auto entry = journal->begin(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), partial);
+    if (!entry)
+        return std::unexpected(entry.error());
+    return std::optional<PartialCopyJournal::Entry>(std::move(*entry));
 }
 
 // Moves the finished copy to the first free name in the same folder. The move itself refuses to
@@ -92,9 +97,11 @@ QCoro::Task<Outcome> deliver(FileBridgeService service, DroppedFile file, FileBr
         auto copyStop = std::make_shared<std::stop_source>();
         std::stop_callback forward(cancel, [copyStop] { copyStop->request_stop(); });
         auto copying = runInBackground<Outcome>(
-            [file, folder, sizeReader = service.fileSize, base = *container, token = copyStop->get_token()] {
-                return file.isFolder() ? FileBridgeService::copyFolder(file, base, folder, token)
-                                       : FileBridgeService::copyFile(file, base, folder, sizeReader, token);
+            [file, folder, sizeReader = service.fileSize, base = *container, token = copyStop->get_token(),
+             journal = service.journal] {
+                const PartialCopyJournal* noted = journal ? &*journal : nullptr;
+                return file.isFolder() ? FileBridgeService::copyFolder(file, base, folder, token, noted)
+                                       : FileBridgeService::copyFile(file, base, folder, sizeReader, token, noted);
             });
         Outcome outcome = co_await copying;
         if (cancel.stop_requested() && outcome.isSuccess()) {
@@ -295,7 +302,7 @@ QString FileBridgeService::freeName(const QString& folder, const QString& name, 
 
 FileTransferResult::Outcome FileBridgeService::copyFile(const DroppedFile& file, const QString& container,
                                                         const QString& relativeFolder, const SizeReader& fileSize,
-                                                        std::stop_token cancel)
+                                                        std::stop_token cancel, const PartialCopyJournal* journal)
 {
     const QString folder = folderPath(container, relativeFolder);
     const auto source = file.open();
@@ -308,22 +315,27 @@ FileTransferResult::Outcome FileBridgeService::copyFile(const DroppedFile& file,
 
     struct stat info { };
     const unsigned mode = ::fstat(source->get(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0600u;
-    auto temporary = FileDescriptors::createTemporaryFile(*destination, temporaryPrefix, mode);
-    if (!temporary)
-        return Outcome::failure(E::CopyFailed{temporary.error().message()});
+    FileDescriptors::TemporaryFile temporary{{}, PartialCopyJournal::newPartialName()};
+    const auto noted = noteInJournal(journal, folder, temporary.name);
+    if (!noted)
+        return Outcome::failure(E::CopyFailed{noted.error()});
+    auto created = FileDescriptors::createFile(*destination, temporary.name, mode);
+    if (!created)
+        return Outcome::failure(E::CopyFailed{created.error().message()});
+    temporary.fd = std::move(*created);
     const auto discard = [&](Outcome outcome) {
-        FileDescriptors::removeQuietly(*destination, temporary->name);
+        FileDescriptors::removeQuietly(*destination, temporary.name);
         return outcome;
     };
-    if (const auto copied = FileDescriptors::copyContents(*source, temporary->fd, cancel); !copied) {
+    if (const auto copied = FileDescriptors::copyContents(*source, temporary.fd, cancel); !copied) {
         if (copied.error().code == DescriptorError::Code::cancelled)
             return discard(Outcome::failure(E::OperationCancelled{}));
         return discard(Outcome::failure(E::CopyFailed{copied.error().message()}));
     }
-    const auto moved = moveToFreeName(*destination, temporary->name, file.filename);
+    const auto moved = moveToFreeName(*destination, temporary.name, file.filename);
     if (!moved)
         return discard(Outcome::failure(E::CopyFailed{moved.error().message()}));
-    const auto copySize = fileSize ? fileSize(temporary->fd) : std::nullopt;
+    const auto copySize = fileSize ? fileSize(temporary.fd) : std::nullopt;
     if (!sourceSize || !copySize || *sourceSize != *copySize) {
         FileDescriptors::removeQuietly(*destination, QFile::encodeName(*moved));
         return Outcome::failure(E::VerificationFailed{});
@@ -336,7 +348,8 @@ FileTransferResult::Outcome FileBridgeService::copyFile(const DroppedFile& file,
 }
 
 FileTransferResult::Outcome FileBridgeService::copyFolder(const DroppedFile& file, const QString& container,
-                                                          const QString& relativeFolder, std::stop_token cancel)
+                                                          const QString& relativeFolder, std::stop_token cancel,
+                                                          const PartialCopyJournal* journal)
 {
     const QString folder = folderPath(container, relativeFolder);
     const auto source = file.open();
@@ -345,7 +358,10 @@ FileTransferResult::Outcome FileBridgeService::copyFolder(const DroppedFile& fil
     const auto destination = ensureDirectory(container, relativeFolder);
     if (!destination)
         return Outcome::failure(E::DestinationUnavailable{folder});
-    const QByteArray temporary = temporaryName();
+    const QByteArray temporary = PartialCopyJournal::newPartialName();
+    const auto noted = noteInJournal(journal, folder, temporary);
+    if (!noted)
+        return Outcome::failure(E::CopyFailed{noted.error()});
     const auto copied = FolderCopier::copy(*source, *destination, temporary, cancel);
     if (!copied) {
         using Kind = FolderCopier::Failure::Kind;

@@ -9,6 +9,7 @@
 
 #include "platform/FileDescriptors.h"
 #include "platform/FileHelpers.h"
+#include "platform/PartialCopyJournal.h"
 #include "simulator/SimulatorApp.h"
 #include "simulator/SimulatorContainerService.h"
 
@@ -56,6 +57,9 @@ struct FileBridgeService {
     MediaImportService mediaImportService;
     DocumentDeliveryService documentDeliveryService;
     SizeReader fileSize = &FileBridgeService::fileSizeOnDisk;
+    // Where the copies into a container note their partials while they run, so that a partial a
+    // crash left behind is removed at the next launch; none in tests that do not look at it.
+    std::optional<PartialCopyJournal> journal;
 
     // Why no transfer can start for this choice of simulator, if it cannot.
     static std::optional<FileBridgeError> simulatorSelectionError(const std::optional<QString>& selectedUDID,
@@ -85,11 +89,14 @@ struct FileBridgeService {
     // The blocking copies, for worker threads, into `relativeFolder` of the app's `container`. The
     // dropped item is read by descriptor and must still be what was dropped; the copy is made in a
     // temporary sibling inside the destination folder's descriptor and moved to a free name there.
+    // With a journal, the sibling is noted there before it is made and until the copy has ended.
     static FileTransferResult::Outcome copyFile(const DroppedFile& file, const QString& container,
                                                 const QString& relativeFolder, const SizeReader& fileSize,
-                                                std::stop_token cancel = {});
+                                                std::stop_token cancel = {},
+                                                const PartialCopyJournal* journal = nullptr);
     static FileTransferResult::Outcome copyFolder(const DroppedFile& file, const QString& container,
-                                                  const QString& relativeFolder, std::stop_token cancel = {});
+                                                  const QString& relativeFolder, std::stop_token cancel = {},
+                                                  const PartialCopyJournal* journal = nullptr);
 };
 
 } // namespace quorvel

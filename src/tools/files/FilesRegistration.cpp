@@ -12,7 +12,9 @@ void registerFilesTool(ToolRegistry& registry, const ToolServices& services)
     registry.add<FileBridgeViewModel>(
         EdgeTool::files,
         [&services] {
-            return std::make_unique<FileBridgeViewModel>(services.selection, FileBridgeService(services.run));
+            FileBridgeService bridge(services.run);
+            bridge.journal = PartialCopyJournal::inSupportFolder(services.supportDirectory);
+            return std::make_unique<FileBridgeViewModel>(services.selection, std::move(bridge));
         },
         [&services](FileBridgeViewModel& model, QWidget* parent) -> QWidget* {
             return new FileBridgeView(model, {.makeAppPicker = services.makeAppPicker}, parent);

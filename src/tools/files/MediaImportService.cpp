@@ -4,6 +4,7 @@
 #include "tools/files/FolderCopier.h"
 
 #include "platform/BackgroundWork.h"
+#include "platform/WorkFolders.h"
 
 #include "simulator/SimulatorAppError.h"
 
@@ -42,6 +43,7 @@ QCoro::Task<std::expected<void, FileBridgeError>> importTask(SimctlClient simctl
     const ProcessRunner::Result output = co_await running;
     // simctl has copied it into the library, or failed: the staged copy has done its work.
     removeItemQuietly(staged->sessionDirectory);
+    WorkFolders::release(staged->sessionDirectory);
     if (!output)
         co_return std::unexpected(E(E::SimctlFailed{output.error().message()}));
     if (output->succeeded())

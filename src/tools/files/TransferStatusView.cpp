@@ -10,6 +10,7 @@
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SymbolTable.h"
+#include "ui-kit/WordWrapLabel.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/WrappingLabel.h"
 
@@ -41,8 +42,10 @@ TransferStatusView::TransferStatusView(FileBridgeViewModel& model, Actions actio
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     // Below the card, so that nothing above it moves when it shows.
-    m_revealNote = PanelPieces::text(QString(), Theme::font(TextStyle::caption2), PanelPieces::secondary(this), true,
-                                     this, PanelPieces::OneLine::natural);
+    // A long folder path is shortened in the middle rather than cut, the whole of it in the tool tip.
+    m_revealNote = new WordWrapLabel(QString(), this);
+    m_revealNote->setFont(Theme::font(TextStyle::caption2));
+    PanelPieces::setTextColor(m_revealNote, PanelPieces::secondary(this));
     m_revealNote->setObjectName(QStringLiteral("revealNote"));
     m_revealNote->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_revealNote->hide();

@@ -11,6 +11,7 @@ class QVBoxLayout;
 namespace quorvel {
 
 class FileBridgeViewModel;
+class WordWrapLabel;
 
 // The bottom of the Files panel: where the current transfer stands. Nothing while idle, a busy
 // row while it is checked or runs, a result card with one line per item once it ended, and an
@@ -31,7 +32,7 @@ public:
     // A reveal this panel hands to the file manager: when nothing could show `path`, the note
     // under the status says where it is.
     void expectReveal(const QString& path);
-    QLabel* revealNote() const { return m_revealNote; }
+    WordWrapLabel* revealNote() const { return m_revealNote; }
 
 private:
     void render();
@@ -40,7 +41,7 @@ private:
     Actions m_actions;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_content;
-    QLabel* m_revealNote = nullptr;
+    WordWrapLabel* m_revealNote = nullptr;
     QString m_revealedPath;
 };
 

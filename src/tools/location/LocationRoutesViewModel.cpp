@@ -64,6 +64,13 @@ void LocationRoutesViewModel::setOperationError(std::optional<LocationSimulation
     setObserved(this, m_operationError, std::move(error), &LocationRoutesViewModel::operationErrorChanged);
 }
 
+void LocationRoutesViewModel::storedAfterAll()
+{
+    // A write that succeeds answers the one that failed before it.
+    if (m_operationError && m_operationError->code() == LocationSimulationError::Code::persistenceFailed)
+        setOperationError(std::nullopt);
+}
+
 void LocationRoutesViewModel::setScenarioState(LocationScenarioListState state)
 {
     setObserved(this, m_scenarioState, std::move(state), &LocationRoutesViewModel::scenarioStateChanged);
@@ -185,6 +192,7 @@ void LocationRoutesViewModel::removeRecent(const LocationRouteRecent& recent)
         setOperationError(removed.error());
         return;
     }
+    storedAfterAll();
     setRecents(m_library.recents());
 }
 
@@ -233,10 +241,12 @@ QCoro::Task<void> LocationRoutesViewModel::startRoute()
         LocationActiveOperation{LocationActiveOperation::Route{route.name, started->pointCount, *speed},
                                 started->simulatorUDID, started->simulatorName, QDateTime::currentDateTimeUtc()});
     setOperationState({OperationState::Success{QStringLiteral("Route started on ") + started->simulatorName}});
-    if (auto recorded = m_library.record(route, *speed); !recorded)
+    if (auto recorded = m_library.record(route, *speed); !recorded) {
         setOperationError(recorded.error());
-    else
+    } else {
+        storedAfterAll();
         setRecents(m_library.recents());
+    }
 }
 
 QCoro::Task<void> LocationRoutesViewModel::stop(LocationActiveOperation operation)

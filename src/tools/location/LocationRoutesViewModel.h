@@ -162,6 +162,8 @@ signals:
     void operationErrorChanged();
 
 private:
+    // Clears a failed write's error once a write has succeeded.
+    void storedAfterAll();
     void setScenarioState(LocationScenarioListState state);
     void setActiveOperations(QList<LocationActiveOperation> operations);
 

@@ -47,6 +47,13 @@ void LocationSimulatorViewModel::setOperationError(std::optional<LocationSimulat
     setObserved(this, m_operationError, std::move(error), &LocationSimulatorViewModel::operationErrorChanged);
 }
 
+void LocationSimulatorViewModel::storedAfterAll()
+{
+    // A write that succeeds answers the one that failed before it.
+    if (m_operationError && m_operationError->code() == LocationSimulationError::Code::persistenceFailed)
+        setOperationError(std::nullopt);
+}
+
 void LocationSimulatorViewModel::setRecents(QList<LocationHistoryEntry> recents)
 {
     setObserved(this, m_recents, std::move(recents), &LocationSimulatorViewModel::recentsChanged);
@@ -156,10 +163,12 @@ QCoro::Task<void> LocationSimulatorViewModel::run(LocationAction action)
     const SimulatedLocation* location = action.location();
     if (!location)
         co_return;
-    if (auto recorded = m_history.record(*location); !recorded)
+    if (auto recorded = m_history.record(*location); !recorded) {
         setOperationError(recorded.error());
-    else
+    } else {
+        storedAfterAll();
         setRecents(m_history.entries());
+    }
 }
 
 void LocationSimulatorViewModel::fillCoordinate(double latitude, double longitude)
@@ -188,6 +197,7 @@ void LocationSimulatorViewModel::deletePreset(const QUuid& id)
         setOperationError(removed.error());
         return;
     }
+    storedAfterAll();
     setPresets(m_presetStore.presets());
 }
 
@@ -197,6 +207,7 @@ void LocationSimulatorViewModel::removeRecent(const QUuid& id)
         setOperationError(removed.error());
         return;
     }
+    storedAfterAll();
     setRecents(m_history.entries());
 }
 
@@ -222,6 +233,7 @@ std::expected<void, LocationSimulationError> LocationSimulatorViewModel::savePre
         return std::unexpected(location.error());
     if (auto saved = m_presetStore.save(id, label, *location); !saved)
         return saved;
+    storedAfterAll();
     setPresets(m_presetStore.presets());
     return {};
 }

@@ -128,6 +128,8 @@ private:
     QCoro::Task<void> run(LocationAction action);
     void setState(LocationOperationState state);
     void setOperationError(std::optional<LocationSimulationError> error);
+    // Clears a failed write's error once a write has succeeded.
+    void storedAfterAll();
     void setRecents(QList<LocationHistoryEntry> recents);
     void setPresets(QList<LocationPreset> presets);
 

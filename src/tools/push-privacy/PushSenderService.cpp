@@ -4,6 +4,7 @@
 
 #include "platform/FileHelpers.h"
 #include "platform/StandardFolders.h"
+#include "platform/WorkFolders.h"
 
 #include <QFile>
 #include <QUuid>
@@ -68,17 +69,12 @@ std::expected<Json, PushError> parsedPayload(const QString& payload)
     return value;
 }
 
-// "<private temporary root>/Quorvel-Push-<UUID>", made here and nowhere else: no parents, mode 0700.
+// "<private temporary root>/Quorvel-Push-<UUID>", made here and nowhere else, mode 0700, and held
+// until it is removed: a launch after a crash removes it, one beside this run does not.
 std::expected<QString, QString> makePushFolder()
 {
-    const auto root = StandardFolders::temporaryRoot();
-    if (!root)
-        return std::unexpected(root.error().message());
-    const QString path = *root + QLatin1Char('/') + PushSenderService::folderPrefix
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
-        return std::unexpected(StandardFolderError{StandardFolderError::Code::CouldNotCreate, path, errno}.message());
-    return path;
+    return WorkFolders::hold(PushSenderService::folderPrefix
+                             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
 QString failureReason(const ProcessRunner::Output& output)
@@ -129,6 +125,7 @@ QCoro::Task<Sent> deliver(SimctlClient simctl, QString payload, QString simulato
                                   std::move(bundleIdentifier), std::move(stop));
     Sent result = co_await delivering;
     removeItemIgnoringErrors(*folder);
+    WorkFolders::release(*folder);
     co_return result;
 }
 

@@ -22,7 +22,10 @@ QString QuickInputError::message() const
             [](const E::NotConfigured& e) {
                 return QStringLiteral("No ") + e.label.toLower() + QStringLiteral(" configured");
             },
-            [](const E::SecretUnavailable& e) { return e.label + QStringLiteral(" unavailable"); },
+            [](const E::SecretUnavailable& e) {
+                const QString why = e.reason.isEmpty() ? QString() : QStringLiteral(". ") + e.reason;
+                return e.label + QStringLiteral(" unavailable") + why;
+            },
             [](const E::CopyFailed& e) {
                 return QStringLiteral("Couldn't copy to ") + shownName(e.simulatorName) + QStringLiteral(": ")
                     + e.reason;

@@ -21,6 +21,8 @@ struct QuickInputErrorCases {
     };
     struct SecretUnavailable {
         QString label;
+        // Why, when the keyring itself is the cause (none running, locked); empty otherwise.
+        QString reason = {};
         bool operator==(const SecretUnavailable&) const = default;
     };
     struct CopyFailed {

@@ -30,7 +30,22 @@ QuickInputViewModel::QuickInputViewModel(SharedTargetSelection& selection, Quick
                                          std::shared_ptr<MacPasteboardAccessing> macPasteboard, QObject* parent)
     : QObject(parent), m_selection(selection), m_store(std::move(store)), m_secrets(std::move(secrets)),
       m_pasteboard(std::move(pasteboard)), m_macPasteboard(std::move(macPasteboard))
-{ }
+{
+    // The settings written at last, by Try Again or by another change: the failure they answer goes.
+    if (UserDefaults* defaults = m_store.defaults())
+        connect(defaults, &UserDefaults::unsavedErrorChanged, this, [this, defaults] {
+            if (!defaults->unsavedError())
+                clearSaveFailure();
+        });
+}
+
+void QuickInputViewModel::clearSaveFailure()
+{
+    // Only the failure of writing the settings: a secret the keyring refused is not answered here.
+    if (m_settingsSaveFailure && m_outcome == m_settingsSaveFailure)
+        setOutcome(std::nullopt);
+    m_settingsSaveFailure.reset();
+}
 
 QuickInputViewModel::~QuickInputViewModel() = default;
 
@@ -204,7 +219,11 @@ QCoro::Task<std::expected<QString, QuickInputError>> QuickInputViewModel::resolv
         auto reading = runInBackground<std::expected<QString, QuickInputSecretError>>(
             [secrets, account] { return secrets->secret(account); }, userInitiatedPriority);
         const std::expected<QString, QuickInputSecretError> secret = co_await reading;
-        // The store's own error is not shown.
+        // The store's own error is not shown, unless the keyring itself stands in the way: then
+        // the user has something to do about it.
+        if (!secret && (secret.error().is<QuickInputSecretError::Locked>()
+                        || secret.error().is<QuickInputSecretError::ServiceUnavailable>()))
+            co_return std::unexpected(QuickInputError(E::SecretUnavailable{label, secret.error().message()}));
         if (!secret || secret->isEmpty())
             co_return std::unexpected(QuickInputError(E::SecretUnavailable{label}));
         co_return *secret;
@@ -393,8 +412,12 @@ QCoro::Task<QuickInputOutcome> QuickInputViewModel::clearSimulatorClipboard(std:
 void QuickInputViewModel::persist()
 {
     const auto saved = m_store.save(m_profiles, m_selectedProfileID);
-    if (!saved)
-        setOutcome(Outcome::failed(E::SaveFailed{saved.error().message()}));
+    if (saved) {
+        clearSaveFailure(); // a success clears the failure it answers, and nothing else
+        return;
+    }
+    m_settingsSaveFailure = Outcome::failed(E::SaveFailed{saved.error().message()});
+    setOutcome(*m_settingsSaveFailure);
 }
 
 void QuickInputViewModel::selectProfile(const std::optional<QUuid>& id)

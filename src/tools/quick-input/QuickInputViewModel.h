@@ -72,6 +72,8 @@ public:
     const std::optional<QuickInputOutcome>& outcome() const { return m_outcome; }
     // The panel dismisses the outcome line with none.
     void setOutcome(std::optional<QuickInputOutcome> outcome);
+    // Drops the outcome when it is a failed save.
+    void clearSaveFailure();
     const std::optional<QUuid>& copyingFieldID() const { return m_copyingFieldID; }
     bool isClearing() const { return m_isClearing; }
     // The profile being edited. The editor writes the name and the rows' labels and values through
@@ -181,6 +183,8 @@ private:
     QString m_profilesNotice;
     std::optional<QUuid> m_selectedProfileID;
     std::optional<QuickInputOutcome> m_outcome;
+    // The outcome a failed write of the settings set, until a write succeeds.
+    std::optional<QuickInputOutcome> m_settingsSaveFailure;
     std::optional<QUuid> m_copyingFieldID;
     bool m_isClearing = false;
     std::optional<QuickInputDraft> m_draft;

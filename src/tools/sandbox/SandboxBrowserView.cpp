@@ -18,6 +18,7 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WordWrapLabel.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -655,15 +656,24 @@ void SandboxBrowserView::revealInFinder(const SandboxItem& item)
 
 void SandboxBrowserView::showRevealProblem(const QString& message)
 {
+    // A folder name too long for the alert's width is shortened in the middle, the whole message in
+    // the tool tip: the box never grows past the screen, where it would be cut.
+    const auto tell = [message](QMessageBox* alert) {
+        const QString shown = WordWrapLabel::shortenedToWidth(message, alert->fontMetrics(),
+                                                              alert->fontMetrics().averageCharWidth() * 60);
+        alert->setText(shown);
+        if (auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label->setToolTip(shown == message ? QString() : message);
+    };
     if (m_revealAlert) {
-        m_revealAlert->setText(message);
+        tell(m_revealAlert);
         return;
     }
     // Not run modally: it arrives on its own, perhaps while another alert runs.
     auto* alert = new QMessageBox(this);
     alert->setWindowModality(Qt::WindowModal);
     alert->setIcon(QMessageBox::Information);
-    alert->setText(message);
+    tell(alert);
     alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     m_revealAlert = alert;

@@ -9,6 +9,7 @@
 #include "platform/BackgroundWork.h"
 #include "platform/FileHelpers.h"
 #include "platform/StandardFolders.h"
+#include "platform/WorkFolders.h"
 #include "simulator/SimctlClient.h"
 
 #include <QDir>
@@ -56,8 +57,17 @@ std::expected<void, DisplaySourceError> commandOutcome(const ProcessRunner::Resu
 std::expected<void, QString> makeObservationFolder(const QString& folder, bool belowPrivateRoot)
 {
     if (belowPrivateRoot) {
-        if (const auto root = StandardFolders::temporaryRoot(); !root)
+        const auto root = StandardFolders::temporaryRoot();
+        if (!root)
             return std::unexpected(root.error().message());
+        if (WorkFolders::isHeld(folder))
+            return {};
+        // Held while this run observes, so that only a run that has ended loses it to a clean-up.
+        if (folder.startsWith(*root + u'/')) {
+            if (const auto held = WorkFolders::hold(*root, folder.mid(root->size() + 1)); !held)
+                return std::unexpected(held.error());
+            return {};
+        }
     }
     if (const auto made = ScreenshotSessionStore::createDirectory(folder); !made)
         return std::unexpected(made.error().message());
@@ -180,6 +190,7 @@ QCoro::Task<std::optional<VisualFrame>> SimctlDisplaySource::comparisonFrame(QSt
 void SimctlDisplaySource::removeObservationDirectory()
 {
     removeItemIgnoringErrors(m_observationDirectory);
+    WorkFolders::release(m_observationDirectory);
 }
 
 std::optional<DisplayMask> SimctlDisplaySource::cachedMask(const QString& key) const

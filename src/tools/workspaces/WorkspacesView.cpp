@@ -343,8 +343,9 @@ void WorkspacesView::followOperationError()
 {
     const std::optional<WorkspaceStoreError> error = m_model.operationError();
     if (!error) {
+        // Answered by a later change that was kept, or by OK: the alert goes at once.
         if (m_saveAlert)
-            m_saveAlert->deleteLater();
+            m_saveAlert->close();
         return;
     }
     if (m_saveAlert) {

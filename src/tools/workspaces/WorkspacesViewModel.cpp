@@ -58,6 +58,8 @@ auto WorkspacesViewModel::changeStore(F&& change)
 {
     auto outcome = change(m_store);
     if (outcome) {
+        // A change that is kept answers the one that was not.
+        setOperationError(std::nullopt);
         emit storeChanged();
     } else {
         // The store keeps what it had; the panel says the change was not kept.

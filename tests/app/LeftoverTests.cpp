@@ -1,0 +1,279 @@
+// No leftover outlives a crash: work killed with SIGKILL at a random point leaves its folders and
+// partial copies behind, and the program's next launch removes them, but nothing that a running
+// copy of the program still holds.
+#include "platform/PartialCopyJournal.h"
+#include "platform/UUIDText.h"
+#include "platform/WorkFolders.h"
+#include "simulator/SimctlRunner.h"
+#include "tools/app-data/AppDataFileOperations.h"
+#include "tools/capture/ScreenshotCaptureService.h"
+#include "tools/capture/SimulatorRecordingSession.h"
+#include "tools/files/FileBridgeService.h"
+
+#include "ChildProcess.h"
+#include "RunEventsUntil.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+#include <unistd.h>
+
+#ifdef QUORVEL_EXECUTABLE
+
+namespace quorvel {
+namespace {
+
+using namespace test;
+
+// Where one round keeps its files: the program's temporary, data and settings folders, the
+// simulator stand-in's state, and an app container the copies go into.
+struct Home {
+    TempDir folder;
+    QString temporary() const { return folder.filePath("tmp"); }
+    QString temporaryRoot() const { return temporary() + QStringLiteral("/quorvel-%1").arg(::getuid()); }
+    QString support() const { return folder.filePath("data/Quorvel"); }
+    QString journal() const { return PartialCopyJournal::inSupportFolder(support()).folder(); }
+    QString documents() const { return folder.filePath("container/Documents"); }
+    QString source() const { return folder.filePath("source"); }
+
+    QMap<QByteArray, QByteArray> environment() const
+    {
+        return {
+            {"HOME", QFile::encodeName(folder.path())},
+            {"XDG_CONFIG_HOME", QFile::encodeName(folder.filePath("config"))},
+            {"XDG_DATA_HOME", QFile::encodeName(folder.filePath("data"))},
+            {"XDG_RUNTIME_DIR", QFile::encodeName(folder.filePath("run"))},
+            {"TMPDIR", QFile::encodeName(temporary())},
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN},
+            {"SIMCTL_STANDIN_HOME", QFile::encodeName(folder.filePath("standin"))},
+        };
+    }
+
+    // Ours and left: every item below the private temporary root, every entry of the copies'
+    // journal, and every partial copy in the container.
+    QStringList leftovers() const
+    {
+        QStringList found;
+        for (const QString& root : {temporaryRoot(), journal()}) {
+            QDirIterator items(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDirIterator::Subdirectories);
+            while (items.hasNext())
+                found << items.next();
+        }
+        for (const QString& name : QDir(documents()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+            if (name.startsWith(".quorvel-tmp-"))
+                found << documents() + u'/' + name;
+        return found;
+    }
+};
+
+// An app bundle of many small files, so that staging it takes a while.
+void makeBundle(const QString& path)
+{
+    writeFile(path + "/Info.plist", "<plist version=\"1.0\"><dict/></plist>");
+    const QByteArray chunk(64 * 1024, 'x');
+    for (int i = 0; i < 400; ++i)
+        writeFile(path + QStringLiteral("/Resources/part-%1.bin").arg(i), chunk);
+}
+
+// Run by the test below in a process of its own, which the test kills: one kind of work, over and
+// over, each round leaving what the work leaves until it is tidied up.
+TEST(LeftoverWorker, DoesOneKindOfWorkUntilKilled)
+{
+    const QByteArray kind = qgetenv("QUORVEL_LEFTOVER_WORK");
+    if (kind.isEmpty())
+        GTEST_SKIP() << "run by LeftoversAfterACrash";
+    const QString source = qEnvironmentVariable("QUORVEL_LEFTOVER_SOURCE");
+    const QString container = qEnvironmentVariable("QUORVEL_LEFTOVER_CONTAINER");
+    const PartialCopyJournal journal(qEnvironmentVariable("QUORVEL_LEFTOVER_JOURNAL"));
+    const SimctlRunner run = makeSimctlRunner();
+    for (;;) {
+        if (kind == "screenshot") {
+            ScreenshotCaptureService service(run);
+            (void)await(service.capture(demo::phone, "iPhone", true));
+        } else if (kind == "recording") {
+            SimulatorRecordingService service({.runner = run});
+            auto session = std::make_shared<SimulatorRecordingSession>(
+                RecordingTarget{demo::phone, "iPhone"}, RecordingConfiguration{RecordingCodec::hevc}, service);
+            await(session->start());
+            if (session->state().is<SimulatorRecordingSession::State::Recording>())
+                await(session->stop());
+        } else if (kind == "copy") {
+            const auto file = DroppedFile::read(QUrl::fromLocalFile(source));
+            ASSERT_TRUE(file);
+            const auto outcome =
+                FileBridgeService::copyFile(*file, container, "Documents", &FileBridgeService::fileSizeOnDisk, {}, &journal);
+            // A finished copy is the user's, not a leftover: it goes, so the disk does not fill.
+            if (const auto* copied = outcome.succeeded(); copied && copied->destination)
+                QFile::remove(*copied->destination);
+        } else if (kind == "reset") {
+            ASSERT_TRUE(AppDataFileOperations::live().stageBundle(QUrl::fromLocalFile(source)));
+        } else {
+            FAIL() << "no such work: " << kind.constData();
+        }
+    }
+}
+
+TEST(LeftoversAfterACrash, NoFileOfOursOutlivesAKillAtAnyPointOfAnyWork)
+{
+    // Random points, told so that a failure can be replayed with QUORVEL_TEST_SEED.
+    const quint32 seed = qEnvironmentVariableIsSet("QUORVEL_TEST_SEED")
+        ? quint32(qEnvironmentVariableIntValue("QUORVEL_TEST_SEED"))
+        : QRandomGenerator::system()->generate();
+    std::printf("seed %u\n", seed);
+    QRandomGenerator random(seed);
+
+    struct Case {
+        const char* kind;
+        // Lays out what the work reads.
+        std::function<void(const Home&)> prepare;
+        // The point to kill at, drawn anew each time: true once the work has come that far.
+        std::function<std::function<bool(const Home&)>(QRandomGenerator&)> killPoint;
+    };
+    const auto filesBelow = [](const QString& folder, const QString& pattern) {
+        QStringList files;
+        QDirIterator items(folder, {pattern}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (items.hasNext())
+            files << items.next();
+        return files;
+    };
+    const auto afterFiles = [filesBelow](const char* kindFolder, const char* pattern) {
+        return [=](QRandomGenerator& random) -> std::function<bool(const Home&)> {
+            const int count = random.bounded(1, 4);
+            return [=](const Home& home) {
+                return filesBelow(home.temporaryRoot() + u'/' + kindFolder, pattern).size() >= count;
+            };
+        };
+    };
+    const Case cases[] = {
+        {"screenshot", {}, afterFiles("Screenshots", "*.png")},
+        {"recording", {}, afterFiles("Recordings", "*.mov")},
+        {"copy",
+         [](const Home& home) {
+             QFile file(home.source());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             const QByteArray chunk(1 << 20, 'q');
+             for (int i = 0; i < 96; ++i)
+                 ASSERT_EQ(file.write(chunk), chunk.size());
+         },
+         [](QRandomGenerator& random) -> std::function<bool(const Home&)> {
+             // Somewhere in the copy: its partial holds at least this share of the source.
+             const double share = random.bounded(0.9);
+             return [share](const Home& home) {
+                 for (const QFileInfo& item : QDir(home.documents()).entryInfoList({".quorvel-tmp-*"}, QDir::Files | QDir::Hidden))
+                     if (double(item.size()) >= share * double(96 << 20))
+                         return true;
+                 return false;
+             };
+         }},
+        {"reset", [](const Home& home) { makeBundle(home.source() + "/Demo.app"); },
+         [](QRandomGenerator& random) -> std::function<bool(const Home&)> {
+             const int count = random.bounded(1, 4);
+             return [count](const Home& home) {
+                 return QDir(home.temporaryRoot()).entryList({"Quorvel-Reset-*"}, QDir::Dirs).size() >= count;
+             };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Home home;
+        for (const char* folder : {"tmp", "run", "container/Documents"})
+            ASSERT_TRUE(QDir().mkpath(home.folder.filePath(folder)));
+        QFile::setPermissions(home.folder.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QMap<QByteArray, QByteArray> environment = home.environment();
+        {
+            auto demo = ChildProcess::start({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"}, environment);
+            ASSERT_TRUE(demo && demo->wait(hangDeadlineMs()) == 0) << "the stand-in's demo set";
+        }
+        if (c.prepare)
+            c.prepare(home);
+        if (testing::Test::HasFatalFailure())
+            return;
+
+        environment["QUORVEL_LEFTOVER_WORK"] = c.kind;
+        environment["QUORVEL_LEFTOVER_SOURCE"] =
+            QFile::encodeName(QString(c.kind) == "reset" ? home.source() + "/Demo.app" : home.source());
+        environment["QUORVEL_LEFTOVER_CONTAINER"] = QFile::encodeName(home.folder.filePath("container"));
+        environment["QUORVEL_LEFTOVER_JOURNAL"] = QFile::encodeName(home.journal());
+        auto worker = ChildProcess::start(
+            {QFile::encodeName(QCoreApplication::applicationFilePath()), "--gtest_filter=LeftoverWorker.*"}, environment);
+        ASSERT_TRUE(worker);
+        const std::function<bool(const Home&)> reached = c.killPoint(random);
+        ASSERT_TRUE(runEventsUntil([&] { return reached(home) || !worker->isRunning(); }))
+            << "the work never came that far";
+        ASSERT_TRUE(worker->isRunning()) << "the work ended by itself";
+        ::kill(worker->pid(), SIGKILL);
+        ASSERT_TRUE(worker->wait(hangDeadlineMs()));
+        const QStringList left = home.leftovers();
+        ASSERT_FALSE(left.isEmpty()) << "the kill left nothing behind: nothing to test";
+        std::printf("%s: killed with %d items left\n", c.kind, int(left.size()));
+
+        // Started again: what the killed run left goes; quitting leaves nothing either.
+        environment.remove("QUORVEL_LEFTOVER_WORK");
+        auto quorvel = ChildProcess::start({QUORVEL_EXECUTABLE}, environment);
+        ASSERT_TRUE(quorvel) << "the program did not start";
+        EXPECT_TRUE(eventually([&] { return home.leftovers().isEmpty(); }, "the launch to remove what was left"))
+            << home.leftovers().join('\n').toStdString();
+        ::kill(quorvel->pid(), SIGTERM);
+        const std::optional<int> status = quorvel->wait(hangDeadlineMs());
+        ASSERT_TRUE(status) << "still running after SIGTERM";
+        EXPECT_EQ(*status, 0);
+        EXPECT_EQ(home.leftovers(), QStringList());
+    }
+}
+
+// A copy of the program started beside a running one (another settings file, the same temporary
+// folder) removes what crashed runs left, and nothing the running one holds.
+TEST(LeftoversAfterACrash, ALaunchBesideARunningCopyTakesNothingItHolds)
+{
+    Home home;
+    for (const char* folder : {"tmp", "run", "container/Documents"})
+        ASSERT_TRUE(QDir().mkpath(home.folder.filePath(folder)));
+    QFile::setPermissions(home.folder.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ScopedVariable temporary("TMPDIR", QFile::encodeName(home.temporary()));
+
+    // This process plays the running copy: a capture folder, a reset staging and a copy under way.
+    const auto capture = WorkFolders::hold("Screenshots/" + uuidText(QUuid::createUuid()));
+    const auto staging = WorkFolders::makeTemporary("Quorvel-Reset-");
+    ASSERT_TRUE(capture && staging);
+    writeFile(*capture + "/shot.png", "png");
+    const PartialCopyJournal journal(home.journal());
+    const QByteArray partial = PartialCopyJournal::newPartialName();
+    const auto entry = journal.begin(home.documents(), partial);
+    ASSERT_TRUE(entry);
+    writeFile(home.documents() + u'/' + QString::fromLatin1(partial), "half");
+    // And what a crashed run left: the same kinds, held by nobody.
+    const QString abandonedCapture = home.temporaryRoot() + "/Screenshots/" + uuidText(QUuid::createUuid());
+    writeFile(abandonedCapture + "/shot.png", "png");
+    const QString abandonedStaging = home.temporaryRoot() + "/Quorvel-Reset-AbCd12";
+    writeFile(abandonedStaging + "/Demo.app/Info.plist", "plist");
+
+    auto quorvel = ChildProcess::start({QUORVEL_EXECUTABLE}, home.environment());
+    ASSERT_TRUE(quorvel) << "the program did not start";
+    EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(abandonedCapture) && !QFileInfo::exists(abandonedStaging); },
+                           "the launch to remove what was left"));
+    EXPECT_TRUE(QFileInfo::exists(*capture + "/shot.png"));
+    EXPECT_TRUE(QFileInfo::exists(*staging));
+    EXPECT_TRUE(QFileInfo::exists(home.documents() + u'/' + QString::fromLatin1(partial)));
+    ::kill(quorvel->pid(), SIGTERM);
+    EXPECT_TRUE(quorvel->wait(hangDeadlineMs()));
+    WorkFolders::remove(*capture);
+    WorkFolders::remove(*staging);
+}
+
+} // namespace
+} // namespace quorvel
+
+#endif
