@@ -708,6 +708,25 @@ public:
 // never detached and no placement is stored.
 class HeaderTapScenario : public PanelsWindowScenario {
 public:
+    struct ReleaseSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            seen = seen || event->type() == QEvent::MouseButtonRelease;
+            return false;
+        }
+    };
+
+    // The window manager has read everything the server had for it until now: it frames a window
+    // mapped after that.
+    bool windowManagerHasRead()
+    {
+        const std::uint32_t probe = m_client->createWindow("org.example.probe", "Probe", 0, 0, 20, 20);
+        const bool framed = spinUntil([&] { return m_client->values(probe, "_NET_FRAME_EXTENTS").size() == 4; });
+        m_client->destroyWindow(probe);
+        return framed;
+    }
+
     void TestBody() override
     {
         ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
@@ -735,9 +754,16 @@ public:
         const QPoint grip = header->mapToGlobal(QPoint(header->width() / 2, header->height() / 2));
         ASSERT_FALSE(qobject_cast<QAbstractButton*>(header->childAt(header->mapFromGlobal(grip))));
 
+        ReleaseSeen released;
+        toolPanel.panel()->windowHandle()->installEventFilter(&released);
         ASSERT_TRUE(m_client->click(grip.x(), grip.y()));
+        // The panel has had the tap, and the window manager has read whatever the panel asked of it.
+        ASSERT_TRUE(spinUntil([&] { return released.seen; })) << "the tap did not reach the panel";
+        ASSERT_TRUE(windowManagerHasRead()) << "the window manager did not frame the probe";
         for (int step = 1; step <= 4; ++step)
             ASSERT_TRUE(m_client->moveTo(grip.x() - 60 * step, grip.y() + 40 * step));
+        // And the pointer's travel, which moves the panel only if it still holds a move.
+        ASSERT_TRUE(windowManagerHasRead()) << "the window manager did not frame the probe";
         const QPoint close = header->closeButton()->mapToGlobal(header->closeButton()->rect().center());
         ASSERT_TRUE(m_client->click(close.x(), close.y()));
         EXPECT_TRUE(spinUntil([&] { return !shownBounds(toolPanel.panel()); }))
