@@ -9,6 +9,7 @@
 #include "toolbar/EdgeToolbarState.h"
 #include "toolbar/EdgeToolbarStyle.h"
 #include "toolbar/ToolbarEnvironment.h"
+#include "ui-kit/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -72,6 +73,8 @@ EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, Pane
     }
 
     observeScreens();
+    // The toolbar stays above every window: our windows keep out from under it.
+    WindowPlacement::keepWindowsClearOf(m_panel.get());
 
     m_frameDeadline = new QTimer(this);
     m_frameDeadline->setSingleShot(true);

@@ -6,6 +6,7 @@
 #include "toolbar/ToolbarColors.h"
 #include "toolbar/ToolbarEnvironment.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -209,16 +210,27 @@ bool ToolPanelController::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::Show && m_panel->windowHandle())
             // Every press in the panel passes its native window, whichever child it is for.
             m_panel->windowHandle()->installEventFilter(this);
-    } else if (event->type() == QEvent::MouseButtonPress && m_panel && watched == m_panel->windowHandle()) {
-        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-        for (QWidget* widget = m_panel->childAt(at); widget; widget = widget->parentWidget()) {
-            if (qobject_cast<ToolPanelHeader*>(widget)) {
-                // The user takes the panel by its header: what moves it now is their drag, even before
-                // the window manager has answered our last placement.
-                m_awaitingWindowManager = false;
-                ++m_answerGeneration;
-                break;
+    } else if (m_panel && watched == m_panel->windowHandle()
+               && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_headerPressedAt.reset();
+            for (QWidget* widget = m_panel->childAt(mouse->position().toPoint()); widget;
+                 widget = widget->parentWidget()) {
+                if (qobject_cast<ToolPanelHeader*>(widget)) {
+                    if (mouse->button() == Qt::LeftButton)
+                        m_headerPressedAt = mouse->globalPosition();
+                    break;
+                }
             }
+        } else if (m_headerPressedAt && mouse->buttons().testFlag(Qt::LeftButton)
+                   && (mouse->globalPosition() - *m_headerPressedAt).manhattanLength()
+                       >= QApplication::startDragDistance()) {
+            // The user drags the panel by its header (a tap moves nothing): what moves it now is
+            // their drag, even before the window manager has answered our last placement.
+            m_headerPressedAt.reset();
+            m_awaitingWindowManager = false;
+            ++m_answerGeneration;
         }
     }
     return QObject::eventFilter(watched, event);

@@ -10,6 +10,7 @@
 #include "toolbar/ToolbarScheduler.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 
 #include <cstdint>
@@ -98,6 +99,8 @@ private:
     // Moves until then answer our own frame change; the generation drops older deadlines.
     bool m_awaitingWindowManager = false;
     std::uint64_t m_answerGeneration = 0;
+    // Where the left button went down on the header, until the pointer has moved far enough.
+    std::optional<QPointF> m_headerPressedAt;
 };
 
 // The Mac-space frame of a top-level widget, and setting it.

@@ -42,9 +42,11 @@ AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacemen
             x = V.minX();
             w = room;
         } else {
+            // Over the window, beside the toolbar on its inner side: inside the visible frame and
+            // clear of the toolbar, rather than past the screen's edge.
             fit = OutwardFit::insufficientSpace;
-            x = edge;
             w = m;
+            x = std::clamp(A.minX() - gap - w, V.minX(), std::max(V.minX(), V.maxX() - w));
         }
     } else {
         const double edge = std::min(A.minX(), T.minX());
@@ -66,8 +68,8 @@ AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacemen
             w = room;
         } else {
             fit = OutwardFit::insufficientSpace;
-            x = edge - m;
             w = m;
+            x = std::clamp(A.maxX() + gap, V.minX(), std::max(V.minX(), V.maxX() - w));
         }
     }
     return {roundedFrame(Rect(x, y, w, h)), fit};

@@ -20,7 +20,7 @@ enum class OutwardFit {
     reducedGap, // against the screen edge, the gap narrowed
     constrainedWidth, // at the toolbar's outer edge, narrower than wanted
     farSide, // on the other side of the toolbar and the window
-    insufficientSpace, // the minimum width at the outer edge, past the screen edge
+    insufficientSpace, // the minimum width over the window, beside the toolbar's inner side
 };
 
 inline constexpr double gap = 8;

@@ -95,6 +95,7 @@ void TelemetryDialog::setContent(QWidget* content)
     m_scroll->setWidget(content);
     // The window's own background and edge show through.
     content->setAutoFillBackground(false);
+    m_contentWidth = content->minimumWidth() == content->maximumWidth() ? content->minimumWidth() : 0;
 }
 
 void TelemetryDialog::fitToContent()
@@ -102,16 +103,26 @@ void TelemetryDialog::fitToContent()
     QWidget* content = m_scroll->widget();
     if (!content)
         return;
+    const QMargins edge = layout()->contentsMargins();
+    const int barWidth = m_scroll->verticalScrollBar()->sizeHint().width();
+    // A content of fixed width keeps it, as far as the room the window is given allows; the
+    // layout's own wish may be wider.
+    if (m_contentWidth > 0)
+        content->setFixedWidth(m_contentWidth);
     if (content->layout())
         content->layout()->activate();
-    // A content of fixed width keeps it; the layout's own wish may be wider.
-    const int width = content->minimumWidth() == content->maximumWidth()
-        ? content->minimumWidth()
-        : std::max(content->minimumSizeHint().width(), content->sizeHint().width());
-    const int height = std::max(content->minimumSizeHint().height(),
-                                content->hasHeightForWidth() ? content->heightForWidth(width)
-                                                             : content->sizeHint().height());
-    const QMargins edge = layout()->contentsMargins();
+    int width =
+        m_contentWidth > 0 ? m_contentWidth : std::max(content->minimumSizeHint().width(), content->sizeHint().width());
+    // Narrowed, the content grows taller: the scroll bar's room is kept beside it from the start.
+    const bool narrowed = m_widthLimit && width + edge.left() + edge.right() > *m_widthLimit;
+    if (narrowed) {
+        width = std::max(1, *m_widthLimit - edge.left() - edge.right() - barWidth);
+        if (m_contentWidth > 0)
+            content->setFixedWidth(width);
+    }
+    const int height =
+        std::max(content->minimumSizeHint().height(),
+                 content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height());
     int shownHeight = height;
     if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         const QMargins frame = WindowPlacement::decorations(this);
@@ -119,17 +130,36 @@ void TelemetryDialog::fitToContent()
                                            - edge.top() - edge.bottom());
     }
     // The scroll bar comes beside the content, never over it.
-    const int bar = shownHeight < height ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
-    setFixedSize(width + bar + edge.left() + edge.right(), shownHeight + edge.top() + edge.bottom());
+    const int bar = narrowed || shownHeight < height ? barWidth : 0;
+    m_fittedWidth = width + bar + edge.left() + edge.right();
+    setFixedSize(m_fittedWidth, shownHeight + edge.top() + edge.bottom());
 }
 
 void TelemetryDialog::present()
 {
+    m_widthLimit.reset();
     fitToContent();
+    // No wider than the room beside the toolbar: the content wraps to it.
+    const QMargins frame = WindowPlacement::decorations(this);
+    const int room = WindowPlacement::placedFrame(this).width() - frame.left() - frame.right();
+    if (room < width()) {
+        m_widthLimit = room;
+        fitToContent();
+    }
     WindowPlacement::place(this);
     show();
     raise();
     activateWindow();
+}
+
+void TelemetryDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // Made narrower from outside (out from under the toolbar): the content wraps to the new width.
+    if (m_fittedWidth > 0 && width() < m_fittedWidth) {
+        m_widthLimit = width();
+        fitToContent();
+    }
 }
 
 void TelemetryDialog::reject()

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -26,7 +27,8 @@ public:
     // What the window shows; the window takes it.
     void setContent(QWidget* content);
     QScrollArea* scrollArea() const { return m_scroll; }
-    // Sizes the window to its content, no larger than the screen's available area.
+    // Sizes the window to its content, no larger than the screen's available area nor wider than
+    // the room it was last given.
     void fitToContent();
     void setCancelAction(std::function<void()> cancel) { m_cancel = std::move(cancel); }
     // Fits and places the window on its screen and brings it to the front.
@@ -38,9 +40,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QScrollArea* m_scroll = nullptr;
+    // The content's own fixed width (0 for none), the most the window may be wide, and the width the
+    // last fitting gave.
+    int m_contentWidth = 0;
+    std::optional<int> m_widthLimit;
+    int m_fittedWidth = 0;
     std::function<void()> m_cancel;
 };
 

@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace quorvel {
 namespace {
 
@@ -100,21 +102,35 @@ void ToolPanelHeader::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    // The window manager moves the window where it can; otherwise the header follows the pointer.
-    QWindow* handle = window()->windowHandle();
-    if (handle && handle->startSystemMove())
-        return;
-    m_dragStart = event->globalPosition() - QPointF(window()->pos());
+    // Nothing moves yet: a window manager asked to move on a press already released (a tap) would
+    // take the pointer and move the panel with no button held.
+    m_pressedAt = event->globalPosition();
+    m_dragStart.reset();
 }
 
 void ToolPanelHeader::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragStart)
+    if (m_dragStart) {
         window()->move((event->globalPosition() - *m_dragStart).toPoint());
+        return;
+    }
+    if (!m_pressedAt || !event->buttons().testFlag(Qt::LeftButton))
+        return;
+    if ((event->globalPosition() - *m_pressedAt).manhattanLength() < QApplication::startDragDistance())
+        return;
+    // The pointer moved with the button held: the window manager moves the window where it can,
+    // otherwise the header follows the pointer.
+    const QPointF pressedAt = *std::exchange(m_pressedAt, std::nullopt);
+    QWindow* handle = window()->windowHandle();
+    if (handle && handle->startSystemMove())
+        return;
+    m_dragStart = pressedAt - QPointF(window()->pos());
+    window()->move((event->globalPosition() - *m_dragStart).toPoint());
 }
 
 void ToolPanelHeader::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_pressedAt.reset();
     m_dragStart.reset();
     QWidget::mouseReleaseEvent(event);
 }

@@ -21,7 +21,7 @@ class ToolPanelThemedChrome;
 class ToolbarEnvironment;
 
 // The tool panel's header: what is shown, Back from a workspace dashboard, Reattach while the
-// panel is detached, and Close. Dragging it moves the panel window.
+// panel is detached, and Close. Dragging it moves the panel window; a click without a move does not.
 class ToolPanelHeader : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +54,8 @@ private:
     QPointer<SecondaryIconButton> m_reattach;
     SecondaryIconButton* m_close = nullptr;
     QAction* m_reattachAction = nullptr;
+    // Where the left button went down, until the pointer has moved far enough to count as a drag.
+    std::optional<QPointF> m_pressedAt;
     std::optional<QPointF> m_dragStart;
 };
 

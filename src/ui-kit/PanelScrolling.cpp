@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QLayout>
 #include <QObject>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -91,6 +93,33 @@ void passTabToContent(QScrollArea& area)
     }
     area.setFocusPolicy(Qt::NoFocus);
     area.setProperty(followsTabProperty, true);
+}
+
+void bringIntoView(QWidget* shown)
+{
+    QScrollArea* area = nullptr;
+    // Up to the window, which may itself be the scroll area.
+    for (QWidget* up = shown ? shown->parentWidget() : nullptr; up;
+         up = up->isWindow() ? nullptr : up->parentWidget()) {
+        if (auto* candidate = qobject_cast<QScrollArea*>(up);
+            candidate && candidate->widget() && candidate->widget()->isAncestorOf(shown)) {
+            area = candidate;
+            break;
+        }
+    }
+    if (!area || !area->isVisible())
+        return;
+    // Where the line lies, and how far the area scrolls, is known once the column is laid out: the
+    // line itself is shown by a queued call when it joins a layout.
+    QTimer::singleShot(0, area, [area, line = QPointer<QWidget>(shown)] {
+        if (!line || !area->widget() || !area->widget()->isAncestorOf(line) || line->isHidden())
+            return;
+        if (QLayout* column = area->widget()->layout())
+            column->activate();
+        QCoreApplication::sendPostedEvents(area->viewport(), QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(area, QEvent::LayoutRequest);
+        area->ensureWidgetVisible(line, 0, 8);
+    });
 }
 
 } // namespace quorvel

@@ -23,4 +23,9 @@ bool focusLeavesADisabledControl(const QWidget& area);
 // was just disabled.
 void passTabToContent(QScrollArea& area);
 
+// A status, progress or result line that has just appeared because of the user's action: the scroll
+// area it lies in scrolls it into view once the column holding it is laid out. Nothing while the
+// line is not shown in a window (a panel being built shows its top first).
+void bringIntoView(QWidget* shown);
+
 } // namespace quorvel

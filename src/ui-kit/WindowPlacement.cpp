@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLayout>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -21,41 +25,268 @@ QPoint clampInto(QPoint origin, const QSize& frame, const QRect& available)
     return origin;
 }
 
+double distance(QPoint a, QPoint b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+// The parts of the available area left, right, above and below the toolbar, a gap away from it; the
+// whole area when the toolbar is not on it or leaves no room at all.
+QList<QRect> roomsBeside(const QRect& available, const QRect& toolbar, int gap)
+{
+    if (toolbar.isNull() || !toolbar.intersects(available))
+        return {available};
+    const QRect rooms[] = {
+        QRect(available.topLeft(), QPoint(toolbar.left() - gap - 1, available.bottom())),
+        QRect(QPoint(toolbar.right() + 1 + gap, available.top()), available.bottomRight()),
+        QRect(available.topLeft(), QPoint(available.right(), toolbar.top() - gap - 1)),
+        QRect(QPoint(available.left(), toolbar.bottom() + 1 + gap), available.bottomRight()),
+    };
+    QList<QRect> result;
+    for (const QRect& room : rooms) {
+        if (room.isValid())
+            result << room;
+    }
+    return result.isEmpty() ? QList<QRect>{available} : result;
+}
+
+int gapBesidePanels()
+{
+    // About a line of text between a window and a panel.
+    return QFontMetrics(QApplication::font()).height();
+}
+
+QScreen* screenOf(const QWidget* window)
+{
+    return window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+}
+
+bool isFixed(int minimum, int maximum)
+{
+    return minimum == maximum;
+}
+
+// Gives the window the client size, lowering a minimum that would keep it larger; a window whose
+// text wraps grows taller as it gets narrower.
+void resizeWindow(QWidget* window, QSize size)
+{
+    if (QLayout* layout = window->layout(); layout && layout->hasHeightForWidth() && size.width() < window->width())
+        size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+    const bool fixedWidth = isFixed(window->minimumWidth(), window->maximumWidth());
+    const bool fixedHeight = isFixed(window->minimumHeight(), window->maximumHeight());
+    if (fixedWidth && fixedHeight) {
+        // One change, which the window may answer with a height of its own.
+        window->setFixedSize(size);
+        return;
+    }
+    if (fixedWidth)
+        window->setFixedWidth(size.width());
+    else
+        window->setMinimumWidth(std::min(window->minimumWidth(), size.width()));
+    if (fixedHeight)
+        window->setFixedHeight(size.height());
+    else
+        window->setMinimumHeight(std::min(window->minimumHeight(), size.height()));
+    window->resize(size);
+}
+
+// A message box sizes itself anew at every layout request, back to the width it wants: one made
+// narrower keeps its width, its layout run and its height fitted to its text by the keeper instead.
+const char* const keptNarrowProperty = "quorvelKeptNarrow";
+
+// Sizes and moves the window to the frame the rule gives for `wanted`, in at most two rounds: a
+// window may answer a new width with another height. Returns the frame it took.
+QRect apply(QWidget* window, const QRect& wanted, const QRect& available, const QList<QRect>& panels)
+{
+    const QMargins margins = WindowPlacement::decorations(window);
+    const QRect toolbar = WindowPlacement::toolbarFrame();
+    const int gap = gapBesidePanels();
+    const int width = window->width();
+    QRect frame = WindowPlacement::fittedFrame(wanted, available, toolbar, panels, gap);
+    for (int round = 0; round < 2 && frame.size() != window->size().grownBy(margins); ++round) {
+        resizeWindow(window, frame.size().shrunkBy(margins));
+        frame = WindowPlacement::fittedFrame(QRect(frame.topLeft(), window->size().grownBy(margins)), available,
+                                             toolbar, panels, gap);
+    }
+    if (window->width() < width && window->inherits("QMessageBox"))
+        window->setProperty(keptNarrowProperty, true);
+    // A top-level window's position is its frame's.
+    window->move(frame.topLeft());
+    return frame;
+}
+
+// The windows that keepWindowsClearOf looks after: decorated top-level windows, not our panels.
+bool isKeptWindow(const QWidget* widget)
+{
+    if (!widget || !widget->isWindow() || widget->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Fits every window of ours as it is about to be mapped (after Qt and the window itself have sized
+// and placed it: a QWindow's show event comes just before the map), and moves the shown ones out
+// from under the toolbar when the toolbar shows or moves.
+class WindowKeeper : public QObject {
+public:
+    // Made by the first keepWindowsClearOf; nothing before it.
+    static WindowKeeper* instance(bool make = false)
+    {
+        static QPointer<WindowKeeper> keeper;
+        if (!keeper && make && qApp) {
+            keeper = new WindowKeeper;
+            keeper->setParent(qApp);
+            qApp->installEventFilter(keeper);
+        }
+        return keeper;
+    }
+
+    void setToolbar(QWidget* toolbar)
+    {
+        if (m_toolbar)
+            m_toolbar->removeEventFilter(this);
+        m_toolbar = toolbar;
+        if (toolbar)
+            toolbar->installEventFilter(this);
+    }
+
+    QWidget* toolbar() const { return m_toolbar; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_toolbar) {
+            if (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                scheduleClearing();
+            return false;
+        }
+        if (event->type() == QEvent::Show && watched->isWindowType()) {
+            const auto* shown = static_cast<QWindow*>(watched);
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->windowHandle() == shown) {
+                    if (isKeptWindow(widget)) {
+                        // Sized by itself again as it shows.
+                        widget->setProperty(keptNarrowProperty, QVariant());
+                        WindowPlacement::keepClear(widget);
+                    }
+                    break;
+                }
+            }
+        } else if (event->type() == QEvent::LayoutRequest && watched->isWidgetType()
+                   && watched->property(keptNarrowProperty).toBool()) {
+            keepNarrow(static_cast<QWidget*>(watched));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // What the layout request would have done, at the width the window was given.
+    static void keepNarrow(QWidget* window)
+    {
+        QLayout* layout = window->layout();
+        if (!layout)
+            return;
+        layout->activate();
+        if (!layout->hasHeightForWidth())
+            return;
+        int height = layout->totalHeightForWidth(window->width());
+        if (QScreen* screen = screenOf(window)) {
+            const QMargins margins = WindowPlacement::decorations(window);
+            height = std::min(height, screen->availableGeometry().height() - margins.top() - margins.bottom());
+        }
+        window->setFixedHeight(height);
+    }
+
+    // Once the toolbar's frame is settled for this turn of the event loop.
+    void scheduleClearing()
+    {
+        if (m_clearingScheduled)
+            return;
+        m_clearingScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_clearingScheduled = false;
+            const QRect toolbar = WindowPlacement::toolbarFrame();
+            if (toolbar.isNull())
+                return;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (isKeptWindow(widget) && widget->isVisible() && widget->frameGeometry().intersects(toolbar))
+                    WindowPlacement::keepClear(widget);
+            }
+        });
+    }
+
+    QPointer<QWidget> m_toolbar;
+    bool m_clearingScheduled = false;
+};
+
 } // namespace
 
-QPoint WindowPlacement::clearSpot(const QSize& frame, const QRect& available, const QList<QRect>& panels, int gap)
+QRect WindowPlacement::fittedFrame(const QRect& wanted, const QRect& available, const QRect& toolbar,
+                                   const QList<QRect>& panels, int gap)
 {
-    const QPoint centred = clampInto(
-        available.topLeft() + QPoint((available.width() - frame.width()) / 2, (available.height() - frame.height()) / 2),
-        frame, available);
-    const auto isClear = [&](const QPoint& origin) {
-        const QRect rect(origin, frame);
-        return available.contains(rect)
-            && std::none_of(panels.begin(), panels.end(), [&](const QRect& panel) { return panel.intersects(rect); });
+    const QList<QRect> rooms = roomsBeside(available, toolbar, gap);
+    QSize size = wanted.size().boundedTo(available.size());
+    const auto holds = [&size](const QRect& room) {
+        return size.width() <= room.width() && size.height() <= room.height();
     };
-    if (isClear(centred))
-        return centred;
-    std::optional<QPoint> best;
-    double bestDistance = 0;
-    for (const QRect& panel : panels) {
-        const QPoint candidates[] = {
-            {panel.left() - gap - frame.width(), centred.y()},
-            {panel.right() + 1 + gap, centred.y()},
-            {centred.x(), panel.top() - gap - frame.height()},
-            {centred.x(), panel.bottom() + 1 + gap},
-        };
-        for (const QPoint& candidate : candidates) {
-            const QPoint origin = clampInto(candidate, frame, available);
-            if (!isClear(origin))
-                continue;
-            const double distance = std::hypot(origin.x() - centred.x(), origin.y() - centred.y());
-            if (!best || distance < bestDistance) {
-                best = origin;
-                bestDistance = distance;
+    if (std::none_of(rooms.begin(), rooms.end(), holds)) {
+        // The room that keeps most of the window; of two that keep as much, the nearer one.
+        std::optional<QRect> best;
+        qint64 bestArea = 0;
+        double bestDistance = 0;
+        for (const QRect& room : rooms) {
+            const QSize kept = size.boundedTo(room.size());
+            const qint64 area = qint64(kept.width()) * kept.height();
+            const double away = distance(room.center(), wanted.center());
+            if (!best || area > bestArea || (area == bestArea && away < bestDistance)) {
+                best = room;
+                bestArea = area;
+                bestDistance = away;
             }
         }
+        size = size.boundedTo(best->size());
     }
-    return best.value_or(centred);
+
+    const QPoint from = wanted.topLeft();
+    std::optional<QPoint> clearOfAll;
+    std::optional<QPoint> clearOfToolbar;
+    double allDistance = 0;
+    double toolbarDistance = 0;
+    const auto consider = [&](const QRect& room, QPoint candidate) {
+        const QPoint origin = clampInto(candidate, size, room);
+        const QRect rect(origin, size);
+        const double away = distance(origin, from);
+        if (!clearOfToolbar || away < toolbarDistance) {
+            clearOfToolbar = origin;
+            toolbarDistance = away;
+        }
+        const bool clear =
+            std::none_of(panels.begin(), panels.end(), [&](const QRect& panel) { return panel.intersects(rect); });
+        if (clear && (!clearOfAll || away < allDistance)) {
+            clearOfAll = origin;
+            allDistance = away;
+        }
+    };
+    for (const QRect& room : rooms) {
+        if (!holds(room))
+            continue;
+        consider(room, from);
+        for (const QRect& panel : panels) {
+            consider(room, {panel.left() - gap - size.width(), from.y()});
+            consider(room, {panel.right() + 1 + gap, from.y()});
+            consider(room, {from.x(), panel.top() - gap - size.height()});
+            consider(room, {from.x(), panel.bottom() + 1 + gap});
+        }
+    }
+    return QRect(clearOfAll.value_or(clearOfToolbar.value_or(from)), size);
 }
 
 QList<QRect> WindowPlacement::panelFrames(const QWidget* except)
@@ -85,29 +316,79 @@ QMargins WindowPlacement::decorations(const QWidget* window)
     return {border, titled ? line * 3 / 2 + border : border, border, border};
 }
 
+namespace {
+
+struct CentredPlacement {
+    QRect available;
+    QRect wanted;
+    QList<QRect> panels;
+};
+
+std::optional<CentredPlacement> centredPlacement(const QWidget* window)
+{
+    QScreen* screen = screenOf(window);
+    if (!screen)
+        return std::nullopt;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = window->size().grownBy(WindowPlacement::decorations(window));
+    const QPoint centred = available.topLeft()
+        + QPoint((available.width() - frame.width()) / 2, (available.height() - frame.height()) / 2);
+    return CentredPlacement{available, QRect(centred, frame), WindowPlacement::panelFrames(window)};
+}
+
+} // namespace
+
+QRect WindowPlacement::placedFrame(const QWidget* window)
+{
+    const auto placement = centredPlacement(window);
+    if (!placement)
+        return QRect(window->pos(), window->size().grownBy(decorations(window)));
+    return fittedFrame(placement->wanted, placement->available, toolbarFrame(), placement->panels, gapBesidePanels());
+}
+
 void WindowPlacement::place(QWidget* window)
 {
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const auto placement = centredPlacement(window);
+    if (!placement)
+        return;
+    const bool wasVisible = window->isVisible();
+    const QRect placed = apply(window, placement->wanted, placement->available, placement->panels);
+    const bool clear = std::none_of(placement->panels.begin(), placement->panels.end(),
+                                    [&](const QRect& panel) { return panel.intersects(placed); });
+    // Kept above the panels where it cannot stand beside them.
+    if (!clear && !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, true); // hides a shown window
+        if (wasVisible)
+            window->show();
+    }
+}
+
+void WindowPlacement::keepWindowsClearOf(QWidget* toolbar)
+{
+    if (WindowKeeper* keeper = WindowKeeper::instance(true))
+        keeper->setToolbar(toolbar);
+}
+
+QRect WindowPlacement::toolbarFrame()
+{
+    const WindowKeeper* keeper = WindowKeeper::instance();
+    const QWidget* toolbar = keeper ? keeper->toolbar() : nullptr;
+    return toolbar && toolbar->isVisible() ? toolbar->frameGeometry() : QRect();
+}
+
+void WindowPlacement::keepClear(QWidget* window)
+{
+    QScreen* screen = screenOf(window);
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QMargins margins = decorations(window);
-    const QSize frame = window->size().grownBy(margins);
-    // About a line of text between the window and a panel.
-    const int gap = QFontMetrics(QApplication::font()).height();
-    const QList<QRect> panels = panelFrames(window);
-    const QPoint origin = clearSpot(frame, available, panels, gap);
-    const QRect placed(origin, frame);
-    const bool clear = std::none_of(panels.begin(), panels.end(), [&](const QRect& panel) { return panel.intersects(placed); });
-    // Kept above the panels where it cannot stand beside them.
-    const bool raise = !clear && !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    const bool wasVisible = window->isVisible();
-    if (raise)
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, true); // hides a shown window
-    // A top-level window's position is its frame's.
-    window->move(origin);
-    if (raise && wasVisible)
-        window->show();
+    const QRect frame(window->pos(), window->size().grownBy(decorations(window)));
+    const QRect toolbar = toolbarFrame();
+    if (available.contains(frame) && !(toolbar.isValid() && toolbar.intersects(frame)))
+        return;
+    // A window of its own keeps clear of every panel where it can; a sheet or message box stays by
+    // the panel it belongs to.
+    apply(window, frame, available, window->parentWidget() ? QList<QRect>{} : panelFrames(window));
 }
 
 } // namespace quorvel

@@ -8,14 +8,17 @@ class QWidget;
 
 namespace quorvel {
 
-// Where a window of ours (a dialog, a prompt, the About box) opens: inside its screen's available
-// area and clear of the panels that stay above every window (the toolbar, a tool panel), which
-// would otherwise hide its title. All in Qt's pixels, y down.
+// Where a window of ours (a sheet, a message box, a prompt, the About box, the gallery) stands: inside
+// its screen's available area and clear of the toolbar, which stays above every window and would hide
+// what lies under it; a window larger than the room beside the toolbar is made smaller and scrolls
+// or wraps what does not fit. All in Qt's pixels, y down, frames with their decorations.
 struct WindowPlacement {
-    // The frame's top-left for a frame of the given size (decorations included, already fitted to
-    // the area): centred when that is clear, else the clear spot beside or above or below a panel
-    // nearest to the centre; centred when there is none.
-    static QPoint clearSpot(const QSize& frame, const QRect& available, const QList<QRect>& panels, int gap);
+    // The frame for a window that wants `wanted`: no larger than the available area beside the
+    // toolbar (the side that holds most of it when no side holds all), where it wanted to be when
+    // that is clear of the toolbar, else the nearest spot that is; among those, one clear of the
+    // `panels` too where there is one. A null toolbar leaves the whole available area.
+    static QRect fittedFrame(const QRect& wanted, const QRect& available, const QRect& toolbar,
+                             const QList<QRect>& panels, int gap);
 
     // The frames of our shown windows that stay on top of others.
     static QList<QRect> panelFrames(const QWidget* except = nullptr);
@@ -24,10 +27,22 @@ struct WindowPlacement {
     // expected for a decorated window; none for a frameless one.
     static QMargins decorations(const QWidget* window);
 
-    // Moves the window to its clear spot on its screen (the primary one before it has one). Its
-    // size, with decorations, must already fit the screen's available area. When no spot is clear
-    // the window is kept above the panels instead.
+    // Opens the window centred on its screen (the primary one before it has one), or at the clear
+    // spot nearest the centre: clear of the toolbar always and of the other panels where it can be,
+    // made smaller where it must. When a panel still covers it, it is kept above the panels.
     static void place(QWidget* window);
+    // The frame place() would give the window at its present size, decorations included.
+    static QRect placedFrame(const QWidget* window);
+
+    // From now on every decorated window of ours is fitted as it shows (a sheet stays where Qt put
+    // it over its panel when that is clear of the toolbar), and moved out from under the toolbar when
+    // the toolbar shows or moves onto it.
+    static void keepWindowsClearOf(QWidget* toolbar);
+    // The frame of the toolbar given to keepWindowsClearOf while it shows; null otherwise.
+    static QRect toolbarFrame();
+    // Fits and places one window of ours by the rule above, if it stands outside its screen's
+    // available area or under the toolbar.
+    static void keepClear(QWidget* window);
 };
 
 } // namespace quorvel

@@ -20,10 +20,13 @@
 #include "palette/CommandPaletteWindowController.h"
 #include "panels/EdgePanelController.h"
 #include "panels/InteractivePanel.h"
+#include "panels/ToolPanelPlacementStore.h"
+#include "platform/UserDefaults.h"
 #include "platform/X11WindowList.h"
 #include "toolbar/EdgeToolTile.h"
 #include "toolbar/ToolPanelContentView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -84,6 +87,11 @@ TEST_F(PanelsWindowTest, EachToolOpenedFromItsTileTakesTheKeyboardAndEscapeGives
 TEST_F(PanelsWindowTest, APanelShownLateLeavesTheKeyboardToAnApplicationBroughtToTheFrontMeanwhile)
 {
     runScenario(m_session, "LateKeyboard");
+}
+
+TEST_F(PanelsWindowTest, ATapOnThePanelsHeaderLeavesItDockedAndStoresNothing)
+{
+    runScenario(m_session, "HeaderTap");
 }
 
 // MARK: the scenario, on the server's display
@@ -694,6 +702,78 @@ public:
     }
 };
 
+// A press and release with no time between them on the tool panel's header, as a touchpad's tap or
+// a tool's click sends them: nothing moves. The pointer then travels with no button held, and the
+// next click reaches the panel's Close, not a window manager still moving the panel; the panel was
+// never detached and no placement is stored.
+class HeaderTapScenario : public PanelsWindowScenario {
+public:
+    struct ReleaseSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            seen = seen || event->type() == QEvent::MouseButtonRelease;
+            return false;
+        }
+    };
+
+    // The window manager has read everything the server had for it until now: it frames a window
+    // mapped after that.
+    bool windowManagerHasRead()
+    {
+        const std::uint32_t probe = m_client->createWindow("org.example.probe", "Probe", 0, 0, 20, 20);
+        const bool framed = spinUntil([&] { return m_client->values(probe, "_NET_FRAME_EXTENTS").size() == 4; });
+        m_client->destroyWindow(probe);
+        return framed;
+    }
+
+    void TestBody() override
+    {
+        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
+        m_client->activate(m_device);
+        launch();
+        if (HasFatalFailure())
+            return;
+        AppEnvironment& environment = *m_delegate->environment();
+        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
+        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto now = shownBounds(m_device);
+            return now && now->minX() == 700 && dockedBesideDevice();
+        })) << dockedBesideDevice().message();
+        EdgeToolTile* files = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
+        QTest::mouseClick(files, Qt::LeftButton);
+        ToolPanelController& toolPanel = m_controller->toolPanelController();
+        ASSERT_TRUE(spinUntil([&] { return shownBounds(toolPanel.panel()).has_value(); }))
+            << "the tool panel did not show";
+        const auto* content = qobject_cast<ToolPanelContentView*>(toolPanel.hostedContent());
+        ASSERT_TRUE(content && content->header());
+        const ToolPanelHeader* header = content->header();
+        // On the header's bare middle, away from its buttons.
+        const QPoint grip = header->mapToGlobal(QPoint(header->width() / 2, header->height() / 2));
+        ASSERT_FALSE(qobject_cast<QAbstractButton*>(header->childAt(header->mapFromGlobal(grip))));
+
+        ReleaseSeen released;
+        toolPanel.panel()->windowHandle()->installEventFilter(&released);
+        ASSERT_TRUE(m_client->click(grip.x(), grip.y()));
+        // The panel has had the tap, and the window manager has read whatever the panel asked of it.
+        ASSERT_TRUE(spinUntil([&] { return released.seen; })) << "the tap did not reach the panel";
+        ASSERT_TRUE(windowManagerHasRead()) << "the window manager did not frame the probe";
+        for (int step = 1; step <= 4; ++step)
+            ASSERT_TRUE(m_client->moveTo(grip.x() - 60 * step, grip.y() + 40 * step));
+        // And the pointer's travel, which moves the panel only if it still holds a move.
+        ASSERT_TRUE(windowManagerHasRead()) << "the window manager did not frame the probe";
+        const QPoint close = header->closeButton()->mapToGlobal(header->closeButton()->rect().center());
+        ASSERT_TRUE(m_client->click(close.x(), close.y()));
+        EXPECT_TRUE(spinUntil([&] { return !shownBounds(toolPanel.panel()); }))
+            << "the click on Close did not reach the panel; it stands at " << describe(shownBounds(toolPanel.panel()));
+        EXPECT_FALSE(environment.toolPanelPlacement().isDetached()) << "the tap detached the panel";
+        EXPECT_FALSE(environment.persistence().defaults->contains(ToolPanelPlacementStore::key))
+            << "the tap stored a placement";
+    }
+};
+
 // Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool scenarioRegistered1 =
     test::registerCopyScenario<DockingScenario>(scenarioVariable, "PanelsWindowScenario", "DocksFollowsOpensAndHides");
@@ -705,6 +785,8 @@ public:
     test::registerCopyScenario<KeyboardScenario>(scenarioVariable, "PanelsWindowScenario", "KeyboardPerTool");
 [[maybe_unused]] const bool scenarioRegistered5 =
     test::registerCopyScenario<LateKeyboardScenario>(scenarioVariable, "PanelsWindowScenario", "LateKeyboard");
+[[maybe_unused]] const bool scenarioRegistered6 =
+    test::registerCopyScenario<HeaderTapScenario>(scenarioVariable, "PanelsWindowScenario", "HeaderTap");
 
 } // namespace
 } // namespace quorvel

@@ -1,7 +1,10 @@
-// Our windows beside the docked toolbar on a small screen (1280 × 720) under openbox: the consent
+// Our windows beside the docked toolbar on small screens under openbox. On 1280 × 720 the consent
 // window, the crash prompt and the About box each open inside the screen, clear of the toolbar that
-// stays above every window, and can be moved, by a title bar or by dragging the window itself. The
-// scenario runs in a copy of this program on its own Xvfb server.
+// stays above every window, and can be moved, by a title bar or by dragging the window itself; a
+// window shown before the toolbar moves out from under it once the toolbar docks there. At scale 2
+// on 1440 × 900 (720 × 450 in Qt's units) every tool panel, sheet, message box and window of ours
+// stays inside the screen and clear of the toolbar, wherever the toolbar docks. The scenarios run in
+// a copy of this program on its own Xvfb server.
 
 #include "ChildProcess.h"
 #include "CopyScenario.h"
@@ -17,16 +20,23 @@
 #include "telemetry/AnalyticsFirstRunWindowController.h"
 #include "telemetry/CrashReportPromptWindowController.h"
 #include "telemetry/TelemetryDialog.h"
+#include "tools/push-privacy/PrivacyPermissionsView.h"
+#include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
+#include "ui-kit/QuorvelActionButton.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace quorvel {
@@ -45,12 +55,6 @@ protected:
     {
         if (!test::XvfbSession::isXvfbInstalled())
             GTEST_SKIP() << "Xvfb is not installed";
-        m_session.startWithStandin({}, "1280x720x24");
-        if (HasFatalFailure())
-            return;
-        m_session.simctl({"shutdown", QFile::encodeName(test::demo::pad)});
-        m_standin = m_session.startSimulatorWindow();
-        ASSERT_TRUE(m_standin);
     }
 
     void TearDown() override
@@ -59,16 +63,38 @@ protected:
         m_session.stop();
     }
 
+    void run(const char* scenario, const QByteArray& screen = "1280x720x24",
+             const QMap<QByteArray, QByteArray>& variables = {})
+    {
+        m_session.startWithStandin(variables, screen);
+        if (HasFatalFailure())
+            return;
+        m_session.simctl({"shutdown", QFile::encodeName(test::demo::pad)});
+        m_standin = m_session.startSimulatorWindow();
+        ASSERT_TRUE(m_standin);
+        m_session.runCopyOfThisProgram(placementScenarioVariable, QByteArray("WindowPlacementScenario.") + scenario);
+    }
+
     test::XvfbSession m_session;
     std::optional<ChildProcess> m_standin;
 };
 
 TEST_F(WindowPlacementTest, OurWindowsOpenInsideASmallScreenClearOfTheToolbarAndMove)
 {
-    m_session.runCopyOfThisProgram(placementScenarioVariable, "WindowPlacementScenario.BesideTheToolbar");
+    run("BesideTheToolbar");
 }
 
-// MARK: the scenario, on the server's display
+TEST_F(WindowPlacementTest, AWindowShownBeforeTheToolbarMovesOutFromUnderItWhenTheToolbarDocks)
+{
+    run("ToolbarDocksLater");
+}
+
+TEST_F(WindowPlacementTest, AtScale2On1440By900EveryWindowOfOursStaysInsideTheScreenClearOfTheToolbar)
+{
+    run("AtScale2", "1440x900x24", {{"QT_SCALE_FACTOR", "2"}});
+}
+
+// MARK: the scenarios, on the server's display
 
 class WindowPlacementScenario : public testing::Test {
 public:
@@ -76,14 +102,21 @@ public:
     {
         // Each failure reaches the report at once, even from a copy ended at its deadline.
         std::setvbuf(stdout, nullptr, _IONBF, 0);
-        m_windowList = std::make_unique<X11WindowList>();
+        // Frames as the window manager reports them, in the server's pixels: this list scales by no
+        // screen of Qt's; `shownBounds` divides by the scale.
+        m_windowList = std::make_unique<X11WindowList>(qgetenv("DISPLAY"), [] { return std::vector<ScreenScale>{}; });
         m_client = std::make_unique<test::XTestClient>(qgetenv("DISPLAY"));
         ASSERT_TRUE(m_windowList->isConnected() && m_client->isConnected()) << "no display";
         ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_TRUE(screen);
+        m_ratio = screen->devicePixelRatio();
+        const QRect geometry = screen->geometry();
+        m_screen = Rect(geometry.x(), geometry.y(), geometry.width(), geometry.height());
         ASSERT_TRUE(spinUntil([&] {
             for (const WindowListEntry& entry : m_windowList->allWindows().value_or(std::vector<WindowListEntry>{})) {
                 if (entry.ownerBundleID == simulatorBundleID && entry.isOnScreen.value_or(false) && entry.bounds
-                    && entry.bounds->width() >= 150 && entry.bounds->height() >= 100)
+                    && entry.bounds->width() >= 150 * m_ratio && entry.bounds->height() >= 100 * m_ratio)
                     m_device = entry.windowNumber.value_or(0);
             }
             return m_device != 0;
@@ -97,13 +130,36 @@ public:
         m_delegate.reset();
     }
 
-    // Where the window server shows a window, its frame included (y down); nothing while unmapped.
+    // Where the window server shows a window, its frame included, in Qt's pixels (y down); nothing
+    // while unmapped.
     std::optional<Rect> shownBounds(std::uint32_t window)
     {
         const auto entry = m_windowList->describeWindow(window);
-        if (!entry || !entry->isOnScreen.value_or(false))
+        if (!entry || !entry->isOnScreen.value_or(false) || !entry->bounds)
             return std::nullopt;
-        return entry->bounds;
+        const Rect& b = *entry->bounds;
+        return Rect(b.minX() / m_ratio, b.minY() / m_ratio, b.width() / m_ratio, b.height() / m_ratio);
+    }
+    std::optional<Rect> shownBounds(const QWidget* window)
+    {
+        return window && window->isVisible() ? shownBounds(std::uint32_t(window->winId())) : std::nullopt;
+    }
+    std::optional<Rect> toolbarBounds() { return shownBounds(m_controller->panel()); }
+
+    // Inside the screen and clear of the toolbar, up to the rounding of the server's pixels.
+    ::testing::AssertionResult insideAndClear(const std::optional<Rect>& frame)
+    {
+        const auto toolbar = toolbarBounds();
+        if (!frame || !toolbar)
+            return ::testing::AssertionFailure()
+                << "not shown: " << test::describe(frame) << ", toolbar " << test::describe(toolbar);
+        const Rect inner = frame->insetBy(0.5, 0.5);
+        if (inner.intersection(m_screen) != inner)
+            return ::testing::AssertionFailure() << test::describe(frame) << " outside the screen";
+        if (inner.intersects(*toolbar))
+            return ::testing::AssertionFailure()
+                << test::describe(frame) << " under the toolbar at " << test::describe(toolbar);
+        return ::testing::AssertionSuccess();
     }
 
     // Pressed at one point and moved towards another: the window manager takes the move over once
@@ -125,43 +181,41 @@ public:
         return done;
     }
 
-    // Shown, framed by the window manager, inside the screen, clear of the toolbar, and movable:
-    // by its title bar where it has one, else by a drag on its background.
-    void expectPlacedAndMovable(QWidget* window, const char* name)
+    // Shown and framed by the window manager, then settled where the program put it: inside the
+    // screen and clear of the toolbar.
+    void expectPlaced(QWidget* window, const char* name)
     {
         SCOPED_TRACE(name);
         ASSERT_TRUE(window);
         const auto id = std::uint32_t(window->winId());
-        QList<std::uint32_t> extents;
         ASSERT_TRUE(spinUntil([&] {
-            return (extents = m_client->values(id, "_NET_FRAME_EXTENTS")).size() == 4 && shownBounds(id);
+            return m_client->values(id, "_NET_FRAME_EXTENTS").size() == 4 && shownBounds(id);
         })) << "the window manager did not frame the window";
-        // Settled where the program put it.
-        std::optional<Rect> frame;
-        ASSERT_TRUE(spinUntil([&] {
-            const auto now = shownBounds(id);
-            const bool same = now && now == frame;
-            frame = now;
-            return same;
-        }));
-        const Rect screen(0, 0, smallScreenWidth, smallScreenHeight);
-        EXPECT_EQ(frame->intersection(screen), *frame) << "outside the screen: " << test::describe(frame);
-        const Rect toolbar = *shownBounds(std::uint32_t(m_controller->panel()->winId()));
-        EXPECT_FALSE(frame->intersects(toolbar))
-            << test::describe(frame) << " under the toolbar at " << test::describe(toolbar);
+        EXPECT_TRUE(spinUntil([&] { return bool(insideAndClear(shownBounds(id))); }))
+            << insideAndClear(shownBounds(id)).message();
+    }
 
+    // Placed, and movable: by its title bar where it has one, else by a drag on its background.
+    void expectPlacedAndMovable(QWidget* window, const char* name)
+    {
+        expectPlaced(window, name);
+        if (HasFatalFailure())
+            return;
+        SCOPED_TRACE(name);
+        const auto id = std::uint32_t(window->winId());
+        const QList<std::uint32_t> extents = m_client->values(id, "_NET_FRAME_EXTENTS");
         if (extents[2] > extents[3])
             return; // a title bar, which openbox moves
         // Near the top left corner, inside the margin around the content.
         const QPoint background = window->mapToGlobal(QPoint(6, 6));
-        const Rect before = *frame;
+        const Rect before = *shownBounds(id);
         EXPECT_TRUE(drag(background, background + QPoint(-40, 30), [&] {
             const auto now = shownBounds(id);
             return now && now->minX() < before.minX();
         })) << "neither a title bar nor a drag moves the window";
     }
 
-    void TestBody() override
+    void launch()
     {
         m_client->activate(m_device);
         m_delegate = std::make_unique<AppDelegate>();
@@ -169,25 +223,62 @@ public:
         ASSERT_TRUE(m_delegate->environment());
         m_controller = dynamic_cast<EdgePanelController*>(m_delegate->edgePanelController());
         ASSERT_TRUE(m_controller);
+    }
+
+    // The device window's frame moved to a point of Qt's; the toolbar docked beside it.
+    ::testing::AssertionResult moveDeviceTo(double x, double y)
+    {
+        m_client->move(m_device, int(std::lround(x * m_ratio)), int(std::lround(y * m_ratio)));
+        if (spinUntil([&] {
+                const auto device = shownBounds(m_device);
+                const auto toolbar = toolbarBounds();
+                return device && toolbar && std::abs(device->minX() - x) <= 1
+                    && (std::abs(toolbar->maxX() + m_controller->attachmentGap() - device->minX()) <= 1
+                        || std::abs(device->maxX() + m_controller->attachmentGap() - toolbar->minX()) <= 1);
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "toolbar " << test::describe(toolbarBounds()) << " beside device "
+                                             << test::describe(shownBounds(m_device));
+    }
+
+    // The consent window with both questions, taller than a small screen.
+    static std::unique_ptr<AnalyticsFirstRunWindowController> makeConsent()
+    {
+        return std::make_unique<AnalyticsFirstRunWindowController>(
+            nullptr, nullptr,
+            FirstRunRequest{.asksAnalytics = true, .asksCrashReports = true, .openPrivacyPage = {}, .onFinish = {}});
+    }
+
+protected:
+    std::unique_ptr<X11WindowList> m_windowList;
+    std::unique_ptr<test::XTestClient> m_client;
+    std::unique_ptr<AppDelegate> m_delegate;
+    EdgePanelController* m_controller = nullptr;
+    std::uint32_t m_device = 0;
+    double m_ratio = 1;
+    Rect m_screen;
+};
+
+class BesideTheToolbar : public WindowPlacementScenario {
+public:
+    void TestBody() override
+    {
+        launch();
+        if (HasFatalFailure())
+            return;
         // The device window right of the middle: the toolbar, beside its left edge, stands where a
         // centred window would be.
-        m_client->move(m_device, smallScreenWidth / 2 + 40, 40);
+        ASSERT_TRUE(moveDeviceTo(smallScreenWidth / 2 + 40, 40));
         const Rect middle(smallScreenWidth / 2 - 100, 0, 200, smallScreenHeight);
-        ASSERT_TRUE(spinUntil([&] {
-            const auto toolbar = shownBounds(std::uint32_t(m_controller->panel()->winId()));
-            const auto device = shownBounds(m_device);
-            return toolbar && device && device->minX() == smallScreenWidth / 2 + 40 && toolbar->intersects(middle);
-        })) << "the toolbar did not dock in the middle of the screen";
+        ASSERT_TRUE(toolbarBounds()->intersects(middle)) << "the toolbar did not dock in the middle of the screen";
 
-        // The consent window with both questions, taller than the screen.
-        AnalyticsFirstRunWindowController consent(nullptr, nullptr,
-                                                  FirstRunRequest{.asksAnalytics = true, .asksCrashReports = true, .openPrivacyPage = {}, .onFinish = {}});
-        consent.show();
-        expectPlacedAndMovable(consent.window(), "consent window");
-        if (consent.window()) {
+        const auto consent = makeConsent();
+        consent->show();
+        expectPlacedAndMovable(consent->window(), "consent window");
+        if (consent->window()) {
             // What does not fit scrolls.
-            EXPECT_GT(consent.window()->scrollArea()->verticalScrollBar()->maximum(), 0);
-            consent.window()->hide();
+            EXPECT_GT(consent->window()->scrollArea()->verticalScrollBar()->maximum(), 0);
+            consent->window()->hide();
         }
 
         // The crash prompt, its report shown.
@@ -205,18 +296,143 @@ public:
         m_delegate->perform(StatusMenuCommand::showAbout);
         expectPlacedAndMovable(m_delegate->aboutPanel(), "About box");
     }
-
-private:
-    std::unique_ptr<X11WindowList> m_windowList;
-    std::unique_ptr<test::XTestClient> m_client;
-    std::unique_ptr<AppDelegate> m_delegate;
-    EdgePanelController* m_controller = nullptr;
-    std::uint32_t m_device = 0;
 };
 
-// Registered only in the copy that runs on the server, so a plain run never lists it.
-[[maybe_unused]] const bool placementScenarioRegistered = test::registerCopyScenario<WindowPlacementScenario>(
+// The consent window comes up at launch while the toolbar has not docked yet: centred, where the
+// toolbar then docks. Once the toolbar shows there, the window stands beside it.
+class ToolbarDocksLater : public WindowPlacementScenario {
+public:
+    void TestBody() override
+    {
+        // The device window right of the middle: the toolbar will dock where the window is centred.
+        m_client->move(m_device, smallScreenWidth / 2 + 40, 40);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto device = shownBounds(m_device);
+            return device && device->minX() == smallScreenWidth / 2 + 40;
+        }));
+        const auto consent = makeConsent();
+        consent->show();
+        ASSERT_TRUE(consent->window());
+        const auto id = std::uint32_t(consent->window()->winId());
+        ASSERT_TRUE(spinUntil([&] { return shownBounds(id).has_value(); })) << "the consent window did not show";
+        const Rect before = *shownBounds(id);
+
+        launch();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(spinUntil([&] {
+            const auto toolbar = toolbarBounds();
+            return toolbar && toolbar->maxX() + m_controller->attachmentGap() == smallScreenWidth / 2 + 40;
+        })) << "the toolbar did not dock";
+        ASSERT_TRUE(toolbarBounds()->intersects(before)) << "the toolbar docked away from the window";
+        expectPlaced(consent->window(), "consent window");
+    }
+};
+
+// At scale 2 on 1440 × 900, 720 × 450 in Qt's units.
+class AtScale2 : public WindowPlacementScenario {
+public:
+    // Every tool's panel beside the toolbar where it docks now.
+    void expectEveryToolPanelPlaced(const char* where)
+    {
+        SCOPED_TRACE(where);
+        AppEnvironment& environment = *m_delegate->environment();
+        ToolPanelController& toolPanel = m_controller->toolPanelController();
+        for (EdgeTool tool : allEdgeTools) {
+            SCOPED_TRACE(rawValue(tool).toStdString());
+            environment.toggleTool(tool);
+            EXPECT_TRUE(spinUntil([&] {
+                return toolPanel.hostedTool() == tool && insideAndClear(shownBounds(toolPanel.panel()));
+            })) << insideAndClear(shownBounds(toolPanel.panel())).message();
+        }
+        environment.toggleTool(allEdgeTools.back());
+        ASSERT_TRUE(spinUntil([&] { return !shownBounds(toolPanel.panel()); })) << "the tool panel stayed open";
+    }
+
+    // The tool's view the panel shows now; views of tools shown before wait hidden for deletion.
+    template <typename View>
+    View* shownView() const
+    {
+        for (View* view : m_controller->toolPanelController().panel()->findChildren<View*>()) {
+            if (view->isVisible())
+                return view;
+        }
+        return nullptr;
+    }
+
+    void TestBody() override
+    {
+        ASSERT_EQ(m_ratio, 2) << "Qt did not take the desktop's scale";
+        launch();
+        if (HasFatalFailure())
+            return;
+        AppEnvironment& environment = *m_delegate->environment();
+
+        // Against the screen's left edge, and with the toolbar docked in the middle of the screen.
+        ASSERT_TRUE(moveDeviceTo(0, 10));
+        expectEveryToolPanelPlaced("the device window at the screen's left edge");
+        ASSERT_TRUE(moveDeviceTo(m_screen.width() / 2 + 30, 10));
+        expectEveryToolPanelPlaced("the toolbar in the middle");
+
+        const auto consent = makeConsent();
+        consent->show();
+        expectPlaced(consent->window(), "consent window");
+        if (consent->window())
+            consent->window()->hide();
+
+        PendingCrashReport report;
+        report.crashDate = QDateTime::currentDateTimeUtc();
+        TelemetryDialog prompt(QStringLiteral("Quorvel Quit Unexpectedly"));
+        auto* promptView = new CrashReportPromptView(
+            report, [](bool) {}, [] {}, &prompt);
+        prompt.setContent(promptView);
+        promptView->showReportButton()->click();
+        prompt.present();
+        expectPlaced(&prompt, "crash prompt");
+        prompt.hide();
+
+        m_delegate->perform(StatusMenuCommand::showAbout);
+        expectPlaced(m_delegate->aboutPanel(), "About box");
+        m_delegate->aboutPanel()->hide();
+
+        environment.showScreenshotSessionGallery();
+        auto* gallery = dynamic_cast<ScreenshotSessionGalleryWindowController*>(environment.screenshotSessionGallery());
+        ASSERT_TRUE(gallery);
+        expectPlaced(gallery->window(), "gallery");
+        gallery->window()->close();
+
+        // A message box of a tool panel: Privacy's confirmation.
+        environment.selection().selectApp(QStringLiteral("com.example.Notes"));
+        environment.toggleTool(EdgeTool::privacy);
+        PrivacyPermissionsView* privacy = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            privacy = shownView<PrivacyPermissionsView>();
+            return privacy && privacy->resetAllButton()->isEnabled();
+        })) << "Privacy offers no reset";
+        privacy->resetAllButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return privacy->resetConfirmation() != nullptr; }));
+        expectPlaced(privacy->resetConfirmation(), "Privacy's confirmation");
+        privacy->resetConfirmation()->reject();
+
+        // A sheet: the data inspector's, over the Sandbox panel.
+        environment.toggleTool(EdgeTool::sandbox);
+        SandboxBrowserView* sandbox = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (sandbox = shownView<SandboxBrowserView>()) != nullptr; }));
+        sandbox->inspect(SandboxItem{.name = QStringLiteral("com.example.Notes.plist"),
+                                     .relativePath = QStringLiteral("Library/Preferences/com.example.Notes.plist"),
+                                     .kind = SandboxItemKind::file});
+        ASSERT_TRUE(spinUntil([&] { return sandbox->inspectorSheet() != nullptr; })) << "no inspector sheet";
+        expectPlaced(sandbox->inspectorSheet(), "the data inspector's sheet");
+    }
+};
+
+// Registered only in the copy that runs on the server, so a plain run never lists them.
+[[maybe_unused]] const bool placementScenarioRegistered1 = test::registerCopyScenario<BesideTheToolbar>(
     placementScenarioVariable, "WindowPlacementScenario", "BesideTheToolbar");
+[[maybe_unused]] const bool placementScenarioRegistered2 = test::registerCopyScenario<ToolbarDocksLater>(
+    placementScenarioVariable, "WindowPlacementScenario", "ToolbarDocksLater");
+[[maybe_unused]] const bool placementScenarioRegistered3 =
+    test::registerCopyScenario<AtScale2>(placementScenarioVariable, "WindowPlacementScenario", "AtScale2");
 
 } // namespace
 } // namespace quorvel

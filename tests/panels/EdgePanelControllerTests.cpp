@@ -9,6 +9,7 @@
 #include "toolbar/EdgeToolbarState.h"
 #include "toolbar/ToolPanelContentView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
@@ -154,19 +155,30 @@ TEST(EdgePanelController, TheToolPanelDetachesOnlyWhenTheUserMovesIt)
 
 TEST(EdgePanelController, ADragByTheHeaderIsTheUsersEvenBeforeTheWindowManagerHasAnswered)
 {
-    PanelHarness h({.standardViews = true});
-    h.attach(target);
-    h.environment->toggleTool(EdgeTool::files);
-    QWidget* panel = h.toolPanel().panel();
-    const auto* header = panel->findChild<ToolPanelHeader*>();
-    ASSERT_TRUE(header && panel->windowHandle());
+    // A press and release with no move between them (a tap) leaves the next move to the window
+    // manager's answer; a press and a move of the pointer is the user's drag.
+    for (const bool dragged : {false, true}) {
+        SCOPED_TRACE(dragged ? "dragged" : "tapped");
+        PanelHarness h({.standardViews = true});
+        h.attach(target);
+        h.environment->toggleTool(EdgeTool::files);
+        QWidget* panel = h.toolPanel().panel();
+        const auto* header = panel->findChild<ToolPanelHeader*>();
+        ASSERT_TRUE(header && panel->windowHandle());
 
-    // Taken by its header at once, while our placement still waits for its answer.
-    const QPoint grip = header->mapTo(panel, QPoint(header->width() / 3, header->height() / 2));
-    QTest::mousePress(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
-    setPanelOrigin(panel, Point{25, 300});
-    EXPECT_TRUE(h.environment->toolPanelPlacement().isDetached());
-    QTest::mouseRelease(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
+        // Taken by its header at once, while our placement still waits for its answer.
+        const QPoint grip = header->mapTo(panel, QPoint(header->width() / 3, header->height() / 2));
+        QTest::mousePress(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
+        if (dragged)
+            QTest::mouseMove(panel->windowHandle(), grip + QPoint(QApplication::startDragDistance() + 1, 0));
+        else
+            QTest::mouseRelease(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
+        setPanelOrigin(panel, Point{25, 300});
+        EXPECT_EQ(h.environment->toolPanelPlacement().isDetached(), dragged);
+        EXPECT_EQ(h.defaults->contains(ToolPanelPlacementStore::key), dragged);
+        if (dragged)
+            QTest::mouseRelease(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
+    }
 }
 
 TEST(EdgePanelController, RelayingOutTheSameFramesTouchesNoWindow)

@@ -179,20 +179,20 @@ TEST(ToolPanelPlacementGeometry, FitsOutwardThenFallsBackStepByStep)
          toolbar,
          visible(200, 73),
          {Rect(73, 300, 527, 300), Fit::farSide}},
-        {"200 free and less than the minimum on the far side: the minimum width past the edge",
+        {"200 free and less than the minimum on the far side: the minimum width over the window",
          520,
          EdgeToolbarPlacement::right,
          target,
          toolbar,
          visible(200, 341),
-         {Rect(1040, 300, 260, 300), Fit::insufficientSpace}},
+         {Rect(726, 300, 260, 300), Fit::insufficientSpace}},
         {"a narrow tool keeps its own width as the minimum",
          200,
          EdgeToolbarPlacement::right,
          target,
          toolbar,
          visible(100, 500),
-         {Rect(1040, 300, 200, 300), Fit::insufficientSpace}},
+         {Rect(786, 300, 200, 300), Fit::insufficientSpace}},
         {"left: 528 free, outward",
          520,
          EdgeToolbarPlacement::left,
@@ -228,18 +228,60 @@ TEST(ToolPanelPlacementGeometry, FitsOutwardThenFallsBackStepByStep)
          leftToolbar,
          leftVisible(200, 1367),
          {Rect(840, 300, 527, 300), Fit::farSide}},
-        {"left: nowhere, the minimum width past the edge",
+        {"left: nowhere, the minimum width over the window",
          520,
          EdgeToolbarPlacement::left,
          leftTarget,
          leftToolbar,
          leftVisible(200, 1099),
-         {Rect(140, 300, 260, 300), Fit::insufficientSpace}},
+         {Rect(454, 300, 260, 300), Fit::insufficientSpace}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ToolPanelPlacementGeometry::attachedLayout(c.width, c.toolbar, c.target, c.anchor, c.visible),
                   c.expected);
+    }
+}
+
+// Every tool's panel on every screen from 720 x 450 to 2560 x 1440 (Qt's units), the device window
+// at either edge, leaving the toolbar in the middle or at the screen's edge, or as wide as the
+// screen: whatever the fit, the panel stays inside the visible frame and clear of the toolbar.
+TEST(ToolPanelPlacementGeometry, EveryToolPanelStaysOnTheScreenClearOfTheToolbar)
+{
+    const Size screens[] = {{720, 450}, {1024, 600}, {1280, 720}, {1440, 900}, {1920, 1080}, {2560, 1440}};
+    for (const Size& size : screens) {
+        // A top bar takes the screen's first 24 points.
+        const Rect visible(0, 0, size.width, size.height - 24);
+        const double phone = std::min(390.0, size.width * 0.4);
+        const double height = std::min(844.0, visible.height() - 40);
+        const double y = (visible.height() - height) / 2;
+        const struct {
+            const char* name;
+            Rect target;
+        } windows[] = {
+            {"at the left edge", Rect(0, y, phone, height)},
+            {"at the right edge", Rect(size.width - phone, y, phone, height)},
+            {"toolbar in the middle", Rect(size.width / 2 + 24, y, size.width / 2 - 24, height)},
+            {"toolbar at the right edge", Rect(0, y, size.width - 56, height)},
+            {"toolbar at the left edge", Rect(56, y, size.width - 56, height)},
+            {"as wide as the screen", Rect(0, y, size.width, height)},
+        };
+        for (const auto& window : windows) {
+            const auto toolbar = EdgePanelPositioner::position(
+                window.target, Size{48, std::min(600.0, visible.height())}, visible, Placement::left, 8);
+            for (EdgeTool tool : allEdgeTools) {
+                SCOPED_TRACE(testing::Message() << rawValue(tool).toStdString() << ", window " << window.name << " on "
+                                                << size.width << "x" << size.height);
+                const auto layout = ToolPanelPlacementGeometry::attachedLayout(
+                    ToolPanelPlacementGeometry::preferredWidth(tool), toolbar.placement, window.target, toolbar.frame,
+                    visible);
+                EXPECT_EQ(layout.frame.intersection(visible), layout.frame)
+                    << layout.frame.minX() << " " << layout.frame.width() << ", fit " << int(layout.fit);
+                EXPECT_FALSE(layout.frame.intersects(toolbar.frame))
+                    << layout.frame.minX() << " " << layout.frame.width() << " beside toolbar at "
+                    << toolbar.frame.minX();
+            }
+        }
     }
 }
 

@@ -15,9 +15,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QKeyEvent>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace quorvel;
@@ -183,6 +184,29 @@ TEST_F(AppDataPanel, CancelIsOfferedUntilTheAppIsBeingReplaced)
     living.appsByUDID[phone].removeAll(notes);
     living.completeNext("uninstall", exitWith(0));
     WAIT_UNTIL(!model->isBusy());
+}
+
+// Below the sections, on a screen too short for the panel: the progress and its Cancel scroll into
+// view as the reset starts, and the outcome as it ends.
+TEST_F(AppDataPanel, TheProgressAndTheOutcomeComeIntoViewInAShortPanel)
+{
+    view->resize(380, 260);
+    processEvents();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << "the panel scrolls";
+    const auto inView = [&](const QWidget* widget) {
+        return widget && widget->isVisible()
+            && view->viewport()->rect().contains(QRect(widget->mapTo(view->viewport(), QPoint(0, 0)), widget->size()));
+    };
+    living.deferred = {"terminate"};
+    view->resetButton()->click();
+    ASSERT_NE(confirmationButton("Reset App Data"), nullptr);
+    confirmationButton("Reset App Data")->click();
+    WAIT_UNTIL(living.count("terminate") == 1);
+    WAIT_UNTIL(inView(view->statusBanner()) && inView(view->cancelButton()));
+    view->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(living.completeNext("terminate"));
+    WAIT_UNTIL(!model->isBusy());
+    WAIT_UNTIL(inView(view->statusBanner()) && view->statusBanner()->kind() == StatusBannerKind::success);
 }
 
 TEST_F(AppDataPanel, AFailedReinstallOffersRetryInstall)

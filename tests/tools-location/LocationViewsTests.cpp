@@ -473,6 +473,30 @@ TEST_F(LocationViews, RouteModeInspectsAndStartsADroppedFile)
     EXPECT_FALSE(showsText(routeView, "Routes you start appear here."));
 }
 
+// The drop zone at the foot of a short panel: the reading line and then the failure it grows by
+// scroll into view whole.
+TEST_F(LocationViews, RouteModeBringsTheDropZonesFailureIntoView)
+{
+    loadFile = [](const QUrl&, std::stop_token) -> std::expected<GPXParseResult, LocationSimulationError> {
+        return std::unexpected(LocationSimulationError(Code::gpxMalformedXML));
+    };
+    choose(LocationMode::route);
+    auto* routeView = qobject_cast<LocationRouteView*>(content());
+    ASSERT_TRUE(routeView);
+    LocationRouteDropZone* zone = routeView->dropZone();
+    // Just tall enough for the zone as it stands.
+    view->resize(360, zone->mapTo(view->viewport(), QPoint(0, zone->height())).y() + 2);
+    processEvents();
+    ASSERT_TRUE(routeView->dropZone()->acceptDrop({QUrl::fromLocalFile("/broken.gpx")}));
+    const auto failureInView = [&] {
+        if (!routes->importState().is<LocationRouteImportState::Failed>())
+            return false;
+        const QRect zoneShown(zone->mapTo(view->viewport(), QPoint(0, 0)), zone->size());
+        return view->viewport()->rect().contains(zoneShown);
+    };
+    EXPECT_TRUE(runEventsUntil(failureInView)) << "the failure is cut at the panel's foot";
+}
+
 TEST_F(LocationViews, RouteModeRecentRoutesLoadOnlyWithTheirData)
 {
     const auto saved = routes->library().record(routeOf("Saved", {{{1, 1}, {2, 2}}}), 4);

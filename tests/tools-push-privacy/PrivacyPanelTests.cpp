@@ -221,6 +221,54 @@ TEST(PrivacyPanelTest, aPressedRowButtonLeavesThePanelScrolledWhereItWas)
     EXPECT_EQ(bar->value(), 0) << "when it is done";
 }
 
+// In a panel shorter than its rows, the progress of a change, its Cancel and its result show
+// wherever the panel is scrolled, and the rows stay where the pointer found them.
+TEST(PrivacyPanelTest, theProgressAndResultOfAChangeShowWhereverThePanelIsScrolled)
+{
+    PrivacyPanelFixture f;
+    f.launchWithTarget();
+    f.show();
+    f.view->resize(380, 640);
+    processEvents();
+    QScrollBar* bar = f.view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the panel scrolls";
+    // Wholly inside the panel, and not behind its scrolled rows.
+    const auto inSight = [&](const QWidget* widget) {
+        if (!widget || !widget->isVisibleTo(f.view))
+            return false;
+        const QRect shown(widget->mapTo(f.view, QPoint(0, 0)), widget->size());
+        const QRect viewport = f.view->viewport()->geometry();
+        const bool scrolledInView = f.view->widget()->isAncestorOf(widget) && viewport.contains(shown);
+        return f.view->rect().contains(shown) && (scrolledInView || !viewport.intersects(shown));
+    };
+    const struct {
+        const char* name;
+        int scroll;
+        S service;
+    } cases[] = {
+        {"scrolled to the top", 0, S::location},
+        {"scrolled to the end", -1, S::siri},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(c.scroll < 0 ? bar->maximum() : c.scroll);
+        const int scrolled = bar->value();
+        f.simulator.deferred = {QStringLiteral("privacy")};
+        f.row(c.service)->button(A::grant)->click();
+        processEvents();
+        ASSERT_NE(f.view->statusBanner(), nullptr);
+        EXPECT_EQ(f.view->statusBanner()->kind(), StatusBannerKind::progress);
+        EXPECT_TRUE(inSight(f.view->statusBanner())) << "the progress line";
+        EXPECT_TRUE(inSight(f.view->cancelButton())) << "its Cancel";
+        EXPECT_EQ(bar->value(), scrolled) << "the rows moved under the pointer";
+        ASSERT_TRUE(f.simulator.completeNext(QStringLiteral("privacy")));
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return f.view->statusBanner() && f.view->statusBanner()->kind() == StatusBannerKind::success; }));
+        processEvents();
+        EXPECT_TRUE(inSight(f.view->statusBanner())) << "the result";
+    }
+}
+
 TEST(PrivacyPanelTest, resetAllAsksFirstAndNamesItsTarget)
 {
     PrivacyPanelFixture f;

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <functional>
@@ -263,21 +264,48 @@ TEST_F(PanelTest, PreparingAndItsIssuesMoveNothingInTheLibrary)
     }
 }
 
-TEST_F(PanelTest, TheIssuesOfALongLibraryComeIntoView)
+TEST_F(PanelTest, TheIssuesAndTheSummaryOfARunComeIntoViewBelowALongLibrary)
 {
     QList<ScenarioDefinition> definitions;
     for (int i = 1; i <= 12; ++i)
         definitions << definitionOf(QStringLiteral("Empty %1").arg(i, 2, 10, QLatin1Char('0')), {});
+    definitions << definitionOf("Dark", {K::SetAppearance{SimulatorAppearance::dark}});
     store(definitions);
     makeView();
     view->resize(320, 400);
     QCoreApplication::processEvents();
-    run("Empty 01");
-    ASSERT_NE(view->issuesBox(), nullptr);
-    for (int round = 0; round < 3; ++round)
-        QCoreApplication::processEvents();
-    const QRect box(view->issuesBox()->mapTo(view->viewport(), QPoint(0, 0)), view->issuesBox()->size());
-    EXPECT_TRUE(view->viewport()->rect().contains(box)) << "the issues box is out of sight below the library";
+    const struct {
+        const char* name;
+        std::function<QWidget*()> runToIt;
+    } cases[] = {
+        {"the issues box",
+         [&]() -> QWidget* {
+             run("Empty 01");
+             return view->issuesBox();
+         }},
+        {"the result summary",
+         [&]() -> QWidget* {
+             run("Dark");
+             if (model->pendingPlan())
+                 button(view->runConfirmation(), ScenarioConfirmation::make(*model->pendingPlan()).confirmButtonTitle)
+                     ->click();
+             EXPECT_TRUE(runEventsUntil([&] { return view->resultSummary() != nullptr; }));
+             return view->resultSummary();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->verticalScrollBar()->setValue(0);
+        QWidget* shown = c.runToIt();
+        ASSERT_NE(shown, nullptr);
+        // Laid out below the library first.
+        ASSERT_TRUE(
+            runEventsUntil([&] { return shown->isVisible() && shown->mapTo(view->widget(), QPoint(0, 0)).y() > 0; }));
+        EXPECT_TRUE(runEventsUntil([&] {
+            return view->viewport()->rect().contains(
+                QRect(shown->mapTo(view->viewport(), QPoint(0, 0)), shown->size()));
+        })) << "out of sight below the library";
+    }
 }
 
 TEST_F(PanelTest, WithoutASimulatorRunStillPreparesAndEndsInTheIssues)

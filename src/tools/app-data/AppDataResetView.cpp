@@ -453,6 +453,8 @@ void AppDataResetView::renderStatus()
             m_cancel = cancel;
             const int after = m_recovery ? m_column->indexOf(m_recovery) : m_column->indexOf(m_sections);
             m_column->insertWidget(after + 1, m_status);
+            // Below the sections, under the fold on a small screen.
+            bringIntoView(m_status);
         }
     }
     if (m_cancel)

@@ -15,6 +15,7 @@
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/DroppedFileURLTransfer.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
@@ -124,6 +125,9 @@ void LocationRouteDropZone::render()
     if (failed)
         m_failure->setContent(QStringLiteral("exclamationmark.triangle.fill"), failed->error.message(),
                               LocationViewPieces::orange(this));
+    // The zone grows by the line: the panel scrolls it into view, whole.
+    if (reading || failed)
+        bringIntoView(this);
 }
 
 bool LocationRouteDropZone::acceptDrop(const QList<QUrl>& fileURLs)

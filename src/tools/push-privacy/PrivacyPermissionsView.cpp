@@ -176,7 +176,6 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
     m_resetAllHeader->detailLabel()->setWordWrap(true);
     resetAll->addWidget(m_resetAllHeader);
     m_column->addWidget(m_resetAll);
-    // The status line goes here.
 
     m_aboutDisclosure =
         PanelPieces::disclosure(QStringLiteral("About Permissions"), Theme::font(TextStyle::caption), content);
@@ -290,8 +289,10 @@ void PrivacyPermissionsView::renderStatus()
     PanelPieces::discard(m_status);
     m_status = nullptr;
     m_cancel = nullptr;
-    if (!kind)
+    if (!kind) {
+        placeStatus();
         return;
+    }
     QPushButton* cancel = nullptr;
     if (running) {
         cancel = new QPushButton(QStringLiteral("Cancel"));
@@ -302,10 +303,40 @@ void PrivacyPermissionsView::renderStatus()
                 task->cancel();
         });
     }
-    m_status = new StatusBanner(*kind, message, std::nullopt, cancel, widget());
+    // In a band of its own under the scrolled rows: in view whatever the panel's scroll, without the
+    // rows moving under the pointer to bring it there.
+    m_status = new StatusBanner(*kind, message, std::nullopt, cancel, this);
     m_status->setObjectName(QStringLiteral("status"));
     m_cancel = cancel;
-    m_column->insertWidget(m_column->indexOf(m_resetAll) + 1, m_status);
+    placeStatus();
+    m_status->show();
+}
+
+void PrivacyPermissionsView::placeStatus()
+{
+    constexpr int margin = 12; // the column's
+    constexpr int gap = 6;
+    const QRect area = contentsRect();
+    const int width = std::max(0, area.width() - 2 * margin);
+    int line = 0;
+    if (m_status) {
+        line = m_status->hasHeightForWidth() ? m_status->heightForWidth(width) : -1;
+        if (line < 0)
+            line = m_status->sizeHint().height();
+    }
+    // While one status follows another the band never shrinks: a shorter line would let a panel
+    // scrolled to its end move its rows under the pointer.
+    const int band = m_status ? std::max(gap + line + margin, viewportMargins().bottom()) : 0;
+    if (viewportMargins().bottom() != band)
+        setViewportMargins(0, 0, 0, band);
+    if (m_status)
+        m_status->setGeometry(area.left() + margin, area.bottom() + 1 - band + gap, width, line);
+}
+
+void PrivacyPermissionsView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    placeStatus();
 }
 
 void PrivacyPermissionsView::perform(SimulatorPrivacyAction action, SimulatorPrivacyServiceType service)

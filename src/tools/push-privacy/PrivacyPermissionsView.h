@@ -99,8 +99,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeStatus();
     void render();
     void renderStatus();
     void syncConfirmation();

@@ -11,16 +11,15 @@
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EditorFocus.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/ToolPanelColumn.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -233,16 +232,7 @@ void ScenariosView::renderIssues()
     // Below the library, so that the rows stay under the pointer; brought into sight when a long
     // library hides it, or Run would seem to do nothing.
     m_column->insertWidget(m_column->indexOf(m_mainHost) + 1, box);
-    // On the view, not the box: a replaced box is let go of and may outlive the view.
-    QTimer::singleShot(0, this, [this, shown = QPointer<QWidget>(box)] {
-        if (!shown || m_issues != shown) // replaced already, and so no longer inside the view
-            return;
-        // Where the box lies, and how far the panel scrolls, is known once the column is laid out.
-        widget()->layout()->activate();
-        QCoreApplication::sendPostedEvents(viewport(), QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
-        ensureWidgetVisible(shown, 0, 8);
-    });
+    bringIntoView(box);
 }
 
 void ScenariosView::renderResult()
@@ -259,6 +249,8 @@ void ScenariosView::renderResult()
         *result, [this] { m_model.setLastResult(std::nullopt); }, widget());
     const QWidget* above = m_issues ? static_cast<QWidget*>(m_issues) : m_mainHost;
     m_column->insertWidget(m_column->indexOf(above) + 1, m_result);
+    // Below a long library, the end of a run would otherwise go unseen.
+    bringIntoView(m_result);
 }
 
 void ScenariosView::renderRefusal()

@@ -4,12 +4,14 @@
 #include "tools/screenshot-sessions/ScreenshotSessionsLog.h"
 
 #include "ui-kit/SandboxQuickLookController.h"
+#include "ui-kit/WindowPlacement.h"
 
 #include "attachment/CocoaFrame.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,6 +21,23 @@
 #include <cmath>
 
 namespace quorvel {
+
+namespace {
+
+// The frame moved, and made narrower where it must, out from under the toolbar, which stays above
+// every window; the frame itself while no toolbar shows.
+Rect clearOfToolbar(const Rect& frame, double margin)
+{
+    const QRect toolbar = WindowPlacement::toolbarFrame();
+    QScreen* screen = toolbar.isNull() ? nullptr : screenContainingMostOf(frame);
+    if (!screen)
+        return frame;
+    const QRect wanted = qtGlobalRect(frame).toAlignedRect();
+    const QRect fitted = WindowPlacement::fittedFrame(wanted, screen->availableGeometry(), toolbar, {}, int(margin));
+    return fitted == wanted ? frame : cocoaFrame(QRectF(fitted));
+}
+
+} // namespace
 
 ScreenshotSessionGalleryWindowController::ScreenshotSessionGalleryWindowController(
     ScreenshotSessionController& controller, UserDefaults& defaults, std::optional<QString> autosaveName,
@@ -86,8 +105,12 @@ void ScreenshotSessionGalleryWindowController::setWindowFrame(const Rect& frame)
     const QRect framed = m_window->frameGeometry();
     const QMargins margins(inner.left() - framed.left(), inner.top() - framed.top(),
                            framed.right() - inner.right(), framed.bottom() - inner.bottom());
-    m_window->resize(std::max(1, outer.width() - margins.left() - margins.right()),
+    const QSize size(std::max(1, outer.width() - margins.left() - margins.right()),
                      std::max(1, outer.height() - margins.top() - margins.bottom()));
+    // A frame made for a small screen is the window's size even below the content's own minimum: the
+    // grid scrolls.
+    m_window->setMinimumSize(m_window->minimumSize().boundedTo(size));
+    m_window->resize(size);
     m_window->move(outer.topLeft());
 }
 
@@ -158,6 +181,12 @@ void ScreenshotSessionGalleryWindowController::show(const std::vector<Rect>& att
                 m_automaticFrame = windowFrame();
                 m_placedAutomatically = true;
             }
+        }
+        // Wherever it came from, never under the toolbar.
+        if (const Rect clear = clearOfToolbar(windowFrame(), margin); clear != windowFrame()) {
+            setWindowFrame(clear);
+            if (m_placedAutomatically)
+                m_automaticFrame = windowFrame();
         }
         m_intendedFrame = windowFrame();
         m_awaitingPlacement = true;
