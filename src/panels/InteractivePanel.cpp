@@ -2,6 +2,7 @@
 
 #include "panels/TranslucentWindowMask.h"
 #include "toolbar/QuorvelPanelTheme.h"
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/TabPlace.h"
 
 #include <QAbstractItemView>
@@ -217,6 +218,9 @@ bool InteractivePanel::event(QEvent* event)
 
 bool InteractivePanel::focusNextPrevChild(bool next)
 {
+    // Not from a control that is busy or went away: the keyboard waits for it in the panel.
+    if (FocusReturn::keepInWindow(this))
+        return true;
     // Tab follows what the reader sees, also through parts made anew since the panel was built.
     return TabPlace::moveInReadingOrder(this, next) || QWidget::focusNextPrevChild(next);
 }

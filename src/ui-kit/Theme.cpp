@@ -3,6 +3,7 @@
 #include "ui-kit/FocusReturn.h"
 
 #include "ui-kit/PanelStyle.h"
+#include "ui-kit/ReturnKey.h"
 #include "ui-kit/TextRoom.h"
 
 #include <QApplication>
@@ -151,6 +152,7 @@ void useForApplication()
     if (!std::exchange(filtering, true))
         qApp->installEventFilter(new MessageBoxWidth(qApp));
     FocusReturn::useForApplication();
+    ReturnKey::useForApplication();
 }
 
 qreal textScale()
