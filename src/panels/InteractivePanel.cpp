@@ -81,6 +81,7 @@ InteractivePanel::InteractivePanel(Focus focus, QWidget* parent)
     // A click on the panel's background takes the keyboard from a field; Tab passes over the panel,
     // which shows no ring, to its controls.
     setFocusPolicy(focus == Focus::never ? Qt::NoFocus : Qt::ClickFocus);
+    FocusReturn::keepKeyboardIn(this);
     if (focus == Focus::whenClicked) {
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &InteractivePanel::focusWindowChanged);
         // Sees the dialogs and menus the panel's views open, wherever they live.

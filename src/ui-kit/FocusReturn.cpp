@@ -2,6 +2,7 @@
 
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/TabPlace.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +20,7 @@ namespace quorvel {
 namespace {
 
 const char* const rowKeyProperty = "quorvelFocusRowKey";
+const char* const keepsKeyboardProperty = "quorvelKeepsKeyboard";
 const char* const destructiveProperty = "quorvelDestructive";
 
 bool takesKeyboard(const QWidget* widget, const QWidget* window)
@@ -108,21 +110,15 @@ std::pair<QWidget*, bool> rowWithKey(QWidget* window, const QString& key)
 
 // The row's first control, in reading order, that is not destructive: one that takes the keyboard
 // now, else one busy with its work.
-QWidget* firstControlOfRow(QWidget* row, const QWidget* window)
+QWidget* firstControlOfRow(QWidget* row, QWidget* window)
 {
-    QList<QWidget*> controls;
+    for (QWidget* stop : TabPlace::stopsInReadingOrder(window))
+        if (row->isAncestorOf(stop) && !isDestructive(stop))
+            return stop;
     for (QWidget* widget : row->findChildren<QWidget*>())
-        if ((takesKeyboard(widget, window) || busy(widget, window)) && !isDestructive(widget))
-            controls << widget;
-    std::ranges::stable_sort(controls, [row](const QWidget* a, const QWidget* b) {
-        const QPoint pa = a->mapTo(row, QPoint());
-        const QPoint pb = b->mapTo(row, QPoint());
-        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
-    });
-    const auto ready = std::ranges::find_if(controls, [window](QWidget* w) { return takesKeyboard(w, window); });
-    if (ready != controls.end())
-        return *ready;
-    return controls.isEmpty() ? nullptr : controls.first();
+        if (busy(widget, window) && !isDestructive(widget))
+            return widget;
+    return nullptr;
 }
 
 class Returner : public QObject {
@@ -141,6 +137,12 @@ public:
             return false; // Tab, or a view handing the keyboard on
         park(window, current);
         return true;
+    }
+
+    void handTo(QWidget* control)
+    {
+        if (QWidget* window = control->window(); window != control)
+            park(window, control);
     }
 
     QWidget* waitingFor(const QWidget* window) const
@@ -180,8 +182,12 @@ public:
         case QEvent::WindowDeactivate:
             if (widget->isWindow()) {
                 // Windows gone leave an entry with nothing in it.
-                m_focusAtDeactivate.removeIf([](const auto& entry) { return entry.value().isNull(); });
-                m_focusAtDeactivate.insert(widget, widget->focusWidget());
+                m_atDeactivate.removeIf([](const auto& entry) { return entry.value().window.isNull(); });
+                QWidget* had = widget->focusWidget();
+                if (had && had != widget)
+                    m_atDeactivate.insert(widget, describe(widget, had));
+                else
+                    m_atDeactivate.remove(widget);
             }
             break;
         case QEvent::FocusIn:
@@ -196,6 +202,8 @@ public:
         case QEvent::Hide:
             if (widget->isWindow())
                 m_waits.remove(widget);
+            else
+                hiding(widget);
             changed(widget);
             break;
         case QEvent::Show:
@@ -245,36 +253,59 @@ private:
             m_waits.remove(now->window());
     }
 
+    // In a window that keeps the keyboard, a control hidden with the keyboard in it leaves it in the
+    // window, before Qt hands it to the next control: in a window behind another too.
+    void hiding(QWidget* widget)
+    {
+        QWidget* window = widget->window();
+        if (!window->property(keepsKeyboardProperty).toBool() || !window->isVisible())
+            return;
+        QWidget* focus = window->focusWidget();
+        if (focus && focus != window && (focus == widget || widget->isAncestorOf(focus)))
+            park(window, focus);
+    }
+
     // A control disabled in a window behind another (work started from a confirmation) loses the
     // keyboard without a word.
     void disabledBehind(QWidget* widget)
     {
         QWidget* window = widget->window();
-        if (window->isActiveWindow() || !window->isVisible())
+        if (window->isActiveWindow() || !window->isVisible() || window->focusWidget() == window)
             return;
-        const QPointer<QWidget> had = m_focusAtDeactivate.value(window);
-        if (had && had != window && (had == widget || widget->isAncestorOf(had)) && window->focusWidget() != window)
-            park(window, had);
+        const auto had = m_atDeactivate.constFind(window);
+        if (had != m_atDeactivate.cend() && had->control
+            && (had->control == widget || widget->isAncestorOf(had->control)))
+            park(window, had->control);
     }
 
     // A window back in front hands the keyboard to its first control when the one that had it was
-    // disabled meanwhile unseen.
+    // disabled meanwhile unseen, or (in a window that keeps the keyboard) went away.
     void activated(QWidget* now)
     {
         QWidget* window = now->window();
-        if (now == window || m_waits.contains(window))
+        const auto found = m_atDeactivate.find(window);
+        if (now == window || m_waits.contains(window) || found == m_atDeactivate.end())
             return;
-        const QPointer<QWidget> had = m_focusAtDeactivate.value(window);
-        if (had && had != now && had->window() == window && !had->isEnabled() && had->isVisible())
+        const Wait had = *found;
+        m_atDeactivate.erase(found);
+        if (had.control == now)
+            return;
+        const bool busy = had.control && had.control->window() == window && had.control->isVisible()
+            && !had.control->isEnabled();
+        const bool gone = !had.control || had.control->window() != window || !had.control->isVisible();
+        if (busy || (gone && window->property(keepsKeyboardProperty).toBool()))
             park(window, had);
     }
 
     void park(QWidget* window, QWidget* control)
     {
-        Wait& wait = m_waits[window];
-        wait.window = window;
-        wait.shown.clear();
-        follow(wait, control);
+        park(window, describe(window, control));
+    }
+
+    void park(QWidget* window, Wait what)
+    {
+        what.shown.clear();
+        m_waits[window] = std::move(what);
         if (window->focusWidget() != window) {
             m_ownMove = true;
             window->setFocus(Qt::OtherFocusReason);
@@ -283,8 +314,16 @@ private:
         queueResolve();
     }
 
+    Wait describe(QWidget* window, QWidget* control) const
+    {
+        Wait wait;
+        wait.window = window;
+        follow(wait, control);
+        return wait;
+    }
+
     // Waits for `control` from now on.
-    void follow(Wait& wait, QWidget* control)
+    void follow(Wait& wait, QWidget* control) const
     {
         wait.control = control;
         wait.kind = control->metaObject()->className();
@@ -445,7 +484,7 @@ private:
     QList<QList<QPointer<QWidget>>> m_groups;
     // Where the keyboard was in each window when it last went behind another: in a window behind,
     // Qt moves the keyboard on from a disabled control without a word.
-    QHash<const QWidget*, QPointer<QWidget>> m_focusAtDeactivate;
+    QHash<const QWidget*, Wait> m_atDeactivate;
     bool m_ownMove = false;
     bool m_resolveQueued = false;
 };
@@ -466,9 +505,20 @@ void FocusReturn::useForApplication()
     }
 }
 
+void FocusReturn::keepKeyboardIn(QWidget* window)
+{
+    window->setProperty(keepsKeyboardProperty, true);
+}
+
 bool FocusReturn::keepInWindow(QWidget* window)
 {
     return window && returner() && returner()->keepInWindow(window);
+}
+
+void FocusReturn::handTo(QWidget* control)
+{
+    if (control && returner())
+        returner()->handTo(control);
 }
 
 QWidget* FocusReturn::waitingFor(const QWidget* window)

@@ -24,11 +24,18 @@ namespace FocusReturn {
 // Once, at launch.
 void useForApplication();
 
-// For a window that chooses where Tab goes itself: call it first from focusNextPrevChild. True when
-// Qt is moving the keyboard off a control that was disabled or hidden while it had it: the keyboard
-// then waits in the window instead. Elsewhere only a disabled control's keyboard waits, and only
-// once Qt has moved it.
+// A window whose parts are made anew as it changes (a tool panel): the keyboard of a control that
+// is hidden or made anew waits in it too, not only that of a busy one. Its focusNextPrevChild calls
+// keepInWindow first.
+void keepKeyboardIn(QWidget* window);
+// Call it first from focusNextPrevChild. True when Qt is moving the keyboard off a control that was
+// disabled or hidden while it had it: the keyboard then waits in the window instead. In a window
+// that does not call it, a busy control's keyboard waits once Qt has moved it.
 bool keepInWindow(QWidget* window);
+
+// The keyboard goes to `control` once it shows (or to its copy, made anew before it showed), and
+// meanwhile waits in its window.
+void handTo(QWidget* control);
 
 // The control the keyboard waits for in the window; none when it does not wait.
 QWidget* waitingFor(const QWidget* window);

@@ -25,6 +25,9 @@ namespace {
 
 // A window that chooses where Tab goes, as the tool panels do.
 class Window : public QWidget {
+public:
+    Window() { FocusReturn::keepKeyboardIn(this); }
+
 protected:
     bool focusNextPrevChild(bool next) override
     {
@@ -251,6 +254,17 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const Parts& p) {
                        onRowA(p);
                        p.button(QStringLiteral("Load a"))->parentWidget()->hide();
+                   },
+                   {}, nothing, named("Load b")},
+        ReturnCase{"toTheNextRowWhenItsRowGoesBehindAConfirmation",
+                   [](const Parts& p) {
+                       onRowA(p);
+                       activate(p.dialog);
+                       QWidget* row = p.button(QStringLiteral("Load a"))->parentWidget();
+                       row->hide();
+                       row->deleteLater();
+                       p.dialog->hide();
+                       activate(p.window);
                    },
                    {}, nothing, named("Load b")},
         ReturnCase{"toTheRowBeforeWhenTheLastRowGoes",
