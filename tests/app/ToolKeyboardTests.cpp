@@ -34,6 +34,7 @@
 #include "tools/user-defaults/UserDefaultsRow.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/workspaces/WorkspaceEditorView.h"
+#include "tools/workspaces/WorkspacesViewModel.h"
 #include "ui-kit/Theme.h"
 
 #include <QCoroSignal>
@@ -490,13 +491,13 @@ QString keyboardPlace(const QWidget& panel)
 
 const QString inThePanel = QStringLiteral("the panel");
 
-class ActionFocusTest;
+class PanelActions;
 
 struct ActionCase {
     std::string name = {};
     EdgeTool tool = EdgeTool::files;
     // Brings the panel to where the action can be pressed.
-    std::function<void(ActionFocusTest&)> prepare = {};
+    std::function<void(PanelActions&)> prepare = {};
     // The control Space presses, by its accessible name or text; the one prepare chose when empty.
     QString control = {};
     // The simctl verbs whose answers wait until the test has looked at the panel meanwhile.
@@ -510,11 +511,11 @@ struct ActionCase {
     // The item the control's menu is answered with, by keyboard.
     QString menuItem = {};
     // The work has ended; once all is quiet when none.
-    std::function<bool(ActionFocusTest&)> ended = {};
+    std::function<bool(PanelActions&)> ended = {};
     // Acts in place of Space on the control (a double click on a list's row).
-    std::function<void(ActionFocusTest&)> act = {};
+    std::function<void(PanelActions&)> act = {};
     // What else must hold once the work ended.
-    std::function<void(ActionFocusTest&)> check = {};
+    std::function<void(PanelActions&)> check = {};
 };
 
 void PrintTo(const ActionCase& c, std::ostream* out)
@@ -522,9 +523,12 @@ void PrintTo(const ActionCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ActionFocusTest : public KeyboardDemo, public ::testing::WithParamInterface<ActionCase> {
+// The demo environment with what the keyboard tests of actions do in a panel.
+class PanelActions : public KeyboardDemo {
 public:
     using KeyboardDemo::environment;
+    using KeyboardDemo::m_gate;
+    using KeyboardDemo::open;
     using KeyboardDemo::panel;
 
     QString writeFile(const QString& name, const QByteArray& content)
@@ -592,6 +596,8 @@ public:
     int scrolled = 0;
 };
 
+class ActionFocusTest : public PanelActions, public ::testing::WithParamInterface<ActionCase> { };
+
 TEST_P(ActionFocusTest, theKeyboardStaysWithTheActionWhileItRunsAndComesBackToIt)
 {
     const ActionCase& c = GetParam();
@@ -640,7 +646,7 @@ const QByteArray walk = R"(<?xml version="1.0"?>
 )";
 
 // The Location panel in its route mode with a route loaded.
-void loadRoute(ActionFocusTest& t)
+void loadRoute(PanelActions& t)
 {
     clickThroughWindow(shownControl(*t.panel(), QStringLiteral("Route")));
     LocationRoutesViewModel& routes = t.environment().locationSimulator().routes();
@@ -648,7 +654,7 @@ void loadRoute(ActionFocusTest& t)
     ASSERT_TRUE(routes.loadedRoute().has_value());
 }
 
-void startRoute(ActionFocusTest& t)
+void startRoute(PanelActions& t)
 {
     ASSERT_NO_FATAL_FAILURE(loadRoute(t));
     await(t.environment().locationSimulator().routes().startRoute());
@@ -656,7 +662,7 @@ void startRoute(ActionFocusTest& t)
 }
 
 // A Quick Input profile with an email.
-void emailProfile(ActionFocusTest& t)
+void emailProfile(PanelActions& t)
 {
     QuickInputViewModel& model = t.environment().quickInput();
     const QuickInputProfile profile{QUuid::createUuid(),
@@ -669,7 +675,7 @@ void emailProfile(ActionFocusTest& t)
     model.setSelectedProfileID(profile.id);
 }
 
-void copiedEmail(ActionFocusTest& t)
+void copiedEmail(PanelActions& t)
 {
     ASSERT_NO_FATAL_FAILURE(emailProfile(t));
     QuickInputViewModel& model = t.environment().quickInput();
@@ -678,7 +684,7 @@ void copiedEmail(ActionFocusTest& t)
 }
 
 // Stored scenarios, each of the steps given.
-QList<QUuid> storeScenarios(ActionFocusTest& t, const QStringList& names, QList<ScenarioStepKind> steps)
+QList<QUuid> storeScenarios(PanelActions& t, const QStringList& names, QList<ScenarioStepKind> steps)
 {
     ScenariosViewModel& model = t.environment().scenarios();
     QList<QUuid> ids;
@@ -696,7 +702,7 @@ QList<QUuid> storeScenarios(ActionFocusTest& t, const QStringList& names, QList<
 
 using K = ScenarioStepKindCases;
 
-void editThreeSteps(ActionFocusTest& t)
+void editThreeSteps(PanelActions& t)
 {
     const QList<QUuid> ids = storeScenarios(
         t, {QStringLiteral("Steps")},
@@ -705,7 +711,7 @@ void editThreeSteps(ActionFocusTest& t)
     t.environment().scenarios().editScenario(ids.first());
 }
 
-QScrollArea* editorScrollArea(ActionFocusTest& t)
+QScrollArea* editorScrollArea(PanelActions& t)
 {
     for (QWidget* up = t.panel()->findChild<WorkspaceEditorView*>(); up; up = up->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(up))
@@ -714,7 +720,7 @@ QScrollArea* editorScrollArea(ActionFocusTest& t)
 }
 
 // The workspace editor, with the keyboard's action an action candidate far down its list.
-void pinCandidate(ActionFocusTest& t)
+void pinCandidate(PanelActions& t)
 {
     t.focusControl(QStringLiteral("New"));
     press(Qt::Key_Space);
@@ -755,7 +761,7 @@ std::vector<ActionCase> actionCases()
          .held = {"uninstall"}, .confirms = true},
         // The app goes with its section: the keyboard waits in the panel.
         {.name = "appsUninstall", .tool = EdgeTool::apps,
-         .prepare = [](ActionFocusTest& t) { t.environment().appsModel()->setSelectedBundleIdentifier(demo::notes); },
+         .prepare = [](PanelActions& t) { t.environment().appsModel()->setSelectedBundleIdentifier(demo::notes); },
          .control = QStringLiteral("Uninstall\u2026"), .held = {"uninstall"}, .after = inThePanel, .confirms = true},
         {.name = "pushSend", .tool = EdgeTool::push, .control = QStringLiteral("Send"), .held = {"push"}},
         {.name = "privacyGrant", .tool = EdgeTool::privacy, .control = QStringLiteral("Grant Photos"),
@@ -767,19 +773,19 @@ std::vector<ActionCase> actionCases()
          .held = {"io"}, .after = QStringLiteral("Capture Again")},
         {.name = "recordingRecord", .tool = EdgeTool::recording, .control = QStringLiteral("Record"),
          .after = QStringLiteral("Stop"),
-         .ended = [](ActionFocusTest& t) { return t.environment().screenRecordingModel()->isRecordingActive(); }},
+         .ended = [](PanelActions& t) { return t.environment().screenRecordingModel()->isRecordingActive(); }},
         // Never on "Record Again", which discards the take.
         {.name = "recordingStop", .tool = EdgeTool::recording,
-         .prepare = [](ActionFocusTest& t) { await(t.environment().screenRecordingModel()->startRecording()); },
+         .prepare = [](PanelActions& t) { await(t.environment().screenRecordingModel()->startRecording()); },
          .control = QStringLiteral("Stop"), .after = QStringLiteral("Copy"),
-         .ended = [](ActionFocusTest& t) { return t.environment().screenRecordingModel()->artifact().has_value(); }},
+         .ended = [](PanelActions& t) { return t.environment().screenRecordingModel()->artifact().has_value(); }},
         // Refresh stays enabled while it reads.
         {.name = "settingsRefresh", .tool = EdgeTool::settings, .control = QStringLiteral("Refresh"), .held = {"list"},
          .during = QStringLiteral("Refresh")},
         // Cancel stands in for Transfer while it runs; never Clear.
         {.name = "filesTransfer", .tool = EdgeTool::files,
          .prepare =
-             [](ActionFocusTest& t) {
+             [](PanelActions& t) {
                  await(t.environment().files().addDroppedFiles(
                      {QUrl::fromLocalFile(t.writeFile(QStringLiteral("note.txt"), "a note"))}));
              },
@@ -789,7 +795,7 @@ std::vector<ActionCase> actionCases()
         // The editor goes: its view puts the keyboard on the profile menu.
         {.name = "quickInputSave", .tool = EdgeTool::quickInput,
          .prepare =
-             [](ActionFocusTest& t) {
+             [](PanelActions& t) {
                  emailProfile(t);
                  t.environment().quickInput().editSelectedProfile();
              },
@@ -799,7 +805,7 @@ std::vector<ActionCase> actionCases()
          .after = inThePanel},
         {.name = "scenariosRun", .tool = EdgeTool::scenarios,
          .prepare =
-             [](ActionFocusTest& t) {
+             [](PanelActions& t) {
                  storeScenarios(t, {QStringLiteral("Go dark")},
                                 {ScenarioStepKind(K::SetAppearance{SimulatorAppearance::dark})});
              },
@@ -807,7 +813,7 @@ std::vector<ActionCase> actionCases()
         // The neighbour row, on its first control that deletes nothing.
         {.name = "scenariosDelete", .tool = EdgeTool::scenarios,
          .prepare =
-             [](ActionFocusTest& t) {
+             [](PanelActions& t) {
                  storeScenarios(t, {QStringLiteral("First"), QStringLiteral("Second")},
                                 {ScenarioStepKind(K::ClearLocation{})});
              },
@@ -821,14 +827,14 @@ std::vector<ActionCase> actionCases()
         // where it was scrolled to.
         {.name = "workspacePin", .tool = EdgeTool::workspaces, .prepare = pinCandidate,
          .check =
-             [](ActionFocusTest& t) {
+             [](PanelActions& t) {
                  QScrollArea* area = editorScrollArea(t);
                  ASSERT_TRUE(area);
                  EXPECT_EQ(area->verticalScrollBar()->value(), t.scrolled);
              }},
         {.name = "workspaceSave", .tool = EdgeTool::workspaces,
          .prepare =
-             [](ActionFocusTest& t) {
+             [](PanelActions& t) {
                  t.focusControl(QStringLiteral("New"));
                  press(Qt::Key_Space);
                  ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("Name")); }, "the editor"));
@@ -838,7 +844,7 @@ std::vector<ActionCase> actionCases()
         // The keyboard on the list, which a folder entered fills anew.
         {.name = "sandboxEnterFolder", .tool = EdgeTool::sandbox, .control = QStringLiteral("Sandbox items"),
          .act =
-             [](ActionFocusTest& t) {
+             [](PanelActions& t) {
                  auto* list = qobject_cast<QAbstractItemView*>(t.focusControl(QStringLiteral("Sandbox items")));
                  ASSERT_TRUE(list);
                  QModelIndex documents;
@@ -852,11 +858,11 @@ std::vector<ActionCase> actionCases()
                  QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
              },
          .check =
-             [](ActionFocusTest& t) { EXPECT_FALSE(t.environment().sandboxBrowser().pathStack().isEmpty()); }},
+             [](PanelActions& t) { EXPECT_FALSE(t.environment().sandboxBrowser().pathStack().isEmpty()); }},
         // Its recovery goes once the app is back: the keyboard waits in the panel.
         {.name = "appDataRetryInstall", .tool = EdgeTool::appData,
          .prepare =
-             [](ActionFocusTest& t) {
+             [](PanelActions& t) {
                  t.fault.emplace("SIMCTL_STANDIN_FAULT_INSTALL", "exit:1:install failed");
                  t.focusControl(QStringLiteral("Reset App Data\u2026"));
                  press(Qt::Key_Space);
@@ -868,18 +874,114 @@ std::vector<ActionCase> actionCases()
          .control = QStringLiteral("Retry Install"), .held = {"install"}, .after = inThePanel},
         // Chosen by keyboard: the scheme's button made anew has the keyboard.
         {.name = "openURLScheme", .tool = EdgeTool::openURL,
-         .prepare = [](ActionFocusTest& t) { t.environment().selection().selectApp(demo::shop); },
+         .prepare = [](PanelActions& t) { t.environment().selection().selectApp(demo::shop); },
          .control = QStringLiteral("URL scheme: shop"), .after = QStringLiteral("URL scheme: shop-demo"),
          .menuItem = QStringLiteral("shop-demo")},
         // Stop stands in for Start while the stream runs.
         {.name = "consoleStart", .tool = EdgeTool::console, .control = QStringLiteral("Start"),
          .after = QStringLiteral("Stop"),
-         .ended = [](ActionFocusTest& t) { return t.environment().consoleLogsModel()->isStreamRunning(); }},
+         .ended = [](PanelActions& t) { return t.environment().consoleLogsModel()->isStreamRunning(); }},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, ActionFocusTest, ::testing::ValuesIn(actionCases()),
                          [](const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
+
+// MARK: Return on a focused button
+
+// Each editor and sheet with a default action, its Cancel ringed: Return presses Cancel, as Space
+// would, and nothing is saved or applied.
+struct ReturnCase {
+    std::string name;
+    EdgeTool tool;
+    // Opens the editor or sheet, with a change made in it.
+    std::function<void(PanelActions&)> open;
+    // Nothing was saved or applied, and the editor or sheet is closed.
+    std::function<bool(PanelActions&)> cancelled;
+};
+
+void PrintTo(const ReturnCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CancelByReturnTest : public PanelActions, public ::testing::WithParamInterface<ReturnCase> { };
+
+// The editor opened by the control of that name, its first field typed into.
+void openEditorAndType(PanelActions& t, const QString& opener)
+{
+    t.focusControl(opener);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(eventually(
+        [&] {
+            const QWidget* focus = QApplication::focusWidget();
+            return qobject_cast<const QLineEdit*>(focus) && focus->window() == t.panel();
+        },
+        "the editor's field"));
+    type(QStringLiteral("x"));
+}
+
+std::vector<ReturnCase> returnCases()
+{
+    return {
+        {"quickInputProfileEditor", EdgeTool::quickInput,
+         [](PanelActions& t) {
+             emailProfile(t);
+             openEditorAndType(t, QStringLiteral("Edit"));
+         },
+         [](PanelActions& t) {
+             const QuickInputViewModel& model = t.environment().quickInput();
+             return !model.draft() && model.profiles().first().name == QLatin1String("Demo");
+         }},
+        {"scenarioEditor", EdgeTool::scenarios,
+         [](PanelActions& t) { openEditorAndType(t, QStringLiteral("New Scenario")); },
+         [](PanelActions& t) {
+             return !t.environment().scenarios().draft() && t.environment().scenarios().library().scenarios().isEmpty();
+         }},
+        {"workspaceEditor", EdgeTool::workspaces,
+         [](PanelActions& t) { openEditorAndType(t, QStringLiteral("New")); },
+         [](PanelActions& t) {
+             return !t.environment().workspaces().draft() && t.environment().workspaces().store().workspaces().isEmpty();
+         }},
+        {"controlsCustomStatusBarSheet", EdgeTool::controls,
+         [](PanelActions& t) {
+             t.m_gate.hold({"status_bar"});
+             t.focusControl(QStringLiteral("Custom\u2026"));
+             press(Qt::Key_Space);
+             ASSERT_TRUE(eventually(
+                 [&] {
+                     const QWidget* focus = QApplication::focusWidget();
+                     return focus && qobject_cast<QDialog*>(focus->window());
+                 },
+                 "the sheet"));
+         },
+         [](PanelActions& t) {
+             const QWidget* active = QApplication::activeModalWidget();
+             return !active && t.m_gate.held() == 0;
+         }},
+    };
+}
+
+TEST_P(CancelByReturnTest, returnOnTheRingedCancelCancels)
+{
+    const ReturnCase& c = GetParam();
+    ASSERT_TRUE(open(c.tool));
+    ASSERT_NO_FATAL_FAILURE(c.open(*this));
+    QWidget* window = QApplication::focusWidget()->window();
+    QAbstractButton* cancel = nullptr;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->text() == QLatin1String("Cancel"))
+            cancel = button;
+    ASSERT_TRUE(cancel) << "no Cancel";
+    cancel->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(eventually([&] { return cancel->hasFocus(); }, "the ring on Cancel"));
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+    EXPECT_TRUE(quietAnd([&] { return c.cancelled(*this); }, "the edit to be cancelled"));
+    EXPECT_TRUE(panel()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, CancelByReturnTest, ::testing::ValuesIn(returnCases()),
+                         [](const ::testing::TestParamInfo<ReturnCase>& info) { return info.param.name; });
 
 // MARK: the editors the panels open
 
