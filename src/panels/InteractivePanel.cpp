@@ -1,6 +1,7 @@
 #include "InteractivePanel.h"
 
 #include "panels/TranslucentWindowMask.h"
+#include "platform/X11WindowHints.h"
 #include "toolbar/QuorvelPanelTheme.h"
 #include "ui-kit/FocusReturn.h"
 #include "ui-kit/TabPlace.h"
@@ -17,6 +18,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -206,7 +209,12 @@ bool InteractivePanel::event(QEvent* event)
         setAcceptsFocus(false);
         break;
     case QEvent::WindowDeactivate:
-        setAcceptsFocus(false);
+        // Not for a dialog or menu of its own: the window manager hands the keyboard back to the
+        // window a dialog is for only while that window takes it, and would give it to the device
+        // window instead when the dialog closes.
+        if (!std::any_of(m_opened.cbegin(), m_opened.cend(),
+                         [](const QPointer<QWidget>& window) { return window && window->isVisible(); }))
+            setAcceptsFocus(false);
         break;
     case QEvent::WindowActivate:
         m_activationPending = false;
@@ -277,6 +285,10 @@ void InteractivePanel::returnToOpener()
     if (opener && opener->isVisible() && opener->isEnabled() && opener->window() == this)
         opener->setFocus(Qt::OtherFocusReason);
     activate();
+    // The closed dialog still has the keyboard as far as we know: we pass it on ourselves, as the
+    // window manager may already have chosen the device window and refuse our request.
+    if (QWindow* now = QGuiApplication::focusWindow(); now && now != windowHandle() && !now->isVisible())
+        passX11InputFocus(windowHandle());
 }
 
 bool InteractivePanel::eventFilter(QObject* watched, QEvent* event)

@@ -729,11 +729,15 @@ public:
     ~DialogAnswerer() override { qApp->removeEventFilter(this); }
 
     QPointer<QWidget> dialog; // the last dialog that opened
+    bool tookKeyboard = false;
     bool typedEscape = false;
+    bool sawShift = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift)
+            sawShift = true;
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(watched);
@@ -749,7 +753,8 @@ protected:
             dialog = window;
             QTimer::singleShot(0, window, [this, window] {
                 const auto id = std::uint32_t(window->winId());
-                if (spinUntil([&] { return m_client.inputFocus() == id; }))
+                tookKeyboard = spinUntil([&] { return m_client.inputFocus() == id; });
+                if (tookKeyboard)
                     typedEscape = m_client.pressChord({0xff1b /* Escape */});
             });
         }
@@ -789,10 +794,12 @@ public:
         InteractivePanel* panel = toolPanel.panel();
         const auto toolWindow = std::uint32_t(panel->winId());
 
+        // A user app, which App Data can reset.
+        const auto userApp = [](AppEnvironment& environment) { environment.selection().selectApp(test::demo::notes); };
         const DialogCase cases[] = {
             {EdgeTool::apps, "Install App\u2026"},
-            {EdgeTool::appData, "Reinstall from: installed build", "Choose .app\u2026"},
-            {EdgeTool::appData, "Reset App Data\u2026"},
+            {EdgeTool::appData, "Reinstall from: installed build", "Choose .app\u2026", userApp},
+            {EdgeTool::appData, "Reset App Data\u2026", nullptr, userApp},
             {EdgeTool::console, "Export\u2026"},
             {EdgeTool::controls, "Custom\u2026"},
             {EdgeTool::sandbox, "Import from Computer\u2026",
@@ -830,13 +837,19 @@ public:
             QWidget* opener = nullptr;
             ASSERT_TRUE(spinUntil([&] { return (opener = shownControl(panel, QString::fromUtf8(c.opener))) && opener->isEnabled(); }))
                 << "no control to open it";
+            DialogAnswerer answerer(*m_client, c.menuItem);
+            // A key typed first, as a person's would be: the panel then stops placing the
+            // keyboard on its first field as its parts show.
+            ASSERT_TRUE(m_client->pressChord({0xffe1 /* Shift */}));
+            ASSERT_TRUE(spinUntil([&] { return answerer.sawShift; }));
             opener->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(spinUntil([&] { return opener->hasFocus(); }));
-
-            DialogAnswerer answerer(*m_client, c.menuItem);
             ASSERT_TRUE(m_client->pressChord({0x20 /* space */}));
-            ASSERT_TRUE(spinUntil([&] { return answerer.typedEscape && answerer.dialog && !answerer.dialog->isVisible(); }))
-                << "the dialog did not open, take the keyboard and close";
+            // Closed, or closed and gone.
+            ASSERT_TRUE(spinUntil([&] { return answerer.typedEscape && !(answerer.dialog && answerer.dialog->isVisible()); }))
+                << "the dialog " << (answerer.tookKeyboard ? "opened" : "did not open") << ", "
+                << (answerer.typedEscape ? "had Escape typed" : "did not take the keyboard") << ", "
+                << (answerer.dialog && answerer.dialog->isVisible() ? "is still open" : "closed");
             EXPECT_TRUE(spinUntil([&] {
                 return m_client->inputFocus() == toolWindow && panel->isActiveWindow()
                     && QApplication::focusWidget() == opener;
