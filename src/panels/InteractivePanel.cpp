@@ -1,7 +1,9 @@
 #include "InteractivePanel.h"
 
 #include "panels/TranslucentWindowMask.h"
+#include "platform/X11WindowHints.h"
 #include "toolbar/QuorvelPanelTheme.h"
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/TabPlace.h"
 
 #include <QAbstractItemView>
@@ -16,6 +18,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -80,6 +84,7 @@ InteractivePanel::InteractivePanel(Focus focus, QWidget* parent)
     // A click on the panel's background takes the keyboard from a field; Tab passes over the panel,
     // which shows no ring, to its controls.
     setFocusPolicy(focus == Focus::never ? Qt::NoFocus : Qt::ClickFocus);
+    FocusReturn::keepKeyboardIn(this);
     if (focus == Focus::whenClicked) {
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &InteractivePanel::focusWindowChanged);
         // Sees the dialogs and menus the panel's views open, wherever they live.
@@ -204,7 +209,12 @@ bool InteractivePanel::event(QEvent* event)
         setAcceptsFocus(false);
         break;
     case QEvent::WindowDeactivate:
-        setAcceptsFocus(false);
+        // Not for a dialog or menu of its own: the window manager hands the keyboard back to the
+        // window a dialog is for only while that window takes it, and would give it to the device
+        // window instead when the dialog closes.
+        if (!std::any_of(m_opened.cbegin(), m_opened.cend(),
+                         [](const QPointer<QWidget>& window) { return window && window->isVisible(); }))
+            setAcceptsFocus(false);
         break;
     case QEvent::WindowActivate:
         m_activationPending = false;
@@ -217,6 +227,9 @@ bool InteractivePanel::event(QEvent* event)
 
 bool InteractivePanel::focusNextPrevChild(bool next)
 {
+    // Not from a control that is busy or went away: the keyboard waits for it in the panel.
+    if (FocusReturn::keepInWindow(this))
+        return true;
     // Tab follows what the reader sees, also through parts made anew since the panel was built.
     return TabPlace::moveInReadingOrder(this, next) || QWidget::focusNextPrevChild(next);
 }
@@ -272,6 +285,10 @@ void InteractivePanel::returnToOpener()
     if (opener && opener->isVisible() && opener->isEnabled() && opener->window() == this)
         opener->setFocus(Qt::OtherFocusReason);
     activate();
+    // The closed dialog still has the keyboard as far as we know: we pass it on ourselves, as the
+    // window manager may already have chosen the device window and refuse our request.
+    if (QWindow* now = QGuiApplication::focusWindow(); now && now != windowHandle() && !now->isVisible())
+        passX11InputFocus(windowHandle());
 }
 
 bool InteractivePanel::eventFilter(QObject* watched, QEvent* event)

@@ -103,6 +103,17 @@ void sendQueuedX11Requests()
         xcb_flush(connection);
 }
 
+void passX11InputFocus(QWindow* window)
+{
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window || !window->isVisible())
+        return;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+
 void showOnEveryDesktop(QWindow* window)
 {
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());

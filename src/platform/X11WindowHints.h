@@ -22,4 +22,9 @@ void setWindowShape(QWindow* window, const QRegion& devicePixels);
 // Nothing happens off X11.
 void sendQueuedX11Requests();
 
+// Gives the keyboard to a shown window of ours, as a program that has the keyboard may: for when
+// another window of ours that had it has just closed, before the window manager picks a window
+// of another program (it may then refuse our request to be activated). Nothing happens off X11.
+void passX11InputFocus(QWindow* window);
+
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #include "ui-kit/EditorFocus.h"
 
+#include "ui-kit/FocusReturn.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
@@ -46,16 +48,25 @@ void enter(QWidget* field)
         return;
     // A field added to a shown view shows a little later (the layout shows it, a list places it);
     // hidden meanwhile, it would hand the keyboard on at once.
-    if (field->isVisible())
+    if (field->isVisible()) {
         focusAtEnd(field);
-    else
+    } else {
         new FocusWhenShown(field);
+        // Made anew before it showed, its copy takes the keyboard.
+        FocusReturn::handTo(field);
+    }
 }
 
 bool holds(const QWidget* widget)
 {
+    if (!widget)
+        return false;
     const QWidget* focus = QApplication::focusWidget();
-    return widget && focus && (focus == widget || widget->isAncestorOf(focus));
+    if (focus && (focus == widget || widget->isAncestorOf(focus)))
+        return true;
+    // Or it waits in the window for a control of the widget, busy with what it started.
+    const QWidget* waiting = FocusReturn::waitingFor(widget->window());
+    return waiting && focus == widget->window() && (waiting == widget || widget->isAncestorOf(waiting));
 }
 
 } // namespace quorvel::EditorFocus

@@ -1,5 +1,10 @@
 #include "ui-kit/FocusReturn.h"
 
+#include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/TabPlace.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -8,66 +13,204 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace quorvel {
 namespace {
 
+const char* const rowKeyProperty = "quorvelFocusRowKey";
+const char* const keepsKeyboardProperty = "quorvelKeepsKeyboard";
+const char* const destructiveProperty = "quorvelDestructive";
+
+bool takesKeyboard(const QWidget* widget, const QWidget* window)
+{
+    return widget && widget->window() == window && widget->isVisible() && widget->isEnabled()
+        && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+// Shown in the window and waiting for its work: the keyboard waits for it.
+bool busy(const QWidget* widget, const QWidget* window)
+{
+    return widget && widget->window() == window && widget->isVisible() && !widget->isEnabled()
+        && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+bool isDestructive(const QWidget* widget)
+{
+    if (widget->property(destructiveProperty).toBool())
+        return true;
+    if (const auto* button = qobject_cast<const QuorvelActionButton*>(widget))
+        return button->role() == QuorvelActionRole::destructive;
+    if (const auto* button = qobject_cast<const SecondaryIconButton*>(widget))
+        return button->role() == QuorvelActionRole::destructive;
+    return false;
+}
+
+QString nameOf(const QWidget* widget)
+{
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    return widget->objectName();
+}
+
+QWidget* rowOf(QWidget* widget, const QWidget* window)
+{
+    for (QWidget* up = widget; up && up != window; up = up->parentWidget())
+        if (up->property(rowKeyProperty).isValid())
+            return up;
+    return nullptr;
+}
+
+QString rowKeyOf(const QWidget* row)
+{
+    return row ? row->property(rowKeyProperty).toString() : QString();
+}
+
+// The rows of the list `row` is in, from the top.
+QStringList rowKeysBeside(QWidget* row)
+{
+    QList<QWidget*> rows;
+    if (QWidget* list = row->parentWidget())
+        for (QWidget* child : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->property(rowKeyProperty).isValid() && (!child->isHidden() || child == row))
+                rows << child;
+    std::ranges::stable_sort(rows, [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    QStringList keys;
+    for (const QWidget* each : std::as_const(rows))
+        keys << rowKeyOf(each);
+    return keys;
+}
+
+// Shown, or to be shown at the next turn of the event loop: made in a shown parent, never hidden.
+bool shownOrShowing(const QWidget* widget, const QWidget* window)
+{
+    for (const QWidget* up = widget; up && up != window; up = up->parentWidget())
+        if (up->isHidden() && up->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return false;
+    return widget->window() == window && window->isVisible();
+}
+
+// The row with that key in the window, and whether it shows already (else it is about to).
+std::pair<QWidget*, bool> rowWithKey(QWidget* window, const QString& key)
+{
+    QWidget* showing = nullptr;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->property(rowKeyProperty).isValid() || rowKeyOf(widget) != key)
+            continue;
+        if (widget->isVisible())
+            return {widget, true};
+        if (!showing && shownOrShowing(widget, window))
+            showing = widget;
+    }
+    return {showing, false};
+}
+
+// The row's first control, in reading order, that is not destructive: one that takes the keyboard
+// now, else one busy with its work.
+QWidget* firstControlOfRow(QWidget* row, QWidget* window)
+{
+    for (QWidget* stop : TabPlace::stopsInReadingOrder(window))
+        if (row->isAncestorOf(stop) && !isDestructive(stop))
+            return stop;
+    for (QWidget* widget : row->findChildren<QWidget*>())
+        if (busy(widget, window) && !isDestructive(widget))
+            return widget;
+    return nullptr;
+}
+
 class Returner : public QObject {
 public:
     explicit Returner(QObject* parent) : QObject(parent)
     {
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-            // A window coming back to the front hands the keyboard to its first control when the one
-            // that had it was disabled meanwhile (a reset started from a confirmation): that is where
-            // the keyboard went, not a move by the person.
-            const QWidget* home = m_returnTo ? m_returnTo->window() : nullptr;
-            if (std::exchange(m_activating, false) && now) {
-                if (home && now->window() == home) {
-                    m_movedTo = now;
-                    return;
-                }
-                const QPointer<QWidget> had = m_focusAtDeactivate.value(now->window());
-                if (had && had != now && !had->isEnabled()) {
-                    m_returnTo = had;
-                    m_movedTo = now;
-                    return;
-                }
-            }
-            // Any other move of the keyboard in that window cancels a return (the confirmation it
-            // came from going away does not); a move on from a neighbour disabled in turn (a whole
-            // row of buttons busy) keeps it.
-            const bool inHome = home && ((old && old->window() == home) || (now && now->window() == home));
-            if (!home || inHome) {
-                m_previousReturnTo = std::exchange(m_returnTo, nullptr);
-                m_previousMovedTo = std::exchange(m_movedTo, nullptr);
-            }
-            m_lastOld = old;
-            m_lastNow = now;
-            // Qt moves the keyboard on from a control being disabled within the same call: a move
-            // from an earlier turn of the event loop was the person's.
-            QTimer::singleShot(0, this, [this] { m_lastOld = nullptr; });
-        });
+        connect(qApp, &QApplication::focusChanged, this, &Returner::focusChanged);
+    }
+
+    bool keepInWindow(QWidget* window)
+    {
+        QWidget* current = window->focusWidget();
+        if (!current || current == window || current->window() != window)
+            return false;
+        if (current->isEnabled() && current->isVisible())
+            return false; // Tab, or a view handing the keyboard on
+        park(window, current);
+        return true;
+    }
+
+    void handTo(QWidget* control)
+    {
+        if (QWidget* window = control->window(); window != control)
+            park(window, control);
+    }
+
+    QWidget* waitingFor(const QWidget* window) const
+    {
+        const auto found = m_waits.constFind(window);
+        return found == m_waits.cend() ? nullptr : found->control.data();
+    }
+
+    void sharePlace(const QList<QWidget*>& controls)
+    {
+        QList<QPointer<QWidget>>* group = nullptr;
+        for (QList<QPointer<QWidget>>& each : m_groups) {
+            each.removeAll(nullptr);
+            if (std::ranges::any_of(controls, [&each](QWidget* c) { return each.contains(c); }))
+                group = &each;
+        }
+        m_groups.removeIf([](const QList<QPointer<QWidget>>& each) { return each.isEmpty(); });
+        if (!group) {
+            m_groups.append(QList<QPointer<QWidget>>());
+            group = &m_groups.last();
+        }
+        for (QWidget* control : controls)
+            if (control && !group->contains(control))
+                group->append(control);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::EnabledChange && type != QEvent::FocusIn
+            && type != QEvent::WindowDeactivate)
+            return false;
         if (!watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
-        switch (event->type()) {
+        switch (type) {
         case QEvent::WindowDeactivate:
             if (widget->isWindow()) {
                 // Windows gone leave an entry with nothing in it.
-                m_focusAtDeactivate.removeIf([](const auto& entry) { return entry.value().isNull(); });
-                m_focusAtDeactivate.insert(widget, widget->focusWidget());
+                m_atDeactivate.removeIf([](const auto& entry) { return entry.value().window.isNull(); });
+                QWidget* had = widget->focusWidget();
+                if (had && had != widget)
+                    m_atDeactivate.insert(widget, describe(widget, had));
+                else
+                    m_atDeactivate.remove(widget);
             }
             break;
         case QEvent::FocusIn:
-            m_activating = static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+                activated(widget);
             break;
         case QEvent::EnabledChange:
-            enabledChanged(widget);
+            if (!widget->isEnabled())
+                disabledBehind(widget);
+            changed(widget);
+            break;
+        case QEvent::Hide:
+            if (widget->isWindow())
+                m_waits.remove(widget);
+            else
+                hiding(widget);
+            changed(widget);
+            break;
+        case QEvent::Show:
+            if (const auto wait = m_waits.find(widget->window()); wait != m_waits.end()
+                && (widget->focusPolicy() & Qt::TabFocus))
+                wait->shown << widget;
+            changed(widget);
             break;
         default:
             break;
@@ -76,45 +219,327 @@ public:
     }
 
 private:
-    void enabledChanged(QWidget* widget)
+    struct Wait {
+        QPointer<QWidget> window;
+        QPointer<QWidget> control;
+        // What the control was, to know it again once made anew.
+        QByteArray kind;
+        QString name;
+        QString objectName;
+        QPoint place;
+        QString rowKey;
+        QStringList rowKeys;
+        QList<QPointer<QWidget>> group;
+        // Controls shown in the window since the wait began: a control made anew is among them.
+        QList<QPointer<QWidget>> shown;
+    };
+
+    void focusChanged(QWidget* old, QWidget* now)
     {
-        QWidget* window = widget->window();
-        if (!widget->isEnabled()) {
-            // Qt clears the keyboard instead when the control's container is the one disabled.
-            if (m_lastOld == widget && (!m_lastNow || m_lastNow->window() == window)) {
-                m_returnTo = m_previousReturnTo && m_previousMovedTo == widget ? m_previousReturnTo.data() : widget;
-                m_movedTo = m_lastNow;
+        if (m_ownMove)
+            return;
+        // Qt hands the keyboard on from a control being disabled, or clears it when its container is
+        // disabled or it is deleted: the keyboard waits in the window instead.
+        if (old && old->window()->isVisible()) {
+            const bool disabled = !old->isEnabled() && old->isVisible() && (!now || now->window() == old->window());
+            const bool cleared = !now && old->window()->isActiveWindow() && !QApplication::activePopupWidget();
+            if (disabled || cleared) {
+                park(old->window(), old);
+                return;
             }
-            m_lastOld = nullptr;
-        } else if (m_returnTo == widget && window->isActiveWindow() && window->focusWidget() == m_movedTo
-                   && widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus)) {
-            m_returnTo = nullptr;
-            m_movedTo = nullptr;
-            widget->setFocus(Qt::OtherFocusReason);
         }
+        // The person, or a view placing the keyboard itself, moved it within the window.
+        if (now && now != now->window())
+            m_waits.remove(now->window());
     }
 
-    QPointer<QWidget> m_lastOld;
-    QPointer<QWidget> m_lastNow;
-    QPointer<QWidget> m_returnTo;
-    QPointer<QWidget> m_movedTo;
-    QPointer<QWidget> m_previousReturnTo;
-    QPointer<QWidget> m_previousMovedTo;
+    // In a window that keeps the keyboard, a control hidden with the keyboard in it leaves it in the
+    // window, before Qt hands it to the next control: in a window behind another too.
+    void hiding(QWidget* widget)
+    {
+        QWidget* window = widget->window();
+        if (!window->property(keepsKeyboardProperty).toBool() || !window->isVisible())
+            return;
+        QWidget* focus = window->focusWidget();
+        if (focus && focus != window && (focus == widget || widget->isAncestorOf(focus)))
+            park(window, focus);
+    }
+
+    // A control disabled in a window behind another (work started from a confirmation) loses the
+    // keyboard without a word.
+    void disabledBehind(QWidget* widget)
+    {
+        QWidget* window = widget->window();
+        if (window->isActiveWindow() || !window->isVisible() || window->focusWidget() == window)
+            return;
+        const auto had = m_atDeactivate.constFind(window);
+        if (had != m_atDeactivate.cend() && had->control
+            && (had->control == widget || widget->isAncestorOf(had->control)))
+            park(window, had->control);
+    }
+
+    // A window back in front hands the keyboard to its first control when the one that had it was
+    // disabled meanwhile unseen, or (in a window that keeps the keyboard) went away.
+    void activated(QWidget* now)
+    {
+        QWidget* window = now->window();
+        const auto found = m_atDeactivate.find(window);
+        if (now == window || m_waits.contains(window) || found == m_atDeactivate.end())
+            return;
+        const Wait had = *found;
+        m_atDeactivate.erase(found);
+        if (had.control == now)
+            return;
+        const bool busy = had.control && had.control->window() == window && had.control->isVisible()
+            && !had.control->isEnabled();
+        const bool gone = !had.control || had.control->window() != window || !had.control->isVisible();
+        if (busy || (gone && window->property(keepsKeyboardProperty).toBool()))
+            park(window, had);
+    }
+
+    void park(QWidget* window, QWidget* control)
+    {
+        park(window, describe(window, control));
+    }
+
+    void park(QWidget* window, Wait what)
+    {
+        what.shown.clear();
+        m_waits[window] = std::move(what);
+        if (window->focusWidget() != window) {
+            m_ownMove = true;
+            window->setFocus(Qt::OtherFocusReason);
+            m_ownMove = false;
+        }
+        queueResolve();
+    }
+
+    Wait describe(QWidget* window, QWidget* control) const
+    {
+        Wait wait;
+        wait.window = window;
+        follow(wait, control);
+        return wait;
+    }
+
+    // Waits for `control` from now on.
+    void follow(Wait& wait, QWidget* control) const
+    {
+        wait.control = control;
+        wait.kind = control->metaObject()->className();
+        wait.name = nameOf(control);
+        wait.objectName = control->objectName();
+        wait.place = control->mapTo(wait.window, QPoint());
+        QWidget* row = rowOf(control, wait.window);
+        wait.rowKey = rowKeyOf(row);
+        wait.rowKeys = row ? rowKeysBeside(row) : QStringList();
+        wait.group = groupOf(control);
+    }
+
+    QList<QPointer<QWidget>> groupOf(const QWidget* control) const
+    {
+        for (const QList<QPointer<QWidget>>& group : m_groups)
+            if (group.contains(control))
+                return group;
+        return {};
+    }
+
+    void changed(const QWidget* widget)
+    {
+        if (!m_waits.isEmpty() && m_waits.contains(widget->window()))
+            queueResolve();
+    }
+
+    void queueResolve()
+    {
+        if (std::exchange(m_resolveQueued, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            m_resolveQueued = false;
+            for (const QWidget* window : m_waits.keys())
+                resolve(window);
+        });
+    }
+
+    void resolve(const QWidget* key)
+    {
+        const auto found = m_waits.find(key);
+        if (found == m_waits.end())
+            return;
+        Wait& wait = *found;
+        QWidget* window = wait.window;
+        if (!window || !window->isVisible() || window->focusWidget() != window) {
+            m_waits.erase(found);
+            return;
+        }
+        QWidget* control = wait.control;
+        if (control && control->window() == window && control->isVisible()) {
+            if (takesKeyboard(control, window)) {
+                give(control);
+                return;
+            }
+            // Busy: a control that shares its place may stand in meanwhile.
+            if (QWidget* standIn = firstOfGroup(wait, control, takesKeyboard))
+                give(standIn);
+            return;
+        }
+
+        // Gone: made anew, or gone with its row, or another control took its place.
+        QWidget* next = nullptr;
+        if (!wait.rowKey.isEmpty()) {
+            const auto [row, shows] = rowWithKey(window, wait.rowKey);
+            if (row && !shows)
+                return; // made anew: wait until it shows
+            if (row) {
+                next = copyIn(wait, row);
+                if (!next)
+                    next = firstControlOfRow(row, window);
+            } else {
+                const auto [neighbour, later] = neighbourRowControl(wait);
+                if (later)
+                    return;
+                next = neighbour;
+            }
+        } else {
+            next = copyIn(wait, nullptr);
+        }
+        if (!next)
+            next = firstOfGroup(wait, control, takesKeyboard);
+        if (!next)
+            next = firstOfGroup(wait, control, busy);
+        if (!next)
+            return; // the keyboard stays with the window: Tab goes on from the control's place
+        if (takesKeyboard(next, window))
+            give(next);
+        else
+            follow(wait, next);
+    }
+
+    // A control made since the wait began in the control's place: the same kind, with the same name,
+    // in the same row (`row`, or none); the nearest to where the control was.
+    QWidget* copyIn(const Wait& wait, const QWidget* row) const
+    {
+        QWidget* best = nullptr;
+        int bestDistance = 0;
+        for (const QPointer<QWidget>& shown : wait.shown) {
+            QWidget* candidate = shown;
+            if (!candidate || candidate == wait.control || candidate->window() != wait.window
+                || !candidate->isVisible() || isDestructive(candidate))
+                continue;
+            // Known by its object name where it has one (its accessible name may tell its value).
+            const bool same = wait.objectName.isEmpty() ? nameOf(candidate) == wait.name
+                                                        : candidate->objectName() == wait.objectName;
+            if (candidate->metaObject()->className() != wait.kind || !same)
+                continue;
+            if (row ? !row->isAncestorOf(candidate) : rowOf(candidate, wait.window) != nullptr)
+                continue;
+            const int distance = (candidate->mapTo(wait.window, QPoint()) - wait.place).manhattanLength();
+            if (!best || distance < bestDistance) {
+                best = candidate;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    }
+
+    // The neighbour row's control, and whether to wait for the rows to show.
+    std::pair<QWidget*, bool> neighbourRowControl(const Wait& wait) const
+    {
+        const qsizetype at = wait.rowKeys.indexOf(wait.rowKey);
+        if (at < 0)
+            return {nullptr, false};
+        QStringList order = wait.rowKeys.mid(at + 1);
+        for (qsizetype i = at - 1; i >= 0; --i)
+            order << wait.rowKeys[i];
+        for (const QString& key : std::as_const(order)) {
+            const auto [row, shows] = rowWithKey(wait.window, key);
+            if (row && !shows)
+                return {nullptr, true}; // the list is made anew: wait until it shows
+            if (QWidget* control = row ? firstControlOfRow(row, wait.window) : nullptr)
+                return {control, false};
+        }
+        return {nullptr, false};
+    }
+
+    template <typename Test>
+    QWidget* firstOfGroup(const Wait& wait, const QWidget* control, Test test) const
+    {
+        // The group as it is now, while the control lives: a view adds to it as it makes controls.
+        const QList<QPointer<QWidget>> group = control ? groupOf(control) : wait.group;
+        for (const QPointer<QWidget>& member : group)
+            if (member && member != control && !isDestructive(member) && test(member, wait.window))
+                return member;
+        return nullptr;
+    }
+
+    void give(QWidget* control)
+    {
+        m_waits.remove(control->window());
+        m_ownMove = true;
+        control->setFocus(Qt::OtherFocusReason);
+        m_ownMove = false;
+    }
+
+    QHash<const QWidget*, Wait> m_waits;
+    QList<QList<QPointer<QWidget>>> m_groups;
     // Where the keyboard was in each window when it last went behind another: in a window behind,
     // Qt moves the keyboard on from a disabled control without a word.
-    QHash<const QWidget*, QPointer<QWidget>> m_focusAtDeactivate;
-    bool m_activating = false;
+    QHash<const QWidget*, Wait> m_atDeactivate;
+    bool m_ownMove = false;
+    bool m_resolveQueued = false;
 };
+
+QPointer<Returner>& returner()
+{
+    static QPointer<Returner> instance;
+    return instance;
+}
 
 } // namespace
 
 void FocusReturn::useForApplication()
 {
-    static QPointer<Returner> returner;
-    if (!returner && qApp) {
-        returner = new Returner(qApp);
-        qApp->installEventFilter(returner);
+    if (!returner() && qApp) {
+        returner() = new Returner(qApp);
+        qApp->installEventFilter(returner());
     }
+}
+
+void FocusReturn::keepKeyboardIn(QWidget* window)
+{
+    window->setProperty(keepsKeyboardProperty, true);
+}
+
+bool FocusReturn::keepInWindow(QWidget* window)
+{
+    return window && returner() && returner()->keepInWindow(window);
+}
+
+void FocusReturn::handTo(QWidget* control)
+{
+    if (control && returner())
+        returner()->handTo(control);
+}
+
+QWidget* FocusReturn::waitingFor(const QWidget* window)
+{
+    return returner() ? returner()->waitingFor(window) : nullptr;
+}
+
+void FocusReturn::markRow(QWidget* row, const QString& key)
+{
+    row->setProperty(rowKeyProperty, key);
+}
+
+void FocusReturn::markDestructive(QWidget* control)
+{
+    control->setProperty(destructiveProperty, true);
+}
+
+void FocusReturn::sharePlace(const QList<QWidget*>& controls)
+{
+    if (returner())
+        returner()->sharePlace(controls);
 }
 
 } // namespace quorvel

@@ -1,14 +1,52 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+
+class QWidget;
+
 namespace quorvel {
 
-// A control disabled while it holds the keyboard (a button busy with what it started) sends the
-// keyboard on to the next control, as Qt does; when it is enabled again and the keyboard is still
-// where it went, the keyboard comes back. Otherwise a second Space presses the neighbour.
+// Where the keyboard goes when the control that has it starts work and is disabled, or goes away.
+// Qt hands it to the next control in the chain (often a panel's Close, or a button of the next
+// row), where the next Space acts. Instead the keyboard waits in the control's window, where no key
+// acts, and comes back when the control is enabled again. A control that went away (hidden, or
+// made anew) is followed by:
+// - its copy made since (the same kind of control with the same object name, else the same name,
+//   in the same row);
+// - the rest of its row, when the row stays;
+// - the neighbour row, when its row went away (the next, else the one before);
+// - a control that shares its place (Stop after Record, Cancel while Transfer is busy).
+// A destructive control never takes the keyboard so. Any move of the keyboard by the person, or by a
+// view that places it itself, ends the wait.
 namespace FocusReturn {
 
 // Once, at launch.
 void useForApplication();
+
+// A window whose parts are made anew as it changes (a tool panel): the keyboard of a control that
+// is hidden or made anew waits in it too, not only that of a busy one. Its focusNextPrevChild calls
+// keepInWindow first.
+void keepKeyboardIn(QWidget* window);
+// Call it first from focusNextPrevChild. True when Qt is moving the keyboard off a control that was
+// disabled or hidden while it had it: the keyboard then waits in the window instead. In a window
+// that does not call it, a busy control's keyboard waits once Qt has moved it.
+bool keepInWindow(QWidget* window);
+
+// The keyboard goes to `control` once it shows (or to its copy, made anew before it showed), and
+// meanwhile waits in its window.
+void handTo(QWidget* control);
+
+// The control the keyboard waits for in the window; none when it does not wait.
+QWidget* waitingFor(const QWidget* window);
+
+// A row of a list made of widgets, known by `key` (stable while the list is rebuilt: an id).
+void markRow(QWidget* row, const QString& key);
+// A control the keyboard never falls to by itself: what it does deletes or discards.
+void markDestructive(QWidget* control);
+// Controls that stand in one place in turn, in the order they are preferred: while one of them is
+// busy or gone, the first of the others that can take the keyboard takes it.
+void sharePlace(const QList<QWidget*>& controls);
 
 } // namespace FocusReturn
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #include "ui-kit/TabPlace.h"
 
+#include "ui-kit/FocusReturn.h"
+
 #include <QApplication>
 #include <QList>
 #include <QScrollArea>
@@ -138,19 +140,26 @@ QList<QWidget*> ordered(const QList<Stop>& stops, const QWidget* scope, const QW
     return result;
 }
 
-} // namespace
-
-QList<QWidget*> stopsInReadingOrder(QWidget* window)
+// The stops in reading order, with `also` among them wherever it is (a control busy or hidden).
+QList<QWidget*> orderedStops(QWidget* window, QWidget* also)
 {
     QList<Stop> stops;
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
         // As Qt's own Tab chooses: widgets that take Tab, not standing in for another, shown and enabled.
-        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() || w->window() != window
-            || !w->isEnabled() || !w->isVisibleTo(window))
+        if (w != also
+            && ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() || w->window() != window
+                || !w->isEnabled() || !w->isVisibleTo(window)))
             continue;
         stops.append({w, QRect(unscrolledPosition(w, window), w->size())});
     }
     return ordered(stops, window, window);
+}
+
+} // namespace
+
+QList<QWidget*> stopsInReadingOrder(QWidget* window)
+{
+    return orderedStops(window, nullptr);
 }
 
 void markGroup(QWidget* container)
@@ -172,8 +181,19 @@ bool moveInReadingOrder(QWidget* window, bool next)
     if (at >= 0) {
         target = stops[(at + (next ? 1 : count - 1)) % count];
     } else if (current == window) {
-        // The panel itself (its background was clicked): Tab starts at its first control.
-        target = next ? stops.first() : stops.last();
+        // The keyboard waits in the panel for a control busy with its work, or gone: Tab goes on
+        // from that control's place. Else (the panel's background was clicked) it starts at the
+        // panel's first control.
+        QWidget* waiting = FocusReturn::waitingFor(window);
+        const QList<QWidget*> withWaiting = waiting && waiting->window() == window && !stops.contains(waiting)
+            ? orderedStops(window, waiting)
+            : QList<QWidget*>();
+        if (const qsizetype place = withWaiting.indexOf(waiting); place >= 0 && withWaiting.size() > 1) {
+            const qsizetype size = withWaiting.size();
+            target = withWaiting[(place + (next ? 1 : size - 1)) % size];
+        } else {
+            target = next ? stops.first() : stops.last();
+        }
     } else {
         return false;
     }

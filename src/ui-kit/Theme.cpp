@@ -4,6 +4,7 @@
 #include "ui-kit/FocusReturn.h"
 
 #include "ui-kit/PanelStyle.h"
+#include "ui-kit/ReturnKey.h"
 #include "ui-kit/TextRoom.h"
 
 #include <QApplication>
@@ -153,6 +154,7 @@ void useForApplication()
         qApp->installEventFilter(new MessageBoxWidth(qApp));
     FocusReturn::useForApplication();
     installAccessibleControls();
+    ReturnKey::useForApplication();
 }
 
 qreal textScale()

@@ -14,7 +14,16 @@
 #include "panels/EdgePanelViews.h"
 #include "panels/InteractivePanel.h"
 #include "process/ProcessRunner.h"
+#include "simulator/SimctlRunner.h"
+#include "tools/apps/AppsViewModel.h"
 #include "tools/capture/SimulatorRecordingService.h"
+#include "tools/files/FileBridgeViewModel.h"
+#include "tools/location/LocationRoutesViewModel.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/console/ConsoleLogsViewModel.h"
+#include "tools/capture/ScreenRecordingViewModel.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/quick-input/QuickInputProfileEditor.h"
 #include "tools/quick-input/QuickInputView.h"
 #include "tools/quick-input/QuickInputViewModel.h"
@@ -26,14 +35,23 @@
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/workspaces/WorkspaceDashboardView.h"
 #include "tools/workspaces/WorkspaceEditorView.h"
+#include "tools/workspaces/WorkspacesViewModel.h"
 #include "ui-kit/Theme.h"
 
+#include <QCoroSignal>
+
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -135,9 +153,47 @@ void clickThroughWindow(QWidget* widget)
                       widget->mapTo(widget->window(), widget->rect().center()));
 }
 
+// Holds back the answers to the simctl commands of the verbs it is told, until let go: the test
+// looks at the panel while their work runs.
+class AnswerGate {
+public:
+    void hold(QStringList verbs) { m_verbs = std::move(verbs); }
+    void letGo()
+    {
+        m_verbs.clear();
+        m_latch.setObjectName(QString::number(++m_rounds));
+    }
+    int held() const { return m_held; }
+
+    SimctlRunner around(SimctlRunner real)
+    {
+        auto run = [this, real](ProcessRequest request, std::stop_token stop) {
+            return answer(this, real, std::move(request), std::move(stop));
+        };
+        return SimctlRunner(run, [real](ProcessRequest request) { return real.start(std::move(request)); });
+    }
+
+private:
+    static QCoro::Task<ProcessRunner::Result> answer(AnswerGate* gate, SimctlRunner real, ProcessRequest request,
+                                                     std::stop_token stop)
+    {
+        if (gate->m_verbs.contains(request.arguments.value(1))) {
+            ++gate->m_held;
+            co_await qCoro(&gate->m_latch, &QObject::objectNameChanged);
+            --gate->m_held;
+        }
+        co_return co_await real(std::move(request), std::move(stop));
+    }
+
+    QObject m_latch;
+    QStringList m_verbs;
+    int m_held = 0;
+    int m_rounds = 0;
+};
+
 // The environment over the stand-in's demo set, its phone and the Notes app chosen, the toolbar
 // docked beside the phone's window, and another window of ours that has the keyboard before a
-// panel opens.
+// panel opens. Its simctl commands pass the gate.
 class KeyboardDemo : public ::testing::Test {
 protected:
     void SetUp() override
@@ -154,6 +210,7 @@ protected:
         options.attachmentTracker = std::move(tracker);
         options.recordingService = SimulatorRecordingService({.temporaryDirectory = m_dir.filePath("recordings")});
         options.screens = [] { return std::vector<ScreenArea>{{1, Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900)}}; };
+        options.run = m_gate.around(makeSimctlRunner());
         m_environment = std::make_unique<AppEnvironment>(m_defaults.persistence(), std::move(options));
         await(m_environment->simulatorDiscovery().refresh());
         m_environment->selection().selectSimulator(demo::phone);
@@ -183,6 +240,7 @@ protected:
 
     void TearDown() override
     {
+        m_gate.letGo();
         if (m_environment) {
             m_environment->setAttachedWindowFrames({});
             m_controller.reset();
@@ -205,8 +263,10 @@ protected:
                           "the panel to open with the keyboard");
     }
 
-private:
+    AnswerGate m_gate;
     TempDir m_dir;
+
+private:
     TestDefaults m_defaults;
     std::optional<ScopedVariable> m_home;
     std::optional<ScopedVariable> m_xcrun;
@@ -462,6 +522,532 @@ INSTANTIATE_TEST_SUITE_P(EveryTool, ToolKeyboardTest, ::testing::ValuesIn(toolCa
                          [](const ::testing::TestParamInfo<ToolCase>& info) {
                              return rawValue(info.param.tool).toStdString();
                          });
+
+// MARK: where the keyboard goes after an action
+
+// A control in the panel, shown, by its accessible name or text.
+QWidget* shownControl(QWidget& panel, const QString& name)
+{
+    for (QWidget* widget : panel.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if (widget->accessibleName() == name || (button && button->text() == name))
+            return widget;
+    }
+    return nullptr;
+}
+
+// Where the keyboard is: a control's accessible name (or text), or "the panel" where it waits in the
+// panel itself, where no key acts.
+QString keyboardPlace(const QWidget& panel)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("nothing");
+    if (focus == &panel)
+        return QStringLiteral("the panel");
+    if (focus->window() != &panel)
+        return QStringLiteral("another window");
+    QString name = focus->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(focus); button && name.isEmpty())
+        name = button->text();
+    return name;
+}
+
+const QString inThePanel = QStringLiteral("the panel");
+
+class PanelActions;
+
+struct ActionCase {
+    std::string name = {};
+    EdgeTool tool = EdgeTool::files;
+    // Brings the panel to where the action can be pressed.
+    std::function<void(PanelActions&)> prepare = {};
+    // The control Space presses, by its accessible name or text; the one prepare chose when empty.
+    QString control = {};
+    // The simctl verbs whose answers wait until the test has looked at the panel meanwhile.
+    QStringList held = {};
+    // Where the keyboard is once the work has ended (the control pressed when empty), and while it
+    // runs: in the panel, where no key acts, unless the control stays enabled or another stands in.
+    QString after = {};
+    QString during = inThePanel;
+    // The action asks first: its confirmation is answered by keyboard.
+    bool confirms = false;
+    // The item the control's menu is answered with, by keyboard.
+    QString menuItem = {};
+    // The work has ended; once all is quiet when none.
+    std::function<bool(PanelActions&)> ended = {};
+    // Acts in place of Space on the control (a double click on a list's row).
+    std::function<void(PanelActions&)> act = {};
+    // What else must hold once the work ended.
+    std::function<void(PanelActions&)> check = {};
+};
+
+void PrintTo(const ActionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The demo environment with what the keyboard tests of actions do in a panel.
+class PanelActions : public KeyboardDemo {
+public:
+    using KeyboardDemo::environment;
+    using KeyboardDemo::m_gate;
+    using KeyboardDemo::open;
+    using KeyboardDemo::panel;
+
+    QString writeFile(const QString& name, const QByteArray& content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        return path;
+    }
+
+    // The keyboard on the control, as Tab would put it there.
+    QWidget* focusControl(const QString& name)
+    {
+        QWidget* control = nullptr;
+        EXPECT_TRUE(eventually([&] { return (control = shownControl(*panel(), name)) && control->isEnabled(); },
+                               "the control to show"))
+            << '"' << name.toStdString() << '"';
+        if (!control)
+            return nullptr;
+        control->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(eventually([&] { return control->hasFocus(); }, "the keyboard on the control"));
+        return control;
+    }
+
+    // Answers the confirmation that is open by its button that goes ahead, by keyboard.
+    void confirm()
+    {
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(eventually(
+            [&] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box && box->isActiveWindow();
+            },
+            "the confirmation"));
+        for (QAbstractButton* button : box->buttons()) {
+            const QMessageBox::ButtonRole role = box->buttonRole(button);
+            if (role == QMessageBox::AcceptRole || role == QMessageBox::DestructiveRole || role == QMessageBox::YesRole) {
+                button->setFocus(Qt::TabFocusReason);
+                ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+                return;
+            }
+        }
+        FAIL() << "the confirmation has no button that goes ahead";
+    }
+
+    // Answers the menu that is about to open with its item, by keyboard, from within the menu's loop.
+    void answerMenuWith(const QString& item)
+    {
+        QTimer::singleShot(0, panel(), [item] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu) << "no menu opened";
+            for (QAction* action : menu->actions())
+                if (action->text() == item) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            menu->close();
+            FAIL() << "the menu has no item " << item.toStdString();
+        });
+    }
+
+    QString chosen; // the control prepare chose
+    std::optional<ScopedVariable> fault;
+    int scrolled = 0;
+};
+
+class ActionFocusTest : public PanelActions, public ::testing::WithParamInterface<ActionCase> { };
+
+TEST_P(ActionFocusTest, theKeyboardStaysWithTheActionWhileItRunsAndComesBackToIt)
+{
+    const ActionCase& c = GetParam();
+    ASSERT_TRUE(open(c.tool));
+    InteractivePanel& panel = *this->panel();
+    if (c.prepare) {
+        ASSERT_NO_FATAL_FAILURE(c.prepare(*this));
+        ASSERT_TRUE(quiet());
+    }
+    const QString control = c.control.isEmpty() ? chosen : c.control;
+    const QString after = c.after.isEmpty() ? control : c.after;
+
+    m_gate.hold(c.held);
+    if (c.act) {
+        ASSERT_NO_FATAL_FAILURE(c.act(*this));
+    } else {
+        ASSERT_TRUE(focusControl(control));
+        if (!c.menuItem.isEmpty())
+            answerMenuWith(c.menuItem);
+        ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+    }
+    if (c.confirms) {
+        ASSERT_NO_FATAL_FAILURE(confirm());
+    }
+    if (!c.held.isEmpty()) {
+        ASSERT_TRUE(eventually([&] { return m_gate.held() > 0; }, "the work to start"));
+        EXPECT_TRUE(eventually([&] { return keyboardPlace(panel) == c.during && panel.isActiveWindow(); },
+                               "the keyboard's place while the work runs"))
+            << "while the work runs the keyboard is on " << keyboardPlace(panel).toStdString() << ", not on "
+            << c.during.toStdString();
+    }
+    m_gate.letGo();
+    ASSERT_TRUE(quietAnd([&] { return !c.ended || c.ended(*this); }, "the work to end"));
+    EXPECT_TRUE(eventually([&] { return keyboardPlace(panel) == after && panel.isActiveWindow(); },
+                           "the keyboard's place once the work ended"))
+        << "once the work ended the keyboard is on " << keyboardPlace(panel).toStdString() << ", not on "
+        << after.toStdString();
+    if (c.check)
+        c.check(*this);
+}
+
+const QByteArray walk = R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test"><trk><name>Walk</name><trkseg>
+<trkpt lat="37.3300" lon="-122.0300"/><trkpt lat="37.3400" lon="-122.0200"/>
+</trkseg></trk></gpx>
+)";
+
+// The Location panel in its route mode with a route loaded.
+void loadRoute(PanelActions& t)
+{
+    clickThroughWindow(shownControl(*t.panel(), QStringLiteral("Route")));
+    LocationRoutesViewModel& routes = t.environment().locationSimulator().routes();
+    await(routes.importRoute(QUrl::fromLocalFile(t.writeFile(QStringLiteral("walk.gpx"), walk))));
+    ASSERT_TRUE(routes.loadedRoute().has_value());
+}
+
+void startRoute(PanelActions& t)
+{
+    ASSERT_NO_FATAL_FAILURE(loadRoute(t));
+    await(t.environment().locationSimulator().routes().startRoute());
+    ASSERT_FALSE(t.environment().locationSimulator().routes().activeOperations().isEmpty());
+}
+
+// A Quick Input profile with an email.
+void emailProfile(PanelActions& t)
+{
+    QuickInputViewModel& model = t.environment().quickInput();
+    const QuickInputProfile profile{QUuid::createUuid(),
+                                    QStringLiteral("Demo"),
+                                    {QuickInputField({.id = QUuid::createUuid(),
+                                                      .kind = QuickInputFieldKind::email,
+                                                      .label = QStringLiteral("Email"),
+                                                      .plainValue = QStringLiteral("dev@example.com")})}};
+    model.setProfiles({profile});
+    model.setSelectedProfileID(profile.id);
+}
+
+void copiedEmail(PanelActions& t)
+{
+    ASSERT_NO_FATAL_FAILURE(emailProfile(t));
+    QuickInputViewModel& model = t.environment().quickInput();
+    await(model.copy(model.selectedProfile()->fields.first()));
+    ASSERT_TRUE(model.hasPendingCopy());
+}
+
+// Stored scenarios, each of the steps given.
+QList<QUuid> storeScenarios(PanelActions& t, const QStringList& names, QList<ScenarioStepKind> steps)
+{
+    ScenariosViewModel& model = t.environment().scenarios();
+    QList<QUuid> ids;
+    for (const QString& name : names) {
+        ScenarioDefinition scenario = ScenarioDefinition::makeNew();
+        scenario.name = name;
+        for (const ScenarioStepKind& kind : steps)
+            scenario.steps << ScenarioStep{QUuid::createUuid(), kind};
+        model.setDraft(scenario);
+        EXPECT_TRUE(model.saveDraft());
+        ids << scenario.id;
+    }
+    return ids;
+}
+
+using K = ScenarioStepKindCases;
+
+void editThreeSteps(PanelActions& t)
+{
+    const QList<QUuid> ids = storeScenarios(
+        t, {QStringLiteral("Steps")},
+        {ScenarioStepKind(K::ClearLocation{}), ScenarioStepKind(K::SetAppearance{}),
+         ScenarioStepKind(K::ClearStatusBarOverrides{})});
+    t.environment().scenarios().editScenario(ids.first());
+}
+
+QScrollArea* editorScrollArea(PanelActions& t)
+{
+    for (QWidget* up = t.panel()->findChild<WorkspaceEditorView*>(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+            return area;
+    return nullptr;
+}
+
+// The workspace editor, with the keyboard's action an action candidate far down its list.
+void pinCandidate(PanelActions& t)
+{
+    t.focusControl(QStringLiteral("New"));
+    press(Qt::Key_Space);
+    QList<QPushButton*> candidates;
+    ASSERT_TRUE(eventually(
+        [&] {
+            candidates.clear();
+            for (QPushButton* button : t.panel()->findChildren<QPushButton*>())
+                if (button->objectName().startsWith(QLatin1String("candidate:")) && button->isVisible())
+                    candidates << button;
+            return candidates.size() >= 8;
+        },
+        "the action candidates"));
+    t.chosen = candidates.last()->accessibleName();
+    ASSERT_TRUE(quiet());
+    // Where Tab would have scrolled the editor to.
+    t.focusControl(t.chosen);
+    QScrollArea* area = editorScrollArea(t);
+    ASSERT_TRUE(area);
+    t.scrolled = area->verticalScrollBar()->value();
+
+    ASSERT_GT(t.scrolled, 0) << "the candidate is in view without scrolling";
+}
+
+std::vector<ActionCase> actionCases()
+{
+    return {
+        {.name = "locationStartRoute", .tool = EdgeTool::location, .prepare = loadRoute,
+         .control = QStringLiteral("Start Route"), .held = {"location"}},
+        // Its row goes with the route it stopped: the keyboard waits in the panel, never on a
+        // recent route's trash button.
+        {.name = "locationStop", .tool = EdgeTool::location, .prepare = startRoute, .control = QStringLiteral("Stop"),
+         .held = {"location"}, .after = inThePanel},
+        {.name = "controlsPreset", .tool = EdgeTool::controls, .control = QStringLiteral("Clean Screenshot"),
+         .held = {"status_bar"}},
+        {.name = "controlsApply", .tool = EdgeTool::controls, .control = QStringLiteral("Apply"), .held = {"ui"}},
+        {.name = "appDataReset", .tool = EdgeTool::appData, .control = QStringLiteral("Reset App Data\u2026"),
+         .held = {"uninstall"}, .confirms = true},
+        // The app goes with its section: the keyboard waits in the panel.
+        {.name = "appsUninstall", .tool = EdgeTool::apps,
+         .prepare = [](PanelActions& t) { t.environment().appsModel()->setSelectedBundleIdentifier(demo::notes); },
+         .control = QStringLiteral("Uninstall\u2026"), .held = {"uninstall"}, .after = inThePanel, .confirms = true},
+        {.name = "pushSend", .tool = EdgeTool::push, .control = QStringLiteral("Send"), .held = {"push"}},
+        {.name = "privacyGrant", .tool = EdgeTool::privacy, .control = QStringLiteral("Grant Photos"),
+         .held = {"privacy"}},
+        {.name = "userDefaultsRefresh", .tool = EdgeTool::userDefaults,
+         .control = QStringLiteral("Refresh \u2014 read the preferences again"), .held = {"spawn"}},
+        // The same button, renamed.
+        {.name = "screenshotCapture", .tool = EdgeTool::screenshot, .control = QStringLiteral("Capture"),
+         .held = {"io"}, .after = QStringLiteral("Capture Again")},
+        {.name = "recordingRecord", .tool = EdgeTool::recording, .control = QStringLiteral("Record"),
+         .after = QStringLiteral("Stop"),
+         .ended = [](PanelActions& t) { return t.environment().screenRecordingModel()->isRecordingActive(); }},
+        // Never on "Record Again", which discards the take.
+        {.name = "recordingStop", .tool = EdgeTool::recording,
+         .prepare = [](PanelActions& t) { await(t.environment().screenRecordingModel()->startRecording()); },
+         .control = QStringLiteral("Stop"), .after = QStringLiteral("Copy"),
+         .ended = [](PanelActions& t) { return t.environment().screenRecordingModel()->artifact().has_value(); }},
+        // Refresh stays enabled while it reads.
+        {.name = "settingsRefresh", .tool = EdgeTool::settings, .control = QStringLiteral("Refresh"), .held = {"list"},
+         .during = QStringLiteral("Refresh")},
+        // Cancel stands in for Transfer while it runs; never Clear.
+        {.name = "filesTransfer", .tool = EdgeTool::files,
+         .prepare =
+             [](PanelActions& t) {
+                 await(t.environment().files().addDroppedFiles(
+                     {QUrl::fromLocalFile(t.writeFile(QStringLiteral("note.txt"), "a note"))}));
+             },
+         .control = QStringLiteral("Transfer"), .held = {"get_app_container"}, .during = QStringLiteral("Cancel")},
+        {.name = "quickInputCopy", .tool = EdgeTool::quickInput, .prepare = emailProfile,
+         .control = QStringLiteral("Copy Email"), .held = {"pbcopy"}},
+        // The editor goes: its view puts the keyboard on the profile menu.
+        {.name = "quickInputSave", .tool = EdgeTool::quickInput,
+         .prepare =
+             [](PanelActions& t) {
+                 emailProfile(t);
+                 t.environment().quickInput().editSelectedProfile();
+             },
+         .control = QStringLiteral("Save"), .after = QStringLiteral("Quick Input profile")},
+        {.name = "quickInputClear", .tool = EdgeTool::quickInput, .prepare = copiedEmail,
+         .control = QStringLiteral("Clear Simulator Clipboard"), .held = {"pbpaste", "pbcopy"},
+         .after = inThePanel},
+        {.name = "scenariosRun", .tool = EdgeTool::scenarios,
+         .prepare =
+             [](PanelActions& t) {
+                 storeScenarios(t, {QStringLiteral("Go dark")},
+                                {ScenarioStepKind(K::SetAppearance{SimulatorAppearance::dark})});
+             },
+         .control = QStringLiteral("Run Go dark"), .held = {"ui"}},
+        // The neighbour row, on its first control that deletes nothing.
+        {.name = "scenariosDelete", .tool = EdgeTool::scenarios,
+         .prepare =
+             [](PanelActions& t) {
+                 storeScenarios(t, {QStringLiteral("First"), QStringLiteral("Second")},
+                                {ScenarioStepKind(K::ClearLocation{})});
+             },
+         .control = QStringLiteral("Delete First"), .after = QStringLiteral("Edit Second"), .confirms = true},
+        // The step moved keeps the keyboard.
+        {.name = "scenarioStepMove", .tool = EdgeTool::scenarios, .prepare = editThreeSteps,
+         .control = QStringLiteral("Move step 2 up"), .after = QStringLiteral("Move step 1 down")},
+        {.name = "scenarioStepRemove", .tool = EdgeTool::scenarios, .prepare = editThreeSteps,
+         .control = QStringLiteral("Remove step 2"), .after = QStringLiteral("Move step 2 up")},
+        // The list of candidates is made anew: the keyboard stays on the one pinned, and the editor
+        // where it was scrolled to.
+        {.name = "workspacePin", .tool = EdgeTool::workspaces, .prepare = pinCandidate,
+         .check =
+             [](PanelActions& t) {
+                 QScrollArea* area = editorScrollArea(t);
+                 ASSERT_TRUE(area);
+                 EXPECT_EQ(area->verticalScrollBar()->value(), t.scrolled);
+             }},
+        {.name = "workspaceSave", .tool = EdgeTool::workspaces,
+         .prepare =
+             [](PanelActions& t) {
+                 t.focusControl(QStringLiteral("New"));
+                 press(Qt::Key_Space);
+                 ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("Name")); }, "the editor"));
+                 type(QStringLiteral("Demo"));
+             },
+         .control = QStringLiteral("Save"), .after = QStringLiteral("New")},
+        // The keyboard on the list, which a folder entered fills anew.
+        {.name = "sandboxEnterFolder", .tool = EdgeTool::sandbox, .control = QStringLiteral("Sandbox items"),
+         .act =
+             [](PanelActions& t) {
+                 auto* list = qobject_cast<QAbstractItemView*>(t.focusControl(QStringLiteral("Sandbox items")));
+                 ASSERT_TRUE(list);
+                 QModelIndex documents;
+                 for (int row = 0; row < list->model()->rowCount(); ++row)
+                     if (list->model()->index(row, 0).data().toString() == QLatin1String("Documents"))
+                         documents = list->model()->index(row, 0);
+                 ASSERT_TRUE(documents.isValid());
+                 list->setCurrentIndex(documents);
+                 const QPoint at = list->visualRect(documents).center();
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                 QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+             },
+         .check =
+             [](PanelActions& t) { EXPECT_FALSE(t.environment().sandboxBrowser().pathStack().isEmpty()); }},
+        // Its recovery goes once the app is back: the keyboard waits in the panel.
+        {.name = "appDataRetryInstall", .tool = EdgeTool::appData,
+         .prepare =
+             [](PanelActions& t) {
+                 t.fault.emplace("SIMCTL_STANDIN_FAULT_INSTALL", "exit:1:install failed");
+                 t.focusControl(QStringLiteral("Reset App Data\u2026"));
+                 press(Qt::Key_Space);
+                 t.confirm();
+                 ASSERT_TRUE(quietAnd([&] { return shownControl(*t.panel(), QStringLiteral("Retry Install")); },
+                                      "the reset to fail"));
+                 t.fault.reset();
+             },
+         .control = QStringLiteral("Retry Install"), .held = {"install"}, .after = inThePanel},
+        // Chosen by keyboard: the scheme's button made anew has the keyboard.
+        {.name = "openURLScheme", .tool = EdgeTool::openURL,
+         .prepare = [](PanelActions& t) { t.environment().selection().selectApp(demo::shop); },
+         .control = QStringLiteral("URL scheme: shop"), .after = QStringLiteral("URL scheme: shop-demo"),
+         .menuItem = QStringLiteral("shop-demo")},
+        // Stop stands in for Start while the stream runs.
+        {.name = "consoleStart", .tool = EdgeTool::console, .control = QStringLiteral("Start"),
+         .after = QStringLiteral("Stop"),
+         .ended = [](PanelActions& t) { return t.environment().consoleLogsModel()->isStreamRunning(); }},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, ActionFocusTest, ::testing::ValuesIn(actionCases()),
+                         [](const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
+
+// MARK: Return on a focused button
+
+// Each editor and sheet with a default action, its Cancel ringed: Return presses Cancel, as Space
+// would, and nothing is saved or applied.
+struct ReturnCase {
+    std::string name;
+    EdgeTool tool;
+    // Opens the editor or sheet, with a change made in it.
+    std::function<void(PanelActions&)> open;
+    // Nothing was saved or applied, and the editor or sheet is closed.
+    std::function<bool(PanelActions&)> cancelled;
+};
+
+void PrintTo(const ReturnCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CancelByReturnTest : public PanelActions, public ::testing::WithParamInterface<ReturnCase> { };
+
+// The editor opened by the control of that name, its first field typed into.
+void openEditorAndType(PanelActions& t, const QString& opener)
+{
+    t.focusControl(opener);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(eventually(
+        [&] {
+            const QWidget* focus = QApplication::focusWidget();
+            return qobject_cast<const QLineEdit*>(focus) && focus->window() == t.panel();
+        },
+        "the editor's field"));
+    type(QStringLiteral("x"));
+}
+
+std::vector<ReturnCase> returnCases()
+{
+    return {
+        {"quickInputProfileEditor", EdgeTool::quickInput,
+         [](PanelActions& t) {
+             emailProfile(t);
+             openEditorAndType(t, QStringLiteral("Edit"));
+         },
+         [](PanelActions& t) {
+             const QuickInputViewModel& model = t.environment().quickInput();
+             return !model.draft() && model.profiles().first().name == QLatin1String("Demo");
+         }},
+        {"scenarioEditor", EdgeTool::scenarios,
+         [](PanelActions& t) { openEditorAndType(t, QStringLiteral("New Scenario")); },
+         [](PanelActions& t) {
+             return !t.environment().scenarios().draft() && t.environment().scenarios().library().scenarios().isEmpty();
+         }},
+        {"workspaceEditor", EdgeTool::workspaces,
+         [](PanelActions& t) { openEditorAndType(t, QStringLiteral("New")); },
+         [](PanelActions& t) {
+             return !t.environment().workspaces().draft() && t.environment().workspaces().store().workspaces().isEmpty();
+         }},
+        {"controlsCustomStatusBarSheet", EdgeTool::controls,
+         [](PanelActions& t) {
+             t.m_gate.hold({"status_bar"});
+             t.focusControl(QStringLiteral("Custom\u2026"));
+             press(Qt::Key_Space);
+             ASSERT_TRUE(eventually(
+                 [&] {
+                     const QWidget* focus = QApplication::focusWidget();
+                     return focus && qobject_cast<QDialog*>(focus->window());
+                 },
+                 "the sheet"));
+         },
+         [](PanelActions& t) {
+             const QWidget* active = QApplication::activeModalWidget();
+             return !active && t.m_gate.held() == 0;
+         }},
+    };
+}
+
+TEST_P(CancelByReturnTest, returnOnTheRingedCancelCancels)
+{
+    const ReturnCase& c = GetParam();
+    ASSERT_TRUE(open(c.tool));
+    ASSERT_NO_FATAL_FAILURE(c.open(*this));
+    QWidget* window = QApplication::focusWidget()->window();
+    QAbstractButton* cancel = nullptr;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->text() == QLatin1String("Cancel"))
+            cancel = button;
+    ASSERT_TRUE(cancel) << "no Cancel";
+    cancel->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(eventually([&] { return cancel->hasFocus(); }, "the ring on Cancel"));
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Return));
+    EXPECT_TRUE(quietAnd([&] { return c.cancelled(*this); }, "the edit to be cancelled"));
+    EXPECT_TRUE(panel()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, CancelByReturnTest, ::testing::ValuesIn(returnCases()),
+                         [](const ::testing::TestParamInfo<ReturnCase>& info) { return info.param.name; });
 
 // MARK: the editors the panels open
 

@@ -25,16 +25,20 @@
 #include "platform/X11WindowList.h"
 #include "toolbar/EdgeToolTile.h"
 #include "toolbar/ToolPanelContentView.h"
+#include "tools/sandbox/SandboxBrowserViewModel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -92,6 +96,11 @@ TEST_F(PanelsWindowTest, APanelShownLateLeavesTheKeyboardToAnApplicationBroughtT
 TEST_F(PanelsWindowTest, ATapOnThePanelsHeaderLeavesItDockedAndStoresNothing)
 {
     runScenario(m_session, "HeaderTap");
+}
+
+TEST_F(PanelsWindowTest, EveryDialogAndFileChooserGivesTheKeyboardBackToTheControlThatOpenedIt)
+{
+    runScenario(m_session, "DialogsGiveTheKeyboardBack");
 }
 
 // MARK: the scenario, on the server's display
@@ -774,6 +783,172 @@ public:
     }
 };
 
+// Each file chooser, confirmation and sheet a panel opens, opened by keyboard and cancelled with
+// Escape typed through the window server: the panel has the keyboard again, on the control that
+// opened it, rather than the device window (where the window manager would send it).
+struct DialogCase {
+    EdgeTool tool;
+    // The control that opens it, by accessible name or text.
+    const char* opener;
+    // The item of the opener's menu that opens it.
+    const char* menuItem = nullptr;
+    // Brings the panel to where the opener is enabled.
+    std::function<void(AppEnvironment&)> prepare = {};
+};
+
+// Answers what opens while the test waits: a menu with its item, a dialog with Escape typed once
+// the window manager has given it the keyboard. A chooser runs its own loop, so the answers run
+// from within it.
+class DialogAnswerer : public QObject {
+public:
+    DialogAnswerer(test::XTestClient& client, const char* menuItem) : m_client(client), m_menuItem(menuItem)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~DialogAnswerer() override { qApp->removeEventFilter(this); }
+
+    QPointer<QWidget> dialog; // the last dialog that opened
+    bool tookKeyboard = false;
+    bool typedEscape = false;
+    bool sawShift = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift)
+            sawShift = true;
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (auto* menu = qobject_cast<QMenu*>(window); menu && m_menuItem) {
+            QTimer::singleShot(0, menu, [menu, item = QString::fromUtf8(m_menuItem)] {
+                for (QAction* action : menu->actions())
+                    if (action->text() == item) {
+                        menu->setActiveAction(action);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                    }
+            });
+        } else if (qobject_cast<QDialog*>(window) && window->isWindow()) {
+            dialog = window;
+            QTimer::singleShot(0, window, [this, window] {
+                const auto id = std::uint32_t(window->winId());
+                tookKeyboard = spinUntil([&] { return m_client.inputFocus() == id; });
+                if (tookKeyboard)
+                    typedEscape = m_client.pressChord({0xff1b /* Escape */});
+            });
+        }
+        return false;
+    }
+
+private:
+    test::XTestClient& m_client;
+    const char* m_menuItem;
+};
+
+class DialogScenario : public PanelsWindowScenario {
+public:
+    static QWidget* shownControl(QWidget* panel, const QString& name)
+    {
+        for (QWidget* widget : panel->findChildren<QWidget*>()) {
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            if (widget->isVisible() && (widget->accessibleName() == name || (button && button->text() == name)))
+                return widget;
+        }
+        return nullptr;
+    }
+
+    void TestBody() override
+    {
+        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
+        m_client->activate(m_device);
+        launch();
+        if (HasFatalFailure())
+            return;
+        AppEnvironment& environment = *m_delegate->environment();
+        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
+        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
+        ASSERT_TRUE(spinUntil([&] { return shownBounds(m_device)->minX() == 700 && dockedBesideDevice(); }))
+            << dockedBesideDevice().message();
+        ToolPanelController& toolPanel = m_controller->toolPanelController();
+        InteractivePanel* panel = toolPanel.panel();
+        const auto toolWindow = std::uint32_t(panel->winId());
+
+        // A user app, which App Data can reset.
+        const auto userApp = [](AppEnvironment& environment) { environment.selection().selectApp(test::demo::notes); };
+        const DialogCase cases[] = {
+            {EdgeTool::apps, "Install App\u2026"},
+            {EdgeTool::appData, "Reinstall from: installed build", "Choose .app\u2026", userApp},
+            {EdgeTool::appData, "Reset App Data\u2026", nullptr, userApp},
+            {EdgeTool::console, "Export\u2026"},
+            {EdgeTool::controls, "Custom\u2026"},
+            {EdgeTool::sandbox, "Import from Computer\u2026",
+             nullptr,
+             [](AppEnvironment& environment) {
+                 SandboxBrowserViewModel& sandbox = environment.sandboxBrowser();
+                 ASSERT_TRUE(spinUntil([&] { return sandbox.currentListing().is<SandboxLoadState::Loaded>(); }));
+                 for (const SandboxItem& item : sandbox.currentListing().as<SandboxLoadState::Loaded>()->items)
+                     if (item.name == QLatin1String("Documents"))
+                         sandbox.openFolder(item);
+                 ASSERT_TRUE(spinUntil([&] {
+                     return !sandbox.pathStack().isEmpty() && sandbox.currentListing().is<SandboxLoadState::Loaded>();
+                 }));
+             }},
+        };
+        for (const DialogCase& c : cases) {
+            SCOPED_TRACE(c.opener);
+            if (environment.expandedTool() != c.tool) {
+                if (environment.expandedTool())
+                    environment.toggleTool(*environment.expandedTool());
+                m_client->activate(m_device);
+                ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == m_device; }));
+                EdgeToolTile* opening = nullptr;
+                ASSERT_TRUE(spinUntil([&] { return (opening = tile(c.tool)) != nullptr; })) << "no tile";
+                QTest::mouseClick(opening, Qt::LeftButton);
+                ASSERT_TRUE(spinUntil([&] { return environment.expandedTool() == c.tool && shownBounds(panel); }));
+            }
+            ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow && panel->isActiveWindow(); }))
+                << "the panel did not take the keyboard";
+            if (c.prepare) {
+                c.prepare(environment);
+                if (HasFatalFailure())
+                    return;
+            }
+            QWidget* opener = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (opener = shownControl(panel, QString::fromUtf8(c.opener))) && opener->isEnabled(); }))
+                << "no control to open it";
+            DialogAnswerer answerer(*m_client, c.menuItem);
+            // A key typed first, as a person's would be: the panel then stops placing the
+            // keyboard on its first field as its parts show.
+            ASSERT_TRUE(m_client->pressChord({0xffe1 /* Shift */}));
+            ASSERT_TRUE(spinUntil([&] { return answerer.sawShift; }));
+            opener->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(spinUntil([&] { return opener->hasFocus(); }));
+            ASSERT_TRUE(m_client->pressChord({0x20 /* space */}));
+            // Closed, or closed and gone.
+            ASSERT_TRUE(spinUntil([&] { return answerer.typedEscape && !(answerer.dialog && answerer.dialog->isVisible()); }))
+                << "the dialog " << (answerer.tookKeyboard ? "opened" : "did not open") << ", "
+                << (answerer.typedEscape ? "had Escape typed" : "did not take the keyboard") << ", "
+                << (answerer.dialog && answerer.dialog->isVisible() ? "is still open" : "closed");
+            EXPECT_TRUE(spinUntil([&] {
+                return m_client->inputFocus() == toolWindow && panel->isActiveWindow()
+                    && QApplication::focusWidget() == opener;
+            })) << "the keyboard went to window " << m_client->inputFocus().value_or(0) << " (the panel is "
+                << toolWindow << "), on " << describeFocus();
+        }
+    }
+
+    static std::string describeFocus()
+    {
+        const QWidget* widget = QApplication::focusWidget();
+        if (!widget)
+            return "nothing";
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        return std::string(widget->metaObject()->className()) + " \""
+            + (widget->accessibleName().isEmpty() && button ? button->text() : widget->accessibleName()).toStdString()
+            + "\"";
+    }
+};
+
 // Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool scenarioRegistered1 =
     test::registerCopyScenario<DockingScenario>(scenarioVariable, "PanelsWindowScenario", "DocksFollowsOpensAndHides");
@@ -787,6 +962,8 @@ public:
     test::registerCopyScenario<LateKeyboardScenario>(scenarioVariable, "PanelsWindowScenario", "LateKeyboard");
 [[maybe_unused]] const bool scenarioRegistered6 =
     test::registerCopyScenario<HeaderTapScenario>(scenarioVariable, "PanelsWindowScenario", "HeaderTap");
+[[maybe_unused]] const bool scenarioRegistered7 = test::registerCopyScenario<DialogScenario>(
+    scenarioVariable, "PanelsWindowScenario", "DialogsGiveTheKeyboardBack");
 
 } // namespace
 } // namespace quorvel

@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -240,6 +242,29 @@ TEST_F(ConsolePanel, aFailedExportOrCopyShowsTheAlertAndLeavesTheStreamRunning)
     pressAlertOK();
     EXPECT_EQ(chip(), "LIVE");
     EXPECT_TRUE(model->hasRunningStream());
+}
+
+TEST_F(ConsolePanel, theExportPanelOpensInTheHomeFolderNotTheWorkingFolder)
+{
+    TempDir home;
+    TempDir working;
+    ScopedVariable homeVariable("HOME", QFile::encodeName(home.path()));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(working.path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    ConsoleLogsView plain(*model, ConsoleLogsView::Options{.pasteboard = pasteboard});
+    plain.show();
+
+    QString opened;
+    QTimer::singleShot(0, &plain, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        opened = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    plain.exportButton()->click();
+    EXPECT_EQ(opened, QDir(home.path()).absolutePath());
 }
 
 TEST_F(ConsolePanel, copyAndExportHoldWhatIsShownAndCountTheVisibleEntries)

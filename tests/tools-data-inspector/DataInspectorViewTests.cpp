@@ -10,6 +10,7 @@
 #include "tools/data-inspector/StructuredValueTreeModel.h"
 #include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
+#include "ui-kit/ReturnKey.h"
 #include "ui-kit/Theme.h"
 
 #include <QApplication>
@@ -193,6 +194,28 @@ TEST_F(InspectorSheet, EditsCollectUntilOneSaveWritesThemAll)
     EXPECT_EQ(*written.valueAt({P::key("count")}), V::integer(42));
     EXPECT_EQ(*written.valueAt({P::key("on")}), V::boolean(true));
     EXPECT_EQ(*written.valueAt({P::key("name")}), V::string("Notes"));
+}
+
+TEST_F(InspectorSheet, ReturnPressesTheSheetsFocusedButtonElseApplies)
+{
+    ReturnKey::useForApplication();
+    write("Documents/settings.json", R"({"count": 3})");
+    open("Documents/settings.json");
+    for (const bool onCancel : {true, false}) {
+        SCOPED_TRACE(onCancel ? "the keyboard on Cancel" : "the keyboard in the field");
+        const QRect pencil = view->treeView()->pencilRect(shownRow("count"));
+        QTest::mouseClick(view->treeView()->viewport(), Qt::LeftButton, {}, pencil.center());
+        ValueEditorSheet* sheet = view->editorSheet();
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        sheet->activateWindow();
+        ASSERT_TRUE(eventually([&] { return sheet->isActiveWindow(); }, "the sheet in front"));
+        sheet->field()->setText("42");
+        QWidget* focused = onCancel ? static_cast<QWidget*>(sheet->cancelButton()) : sheet->field();
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, Qt::Key_Return);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(shownValue("count"), onCancel ? "3" : "42");
+    }
 }
 
 TEST_F(InspectorSheet, AnEditCopiesOnlyTheContainersOnItsPathAndTheRowsReadTheTreeShown)

@@ -8,6 +8,7 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/PanelScrolling.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/ElidedLabel.h"
@@ -176,7 +177,11 @@ ScreenRecordingView::ScreenRecordingView(ScreenRecordingViewModel& model, Option
     column->addWidget(m_destination);
     column->addStretch(1);
     setWidget(content);
-    m_focus.emplace(*content, QList<QWidget*>{m_record, m_stop, m_recordAgain});
+    // Record, Stop and the take's first action stand in one place in turn: Space starts, Space stops,
+    // and the keyboard then waits on Copy, never on what discards the take.
+    FocusReturn::sharePlace({m_record, m_recordAgain, m_stop, m_disabledStop, m_copy});
+    FocusReturn::markDestructive(m_recordAgain);
+    FocusReturn::markDestructive(m_cancel);
 
     connect(&m_model, &ScreenRecordingViewModel::sessionChanged, this, &ScreenRecordingView::render);
     connect(&m_model, &ScreenRecordingViewModel::sessionStateChanged, this, &ScreenRecordingView::render);
@@ -211,7 +216,6 @@ void ScreenRecordingView::bootedDevicesChanged()
 
 void ScreenRecordingView::render()
 {
-    const QPointer<QWidget> focused = m_focus->focused();
     const std::shared_ptr<SimulatorRecordingSession>& session = m_model.session();
     const State state = session ? session->state() : State{};
     renderStateContent();
@@ -242,7 +246,6 @@ void ScreenRecordingView::render()
     m_savedRow->setVisible(artifact.has_value());
     m_reveal->setEnabled(savedURL.has_value());
     m_destination->refresh();
-    m_focus->settle(focused);
 }
 
 void ScreenRecordingView::renderStateContent()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tools/capture/CaptureFileDialogs.h"
-#include "tools/capture/FocusKeeper.h"
 #include "tools/capture/RecordingPreviewView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "ui-kit/PanelPieces.h"
@@ -109,7 +108,6 @@ private:
     DestinationRow* m_destination = nullptr;
     QPointer<QMessageBox> m_alert;
     QList<SimulatorDevice> m_lastBooted;
-    std::optional<FocusKeeper> m_focus;
 };
 
 } // namespace quorvel

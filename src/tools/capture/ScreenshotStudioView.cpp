@@ -198,7 +198,6 @@ ScreenshotStudioView::ScreenshotStudioView(ScreenshotStudioViewModel& model, Opt
     m_column->addWidget(m_singleContent);
     m_column->addStretch(1);
     setWidget(content);
-    m_focus.emplace(*content, QList<QWidget*>{m_captureButton});
 
     connect(&m_model, &ScreenshotStudioViewModel::stateChanged, this, &ScreenshotStudioView::render);
     connect(&m_model, &ScreenshotStudioViewModel::savedURLChanged, this, &ScreenshotStudioView::render);
@@ -265,7 +264,6 @@ void ScreenshotStudioView::renderMode()
 
 void ScreenshotStudioView::render()
 {
-    const QPointer<QWidget> focused = m_focus->focused();
     const ScreenshotStudioState& state = m_model.state();
     const std::optional<ScreenshotCapture> current = state.currentCapture();
     const bool capturing = state.is<State::Capturing>();
@@ -298,7 +296,6 @@ void ScreenshotStudioView::render()
     m_savedRow->setVisible(current.has_value());
     m_reveal->setEnabled(savedURL.has_value());
     m_destination->refresh();
-    m_focus->settle(focused);
 }
 
 void ScreenshotStudioView::renderPreview()

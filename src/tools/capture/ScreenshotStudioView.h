@@ -1,7 +1,6 @@
 #pragma once
 
 #include "tools/capture/CaptureFileDialogs.h"
-#include "tools/capture/FocusKeeper.h"
 #include "tools/capture/CapturePasteboard.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
 #include "ui-kit/PanelPieces.h"
@@ -126,7 +125,6 @@ private:
     QShortcut* m_shortcut = nullptr;
     QPointer<QMessageBox> m_alert;
     QList<SimulatorDevice> m_lastBooted;
-    std::optional<FocusKeeper> m_focus;
 };
 
 } // namespace quorvel

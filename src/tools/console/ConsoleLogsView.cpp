@@ -7,6 +7,8 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/FileChooser.h"
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/PanelPieces.h"
@@ -60,15 +62,14 @@ QPushButton* makeButton(const QString& title, QWidget* parent)
 ConsoleLogsView::ChooseSaveFile plainTextSavePanel()
 {
     return [](QWidget* parent, const QString& name) -> std::optional<QString> {
-        QFileDialog dialog(parent, QStringLiteral("Export Logs"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilter(QStringLiteral("Plain text (*.txt)"));
-        dialog.setDefaultSuffix(QStringLiteral("txt"));
-        dialog.selectFile(name);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        // In the home folder or the folder last chosen from, never the program's working folder.
+        const auto dialog = FileChooser::make(parent, QStringLiteral("Export Logs"), FileChooser::Purpose::save,
+                                              QStringLiteral("Plain text (*.txt)"), name);
+        dialog->setDefaultSuffix(QStringLiteral("txt"));
+        const QStringList chosen = FileChooser::run(*dialog);
+        if (chosen.isEmpty())
             return std::nullopt;
-        return dialog.selectedFiles().first();
+        return chosen.first();
     };
 }
 
@@ -241,6 +242,8 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
     controls->addStretch();
     controls->addWidget(m_pause);
     layout->addLayout(controls);
+    // Each stands in for the other while it waits: Space starts, Space stops.
+    FocusReturn::sharePlace({m_start, m_stop});
     connect(m_start, &QPushButton::clicked, this, [this] { m_model.start(); });
     connect(m_stop, &QPushButton::clicked, this, [this] { m_model.stopStream(); });
     connect(m_pause, &QPushButton::clicked, this, [this] {

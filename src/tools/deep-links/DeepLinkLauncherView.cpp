@@ -462,6 +462,8 @@ void DeepLinkLauncherView::renderSchemeMenu(QWidget* content, const QList<Declar
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     m_schemeMenuButton = new QToolButton(content);
+    // Made anew with each choice: the keyboard finds it again by this name.
+    m_schemeMenuButton->setObjectName(QStringLiteral("urlSchemeMenu"));
     m_schemeMenuButton->setAutoRaise(true); // borderless
     m_schemeMenuButton->setPopupMode(QToolButton::InstantPopup);
     m_schemeMenuButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -5,6 +5,7 @@
 #include "tools/files/FileBridgeViewModel.h"
 #include "ui-kit/DroppedFileURLTransfer.h"
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/PanelPieces.h"
 
 #include "platform/ByteCountText.h"
@@ -312,6 +313,7 @@ FileBridgeView::FileBridgeView(FileBridgeViewModel& model, Options options, QWid
     m_column->addWidget(m_transferButton);
 
     m_statusView = new TransferStatusView(m_model, m_options.statusActions, content);
+    m_statusView->setStartButton(m_transferButton);
     m_column->addWidget(m_statusView);
     m_column->addStretch(1);
     setWidget(content);
@@ -396,9 +398,11 @@ void FileBridgeView::renderList()
                                       PanelPieces::secondary(this), false, list);
     summary->setObjectName(QStringLiteral("summary"));
     header->addWidget(summary, 1);
-    header->addWidget(new PlainTextButton(
+    auto* clear = new PlainTextButton(
         QStringLiteral("Clear"), TextStyle::caption2, PanelPieces::secondary(this),
-        [this] { m_model.clearDroppedFiles(); }, list));
+        [this] { m_model.clearDroppedFiles(); }, list);
+    FocusReturn::markDestructive(clear);
+    header->addWidget(clear);
     column->addLayout(header);
     for (const DroppedFile& file : files) {
         const QUuid id = file.id;

@@ -1,5 +1,7 @@
 #include "tools/files/TransferStatusView.h"
 
+#include "ui-kit/FocusReturn.h"
+
 #include "platform/FileManagerReveal.h"
 #include "platform/MacPasteboardAccessing.h"
 #include "platform/ShownName.h"
@@ -109,13 +111,16 @@ void TransferStatusView::render()
         label->setObjectName(QStringLiteral("busyText"));
         layout->addWidget(label, 1);
         if (transferring && m_model.activeTransfer()) {
-            layout->addWidget(new PlainTextButton(
+            auto* cancel = new PlainTextButton(
                 QStringLiteral("Cancel"), TextStyle::caption2, accent,
                 [this] {
                     if (const auto& task = m_model.activeTransfer())
                         task->cancel();
                 },
-                row));
+                row);
+            layout->addWidget(cancel);
+            // The keyboard left on the busy Transfer button goes to Cancel while the transfer runs.
+            FocusReturn::sharePlace({m_startButton, cancel});
         }
         m_content = row;
     } else if (const auto* failure = state.as<FileTransferState::Failure>()) {

@@ -33,6 +33,8 @@ public:
     // under the status says where it is.
     void expectReveal(const QString& path);
     WordWrapLabel* revealNote() const { return m_revealNote; }
+    // The button that starts the transfers: the running transfer's Cancel stands in for it.
+    void setStartButton(QWidget* button) { m_startButton = button; }
 
 private:
     void render();
@@ -43,6 +45,7 @@ private:
     QPointer<QWidget> m_content;
     WordWrapLabel* m_revealNote = nullptr;
     QString m_revealedPath;
+    QPointer<QWidget> m_startButton;
 };
 
 } // namespace quorvel

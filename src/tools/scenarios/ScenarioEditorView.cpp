@@ -3,6 +3,7 @@
 #include "tools/scenarios/ScenarioComposerFields.h"
 #include "tools/scenarios/ScenarioStepComposerView.h"
 
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
@@ -182,6 +183,8 @@ void ScenarioEditorView::renderSteps()
                                    QStringLiteral("Remove step ") + number, PanelPieces::secondary(this), row);
         const QUuid id = step.id;
         connect(row->m_remove, &QPushButton::clicked, this, [this, id] { m_model.removeStep(id); });
+        FocusReturn::markDestructive(row->m_remove);
+        FocusReturn::markRow(row, id.toString());
         line->addWidget(row->m_remove);
         row->setAccessibleName(number + QStringLiteral(". ") + step.kind.title());
         m_rows << row;

@@ -2,6 +2,7 @@
 
 #include "tools/scenarios/ScenariosViewModel.h"
 
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/PanelPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
@@ -84,6 +85,7 @@ ScenarioLibraryRowView::ScenarioLibraryRowView(const ScenarioLibrary::Entry& ent
                              [this, id] { m_model.duplicateScenario(id); });
     m_delete =
         iconButton(QStringLiteral("trash"), QStringLiteral("Delete"), [this, id] { m_model.setPendingDeleteID(id); });
+    FocusReturn::markDestructive(m_delete);
 
     m_run = new QuorvelActionButton(
         QStringLiteral("Run"), std::nullopt, QuorvelActionRole::primary,
@@ -105,6 +107,7 @@ ScenarioLibraryRowView::ScenarioLibraryRowView(const ScenarioLibrary::Entry& ent
     m_preparing->hide();
     m_run->installEventFilter(this);
     setAccessibleName(scenario.name);
+    FocusReturn::markRow(this, id.toString());
     render();
 }
 

@@ -1,0 +1,68 @@
+#include "ui-kit/ReturnKey.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QRadioButton>
+
+namespace quorvel {
+namespace {
+
+bool isReturn(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && held == Qt::NoModifier;
+}
+
+// A button Return presses: one that acts when pressed, not a box that holds a setting.
+QAbstractButton* pressableButton(QObject* receiver)
+{
+    auto* button = qobject_cast<QAbstractButton*>(receiver);
+    if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+        return nullptr;
+    if (!button->isEnabled() || !button->isVisible() || !button->hasFocus())
+        return nullptr;
+    return button;
+}
+
+class Presser : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isReturn(key))
+            return false;
+        QAbstractButton* button = pressableButton(watched);
+        if (!button)
+            return false;
+        if (type == QEvent::ShortcutOverride) {
+            // Claimed here, the key reaches the button instead of a shortcut.
+            key->accept();
+            return true;
+        }
+        key->accept();
+        if (type == QEvent::KeyPress && !key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void ReturnKey::useForApplication()
+{
+    static QPointer<Presser> presser;
+    if (!presser && qApp) {
+        presser = new Presser(qApp);
+        qApp->installEventFilter(presser);
+    }
+}
+
+} // namespace quorvel

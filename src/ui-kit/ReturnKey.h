@@ -1,0 +1,15 @@
+#pragma once
+
+namespace quorvel {
+
+// Return and Enter press the push or tool button that has the keyboard, as Space does, ahead of any
+// Return shortcut of the editor around it and of a dialog's default button: the default answers
+// Return only where no button has the keyboard. Check boxes and radio buttons leave Return to the
+// default, as the desktop does.
+namespace ReturnKey {
+
+// Once, at launch.
+void useForApplication();
+
+} // namespace ReturnKey
+} // namespace quorvel

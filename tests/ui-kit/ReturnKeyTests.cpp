@@ -1,0 +1,120 @@
+// Return and Enter press the push or tool button that has the keyboard, ahead of a dialog's default
+// button and of an editor's own Return shortcut; where a field or a check box has the keyboard, the
+// default (or the shortcut) answers as before.
+
+#include "RunEventsUntil.h"
+
+#include "ui-kit/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+// A sheet with a default button, or an editor whose Return shortcut saves (as the panels' editors do).
+struct Form {
+    QWidget* window;
+    QLineEdit* field;
+    QCheckBox* box;
+    QToolButton* tool;
+    QPushButton* cancel;
+    QPushButton* save; // the default
+    QStringList pressed;
+};
+
+struct KeyCase {
+    std::string name;
+    bool dialog; // a sheet with a default button, else an editor with a Return shortcut
+    std::function<QWidget*(Form&)> focused;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString pressed; // what answers
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ReturnKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+} // namespace
+
+TEST_P(ReturnKeyTest, returnPressesTheFocusedButtonElseTheDefault)
+{
+    Theme::useForApplication();
+    const KeyCase& c = GetParam();
+    QDialog dialog;
+    QWidget editor;
+    Form form{c.dialog ? static_cast<QWidget*>(&dialog) : &editor, nullptr, nullptr, nullptr, nullptr, nullptr, {}};
+    auto* row = new QHBoxLayout(form.window);
+    form.field = new QLineEdit(form.window);
+    form.box = new QCheckBox(QStringLiteral("Secret"), form.window);
+    form.tool = new QToolButton(form.window);
+    form.cancel = new QPushButton(QStringLiteral("Cancel"), form.window);
+    form.save = new QPushButton(QStringLiteral("Save"), form.window);
+    for (QWidget* part : {static_cast<QWidget*>(form.field), static_cast<QWidget*>(form.box),
+                          static_cast<QWidget*>(form.tool), static_cast<QWidget*>(form.cancel),
+                          static_cast<QWidget*>(form.save)})
+        row->addWidget(part);
+    form.tool->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(form.tool, &QToolButton::clicked, [&form] { form.pressed << QStringLiteral("tool"); });
+    QObject::connect(form.cancel, &QPushButton::clicked, [&form] { form.pressed << QStringLiteral("Cancel"); });
+    QObject::connect(form.save, &QPushButton::clicked, [&form] { form.pressed << QStringLiteral("Save"); });
+    QObject::connect(form.box, &QCheckBox::toggled, [&form] { form.pressed << QStringLiteral("box"); });
+    if (c.dialog) {
+        form.cancel->setAutoDefault(false);
+        form.save->setDefault(true);
+    } else {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            auto* shortcut = new QShortcut(QKeySequence(key), &editor);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, [&form] { form.pressed << QStringLiteral("Save"); });
+        }
+    }
+    form.window->show();
+    form.window->activateWindow();
+    ASSERT_TRUE(test::eventually([&] { return form.window->isActiveWindow(); }, "the window in front"));
+    QWidget* focused = c.focused(form);
+    focused->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::eventually([&] { return focused->hasFocus(); }, "the keyboard on the control"));
+
+    QTest::keyClick(focused, c.key, c.modifiers);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.pressed, QStringList{c.pressed});
+    EXPECT_TRUE(form.window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReturnKeyTest,
+    ::testing::Values(
+        KeyCase{"sheetsFocusedCancel", true, [](Form& f) -> QWidget* { return f.cancel; }, Qt::Key_Return,
+                Qt::NoModifier, QStringLiteral("Cancel")},
+        KeyCase{"sheetsFocusedToolButton", true, [](Form& f) -> QWidget* { return f.tool; }, Qt::Key_Return,
+                Qt::NoModifier, QStringLiteral("tool")},
+        KeyCase{"sheetsFieldLeavesReturnToTheDefault", true, [](Form& f) -> QWidget* { return f.field; },
+                Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")},
+        KeyCase{"sheetsCheckBoxLeavesReturnToTheDefault", true, [](Form& f) -> QWidget* { return f.box; },
+                Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")},
+        KeyCase{"editorsFocusedCancelBeatsItsShortcut", false, [](Form& f) -> QWidget* { return f.cancel; },
+                Qt::Key_Return, Qt::NoModifier, QStringLiteral("Cancel")},
+        KeyCase{"editorsFocusedCancelByEnterOnTheKeypad", false, [](Form& f) -> QWidget* { return f.cancel; },
+                Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("Cancel")},
+        KeyCase{"editorsFieldLeavesReturnToItsShortcut", false, [](Form& f) -> QWidget* { return f.field; },
+                Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+} // namespace quorvel
