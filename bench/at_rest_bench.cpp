@@ -12,7 +12,8 @@
 // OthersMoving/N the same with N other windows, ten of which move and take a new title each second:
 //                other programs' windows wake neither Quorvel nor the bare window. Also the threads
 //                that read each one's X connection: the window list's (x11-window-list), against the
-//                bare window's Qt event reader (QXcbEventQueue), which hears only of its own windows.
+//                bare window's Qt event reader (QXcbEventQueue), which hears only of its own windows
+//                (reader_wakeups_ratio). In the cases run in this process, its own list's reader counts too.
 // Start          exec to the window manager's map of the toolbar, as a separate X client sees it, against
 //                the same for a bare frameless Qt tool window; 21 alternated pairs, medians.
 // AfterEachTool  the program's own launch code in this process (as main() runs it, without the
