@@ -171,7 +171,8 @@ std::optional<long> statusField(const QString& path, const QByteArray& name)
 QByteArray readerThreadName(pid_t pid)
 {
     bool qtReader = false;
-    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(task));
         const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
         if (name == "x11-window-list")
@@ -185,7 +186,8 @@ QByteArray readerThreadName(pid_t pid)
 long threadWakeups(pid_t pid, const QByteArray& name)
 {
     long total = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(task));
         if (name.isEmpty() || !comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
             continue;

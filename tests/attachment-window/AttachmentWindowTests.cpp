@@ -491,8 +491,8 @@ TEST_F(AttachmentWindowTest, OtherWindowsChangesGatherWhileAWatchedWindowsMoveAr
         return;
     std::vector<std::uint32_t> others;
     for (int i = 0; i < 10; ++i)
-        others.push_back(m_client->createWindow("org.example.other" + QByteArray::number(i), "Other",
-                                                20 + i * 30, 400 + i * 20, 200, 150));
+        others.push_back(m_client->createWindow("org.example.other" + QByteArray::number(i), "Other", 20 + i * 30,
+                                                400 + i * 20, 200, 150));
     ASSERT_TRUE(
         spinUntil([&] { return m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}).size() >= 12; }));
     m_client->activate(m_deviceWindow);
