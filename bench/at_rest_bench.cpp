@@ -10,7 +10,10 @@
 //
 // AtRest/N       Quorvel docked and idle, with N other idle top-level Qt windows on the desktop.
 // OthersMoving/N the same with N other windows, ten of which move and take a new title each second:
-//                other programs' windows wake neither Quorvel nor the bare window.
+//                other programs' windows wake neither Quorvel nor the bare window. Also the threads
+//                that read each one's X connection: the window list's (x11-window-list), against the
+//                bare window's Qt event reader (QXcbEventQueue), which hears only of its own windows
+//                (reader_wakeups_ratio). In the cases run in this process, its own list's reader counts too.
 // Start/S        exec to the window manager's map of the toolbar, as a separate X client sees it, against
 //                the same for a bare frameless Qt tool window; 21 alternated pairs, medians. S=1 with
 //                4 MB of entities ("&lt;") in the settings file, a value of a million "<".
@@ -153,6 +156,7 @@ private:
 struct Sample {
     long wakeups = 0; // voluntary context switches of the main thread
     long ticks = 0; // user + system clock ticks of the process
+    long readerWakeups = 0; // voluntary context switches of the X connection's reader thread
 };
 
 std::optional<long> statusField(const QString& path, const QByteArray& name)
@@ -167,6 +171,36 @@ std::optional<long> statusField(const QString& path, const QByteArray& name)
     return std::nullopt;
 }
 
+// The thread that reads the process's X connection: the window list's own where there is one, else Qt's.
+QByteArray readerThreadName(pid_t pid)
+{
+    bool qtReader = false;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(task));
+        const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+        if (name == "x11-window-list")
+            return name;
+        qtReader = qtReader || name == "QXcbEventQueue";
+    }
+    return qtReader ? QByteArray("QXcbEventQueue") : QByteArray();
+}
+
+// Voluntary context switches of the process's threads of this name.
+long threadWakeups(pid_t pid, const QByteArray& name)
+{
+    long total = 0;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(task));
+        if (name.isEmpty() || !comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        total += statusField(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task), "voluntary_ctxt_switches")
+                     .value_or(0);
+    }
+    return total;
+}
+
 std::optional<Sample> sample(pid_t pid)
 {
     const auto wakeups = statusField(QStringLiteral("/proc/%1/task/%1/status").arg(pid), "voluntary_ctxt_switches");
@@ -178,7 +212,7 @@ std::optional<Sample> sample(pid_t pid)
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 13)
         return std::nullopt;
-    return Sample{*wakeups, fields[11].toLong() + fields[12].toLong()};
+    return Sample{*wakeups, fields[11].toLong() + fields[12].toLong(), threadWakeups(pid, readerThreadName(pid))};
 }
 
 // kB
@@ -205,12 +239,14 @@ long mappedLibraries(pid_t pid)
 struct Rates {
     double wakeupsPerSecond = 0;
     double cpuPercent = 0;
+    double readerWakeupsPerSecond = 0;
 };
 
 Rates rates(const Sample& from, const Sample& to, double seconds)
 {
     return {double(to.wakeups - from.wakeups) / seconds,
-            100.0 * double(to.ticks - from.ticks) / double(sysconf(_SC_CLK_TCK)) / seconds};
+            100.0 * double(to.ticks - from.ticks) / double(sysconf(_SC_CLK_TCK)) / seconds,
+            double(to.readerWakeups - from.readerWakeups) / seconds};
 }
 
 void runEventsFor(int milliseconds)
@@ -521,6 +557,9 @@ void report(benchmark::State& state, const Rates& ours, const Rates& bare, pid_t
     state.counters["quorvel_wakeups_per_s"] = ours.wakeupsPerSecond;
     state.counters["bare_wakeups_per_s"] = bare.wakeupsPerSecond;
     state.counters["wakeups_ratio"] = ours.wakeupsPerSecond / std::max(bare.wakeupsPerSecond, 0.1);
+    state.counters["quorvel_reader_wakeups_per_s"] = ours.readerWakeupsPerSecond;
+    state.counters["bare_reader_wakeups_per_s"] = bare.readerWakeupsPerSecond;
+    state.counters["reader_wakeups_ratio"] = ours.readerWakeupsPerSecond / std::max(bare.readerWakeupsPerSecond, 0.1);
     state.counters["quorvel_cpu_pct"] = ours.cpuPercent;
     state.counters["bare_cpu_pct"] = bare.cpuPercent;
     state.counters["quorvel_rss_MB"] = double(residentSize(oursPid)) / 1024.0;

@@ -7,12 +7,14 @@
 #include <xcb/xfixes.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -131,6 +133,8 @@ struct X11WindowList::Private {
     std::vector<std::pair<std::shared_ptr<ReadAhead>, std::uint64_t>> unfinished;
     // More changed windows at once than this are left to the main thread's reading.
     static constexpr std::size_t readAheadLimit = 64;
+    // Milliseconds that other windows' events gather before the reader reads their windows ahead.
+    std::atomic<int> readAheadDelay = 100;
     // The client list front to back, while no root event has changed it.
     std::optional<std::vector<xcb_window_t>> clientList;
     // The active window (XCB_WINDOW_NONE for none), while no root event has changed it.
@@ -663,14 +667,28 @@ struct X11WindowList::Private {
             readAheadNow(*readAhead, readAhead->windows);
     }
 
+    // On the reader's thread, under receivedLock: whether events that no one has been asked to read
+    // ahead wait in `received`.
+    bool hasUnexamined() const { return unexamined < received.size(); }
+
+    // On the reader's thread: takes what xcb holds without reading anything ahead; whether the main
+    // thread must wake. `gathering`: events wait to have their windows read ahead.
+    bool receiveGathering(bool* gathering)
+    {
+        const std::lock_guard lock(receivedLock);
+        const bool wake = receive();
+        *gathering = hasUnexamined();
+        return wake;
+    }
+
     // On the reader's thread, after events that wake no one: reads the windows they changed, so
     // that the main thread's next reading needs no round trip. Whether the main thread must wake.
-    // `catchingUp`: until nothing more has come, what the main thread asked for included.
-    bool receiveAndReadAhead(bool catchingUp = false)
+    // `catchingUp`: until nothing more has come, what the main thread asked for included; else
+    // once, and what comes in meanwhile gathers for the next time (`gathering`).
+    bool receiveAndReadAhead(bool catchingUp, bool* gathering)
     {
         bool wake = false;
-        // What comes in while reading is read ahead in turn, a few times at most.
-        for (int round = 0; catchingUp || round < 4; ++round) {
+        for (int round = 0; catchingUp || round < 1; ++round) {
             if (catchingUp)
                 readAheadAskedFor();
             std::shared_ptr<ReadAhead> readAhead;
@@ -690,9 +708,11 @@ struct X11WindowList::Private {
             }
             readAheadNow(*readAhead, windows);
         }
-        // What came in during the last reading waits in the order it came for the next reading.
+        // What came in during the reading waits in the order it came for the next reading.
         const std::lock_guard lock(receivedLock);
-        return receive();
+        wake = receive();
+        *gathering = hasUnexamined();
+        return wake;
     }
 
     void setWatched(std::uint32_t window, bool watch)
@@ -834,11 +854,19 @@ void X11WindowList::startReader()
         return;
     }
     d->reader = std::thread([this, d = d.get()] {
+        using Clock = std::chrono::steady_clock;
         pollfd fds[3] = {{xcb_get_file_descriptor(d->connection), POLLIN, 0},
                          {d->stopReader, POLLIN, 0},
                          {d->readAheadAsked, POLLIN, 0}};
+        // When the events that woke no one, gathered meanwhile, have their windows read ahead.
+        std::optional<Clock::time_point> readAheadAt;
         for (;;) {
-            if (::poll(fds, 3, -1) < 0) {
+            int timeout = -1;
+            if (readAheadAt) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*readAheadAt - Clock::now());
+                timeout = int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60000));
+            }
+            if (::poll(fds, 3, timeout) < 0) {
                 if (errno == EINTR)
                     continue;
                 break;
@@ -855,9 +883,24 @@ void X11WindowList::startReader()
             // A round trip of its own: every event the server sent before its answer is then here.
             if (catchingUp)
                 std::free(xcb_get_input_focus_reply(d->connection, xcb_get_input_focus(d->connection), nullptr));
-            const bool wake = d->receiveAndReadAhead(catchingUp);
+            // Each event is looked at as it comes, so that one with a signal wakes the main thread at
+            // once; the others' windows are read ahead together once they have gathered a while, so a
+            // busy desktop costs this thread a round trip per gathering, not one per event.
+            bool wake = false;
+            bool gathering = false;
+            if (catchingUp || (readAheadAt && Clock::now() >= *readAheadAt)) {
+                readAheadAt.reset();
+                wake = d->receiveAndReadAhead(catchingUp, &gathering);
+            } else {
+                wake = d->receiveGathering(&gathering);
+            }
             if (catchingUp)
                 d->catchUpsDone.store(catchUp);
+            // Woken, the main thread takes what gathered and asks for its windows itself.
+            if (wake)
+                readAheadAt.reset();
+            else if (gathering && !readAheadAt)
+                readAheadAt = Clock::now() + std::chrono::milliseconds(d->readAheadDelay.load());
             const bool broken = fds[0].revents & (POLLERR | POLLHUP | POLLNVAL);
             if ((wake || broken) && !d->wakeQueued.exchange(true)) {
                 ++d->wakeUps;
@@ -867,6 +910,8 @@ void X11WindowList::startReader()
                 break;
         }
     });
+    // Named, so that its wake-ups can be told apart from the main thread's.
+    pthread_setname_np(d->reader.native_handle(), "x11-window-list");
 }
 
 struct X11WindowList::Prepared {
@@ -1026,6 +1071,11 @@ std::uint64_t X11WindowList::catchUpReader()
 bool X11WindowList::hasReaderCaughtUp(std::uint64_t ticket) const
 {
     return d->catchUpsDone.load() >= ticket;
+}
+
+void X11WindowList::setReadAheadDelay(int milliseconds)
+{
+    d->readAheadDelay = std::max(0, milliseconds);
 }
 
 bool X11WindowList::watchWindow(std::uint32_t window)

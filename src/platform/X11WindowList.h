@@ -94,6 +94,9 @@ public:
     // they changed; hasReaderCaughtUp tells when it has. For those who count readings.
     std::uint64_t catchUpReader();
     bool hasReaderCaughtUp(std::uint64_t ticket) const;
+    // How long other windows' events gather on the list's own thread before it reads their windows
+    // ahead, in one round trip for a whole burst of moves and new titles; 100 ms unless set.
+    void setReadAheadDelay(int milliseconds);
 
     // Reports configure, unmap and destroy notifications of the window until unwatched;
     // false when the window cannot be watched.

@@ -15,6 +15,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -478,6 +479,73 @@ TEST_F(AttachmentWindowTest, OtherWindowsMovingWakeNothingWhileTheDockedWindowsM
         const auto bounds = boundsOf(m_deviceWindow);
         return bounds && m_tracker->currentTargetFrame() == flip(*bounds);
     }));
+}
+
+// The list's own thread reads other windows' changes ahead once they have gathered, not one event
+// at a time; a watched window's move does not wait for the gathering: it reaches the main thread
+// while the others' changes still wait, and none of theirs is lost.
+TEST_F(AttachmentWindowTest, OtherWindowsChangesGatherWhileAWatchedWindowsMoveArrivesAtOnce)
+{
+    startSimulatorWindows();
+    if (HasFatalFailure())
+        return;
+    std::vector<std::uint32_t> others;
+    for (int i = 0; i < 10; ++i)
+        others.push_back(m_client->createWindow("org.example.other" + QByteArray::number(i), "Other", 20 + i * 30,
+                                                400 + i * 20, 200, 150));
+    ASSERT_TRUE(
+        spinUntil([&] { return m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}).size() >= 12; }));
+    m_client->activate(m_deviceWindow);
+    ASSERT_TRUE(spinUntil([&] { return m_client->activeWindow() == m_deviceWindow; }));
+    ASSERT_TRUE(m_windowList->watchWindow(m_deviceWindow));
+    const Rect start = *boundsOf(m_deviceWindow);
+    int configured = 0;
+    QObject::connect(m_windowList.get(), &X11WindowList::windowConfigured,
+                     [&](quint32 window) { configured += window == m_deviceWindow; });
+    // The others' changes gather until the reader is asked to catch up; what came before is read now.
+    m_windowList->setReadAheadDelay(24 * 60 * 60 * 1000);
+    const std::uint64_t settled = m_windowList->catchUpReader();
+    ASSERT_TRUE(spinUntil([&] { return m_windowList->hasReaderCaughtUp(settled); }));
+    ASSERT_TRUE(m_windowList->allWindows().has_value());
+    QCoreApplication::processEvents();
+    const std::uint64_t readAheadBefore = m_windowList->windowsReadAhead();
+
+    // The main thread takes nothing meanwhile, so whatever is read ahead is the reader's own doing.
+    OtherPrograms programs(m_session.display());
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            programs.move(others[i], 40 + int(i) * 30 + round * 10, 420 + int(i) * 20);
+            programs.retitle(others[i], "Document " + QByteArray::number(round));
+            // Each change reaches the list on its own.
+            programs.sync();
+        }
+    }
+    const auto placed = [&] {
+        for (std::size_t i = 0; i < others.size(); ++i)
+            if (programs.frameOrigin(others[i]) != std::pair(40 + int(i) * 30 + 20, 420 + int(i) * 20))
+                return false;
+        return true;
+    };
+    QDeadlineTimer deadline(test::hangDeadlineMs());
+    while (!placed() && !deadline.hasExpired()) { }
+    ASSERT_TRUE(placed()) << "the window manager did not place the windows";
+    EXPECT_EQ(m_windowList->windowsReadAhead() - readAheadBefore, 0u) << "read ahead before the changes gathered";
+
+    m_client->move(m_deviceWindow, int(start.minX()) + 150, int(start.minY()) + 40);
+    ASSERT_TRUE(spinUntil([&] { return configured > 0; }))
+        << "the watched window's move waited behind the other windows' changes";
+
+    const std::uint64_t caughtUp = m_windowList->catchUpReader();
+    ASSERT_TRUE(spinUntil([&] { return m_windowList->hasReaderCaughtUp(caughtUp); })) << "the reader did not catch up";
+    const std::uint64_t readBefore = m_windowList->windowsRead();
+    const auto listed = m_windowList->allWindows().value_or(std::vector<WindowListEntry>{});
+    EXPECT_LT(m_windowList->windowsRead() - readBefore, others.size()) << "the main thread read the changed windows";
+    for (const std::uint32_t window : others) {
+        const auto entry = std::find_if(listed.begin(), listed.end(),
+                                        [&](const WindowListEntry& e) { return e.windowNumber == window; });
+        ASSERT_NE(entry, listed.end());
+        EXPECT_EQ(entry->title, QStringLiteral("Document 2")) << "a gathered change was lost";
+    }
 }
 
 // Each round trip to the server waits for it, at launch as well; a remote desktop's server is tens of
