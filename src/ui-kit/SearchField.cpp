@@ -3,7 +3,22 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QStyle>
+
 namespace quorvel {
+namespace {
+
+// Looked up once: each lookup walks the icon theme's folders, which cost an opening panel tens of
+// milliseconds per field.
+const QIcon& clearIcon()
+{
+    static const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_LineEditClearButton);
+    return icon;
+}
+
+} // namespace
 
 QLineEdit* makeSearchField(const QString& placeholder, const QString& accessibleName, QWidget* parent)
 {
@@ -11,10 +26,21 @@ QLineEdit* makeSearchField(const QString& placeholder, const QString& accessible
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(accessibleName);
     field->setFont(Theme::font(TextStyle::caption));
-    field->setClearButtonEnabled(true);
     field->addAction(SymbolTable::icon(QStringLiteral("magnifyingglass"), 12,
                                        Theme::color(HierarchicalStyle::secondary, field->palette())),
                      QLineEdit::LeadingPosition);
+    // The clear button, shown while there is text; clearing is an edit, as with the keyboard.
+    QAction* clear = field->addAction(clearIcon(), QLineEdit::TrailingPosition);
+    clear->setText(QStringLiteral("Clear search"));
+    clear->setVisible(false);
+    QObject::connect(field, &QLineEdit::textChanged, clear,
+                     [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    QObject::connect(clear, &QAction::triggered, field, [field] {
+        if (field->text().isEmpty())
+            return;
+        field->clear();
+        emit field->textEdited(QString());
+    });
     return field;
 }
 
