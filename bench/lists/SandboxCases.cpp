@@ -17,6 +17,7 @@
 
 #include "platform/BackgroundWork.h"
 
+#include <QStringListModel>
 #include <QThreadPool>
 
 #include <cmath>
@@ -123,6 +124,46 @@ BENCHMARK(SandboxFolder)
     ->Arg(200'000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// Going back up from a big folder: the time until the parent shows and the longest stall meanwhile,
+// against a bare list view of the folder's names given the parent's three.
+Shown leaveBare(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    QStringListModel model(std::move(names));
+    QListView view;
+    view.resize(340, 640);
+    view.setModel(&model);
+    view.show();
+    settleFor(100);
+    return measureShow([&] { model.setStringList({QStringLiteral("Documents"), QStringLiteral("Library"),
+                                                  QStringLiteral("tmp")}); },
+                       [&] { return model.rowCount() == 3; });
+}
+
+void SandboxFolderLeave(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    BigFolder page(count);
+    const QString folder = page.at(QStringLiteral("Documents/big"));
+    Pair pair;
+    for (auto _ : state) {
+        const std::optional<SandboxItem> big = page.listed(QStringLiteral("big"));
+        if (!big)
+            return state.SkipWithError("no folder to enter");
+        page.model->openFolder(*big);
+        page.settle();
+        while (page.view->listingView()->model()->rowCount() != count)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        settleFor(200);
+        const Shown ours = measureShow([&] { page.model->navigateUp(); },
+                                       [&] { return page.listed(QStringLiteral("big")).has_value(); });
+        BackgroundWork::discardablePool().waitForDone();
+        pair.add(ours, leaveBare(folder));
+    }
+    pair.report(state);
+}
+BENCHMARK(SandboxFolderLeave)->Arg(200'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 qint64 residentBytes()
 {

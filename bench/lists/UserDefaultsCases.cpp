@@ -103,7 +103,7 @@ void UserDefaultsDomain(benchmark::State& state)
     }
     pair.report(state);
 }
-BENCHMARK(UserDefaultsDomain)->Arg(1'000)->Arg(5'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(UserDefaultsDomain)->Arg(1'000)->Arg(5'000)->Arg(20'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorvel::bench

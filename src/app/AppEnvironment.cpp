@@ -314,7 +314,8 @@ QWidget* AppEnvironment::makeDataInspectorView(const SandboxInspection& file, QW
                                               .relativePath = file.relativePath,
                                               .fileName = file.fileName,
                                               .isSimulatorBooted = file.isSimulatorBooted,
-                                              .isAppInstalled = file.isAppInstalled});
+                                              .isAppInstalled = file.isAppInstalled,
+                                              .knownContainer = file.containerPath});
     auto* view = new DataInspectorView(*model, file.onClose, sheet);
     model->setParent(view);
     return view;

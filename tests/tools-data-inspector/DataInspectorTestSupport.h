@@ -168,12 +168,23 @@ struct InspectorFixture {
     // models of the test have gone already, as when the sheet closes in the middle of a load.
     ~InspectorFixture() { EXPECT_TRUE(finishInspectorWork()); }
 
+    // As when the app is installed again: its container moves, the old one goes.
+    void moveContainer()
+    {
+        const QString before = container();
+        simulator.containerRoot = folder.filePath(QStringLiteral("containers-%1").arg(++moves));
+        QDir().mkpath(QFileInfo(container()).path());
+        QDir().rename(before, container());
+    }
+    int moves = 0;
+
     QString container() const { return simulator.containerRoot + u'/' + udid + u'/' + bundleIdentifier; }
     QString pathOf(const QString& relativePath) const { return container() + u'/' + relativePath; }
     void write(const QString& relativePath, const QByteArray& bytes) const { writeFile(pathOf(relativePath), bytes); }
 
     std::unique_ptr<DataInspectorViewModel>
-    make(const QString& relativePath, std::chrono::milliseconds statementTimeLimit = std::chrono::seconds(10))
+    make(const QString& relativePath, std::chrono::milliseconds statementTimeLimit = std::chrono::seconds(10),
+         const QString& knownContainer = {})
     {
         return std::make_unique<DataInspectorViewModel>(
             SimulatorContainerService(simulator.closure()), gate,
@@ -183,6 +194,7 @@ struct InspectorFixture {
                                             .fileName = QFileInfo(relativePath).fileName(),
                                             .isSimulatorBooted = [this] { return booted; },
                                             .isAppInstalled = [this] { return installed; },
+                                            .knownContainer = knownContainer,
                                             .statementTimeLimit = statementTimeLimit});
     }
 };

@@ -133,7 +133,7 @@ TEST_F(InspectorModel, ASuccessfulSaveWritesReloadsAndHoldsTheGateUntilTheReload
     EXPECT_EQ(*loadedTree(*model), edited);
     EXPECT_NE(model->loadedFingerprint(), loadedFingerprint);
     EXPECT_EQ(model->loadToken(), 2);
-    EXPECT_EQ(simulator.count("get_app_container"), 3) << "load, save, reload";
+    EXPECT_EQ(simulator.count("get_app_container"), 1) << "the container the load found serves the save and reload";
 }
 
 TEST_F(InspectorModel, ASaveWhileAnotherToolHoldsTheSimulatorIsRefusedAtOnce)
@@ -218,6 +218,7 @@ TEST_F(InspectorModel, AModelThatGoesAwayDuringASaveStillGivesTheGateBack)
     write("Documents/settings.json", settingsJSON);
     auto model = make("Documents/settings.json");
     await(model->load());
+    moveContainer();
     simulator.deferred.insert("get_app_container");
     auto saving = model->save(*loadedTree(*model));
     EXPECT_EQ(gate.holders().value(udid), "DataInspector");
@@ -281,6 +282,33 @@ TEST_F(InspectorModel, APageOfALockedDatabaseIsBusyAndAMissingOneSaysSo)
     const auto gone = await(model->loadRows("t", 0));
     ASSERT_FALSE(gone.has_value());
     EXPECT_EQ(gone.error(), E(E::ItemNotFound{}));
+}
+
+TEST_F(InspectorModel, TheContainerIsAskedForOnlyWhenTheOneKnownIsGoneOrLacksTheFile)
+{
+    {
+        SQLiteWriter db(pathOf("Library/store.sqlite"));
+        db.exec("CREATE TABLE t (a); INSERT INTO t VALUES (1);");
+    }
+    // Opened from the listing of the container, which was looked up for it.
+    auto model = make("Library/store.sqlite", std::chrono::seconds(10), container());
+    await(model->load());
+    ASSERT_EQ(describe(model->state()), "loaded SQLite Database read only");
+    ASSERT_TRUE(await(model->loadRows("t", 0)).has_value());
+    EXPECT_EQ(simulator.count("get_app_container"), 0);
+
+    // Installed again meanwhile: the old container is gone, the new one is found and kept.
+    moveContainer();
+    ASSERT_TRUE(await(model->loadRows("t", 0)).has_value());
+    ASSERT_TRUE(await(model->loadRows("t", 0)).has_value());
+    EXPECT_EQ(simulator.count("get_app_container"), 1);
+
+    // A container still there without the file: the simulator is asked whether it moved.
+    QFile::remove(pathOf("Library/store.sqlite"));
+    const auto gone = await(model->loadRows("t", 0));
+    ASSERT_FALSE(gone.has_value());
+    EXPECT_EQ(gone.error(), E(E::ItemNotFound{}));
+    EXPECT_EQ(simulator.count("get_app_container"), 2);
 }
 
 // MARK: the live checks

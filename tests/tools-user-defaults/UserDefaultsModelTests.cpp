@@ -206,7 +206,8 @@ TEST(UserDefaultsModelTest, aSecondChangeWhileOneRunsIsRefusedWithoutTouchingThe
     EXPECT_EQ(await(f.model->deleteKey("Name")), failure(E::MutationInProgress{}));
     EXPECT_EQ(f.model->outcome(), O(O::Info{"shown"}));
 
-    f.defaultsTool.completeNext("import");
+    // The import starts once the export is merged on a worker.
+    WAIT_UNTIL(f.defaultsTool.completeNext("import"));
     EXPECT_EQ(await(std::move(first)), O(O::Success{"Saved Count"}));
     EXPECT_EQ(f.model->outcome(), O(O::Success{"Saved Count"}));
     EXPECT_FALSE(f.model->isMutating());
@@ -385,7 +386,8 @@ TEST(UserDefaultsModelTest, aChangeEndingUnderAnotherTargetSkipsItsReadBackAndLe
     QSignalSpy states(f.model.get(), &UserDefaultsViewModel::loadStateChanged);
     const int exports = f.defaultsTool.count("export");
 
-    f.defaultsTool.completeNext("import");
+    // The import starts once the export is merged on a worker.
+    WAIT_UNTIL(f.defaultsTool.completeNext("import"));
     EXPECT_EQ(await(std::move(writing)), O(O::Success{"Saved Name"}));
     EXPECT_EQ(f.defaultsTool.count("export"), exports) << "no read-back";
     EXPECT_EQ(f.model->loadGeneration(), generation);

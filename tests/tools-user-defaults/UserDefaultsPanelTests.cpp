@@ -682,7 +682,8 @@ TEST(UserDefaultsPanelTest, aRunningChangeDisablesEveryWritingControlButNotStars
     f.clickStar("Name");
     EXPECT_EQ(f.rowKeys().first(), "Name") << "a favourite sorts first";
 
-    f.defaultsTool.completeNext("import");
+    // The import starts once the export is merged on a worker.
+    WAIT_UNTIL(f.defaultsTool.completeNext("import"));
     WAIT_UNTIL(!f.model->isMutating());
     EXPECT_EQ(f.switchOn("Enabled"), false);
     EXPECT_EQ(*f.defaultsTool.domain().find("Enabled"), PlistValue(false));

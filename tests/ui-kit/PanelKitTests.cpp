@@ -2,6 +2,7 @@
 // section headers, in the panel's palette.
 #include "ui-kit/EmptyStateView.h"
 #include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/SearchField.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/StatusBanner.h"
@@ -15,6 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRawFont>
+#include <QSignalSpy>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,36 @@ QColor red()
 QColor orange()
 {
     return Theme::color(NamedColor::orange, QPalette());
+}
+
+// Clear buttons whose icon is one shared copy: an icon looked up anew walks the icon theme's
+// folders, tens of milliseconds of an opening panel.
+TEST(SearchFieldTest, clearsAsAnEditAndSharesOneClearIcon)
+{
+    QWidget window;
+    QLineEdit* first = makeSearchField("Search", "Search", &window);
+    QLineEdit* second = makeSearchField("Search", "Search", &window);
+    const auto clearButton = [](QLineEdit* field) -> QToolButton* {
+        for (auto* button : field->findChildren<QToolButton*>())
+            if (button->defaultAction() && button->defaultAction()->text() == "Clear search")
+                return button;
+        return nullptr;
+    };
+    QToolButton* clear = clearButton(second);
+    ASSERT_NE(clear, nullptr);
+    ASSERT_NE(clearButton(first), nullptr);
+    EXPECT_EQ(clearButton(first)->defaultAction()->icon().cacheKey(), clear->defaultAction()->icon().cacheKey());
+
+    window.show();
+    EXPECT_FALSE(clear->isVisible()) << "nothing to clear";
+    second->setText("abc");
+    EXPECT_TRUE(clear->isVisible());
+    QSignalSpy edits(second, &QLineEdit::textEdited);
+    clear->click();
+    EXPECT_TRUE(second->text().isEmpty());
+    EXPECT_EQ(edits.count(), 1) << "a list filtered by edits shows everything again";
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_TRUE(first->text().isEmpty());
 }
 
 TEST(SymbolTableTest, everySymbolHasAGlyphInTheIconFont)

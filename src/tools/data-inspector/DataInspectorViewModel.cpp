@@ -7,6 +7,7 @@
 #include "platform/Observed.h"
 #include "simulator/SimctlClient.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <malloc.h>
@@ -16,7 +17,7 @@ namespace quorvel {
 DataInspectorViewModel::DataInspectorViewModel(SimulatorContainerService containerService,
                                                SimulatorMutationGate& mutationGate, Options options, QObject* parent)
     : QObject(parent), m_id(QUuid::createUuid()), m_containerService(std::move(containerService)),
-      m_mutationGate(mutationGate), m_options(std::move(options))
+      m_mutationGate(mutationGate), m_options(std::move(options)), m_container(m_options.knownContainer)
 { }
 
 DataInspectorViewModel::~DataInspectorViewModel()
@@ -60,6 +61,18 @@ QCoro::Task<std::expected<InspectedFile, DataInspectorError>> DataInspectorViewM
     const QString bundleIdentifier = m_options.bundleIdentifier;
     const QString relativePath = m_options.relativePath;
     const ContainerFileResolver resolve = m_options.resolveFile;
+    const QPointer<DataInspectorViewModel> self(this);
+
+    // The container last found is used again while it is there: a child per page of a database
+    // cost more than the page. A file not found in it asks the simulator once more, so an app
+    // reinstalled meanwhile is followed.
+    if (!m_container.isEmpty() && QFileInfo(m_container).isDir()) {
+        if (auto file = resolve(m_container, relativePath); file) {
+            if (file->isSymbolicLink())
+                co_return std::unexpected(DataInspectorError::ExternalSymlinkBlocked{});
+            co_return std::move(*file);
+        }
+    }
     auto lookingUp = m_containerService.simctl.run(
         SimctlClient::containerArguments(m_options.simulatorUDID, bundleIdentifier, /*dataContainer=*/true),
         m_stop.get_token());
@@ -67,6 +80,8 @@ QCoro::Task<std::expected<InspectedFile, DataInspectorError>> DataInspectorViewM
 
     const std::optional<QString> container =
         lookup && lookup->succeeded() ? SimulatorContainerService::containerURL(lookup->stdoutData) : std::nullopt;
+    if (self)
+        m_container = container.value_or(QString());
     if (!container)
         co_return std::unexpected(DataInspectorError::ContainerUnavailable{bundleIdentifier});
     auto file = resolve(*container, relativePath);

@@ -87,6 +87,8 @@ public:
         // installed (see DataInspectorTargetChecks).
         std::function<bool()> isSimulatorBooted{};
         std::function<bool()> isAppInstalled{};
+        // The data container the file was chosen in, when the caller has just looked it up.
+        QString knownContainer{};
         // Finds the file inside the container.
         ContainerFileResolver resolveFile = resolveContainerFile;
         std::chrono::milliseconds statementTimeLimit = SQLiteInspector::defaultStatementTimeLimit;
@@ -137,8 +139,9 @@ public:
     // At most 200 rows of a table or view from `offset` on. Leaves state() alone.
     QCoro::Task<std::expected<Page, DataInspectorError>> loadRows(QString table, std::int64_t offset);
 
-    // Finds the file again: the simulator booted, the app installed, its container looked up,
-    // the path resolved inside it, and the item not a symbolic link.
+    // Finds the file again: the simulator booted, the app installed, its container looked up (the
+    // one last found, while the file is in it), the path resolved inside it, and the item not a
+    // symbolic link.
     QCoro::Task<std::expected<InspectedFile, DataInspectorError>> resolveFileURL();
     // Reads the file once, detects its format from those bytes and builds the content of a
     // property list or a JSON document from them: unsupportedFormat for unknown (and for a file
@@ -169,6 +172,8 @@ private:
     bool m_isSaving = false;
     std::optional<QByteArray> m_loadedFingerprint;
     int m_loadToken = 0;
+    // The data container last found; empty until one is.
+    QString m_container;
     // Stops a container lookup still running when the model goes away.
     std::stop_source m_stop;
     // Stops the reading of the latest load when a newer one starts or the model goes away.

@@ -614,6 +614,7 @@ void SandboxBrowserView::inspect(const SandboxItem& item)
         .bundleIdentifier = *bundleIdentifier,
         .relativePath = item.relativePath,
         .fileName = item.name,
+        .containerPath = m_model.session() ? m_model.session()->containerURL : QString(),
         // Asked at each call, so a simulator shut down meanwhile is noticed.
         .isSimulatorBooted =
             [target, udid = *udid] {

@@ -53,11 +53,15 @@ void SandboxBrowserViewModel::setPathStack(QStringList stack)
 void SandboxBrowserViewModel::setCurrentListing(SandboxLoadState listing)
 {
     const auto* shown = m_currentListing.as<SandboxLoadState::Loaded>();
-    const bool letsGoOfABigListing = shown && shown->items.size() >= SandboxListingModel::bigListing;
+    // A big listing is freed on a worker, also while no panel shows it: 200,000 items took the
+    // main thread a tenth of a second. Kept until the listing view has let go of its own copy, so
+    // that no last copy goes on this thread.
+    std::optional<SandboxLoadState> bigListing;
+    if (shown && shown->items.size() >= SandboxListingModel::bigListing)
+        bigListing = m_currentListing;
     setObserved(this, m_currentListing, std::move(listing), &SandboxBrowserViewModel::currentListingChanged);
-    // Also while no panel shows it (the listing view hands back what it let go itself).
-    if (letsGoOfABigListing)
-        BackgroundWork::releaseFreedMemory();
+    if (bigListing)
+        BackgroundWork::letGo(*std::exchange(bigListing, std::nullopt), /*handBack=*/true);
 }
 
 void SandboxBrowserViewModel::setSelectedItem(std::optional<SandboxItem> item)

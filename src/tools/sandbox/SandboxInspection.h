@@ -14,6 +14,8 @@ struct SandboxInspection {
     QString bundleIdentifier{};
     QString relativePath{};
     QString fileName{};
+    // The data container the browser listed the file in.
+    QString containerPath{};
     // Asked anew at every call: whether the simulator is still booted, the app still installed.
     std::function<bool()> isSimulatorBooted{};
     std::function<bool()> isAppInstalled{};

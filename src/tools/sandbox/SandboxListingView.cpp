@@ -35,13 +35,13 @@ SandboxListingModel::~SandboxListingModel()
 
 void SandboxListingModel::setItems(QList<SandboxItem> items)
 {
-    const bool letsGoOfABigListing = m_items.size() >= bigListing;
     beginResetModel();
-    m_items = std::move(items);
+    QList<SandboxItem> old = std::exchange(m_items, std::move(items));
     m_resolved.clear();
     endResetModel();
-    if (letsGoOfABigListing)
-        BackgroundWork::releaseFreedMemory();
+    // Freed on a worker, where the browser's copy goes too.
+    if (old.size() >= bigListing)
+        BackgroundWork::letGo(std::move(old), /*handBack=*/true);
 }
 
 std::optional<QString> SandboxListingModel::resolvedURL(int index) const

@@ -2,6 +2,7 @@
 
 #include "platform/UUIDText.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/PropertyList.h"
 #include "simulator/SimctlRunner.h"
 
@@ -77,6 +78,17 @@ QCoro::Task<Service::Result<ExportOutput>> exportDomain(SimctlRunner run, QStrin
     co_return ExportOutput{result->stdoutData};
 }
 
+// The entries of an export, read on a worker: a domain of many keys or entities holds the main
+// thread up for tens of milliseconds. Wrapped for the reason ExportOutput is.
+struct ReadEntries {
+    std::expected<std::vector<UserDefaultsEntry>, UserDefaultsError> entries;
+};
+
+// What an import writes: the export with one key set, and the entries it held before.
+struct MergedDomain {
+    std::expected<std::pair<QByteArray, std::vector<UserDefaultsEntry>>, UserDefaultsError> merged;
+};
+
 QCoro::Task<Service::Result<std::vector<UserDefaultsEntry>>> exportWith(SimctlRunner run,
                                                                         QString simulatorUDID,
                                                                         QString bundleIdentifier)
@@ -84,13 +96,17 @@ QCoro::Task<Service::Result<std::vector<UserDefaultsEntry>>> exportWith(SimctlRu
     if (auto valid = checkTarget(simulatorUDID, bundleIdentifier); !valid)
         co_return std::unexpected(Failure(valid.error()));
     auto exporting = exportDomain(std::move(run), simulatorUDID, bundleIdentifier);
-    const Service::Result<ExportOutput> exported = co_await exporting;
+    Service::Result<ExportOutput> exported = co_await exporting;
     if (!exported)
         co_return std::unexpected(exported.error());
-    const auto domain = exportedDomain(exported->bytes);
-    if (!domain)
-        co_return std::unexpected(Failure(domain.error()));
-    co_return entriesOf(*domain);
+    auto reading = runDiscardableInBackground<ReadEntries>([bytes = std::move(exported->bytes)] {
+        const auto domain = exportedDomain(bytes);
+        return domain ? ReadEntries{entriesOf(*domain)} : ReadEntries{std::unexpected(domain.error())};
+    });
+    ReadEntries read = co_await reading;
+    if (!read.entries)
+        co_return std::unexpected(Failure(read.entries.error()));
+    co_return std::move(*read.entries);
 }
 
 QCoro::Task<Service::Result<void>> deleteKeyWith(SimctlRunner run, QString key, QString simulatorUDID,
@@ -144,22 +160,30 @@ QCoro::Task<Service::Result<std::vector<UserDefaultsEntry>>> writeWith(SimctlRun
         co_return std::unexpected(Failure(E::UnsupportedValue{}));
 
     auto exporting = exportDomain(run, simulatorUDID, bundleIdentifier);
-    const Service::Result<ExportOutput> exported = co_await exporting;
+    Service::Result<ExportOutput> exported = co_await exporting;
     if (!exported)
         co_return std::unexpected(exported.error());
-    auto domain = exportedDomain(exported->bytes);
-    if (!domain)
-        co_return std::unexpected(Failure(domain.error()));
-    std::vector<UserDefaultsEntry> before = entriesOf(*domain);
-    domain->dictionary()->insert(key, *object);
-    // Another entry that no property list can hold (a date out of the writer's range) stops the
-    // write before anything changes.
-    const auto whole = writeXmlPropertyList(*domain);
-    if (!whole)
-        co_return std::unexpected(Failure(E::UnsupportedValue{}));
+    auto merging = runDiscardableInBackground<MergedDomain>(
+        [bytes = std::move(exported->bytes), key, object = std::move(*object)]() -> MergedDomain {
+            auto domain = exportedDomain(bytes);
+            if (!domain)
+                return {std::unexpected(domain.error())};
+            std::vector<UserDefaultsEntry> before = entriesOf(*domain);
+            domain->dictionary()->insert(key, object);
+            // Another entry that no property list can hold (a date out of the writer's range) stops
+            // the write before anything changes.
+            auto whole = writeXmlPropertyList(*domain);
+            if (!whole)
+                return {std::unexpected(E::UnsupportedValue{})};
+            return {std::pair{std::move(*whole), std::move(before)}};
+        });
+    MergedDomain merged = co_await merging;
+    if (!merged.merged)
+        co_return std::unexpected(Failure(merged.merged.error()));
+    auto& [whole, before] = *merged.merged;
 
     auto importing = runDefaults(std::move(run), simulatorUDID, bundleIdentifier,
-                                 {QStringLiteral("import"), bundleIdentifier, QStringLiteral("-")}, *whole);
+                                 {QStringLiteral("import"), bundleIdentifier, QStringLiteral("-")}, whole);
     const ProcessRunner::Result result = co_await importing;
     if (!result)
         co_return std::unexpected(Failure(result.error()));
