@@ -278,16 +278,16 @@ public:
     OverAScreenWideWindow() : FirstFrameScenario(1, EdgeToolbarPresentation::dynamicIsland) { }
 };
 
-class AtScale2 : public FirstFrameScenario {
+class FirstFrameAtScale2 : public FirstFrameScenario {
 public:
-    AtScale2() : FirstFrameScenario(2, EdgeToolbarPresentation::splitIsland) { }
+    FirstFrameAtScale2() : FirstFrameScenario(2, EdgeToolbarPresentation::splitIsland) { }
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool firstFrameScenarioRegistered1 = test::registerCopyScenario<OverAScreenWideWindow>(
     firstFrameScenarioVariable, "FirstFrameScenario", "OverAScreenWideWindow");
 [[maybe_unused]] const bool firstFrameScenarioRegistered2 =
-    test::registerCopyScenario<AtScale2>(firstFrameScenarioVariable, "FirstFrameScenario", "AtScale2");
+    test::registerCopyScenario<FirstFrameAtScale2>(firstFrameScenarioVariable, "FirstFrameScenario", "AtScale2");
 
 } // namespace
 } // namespace quorvel
