@@ -182,9 +182,12 @@ void InteractivePanel::focusFirstField()
         return;
     if (QWidget* field = firstKeyboardField(m_awaitedView, true)) {
         m_awaitedView = nullptr;
+        // A control of the opening view that was made anew meanwhile is no longer awaited.
+        FocusReturn::forget(this);
         field->setFocus(Qt::ActiveWindowFocusReason);
     } else if (QWidget* control = firstKeyboardField(m_awaitedView)) {
         // Meanwhile the first control, as a dialog without fields has it.
+        FocusReturn::forget(this);
         control->setFocus(Qt::ActiveWindowFocusReason);
     }
 }

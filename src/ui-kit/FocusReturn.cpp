@@ -151,6 +151,8 @@ public:
         return found == m_waits.cend() ? nullptr : found->control.data();
     }
 
+    void forget(const QWidget* window) { m_waits.remove(window); }
+
     void sharePlace(const QList<QWidget*>& controls)
     {
         QList<QPointer<QWidget>>* group = nullptr;
@@ -519,6 +521,12 @@ void FocusReturn::handTo(QWidget* control)
 {
     if (control && returner())
         returner()->handTo(control);
+}
+
+void FocusReturn::forget(const QWidget* window)
+{
+    if (returner())
+        returner()->forget(window);
 }
 
 QWidget* FocusReturn::waitingFor(const QWidget* window)

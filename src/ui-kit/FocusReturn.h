@@ -37,6 +37,10 @@ bool keepInWindow(QWidget* window);
 // meanwhile waits in its window.
 void handTo(QWidget* control);
 
+// A view placed the keyboard in `window` itself: whatever it waited for there is forgotten. (A move
+// of the keyboard ends the wait too, but Qt reports none in a window not yet active.)
+void forget(const QWidget* window);
+
 // The control the keyboard waits for in the window; none when it does not wait.
 QWidget* waitingFor(const QWidget* window);
 

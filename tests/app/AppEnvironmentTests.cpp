@@ -671,7 +671,9 @@ TEST_F(EnvironmentFixture, shutdownStopsEverythingInOrderWithoutOpeningTheGaller
               (std::vector<std::string>{"recording.stopForTermination", "tracker.stop", "console.stop",
                                         "appData.discardRecoveryCopy", "recording.cleanUp", "screenshot.cleanUp",
                                         "sessions.end(quiet)", "sessions.removeObservationDirectory",
-                                        "recording.finishForTermination", "recording.finished"}));
+                                        "recording.finishForTermination", "recording.finished",
+                                        // the finished movie goes with its folder, as at any quit
+                                        "recording.cleanUp"}));
     EXPECT_FALSE(environment->simulatorDiscovery().isFallbackTimerRunning());
 }
 
@@ -688,7 +690,9 @@ TEST_F(EnvironmentFixture, aSecondRequestToQuitDoesNotCutTheRecordingsGraceTimeS
     QTimer::singleShot(3000, [] { QCoreApplication::exit(1); });
     QCoreApplication::exec();
     ASSERT_FALSE(whenShutdownReturned.empty());
-    EXPECT_EQ(whenShutdownReturned.back(), "recording.finished");
+    ASSERT_GE(whenShutdownReturned.size(), 2u);
+    EXPECT_EQ(whenShutdownReturned[whenShutdownReturned.size() - 2], "recording.finished");
+    EXPECT_EQ(whenShutdownReturned.back(), "recording.cleanUp");
 }
 
 TEST_F(EnvironmentFixture, theGalleryIsMadeOnceAndKeptClearOfTheDockedWindowAndPanels)

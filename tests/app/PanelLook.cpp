@@ -928,6 +928,8 @@ QStringList searchFields(QWidget& window)
             boxed || std::ranges::any_of(field->actions(), [](const QAction* a) { return !a->icon().isNull(); });
         const bool clear =
             field->isClearButtonEnabled()
+            || std::ranges::any_of(field->actions(),
+                                   [](const QAction* a) { return a->text().startsWith(QStringLiteral("Clear")); })
             || (boxed && inBox([](QWidget* w) {
                     return qobject_cast<QAbstractButton*>(w) && w->accessibleName().startsWith(QStringLiteral("Clear"));
                 }));

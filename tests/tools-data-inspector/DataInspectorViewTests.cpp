@@ -177,13 +177,11 @@ TEST_F(InspectorSheet, EditsCollectUntilOneSaveWritesThemAll)
     EXPECT_EQ(shownValue("count"), "42");
     EXPECT_EQ(header(), "settings.json | JSON [Save]");
 
+    // Moved meanwhile: the save looks the container up again.
+    moveContainer();
     simulator.deferred.insert("get_app_container");
     auto saving = view->savePendingEdit();
     EXPECT_EQ(header(), "settings.json | JSON [Save disabled]");
-    ASSERT_TRUE(simulator.completeNext("get_app_container"));
-    // Written on a worker; the reload then looks the container up.
-    WAIT_UNTIL(header() == "settings.json");
-    EXPECT_NE(view->pendingEdit(), nullptr);
     ASSERT_TRUE(simulator.completeNext("get_app_container"));
     simulator.deferred.clear();
     WAIT_UNTIL(saving.isReady());

@@ -182,6 +182,8 @@ TEST_F(TableRows, AFailedPageKeepsTheRowsAndTheNextPageClearsTheError)
 {
     show("numbers");
     ASSERT_TRUE(waitForLoad());
+    // The container moves, and the simulator then cannot say where to.
+    moveContainer();
     simulator.answers["get_app_container"].push_back(exitWith(1, {}, "gone"));
     view->loadMoreButton()->click();
     ASSERT_TRUE(waitForLoad());
@@ -197,6 +199,8 @@ TEST_F(TableRows, APageOfTheTableBeforeIsNeverShownInTheNextOne)
 {
     show("numbers");
     ASSERT_TRUE(waitForLoad());
+    // The container moves, and the simulator then cannot say where to.
+    moveContainer();
     simulator.answers["get_app_container"].push_back(exitWith(1, {}, "gone"));
     view->loadMoreButton()->click();
     ASSERT_TRUE(waitForLoad());
