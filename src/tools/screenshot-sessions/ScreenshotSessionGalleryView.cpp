@@ -14,6 +14,7 @@
 #include "ui-kit/PanelScrolling.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingRow.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -486,8 +487,8 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     titles->addWidget(m_subtitle);
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    // On a narrow window the buttons go on to a further line rather than past its edge.
+    auto* buttons = new WrappingRow(nullptr, 8);
     headerRow->addLayout(buttons);
     headerRow->setAlignment(buttons, Qt::AlignLeft);
     const QColor symbolColor = Theme::color(HierarchicalStyle::primary, palette());
@@ -543,6 +544,7 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     emptyColumn->addWidget(emptySymbol);
     m_emptyText = textLine(TextStyle::body, m_empty);
     m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
     tint(m_emptyText, Theme::color(HierarchicalStyle::secondary, palette()));
     emptyColumn->addWidget(m_emptyText);
     emptyColumn->addStretch(1);
