@@ -151,7 +151,12 @@ public:
         return found == m_waits.cend() ? nullptr : found->control.data();
     }
 
-    void forget(const QWidget* window) { m_waits.remove(window); }
+    void forget(const QWidget* window)
+    {
+        m_waits.remove(window);
+        // Else the window, once in front, would wait for the control it had when it went behind.
+        m_atDeactivate.remove(window);
+    }
 
     void sharePlace(const QList<QWidget*>& controls)
     {

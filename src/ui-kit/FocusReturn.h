@@ -37,7 +37,8 @@ bool keepInWindow(QWidget* window);
 // meanwhile waits in its window.
 void handTo(QWidget* control);
 
-// A view placed the keyboard in `window` itself: whatever it waited for there is forgotten. (A move
+// A view placed the keyboard in `window` itself: whatever it waited for there, or had when it went
+// behind another window, is forgotten. (A move
 // of the keyboard ends the wait too, but Qt reports none in a window not yet active.)
 void forget(const QWidget* window);
 

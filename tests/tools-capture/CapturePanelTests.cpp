@@ -4,6 +4,7 @@
 
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/CapturePanelPieces.h"
+#include "ui-kit/FocusReturn.h"
 #include "tools/capture/RecordingPreviewView.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenshotPreviewView.h"
@@ -115,6 +116,8 @@ struct ScreenshotPanelFixture : SelectionFixture, ::testing::Test {
 
     void SetUp() override
     {
+        // Where the keyboard goes while a button works is the program's rule, set at launch.
+        FocusReturn::useForApplication();
         captures.devices = {{"A", "iPhone 15", "Booted"}, {"B", "iPad", "Shutdown"}};
         buildSelection(folder.filePath("Quorvel.plist"), captures.closure());
         await(discovery->refresh());
@@ -490,6 +493,7 @@ struct RecordingPanelFixture : SelectionFixture, ::testing::Test {
 
     void SetUp() override
     {
+        FocusReturn::useForApplication();
         boot("A", "iPhone 15");
         boot("B", "iPad");
         simulator.devices.append({"C", "iPhone SE", "Shutdown"});
@@ -639,6 +643,8 @@ TEST_F(RecordingPanelFixture, CancelDiscardsAndAFailureShowsItsMessageWithRecord
 
 TEST_F(RecordingPanelFixture, TheKeyboardFollowsRecordToStopAndBack)
 {
+    // As the tool panel holding the view does: Record hides as Stop shows.
+    FocusReturn::keepKeyboardIn(view.get());
     selection->selectSimulator("A");
     processEvents();
     QApplication::setActiveWindow(view.get());

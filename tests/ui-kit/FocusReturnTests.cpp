@@ -220,6 +220,17 @@ INSTANTIATE_TEST_SUITE_P(
                        p.other->setFocus(Qt::TabFocusReason);
                    },
                    on(&Parts::other), [](const Parts& p) { p.busy->setEnabled(true); }, on(&Parts::other)},
+        // A panel showing a new view places the keyboard on its field before it comes to the front.
+        ReturnCase{"staysWhereAViewPlacedItBehindAnotherWindow",
+                   [](const Parts& p) {
+                       activate(p.dialog);
+                       p.busy->hide();
+                       p.next->setFocus(Qt::OtherFocusReason);
+                       FocusReturn::forget(p.window);
+                       p.dialog->hide();
+                       activate(p.window);
+                   },
+                   on(&Parts::next), nothing, on(&Parts::next)},
         ReturnCase{"notTakenBackByAControlThePersonLeftBefore",
                    [](const Parts& p) {
                        p.next->setFocus(Qt::TabFocusReason);
