@@ -114,9 +114,10 @@ void bringIntoView(QWidget* shown)
     QTimer::singleShot(0, area, [area, line = QPointer<QWidget>(shown)] {
         if (!line || !area->widget() || !area->widget()->isAncestorOf(line) || line->isHidden())
             return;
-        if (QLayout* column = area->widget()->layout())
-            column->activate();
-        QCoreApplication::sendPostedEvents(area->viewport(), QEvent::LayoutRequest);
+        // A line that grows is laid out one level per posted request, from its own column up to the
+        // area: settle them in that order, or the area scrolls to where the line was.
+        for (QWidget* level = line; level && level != area; level = level->parentWidget())
+            QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
         QCoreApplication::sendPostedEvents(area, QEvent::LayoutRequest);
         area->ensureWidgetVisible(line, 0, 8);
     });
