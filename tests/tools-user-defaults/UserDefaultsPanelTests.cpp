@@ -655,6 +655,34 @@ TEST(UserDefaultsPanelTest, aRowTakesTheHeightOfItsValueWhenReadAgain)
     EXPECT_EQ(f.rowKeys(), QStringList({"Account", "Cities", "Count", "Enabled", "Name", "Scale", "Since", "Token"}));
 }
 
+// A row's height is kept across widths only where its preview's line count cannot differ.
+TEST(UserDefaultsPanelTest, eachRowTakesTheHeightOfItsPreviewAtEveryWidth)
+{
+    PanelFixture f;
+    f.defaultsTool.domain().insert("Name", PlistValue(QStringLiteral("A name of some fifty characters, wrapping when narrow")));
+    f.showLoaded();
+    const auto height = [&](const QString& key) { return f.list()->visualRect(f.index(key)).height(); };
+    const auto resize = [&](int width) {
+        f.window->resize(width, 900);
+        f.view->resize(width, 900);
+        processEvents();
+    };
+    const int oneLine = height("Scale");
+    struct Step {
+        int width;
+        bool wraps;
+    };
+    for (const Step step : {Step{800, false}, Step{320, true}, Step{800, false}, Step{810, false}, Step{280, true},
+                            Step{320, true}, Step{800, false}}) {
+        resize(step.width);
+        EXPECT_EQ(height("Scale"), oneLine) << step.width;
+        if (step.wraps)
+            EXPECT_GT(height("Name"), oneLine) << step.width;
+        else
+            EXPECT_EQ(height("Name"), oneLine) << step.width;
+    }
+}
+
 TEST(UserDefaultsPanelTest, aRunningChangeDisablesEveryWritingControlButNotStarsOrCopies)
 {
     PanelFixture f;

@@ -28,6 +28,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace quorvel {
 namespace {
@@ -56,6 +58,10 @@ struct UserDefaultsRowParts {
     QRect toggle;
     QRect divider;
     QStringList previewLines;
+    // Measured without the lines: how much wider than the preview its room is, when it fits on one
+    // line; else negative.
+    int previewFits = -1;
+    qsizetype previewLineCount = 0;
 };
 
 // Paints the rows and measures them; a row that is a widget gets the widget's height.
@@ -94,8 +100,9 @@ public:
                 parts.previewLines = ClampedTextLabel::lines(model.preview(row), m_previewFont, previewLines, textWidth);
                 lines = qMax<qsizetype>(1, parts.previewLines.size());
             } else {
-                lines = previewLineCount(model.preview(row), textWidth);
+                lines = previewLineCount(model.preview(row), textWidth, &parts.previewFits);
             }
+            parts.previewLineCount = lines;
             textHeight += textSpacing + qCeil(m_previewMetrics.lineSpacing() * qreal(lines));
         }
         const int lineHeight = std::max({textHeight, star.height(), badge.height(), isBoolean ? toggle.height() : 0});
@@ -127,8 +134,10 @@ public:
         } else if (const std::optional<int> measured = model.measuredHeight(index.row(), width)) {
             lineHeight = *measured;
         } else {
-            lineHeight = parts(QRect(0, 0, width, 0), index.row(), false).line.height();
-            model.setMeasuredHeight(index.row(), width, lineHeight);
+            const UserDefaultsRowParts row = parts(QRect(0, 0, width, 0), index.row(), false);
+            lineHeight = row.line.height();
+            const auto [from, to] = widthsOfSameHeight(width, row);
+            model.setMeasuredHeight(index.row(), from, to, lineHeight);
         }
         return QSize(width, lineHeight + rowSpacing + dividerHeight + rowSpacing);
     }
@@ -209,15 +218,35 @@ public:
     }
 
 private:
+    // The list widths over which a row measured at `width` keeps its height: only the number of
+    // its preview's lines depends on the width. One line stays one on any wider list; the most
+    // lines stay the most on any narrower one.
+    std::pair<int, int> widthsOfSameHeight(int width, const UserDefaultsRowParts& measured) const
+    {
+        constexpr int any = std::numeric_limits<int>::max();
+        if (measured.preview.isNull())
+            return {0, any};
+        if (measured.previewFits >= 0)
+            return {width - measured.previewFits, any};
+        if (measured.previewLineCount >= previewLines)
+            return {width - measured.key.width() + 1, width};
+        return {width, width};
+    }
+
     // How many lines a preview takes at a width, at most two; text that plainly fits on one line
-    // is not laid out.
-    qsizetype previewLineCount(const QString& preview, int width) const
+    // is not laid out, and `fits` says by how much it fits.
+    qsizetype previewLineCount(const QString& preview, int width, int* fits) const
     {
         const bool plain = std::none_of(preview.cbegin(), preview.cend(), [](QChar c) {
             return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
         });
-        if (plain && m_previewMetrics.horizontalAdvance(preview) <= width)
-            return 1;
+        if (plain) {
+            const int advance = m_previewMetrics.horizontalAdvance(preview);
+            if (advance <= width) {
+                *fits = width - advance;
+                return 1;
+            }
+        }
         return qMax<qsizetype>(1, ClampedTextLabel::lines(preview, m_previewFont, previewLines, width).size());
     }
 

@@ -44,7 +44,7 @@ void UserDefaultsKeyListModel::setRows(std::vector<UserDefaultsRowState> rows)
         const auto old = m_rowOfKey.constFind(state.entry.key);
         if (old != m_rowOfKey.cend() && m_rows[std::size_t(*old)].state.entry.value == state.entry.value) {
             const Row& kept = m_rows[std::size_t(*old)];
-            next.push_back({std::move(state), kept.preview, kept.measuredWidth, kept.measuredHeight});
+            next.push_back({std::move(state), kept.preview, kept.measuredFrom, kept.measuredTo, kept.measuredHeight});
             continue;
         }
         QString preview = state.entry.value.asBoolean() ? QString() : displayText(state.entry.value);
@@ -75,6 +75,21 @@ void UserDefaultsKeyListModel::setRows(std::vector<UserDefaultsRowState> rows)
     endResetModel();
 }
 
+void UserDefaultsKeyListModel::updateStates(const std::function<bool(UserDefaultsRowState&)>& update)
+{
+    int first = -1;
+    int last = -1;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (!update(m_rows[i].state))
+            continue;
+        if (first < 0)
+            first = int(i);
+        last = int(i);
+    }
+    if (first >= 0)
+        emit dataChanged(index(first), index(last));
+}
+
 QModelIndex UserDefaultsKeyListModel::indexOf(const QString& key) const
 {
     const auto found = m_rowOfKey.constFind(key);
@@ -84,15 +99,17 @@ QModelIndex UserDefaultsKeyListModel::indexOf(const QString& key) const
 std::optional<int> UserDefaultsKeyListModel::measuredHeight(int row, int width) const
 {
     const Row& measured = m_rows[std::size_t(row)];
-    if (measured.measuredWidth != width)
+    if (width < measured.measuredFrom || width > measured.measuredTo)
         return std::nullopt;
     return measured.measuredHeight;
 }
 
-void UserDefaultsKeyListModel::setMeasuredHeight(int row, int width, int height) const
+void UserDefaultsKeyListModel::setMeasuredHeight(int row, int fromWidth, int toWidth, int height) const
 {
-    m_rows[std::size_t(row)].measuredWidth = width;
-    m_rows[std::size_t(row)].measuredHeight = height;
+    const Row& measured = m_rows[std::size_t(row)];
+    measured.measuredFrom = fromWidth;
+    measured.measuredTo = toWidth;
+    measured.measuredHeight = height;
 }
 
 QStringList UserDefaultsKeyListModel::keys() const

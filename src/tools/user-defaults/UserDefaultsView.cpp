@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace quorvel {
 namespace {
 
@@ -513,29 +515,44 @@ void UserDefaultsView::renderRows()
     const bool sameOrder = m_rowsInput && m_rowsInput->entriesGeneration == input.entriesGeneration
         && m_rowsInput->searchText == input.searchText && m_rowsInput->favorites == input.favorites;
     m_rowsInput = std::move(input);
-    if (!sameOrder)
-        m_filtered = m_model.filteredEntries();
+    // What a row shows besides its entry.
+    const auto setFlags = [&](UserDefaultsRowState& state) {
+        const bool named = m_editingKey == state.entry.key || m_expandedKey == state.entry.key;
+        const std::optional<UserDefaultsEditableKind> kind =
+            named ? editableKind(state.entry.value) : std::optional<UserDefaultsEditableKind>();
+        state.isEditing = m_editingKey == state.entry.key && kind && *kind != UserDefaultsEditableKind::boolean;
+        state.isExpanded = m_expandedKey == state.entry.key && !kind;
+        state.canChange = canChange;
+        // Only the row being edited carries the editor's text.
+        state.editText = state.isEditing ? m_editText : QString();
+        state.editGeneration = state.isEditing ? m_editGeneration : 0;
+    };
+    if (sameOrder) {
+        // The rows stay, each in its place: only what they show besides their entries changes.
+        const auto flags = [](const UserDefaultsRowState& state) {
+            return std::make_tuple(state.isEditing, state.isExpanded, state.canChange, state.editText,
+                                   state.editGeneration);
+        };
+        m_keyRowsModel->updateStates([&](UserDefaultsRowState& state) {
+            const auto before = flags(state);
+            setFlags(state);
+            return flags(state) != before;
+        });
+        m_countLabel->setText(countText(qsizetype(m_model.entries().size()), m_keyRowsModel->rowCount()));
+        m_keyRows->syncOpenRows();
+        return;
+    }
+    m_filtered = m_model.filteredEntries();
     const std::vector<UserDefaultsEntry>& filtered = m_filtered;
     m_countLabel->setText(countText(qsizetype(m_model.entries().size()), qsizetype(filtered.size())));
 
     std::vector<UserDefaultsRowState> rows;
     rows.reserve(filtered.size());
     for (const UserDefaultsEntry& entry : filtered) {
-        const std::optional<UserDefaultsEditableKind> kind = editableKind(entry.value);
-        UserDefaultsRowState state{
-            .entry = entry,
-            .isFavorite = m_model.favorites().contains(entry.key),
-            .isEditing = m_editingKey == entry.key && kind && *kind != UserDefaultsEditableKind::boolean,
-            .isExpanded = m_expandedKey == entry.key && !kind,
-            .canChange = canChange,
-            .editText = {},
-            .editGeneration = 0,
-        };
-        // Only the row being edited carries the editor's text.
-        if (state.isEditing) {
-            state.editText = m_editText;
-            state.editGeneration = m_editGeneration;
-        }
+        UserDefaultsRowState state;
+        state.entry = entry;
+        state.isFavorite = m_model.favorites().contains(entry.key);
+        setFlags(state);
         rows.push_back(std::move(state));
     }
     m_keyRowsModel->setRows(std::move(rows));
