@@ -237,11 +237,20 @@ private:
     // is not laid out, and `fits` says by how much it fits.
     qsizetype previewLineCount(const QString& preview, int width, int* fits) const
     {
-        const bool plain = std::none_of(preview.cbegin(), preview.cend(), [](QChar c) {
-            return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-        });
+        bool plain = true;
+        bool ascii = true;
+        for (const QChar c : preview) {
+            if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+                plain = false;
+                break;
+            }
+            ascii = ascii && c.unicode() < 0x7f;
+        }
         if (plain) {
-            const int advance = m_previewMetrics.horizontalAdvance(preview);
+            // Every font has the printable ASCII characters, none wider than its widest: such a
+            // preview that fits at that width is not shaped.
+            const qreal widest = ascii ? m_previewMetrics.maxWidth() * qreal(preview.size()) : qreal(width) + 1;
+            const int advance = qCeil(widest <= width ? widest : m_previewMetrics.horizontalAdvance(preview));
             if (advance <= width) {
                 *fits = width - advance;
                 return 1;
