@@ -65,10 +65,34 @@ std::optional<QByteArray> bytes(const xcb_get_property_reply_t* reply)
 // What a listed window reports, so that its description is read again only after it changed.
 constexpr std::uint32_t clientEventMask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
+// Whether the server has processed the request numbered `sequence`, having processed `done`.
+static bool hasProcessed(std::uint32_t done, std::uint32_t sequence)
+{
+    return std::int32_t(done - sequence) >= 0;
+}
+
 struct X11WindowList::Private {
     ScreenScales screens;
     xcb_connection_t* connection = nullptr;
+    // A second connection for the events of the listed windows no one watches and of the root's
+    // children (the frames): events that send no signal. The reader polls it only when it has no
+    // gathering under way, so a busy desktop wakes it once per gathering, not once per burst, while
+    // `connection` brings the root's, the watched windows' and the compositor's events at once.
+    // Nothing when it could not be made: `connection` then takes every event.
+    xcb_connection_t* others = nullptr;
     xcb_window_t root = XCB_WINDOW_NONE;
+    // The last request each connection's server is known to have processed (`connection`, then
+    // `others`), as the replies and the events' sequence numbers tell.
+    std::atomic<std::uint32_t> processed[2] = {0, 0};
+    // A window's events asked for on one connection, to be no longer asked for on the other once
+    // the server has processed the request `sequence` that asked: until then the window reports on
+    // both, so no event falls between them. Main thread.
+    struct Handover {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        bool toOthers = false;
+        std::uint32_t sequence = 0;
+    };
+    std::vector<Handover> handovers;
     bool drainScheduled = false;
     QSet<std::uint32_t> watched;
     // Events taken from the connection, already applied to the descriptions below, whose signals
@@ -109,6 +133,11 @@ struct X11WindowList::Private {
     // Descriptions the reader read again after other windows' events, in their place among the
     // events: what came before is in them, what comes after marks them stale again. So the main
     // thread's next reading of the list finds them current and waits on the server for nothing.
+    // Events from the two connections mix in `received` in no order between them, which is sound:
+    // a read-ahead takes its place before its requests are sent, so every event before it, from
+    // either connection, was made before the server answered them, and its change is in the
+    // answers; an event after it may be older than the answers, and only has its window read once
+    // more.
     struct ReadAhead {
         std::atomic<bool> ready = false; // set once `read` is complete
         std::vector<xcb_window_t> windows; // asked for by the main thread
@@ -167,7 +196,20 @@ struct X11WindowList::Private {
         xcb_atom_t frameExtents = XCB_ATOM_NONE;
     } atoms;
 
-    bool usable() const { return connection && !xcb_connection_has_error(connection); }
+    bool usable() const
+    {
+        return connection && !xcb_connection_has_error(connection) && !(others && xcb_connection_has_error(others));
+    }
+
+    // A server processes each connection's requests in order: an answer or an event numbered by a
+    // request tells that it and all before it are done. (An event carries the request being
+    // processed when it was made; changing an event mask makes no event, so an event numbered by
+    // that request was made after the change.)
+    void noteProcessed(int which, std::uint32_t sequence)
+    {
+        std::uint32_t done = processed[which].load();
+        while (!hasProcessed(done, sequence) && !processed[which].compare_exchange_weak(done, sequence)) { }
+    }
 
     // The descriptions keep the server's pixels; what leaves the list is in Qt's.
     std::vector<ScreenScale> currentScreens() const { return screens ? screens() : std::vector<ScreenScale>{}; }
@@ -229,7 +271,9 @@ struct X11WindowList::Private {
     XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_cookie_t cookie)
     {
         xcb_generic_error_t* error = nullptr;
-        return takeReply(xcb_get_property_reply(connection, cookie, &error), error);
+        auto answer = takeReply(xcb_get_property_reply(connection, cookie, &error), error);
+        noteProcessed(0, cookie.sequence);
+        return answer;
     }
 
     // The requests for one window, sent together and answered together so that a list of windows
@@ -526,14 +570,26 @@ struct X11WindowList::Private {
 
     // Under receivedLock: moves what xcb holds now behind what was received before; whether the
     // main thread must hear of it now.
-    bool receive()
+    // `fromOthers`, when given, tells whether the others' connection brought any.
+    bool receive(bool* fromOthers = nullptr)
     {
         bool wake = false;
-        while (xcb_generic_event_t* raw = xcb_poll_for_event(connection)) {
-            wake = wake || sendsSignal(raw);
-            received.push_back({XcbReply<xcb_generic_event_t>(raw), nullptr});
-        }
-        return wake || received.size() >= batch || xcb_connection_has_error(connection);
+        const auto take = [&](xcb_connection_t* from, int which) {
+            bool any = false;
+            while (xcb_generic_event_t* raw = xcb_poll_for_event(from)) {
+                any = true;
+                // Errors (of requests no one waits for) are numbered too.
+                noteProcessed(which, raw->full_sequence);
+                wake = wake || sendsSignal(raw);
+                received.push_back({XcbReply<xcb_generic_event_t>(raw), nullptr});
+            }
+            return any;
+        };
+        take(connection, 0);
+        const bool othersBrought = others && take(others, 1);
+        if (fromOthers)
+            *fromOthers = othersBrought;
+        return wake || received.size() >= batch || !usable();
     }
 
     // Takes what the connection has received, applying it at once and keeping it for its signals.
@@ -561,6 +617,7 @@ struct X11WindowList::Private {
                 unexamined = received.size();
             }
         }
+        completeHandovers();
         for (Received& item : taken) {
             if (item.event) {
                 ++eventsApplied;
@@ -685,7 +742,8 @@ struct X11WindowList::Private {
     // that the main thread's next reading needs no round trip. Whether the main thread must wake.
     // `catchingUp`: until nothing more has come, what the main thread asked for included; else
     // once, and what comes in meanwhile gathers for the next time (`gathering`).
-    bool receiveAndReadAhead(bool catchingUp, bool* gathering)
+    // `fromOthers`: the others' connection brought events.
+    bool receiveAndReadAhead(bool catchingUp, bool* gathering, bool* fromOthers)
     {
         bool wake = false;
         for (int round = 0; catchingUp || round < 1; ++round) {
@@ -695,7 +753,9 @@ struct X11WindowList::Private {
             std::vector<xcb_window_t> windows;
             {
                 const std::lock_guard lock(receivedLock);
-                wake = receive() || wake;
+                bool brought = false;
+                wake = receive(&brought) || wake;
+                *fromOthers = *fromOthers || brought;
                 if (wake)
                     return true;
                 windows = changedWindows(unexamined);
@@ -713,6 +773,73 @@ struct X11WindowList::Private {
         wake = receive();
         *gathering = hasUnexamined();
         return wake;
+    }
+
+    std::uint32_t select(xcb_connection_t* on, xcb_window_t window, std::uint32_t mask)
+    {
+        return xcb_change_window_attributes(on, window, XCB_CW_EVENT_MASK, &mask).sequence;
+    }
+
+    // What a connection that no longer hears of a window still asks of it: the root's own
+    // properties stay with `connection`.
+    std::uint32_t maskLeft(xcb_window_t window) const
+    {
+        return window == root ? std::uint32_t(XCB_EVENT_MASK_PROPERTY_CHANGE) : std::uint32_t(XCB_EVENT_MASK_NO_EVENT);
+    }
+
+    void cancelHandover(xcb_window_t window)
+    {
+        std::erase_if(handovers, [window](const Handover& handover) { return handover.window == window; });
+    }
+
+    // A listed window no one watches reports to the others' connection; `connection` keeps its
+    // events until that connection has them. Also when `connection` has them already: asking again
+    // changes nothing there.
+    void selectAsOther(xcb_window_t window)
+    {
+        cancelHandover(window);
+        select(connection, window, clientEventMask);
+        if (others)
+            handovers.push_back({window, true, select(others, window, clientEventMask)});
+    }
+
+    // A watched window reports to `connection`, so that its events wake the main thread at once;
+    // the others' connection keeps them until then.
+    void selectAsWatched(xcb_window_t window, std::optional<std::uint32_t> selected = std::nullopt)
+    {
+        cancelHandover(window);
+        const std::uint32_t sequence = selected ? *selected : select(connection, window, clientEventMask);
+        if (others)
+            handovers.push_back({window, false, sequence});
+    }
+
+    // A window that reports to no one any more.
+    void deselect(xcb_window_t window)
+    {
+        cancelHandover(window);
+        select(connection, window, XCB_EVENT_MASK_NO_EVENT);
+        if (others)
+            select(others, window, XCB_EVENT_MASK_NO_EVENT);
+    }
+
+    // Main thread: each connection that has taken over a window's events lets the other go.
+    void completeHandovers()
+    {
+        if (handovers.empty())
+            return;
+        const std::uint32_t done[2] = {processed[0].load(), processed[1].load()};
+        bool sent[2] = {false, false};
+        std::erase_if(handovers, [&](const Handover& handover) {
+            if (!hasProcessed(done[handover.toOthers ? 1 : 0], handover.sequence))
+                return false;
+            select(handover.toOthers ? connection : others, handover.window, maskLeft(handover.window));
+            sent[handover.toOthers ? 0 : 1] = true;
+            return true;
+        });
+        if (sent[0])
+            xcb_flush(connection);
+        if (sent[1])
+            xcb_flush(others);
     }
 
     void setWatched(std::uint32_t window, bool watch)
@@ -748,10 +875,10 @@ struct X11WindowList::Private {
                 ++it;
                 continue;
             }
-            if (!watched.contains(it.key())) {
-                const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-                xcb_change_window_attributes(connection, it.key(), XCB_CW_EVENT_MASK, &none);
-            }
+            // A watched window keeps reporting to `connection` (and the others' connection lets
+            // it go once that one has it).
+            if (!watched.contains(it.key()))
+                deselect(it.key());
             if (framed.value(it->frame, XCB_WINDOW_NONE) == it.key()) {
                 const std::lock_guard lock(receivedLock);
                 framed.remove(it->frame);
@@ -761,11 +888,16 @@ struct X11WindowList::Private {
         for (const xcb_window_t window : *clientList) {
             if (descriptions.contains(window))
                 continue;
-            xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &clientEventMask);
+            // `connection` asks first, so the reading below, on it, misses no change; a watched
+            // window reports there already.
+            if (!watched.contains(window))
+                selectAsOther(window);
             // Read by this thread first: a read-ahead may have asked before the window's events did.
             descriptions.insert(
                 window, Description{std::nullopt, false, XCB_WINDOW_NONE, std::numeric_limits<std::uint64_t>::max()});
         }
+        if (others)
+            xcb_flush(others);
     }
 
     // Reads again, in one round trip, every listed description that an event has marked.
@@ -800,30 +932,51 @@ X11WindowList::X11WindowList(std::unique_ptr<Private> connected, ScreenScales sc
 std::unique_ptr<X11WindowList::Private> X11WindowList::openConnection(const QByteArray& displayName)
 {
     auto d = std::make_unique<Private>();
-    int screenNumber = 0;
-    d->connection = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
-    if (xcb_connection_has_error(d->connection)) {
+    const char* name = displayName.isEmpty() ? nullptr : displayName.constData();
+    // The others' connection is made meanwhile, so that its setup adds no wait of its own.
+    std::future<xcb_connection_t*> othersConnecting =
+        std::async(std::launch::async, [displayName] {
+            return xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), nullptr);
+        });
+    const auto takeOthers = [&othersConnecting]() -> xcb_connection_t* {
+        xcb_connection_t* others = othersConnecting.get();
+        if (!xcb_connection_has_error(others))
+            return others;
+        xcb_disconnect(others);
+        return nullptr;
+    };
+    const auto fail = [&] {
+        if (xcb_connection_t* others = takeOthers())
+            xcb_disconnect(others);
         xcb_disconnect(d->connection);
         d->connection = nullptr;
-        return d;
-    }
+        return std::move(d);
+    };
+    int screenNumber = 0;
+    d->connection = xcb_connect(name, &screenNumber);
+    if (xcb_connection_has_error(d->connection))
+        return fail();
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(d->connection));
     for (int i = 0; i < screenNumber && screens.rem; ++i)
         xcb_screen_next(&screens);
-    if (!screens.rem) {
-        xcb_disconnect(d->connection);
-        d->connection = nullptr;
-        return d;
-    }
+    if (!screens.rem)
+        return fail();
     d->root = screens.data->root;
     // Two round trips in all (each one a wait on the server, the launch's as well): the atoms with
     // the extension's presence, then the compositor and the root's state.
     xcb_prefetch_extension_data(d->connection, &xcb_xfixes_id);
     d->internAtoms(screenNumber);
+    d->others = takeOthers();
 
-    // The root's properties, and its children's (the frames') moves, showing and hiding.
+    // The root's properties, and its children's (the frames') moves, showing and hiding; the
+    // latter go to the others' connection, this one keeping them until that one has them.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(d->connection, d->root, XCB_CW_EVENT_MASK, &mask);
+    if (d->others) {
+        d->handovers.push_back(
+            {d->root, true, d->select(d->others, d->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY)});
+        xcb_flush(d->others);
+    }
     d->followCompositorAndReadRoot();
     xcb_flush(d->connection);
     return d;
@@ -842,6 +995,8 @@ X11WindowList::~X11WindowList()
         ::close(d->readAheadAsked);
     if (d->connection)
         xcb_disconnect(d->connection);
+    if (d->others)
+        xcb_disconnect(d->others);
 }
 
 void X11WindowList::startReader()
@@ -855,9 +1010,11 @@ void X11WindowList::startReader()
     }
     d->reader = std::thread([this, d = d.get()] {
         using Clock = std::chrono::steady_clock;
-        pollfd fds[3] = {{xcb_get_file_descriptor(d->connection), POLLIN, 0},
+        const int othersSocket = d->others ? xcb_get_file_descriptor(d->others) : -1;
+        pollfd fds[4] = {{xcb_get_file_descriptor(d->connection), POLLIN, 0},
                          {d->stopReader, POLLIN, 0},
-                         {d->readAheadAsked, POLLIN, 0}};
+                         {d->readAheadAsked, POLLIN, 0},
+                         {othersSocket, POLLIN, 0}};
         // When the events that woke no one, gathered meanwhile, have their windows read ahead.
         std::optional<Clock::time_point> readAheadAt;
         for (;;) {
@@ -866,7 +1023,10 @@ void X11WindowList::startReader()
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(*readAheadAt - Clock::now());
                 timeout = int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60000));
             }
-            if (::poll(fds, 3, timeout) < 0) {
+            // While a gathering is under way the others' events wait in their socket for its end:
+            // however many bursts come meanwhile, they wake no one.
+            fds[3].fd = readAheadAt ? -1 : othersSocket;
+            if (::poll(fds, 4, timeout) < 0) {
                 if (errno == EINTR)
                     continue;
                 break;
@@ -880,28 +1040,43 @@ void X11WindowList::startReader()
             }
             const std::uint64_t catchUp = d->catchUpsAsked.load();
             const bool catchingUp = catchUp != d->catchUpsDone.load();
-            // A round trip of its own: every event the server sent before its answer is then here.
-            if (catchingUp)
-                std::free(xcb_get_input_focus_reply(d->connection, xcb_get_input_focus(d->connection), nullptr));
-            // Each event is looked at as it comes, so that one with a signal wakes the main thread at
-            // once; the others' windows are read ahead together once they have gathered a while, so a
-            // busy desktop costs this thread a round trip per gathering, not one per event.
+            // A round trip of its own on each connection, both on their way at once: every event the
+            // server sent on either before its answers is then here.
+            if (catchingUp) {
+                const xcb_get_input_focus_cookie_t own = xcb_get_input_focus(d->connection);
+                std::optional<xcb_get_input_focus_cookie_t> others;
+                if (d->others)
+                    others = xcb_get_input_focus(d->others);
+                std::free(xcb_get_input_focus_reply(d->connection, own, nullptr));
+                d->noteProcessed(0, own.sequence);
+                if (others) {
+                    std::free(xcb_get_input_focus_reply(d->others, *others, nullptr));
+                    d->noteProcessed(1, others->sequence);
+                }
+            }
+            // Each event on `connection` is looked at as it comes, so that one with a signal wakes
+            // the main thread at once; the others' windows are read ahead together once they have
+            // gathered a while, so a busy desktop costs this thread a round trip per gathering, not
+            // one per event.
             bool wake = false;
             bool gathering = false;
+            bool fromOthers = false;
             if (catchingUp || (readAheadAt && Clock::now() >= *readAheadAt)) {
                 readAheadAt.reset();
-                wake = d->receiveAndReadAhead(catchingUp, &gathering);
+                wake = d->receiveAndReadAhead(catchingUp, &gathering, &fromOthers);
             } else {
                 wake = d->receiveGathering(&gathering);
             }
             if (catchingUp)
                 d->catchUpsDone.store(catchUp);
-            // Woken, the main thread takes what gathered and asks for its windows itself.
+            // Woken, the main thread takes what gathered and asks for its windows itself. Others'
+            // events at the end of a gathering start the next one at once, without waiting for
+            // their socket: on a desktop that stays busy, one wake-up per gathering.
             if (wake)
                 readAheadAt.reset();
-            else if (gathering && !readAheadAt)
+            else if ((gathering || fromOthers) && !readAheadAt)
                 readAheadAt = Clock::now() + std::chrono::milliseconds(d->readAheadDelay.load());
-            const bool broken = fds[0].revents & (POLLERR | POLLHUP | POLLNVAL);
+            const bool broken = (fds[0].revents | fds[3].revents) & (POLLERR | POLLHUP | POLLNVAL);
             if ((wake || broken) && !d->wakeQueued.exchange(true)) {
                 ++d->wakeUps;
                 QMetaObject::invokeMethod(this, &X11WindowList::processEvents, Qt::QueuedConnection);
@@ -1082,9 +1257,12 @@ bool X11WindowList::watchWindow(std::uint32_t window)
 {
     if (!d->usable() || window == XCB_WINDOW_NONE)
         return false;
-    // A listed window that exists has the mask already, asked for when it was listed: no round trip.
+    // A listed window that exists reports its events already, asked for when it was listed: no
+    // round trip, they only move to the connection read at once.
     if (const auto found = d->descriptions.constFind(window);
         found != d->descriptions.constEnd() && found->current && found->entry) {
+        d->selectAsWatched(window);
+        xcb_flush(d->connection);
         d->setWatched(window, true);
         return true;
     }
@@ -1097,6 +1275,9 @@ bool X11WindowList::watchWindow(std::uint32_t window)
         std::free(error);
         return false;
     }
+    d->noteProcessed(0, cookie.sequence);
+    if (d->descriptions.contains(window))
+        d->selectAsWatched(window, cookie.sequence);
     d->setWatched(window, true);
     return true;
 }
@@ -1106,12 +1287,17 @@ void X11WindowList::unwatchWindow(std::uint32_t window)
     if (!d->watched.contains(window))
         return;
     d->setWatched(window, false);
-    if (!d->usable() || d->descriptions.contains(window))
+    if (!d->usable())
         return;
-    const std::uint32_t mask = XCB_EVENT_MASK_NO_EVENT;
-    // The window may be gone already; the error that would bring is dropped with the other events.
-    xcb_change_window_attributes(d->connection, window, XCB_CW_EVENT_MASK, &mask);
+    // A listed window goes on reporting, to the others' connection; another no longer does. The
+    // window may be gone already; the error that would bring is dropped with the other events.
+    if (d->descriptions.contains(window))
+        d->selectAsOther(window);
+    else
+        d->deselect(window);
     xcb_flush(d->connection);
+    if (d->others)
+        xcb_flush(d->others);
 }
 
 void X11WindowList::scheduleQueuedEvents()

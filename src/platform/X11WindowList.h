@@ -35,12 +35,12 @@ struct WindowListEntry {
     bool operator==(const WindowListEntry&) const = default;
 };
 
-// The X server's window list through xcb and EWMH, on its own connection, plus the events that
+// The X server's window list through xcb and EWMH, on connections of its own, plus the events that
 // matter for following a window: activation, the client list and its stacking order, the desktop,
 // and configure, unmap and destroy notifications of watched windows; and whether a compositing
 // manager runs. The listed windows' descriptions are kept and read again only after a window's
 // events tell of a change, so reading the list of a desktop at rest asks the server nothing.
-// A thread of the list's own reads the connection, so that a busy desktop's other windows do not
+// A thread of the list's own reads the connections, so that a busy desktop's other windows do not
 // wake the main thread.
 // The server speaks in its own pixels; every frame leaves the list in Qt's, scaled by the screens
 // read afresh at each reading, so nothing above the list ever sees the server's pixels.

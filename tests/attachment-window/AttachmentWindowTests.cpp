@@ -548,6 +548,78 @@ TEST_F(AttachmentWindowTest, OtherWindowsChangesGatherWhileAWatchedWindowsMoveAr
     }
 }
 
+// A listed window's events come on one of the list's connections or the other as it becomes watched
+// and stops being, and each hands them over to the other without a gap: whichever it reports to,
+// a reading after the reader has caught up holds every change the server made before, and only a
+// watched window's moves are reported.
+TEST_F(AttachmentWindowTest, AWindowsChangesReachTheListWhetherWatchedOrNot)
+{
+    struct Case {
+        const char* name;
+        bool watch;
+        bool letGo;
+    };
+    const Case cases[] = {{"never watched", false, false}, {"watched", true, false}, {"watched, then let go", true, true}};
+    OtherPrograms programs(m_session.display());
+    const auto catchUp = [&] {
+        const std::uint64_t ticket = m_windowList->catchUpReader();
+        return spinUntil([&] { return m_windowList->hasReaderCaughtUp(ticket); });
+    };
+    const auto entryOf = [&](std::uint32_t window) -> std::optional<WindowListEntry> {
+        for (const WindowListEntry& entry : m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}))
+            if (entry.windowNumber == window)
+                return entry;
+        return std::nullopt;
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++index;
+        const std::uint32_t window = m_client->createWindow("org.example.case" + QByteArray::number(index), "Case",
+                                                            40 + index * 60, 300, 200, 150);
+        ASSERT_TRUE(spinUntil([&] { return entryOf(window).has_value(); }));
+        int configured = 0;
+        const auto counting = QObject::connect(m_windowList.get(), &X11WindowList::windowConfigured,
+                                               [&](quint32 configuredWindow) { configured += configuredWindow == window; });
+        if (c.watch) {
+            ASSERT_TRUE(m_windowList->watchWindow(window));
+        }
+        if (c.letGo)
+            m_windowList->unwatchWindow(window);
+        // The first catch-up and reading let the connection that has taken over be known and the
+        // other let go; the second sees the letting go done.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(catchUp());
+            ASSERT_TRUE(entryOf(window).has_value());
+        }
+        QCoreApplication::processEvents();
+        configured = 0;
+
+        // A new title on its own (a move has the window read again through its frame's events too),
+        // then a move.
+        programs.retitle(window, "Changed");
+        programs.sync();
+        ASSERT_TRUE(catchUp());
+        const auto retitled = entryOf(window);
+        ASSERT_TRUE(retitled.has_value());
+        EXPECT_EQ(retitled->title, QStringLiteral("Changed"));
+        const std::pair<int, int> target(100 + index * 60, 350);
+        programs.move(window, target.first, target.second);
+        programs.sync();
+        ASSERT_TRUE(spinUntil([&] { return programs.frameOrigin(window) == target; }))
+            << "the window manager did not place the window";
+        ASSERT_TRUE(catchUp());
+        EXPECT_EQ(entryOf(window), X11WindowList(m_session.display()).describeWindow(window));
+        if (c.watch && !c.letGo) {
+            EXPECT_TRUE(spinUntil([&] { return configured > 0; })) << "the watched window's move was not reported";
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(configured, 0);
+        }
+        QObject::disconnect(counting);
+    }
+}
+
 // Each round trip to the server waits for it, at launch as well; a remote desktop's server is tens of
 // milliseconds away. Opening the list, reading the active window and every window and following the
 // window docked to, as the tracker does when it starts, takes four: the connection, the atoms, the

@@ -132,6 +132,8 @@ struct Link {
     // Whether an answer came since the client last sent: what it sends next starts a new round trip.
     bool answeredSinceSent = false;
     bool roundTripCounted = false;
+    // When the client began the round trip under way.
+    Clock::time_point sentAt;
 
     void close()
     {
@@ -180,6 +182,7 @@ DistantXServer::~DistantXServer()
 void DistantXServer::run()
 {
     std::vector<Link> links;
+    Clock::time_point lastCountedAnswer;
     char buffer[65536];
     for (;;) {
         const Clock::time_point now = Clock::now();
@@ -220,8 +223,10 @@ void DistantXServer::run()
                 } else {
                     if (!link.clientSent)
                         link.answers.setBigEndian(buffer[0] == 'B');
-                    if (!link.clientSent || link.answeredSinceSent)
+                    if (!link.clientSent || link.answeredSinceSent) {
                         link.roundTripCounted = false;
+                        link.sentAt = Clock::now();
+                    }
                     link.clientSent = true;
                     link.answeredSinceSent = false;
                     link.held.emplace_back(Clock::now() + m_delay, std::string(buffer, std::size_t(got)));
@@ -235,7 +240,11 @@ void DistantXServer::run()
                     link.answeredSinceSent = true;
                     if (!link.roundTripCounted) {
                         link.roundTripCounted = true;
-                        ++m_roundTrips;
+                        // Begun before the last counted answer came, it was waited for with that one.
+                        if (link.sentAt >= lastCountedAnswer) {
+                            ++m_roundTrips;
+                            lastCountedAnswer = Clock::now();
+                        }
                     }
                 }
             }

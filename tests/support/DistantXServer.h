@@ -24,7 +24,9 @@ public:
     const QByteArray& display() const { return m_display; }
     // The round trips clients waited for so far: a client sent, an answer (the connection's setup,
     // a reply or an error) came back, and only then the client sent again. What a client sends
-    // before the answers to what it sent earlier arrive goes in the same round trip.
+    // before the answers to what it sent earlier arrive goes in the same round trip, and so does
+    // what another connection sent while that round trip was under way: a program waits once for
+    // round trips on two connections at the same time.
     int roundTrips() const { return m_roundTrips; }
 
 private:
