@@ -542,8 +542,7 @@ void UserDefaultsView::renderRows()
         m_keyRows->syncOpenRows();
         return;
     }
-    m_filtered = m_model.filteredEntries();
-    const std::vector<UserDefaultsEntry>& filtered = m_filtered;
+    const std::vector<UserDefaultsEntry> filtered = m_model.filteredEntries();
     m_countLabel->setText(countText(qsizetype(m_model.entries().size()), qsizetype(filtered.size())));
 
     std::vector<UserDefaultsRowState> rows;

@@ -212,7 +212,6 @@ private:
     };
     int m_entriesGeneration = 0;
     std::optional<RowsInput> m_rowsInput;
-    std::vector<UserDefaultsEntry> m_filtered;
     UserDefaultsKeyListModel* m_keyRowsModel = nullptr;
     UserDefaultsKeyList* m_keyRows = nullptr;
     QToolButton* m_aboutDisclosure = nullptr;
