@@ -348,7 +348,7 @@ TEST(UserDefaultsPanelTest, readingEmptyAndFailedStates)
     EXPECT_FALSE(f.view->refreshButton()->isEnabled());
     f.defaultsTool.domains.clear();
     f.defaultsTool.completeNext("export");
-    processEvents();
+    WAIT_UNTIL(f.view->content() != Content::list);
     EXPECT_EQ(f.view->content(), Content::noPreferences);
     EXPECT_EQ(f.stateTitle(), "com.example.Notes has no preferences yet.");
 
@@ -357,7 +357,7 @@ TEST(UserDefaultsPanelTest, readingEmptyAndFailedStates)
     f.defaultsTool.domain() = sampleDomain();
     f.defaultsTool.answers["export"].push_back(exitWith(149));
     f.view->refreshButton()->click();
-    processEvents();
+    WAIT_UNTIL(f.view->content() != Content::noPreferences);
     EXPECT_EQ(f.view->content(), Content::failed);
     EXPECT_EQ(f.stateTitle(), "The Simulator isn't booted.");
     auto* failed = qobject_cast<EmptyStateView*>(f.view->contentState());
@@ -694,6 +694,8 @@ TEST(UserDefaultsPanelTest, aRunningChangeDisablesEveryWritingControlButNotStars
     EXPECT_EQ(f.switchOn("Enabled"), true) << "it follows the entries, not the click";
     EXPECT_TRUE(f.view->countProgress()->isVisible());
     EXPECT_FALSE(f.switchEnabled("Enabled"));
+    // The domain is read and merged off the GUI thread before the import goes out.
+    WAIT_UNTIL(f.defaultsTool.count("import") == 1);
     f.clickSwitch("Enabled");
     EXPECT_EQ(f.defaultsTool.count("import"), 1) << "a disabled switch does nothing";
     EXPECT_FALSE(f.view->addKeyButton()->isEnabled());
