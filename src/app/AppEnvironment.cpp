@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "selection/AppPicker.h"
 #include "selection/TargetSelection.h"
+#include "simulator/SharedAppListings.h"
 #include "simulator/SimctlClient.h"
 #include "telemetry/AnalyticsController.h"
 #include "telemetry/CrashReportController.h"
@@ -111,7 +112,8 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     // Every tool that copies shares one desktop pasteboard unless the persistence brings its own.
     if (!m_persistence.macPasteboard)
         m_persistence.macPasteboard = std::make_shared<GeneralMacPasteboard>();
-    m_run = options.run ? std::move(*options.run) : makeSimctlRunner();
+    // One runner for every service, so that callers listing one simulator's apps at once share a child.
+    m_run = sharingAppListings(options.run ? std::move(*options.run) : makeSimctlRunner());
 
     m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
     m_appIcons = std::make_unique<SimulatorAppIconCache>();

@@ -7,6 +7,7 @@
 #include "StandinSupport.h"
 #include "TestSupport.h"
 
+#include "simulator/SharedAppListings.h"
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "simulator/SimulatorAppIconCache.h"
 #include "simulator/SimulatorAppService.h"
@@ -57,21 +58,25 @@ protected:
 
     void clearFault(const QByteArray& verb) { qunsetenv(("SIMCTL_STANDIN_FAULT_" + verb).constData()); }
 
-    // How many times the stand-in was run with this subcommand.
-    int invocations(const QString& verb) const
+    // How many times the stand-in was run with this subcommand (and this first argument).
+    int invocations(const QString& verb, const QString& argument = {}) const
     {
+        QByteArray words = "\"simctl\",\"" + verb.toUtf8() + "\"";
+        if (!argument.isEmpty())
+            words += ",\"" + argument.toUtf8() + "\"";
         int count = 0;
         for (const QByteArray& line : test::readFile(home.filePath("invocations.log")).split('\n'))
-            if (line.contains("\"simctl\",\"" + verb.toUtf8() + "\""))
+            if (line.contains(words))
                 ++count;
         return count;
     }
 
-    // The process id of the stand-in run with this subcommand; 0 when there was none.
-    pid_t invokedProcess(const QString& verb) const
+    // The process id of the stand-in run with this subcommand, the first or the one after `skipped`
+    // such runs; 0 when there was none.
+    pid_t invokedProcess(const QString& verb, int skipped = 0) const
     {
         for (const QByteArray& line : test::readFile(home.filePath("invocations.log")).split('\n'))
-            if (line.contains("\"simctl\",\"" + verb.toUtf8() + "\""))
+            if (line.contains("\"simctl\",\"" + verb.toUtf8() + "\"") && skipped-- == 0)
                 return pid_t(QJsonDocument::fromJson(line).object().value("pid").toInteger());
         return 0;
     }
@@ -317,6 +322,63 @@ TEST_F(StandinTest, AppDiscoveryListsTheSimulatorsApps)
     EXPECT_TRUE(apps.apps().isEmpty());
     EXPECT_EQ(apps.loadedForUDID(), std::nullopt);
     EXPECT_EQ(apps.listingRevision(), 2);
+}
+
+TEST_F(StandinTest, CallersListingOneSimulatorsAppsAtOnceShareOneChild)
+{
+    const SimctlRunner run = sharingAppListings(makeSimctlRunner());
+    SimulatorAppDiscoveryService discovery(run);
+    const SimulatorAppService service(run);
+    auto listing = discovery.refresh(phone);
+    auto alsoListing = service.listApps(phone);
+    auto otherDevice = service.listApps(ipad);
+    test::await(std::move(listing));
+    EXPECT_EQ(describe(test::await(std::move(alsoListing))), "ok: 8 apps");
+    EXPECT_EQ(describe(test::await(std::move(otherDevice))), "ok: 8 apps");
+    EXPECT_EQ(discovery.apps().size(), 8);
+    EXPECT_EQ(invocations("listapps", phone), 1);
+    EXPECT_EQ(invocations("listapps", ipad), 1);
+
+    // Once it has ended, a caller starts a new one.
+    EXPECT_EQ(describe(test::await(service.listApps(phone))), "ok: 8 apps");
+    EXPECT_EQ(invocations("listapps", phone), 2);
+}
+
+TEST_F(StandinTest, ASharedListingOutlivesAStoppedCallerAndServesNoOneAfterAChange)
+{
+    const SimulatorApp weather = listedApp(phone, "com.example.Weather");
+    const int listedBefore = invocations("listapps", phone);
+    const SimulatorAppService service(sharingAppListings(makeSimctlRunner()));
+    fault("LISTAPPS", "hang");
+    std::stop_source first;
+    std::stop_source second;
+    auto stopped = service.listApps(phone, first.get_token());
+    auto waiting = service.listApps(phone, second.get_token());
+    WAIT_UNTIL(invocations("listapps", phone) == listedBefore + 1);
+    const pid_t hung = invokedProcess("listapps", listedBefore);
+
+    // The first caller's stop answers it, and leaves the child to the second.
+    first.request_stop();
+    const auto ended = test::awaitUnlessHung(std::move(stopped));
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(describe(*ended), "error: Cancelled.");
+    EXPECT_FALSE(test::processEnded(hung));
+    EXPECT_FALSE(waiting.isReady());
+
+    // A caller after a change gets a listing of its own, which shows the change.
+    clearFault("LISTAPPS");
+    EXPECT_EQ(describe(test::await(service.uninstallCommand(weather, phone))), "ok");
+    const auto afterTheChange = test::awaitUnlessHung(service.listApps(phone));
+    ASSERT_TRUE(afterTheChange.has_value()) << "it waits for the hung listing";
+    EXPECT_EQ(describe(*afterTheChange), "ok: 7 apps");
+    EXPECT_EQ(invocations("listapps", phone), listedBefore + 2);
+
+    // The last caller's stop ends the child.
+    second.request_stop();
+    const auto alsoEnded = test::awaitUnlessHung(std::move(waiting));
+    ASSERT_TRUE(alsoEnded.has_value());
+    EXPECT_EQ(describe(*alsoEnded), "error: Cancelled.");
+    EXPECT_TRUE(test::eventually([&] { return test::processEnded(hung); }, "the hung listing ended"));
 }
 
 #endif
