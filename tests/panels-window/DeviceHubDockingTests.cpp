@@ -6,6 +6,7 @@
 
 #include "ChildProcess.h"
 #include "CopyScenario.h"
+#include "QuietWait.h"
 #include "TestSupport.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
@@ -19,6 +20,8 @@
 #include "selection/SimulatorPicker.h"
 #include "toolbar/EdgeToolTile.h"
 #include "toolbar/ToolPanelContentView.h"
+#include "tools/apps/AppsView.h"
+#include "tools/apps/AppsViewModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -245,11 +248,21 @@ public:
         ToolPanelController& toolPanel = m_controller->toolPanelController();
         ASSERT_TRUE(spinUntil([&] { return environment.expandedTool() == EdgeTool::apps && shownBounds(toolPanel.panel()); }))
             << "the Apps panel did not show";
+        // The opening asks for the apps for the panel and for the chosen simulator, perhaps one after
+        // the other: both have their answer, and nothing the program started is still under way.
+        const auto* appsView = toolPanel.hostedContent()->findChild<AppsView*>();
+        ASSERT_TRUE(appsView) << "no Apps view";
         Invocations before;
-        ASSERT_TRUE(spinUntil([&] {
-            before = readInvocations();
-            return before.allEnded && before.appLists > 0 && !hasRunningChild();
-        })) << "the apps were not listed";
+        ASSERT_TRUE(test::quietAnd(
+            [&] {
+                const SharedTargetSelection& selection = environment.selection();
+                before = readInvocations();
+                return appsView->model().listState().is<AppsListState::Loaded>()
+                    && selection.selectedSimulatorUDID().has_value()
+                    && selection.appDiscovery().loadedForUDID() == selection.selectedSimulatorUDID()
+                    && before.allEnded && before.appLists > 0 && !hasRunningChild();
+            },
+            "every listing of the apps"));
         // Every state the tracker takes from here on: none may leave the Device Hub.
         AttachmentTracking* tracker = environment.attachmentTracker();
         QObject::connect(tracker, &AttachmentTracking::stateChanged, tracker, [this, tracker] {
