@@ -57,7 +57,7 @@ bool askFromAnotherThread(SingleInstance& later, int limitMs = hangDeadlineMs())
 
 TEST(SingleInstance, TheSecondCopyFindsTheFirstAndAsksItToShowItself)
 {
-    TempDir runtime;
+    SocketTempDir runtime;
     const QString key = SingleInstance::keyFor("/home/someone/.config/Quorvel/Quorvel.plist");
     auto first = std::make_unique<SingleInstance>(key, runtime.path());
     ASSERT_TRUE(first->claim());
@@ -81,7 +81,7 @@ TEST(SingleInstance, TheSecondCopyFindsTheFirstAndAsksItToShowItself)
 
 TEST(SingleInstance, ASocketLeftByACopyThatDiedIsReplaced)
 {
-    TempDir runtime;
+    SocketTempDir runtime;
     const QString key = SingleInstance::keyFor("/settings.plist");
     SingleInstance first(key, runtime.path());
     {
@@ -108,7 +108,7 @@ TEST(SingleInstance, ASocketLeftByACopyThatDiedIsReplaced)
 // With no copy to answer, the ask goes on trying for its time-out and then gives up.
 TEST(SingleInstance, AskingWhenNoCopyAnswersGivesUp)
 {
-    TempDir runtime;
+    SocketTempDir runtime;
     SingleInstance lonely(SingleInstance::keyFor("/nobody.plist"), runtime.path());
     QElapsedTimer clock;
     clock.start();
@@ -239,7 +239,7 @@ TEST(SingleInstance, ClientsThatAreNotLaterCopiesDoNotStopTheNextOneBeingAnswere
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir runtime;
+        SocketTempDir runtime;
         const QString key = SingleInstance::keyFor("/misbehaving.plist");
         SingleInstance first(key, runtime.path());
         ASSERT_TRUE(first.claim());
@@ -310,7 +310,7 @@ TEST(SingleInstance, OutOfDescriptorsListeningPausesAndTheWaitingCopyIsAnsweredO
 {
     if (const char* why = test::descriptorShortageUnderSanitizers())
         GTEST_SKIP() << why;
-    TempDir runtime;
+    SocketTempDir runtime;
     SingleInstance first(SingleInstance::keyFor("/short-of-descriptors.plist"), runtime.path());
     ASSERT_TRUE(first.claim());
     int shown = 0;
@@ -335,7 +335,7 @@ TEST(SingleInstance, OutOfDescriptorsListeningPausesAndTheWaitingCopyIsAnsweredO
 
 TEST(SingleInstance, TheSocketIsTheUsersAloneAndGoesWithTheFirstCopy)
 {
-    TempDir runtime;
+    SocketTempDir runtime;
     auto first = std::make_unique<SingleInstance>(SingleInstance::keyFor("/mode.plist"), runtime.path());
     const mode_t previousMask = ::umask(0);
     const bool claimed = first->claim();
@@ -355,7 +355,7 @@ TEST(SingleInstance, ASocketPathTooLongIsRefusedClearly)
     const QString key = SingleInstance::keyFor("/deep.plist");
     for (const int length : {107, 108}) {
         SCOPED_TRACE(length);
-        TempDir root;
+        SocketTempDir root;
         const int padding = length - int(QFile::encodeName(root.path() + "//" + key + ".socket").size());
         ASSERT_GT(padding, 0);
         const QString runtime = root.path() + '/' + QString(padding, QLatin1Char('d'));
@@ -390,25 +390,34 @@ TEST(SingleInstance, ASocketPathTooLongIsRefusedClearly)
 
 namespace {
 
+// A home for the program, and its runtime folder, which holds its socket: a local socket's path
+// is short, a home may not be.
+struct ProgramHome {
+    TempDir home;
+    SocketTempDir runtime;
+
+    QString path() const { return home.path(); }
+    QString filePath(const QString& name) const { return home.filePath(name); }
+};
+
 // The program itself against the simulator stand-in, in a home of its own.
 class ProgramRun {
 public:
-    explicit ProgramRun(const QString& home, const QMap<QString, QString>& extraEnvironment = {},
+    explicit ProgramRun(const ProgramHome& programHome, const QMap<QString, QString>& extraEnvironment = {},
                         QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
     {
+        const QString home = programHome.path();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
             environment.insert(it.key(), it.value());
         environment.insert("HOME", home);
         environment.insert("XDG_CONFIG_HOME", home + "/config");
         environment.insert("XDG_DATA_HOME", home + "/data");
-        environment.insert("XDG_RUNTIME_DIR", home + "/run");
+        environment.insert("XDG_RUNTIME_DIR", programHome.runtime.path());
         environment.insert("TMPDIR", home + "/tmp");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
         environment.insert("SIMCTL_STANDIN_HOME", home + "/standin");
-        QDir().mkpath(home + "/run");
-        QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir().mkpath(home + "/tmp");
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(channels);
@@ -428,11 +437,11 @@ private:
 };
 
 // Up and answering: its socket is in the runtime folder.
-bool isUp(const QString& home)
+bool isUp(const ProgramHome& home)
 {
     return runEventsUntil(
         [&] {
-            const QDir run(home + "/run");
+            const QDir run(home.runtime.path());
             return !run.entryList({"quorvel-*.socket"}, QDir::System | QDir::AllEntries).isEmpty();
         },
         hangDeadlineMs(), 20);
@@ -442,35 +451,35 @@ bool isUp(const QString& home)
 
 TEST(SingleInstanceProgram, ASecondCopyWithTheSameHomeEndsAndTheFirstRunsOn)
 {
-    TempDir home;
-    ProgramRun first(home.path());
+    ProgramHome home;
+    ProgramRun first(home);
     ASSERT_TRUE(first.process().waitForStarted());
-    ASSERT_TRUE(isUp(home.path()));
+    ASSERT_TRUE(isUp(home));
 
-    ProgramRun second(home.path());
+    ProgramRun second(home);
     ASSERT_TRUE(second.process().waitForFinished(hangDeadlineMs()));
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0);
     EXPECT_EQ(first.process().state(), QProcess::Running);
 
-    TempDir otherHome;
-    ProgramRun other(otherHome.path());
+    ProgramHome otherHome;
+    ProgramRun other(otherHome);
     // The socket can appear before QProcess has taken in that the child started.
     ASSERT_TRUE(other.process().waitForStarted());
-    ASSERT_TRUE(isUp(otherHome.path())) << "another home is another program";
+    ASSERT_TRUE(isUp(otherHome)) << "another home is another program";
     EXPECT_EQ(other.process().state(), QProcess::Running);
 }
 
 TEST(SingleInstanceProgram, ASecondCopySaysWhenTheFirstIsRunningButNotAnswering)
 {
-    TempDir home;
-    ProgramRun first(home.path());
+    ProgramHome home;
+    ProgramRun first(home);
     ASSERT_TRUE(first.process().waitForStarted());
-    ASSERT_TRUE(isUp(home.path()));
+    ASSERT_TRUE(isUp(home));
     const pid_t stopped = pid_t(first.process().processId());
     ::kill(stopped, SIGSTOP);
 
-    ProgramRun second(home.path(), {}, QProcess::SeparateChannels);
+    ProgramRun second(home, {}, QProcess::SeparateChannels);
     const bool ended = second.process().waitForFinished(hangDeadlineMs());
     ::kill(stopped, SIGCONT);
     ASSERT_TRUE(ended);
@@ -492,10 +501,10 @@ TEST(SingleInstanceProgram, QuitsPromptlyWhenNothingRuns)
     environment.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
 #endif
     for (int run = 0; run < 3; ++run) {
-        TempDir home;
-        ProgramRun program(home.path(), environment);
+        ProgramHome home;
+        ProgramRun program(home, environment);
         ASSERT_TRUE(program.process().waitForStarted());
-        ASSERT_TRUE(isUp(home.path()));
+        ASSERT_TRUE(isUp(home));
         // The launch has settled: the first device list has been read.
         ASSERT_TRUE(eventually([&] { return standinIsIdleAfterADeviceList(home.filePath("standin")); },
                                "the launch's device list to be read"));

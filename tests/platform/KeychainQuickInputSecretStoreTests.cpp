@@ -230,8 +230,8 @@ TEST(KeychainWithoutSecretService, SaysThatNoKeyringIsRunning)
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty())
         GTEST_SKIP() << "dbus-daemon is not installed";
-    // A session bus that offers no service to start.
-    test::TempDir folder;
+    // A session bus that offers no service to start, listening in a folder short enough for its socket.
+    test::SocketTempDir folder;
     test::writeFile(folder.filePath("bus.conf"),
                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"

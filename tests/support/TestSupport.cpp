@@ -16,6 +16,27 @@ TempDir::TempDir()
         throw std::runtime_error("cannot create a temporary folder");
 }
 
+TempDir::TempDir(const QString& templatePath) : m_dir(templatePath)
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+}
+
+namespace {
+
+QString socketFolderTemplate()
+{
+    // Leaves more than half of a socket path's 107 bytes to what the test puts below it.
+    constexpr qsizetype longestBase = 40;
+    const QString base = QDir::tempPath();
+    return (QFile::encodeName(base).size() <= longestBase ? base : QStringLiteral("/tmp"))
+        + QStringLiteral("/sockets-XXXXXX");
+}
+
+} // namespace
+
+SocketTempDir::SocketTempDir() : TempDir(socketFolderTemplate()) { }
+
 bool processEnded(pid_t pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));

@@ -88,8 +88,18 @@ public:
     // Left on disk, for reading after a failure.
     void keep() { m_dir.setAutoRemove(false); }
 
+protected:
+    explicit TempDir(const QString& templatePath);
+
 private:
     QTemporaryDir m_dir;
+};
+
+// A temporary folder with room below it for local sockets, whose whole path holds at most 107
+// bytes: in the temporary folder while its path is short, in /tmp when it is not.
+class SocketTempDir : public TempDir {
+public:
+    SocketTempDir();
 };
 
 // Gone or a zombie: either way the process runs no more.

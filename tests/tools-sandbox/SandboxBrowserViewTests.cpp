@@ -16,6 +16,7 @@
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WordWrapLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -646,10 +647,17 @@ TEST_F(Page, ARevealThatShowsNothingIsSaidInTheAlert)
     EXPECT_FALSE(view->revealAlert());
     emit RevealProblems::shared().failed(at("Library"), RevealProblems::message(at("Library")));
     settle();
-    ASSERT_TRUE(view->revealAlert());
-    EXPECT_TRUE(view->revealAlert()->isVisible());
-    EXPECT_EQ(view->revealAlert()->text(), RevealProblems::message(at("Library")));
-    EXPECT_TRUE(view->revealAlert()->text().startsWith("No file manager could show it; it is in "));
+    QMessageBox* alert = view->revealAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    // A long temporary folder makes a path that is shortened in the middle; the tool tip holds it whole.
+    const QString message = RevealProblems::message(at("Library"));
+    const QFontMetrics metrics = alert->fontMetrics();
+    EXPECT_EQ(alert->text(), WordWrapLabel::shortenedToWidth(message, metrics, metrics.averageCharWidth() * 60));
+    EXPECT_TRUE(alert->text().startsWith("No file manager could show it; it is in "));
+    const auto* label = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->toolTip(), alert->text() == message ? QString() : message);
     buttonTitled(view->revealAlert(), "OK")->click();
     settle();
     EXPECT_FALSE(view->revealAlert());
