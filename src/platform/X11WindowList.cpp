@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <X11/Xauth.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -58,6 +59,15 @@ std::optional<QByteArray> bytes(const xcb_get_property_reply_t* reply)
     if (!reply || reply->format != 8 || reply->type == XCB_ATOM_NONE)
         return std::nullopt;
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+}
+
+// Every connection reads the authority file, whose name libXau keeps in one unlocked buffer that its
+// first use allocates: two first uses at once can free it under each other and corrupt the heap. So
+// it is settled on one thread before this program's connections (and the toolkit's) are made at once.
+void settleAuthorityFileName()
+{
+    static std::once_flag settled;
+    std::call_once(settled, [] { XauFileName(); });
 }
 
 } // namespace
@@ -933,6 +943,7 @@ std::unique_ptr<X11WindowList::Private> X11WindowList::openConnection(const QByt
 {
     auto d = std::make_unique<Private>();
     const char* name = displayName.isEmpty() ? nullptr : displayName.constData();
+    settleAuthorityFileName();
     // The others' connection is made meanwhile, so that its setup adds no wait of its own.
     std::future<xcb_connection_t*> othersConnecting =
         std::async(std::launch::async, [displayName] {
@@ -1101,8 +1112,10 @@ X11WindowList::Prepared& X11WindowList::prepared()
 
 void X11WindowList::prepareShared()
 {
-    if (!prepared().connection.valid())
-        prepared().connection = std::async(std::launch::async, [] { return openConnection({}); });
+    if (prepared().connection.valid())
+        return;
+    settleAuthorityFileName();
+    prepared().connection = std::async(std::launch::async, [] { return openConnection({}); });
 }
 
 std::shared_ptr<X11WindowList> X11WindowList::shared()
