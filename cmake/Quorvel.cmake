@@ -135,10 +135,18 @@ function(quorvel_add_tool_registrations target)
   target_sources(${target} PRIVATE ${output})
 endfunction()
 
-# quorvel_test(<name> [LIBS <targets>...])
-# One GoogleTest executable test_<name> from the .cpp files of the current folder.
+# quorvel_test(<name> [LIBS <targets>...] [CASES_PER_PROCESS <n>] [COST_PER_CASE <n>])
+# One GoogleTest executable test_<name> from the .cpp files of the current folder. Its CTest tests
+# run a suite each, in parts of at most CASES_PER_PROCESS cases (1: every case alone), see
+# QuorvelTestGroups.cmake; COST_PER_CASE says how heavy a case is beside the others (1 unless given).
 function(quorvel_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CASES_PER_PROCESS;COST_PER_CASE" "LIBS" ${ARGN})
+  if(NOT DEFINED ARG_CASES_PER_PROCESS)
+    set(ARG_CASES_PER_PROCESS 0)
+  endif()
+  if(NOT DEFINED ARG_COST_PER_CASE)
+    set(ARG_COST_PER_CASE 1)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   string(REPLACE "/" "_" exe ${name})
@@ -149,8 +157,19 @@ function(quorvel_test name)
   quorvel_compile_in_batches(test_${exe} 6)
   # Parameterised cases are named by their own name generators, never by their values' bytes.
   # Labelled by folder: `ctest -L tools-files` runs one tool's tests.
-  gtest_discover_tests(test_${exe} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TRUE
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
+  set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/test_${exe}_tests.cmake)
+  add_custom_command(TARGET test_${exe} POST_BUILD BYPRODUCTS ${tests_file}
+    COMMAND ${CMAKE_COMMAND} -D EXECUTABLE=$<TARGET_FILE:test_${exe}> -D OUTPUT=${tests_file}
+            "-D EXECUTOR=$<TARGET_PROPERTY:test_${exe},CROSSCOMPILING_EMULATOR>"
+            -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -D LABEL=${name} -D ENVIRONMENT=QT_QPA_PLATFORM=offscreen
+            -D CASES_PER_PROCESS=${ARG_CASES_PER_PROCESS} -D COST_PER_CASE=${ARG_COST_PER_CASE}
+            -P ${PROJECT_SOURCE_DIR}/cmake/QuorvelTestGroups.cmake
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/test_${exe}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS \"${tests_file}\")\n  include(\"${tests_file}\")\nelse()\n"
+       "  add_test(test_${exe}_NOT_BUILT test_${exe}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # quorvel_write_info_json(<path>)

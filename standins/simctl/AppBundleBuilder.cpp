@@ -1,7 +1,6 @@
 #include "AppBundleBuilder.h"
 
 #include "FileSystem.h"
-#include "IconPainter.h"
 #include "PropertyList.h"
 
 #include <QFile>
@@ -57,7 +56,7 @@ bool AppBundleBuilder::build(const AppBundleDescription& bundle, const QString& 
         return false;
 
     if (!FileSystem::writeAtomically(appFolder + "/" + iconFileName(),
-                                     IconPainter::png(bundle.iconTop, bundle.iconBottom, bundle.glyph)))
+                                     appIconPng(bundle.icon)))
         return false;
 
     // The executable is a stub: nothing runs it, but a bundle without one looks broken.

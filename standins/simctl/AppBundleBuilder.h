@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "AppIcon.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +16,6 @@ struct DocumentTypeDescription {
     QStringList extensions;   // CFBundleTypeExtensions
 };
 
-enum class IconGlyph { circle, ring, bars, triangle, square };
-
 // What a made-up .app bundle holds: its Info.plist keys and its icon.
 struct AppBundleDescription {
     QString bundleIdentifier;
@@ -27,9 +26,7 @@ struct AppBundleDescription {
     QString version;
     QStringList urlSchemes;
     std::vector<DocumentTypeDescription> documentTypes;
-    QColor iconTop;
-    QColor iconBottom;
-    IconGlyph glyph = IconGlyph::circle;
+    AppIcon icon {};
     bool binaryInfoPlist = true;
 };
 

@@ -5,10 +5,10 @@
 #include "DemoCommand.h"
 #include "DeviceCommands.h"
 #include "InterfaceCommands.h"
-#include "IoCommands.h"
 #include "PasteboardCommands.h"
 #include "LocationCommand.h"
 #include "LogCommands.h"
+#include "MediaModule.h"
 #include "PrivacyCommand.h"
 #include "PushCommand.h"
 #include "SpawnCommand.h"
@@ -68,7 +68,7 @@ const std::vector<Command>& CommandTable::commands()
          PasteboardCommands::sync},
         {"io", "<device> screenshot [--type=png | jpeg] [--mask=ignored | alpha | black] <file> | "
                "<device> recordVideo [--codec=hevc | h264] [--force] <file>",
-         "Take a screenshot or record the screen.", 2, -1, std::nullopt, IoCommands::run},
+         "Take a screenshot or record the screen.", 2, -1, std::nullopt, MediaModule::io},
         {"ui", "<device> appearance [light | dark] | increase_contrast [enabled | disabled] | "
                "content_size [<size> | increment | decrement]",
          "Read or set the device's interface settings.", 2, 3, L::exclusive, InterfaceCommands::ui},

@@ -44,12 +44,11 @@ std::vector<AppBundleDescription> demoApps()
     return {
         {"com.example.Notes", "Notes", "Notes", "Notes", "2.1", "57", {"notes"},
          {{"Plain text", {"public.plain-text"}, {"txt"}}, {"Markdown", {"net.daringfireball.markdown"}, {"md"}}},
-         QColor(255, 214, 90), QColor(240, 160, 30), IconGlyph::bars, true},
+         AppIcon::notes, true},
         {"com.example.Shop", "Shop", "Shop", "Shop", "3.0", "300", {"shop", "shop-demo"},
-         {{"Receipt", {"com.adobe.pdf"}, {"pdf"}}}, QColor(90, 220, 180), QColor(20, 140, 120), IconGlyph::square,
-         true},
+         {{"Receipt", {"com.adobe.pdf"}, {"pdf"}}}, AppIcon::shop, true},
         {"com.example.Weather", "Weather", "Weather", "Weather", "1.4", "1.4", {"weather"},
-         {{"Forecast", {"public.json"}, {}}}, QColor(110, 180, 255), QColor(40, 80, 200), IconGlyph::circle, false},
+         {{"Forecast", {"public.json"}, {}}}, AppIcon::weather, false},
     };
 }
 

@@ -68,15 +68,15 @@ std::vector<AppBundleDescription> DeviceCatalog::systemApps(const Runtime& runti
         {"com.apple.mobilesafari", "MobileSafari", "Safari", "MobileSafari", build, "8618.2.12",
          {"http", "https", "x-web-search"},
          {{"HTML document", {"public.html"}, {}}, {"Web archive", {"com.apple.webarchive"}, {}}},
-         QColor(80, 170, 255), QColor(20, 90, 220), IconGlyph::ring, true},
+         AppIcon::safari, true},
         {"com.apple.Preferences", "Preferences", "Settings", "Preferences", build, "1",
-         {"prefs", "App-prefs"}, {}, QColor(170, 170, 180), QColor(110, 110, 120), IconGlyph::ring, true},
+         {"prefs", "App-prefs"}, {}, AppIcon::settings, true},
         {"com.apple.mobileslideshow", "MobileSlideShow", "Photos", "MobileSlideShow", build, "1",
-         {"photos-redirect"}, {}, QColor(255, 200, 60), QColor(240, 90, 120), IconGlyph::circle, true},
+         {"photos-redirect"}, {}, AppIcon::photos, true},
         {"com.apple.MobileSMS", "MobileSMS", "Messages", "MobileSMS", build, "1",
-         {"sms", "messages"}, {}, QColor(110, 230, 110), QColor(30, 170, 60), IconGlyph::square, true},
+         {"sms", "messages"}, {}, AppIcon::messages, true},
         {"com.apple.DocumentsApp", "DocumentsApp", "Files", "DocumentsApp", build, "1",
-         {"shareddocuments"}, {}, QColor(120, 190, 255), QColor(40, 120, 240), IconGlyph::bars, true},
+         {"shareddocuments"}, {}, AppIcon::files, true},
     };
 }
 

@@ -3,9 +3,7 @@
 #include "AppInstaller.h"
 #include "FaultInjection.h"
 #include "FileSystem.h"
-#include "GuiSession.h"
-
-#include <QClipboard>
+#include "MediaModule.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -79,13 +77,13 @@ CommandResult sync(const StandinState& state, const QStringList& arguments)
     const auto device = state.resolveBootedDevice(arguments[1]);
     if (!device)
         return std::unexpected(device.error());
-    const auto application = GuiSession::x11();
-    if (!application)
-        return std::unexpected(Diagnostics::plain(1, {QStringLiteral("Unable to read the host pasteboard: no X display.")}));
-    const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    if (text.isEmpty())
-        return std::unexpected(Diagnostics::plain(1, {QStringLiteral("The host pasteboard holds no text.")}));
-    return store(state, *device, text.toUtf8());
+    const auto media = MediaModule::commands();
+    if (!media)
+        return std::unexpected(media.error());
+    const auto text = (*media)->hostClipboardText();
+    if (!text)
+        return std::unexpected(text.error());
+    return store(state, *device, *text);
 }
 
 } // namespace quorvel::standin::PasteboardCommands

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusVariant>
 #include <QDir>
@@ -62,30 +63,55 @@ public slots:
     }
 };
 
+// A session bus of the suite's own: the process connects to its session bus once, so every case
+// talks to the same daemon, and each publishes its portal on a connection of its own.
 class SettingsPortalTest : public ::testing::Test {
 protected:
-    QProcess daemon;
-    QString address;
+    static inline QProcess* daemon = nullptr;
+    static inline QString address;
 
-    void SetUp() override
+    static void SetUpTestSuite()
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (program.isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        daemon.start(program, {"--session", "--nofork", "--print-address=1"});
-        ASSERT_TRUE(daemon.waitForStarted());
-        ASSERT_TRUE(quorvel::test::runEventsUntil([&] { return daemon.canReadLine(); }));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+            return;
+        daemon = new QProcess;
+        daemon->start(program, {"--session", "--nofork", "--print-address=1"});
+        if (!daemon->waitForStarted() || !quorvel::test::runEventsUntil([&] { return daemon->canReadLine(); }))
+            return;
+        address = QString::fromUtf8(daemon->readLine()).trimmed();
         // Before anything in this process asks for the session bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
     }
 
+    static void TearDownTestSuite()
+    {
+        if (daemon && daemon->state() != QProcess::NotRunning) {
+            daemon->terminate();
+            daemon->waitForFinished();
+        }
+        delete daemon;
+        daemon = nullptr;
+        address.clear();
+    }
+
+    void SetUp() override
+    {
+        if (!daemon)
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        ASSERT_FALSE(address.isEmpty()) << "dbus-daemon did not start";
+    }
+
     void TearDown() override
     {
+        // The next case's portal takes the name once this one has let it go.
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
-        if (daemon.state() != QProcess::NotRunning) {
-            daemon.terminate();
-            daemon.waitForFinished();
+        if (!address.isEmpty()) {
+            QDBusConnection watcher = QDBusConnection::connectToBus(address, QStringLiteral("watcher"));
+            EXPECT_TRUE(quorvel::test::runEventsUntil([&] {
+                return !watcher.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop"));
+            })) << "the portal's name stayed taken";
+            QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
         }
     }
 
@@ -97,6 +123,9 @@ protected:
         ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     }
 };
+
+// GIO reads its settings backend once a process: a suite, and so a process, of its own.
+using GSettingsWithoutPortalTest = SettingsPortalTest;
 
 // XSETTINGS data as a manager writes it: (type, name, value) with the value's own bytes.
 struct Setting {
@@ -313,7 +342,7 @@ TEST_F(SettingsPortalTest, asksAnOlderPortalWithRead)
 
 // GSettings without a portal (XFCE and MATE run this way): a key nobody set is told from one the user
 // set, through the keyfile backend in a private configuration folder.
-TEST_F(SettingsPortalTest, tellsGSettingsDefaultFromTheUsersChoice)
+TEST_F(GSettingsWithoutPortalTest, tellsGSettingsDefaultFromTheUsersChoice)
 {
     const QString compiler = QStandardPaths::findExecutable(QStringLiteral("glib-compile-schemas"));
     if (compiler.isEmpty())

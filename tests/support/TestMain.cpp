@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -23,6 +24,16 @@ class PostedEventsDrain : public ::testing::EmptyTestEventListener {
     }
 };
 
+// CTest counts a run whose every case skipped as skipped, from this line; a run of several cases
+// that ran any of them counts by what they did.
+class SkippedRunNote : public ::testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const ::testing::UnitTest& test) override
+    {
+        if (test.skipped_test_count() > 0 && test.successful_test_count() == 0 && test.failed_test_count() == 0)
+            std::printf("Every test of this run was skipped.\n");
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,5 +45,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new PostedEventsDrain);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SkippedRunNote);
     return RUN_ALL_TESTS();
 }

@@ -600,9 +600,11 @@ TEST_F(GalleryFixture, contextMenuActsOnTheSelectionOrTheClickedCapture)
     SandboxPreviewPanel& preview = SandboxPreviewPanel::sharedPreviewPanel();
     EXPECT_TRUE(preview.isVisible());
     EXPECT_EQ(quickLook.items(), QStringList{*controller->fileURL(controller->session()->captures[2])});
-    ASSERT_TRUE(runEventsUntil([&] { return preview.content() == SandboxPreviewPanel::Content::image; }))
-        << "the capture shows as a picture";
-    EXPECT_EQ(preview.shownItem()->url, quickLook.items().first());
+    // The panel is shared: what it showed before may still be there, as a picture too.
+    ASSERT_TRUE(runEventsUntil([&] {
+        return preview.content() == SandboxPreviewPanel::Content::image && preview.shownItem()
+            && preview.shownItem()->url == quickLook.items().first();
+    })) << "the capture shows as a picture";
 
     // While it is open, a click elsewhere reloads it; empty space closes it.
     const int reloads = preview.reloadCount();

@@ -8,7 +8,7 @@
 
 namespace quorvel::standin {
 
-QByteArray IconPainter::png(const QColor& top, const QColor& bottom, IconGlyph glyph, int size)
+QByteArray IconPainter::png(const AppIconLook& look, int size)
 {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -16,14 +16,14 @@ QByteArray IconPainter::png(const QColor& top, const QColor& bottom, IconGlyph g
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         QLinearGradient gradient(0, 0, 0, size);
-        gradient.setColorAt(0, top);
-        gradient.setColorAt(1, bottom);
+        gradient.setColorAt(0, QColor::fromRgb(look.top));
+        gradient.setColorAt(1, QColor::fromRgb(look.bottom));
         painter.fillRect(image.rect(), gradient);
 
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 230));
         const qreal unit = size / 8.0;
-        switch (glyph) {
+        switch (look.glyph) {
         case IconGlyph::circle:
             painter.drawEllipse(QPointF(size / 2.0, size / 2.0), 2.2 * unit, 2.2 * unit);
             break;

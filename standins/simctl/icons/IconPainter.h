@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppBundleBuilder.h"
+#include "AppIcon.h"
 
 #include <QByteArray>
 
@@ -10,7 +10,7 @@ namespace quorvel::standin {
 // object is needed) and returns it as PNG bytes.
 class IconPainter {
 public:
-    static QByteArray png(const QColor& top, const QColor& bottom, IconGlyph glyph, int size = 120);
+    static QByteArray png(const AppIconLook& look, int size = 120);
 };
 
 } // namespace quorvel::standin

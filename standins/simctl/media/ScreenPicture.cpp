@@ -4,14 +4,27 @@
 #include "DeviceScreenPainter.h"
 #include "FileSystem.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
+
+#include <sys/stat.h>
 
 namespace quorvel::standin {
 
 QString ScreenPicture::overridePath(const StandinState& state, const DeviceRecord& device)
 {
     return state.servicesFolder(device) + "/screen.png";
+}
+
+ScreenSource ScreenPicture::sourceOf(const StandinState& state, const DeviceRecord& device)
+{
+    struct stat file {};
+    if (::stat(QFile::encodeName(overridePath(state, device)).constData(), &file) == 0)
+        return {std::tuple(quint64(file.st_dev), quint64(file.st_ino),
+                           qint64(file.st_ctim.tv_sec) * 1'000'000'000 + file.st_ctim.tv_nsec, qint64(file.st_size)),
+                std::nullopt};
+    return {std::nullopt, BootedDevice::readDevice(state.deviceFolder(device.udid))};
 }
 
 std::expected<QImage, SimctlFailure> ScreenPicture::capture(const StandinState& state, const DeviceRecord& device)

@@ -197,6 +197,7 @@ CommandResult recordVideo(const StandinState& state, const QString& deviceArgume
     }
 
     const auto application = GuiSession::offscreen();
+    ScreenSource source = ScreenPicture::sourceOf(state, *device);
     auto picture = ScreenPicture::capture(state, *device);
     if (!picture)
         return std::unexpected(picture.error());
@@ -214,8 +215,14 @@ CommandResult recordVideo(const StandinState& state, const QString& deviceArgume
 
     // A frame when the screen changes, and one a second regardless, so the movie keeps pace.
     while (!interrupted(ignoresInterrupt)) {
-        if (auto next = ScreenPicture::capture(state, *device))
-            picture = std::move(next);
+        // Drawn again only when what it is drawn from changed; a picture that cannot be read yet is
+        // tried again at the next frame.
+        if (ScreenSource now = ScreenPicture::sourceOf(state, *device); now != source) {
+            if (auto next = ScreenPicture::capture(state, *device)) {
+                picture = std::move(next);
+                source = std::move(now);
+            }
+        }
         const qint64 now = ticksSince(start);
         if (now > written && (*picture != shown || now - written >= MovieWriter::kTicksPerSecond)) {
             shown = *picture;

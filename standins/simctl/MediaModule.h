@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Diagnostics.h"
+#include "StandinState.h"
+
+#include <QStringList>
+
+#include <expected>
+
+namespace quorvel::standin {
+
+// What draws the device's screen, encodes movies or reads the X clipboard: a module beside the
+// executable (media/), loaded only by the verbs that need it. Every other verb starts without Qt's
+// drawing, the X libraries or the codecs, which take far longer to load than the verb takes to run.
+struct MediaCommands {
+    // io <device> screenshot | recordVideo …
+    CommandResult (*io)(const StandinState& state, const QStringList& arguments);
+    // The X server's CLIPBOARD text, or why there is none.
+    std::expected<QByteArray, SimctlFailure> (*hostClipboardText)();
+};
+
+namespace MediaModule {
+
+// The module's commands; a failure when it cannot be loaded.
+std::expected<const MediaCommands*, SimctlFailure> commands();
+
+CommandResult io(const StandinState& state, const QStringList& arguments);
+
+} // namespace MediaModule
+} // namespace quorvel::standin
+
+// The module's one entry point.
+extern "C" const quorvel::standin::MediaCommands* quorvelStandinMediaCommands();

@@ -1,0 +1,48 @@
+// What the stand-in loads: tests run it thousands of times, mostly for verbs that only read and
+// write its state, and the drawing, X and movie libraries took far longer to load than those verbs
+// take to run. Only the verbs that draw, read the X clipboard or record load them.
+
+#include "StandinFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+
+namespace quorvel::test {
+namespace {
+
+QStringList mappedFiles(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0)
+            names.append(QFileInfo(QString::fromLocal8Bit(line.mid(path))).fileName());
+    }
+    names.removeDuplicates();
+    return names;
+}
+
+using Footprint = StandinFixture;
+
+TEST_F(Footprint, AVerbThatNeitherDrawsNorRecordsLoadsNoDrawingXOrMovieLibrary)
+{
+    layOutDemo();
+    // A log stream runs until it is interrupted: what it has mapped can be read meanwhile.
+    auto stream = start({"spawn", kPhone, "log", "stream", "--style", "ndjson", "--level", "debug"});
+    QByteArray err;
+    ASSERT_TRUE(waitForStandardError(*stream, err, "Streaming the log")) << err.toStdString();
+    const QStringList mapped = mappedFiles(stream->processId());
+    ASSERT_TRUE(mapped.filter(QStringLiteral("libQt6Core")).size() == 1) << mapped.join(' ').toStdString();
+    for (const char* library : {"libQt6Gui", "libxcb", "libavcodec", "libavformat", "xcrun-media"})
+        EXPECT_TRUE(mapped.filter(QLatin1String(library)).isEmpty()) << library << " is loaded";
+    ::kill(pid_t(stream->processId()), SIGINT);
+    EXPECT_EQ(finish(*stream).exitCode, 0);
+}
+
+} // namespace
+} // namespace quorvel::test
