@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/AppLog.h"
+#include "app/ApplicationCommands.h"
 #include "app/CaretBlinkTimeout.h"
 
 #include "platform/GraphemeText.h"
@@ -23,6 +24,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
 
@@ -82,6 +84,9 @@ AppDelegate::Dependencies AppDelegate::Dependencies::standard()
     };
     dependencies.terminate = [] {
         QCoreApplication::quit();
+    };
+    dependencies.trayAnswers = [] {
+        return QSystemTrayIcon::isSystemTrayAvailable();
     };
     dependencies.removeLeftovers = [](const AppPersistence& persistence) {
         // Quitting does not wait for it: what is left goes at the next launch.
@@ -197,6 +202,7 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     installStatusItem();
+    installApplicationCommands();
 
     if (const auto& controller = environment.analytics())
         controller->sendSessionStart();
@@ -221,6 +227,8 @@ void AppDelegate::showRequestedByAnotherCopy()
 {
     if (m_environment && m_environment->isManuallyHidden())
         m_environment->toggleManuallyHidden();
+    if (m_commandPaletteController)
+        m_commandPaletteController->presentFromOutside();
 }
 
 void AppDelegate::markCrashReportSessionEndedCleanly()
@@ -232,6 +240,74 @@ void AppDelegate::markCrashReportSessionEndedCleanly()
     if (!directory)
         return;
     CrashReportLocalStore(*directory).markSessionEndedCleanly();
+}
+
+// MARK: the program's own commands
+
+namespace {
+
+// Ctrl+Q from any window of ours, as the status menu shows it.
+class QuitKey : public QObject {
+public:
+    QuitKey(std::function<void()> quit, QObject* parent) : QObject(parent), m_quit(std::move(quit)) { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+        // The key as the layout gives it without modifiers: a non-Latin layout's letter is not Q.
+        if (key->key() != Qt::Key_Q || modifiers != Qt::ControlModifier || key->isAutoRepeat())
+            return false;
+        m_quit();
+        return true;
+    }
+
+private:
+    std::function<void()> m_quit;
+};
+
+} // namespace
+
+bool AppDelegate::trayAnswers() const
+{
+    return !m_dependencies.trayAnswers || m_dependencies.trayAnswers();
+}
+
+void AppDelegate::installApplicationCommands()
+{
+    const QPointer<AppDelegate> self(this);
+    qApp->installEventFilter(new QuitKey(
+        [self] {
+            if (self)
+                self->perform(StatusMenuCommand::quit);
+        },
+        this));
+    if (!m_environment || !m_statusMenu)
+        return;
+    // Asked each time the palette opens and the Settings panel is made: a tray may come later.
+    m_environment->setApplicationCommands(
+        [self]() -> ToolCommandList {
+            if (!self || !self->m_statusMenu || self->trayAnswers())
+                return {};
+            self->updateStatusMenu();
+            return [list = ApplicationCommands::entries(*self->m_statusMenu)](const SharedCommandContext&) {
+                return list;
+            };
+        },
+        [self](QWidget* parent) -> QWidget* {
+            if (!self || !self->m_statusMenu || self->trayAnswers())
+                return nullptr;
+            return new ApplicationSettingsPane(
+                *self->m_statusMenu,
+                [self] {
+                    if (self)
+                        self->updateStatusMenu();
+                },
+                parent);
+        });
 }
 
 // MARK: status item

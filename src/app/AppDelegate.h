@@ -45,6 +45,9 @@ public:
         // (work folders, partial copies) and no running copy holds.
         std::function<void(const AppPersistence&)> removeLeftovers;
         bool showsTrayIcon = true;
+        // Whether a tray answers on this desktop; without one the status menu's About, Check for
+        // Updates and Quit are palette commands and a pane of the Settings panel.
+        std::function<bool()> trayAnswers;
 
         static Dependencies standard();
     };
@@ -58,7 +61,9 @@ public:
     void applicationDidFinishLaunching();
     // Runs once, however often it is called.
     void applicationWillTerminate();
-    // Another copy of the program was started: this one shows itself (a hidden toolbar comes back).
+    // Another copy of the program was started (a desktop shortcut, say): this one shows itself (a
+    // hidden toolbar comes back) and presents the palette, which takes the keyboard from whichever
+    // window has it. The way in for the keyboard on a desktop without a tray.
     void showRequestedByAnotherCopy();
 
     // The status item.
@@ -92,6 +97,10 @@ public:
 
 private:
     void markCrashReportSessionEndedCleanly();
+    // The status menu's About, Check for Updates and Quit in the palette and the Settings panel
+    // where no tray answers; Ctrl+Q quits from any window of ours.
+    void installApplicationCommands();
+    bool trayAnswers() const;
     void presentAboutPanel();
     void openSupportPage();
 

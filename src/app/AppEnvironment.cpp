@@ -98,8 +98,18 @@ QWidget* AppEnvironment::makeSettingsPane(SettingsPane pane, QWidget* parent) co
         if (auto* crashReports = dynamic_cast<CrashReportController*>(m_crashReports.get()))
             return new CrashReportSettings(*crashReports, crashReportsPrivacyURL(), open, parent);
         return nullptr;
+    case SettingsPane::application:
+        return m_makeApplicationPane ? m_makeApplicationPane(parent) : nullptr;
     }
     return nullptr;
+}
+
+void AppEnvironment::setApplicationCommands(ToolCommandSource commands, std::function<QWidget*(QWidget*)> makePane)
+{
+    // Listed with the Settings tool's, which has no commands of its own; the tools' registration
+    // leaves the commands already added where they are.
+    m_tools.addCommands<ToolCommandSource>(EdgeTool::settings, CommandOrder::application, std::move(commands));
+    m_makeApplicationPane = std::move(makePane);
 }
 
 AppEnvironment::AppEnvironment(AppPersistence persistence) : AppEnvironment(std::move(persistence), Options{})

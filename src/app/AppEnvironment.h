@@ -8,6 +8,7 @@
 #include "panels/ToolRegistry.h"
 #include "panels/ToolPanelPlacement.h"
 #include "panels/ToolPanelPlacementStore.h"
+#include "tools/CommandEntry.h"
 #include "tools/CommandEnvironmentProviding.h"
 #include "platform/ExternalURLOpening.h"
 #include "selection/SharedTargetSelection.h"
@@ -203,6 +204,10 @@ public:
                                         QWidget* parent) const override;
     // The two telemetry panes, over the program's own controllers; none for others.
     QWidget* makeSettingsPane(SettingsPane pane, QWidget* parent) const override;
+    // The program's own commands (About, updates, quit), from the application delegate: the palette
+    // lists what `commands` gives, and the Settings panel shows the pane `makePane` makes (none
+    // where it makes none).
+    void setApplicationCommands(ToolCommandSource commands, std::function<QWidget*(QWidget* parent)> makePane);
 
     // Panel state, kept by the panel state machine.
     EdgePanelStateMachine& panels() const { return *m_panels; }
@@ -314,6 +319,7 @@ private:
     std::optional<AttachmentTarget> m_lastRefreshTarget;
     std::function<QList<QRectF>()> m_attachedWindowFrames;
     std::function<void(std::function<void()>)> m_afterToolbarFrame;
+    std::function<QWidget*(QWidget* parent)> m_makeApplicationPane;
     QMetaObject::Connection m_externalDropObserver;
 };
 

@@ -11,6 +11,9 @@ public:
 
     // Shows the palette with a fresh command list.
     virtual void present() = 0;
+    // The same, asked from outside the program (a later launch of it): the palette takes the
+    // keyboard from whichever window has it.
+    virtual void presentFromOutside() { present(); }
     // Installs the Ctrl+K key monitor, once.
     virtual void start() = 0;
     // Removes the key monitor and closes the panel; the last step at quit.

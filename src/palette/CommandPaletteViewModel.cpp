@@ -57,7 +57,10 @@ void CommandPaletteViewModel::setIsExecuting(bool value)
 
 void CommandPaletteViewModel::setLatestContext(CommandContext context)
 {
-    setObserved(this, m_latestContext, std::move(context), &CommandPaletteViewModel::latestContextChanged);
+    // The tools' lists are functions and do not compare: a context equal in its shared facts may
+    // still list other commands, so every assignment takes and notifies.
+    m_latestContext = std::move(context);
+    emit latestContextChanged();
 }
 
 void CommandPaletteViewModel::setLatestAllEntries(QList<CommandEntry> entries)

@@ -8,6 +8,7 @@
 #include "palette/CommandPalettePanel.h"
 #include "palette/CommandPaletteView.h"
 #include "palette/CommandPaletteViewModel.h"
+#include "platform/X11WindowHints.h"
 #include "tools/CommandEnvironmentProviding.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace quorvel {
 namespace {
@@ -142,6 +145,39 @@ void CommandPaletteWindowController::present()
     focusSearchField();
 }
 
+void CommandPaletteWindowController::presentFromOutside()
+{
+    present();
+    // No event of ours comes with the request, so a window manager guarding the window in front
+    // may refuse the palette the keyboard. The user asked for the palette: it takes the keyboard
+    // itself, once the window server shows it.
+    m_takesKeyboardWhenShown = true;
+    takeKeyboardOnceShown();
+}
+
+void CommandPaletteWindowController::takeKeyboardOnceShown()
+{
+    QWindow* window = m_panel->windowHandle();
+    if (!m_takesKeyboardWhenShown || !window || !m_panel->isVisible())
+        return;
+    if (!window->isExposed()) {
+        window->removeEventFilter(this);
+        window->installEventFilter(this);
+        return;
+    }
+    m_takesKeyboardWhenShown = false;
+    window->removeEventFilter(this);
+    if (QGuiApplication::focusWindow() != window)
+        passX11InputFocus(window);
+}
+
+bool CommandPaletteWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == m_panel->windowHandle())
+        QTimer::singleShot(0, this, &CommandPaletteWindowController::takeKeyboardOnceShown);
+    return QObject::eventFilter(watched, event);
+}
+
 void CommandPaletteWindowController::refreshEntries()
 {
     m_viewModel.setLatestContext(CommandContext::make(m_environment, m_environment.expandedTool()));
@@ -185,6 +221,7 @@ void CommandPaletteWindowController::focusSearchField()
 
 void CommandPaletteWindowController::dismiss()
 {
+    m_takesKeyboardWhenShown = false;
     if (QWidget* focus = m_panel->focusWidget())
         focus->clearFocus();
     m_panel->hide();

@@ -46,6 +46,7 @@ public:
     void start() override;
     // Afresh, even when the panel is shown.
     void present() override;
+    void presentFromOutside() override;
     void tearDown() override;
     void dismiss();
 
@@ -62,7 +63,12 @@ public:
     void layoutPanel();
     void focusSearchField();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void takeKeyboardOnceShown();
+
     CommandEnvironmentProviding& m_environment;
     CommandPaletteViewModel& m_viewModel;
     Options m_options;
@@ -70,6 +76,8 @@ private:
     // Parented to the application, which deletes it if it goes first.
     QPointer<QObject> m_keyMonitor;
     QPointer<CommandPaletteView> m_view;
+    // Presented from outside: takes the keyboard once the window server shows it.
+    bool m_takesKeyboardWhenShown = false;
 };
 
 } // namespace quorvel

@@ -61,6 +61,10 @@ SettingsToolView::SettingsToolView(ToolbarEnvironment& environment, QWidget* par
     }
     m_panes << new SupportQuorvelSettings(environment, stack);
     column->addWidget(padded(m_panes.last(), false, true, stack));
+    if (QWidget* view = environment.makeSettingsPane(ToolbarEnvironment::SettingsPane::application, stack)) {
+        m_panes << view;
+        column->addWidget(padded(view, false, true, stack));
+    }
     column->addStretch();
     setWidget(stack);
 }

@@ -28,8 +28,9 @@ class ToolbarStyleStore;
 // telemetry, workspaces) reach the views through its factories. Main thread only.
 class ToolbarEnvironment : public ToolPanelOpening {
 public:
-    // The settings panes that come from libraries above the toolbar.
-    enum class SettingsPane { analytics, crashReports };
+    // The settings panes that come from libraries above the toolbar; application holds the program's
+    // own commands where no status item offers them.
+    enum class SettingsPane { analytics, crashReports, application };
 
     virtual EdgeToolbarState& toolbarState() const = 0;
     virtual const ToolbarLayoutStore& toolbarLayoutStore() const = 0;

@@ -53,6 +53,8 @@ constexpr int scenarios = 80;
 constexpr int resetAppData = 90;
 constexpr int quickInput = 100;
 constexpr int workspaces = 110;
+// The program's own (About, updates, quit), where no status item offers them.
+constexpr int application = 120;
 } // namespace CommandOrder
 
 // Upper-case 8-4-4-4-12, the entity key of stored items in command ids.

@@ -1,8 +1,10 @@
 #include "ui-kit/EmptyStateView.h"
 
+#include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace quorvel {
@@ -83,6 +85,21 @@ std::optional<QString> EmptyStateView::message() const
     if (!m_message)
         return std::nullopt;
     return m_message->text();
+}
+
+void EmptyStateView::takeKeyboardInPlaceOfList()
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void EmptyStateView::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    FocusRing::paint(painter, QRectF(rect()), 6, palette());
 }
 
 QColor EmptyStateView::symbolColor() const

@@ -32,8 +32,14 @@ public:
     QString shownSymbol() const { return m_symbolName; }
     QColor symbolColor() const;
     QPushButton* actionButton() const { return m_button; }
+    // Holds the keyboard in place of the list it stands for (a folder with nothing in it), so that
+    // the list's keys still act; ringed while it has it.
+    void takeKeyboardInPlaceOfList();
 
     static QString defaultSymbol(EmptyStateKind kind);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     EmptyStateKind m_kind;

@@ -138,6 +138,8 @@ const QHash<QString, Glyph>& table()
         {QStringLiteral("square.on.square"), {QStringLiteral("filter_none"), 0xe3e0}},
         // The screenshot session gallery.
         {QStringLiteral("photo.on.rectangle"), {QStringLiteral("photo_library"), 0xe413}},
+        // The program's own commands.
+        {QStringLiteral("power"), {QStringLiteral("power_settings_new"), 0xe8ac}},
     };
     return glyphs;
 }

@@ -2,15 +2,22 @@
 #include "FakeDesktopSettings.h"
 
 #include "app/AppDelegate.h"
+#include "app/ApplicationCommands.h"
+#include "palette/CommandCatalog.h"
+#include "palette/CommandContext.h"
 #include "palette/CommandPalettePanel.h"
 #include "palette/CommandPaletteViewModel.h"
 #include "palette/CommandPaletteWindowController.h"
 #include "platform/JSONFile.h"
+#include "toolbar/ToolContentView.h"
 #include "ui-kit/SupportPage.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +122,7 @@ protected:
     bool withTracker = true;
     bool withTelemetry = true;
     bool withPanels = true;
+    bool trayAnswers = true;
     int terminations = 0;
     QList<QUrl> opened;
     std::unique_ptr<AppDelegate> delegate;
@@ -164,6 +172,9 @@ protected:
         };
         d.terminate = [this] {
             ++terminations;
+        };
+        d.trayAnswers = [this] {
+            return trayAnswers;
         };
         return d;
     }
@@ -479,6 +490,98 @@ TEST_F(DelegateFixture, menuCommandsReachTheirTargets)
     EXPECT_EQ(delegate->aboutPanel()->text(), "Quorvel");
     EXPECT_EQ(delegate->aboutPanel()->informativeText(), "Power tools for iOS Simulator.");
     delegate->aboutPanel()->close();
+}
+
+// MARK: without a tray
+
+// The program's own commands as the palette lists them now.
+QList<CommandEntry> applicationCommands(AppEnvironment& environment)
+{
+    QList<CommandEntry> found;
+    for (const CommandEntry& entry : CommandCatalog::entries(CommandContext::make(environment, std::nullopt)))
+        if (entry.id().raw.startsWith(QLatin1String("quorvel.")))
+            found << entry;
+    return found;
+}
+
+// Where no tray shows the status menu, its About, Check for Updates and Quit are the palette's last
+// commands and the Settings panel's last pane, and each does what the menu's item does; where a tray
+// answers, the menu has them and neither repeats them.
+TEST_F(DelegateFixture, withoutATrayAboutUpdatesAndQuitAreInThePaletteAndTheSettingsPanel)
+{
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        trayAnswers = tray;
+        telemetry->updateFeedConfigured = true;
+        terminations = 0;
+        launch();
+        AppEnvironment& environment = *delegate->environment();
+        QList<CommandEntry> commands = applicationCommands(environment);
+        ToolContentView settings(EdgeTool::settings, environment);
+        auto* view = qobject_cast<SettingsToolView*>(settings.view());
+        ASSERT_TRUE(view);
+        auto* pane = qobject_cast<ApplicationSettingsPane*>(view->panes().last());
+        if (tray) {
+            EXPECT_TRUE(commands.isEmpty());
+            EXPECT_FALSE(pane);
+            continue;
+        }
+        QStringList titles;
+        for (const CommandEntry& command : std::as_const(commands))
+            titles << command.action.title;
+        EXPECT_EQ(titles, (QStringList{"About Quorvel", "Check for Updates…", "Quit Quorvel"}));
+        const QList<CommandEntry> all = CommandCatalog::entries(CommandContext::make(environment, std::nullopt));
+        EXPECT_EQ(all.last().id(), commands.last().id()) << "not last in the palette";
+        ASSERT_EQ(commands.size(), 3);
+        await(commands[2].run(environment));
+        EXPECT_EQ(terminations, 1);
+        await(commands[1].run(environment));
+        EXPECT_EQ(telemetry->updater->checks, 1);
+        await(commands[0].run(environment));
+        ASSERT_TRUE(delegate->aboutPanel());
+        EXPECT_TRUE(delegate->aboutPanel()->isVisible());
+        delegate->aboutPanel()->close();
+
+        // While a check runs, the update command is refused as the menu's item is disabled.
+        telemetry->updater->canCheck = false;
+        commands = applicationCommands(environment);
+        EXPECT_TRUE(commands[1].action.availability.reason().has_value());
+
+        ASSERT_TRUE(pane) << "the Settings panel has no pane for them";
+        QStringList labels;
+        for (const QPushButton* button : pane->buttons())
+            labels << button->text();
+        EXPECT_EQ(labels, (QStringList{"About Quorvel", "Check for Updates…", "Quit Quorvel"}));
+        // Read afresh as the pane shows.
+        settings.show();
+        EXPECT_FALSE(pane->buttons()[1]->isEnabled());
+        telemetry->updater->canCheck = true;
+        telemetry->updater->setReminder(true);
+        EXPECT_EQ(pane->buttons()[1]->text(), "Update Available…");
+        EXPECT_TRUE(pane->buttons()[1]->isEnabled());
+        pane->buttons()[1]->click();
+        EXPECT_EQ(telemetry->updater->checks, 2);
+        pane->buttons()[2]->click();
+        EXPECT_EQ(terminations, 2);
+        pane->buttons()[0]->click();
+        EXPECT_TRUE(delegate->aboutPanel()->isVisible());
+        delegate->aboutPanel()->close();
+    }
+}
+
+// Ctrl+Q quits from any window of ours, a text field's included, as the status menu shows it; other
+// chords are left to the window.
+TEST_F(DelegateFixture, ctrlQQuitsFromAnyWindowOfOurs)
+{
+    launch();
+    QDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    QTest::keyClick(field, Qt::Key_Q);
+    QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(terminations, 0);
+    EXPECT_EQ(field->text(), "q");
+    QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(terminations, 1);
 }
 
 // MARK: start-up prompts

@@ -277,6 +277,7 @@ public:
     explicit FakePalette(EventLog log) : log(std::move(log)) { }
     EventLog log;
     void present() override { log->push_back("palette.present"); }
+    void presentFromOutside() override { log->push_back("palette.presentFromOutside"); }
     void start() override { log->push_back("palette.start"); }
     void tearDown() override { log->push_back("palette.tearDown"); }
 };

@@ -161,6 +161,10 @@ TEST_F(CommandPaletteWindowControllerTest, EachPresentationTakesAFreshSnapshot)
     controller->present();
     EXPECT_EQ(presets(), 1);
     EXPECT_EQ(model->latestContext().activeTool, EdgeTool::location);
+    // A change that only a tool's own list shows, the shared facts the same as before.
+    ASSERT_TRUE(environment.location->savePreset(std::nullopt, "Work", "48.1", "11.6"));
+    controller->present();
+    EXPECT_EQ(presets(), 2);
 }
 
 TEST_F(CommandPaletteWindowControllerTest, AReopenedPaletteShowsEachRowAsItIsNowAcrossTheListsWidth)

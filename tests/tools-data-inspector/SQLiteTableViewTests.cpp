@@ -157,6 +157,18 @@ TEST_F(TableRows, TheKeyboardReachesEveryLoadedRow)
     }
     EXPECT_GE(focusMarkContrast(*grid, grid->currentIndex()), 3.0);
     EXPECT_EQ(focusMarkContrast(*grid, grid->model()->index(row, 0)), 1.0) << "a cell that is not current";
+
+    // Tab and Shift+Tab leave the grid as they leave any list, and Ctrl+Tab with them: the keyboard
+    // reaches Load More, and the current cell stays where the arrows put it.
+    const QModelIndex current = grid->currentIndex();
+    for (const QKeyCombination leave : {QKeyCombination(Qt::Key_Tab), Qt::SHIFT | Qt::Key_Backtab,
+                                        Qt::CTRL | Qt::Key_Tab, Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab}) {
+        SCOPED_TRACE(QKeySequence(leave).toString().toStdString());
+        grid->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid, leave.key(), leave.keyboardModifiers());
+        EXPECT_EQ(QApplication::focusWidget(), view->loadMoreButton()) << "the keyboard stayed in the grid";
+        EXPECT_EQ(grid->currentIndex(), current);
+    }
 }
 
 TEST_F(TableRows, AnEmptyTableShowsItsHeaderAlone)

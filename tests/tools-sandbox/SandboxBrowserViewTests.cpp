@@ -13,6 +13,7 @@
 #include "ui-kit/SandboxPreviewPanel.h"
 
 #include "ui-kit/EmptyStateView.h"
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/Theme.h"
@@ -23,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -35,9 +37,11 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -578,6 +582,44 @@ TEST_F(Page, ReturnEntersAFolderAndBackspaceOrAltUpGoesBackUp)
         }
         EXPECT_EQ(model->pathStack(), c.path);
         EXPECT_EQ(selected(), c.selected);
+    }
+}
+
+// In a folder with nothing in it the keyboard stays in the listing, on the line that says so, where
+// Backspace and Alt+Up still go up; above, the list has it again. In the panel, whose keyboard
+// waits in it for a control that went away, rather than moving on to the next one.
+TEST_F(Page, AnEmptyFolderKeepsTheKeyboardWhereBackspaceAndAltUpGoUp)
+{
+    FocusReturn::useForApplication();
+    ASSERT_TRUE(QDir().mkpath(at("Documents/Inbox/Empty")));
+    for (const QKeyCombination up : {QKeyCombination(Qt::Key_Backspace), Qt::ALT | Qt::Key_Up}) {
+        SCOPED_TRACE(QKeySequence(up).toString().toStdString());
+        makePage(false);
+        QWidget panel;
+        FocusReturn::keepKeyboardIn(&panel);
+        (new QVBoxLayout(&panel))->addWidget(view.get());
+        const auto letGo = qScopeGuard([&] { view->setParent(nullptr); });
+        panel.show();
+        settle();
+        openDocuments();
+        QApplication::setActiveWindow(&panel);
+        view->listingView()->setFocus(Qt::OtherFocusReason);
+        // Into Inbox, then into Empty, each the first row.
+        for (int level = 0; level < 2; ++level) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settle();
+        }
+        ASSERT_EQ(model->pathStack().last(), "Documents/Inbox/Empty");
+        ASSERT_EQ(placeholderText(), "0: This folder is empty.");
+        EXPECT_TRUE(runEventsUntil([&] { return QApplication::focusWidget() == emptyState(); }))
+            << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        EXPECT_EQ(emptyState()->accessibleName(), "This folder is empty.");
+
+        QTest::keyClick(QApplication::focusWidget(), up.key(), up.keyboardModifiers());
+        settle();
+        EXPECT_EQ(model->pathStack().last(), "Documents/Inbox");
+        EXPECT_TRUE(runEventsUntil([&] { return QApplication::focusWidget() == view->listingView(); }))
+            << "the list did not have the keyboard again";
     }
 }
 

@@ -160,6 +160,47 @@ TEST_F(WorkspaceStandin, BlockedPlanRunsNothing)
     EXPECT_FALSE(model->isRestoring());
 }
 
+// Opening a workspace opens its tool, or the Workspaces list where it names none, and never closes
+// the panel that shows it already: the keyboard would leave the program with it. Another
+// workspace's dashboard gives way to the list.
+TEST_F(WorkspaceStandin, OpeningShowsTheToolItNamesAndNeverClosesThePanelShowingIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<EdgeTool> initialTool;
+        std::optional<EdgeTool> openBefore;
+        bool dashboardBefore;
+        std::optional<EdgeTool> openAfter;
+        std::vector<EdgeTool> toggles;
+    };
+    const Case cases[] = {
+        {"no tool, from the list", std::nullopt, EdgeTool::workspaces, false, EdgeTool::workspaces, {}},
+        {"no tool, from the palette", std::nullopt, std::nullopt, false, EdgeTool::workspaces, {EdgeTool::workspaces}},
+        {"no tool, over a dashboard", std::nullopt, EdgeTool::workspaces, true, EdgeTool::workspaces, {}},
+        {"the Workspaces tool, from the list", EdgeTool::workspaces, EdgeTool::workspaces, false, EdgeTool::workspaces,
+         {}},
+        {"a tool already open", EdgeTool::console, EdgeTool::console, false, EdgeTool::console, {}},
+        {"a tool, from the list", EdgeTool::console, EdgeTool::workspaces, false, EdgeTool::console,
+         {EdgeTool::console}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Workspace workspace = stored(
+            {.name = c.name, .simulatorPreference = {.exactUDID = demo::phone}, .initialTool = c.initialTool});
+        environment->expanded = c.openBefore;
+        environment->dashboard = c.dashboardBefore ? std::optional<WorkspaceDashboardPresentation>(
+                                                         WorkspaceDashboardPresentation{QUuid::createUuid(), "Other",
+                                                                                        {EdgeTool::apps}})
+                                                   : std::nullopt;
+        environment->toggles.clear();
+        const auto result = await(model->openWorkspace(workspace.id, *environment));
+        ASSERT_TRUE(result && result->didOpen);
+        EXPECT_EQ(environment->expanded, c.openAfter);
+        EXPECT_EQ(environment->toggles, c.toggles);
+        EXPECT_FALSE(environment->dashboard);
+    }
+}
+
 TEST_F(WorkspaceStandin, ShutDownSimulatorIsSelectedAndItsLocationStepFails)
 {
     const QUuid preset = environment->addPreset("Office", "52.52", "13.405");

@@ -120,6 +120,7 @@ public:
         expanded = EdgeTool::workspaces;
         dashboard = presentation;
     }
+    void closeWorkspaceDashboard() override { dashboard.reset(); }
 };
 
 inline SimulatorDevice deviceOf(const QString& udid, const QString& name, bool booted = true,

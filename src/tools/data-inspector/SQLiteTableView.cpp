@@ -7,6 +7,7 @@
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "values/NumberText.h"
 
+#include "ui-kit/ControlTab.h"
 #include "ui-kit/RowFocusMark.h"
 #include "ui-kit/Theme.h"
 
@@ -126,8 +127,11 @@ SQLiteTableView::SQLiteTableView(DataInspectorViewModel& model, SQLiteInspector:
     m_grid->setTextElideMode(Qt::ElideRight);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    // The keyboard walks the cells, so that rows past the first screen can be read.
+    // The keyboard walks the cells with the arrows, so that rows past the first screen can be read;
+    // Tab leaves the grid as it leaves any list, else nothing after it (Load More) could be reached.
     m_grid->setFocusPolicy(Qt::StrongFocus);
+    m_grid->setTabKeyNavigation(false);
+    ControlTab::leaves(m_grid);
     m_grid->setItemDelegate(new CellDelegate(m_grid));
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -7,6 +7,7 @@
 #include "tools/push-privacy/RelativeTimeText.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/ControlTab.h"
 #include "ui-kit/ElidedLabel.h"
 #include "platform/ShownName.h"
 
@@ -75,31 +76,6 @@ QPushButton* presetButton(PushPreset preset, QWidget* parent)
     return button;
 }
 
-// Tab types a tab into the payload, so Ctrl+Tab (Ctrl+Shift+Tab back) leaves it, as Control-Tab
-// leaves a text view on the Mac; without it the keyboard could never get past the payload.
-class ControlTabLeaves : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool back = key->key() == Qt::Key_Backtab;
-        if ((key->key() != Qt::Key_Tab && !back) || !(key->modifiers() & Qt::ControlModifier))
-            return false;
-        // A plain Tab to the parent moves the focus on from the editor, the scroll area showing where.
-        if (QWidget* parent = static_cast<QWidget*>(watched)->parentWidget()) {
-            QKeyEvent plain(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
-                            back ? Qt::ShiftModifier : Qt::NoModifier);
-            QCoreApplication::sendEvent(parent, &plain);
-        }
-        return true;
-    }
-};
-
 } // namespace
 
 PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QScrollArea(parent), m_model(model)
@@ -118,7 +94,8 @@ PushSenderView::PushSenderView(PushSenderViewModel& model, QWidget* parent) : QS
     m_editor->setFixedHeight(220);
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editor->setTabChangesFocus(false);
-    m_editor->installEventFilter(new ControlTabLeaves(m_editor));
+    // Tab types a tab into the payload: Ctrl+Tab leaves it, else the keyboard could never get past it.
+    ControlTab::leaves(m_editor);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; padding: 4px; }")
                                 .arg(styleColor(HierarchicalStyle::quaternary, content).name(QColor::HexArgb)));
     m_column->addWidget(m_editor);

@@ -13,6 +13,7 @@
 #include "simulator/SimulatorAppDiscoveryService.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EmptyStateView.h"
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/SymbolTable.h"
@@ -446,8 +447,11 @@ void SandboxBrowserView::renderListing()
         banner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         placeholder = banner;
     } else if (state.is<SandboxLoadState::Empty>()) {
-        placeholder = new EmptyStateView(EmptyStateKind::empty, QStringLiteral("This folder is empty."), std::nullopt,
+        auto* empty = new EmptyStateView(EmptyStateKind::empty, QStringLiteral("This folder is empty."), std::nullopt,
                                          QStringLiteral("folder"), std::nullopt, m_listingArea);
+        // The list's keys (Backspace, Alt+Up) still act in an empty folder.
+        empty->takeKeyboardInPlaceOfList();
+        placeholder = empty;
     } else if (const auto* failure = state.as<SandboxLoadState::Failure>()) {
         placeholder =
             new EmptyStateView(failure->error.isUnavailability() ? EmptyStateKind::unavailable : EmptyStateKind::error,
@@ -468,6 +472,12 @@ void SandboxBrowserView::renderListing()
         m_listingModel->setItems({});
         m_placeholder = placeholder;
         m_listingLayout->insertWidget(0, placeholder);
+        // The keyboard of the list goes to what stands in its place, and back once the list returns.
+        if (auto* state = qobject_cast<EmptyStateView*>(placeholder)) {
+            QWidget* standIn = state->focusPolicy() & Qt::TabFocus ? static_cast<QWidget*>(state) : state->actionButton();
+            if (standIn)
+                FocusReturn::sharePlace({m_listingView, standIn});
+        }
     }
 }
 

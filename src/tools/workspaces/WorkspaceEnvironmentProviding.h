@@ -29,6 +29,8 @@ public:
     virtual const SimctlRunner& defaultRun() const = 0;
     // Opens the Workspaces tool on the dashboard of these tools.
     virtual void showWorkspaceDashboard(const WorkspaceDashboardPresentation& presentation) = 0;
+    // Leaves an open workspace dashboard; the Workspaces tool stays open on its list.
+    virtual void closeWorkspaceDashboard() = 0;
 };
 
 } // namespace quorvel

@@ -156,11 +156,16 @@ QCoro::Task<WorkspaceRestoreResult> WorkspaceRestore::run(WorkspaceRestorePlan p
         }
     }
 
-    if (plan.dashboardTools.isEmpty())
-        environment.toggleTool(plan.targetTool.value_or(EdgeTool::workspaces));
-    else
+    // The workspace's tool opens; a panel that shows it already stays, rather than closing with the
+    // keyboard in it. Without a tool, the Workspaces list shows, on the opened workspace's row.
+    const EdgeTool tool = plan.targetTool.value_or(EdgeTool::workspaces);
+    if (!plan.dashboardTools.isEmpty())
         environment.showWorkspaceDashboard(
             WorkspaceDashboardPresentation{plan.workspaceID, plan.workspaceName, plan.dashboardTools});
+    else if (environment.expandedTool() != tool)
+        environment.toggleTool(tool);
+    else if (tool == EdgeTool::workspaces)
+        environment.closeWorkspaceDashboard();
     result.stepOutcomes << succeeded(Step::openTool);
     co_return result;
 }

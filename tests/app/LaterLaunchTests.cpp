@@ -1,0 +1,135 @@
+// The program on a desktop without a tray (openbox on a private Xvfb server), reached by the keyboard
+// alone: the toolbar never takes the keyboard, so a later launch of the program (what a desktop
+// shortcut runs) is the way in. It brings up the palette with the keyboard in it, from another
+// program's window; the palette finds About and Quit; Ctrl+Q quits from a window of ours.
+
+#include "app/SingleInstance.h"
+#include "platform/UserDefaults.h"
+#include "telemetry/AnalyticsSettingsStore.h"
+#include "telemetry/CrashReportSettingsStore.h"
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+#include "XTestClient.h"
+#include "XvfbSession.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#if defined(QUORVEL_EXECUTABLE) && defined(QUORVEL_STANDIN_XCRUN)
+
+namespace quorvel::test {
+namespace {
+
+constexpr std::uint32_t returnKey = 0xff0d;
+constexpr std::uint32_t escapeKey = 0xff1b;
+constexpr std::uint32_t controlKey = 0xffe3;
+
+class LaterLaunch : public PhoneWindowTest {
+protected:
+    void SetUp() override
+    {
+        PhoneWindowTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        m_environment = m_session.environment;
+        const QString settings = QFile::decodeName(m_environment["XDG_CONFIG_HOME"]) + "/Quorvel/Quorvel.plist";
+        // Both questions answered: no window asks them.
+        UserDefaults defaults(settings);
+        defaults.setBoolean(AnalyticsSettingsStore::enabledKey, false);
+        defaults.setBoolean(CrashReportSettingsStore::enabledKey, false);
+        m_socket = SingleInstance(SingleInstance::keyFor(settings), QFile::decodeName(m_environment["XDG_RUNTIME_DIR"]))
+                       .socketPath();
+        m_client = std::make_unique<XTestClient>(m_session.display());
+        ASSERT_TRUE(m_client->isConnected() && m_client->hasXTest());
+        // Another program's window, where the user types.
+        m_editor = m_client->createWindow("org.example.editor", "Editor", 600, 300, 400, 300);
+    }
+
+    void TearDown() override
+    {
+        m_quorvel.reset();
+        m_client.reset();
+        PhoneWindowTest::TearDown();
+    }
+
+    // The first copy, once it answers later ones.
+    void start()
+    {
+        m_quorvel = ChildProcess::start({QUORVEL_EXECUTABLE}, m_environment);
+        ASSERT_TRUE(m_quorvel) << "the program did not start";
+        ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(m_socket); })) << "the program never listened";
+    }
+
+    // The user types into the other program's window, then runs the program again.
+    void launchAgainFromTheEditor()
+    {
+        m_client->activate(m_editor);
+        ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == m_editor; }));
+        ASSERT_TRUE(m_client->pressChord({'x'}));
+        auto later = ChildProcess::start({QUORVEL_EXECUTABLE}, m_environment);
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later->wait(hangDeadlineMs()), 0) << "the later copy did not hand over and end";
+    }
+
+    QString focusedTitle()
+    {
+        const auto focus = m_client->inputFocus();
+        return focus ? m_client->text(*focus, "_NET_WM_NAME") : QString();
+    }
+
+    ::testing::AssertionResult keyboardIn(const QString& title)
+    {
+        if (spinUntil([&] { return focusedTitle() == title; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the keyboard is in \"" << focusedTitle().toStdString() << "\", not in \""
+                                             << title.toStdString() << "\"";
+    }
+
+    bool type(const QByteArray& text)
+    {
+        for (const char character : text)
+            if (!m_client->pressChord({std::uint32_t(character)}))
+                return false;
+        return true;
+    }
+
+    QMap<QByteArray, QByteArray> m_environment;
+    QString m_socket;
+    std::unique_ptr<XTestClient> m_client;
+    std::uint32_t m_editor = 0;
+    std::optional<ChildProcess> m_quorvel;
+};
+
+TEST_F(LaterLaunch, presentsThePaletteWithTheKeyboardWhereAboutAndQuitAreFoundAndCtrlQQuits)
+{
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+
+    launchAgainFromTheEditor();
+    ASSERT_TRUE(keyboardIn("Command Palette"));
+    ASSERT_TRUE(type("about"));
+    ASSERT_TRUE(m_client->pressChord({returnKey}));
+    EXPECT_TRUE(keyboardIn("About Quorvel"));
+    ASSERT_TRUE(m_client->pressChord({escapeKey}));
+
+    launchAgainFromTheEditor();
+    ASSERT_TRUE(keyboardIn("Command Palette"));
+    ASSERT_TRUE(type("quit"));
+    ASSERT_TRUE(m_client->pressChord({returnKey}));
+    EXPECT_EQ(m_quorvel->wait(hangDeadlineMs()), 0) << "the palette's Quit did not end the program";
+
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    launchAgainFromTheEditor();
+    ASSERT_TRUE(keyboardIn("Command Palette"));
+    ASSERT_TRUE(m_client->pressChord({controlKey, 'q'}));
+    EXPECT_EQ(m_quorvel->wait(hangDeadlineMs()), 0) << "Ctrl+Q did not end the program";
+}
+
+} // namespace
+} // namespace quorvel::test
+
+#endif
