@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -526,8 +527,11 @@ TEST_F(AttachmentWindowTest, OtherWindowsChangesGatherWhileAWatchedWindowsMoveAr
                 return false;
         return true;
     };
+    // Without this process's events run; a pause between looks leaves the window manager the
+    // processor and the server on a busy machine.
     QDeadlineTimer deadline(test::hangDeadlineMs());
-    while (!placed() && !deadline.hasExpired()) { }
+    while (!placed() && !deadline.hasExpired())
+        QThread::msleep(10);
     ASSERT_TRUE(placed()) << "the window manager did not place the windows";
     EXPECT_EQ(m_windowList->windowsReadAhead() - readAheadBefore, 0u) << "read ahead before the changes gathered";
 
