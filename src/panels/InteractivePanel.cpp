@@ -25,6 +25,16 @@ namespace quorvel {
 
 namespace {
 
+// The widget is `ancestor` or lies in it, across windows (a dialog's pop-up lies in the dialog).
+bool isWithin(const QWidget* widget, const QWidget* ancestor)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == ancestor)
+            return true;
+    }
+    return false;
+}
+
 bool takesTyping(const QWidget* widget)
 {
     if (const auto* line = qobject_cast<const QLineEdit*>(widget))
@@ -251,11 +261,7 @@ void InteractivePanel::keyPressEvent(QKeyEvent* event)
 
 bool InteractivePanel::opensFromPanel(const QWidget* window) const
 {
-    for (const QWidget* widget = window->parentWidget(); widget; widget = widget->parentWidget()) {
-        if (widget == this)
-            return true;
-    }
-    return false;
+    return isWithin(window->parentWidget(), this);
 }
 
 void InteractivePanel::noteOpened(QWidget* window)
@@ -282,15 +288,18 @@ void InteractivePanel::returnToOpener()
     const QPointer<QWidget> opener = std::exchange(m_opener, nullptr);
     if (!isVisible() || !windowHandle())
         return;
-    // Another window of ours took the keyboard meanwhile (a second dialog): it keeps it.
-    if (QWindow* now = QGuiApplication::focusWindow(); now && now != windowHandle() && now->isVisible())
+    // Another window of ours took the keyboard meanwhile (a second dialog): it keeps it. Not a
+    // pop-up left over from the closed dialog.
+    if (QWindow* now = QGuiApplication::focusWindow();
+        now && now != windowHandle() && now->isVisible() && now->type() != Qt::Popup)
         return;
     if (opener && opener->isVisible() && opener->isEnabled() && opener->window() == this)
         opener->setFocus(Qt::OtherFocusReason);
     activate();
-    // The closed dialog still has the keyboard as far as we know: we pass it on ourselves, as the
-    // window manager may already have chosen the device window and refuse our request.
-    if (QWindow* now = QGuiApplication::focusWindow(); now && now != windowHandle() && !now->isVisible())
+    // The closed dialog (or a pop-up of it, or none) still has the keyboard as far as we know: we
+    // pass it on ourselves, as the window manager may already have chosen the device window and
+    // refuse our request.
+    if (QWindow* now = QGuiApplication::focusWindow(); !now || (now != windowHandle() && !now->isVisible()))
         passX11InputFocus(windowHandle());
 }
 
@@ -299,7 +308,9 @@ bool InteractivePanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == windowHandle()) {
         if (event->type() == QEvent::Expose && m_activationPending && windowHandle()->isExposed()) {
             m_activationPending = false;
-            if (!isActiveWindow() && !frontmostChangedSinceOpening())
+            // Whatever Qt counts as active: it may still count the panel from before it hid, while
+            // the window server gave the keyboard elsewhere.
+            if (!frontmostChangedSinceOpening())
                 activate();
         }
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
@@ -331,12 +342,20 @@ bool InteractivePanel::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::Show) {
         const bool dialogOrMenu = qobject_cast<QDialog*>(window) || window->windowType() == Qt::Popup;
-        if (dialogOrMenu && opensFromPanel(window))
+        // A window of its own (the screenshot session's gallery, the About box) shown while the
+        // panel has the keyboard came from the panel too.
+        const bool ownWindow =
+            (window->windowType() == Qt::Window || window->windowType() == Qt::Dialog) && holdsKeyboard();
+        if ((dialogOrMenu && opensFromPanel(window)) || ownWindow)
             noteOpened(window);
     } else if (m_opened.contains(window)) {
         // Only a dialog that still had the keyboard hands it back: not after the user went elsewhere.
-        QWindow* focus = QGuiApplication::focusWindow();
-        const bool hadKeyboard = focus && (focus == window->windowHandle() || focus == windowHandle());
+        // A pop-up may have it still: a file chooser's completer, a window without a parent, closed
+        // by the same Return that answered the chooser.
+        const QWindow* focus = QGuiApplication::focusWindow();
+        const QWidget* focused = focus ? QWidget::find(focus->winId()) : nullptr;
+        const bool hadKeyboard =
+            focused && (focused == this || isWithin(focused, window) || focused->windowType() == Qt::Popup);
         if (hadKeyboard)
             QTimer::singleShot(0, this, &InteractivePanel::returnToOpener);
         else

@@ -19,8 +19,8 @@ namespace quorvel {
 // again once another window has it: the window manager never hands it the focus on its own (after
 // the docking window was minimised, say). When a window of ours that held the keyboard goes away
 // (the palette after a command, a dialog), a shown tool panel takes the keyboard, as the next key
-// window would on the Mac, so that Ctrl+K still reaches us; after a dialog, menu or file chooser
-// opened from the panel the focus goes back to the control that opened it.
+// window would on the Mac, so that Ctrl+K still reaches us; after a dialog, menu, file chooser or
+// window opened from the panel the focus goes back to the control that opened it.
 class InteractivePanel : public QWidget {
     Q_OBJECT
 public:

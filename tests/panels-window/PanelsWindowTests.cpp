@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "WidgetText.h"
 #include "XTestClient.h"
+#include "StandinSupport.h"
 #include "XvfbSession.h"
 
 #include "app/AppDelegate.h"
@@ -26,25 +27,33 @@
 #include "toolbar/EdgeToolTile.h"
 #include "toolbar/ToolPanelContentView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/TabPlace.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
 
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -783,78 +792,206 @@ public:
     }
 };
 
-// Each file chooser, confirmation and sheet a panel opens, opened by keyboard and cancelled with
-// Escape typed through the window server: the panel has the keyboard again, on the control that
-// opened it, rather than the device window (where the window manager would send it).
-struct DialogCase {
-    EdgeTool tool;
-    // The control that opens it, by accessible name or text.
-    const char* opener;
-    // The item of the opener's menu that opens it.
-    const char* menuItem = nullptr;
-    // Brings the panel to where the opener is enabled.
-    std::function<void(AppEnvironment&)> prepare = {};
+// Every file chooser, confirmation and sheet a tool panel opens from a control whose title ends in
+// "…" (more is asked before it acts), found in each panel as the test brings it there and opened by
+// keyboard, answered both ways through the window server: cancelled with Escape, then answered (a
+// real Return in a chooser holding a file, folder or .app; Space on a confirmation's or sheet's
+// affirmative button). The panel has the keyboard again each time, on the control that opened it
+// once its work is done, rather than the device window (where the window manager would send it).
+struct Opener {
+    QString control; // by text, else accessible name
+    QString menuItem; // the item of its menu that opens the dialog; empty for none
 };
 
-// Answers what opens while the test waits: a menu with its item, a dialog with Escape typed once
-// the window manager has given it the keyboard. A chooser runs its own loop, so the answers run
-// from within it.
+enum class Answer { cancel, accept };
+
+// The controls of the panel's content, in Tab order, that open a dialog or file chooser.
+QList<Opener> openersIn(QWidget* panel, const QWidget* content)
+{
+    QList<Opener> openers;
+    const auto asks = [](const QString& title) { return title.endsWith(QChar(0x2026)); };
+    for (QWidget* stop : TabPlace::stopsInReadingOrder(panel)) {
+        auto* button = qobject_cast<QAbstractButton*>(stop);
+        if (!button || !content->isAncestorOf(button))
+            continue;
+        const QString name = button->text().isEmpty() ? button->accessibleName() : button->text();
+        QMenu* menu = nullptr;
+        if (auto* push = qobject_cast<QPushButton*>(button))
+            menu = push->menu();
+        else if (auto* tool = qobject_cast<QToolButton*>(button))
+            menu = tool->menu();
+        if (menu) {
+            for (const QAction* action : menu->actions())
+                if (asks(action->text()))
+                    openers << Opener{name, action->text()};
+        } else if (asks(name)) {
+            openers << Opener{name, {}};
+        }
+    }
+    return openers;
+}
+
+// What a chooser is answered with.
+struct ChooserFiles {
+    QString file;
+    QString route;
+    QString appBundle;
+    QString saveFolder;
+};
+
+// Answers what opens while the test waits: a menu with its item; a dialog, once the window manager
+// has given it the keyboard, with Escape or its answer. A chooser runs its own loop, so the
+// answers run from within it.
 class DialogAnswerer : public QObject {
 public:
-    DialogAnswerer(test::XTestClient& client, const char* menuItem) : m_client(client), m_menuItem(menuItem)
+    DialogAnswerer(test::XTestClient& client, const QString& menuItem, Answer answer, const ChooserFiles& files)
+        : m_client(client), m_menuItem(menuItem), m_answer(answer), m_files(files)
     {
         qApp->installEventFilter(this);
     }
     ~DialogAnswerer() override { qApp->removeEventFilter(this); }
 
-    QPointer<QWidget> dialog; // the last dialog that opened
-    bool tookKeyboard = false;
-    bool typedEscape = false;
+    QList<QPointer<QWidget>> dialogs; // every dialog that opened
+    qsizetype answered = 0;
+    QString failure;
     bool sawShift = false;
+    bool sawSpace = false; // released, or the menu it opened shown
+
+    bool anyOpen() const
+    {
+        return std::any_of(dialogs.cbegin(), dialogs.cend(), [](const QPointer<QWidget>& d) { return d && d->isVisible(); });
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift)
             sawShift = true;
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)
+            sawSpace = true;
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(watched);
-        if (auto* menu = qobject_cast<QMenu*>(window); menu && m_menuItem) {
-            QTimer::singleShot(0, menu, [menu, item = QString::fromUtf8(m_menuItem)] {
+        if (auto* menu = qobject_cast<QMenu*>(window); menu && !m_menuItem.isEmpty()) {
+            // Opened as Space went down: the release goes to the menu, if anywhere.
+            sawSpace = true;
+            QTimer::singleShot(0, menu, [menu, item = m_menuItem] {
                 for (QAction* action : menu->actions())
-                    if (action->text() == item) {
+                    if (action->text() == item && action->isEnabled()) {
                         menu->setActiveAction(action);
                         QTest::keyClick(menu, Qt::Key_Return);
+                        return;
                     }
+                // Not offered now: nothing to open.
+                menu->close();
             });
         } else if (qobject_cast<QDialog*>(window) && window->isWindow()) {
-            dialog = window;
-            QTimer::singleShot(0, window, [this, window] {
-                const auto id = std::uint32_t(window->winId());
-                tookKeyboard = spinUntil([&] { return m_client.inputFocus() == id; });
-                if (tookKeyboard)
-                    typedEscape = m_client.pressChord({0xff1b /* Escape */});
-            });
+            dialogs << window;
+            QTimer::singleShot(0, window, [this, window] { answer(static_cast<QDialog*>(window)); });
         }
         return false;
     }
 
 private:
+    void answer(QDialog* dialog)
+    {
+        const auto id = std::uint32_t(dialog->winId());
+        if (!spinUntil([&] { return m_client.inputFocus() == id; })) {
+            failure = "the dialog \"" + dialog->windowTitle() + "\" did not take the keyboard";
+            dialog->reject();
+            return;
+        }
+        bool sent = false;
+        if (m_answer == Answer::cancel) {
+            sent = m_client.pressChord({0xff1b /* Escape */});
+        } else if (auto* chooser = qobject_cast<QFileDialog*>(dialog)) {
+            // The path as a person types it into the name field.
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                failure = "the chooser \"" + dialog->windowTitle() + "\" has no name field";
+                return;
+            }
+            name->setFocus(Qt::OtherFocusReason);
+            name->clear();
+            const QString path = fileFor(*chooser);
+            sent = spinUntil([&] { return name->hasFocus(); }) && m_client.type(path)
+                && spinUntil([&] { return name->text() == path; }) && m_client.pressChord({0xff0d /* Return */});
+        } else if (QAbstractButton* button = affirmativeButton(dialog)) {
+            button->setFocus(Qt::TabFocusReason);
+            sent = spinUntil([&] { return button->hasFocus(); }) && m_client.pressChord({0x20 /* space */});
+        } else {
+            failure = "the dialog \"" + dialog->windowTitle() + "\" has no button that answers it";
+            dialog->reject();
+        }
+        answered += sent ? 1 : 0;
+    }
+
+    QString fileFor(const QFileDialog& chooser)
+    {
+        if (chooser.fileMode() == QFileDialog::Directory)
+            return m_files.appBundle;
+        if (chooser.acceptMode() == QFileDialog::AcceptSave)
+            return m_files.saveFolder + QStringLiteral("/saved-%1").arg(++m_saves);
+        if (chooser.nameFilters().join(' ').contains(QLatin1String("gpx")))
+            return m_files.route;
+        return m_files.file;
+    }
+
+    static QAbstractButton* affirmativeButton(QDialog* dialog)
+    {
+        for (auto* box : dialog->findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* button : box->buttons())
+                if (const auto role = box->buttonRole(button); role == QDialogButtonBox::AcceptRole
+                    || role == QDialogButtonBox::YesRole || role == QDialogButtonBox::ApplyRole
+                    || role == QDialogButtonBox::DestructiveRole)
+                    return button;
+        for (auto* button : dialog->findChildren<QuorvelActionButton*>())
+            if (button->role() == QuorvelActionRole::primary && button->isVisible())
+                return button;
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            if (button->isDefault() && button->text() != QLatin1String("Cancel"))
+                return button;
+        return nullptr;
+    }
+
     test::XTestClient& m_client;
-    const char* m_menuItem;
+    QString m_menuItem;
+    Answer m_answer;
+    const ChooserFiles& m_files;
+    int m_saves = 0;
 };
 
 class DialogScenario : public PanelsWindowScenario {
 public:
+    // The control Tab reaches by that title.
     static QWidget* shownControl(QWidget* panel, const QString& name)
     {
-        for (QWidget* widget : panel->findChildren<QWidget*>()) {
-            const auto* button = qobject_cast<QAbstractButton*>(widget);
-            if (widget->isVisible() && (widget->accessibleName() == name || (button && button->text() == name)))
-                return widget;
+        for (QWidget* stop : TabPlace::stopsInReadingOrder(panel)) {
+            const auto* button = qobject_cast<QAbstractButton*>(stop);
+            if (button && (button->text().isEmpty() ? button->accessibleName() : button->text()) == name)
+                return stop;
         }
         return nullptr;
+    }
+
+    // What the choosers are answered with: a file, a route, and a copy of the demo app's build.
+    ChooserFiles makeFiles()
+    {
+        ChooserFiles files;
+        files.file = m_files.filePath("notes.txt");
+        test::writeFile(files.file, "A note to import.");
+        files.route = m_files.filePath("walk.gpx");
+        test::writeFile(files.route, "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>Walk</name>"
+                               "<trkseg><trkpt lat=\"52.52\" lon=\"13.405\"/><trkpt lat=\"52.521\" lon=\"13.406\"/>"
+                               "</trkseg></trk></gpx>");
+        const QString installed = QString::fromUtf8(
+            test::simctl({"get_app_container", test::demo::phone, test::demo::notes}).stdoutData).trimmed();
+        files.appBundle = m_files.filePath(QFileInfo(installed).fileName());
+        EXPECT_TRUE(QFileInfo(installed).isDir()) << installed.toStdString();
+        auto copy = ChildProcess::start({"cp", "-R", QFile::encodeName(installed), QFile::encodeName(files.appBundle)}, {});
+        EXPECT_TRUE(copy && copy->wait(test::hangDeadlineMs()) == 0) << "the demo app was not copied";
+        files.saveFolder = m_files.path();
+        return files;
     }
 
     void TestBody() override
@@ -872,18 +1009,23 @@ public:
         ToolPanelController& toolPanel = m_controller->toolPanelController();
         InteractivePanel* panel = toolPanel.panel();
         const auto toolWindow = std::uint32_t(panel->winId());
+        const ChooserFiles files = makeFiles();
+        // A user app, which App Data can reset and whose sandbox has folders to import into.
+        ASSERT_TRUE(spinUntil([&] { return environment.selection().selectedSimulatorUDID().has_value(); }));
+        environment.selection().selectApp(test::demo::notes);
 
-        // A user app, which App Data can reset.
-        const auto userApp = [](AppEnvironment& environment) { environment.selection().selectApp(test::demo::notes); };
-        const DialogCase cases[] = {
-            {EdgeTool::apps, "Install App\u2026"},
-            {EdgeTool::appData, "Reinstall from: installed build", "Choose .app\u2026", userApp},
-            {EdgeTool::appData, "Reset App Data\u2026", nullptr, userApp},
-            {EdgeTool::console, "Export\u2026"},
-            {EdgeTool::controls, "Custom\u2026"},
-            {EdgeTool::sandbox, "Import from Computer\u2026",
-             nullptr,
-             [](AppEnvironment& environment) {
+        // Where a tool's controls need more than the panel's first state.
+        const std::map<EdgeTool, std::function<void()>> prepare{
+            {EdgeTool::location, [&] {
+                 QAbstractButton* route = nullptr;
+                 for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+                     if (button->accessibleName() == QLatin1String("Route") && button->isVisible())
+                         route = button;
+                 ASSERT_TRUE(route) << "no Route mode";
+                 route->click();
+                 ASSERT_TRUE(spinUntil([&] { return shownControl(panel, QStringLiteral("Choose GPX\u2026")); }));
+             }},
+            {EdgeTool::sandbox, [&] {
                  SandboxBrowserViewModel& sandbox = environment.sandboxBrowser();
                  ASSERT_TRUE(spinUntil([&] { return sandbox.currentListing().is<SandboxLoadState::Loaded>(); }));
                  for (const SandboxItem& item : sandbox.currentListing().as<SandboxLoadState::Loaded>()->items)
@@ -894,47 +1036,90 @@ public:
                  }));
              }},
         };
-        for (const DialogCase& c : cases) {
-            SCOPED_TRACE(c.opener);
-            if (environment.expandedTool() != c.tool) {
-                if (environment.expandedTool())
-                    environment.toggleTool(*environment.expandedTool());
-                m_client->activate(m_device);
-                ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == m_device; }));
-                EdgeToolTile* opening = nullptr;
-                ASSERT_TRUE(spinUntil([&] { return (opening = tile(c.tool)) != nullptr; })) << "no tile";
-                QTest::mouseClick(opening, Qt::LeftButton);
-                ASSERT_TRUE(spinUntil([&] { return environment.expandedTool() == c.tool && shownBounds(panel); }));
-            }
+        QStringList tried;
+        for (const EdgeTool tool : allEdgeTools) {
+            SCOPED_TRACE(rawValue(tool).toStdString());
+            if (environment.expandedTool())
+                environment.toggleTool(*environment.expandedTool());
+            m_client->activate(m_device);
+            // The docking has seen the simulator in front too: a panel leaves the keyboard to an
+            // application that came to the front after it was opened.
+            ASSERT_TRUE(spinUntil([&] {
+                const auto front = environment.attachmentTracker()->frontmostApp();
+                return m_client->inputFocus() == m_device && front && front->bundleID == simulatorBundleID;
+            }));
+            EdgeToolTile* opening = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (opening = tile(tool)) != nullptr; })) << "no tile";
+            // Clicked through the window server, as a person clicks.
+            const QPoint at = opening->mapToGlobal(opening->rect().center());
+            ASSERT_TRUE(m_client->click(at.x(), at.y()));
+            ASSERT_TRUE(spinUntil([&] { return environment.expandedTool() == tool && shownBounds(panel); }));
             ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow && panel->isActiveWindow(); }))
-                << "the panel did not take the keyboard";
-            if (c.prepare) {
-                c.prepare(environment);
+                << "the panel did not take the keyboard: it is in window " << m_client->inputFocus().value_or(0)
+                << " \"" << m_client->text(m_client->inputFocus().value_or(0), "_NET_WM_NAME").toStdString()
+                << "\", the panel " << toolWindow << (panel->isActiveWindow() ? " active" : " not active");
+            if (const auto found = prepare.find(tool); found != prepare.end()) {
+                found->second();
                 if (HasFatalFailure())
                     return;
             }
-            QWidget* opener = nullptr;
-            ASSERT_TRUE(spinUntil([&] { return (opener = shownControl(panel, QString::fromUtf8(c.opener))) && opener->isEnabled(); }))
-                << "no control to open it";
-            DialogAnswerer answerer(*m_client, c.menuItem);
-            // A key typed first, as a person's would be: the panel then stops placing the
-            // keyboard on its first field as its parts show.
-            ASSERT_TRUE(m_client->pressChord({0xffe1 /* Shift */}));
-            ASSERT_TRUE(spinUntil([&] { return answerer.sawShift; }));
-            opener->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(spinUntil([&] { return opener->hasFocus(); }));
-            ASSERT_TRUE(m_client->pressChord({0x20 /* space */}));
-            // Closed, or closed and gone.
-            ASSERT_TRUE(spinUntil([&] { return answerer.typedEscape && !(answerer.dialog && answerer.dialog->isVisible()); }))
-                << "the dialog " << (answerer.tookKeyboard ? "opened" : "did not open") << ", "
-                << (answerer.typedEscape ? "had Escape typed" : "did not take the keyboard") << ", "
-                << (answerer.dialog && answerer.dialog->isVisible() ? "is still open" : "closed");
-            EXPECT_TRUE(spinUntil([&] {
-                return m_client->inputFocus() == toolWindow && panel->isActiveWindow()
-                    && QApplication::focusWidget() == opener;
-            })) << "the keyboard went to window " << m_client->inputFocus().value_or(0) << " (the panel is "
-                << toolWindow << "), on " << describeFocus();
+            const auto* content = qobject_cast<ToolPanelContentView*>(toolPanel.hostedContent());
+            ASSERT_TRUE(content && content->content());
+            for (const Opener& opener : openersIn(panel, content->content())) {
+                for (const Answer answer : {Answer::cancel, Answer::accept}) {
+                    const QString name = opener.control + (opener.menuItem.isEmpty() ? QString() : " > " + opener.menuItem)
+                        + (answer == Answer::cancel ? " (cancelled)" : " (answered)");
+                    SCOPED_TRACE(name.toStdString());
+                    if (answerOnce(*panel, toolWindow, opener, answer, files))
+                        tried << name;
+                    if (HasFatalFailure())
+                        return;
+                }
+            }
         }
+        // The panels' openers, so that a tool whose controls stop saying so shows here.
+        for (const char* expected : {"Install App\u2026 (answered)", "Reinstall from: installed build > Choose .app\u2026 (answered)",
+                                     "Reset App Data\u2026 (answered)", "Export\u2026 (answered)", "Custom\u2026 (answered)",
+                                     "Import from Computer\u2026 (answered)", "Choose GPX\u2026 (answered)"})
+            EXPECT_TRUE(tried.contains(QString::fromUtf8(expected))) << expected << " not tried; tried " << tried.join(", ").toStdString();
+    }
+
+    // Opens what the control opens and answers it; whether a dialog opened. Some titles end in "…"
+    // and ask nothing (Relaunch…): the keyboard stays with them all the same.
+    bool answerOnce(InteractivePanel& panel, std::uint32_t toolWindow, const Opener& opener, Answer answer,
+                    const ChooserFiles& files)
+    {
+        QWidget* control = nullptr;
+        if (!spinUntil([&] { return (control = shownControl(&panel, opener.control)) && control->isEnabled(); })) {
+            ADD_FAILURE() << "no control to open it";
+            return false;
+        }
+        const QPointer<QWidget> opened(control);
+        DialogAnswerer answerer(*m_client, opener.menuItem, answer, files);
+        // A key typed first, as a person's would be: the panel then stops placing the keyboard on its
+        // first field as its parts show.
+        EXPECT_TRUE(m_client->pressChord({0xffe1 /* Shift */}));
+        EXPECT_TRUE(spinUntil([&] { return answerer.sawShift; }));
+        control->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(spinUntil([&] { return control->hasFocus(); }));
+        EXPECT_TRUE(m_client->pressChord({0x20 /* space */}));
+        // Every dialog answered as it opened; once the work an answer started is done, the keyboard
+        // is on the control that opened it.
+        const bool back = spinUntil([&] {
+            return answerer.sawSpace && !answerer.anyOpen() && answerer.answered == answerer.dialogs.size()
+                && m_client->inputFocus() == toolWindow && panel.isActiveWindow() && opened && opened->isEnabled()
+                && QApplication::focusWidget() == opened;
+        });
+        EXPECT_TRUE(back) << answerer.dialogs.size() << " dialogs opened, " << answerer.answered << " answered, "
+                          << (answerer.anyOpen() ? "one still open" : "none open") << "; the keyboard is in window "
+                          << m_client->inputFocus().value_or(0) << " (the panel is " << toolWindow << "), on "
+                          << describeFocus() << (panel.isActiveWindow() ? "" : ", the panel not active")
+                          << (QApplication::activePopupWidget() ? ", a popup open" : "")
+                          << (!opened ? ", the control gone" : opened->isEnabled() ? "" : ", the control disabled")
+                          << (opened && QApplication::focusWidget() != opened ? ", not the control" : "")
+                          << (answerer.sawSpace ? "" : ", Space not seen");
+        EXPECT_TRUE(answerer.failure.isEmpty()) << answerer.failure.toStdString();
+        return !answerer.dialogs.isEmpty();
     }
 
     static std::string describeFocus()
@@ -947,6 +1132,9 @@ public:
             + (widget->accessibleName().isEmpty() && button ? button->text() : widget->accessibleName()).toStdString()
             + "\"";
     }
+
+private:
+    test::TempDir m_files;
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists them.

@@ -1,5 +1,6 @@
 #include "XTestClient.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <xcb/xcbext.h>
@@ -170,6 +171,46 @@ bool XTestClient::pressChord(const QList<std::uint32_t>& keysyms)
         sent = sent && sendFakeInput(m_connection, FakeInput{.type = XCB_KEY_PRESS, .detail = code, .root = m_root});
     for (auto code = codes.rbegin(); code != codes.rend(); ++code)
         sent = sendFakeInput(m_connection, FakeInput{.type = XCB_KEY_RELEASE, .detail = *code, .root = m_root}) && sent;
+    return sent;
+}
+
+bool XTestClient::type(const QString& text)
+{
+    if (!isConnected() || !hasXTest())
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    const std::uint8_t first = setup->min_keycode;
+    const std::uint8_t count = setup->max_keycode - first + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping =
+        xcb_get_keyboard_mapping_reply(m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr);
+    if (!mapping)
+        return false;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+    const int perCode = mapping->keysyms_per_keycode;
+    // The key that gives the keysym, and whether Shift gives it.
+    const auto find = [&](std::uint32_t keysym) -> std::optional<std::pair<std::uint8_t, bool>> {
+        for (int level = 0; level < std::min(perCode, 2); ++level)
+            for (int code = 0; code < count; ++code)
+                if (symbols[code * perCode + level] == keysym)
+                    return std::pair(std::uint8_t(first + code), level == 1);
+        return std::nullopt;
+    };
+    const auto shift = find(0xffe1 /* Shift_L */);
+    bool sent = shift.has_value();
+    for (const QChar character : text) {
+        const auto key = find(character.unicode());
+        if (!key || !sent) {
+            sent = false;
+            break;
+        }
+        if (key->second)
+            sent = sendFakeInput(m_connection, FakeInput{.type = XCB_KEY_PRESS, .detail = shift->first, .root = m_root});
+        sent = sent && sendFakeInput(m_connection, FakeInput{.type = XCB_KEY_PRESS, .detail = key->first, .root = m_root});
+        sent = sent && sendFakeInput(m_connection, FakeInput{.type = XCB_KEY_RELEASE, .detail = key->first, .root = m_root});
+        if (key->second)
+            sent = sent && sendFakeInput(m_connection, FakeInput{.type = XCB_KEY_RELEASE, .detail = shift->first, .root = m_root});
+    }
+    std::free(mapping);
     return sent;
 }
 

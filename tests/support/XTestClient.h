@@ -59,6 +59,9 @@ public:
     // Presses the keys (X keysyms) in order and releases them in reverse, through XTEST, so the
     // chord goes to whichever window holds the keyboard, as a person's typing does.
     bool pressChord(const QList<std::uint32_t>& keysyms);
+    // Types the text (Latin-1 characters the keyboard map has, Shift held where it gives them) into
+    // whichever window holds the keyboard, as a person types.
+    bool type(const QString& text);
     // The window that holds the keyboard (the X input focus); none when it is the root or nothing.
     std::optional<std::uint32_t> inputFocus();
     // The window manager's active window.
