@@ -40,6 +40,8 @@ QPushButton* makePrivacyButton(const std::optional<QUrl>& page, std::function<vo
     QPushButton* button = makeLinkButton(QStringLiteral("What’s collected"), parent);
     button->setFont(Theme::font(TextStyle::caption));
     button->setToolTip(privacyLinkHelp(page));
+    // Each pane has one, and both open the same page: its description says which.
+    button->setAccessibleDescription(privacyLinkHelp(page));
     QObject::connect(button, &QPushButton::clicked, parent, [page, openURL = std::move(openURL)] {
         if (page && openURL)
             openURL(*page);

@@ -11,6 +11,7 @@
 
 #include "ui-kit/Theme.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -269,8 +270,26 @@ void EdgeToolbarColumn::applyPlacement()
         m_moreAbove->raise();
         m_moreBelow->raise();
     }
-    if (geometry() != before)
+    if (geometry() != before) {
         followPointerLater();
+        tellAssistiveTechnologyTilesMoved();
+    }
+}
+
+void EdgeToolbarColumn::tellAssistiveTechnologyTilesMoved()
+{
+    // A screen reader that keeps where each tile is hears of every tile the scroll moved, and of the
+    // ones that went out of the band or came into it.
+    if (!QAccessible::isActive())
+        return;
+    for (EdgeToolTile* tile : std::as_const(m_tiles)) {
+        QAccessibleEvent moved(tile, QAccessible::LocationChanged);
+        QAccessible::updateAccessibility(&moved);
+        QAccessible::State changed;
+        changed.offscreen = true;
+        QAccessibleStateChangeEvent shown(tile, changed);
+        QAccessible::updateAccessibility(&shown);
+    }
 }
 
 int EdgeToolbarColumn::tilePitch() const

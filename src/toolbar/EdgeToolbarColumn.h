@@ -127,6 +127,7 @@ private:
     void scrollBy(int pixels);
     int tilePitch() const;
     void followPointerLater();
+    void tellAssistiveTechnologyTilesMoved();
     void followPointer();
     void rebuild();
     void renderSelection();

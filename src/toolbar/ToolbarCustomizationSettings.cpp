@@ -7,6 +7,7 @@
 #include "toolbar/ToolbarSymbol.h"
 
 #include "platform/UserDefaults.h"
+#include "ui-kit/AccessibleControls.h"
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SectionHeader.h"
@@ -160,6 +161,7 @@ ToolbarCustomizationSettings::ToolbarCustomizationSettings(ToolbarEnvironment& e
     m_disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_disclosure->setArrowType(Qt::RightArrow);
     m_disclosure->setFont(Theme::font(TextStyle::caption));
+    readAsDisclosure(m_disclosure);
     connect(m_disclosure, &QToolButton::toggled, this, &ToolbarCustomizationSettings::setShowsTools);
     column->addWidget(m_disclosure);
 

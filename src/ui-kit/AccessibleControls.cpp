@@ -1,22 +1,32 @@
 #include "ui-kit/AccessibleControls.h"
 
+#include "ui-kit/ClampedTextLabel.h"
 #include "ui-kit/SymbolTable.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace quorvel {
 namespace {
 
 constexpr const char* roleProperty = "quorvel.accessibleRole";
 constexpr const char* ownChildrenProperty = "quorvel.readsOwnChildren";
+constexpr const char* disclosureProperty = "quorvel.readsAsDisclosure";
 
 // A button's title as read: "&&" is an ampersand, a single "&" only marks the shortcut letter.
 QString withoutShortcutMarks(const QString& text)
@@ -43,6 +53,47 @@ bool hasMenu(const QAbstractButton* button)
     return false;
 }
 
+// A button whose click opens its menu, rather than one with a click of its own beside it.
+bool clickOpensMenu(const QAbstractButton* button)
+{
+    if (const auto* tool = qobject_cast<const QToolButton*>(button))
+        return tool->menu() && tool->popupMode() == QToolButton::InstantPopup;
+    return hasMenu(button);
+}
+
+// Opens the button's menu once the caller has its answer: the menu runs a loop of its own until it
+// closes, and a screen reader waits for the action's answer.
+void showMenuLater(QAbstractButton* button)
+{
+    QMetaObject::invokeMethod(
+        button,
+        [button = QPointer<QAbstractButton>(button)] {
+            if (!button || !button->isEnabled() || !button->isVisible())
+                return;
+            if (auto* tool = qobject_cast<QToolButton*>(button.data()))
+                tool->showMenu();
+            else if (auto* push = qobject_cast<QPushButton*>(button.data()))
+                push->showMenu();
+        },
+        Qt::QueuedConnection);
+}
+
+// Whether nothing of the widget shows: cut away by the edge or the mask of what holds it (a
+// toolbar's column shows only the band of tiles it has scrolled to).
+bool cutAway(const QWidget* widget)
+{
+    QRect shown = widget->rect();
+    for (const QWidget* at = widget;; at = at->parentWidget()) {
+        if (!at->mask().isEmpty() && !at->mask().intersects(shown))
+            return true;
+        if (at->isWindow() || !at->parentWidget())
+            return false;
+        shown = shown.translated(at->pos()) & at->parentWidget()->rect();
+        if (shown.isEmpty())
+            return true;
+    }
+}
+
 class ButtonInterface : public QAccessibleWidget {
 public:
     explicit ButtonInterface(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) { }
@@ -58,11 +109,20 @@ public:
             return QAccessible::RadioButton;
         if (qobject_cast<const QCheckBox*>(b))
             return QAccessible::CheckBox;
-        if (!b->isCheckable())
+        if (hasMenu(b))
+            return clickOpensMenu(b) ? QAccessible::ButtonMenu : QAccessible::ButtonDropDown;
+        if (!b->isCheckable() || isDisclosure())
             return QAccessible::Button;
-        const bool oneOfASet = b->autoExclusive() || (b->group() && b->group()->exclusive());
-        return oneOfASet ? QAccessible::RadioButton : QAccessible::CheckBox;
+        if (b->autoExclusive() || (b->group() && b->group()->exclusive()))
+            return QAccessible::RadioButton;
+        // A push or tool button that stays pressed is a toggle button: a button with a check state.
+        // Any other checkable button draws itself as a switch, which reads as a check box.
+        if (qobject_cast<const QPushButton*>(b) || qobject_cast<const QToolButton*>(b))
+            return QAccessible::Button;
+        return QAccessible::CheckBox;
     }
+
+    bool isDisclosure() const { return button()->property(disclosureProperty).toBool(); }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -86,15 +146,24 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         const QAbstractButton* b = button();
-        if (b->isCheckable()) {
+        if (b->isCheckable() && isDisclosure()) {
+            // What it shows is folded out or in, not checked.
+            state.expandable = true;
+            state.expanded = b->isChecked();
+            state.collapsed = !b->isChecked();
+        } else if (b->isCheckable()) {
             state.checkable = true;
             state.checked = b->isChecked();
             if (const auto* box = qobject_cast<const QCheckBox*>(b); box && box->checkState() == Qt::PartiallyChecked)
                 state.checkStateMixed = true;
         }
         state.pressed = b->isDown();
+        if (b->isVisible() && cutAway(b))
+            state.offscreen = true;
         if (const auto* push = qobject_cast<const QPushButton*>(b); push && push->isDefault())
             state.defaultButton = true;
+        if (hasMenu(b))
+            state.hasPopup = true;
         return state;
     }
 
@@ -104,7 +173,9 @@ public:
         // A symbol shown as a button does nothing when pressed.
         if (button()->isEnabled() && role() != QAccessible::Graphic) {
             names << pressAction();
-            if (button()->isCheckable())
+            if (hasMenu(button()))
+                names << showMenuAction();
+            else if (button()->isCheckable())
                 names << toggleAction();
         }
         return names + QAccessibleWidget::actionNames();
@@ -112,11 +183,15 @@ public:
 
     void doAction(const QString& name) override
     {
-        if (name != pressAction() && name != toggleAction()) {
+        if (name != pressAction() && name != toggleAction() && name != showMenuAction()) {
             QAccessibleWidget::doAction(name);
             return;
         }
-        if (actionNames().contains(name))
+        if (!actionNames().contains(name))
+            return;
+        if (name == showMenuAction() || (name == pressAction() && clickOpensMenu(button())))
+            showMenuLater(button());
+        else
             // A click, shown pressed for a moment, after the caller has its answer: a click that
             // opens a modal dialog must not keep the screen reader waiting.
             button()->animateClick();
@@ -130,15 +205,177 @@ public:
     }
 };
 
-// A symbol of the icon font: an image to assistive technology, named only by what it is given.
-class SymbolInterface : public QAccessibleWidget {
+bool isPrivateUse(QChar c)
+{
+    return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF;
+}
+
+// A text, or an image: a symbol of the icon font, made by the symbol table or set in its font by
+// hand, is an image named only by what it is given, never its glyph read as text. Decided whenever
+// it is read, since a label may take its glyph and its font after a screen reader first met it.
+class LabelInterface : public QAccessibleWidget {
 public:
-    explicit SymbolInterface(QLabel* label) : QAccessibleWidget(label, QAccessible::Graphic) { }
+    explicit LabelInterface(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) { }
+
+    QLabel* label() const { return static_cast<QLabel*>(object()); }
+
+    bool showsSymbol() const
+    {
+        const QLabel* l = label();
+        if (l->property("symbolName").isValid() || l->font().family() == SymbolTable::fontFamily())
+            return true;
+        const QString text = l->text();
+        return !text.isEmpty()
+            && std::all_of(text.begin(), text.end(), [](QChar c) { return isPrivateUse(c) || c.isSpace(); });
+    }
+
+    QAccessible::Role role() const override
+    {
+        if (showsSymbol())
+            return QAccessible::Graphic;
+        return label()->text().isEmpty() && !label()->pixmap().isNull() ? QAccessible::Graphic
+                                                                        : QAccessible::StaticText;
+    }
 
     QString text(QAccessible::Text kind) const override
     {
-        return kind == QAccessible::Name ? widget()->accessibleName() : QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name)
+            return QAccessibleWidget::text(kind);
+        QString name = label()->accessibleName();
+        if (!name.isEmpty() || showsSymbol())
+            return name;
+        name = label()->text();
+        if (label()->textFormat() == Qt::RichText
+            || (label()->textFormat() == Qt::AutoText && Qt::mightBeRichText(name))) {
+            QTextDocument rich;
+            rich.setHtml(name);
+            name = rich.toPlainText();
+        }
+        return label()->buddy() ? withoutShortcutMarks(name) : name;
     }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        auto related = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Labelled)
+            if (QAccessibleInterface* buddy = QAccessible::queryAccessibleInterface(label()->buddy()))
+                related.append({buddy, QAccessible::Labelled});
+        return related;
+    }
+};
+
+// A combo box named after what it sets, its shown entry read as its value: Qt's own reading names
+// it after its shown entry on Linux, so that every picker on "Unset" is read as "Unset".
+class ComboBoxInterface : public QAccessibleWidget {
+public:
+    explicit ComboBoxInterface(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) { }
+
+    QComboBox* combo() const { return static_cast<QComboBox*>(object()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        switch (kind) {
+        case QAccessible::Name: {
+            if (!combo()->accessibleName().isEmpty())
+                return combo()->accessibleName();
+            // A label beside it that names it.
+            for (const QLabel* label : combo()->window()->findChildren<QLabel*>())
+                if (label->buddy() == combo())
+                    return withoutShortcutMarks(label->text());
+            return {};
+        }
+        case QAccessible::Value:
+            return combo()->isEditable() && combo()->lineEdit() ? combo()->lineEdit()->text() : combo()->currentText();
+        default:
+            return QAccessibleWidget::text(kind);
+        }
+    }
+
+    // The list it opens, and the field of an editable one.
+    int childCount() const override { return combo()->isEditable() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(combo()->view());
+        if (index == 1 && combo()->isEditable())
+            return QAccessible::queryAccessibleInterface(combo()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == combo()->view())
+            return 0;
+        return combo()->isEditable() && child->object() == combo()->lineEdit() ? 1 : -1;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        state.expanded = combo()->view()->isVisible();
+        state.collapsed = !state.expanded;
+        state.editable = combo()->isEditable();
+        state.hasPopup = true;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return combo()->isEnabled() ? QStringList{pressAction(), showMenuAction()} : QStringList();
+    }
+    void doAction(const QString& name) override
+    {
+        if (!actionNames().contains(name))
+            return;
+        if (combo()->view()->isVisible())
+            combo()->hidePopup();
+        else
+            combo()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+// A scroll bar named after what it scrolls, or, when that has no name, the window it scrolls in.
+class ScrollBarInterface : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ScrollBarInterface(QScrollBar* bar) : QAccessibleWidget(bar, QAccessible::ScrollBar) { }
+
+    QScrollBar* bar() const { return static_cast<QScrollBar*>(object()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Value)
+            return QString::number(bar()->value());
+        if (kind != QAccessible::Name)
+            return QAccessibleWidget::text(kind);
+        if (!bar()->accessibleName().isEmpty())
+            return bar()->accessibleName();
+        QString scrolled;
+        for (QWidget* above = bar()->parentWidget(); above && scrolled.isEmpty(); above = above->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea*>(above))
+                scrolled = above->accessibleName();
+            if (above->isWindow())
+                if (QAccessibleInterface* window = QAccessible::queryAccessibleInterface(above))
+                    scrolled = window->text(QAccessible::Name);
+        }
+        if (scrolled.isEmpty() || bar()->orientation() == Qt::Vertical)
+            return scrolled;
+        return scrolled + QStringLiteral(", across");
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                   : QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return bar()->value(); }
+    void setCurrentValue(const QVariant& value) override { bar()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return bar()->maximum(); }
+    QVariant minimumValue() const override { return bar()->minimum(); }
+    QVariant minimumStepSize() const override { return bar()->singleStep(); }
 };
 
 class OwnChildrenScrollAreaInterface : public QAccessibleWidget {
@@ -165,11 +402,15 @@ QAccessibleInterface* controlsFactory(const QString& className, QObject* object)
         return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return hasMenu(button) ? nullptr : new ButtonInterface(button);
-    // Made by the symbol table, or set in its font by hand.
-    if (auto* label = qobject_cast<QLabel*>(widget); label
-        && (label->property("symbolName").isValid() || label->font().family() == SymbolTable::fontFamily()))
-        return new SymbolInterface(label);
+        return new ButtonInterface(button);
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return new LabelInterface(label);
+    if (auto* bar = qobject_cast<QScrollBar*>(widget))
+        return new ScrollBarInterface(bar);
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return new ComboBoxInterface(combo);
+    if (auto* clamped = qobject_cast<ClampedTextLabel*>(widget))
+        return new QAccessibleWidget(clamped, QAccessible::StaticText);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && area->property(ownChildrenProperty).toBool())
         return new OwnChildrenScrollAreaInterface(area);
     // A plain widget as a window: a panel, the toolbar, a gallery.
@@ -204,8 +445,14 @@ void setAccessibleRole(QAbstractButton* button, QAccessible::Role role)
 {
     installAccessibleControls();
     button->setProperty(roleProperty, int(role));
-    if (!hasMenu(button))
-        remake<ButtonInterface>(button);
+    remake<ButtonInterface>(button);
+}
+
+void readAsDisclosure(QAbstractButton* button)
+{
+    installAccessibleControls();
+    button->setProperty(disclosureProperty, true);
+    remake<ButtonInterface>(button);
 }
 
 void readWithOwnChildren(QAbstractScrollArea* area)

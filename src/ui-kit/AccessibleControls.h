@@ -9,19 +9,30 @@ class QObject;
 namespace quorvel {
 
 // What assistive technology reads of the program's buttons and windows, app-wide once installed:
-// - every button without a menu offers Press, and a checkable one Toggle as well, and both do what
-//   its click does (Qt's own Toggle only flips the checked state, so a handler of the click never
-//   runs, and a checkable button offers no Press);
-// - a checkable button reports its check state, and reads as a radio button when it is one choice
-//   of an exclusive set;
+// - every button offers Press, and a checkable one Toggle as well, and both do what its click does
+//   (Qt's own Toggle only flips the checked state, so a handler of the click never runs, and a
+//   checkable button offers no Press);
+// - a button with a menu offers Press and ShowMenu, and both open the menu where its click does
+//   (Qt's own ShowMenu does nothing for a button whose click opens the menu);
+// - a checkable button reports its check state: a push or tool button reads as a toggle button
+//   (a button with a check state), one choice of an exclusive set as a radio button, a switch as a
+//   check box;
+// - a button cut away by what holds it (scrolled out of a masked band) reads as off the screen;
 // - a window of our own (a panel, the toolbar) reads as a window, not as a bare filler;
-// - a symbol drawn from the icon font reads as an image, never as its glyph's text.
+// - a symbol drawn from the icon font reads as an image, never as its glyph's text, whenever the
+//   label took its glyph;
+// - a scroll bar is named after what it scrolls, a combo box after what it sets (Qt's own reading
+//   names it after the entry it shows).
 // Idempotent; Theme::useForApplication installs it, and the pieces that rely on it install it too.
 void installAccessibleControls();
 
 // Reads the button with this role instead of the one its kind gives: a radio button for one choice
 // of a set (a segment), a plain button with a check state for a tile whose selection shows.
 void setAccessibleRole(QAbstractButton* button, QAccessible::Role role);
+
+// Reads the checkable button as a disclosure: a button whose checked state folds out what it
+// titles, read as expanded or collapsed rather than as checked.
+void readAsDisclosure(QAbstractButton* button);
 
 // Reads the scroll area with the widgets it places beside its viewport (a status band), which
 // Qt's own reading of a scroll area leaves out.

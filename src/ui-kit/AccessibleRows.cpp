@@ -8,8 +8,10 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -28,6 +30,11 @@ std::optional<bool> AccessibleRowSource::accessibleRowExpansion(const QModelInde
 std::optional<bool> AccessibleRowSource::accessibleRowCheck(const QModelIndex&) const
 {
     return std::nullopt;
+}
+
+QString AccessibleRowSource::accessibleRowValue(const QModelIndex&) const
+{
+    return {};
 }
 
 QList<AccessibleRowAction> AccessibleRowSource::accessibleRowActions(const QModelIndex&) const
@@ -59,9 +66,28 @@ QString descriptionOf(const QList<AccessibleRowAction>& actions, const QString& 
     return {};
 }
 
+// The widgets laid over the row in the view's viewport, top to bottom.
+QList<QWidget*> widgetsOver(const QAbstractItemView* view, const QModelIndex& row)
+{
+    QList<QWidget*> over;
+    if (!view || !row.isValid())
+        return over;
+    for (QObject* child : view->viewport()->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow() && widget->isVisibleTo(view)
+            && view->indexAt(widget->geometry().topLeft()).siblingAtColumn(0) == row)
+            over << widget;
+    }
+    std::sort(over.begin(), over.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    return over;
+}
+
 // One row of an item view. The view owns nothing of it: the accessibility cache does, and the
-// view's interface forgets its rows whenever the model's rows change.
-class ItemRowInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+// view's interface forgets its rows whenever the model's rows change. Its value, when it shows one,
+// is read as its text.
+class ItemRowInterface : public QAccessibleInterface,
+                         public QAccessibleActionInterface,
+                         public QAccessibleTextInterface {
 public:
     ItemRowInterface(QAbstractItemView* view, AccessibleRowSource* source, const QModelIndex& index)
         : m_view(view), m_source(source), m_index(index)
@@ -71,10 +97,23 @@ public:
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> over = widgetsOver(m_view, m_index);
+        return index >= 0 && index < over.size() ? QAccessible::queryAccessibleInterface(over[index]) : nullptr;
+    }
+    int childCount() const override { return int(widgetsOver(m_view, m_index).size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(widgetsOver(m_view, m_index).indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (QWidget* widget : widgetsOver(m_view, m_index))
+            if (QRect(widget->mapToGlobal(QPoint()), widget->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(widget);
+        return nullptr;
+    }
     void setText(QAccessible::Text, const QString&) override { }
 
     QString text(QAccessible::Text kind) const override
@@ -88,9 +127,33 @@ public:
         }
         case QAccessible::Description:
             return m_index.data(Qt::AccessibleDescriptionRole).toString();
+        case QAccessible::Value:
+            return value();
         default:
             return {};
         }
+    }
+
+    QString value() const { return isValid() ? m_source->accessibleRowValue(m_index) : QString(); }
+
+    // The value as read-only text.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    QString text(int start, int end) const override { return value().mid(start, end - start); }
+    int characterCount() const override { return int(value().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
     }
 
     QRect rect() const override
@@ -138,7 +201,11 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::TextInterface && !value().isEmpty())
+            return static_cast<QAccessibleTextInterface*>(this);
+        return nullptr;
     }
 
     QStringList actionNames() const override
@@ -183,24 +250,43 @@ public:
 
     QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(object()); }
 
-    int childCount() const override { return int(rows().size()); }
+    // The rows, then the scroll bars that show (each in the holder the view keeps it in).
+    int childCount() const override { return int(rows().size() + scrollBars().size()); }
 
     QAccessibleInterface* child(int index) const override
     {
         const QList<QPersistentModelIndex>& shown = rows();
-        return index >= 0 && index < shown.size() ? rowInterface(shown[index]) : nullptr;
+        if (index >= 0 && index < shown.size())
+            return rowInterface(shown[index]);
+        const QList<QWidget*> bars = scrollBars();
+        index -= int(shown.size());
+        return index >= 0 && index < bars.size() ? QAccessible::queryAccessibleInterface(bars[index]) : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        const auto* row = dynamic_cast<const ItemRowInterface*>(child);
-        return row ? int(rows().indexOf(QPersistentModelIndex(row->index()))) : -1;
+        if (const auto* row = dynamic_cast<const ItemRowInterface*>(child))
+            return int(rows().indexOf(QPersistentModelIndex(row->index())));
+        const qsizetype bar = child ? scrollBars().indexOf(qobject_cast<QWidget*>(child->object())) : -1;
+        return bar < 0 ? -1 : int(rows().size() + bar);
     }
 
     QAccessibleInterface* childAt(int x, int y) const override
     {
+        for (QWidget* bar : scrollBars())
+            if (QRect(bar->mapToGlobal(QPoint()), bar->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(bar);
         const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
         return index.isValid() ? rowInterface(index) : nullptr;
+    }
+
+    QList<QWidget*> scrollBars() const
+    {
+        QList<QWidget*> bars;
+        for (QScrollBar* bar : {view()->horizontalScrollBar(), view()->verticalScrollBar()})
+            if (bar && bar->isVisible() && bar->parentWidget())
+                bars << bar->parentWidget();
+        return bars;
     }
 
     QAccessibleInterface* focusChild() const override
@@ -359,6 +445,46 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
+// A widget laid over a row of a list read by its rows: read inside that row.
+class OverlaidRowInterface : public QAccessibleWidget {
+public:
+    OverlaidRowInterface(QWidget* widget, QAbstractItemView* view)
+        : QAccessibleWidget(widget, QAccessible::Grouping), m_view(view)
+    { }
+
+    QAccessibleInterface* parent() const override
+    {
+        if (m_view) {
+            const QModelIndex row = m_view->indexAt(widget()->geometry().topLeft());
+            auto* list = dynamic_cast<ItemViewInterface*>(QAccessible::queryAccessibleInterface(m_view.data()));
+            if (QAccessibleInterface* read = list ? list->rowInterface(row) : nullptr)
+                return read;
+        }
+        return QAccessibleWidget::parent();
+    }
+
+private:
+    QPointer<QAbstractItemView> m_view;
+};
+
+// The list read by its rows whose viewport holds the widget, if any.
+QAbstractItemView* rowListAround(QWidget* widget)
+{
+    QWidget* viewport = widget->parentWidget();
+    auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+    return view && view->viewport() == viewport && dynamic_cast<AccessibleRowSource*>(view) ? view : nullptr;
+}
+
+// A container of our own: made of no Qt class but QWidget itself (ours live in a namespace, Qt's
+// do not), so that no reading of Qt's is replaced.
+bool isPlainWidget(const QObject* object)
+{
+    for (const QMetaObject* meta = object->metaObject(); meta; meta = meta->superClass())
+        if (!QLatin1StringView(meta->className()).contains(QLatin1StringView("::")))
+            return QLatin1StringView(meta->className()) == QLatin1StringView("QWidget");
+    return false;
+}
+
 QAccessibleInterface* rowsFactory(const QString& className, QObject* object)
 {
     // Asked once per class up the object's hierarchy: answered for the most derived one only.
@@ -371,6 +497,9 @@ QAccessibleInterface* rowsFactory(const QString& className, QObject* object)
     if (auto* view = qobject_cast<QAbstractItemView*>(object))
         if (auto* source = dynamic_cast<AccessibleRowSource*>(view))
             return new ItemViewInterface(view, source);
+    auto* widget = static_cast<QWidget*>(object);
+    if (QAbstractItemView* view = rowListAround(widget); view && isPlainWidget(widget))
+        return new OverlaidRowInterface(widget, view);
     return nullptr;
 }
 

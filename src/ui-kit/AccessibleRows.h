@@ -35,12 +35,15 @@ public:
     virtual std::optional<bool> accessibleRowExpansion(const QModelIndex& row) const;
     // Whether the row's switch is on; nothing for rows without one.
     virtual std::optional<bool> accessibleRowCheck(const QModelIndex& row) const;
+    // The value the row shows beside its name, read as its text; nothing for a row without one.
+    virtual QString accessibleRowValue(const QModelIndex& row) const;
     virtual QList<AccessibleRowAction> accessibleRowActions(const QModelIndex& row) const;
     // Does what clicking the action's control does.
     virtual void triggerAccessibleRowAction(const QModelIndex& row, const QString& name);
 };
 
-// Makes assistive technology read the view's rows as its AccessibleRowSource tells.
+// Makes assistive technology read the view's rows as its AccessibleRowSource tells. A widget laid
+// over a row in the view's viewport (a row opened for editing) is read inside that row.
 void installAccessibleRows(QAbstractItemView* view);
 
 // A row built from widgets, read as one item with the widget's accessible name and description;

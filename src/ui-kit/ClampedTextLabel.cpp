@@ -1,5 +1,7 @@
 #include "ui-kit/ClampedTextLabel.h"
 
+#include "ui-kit/AccessibleControls.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -11,6 +13,9 @@ ClampedTextLabel::ClampedTextLabel(const QString& text, int maximumLines, QWidge
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Read whole, as a text, whatever its lines leave out.
+    installAccessibleControls();
+    setAccessibleName(m_text);
 }
 
 void ClampedTextLabel::setText(const QString& text)
@@ -18,6 +23,7 @@ void ClampedTextLabel::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    setAccessibleName(text);
     updateGeometry();
     update();
 }

@@ -1,5 +1,6 @@
 #include "ui-kit/PanelPieces.h"
 
+#include "ui-kit/AccessibleControls.h"
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TextRoom.h"
@@ -169,6 +170,7 @@ QToolButton* disclosure(const QString& title, const QFont& font, QWidget* parent
     button->setText(title);
     button->setAccessibleName(title);
     button->setCheckable(true);
+    readAsDisclosure(button);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setArrowType(Qt::RightArrow);

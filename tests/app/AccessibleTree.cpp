@@ -1,19 +1,34 @@
 #include "AccessibleTree.h"
 
+#include "DrawnText.h"
+#include "RunEventsUntil.h"
+
 #include "ui-kit/AccessibleRows.h"
+#include "ui-kit/SymbolTable.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaEnum>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <functional>
@@ -51,10 +66,20 @@ bool isControl(QAccessible::Role role)
     case QAccessible::ButtonMenu:
     case QAccessible::ButtonDropDown:
     case QAccessible::Link:
+    case QAccessible::ScrollBar:
         return true;
     default:
         return false;
     }
+}
+
+// Controls that act on their own, not rows of a list: two of them read alike in one window leave a
+// screen reader's user guessing which does what.
+bool actsAlone(QAccessible::Role role)
+{
+    return isControl(role) && role != QAccessible::ListItem && role != QAccessible::TreeItem
+        && role != QAccessible::List && role != QAccessible::Tree && role != QAccessible::Table
+        && role != QAccessible::ScrollBar;
 }
 
 bool readsAsWindow(QAccessible::Role role)
@@ -81,9 +106,60 @@ bool showsCheckBox(const QAbstractButton* button)
                        [&](const QLabel* label) { return boxes.contains(label->property("symbolName").toString()); });
 }
 
+bool showsSymbol(const QAbstractButton* button, const QStringList& symbols)
+{
+    if (symbols.contains(button->property("symbolName").toString()))
+        return true;
+    const QList<QLabel*> labels = button->findChildren<QLabel*>();
+    return std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {
+        return symbols.contains(label->property("symbolName").toString())
+            || std::any_of(symbols.begin(), symbols.end(),
+                           [&](const QString& symbol) { return label->text() == SymbolTable::text(symbol); });
+    });
+}
+
+// A button drawn with a radio mark beside its title: one choice of a set to whoever sees it.
+bool showsRadioMark(const QAbstractButton* button)
+{
+    return showsSymbol(button, {QStringLiteral("circle"), QStringLiteral("largecircle.fill.circle")});
+}
+
 bool isOneChoiceOfASet(const QAbstractButton* button)
 {
     return button->autoExclusive() || (button->group() && button->group()->exclusive());
+}
+
+// A switch: a checkable button that draws itself, neither a check box, a radio button nor a push or
+// tool button; the only kind besides a check box that reads as one.
+bool isSwitch(const QAbstractButton* button)
+{
+    return button->isCheckable() && !qobject_cast<const QCheckBox*>(button)
+        && !qobject_cast<const QRadioButton*>(button) && !qobject_cast<const QPushButton*>(button)
+        && !qobject_cast<const QToolButton*>(button) && !showsRadioMark(button);
+}
+
+// The title of what folds out: a checkable button with an arrow pointing at its title or down.
+bool isDisclosure(const QAbstractButton* button)
+{
+    const auto* tool = qobject_cast<const QToolButton*>(button);
+    return tool && tool->isCheckable() && tool->arrowType() != Qt::NoArrow;
+}
+
+bool hasMenu(const QAbstractButton* button)
+{
+    if (const auto* tool = qobject_cast<const QToolButton*>(button))
+        return tool->menu() != nullptr;
+    const auto* push = qobject_cast<const QPushButton*>(button);
+    return push && push->menu() != nullptr;
+}
+
+// A description that says whether the control is on: a state only a check state can tell.
+bool describesAState(const QString& description)
+{
+    static const QStringList states{QStringLiteral("on"),      QStringLiteral("off"),      QStringLiteral("shown"),
+                                    QStringLiteral("hidden"),  QStringLiteral("selected"), QStringLiteral("checked"),
+                                    QStringLiteral("enabled"), QStringLiteral("disabled")};
+    return states.contains(description.trimmed().toLower());
 }
 
 void check(QAccessibleInterface* node, QStringList& faults)
@@ -91,8 +167,11 @@ void check(QAccessibleInterface* node, QStringList& faults)
     const QAccessible::Role role = node->role();
     const QString name = node->text(QAccessible::Name);
     const QAccessible::State state = node->state();
-    if (holdsGlyph(name) || holdsGlyph(node->text(QAccessible::Description)))
+    const QString description = node->text(QAccessible::Description);
+    if (holdsGlyph(name) || holdsGlyph(description))
         faults << describe(node) + QStringLiteral(": reads a symbol's glyph as text");
+    if (hasDirectionControl(name) || hasDirectionControl(description))
+        faults << describe(node) + QStringLiteral(": reads a direction control, a name not made safe to show");
     QObject* object = node->object();
     auto* widget = object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
     // The line edit inside a combo box or spin box, and a combo box's pop-up list (a child of its
@@ -114,7 +193,7 @@ void check(QAccessibleInterface* node, QStringList& faults)
             faults << describe(node) + QStringLiteral(": a window without a name");
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        if (button->isCheckable()) {
+        if (button->isCheckable() && !isDisclosure(button)) {
             if (!state.checkable)
                 faults << describe(node) + QStringLiteral(": checkable, but reports no check state");
             if (bool(state.checked) != button->isChecked())
@@ -126,16 +205,34 @@ void check(QAccessibleInterface* node, QStringList& faults)
         }
         if (role == QAccessible::CheckBox && isOneChoiceOfASet(button))
             faults << describe(node) + QStringLiteral(": one choice of a set, read as a check box");
+        if (role == QAccessible::CheckBox && !qobject_cast<QCheckBox*>(button) && !showsCheckBox(button)
+            && !isSwitch(button))
+            faults << describe(node) + QStringLiteral(": shows no check box, but reads as one");
+        if (showsRadioMark(button) && role != QAccessible::RadioButton)
+            faults << describe(node) + QStringLiteral(": shows a radio mark, but reads as ") + roleName(role);
+        if (isDisclosure(button)
+            && (role != QAccessible::Button || !state.expandable || bool(state.expanded) != button->isChecked()))
+            faults << describe(node)
+                    + QStringLiteral(": folds out what it titles, but does not read as expanded or collapsed");
+        if (!button->isCheckable() && describesAState(description))
+            faults << describe(node) + QStringLiteral(": tells its state (\"") + description
+                    + QStringLiteral("\") only in its description, not as a check state");
         QAccessibleActionInterface* actions = node->actionInterface();
         const QStringList names = actions ? actions->actionNames() : QStringList();
         if (button->isEnabled() && role != QAccessible::Graphic) {
-            if (!names.contains(QAccessibleActionInterface::pressAction())
-                && !names.contains(QAccessibleActionInterface::showMenuAction()))
+            if (!names.contains(QAccessibleActionInterface::pressAction()))
                 faults << describe(node) + QStringLiteral(": cannot be pressed (offers ") + names.join(", ") + ")";
-            if (button->isCheckable() && !names.contains(QAccessibleActionInterface::toggleAction()))
+            if (hasMenu(button) && !names.contains(QAccessibleActionInterface::showMenuAction()))
+                faults << describe(node) + QStringLiteral(": opens a menu, but offers no ShowMenu (offers ")
+                        + names.join(", ") + ")";
+            if (button->isCheckable() && !hasMenu(button)
+                && !names.contains(QAccessibleActionInterface::toggleAction()))
                 faults << describe(node) + QStringLiteral(": cannot be toggled (offers ") + names.join(", ") + ")";
         }
     }
+    if (auto* combo = qobject_cast<QComboBox*>(widget);
+        combo && !name.isEmpty() && name == combo->currentText() && combo->accessibleName() != name)
+        faults << describe(node) + QStringLiteral(": named after the entry it shows, not what it sets");
 }
 
 // Visits every shown interface below `node` (and it) until `visit` answers true.
@@ -163,12 +260,14 @@ bool mustBeRead(const QWidget* widget)
         || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
 }
 
-// Inside what reads its parts itself: an item view's cells, a combo box's or spin box's editor, a
-// row read as one item, a button whose name says what its label shows.
+// Inside what reads its parts itself: Qt's item views' cells, a combo box's or spin box's editor, a
+// row read as one item, a button whose name says what its label shows. A list read by its rows
+// reads only its rows: a widget laid over them (a row's editor) must be reached on its own.
 bool readThroughOwner(const QWidget* widget, const QWidget& window)
 {
     for (const QWidget* above = widget->parentWidget(); above && above != &window; above = above->parentWidget()) {
-        if (qobject_cast<const QAbstractItemView*>(above) || qobject_cast<const QComboBox*>(above)
+        const auto* view = qobject_cast<const QAbstractItemView*>(above);
+        if ((view && !dynamic_cast<const AccessibleRowSource*>(view)) || qobject_cast<const QComboBox*>(above)
             || qobject_cast<const QAbstractSpinBox*>(above) || qobject_cast<const AccessibleListRow*>(above))
             return true;
         const auto* label = qobject_cast<const QLabel*>(widget);
@@ -178,6 +277,149 @@ bool readThroughOwner(const QWidget* widget, const QWidget& window)
         }
     }
     return false;
+}
+
+// What a screen reader can read of an interface: its name, description and value, and its text.
+QString readable(QAccessibleInterface* node)
+{
+    QString read = node->text(QAccessible::Name) + u'\n' + node->text(QAccessible::Description) + u'\n'
+        + node->text(QAccessible::Value);
+    if (QAccessibleTextInterface* text = node->textInterface())
+        read += u'\n' + text->text(0, text->characterCount());
+    if (QAccessibleValueInterface* value = node->valueInterface())
+        read += u'\n' + value->currentValue().toString();
+    return read;
+}
+
+// A text as compared: without the isolates that set a name apart, its runs of white space as one.
+QString comparable(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]")));
+    return text.simplified();
+}
+
+// The pieces of a drawn text a screen reader must read: what is left of it around the "…" that
+// shortened it, each with a letter or a digit.
+QStringList shownPieces(const QString& drawn)
+{
+    QStringList pieces;
+    for (const QString& piece : comparable(drawn).split(QChar(0x2026), Qt::SkipEmptyParts)) {
+        const QString trimmed = piece.trimmed();
+        if (std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isLetterOrNumber(); })
+            && !holdsGlyph(trimmed))
+            pieces << trimmed;
+    }
+    return pieces;
+}
+
+QStringList wordsOf(const QString& text)
+{
+    static const QRegularExpression between(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    return text.split(between, Qt::SkipEmptyParts);
+}
+
+// Whether what is read says what a drawn piece shows: the piece itself, or each of its words,
+// those at its ends perhaps cut short where the "…" took the rest of them (a name drawn between
+// quotation marks that its reader names in a longer sentence reads as well).
+bool reads(const QString& read, const QString& piece)
+{
+    if (read.contains(piece))
+        return true;
+    const QStringList known = wordsOf(read);
+    const QStringList shown = wordsOf(piece);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QString& word = shown[i];
+        const bool atEnd = i == 0 || i == shown.size() - 1;
+        const bool found = std::any_of(known.begin(), known.end(), [&](const QString& each) {
+            return each == word || (atEnd && (each.startsWith(word) || each.endsWith(word)));
+        });
+        if (!found)
+            return false;
+    }
+    return !shown.isEmpty();
+}
+
+// The interface that reads what `widget` draws: its own, or that of the nearest reached widget
+// around it; for a drawing of parts that are no widgets (a list's rows, a menu's entries), the part
+// under where the text is drawn.
+QAccessibleInterface* readerOf(QWidget* widget, const QPoint& global,
+                               const QHash<const QObject*, QAccessibleInterface*>& reached)
+{
+    // A scroll area's viewport is drawn for the area: its list's rows, its editor's text.
+    QWidget* drawnFor = widget;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget()); area && area->viewport() == widget)
+        drawnFor = area;
+    QAccessibleInterface* reader = nullptr;
+    for (QWidget* up = drawnFor; up && !reader; up = up->parentWidget())
+        reader = reached.value(up);
+    for (int depth = 0; reader && depth < 8; ++depth) {
+        QAccessibleInterface* part = reader->childAt(global.x(), global.y());
+        if (!part || (part->object() && part->object()->isWidgetType()))
+            break;
+        reader = part;
+    }
+    return reader;
+}
+
+// Every text a widget draws itself, read by the interface that stands for it.
+QStringList unreadText(QWidget& window, const QHash<const QObject*, QAccessibleInterface*>& reached)
+{
+    QStringList faults;
+    QList<QWidget*> drawing{&window};
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        if (!widget->isWindow() && widget->isVisibleTo(&window))
+            drawing << widget;
+    for (QWidget* widget : drawing) {
+        // A header's sections are read as the table's column headers; a combo box's editor as the box.
+        if (qobject_cast<QHeaderView*>(widget)
+            || (widget->parentWidget() && qobject_cast<QHeaderView*>(widget->parentWidget())))
+            continue;
+        for (const DrawnText& drawn : drawnTexts(*widget, false)) {
+            const QStringList pieces = shownPieces(drawn.text);
+            if (pieces.isEmpty())
+                continue;
+            // Inside the run's first letters, above its baseline.
+            const QPoint at = widget->mapToGlobal(QPoint(int(drawn.at.x()) + 2, int(drawn.at.y()) - 3));
+            QAccessibleInterface* reader = readerOf(widget, at, reached);
+            const QString read = reader ? comparable(readable(reader)) : QString();
+            for (const QString& piece : pieces)
+                if (!reads(read, piece)) {
+                    faults << QStringLiteral("\"%1\", drawn by %2, is not read: %3 reads \"%4\"")
+                                  .arg(piece, QString::fromLatin1(widget->metaObject()->className()), describe(reader),
+                                       read.trimmed());
+                    break;
+                }
+        }
+    }
+    return faults;
+}
+
+// Controls that read alike in one window: a row's buttons named without their row, fields named
+// after their kind alone.
+QStringList alike(const QList<QAccessibleInterface*>& controls)
+{
+    QStringList faults;
+    QHash<QString, QSet<QAccessibleInterface*>> byName;
+    for (QAccessibleInterface* control : controls) {
+        const QString name = control->text(QAccessible::Name).trimmed();
+        if (!name.isEmpty() && actsAlone(control->role()))
+            byName[roleName(control->role()) + QStringLiteral(" \"") + name + u'"'].insert(control);
+    }
+    // One control shown again (a picker in each card of a dashboard): the same kind, saying the same.
+    const auto repeatsOne = [](const QSet<QAccessibleInterface*>& same) {
+        const QAccessibleInterface* first = *same.begin();
+        const QString description = first->text(QAccessible::Description);
+        return !description.isEmpty() && std::all_of(same.begin(), same.end(), [&](QAccessibleInterface* each) {
+            return each->object() && first->object() && each->object()->metaObject() == first->object()->metaObject()
+                && each->text(QAccessible::Description) == description;
+        });
+    };
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        if (it.value().size() > 1 && !repeatsOne(it.value()))
+            faults << QStringLiteral("%1 controls read as %2: their names do not say which each acts on")
+                          .arg(it.value().size())
+                          .arg(it.key());
+    return faults;
 }
 
 } // namespace
@@ -199,13 +441,23 @@ QString describe(QAccessibleInterface* interface)
 QStringList faults(QWidget& window)
 {
     QStringList found;
-    QSet<const QObject*> reached;
+    // Qt's item views tell their reading of a changed model only while assistive technology
+    // listens, as it does under a screen reader: told here, so that their rows are read afresh.
+    for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>())
+        if (QAccessibleInterface* read = QAccessible::queryAccessibleInterface(view); read && read->tableInterface()) {
+            QAccessibleTableModelChangeEvent reset(view, QAccessibleTableModelChangeEvent::ModelReset);
+            read->tableInterface()->modelChange(&reset);
+        }
+    QHash<const QObject*, QAccessibleInterface*> reached;
+    QList<QAccessibleInterface*> controls;
     walk(QAccessible::queryAccessibleInterface(&window), [&](QAccessibleInterface* node) {
         if (QObject* object = node->object())
-            reached.insert(object);
+            reached.insert(object, node);
+        controls << node;
         check(node, found);
         return false;
     });
+    found << alike(controls) << unreadText(window, reached);
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
         if (widget->isWindow() || !widget->isVisibleTo(&window) || !mustBeRead(widget) || reached.contains(widget)
             || readThroughOwner(widget, window))
@@ -213,11 +465,124 @@ QStringList faults(QWidget& window)
         QString text = QString::fromLatin1(widget->metaObject()->className());
         if (!widget->objectName().isEmpty())
             text += u' ' + widget->objectName();
+        for (const QWidget* above = widget->parentWidget(); above && above != &window; above = above->parentWidget())
+            if (!above->objectName().isEmpty() && !above->objectName().startsWith(QLatin1String("qt_"))) {
+                text += QStringLiteral(" in ") + QString::fromLatin1(above->metaObject()->className()) + u' '
+                    + above->objectName();
+                break;
+            }
         if (const auto* label = qobject_cast<const QLabel*>(widget))
             text += QStringLiteral(" \"") + label->text() + u'"';
         found << text + QStringLiteral(": shown, but a screen reader never reaches it");
     }
     found.removeDuplicates();
+    return found;
+}
+
+QStringList unsafeNames(QWidget& window)
+{
+    QStringList found;
+    walk(QAccessible::queryAccessibleInterface(&window), [&](QAccessibleInterface* node) {
+        for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+            if (hasDirectionControl(node->text(kind)))
+                found << describe(node) + QStringLiteral(": reads \"") + node->text(kind)
+                        + QStringLiteral("\" with a direction control in it");
+        return false;
+    });
+    found.removeDuplicates();
+    return found;
+}
+
+namespace {
+
+// Whether `act` opens a pop-up (a menu, a combo box's list), which is closed again at once: looked
+// for from inside the event loop, as a menu runs its own.
+bool opensPopup(const std::function<void()>& act)
+{
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            opened = true;
+            poll.stop();
+            popup->close();
+        }
+    });
+    poll.start();
+    act();
+    runEventsUntil([&] { return opened; });
+    poll.stop();
+    runEventsUntil([] { return QApplication::activePopupWidget() == nullptr; });
+    return opened;
+}
+
+// Does the action on the control as a screen reader does, through its interface as it reads now.
+bool act(QWidget* control, const QString& action)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(control);
+    QAccessibleActionInterface* actions = node ? node->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action))
+        return false;
+    actions->doAction(action);
+    return true;
+}
+
+} // namespace
+
+QStringList actionFaults(QWidget& window)
+{
+    QStringList found;
+    QList<QPointer<QWidget>> menus;
+    QList<QPointer<QAbstractButton>> toggles;
+    walk(QAccessible::queryAccessibleInterface(&window), [&](QAccessibleInterface* node) {
+        QObject* object = node->object();
+        auto* widget = object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+        if (!widget || !widget->isEnabled())
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if ((button && hasMenu(button)) || qobject_cast<QComboBox*>(widget))
+            menus << widget;
+        else if (button && button->isCheckable() && !isOneChoiceOfASet(button)
+                 && node->role() != QAccessible::RadioButton)
+            toggles << button;
+        return false;
+    });
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString showMenu = QAccessibleActionInterface::showMenuAction();
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    for (const QPointer<QWidget>& control : menus)
+        for (const QString& action : {press, showMenu}) {
+            if (!control || !control->isVisible() || !control->isEnabled())
+                continue;
+            const QString what = describe(QAccessible::queryAccessibleInterface(control));
+            bool offered = true;
+            if (!opensPopup([&] { offered = act(control, action); }))
+                found << what + QStringLiteral(": ") + action
+                        + (offered ? QStringLiteral(" opens nothing") : QStringLiteral(" is not offered"));
+        }
+    for (const QPointer<QAbstractButton>& button : toggles)
+        for (int round = 0; round < 2; ++round) {
+            if (!button || !button->isVisible() || !button->isEnabled())
+                break;
+            const bool before = button->isChecked();
+            const QString what = describe(QAccessible::queryAccessibleInterface(button));
+            if (!act(button, toggle)) {
+                found << what + QStringLiteral(": Toggle is not offered");
+                break;
+            }
+            if (!runEventsUntil([&] { return !button || button->isChecked() != before; })) {
+                found << what + QStringLiteral(": Toggle changes nothing");
+                break;
+            }
+            if (!button)
+                break;
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+            const QAccessible::State state = node->state();
+            if (bool(state.checked || state.expanded) != button->isChecked())
+                found << what + QStringLiteral(": Toggle shows it ") + (button->isChecked() ? "on" : "off")
+                        + QStringLiteral(", but it reads otherwise");
+        }
     return found;
 }
 

@@ -2,8 +2,9 @@
 
 // What a screen reader gets wrong in a shown window, read in process through QAccessible as the
 // AT-SPI bridge reads it: a control without a name, a symbol's glyph read as text, a role that is
-// not what the control does, a state that is not what it shows, a checkable button a screen reader
-// cannot press, a window read as a bare filler, a shown control or text the reader never reaches.
+// not what the control does (a toggle or a disclosure read as a check box), a state that is not
+// what it shows, a checkable button a screen reader cannot press, a window read as a bare filler,
+// a shown control or text the reader never reaches, and actions that do nothing.
 
 #include <QAccessible>
 #include <QStringList>
@@ -12,8 +13,20 @@ class QWidget;
 
 namespace quorvel::test::accessible {
 
-// Each fault in one line, naming the control; nothing when the window reads well.
+// Each fault in one line, naming the control; nothing when the window reads well. Besides the
+// above: two controls read alike (a row's button named without its row), a text the window draws
+// that its reader does not read (a row's value, a label's line), a name not made safe to show.
 QStringList faults(QWidget& window);
+
+// The names and descriptions that hold a direction control or a control character, as a name from
+// outside shown as it is would: each in one line, naming the control.
+QStringList unsafeNames(QWidget& window);
+
+// Does what a screen reader does with the window's controls that it can undo: Press and ShowMenu on
+// every button with a menu and every combo box must open it (it is closed again), Toggle on every
+// checkable control that is no choice of a set must flip what it shows and reads (and is done
+// again, to flip it back). Each fault in one line, naming the control and the action.
+QStringList actionFaults(QWidget& window);
 
 // The first shown interface below the window with this role whose name is `name`, or starts with it
 // when `prefix` is set; null when there is none.

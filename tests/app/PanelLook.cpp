@@ -1,5 +1,7 @@
 #include "PanelLook.h"
 
+#include "DrawnText.h"
+
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelStyle.h"
 #include "ui-kit/SymbolTable.h"
@@ -7,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,7 +35,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTextItem>
 #include <QToolButton>
 
 #include <algorithm>
@@ -346,85 +347,6 @@ bool inDialogButtons(const QWidget* button)
     return false;
 }
 
-// A paint device that keeps every text drawn on it, each run as it is laid out: its characters in
-// their stored order and whether they run right to left.
-struct DrawnText {
-    QString text;
-    bool rightToLeft = false;
-};
-
-class TextRecorder : public QPaintDevice {
-public:
-    explicit TextRecorder(QSize size) : m_engine(m_drawn), m_size(size) { }
-    ~TextRecorder() override = default;
-    const QList<DrawnText>& drawn() const { return m_drawn; }
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmWidthMM:
-            return m_size.width() * 254 / 960;
-        case PdmHeightMM:
-            return m_size.height() * 254 / 960;
-        case PdmDepth:
-            return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 0;
-        }
-    }
-
-private:
-    class Engine : public QPaintEngine {
-    public:
-        explicit Engine(QList<DrawnText>& drawn) : QPaintEngine(AllFeatures), m_drawn(drawn) { }
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override { }
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
-        void drawPath(const QPainterPath&) override { }
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
-        void drawTextItem(const QPointF&, const QTextItem& item) override
-        {
-            m_drawn.append({item.text(), bool(item.renderFlags() & QTextItem::RightToLeft)});
-        }
-        Type type() const override { return User; }
-
-    private:
-        QList<DrawnText>& m_drawn;
-    };
-
-    QList<DrawnText> m_drawn;
-    mutable Engine m_engine;
-    QSize m_size;
-};
-
-// A character that changes the order or the lines of the text around it unseen.
-bool isDirectionControl(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x202A && u <= 0x202E) || u == 0x2066 || u == 0x2067 || (u < 0x20 && u != u'\n' && u != u'\t');
-}
-
-bool hasDirectionControl(const QString& text)
-{
-    return std::ranges::any_of(text, isDirectionControl);
-}
-
 } // namespace
 
 double contrastRatio(const QColor& a, const QColor& b)
@@ -673,7 +595,11 @@ QStringList hiddenChoices(QWidget& window, const QImage& shown)
         auto* button = qobject_cast<QAbstractButton*>(widget);
         if (!button || !button->isCheckable() || grouped.contains(button))
             continue;
-        if (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))
+        // Segments read as one choice of a set; toggles side by side (a log's level filters) are
+        // each on or off by themselves, shown by their own tint.
+        const QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+        if ((qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button)) && read
+            && read->role() == QAccessible::RadioButton)
             siblings[button->parentWidget()] << button;
     }
     for (const auto& buttons : std::as_const(siblings))
@@ -887,9 +813,7 @@ QStringList destructiveButtons(QWidget& window, const QImage& shown)
 QStringList reversedText(QWidget& window)
 {
     QStringList faults;
-    TextRecorder recorder(window.size());
-    window.render(&recorder);
-    for (const DrawnText& drawn : recorder.drawn()) {
+    for (const DrawnText& drawn : drawnTexts(window)) {
         const bool letters = std::ranges::any_of(drawn.text, [](QChar c) { return c.isLetter(); });
         const bool rightToLeftLetters = std::ranges::any_of(
             drawn.text, [](QChar c) { return c.direction() == QChar::DirR || c.direction() == QChar::DirAL; });

@@ -11,6 +11,9 @@
 #include "RunEventsUntil.h"
 
 #include "app/AppEnvironment.h"
+#include "palette/CommandPalettePanel.h"
+#include "palette/CommandPaletteViewModel.h"
+#include "palette/CommandPaletteWindowController.h"
 #include "panels/InteractivePanel.h"
 #include "panels/ToolPanelPlacementGeometry.h"
 #include "platform/BackgroundWork.h"
@@ -30,6 +33,7 @@
 #include "tools/data-inspector/StructuredValueTreeView.h"
 #include "tools/data-inspector/ValueEditorSheet.h"
 #include "tools/deep-links/DeepLinkLauncherView.h"
+#include "tools/deep-links/DeepLinkLauncherViewModel.h"
 #include "tools/files/FileBridgeViewModel.h"
 #include "tools/location/LocationPresetEditor.h"
 #include "tools/location/LocationSimulatorView.h"
@@ -38,7 +42,9 @@
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/sandbox/SandboxListingView.h"
+#include "tools/screenshot-sessions/AutoCaptureStatusView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
+#include "tools/screenshot-sessions/ScreenshotSessionGalleryView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "tools/user-defaults/SwitchToggle.h"
 #include "tools/user-defaults/UserDefaultsEditableKind.h"
@@ -458,6 +464,12 @@ void undoStatesAfterAStep(AppEnvironment& environment)
     }
     if (const auto udid = environment.selection().selectedSimulatorUDID())
         environment.locationSimulator().routes().removeActiveOperations(*udid);
+    environment.deepLinkLauncher().setRecents({});
+    environment.deepLinkLauncher().setFavorites({});
+    LocationSimulatorViewModel& location = environment.locationSimulator();
+    for (const LocationPreset& preset : QList<LocationPreset>(location.presets()))
+        location.deletePreset(preset.id);
+    location.clearRecents();
     WorkspacesViewModel& workspaces = environment.workspaces();
     workspaces.setDraft(std::nullopt);
     for (const Workspace& workspace : workspaces.store().workspaces())
@@ -537,6 +549,65 @@ std::vector<LookCase> lookCases()
                      {EdgeTool::apps, EdgeTool::controls},
                      556});
     addStatesAfterAStep(cases);
+    return cases;
+}
+
+// The states a screen reader meets besides those above: a row opened for editing, a result line
+// after an action, rows of recents and favourites, a screenshot session's choices and its live
+// status.
+std::vector<LookCase> accessibleTreeCases()
+{
+    std::vector<LookCase> cases = lookCases();
+    cases.push_back(
+        {"userDefaultsEditingARow", EdgeTool::userDefaults, [](QWidget& panel, AppEnvironment& environment) {
+             UserDefaultsView* view = nullptr;
+             ASSERT_TRUE(findIn(panel, view));
+             UserDefaultsViewModel& model = environment.userDefaults();
+             WAIT_UNTIL(model.canChange());
+             const auto& entries = model.entries();
+             const auto entry = std::ranges::find_if(
+                 entries, [](const UserDefaultsEntry& each) { return each.key == QStringLiteral("FontSize"); });
+             ASSERT_NE(entry, entries.end());
+             view->clickRow(*entry);
+             WAIT_UNTIL(view->editingKey() == QStringLiteral("FontSize"));
+         }});
+    cases.push_back({"privacyAfterAGrant", EdgeTool::privacy, [](QWidget& panel, AppEnvironment&) {
+                         ASSERT_TRUE(click(panel, QStringLiteral("Grant Photos")));
+                         WAIT_UNTIL(panel.findChild<QWidget*>(QStringLiteral("status"))
+                                    && panel.findChild<QWidget*>(QStringLiteral("status"))->isVisible());
+                     }});
+    cases.push_back({"openURLWithRecentsAndFavorites", EdgeTool::openURL, [](QWidget&, AppEnvironment& environment) {
+                         DeepLinkLauncherViewModel& links = environment.deepLinkLauncher();
+                         const QDateTime now = QDateTime::currentDateTimeUtc();
+                         links.setRecents({{QUuid::createUuid(), QStringLiteral("notes://open/inbox"), now},
+                                           {QUuid::createUuid(), QStringLiteral("notes://new"), now}});
+                         links.setFavorites(
+                             {{QUuid::createUuid(), QStringLiteral("notes://settings"), QStringLiteral("Settings")},
+                              {QUuid::createUuid(), QStringLiteral("notes://search"), std::nullopt}});
+                     }});
+    cases.push_back({"locationWithPresetsAndRecents", EdgeTool::location, [](QWidget&, AppEnvironment& environment) {
+                         LocationSimulatorViewModel& location = environment.locationSimulator();
+                         ASSERT_TRUE(location.savePreset(std::nullopt, QStringLiteral("Office"),
+                                                         QStringLiteral("48.137154"), QStringLiteral("11.576124")));
+                         ASSERT_TRUE(location.savePreset(std::nullopt, QStringLiteral("Home"), QStringLiteral("48.1"),
+                                                         QStringLiteral("11.5")));
+                         await(location.apply(52.52, 13.405));
+                         await(location.apply(53.55, 9.99));
+                         WAIT_UNTIL(location.recents().size() >= 2);
+                     }});
+    cases.push_back({"screenshotSessionChoices", EdgeTool::screenshot, [](QWidget& panel, AppEnvironment&) {
+                         ASSERT_TRUE(click(panel, QStringLiteral("Session")));
+                     }});
+    cases.push_back(
+        {"screenshotSessionAutomatic", EdgeTool::screenshot, [](QWidget& panel, AppEnvironment& environment) {
+             ASSERT_TRUE(click(panel, QStringLiteral("Session")));
+             ScreenshotSessionController& session = *environment.screenshotSessionController();
+             session.setMode(ScreenshotSessionCaptureMode::automatic);
+             session.start();
+             WAIT_UNTIL(session.phase() == ScreenshotSessionController::Phase::recording && session.session()
+                        && panel.findChild<AutoCaptureStatusView*>()
+                        && panel.findChild<AutoCaptureStatusView*>()->isVisible());
+         }});
     return cases;
 }
 
@@ -765,12 +836,40 @@ TEST_P(HostileNameLookTest, showsEveryNameInItsStoredOrder)
     else if (!c.dashboard.isEmpty())
         panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
     ASSERT_TRUE(quiet());
-    for (const QString& fault : look::reversedText(*panel))
+    for (const QString& fault : look::reversedText(*panel) + accessible::unsafeNames(*panel))
         ADD_FAILURE() << title(c.tool).toStdString() << " (" << c.name << ", hostile names): " << fault.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileNames, HostileNameLookTest, ::testing::ValuesIn(hostileNameCases()),
                          [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
+
+// The command palette with the same names: every row, as drawn and as a screen reader reads it,
+// whatever the query.
+using HostilePaletteTest = WithDemo<::testing::Test>;
+
+TEST_F(HostilePaletteTest, showsAndReadsEveryRowInItsStoredOrder)
+{
+    AppEnvironment& environment = Demo::shared(Demo::Names::hostile).environment();
+    CommandPaletteWindowController palette(environment, environment.commandPalette(), {});
+    palette.present();
+    for (const QString& query : {QString(), QStringLiteral("Pay")}) {
+        environment.commandPalette().setQuery(query);
+        ASSERT_TRUE(quiet());
+        QWidget& window = palette.panel();
+        // The app's own commands are there to be read once asked for.
+        QStringList rows;
+        for (QWidget* row : window.findChildren<QWidget*>())
+            if (row->objectName().startsWith(QStringLiteral("commandRow:")))
+                rows << row->objectName();
+        if (!query.isEmpty()) {
+            EXPECT_TRUE(rows.contains(QStringLiteral("commandRow:app.launch:") + longNamedApp))
+                << rows.join(", ").toStdString();
+        }
+        for (const QString& fault : look::reversedText(window) + accessible::unsafeNames(window))
+            ADD_FAILURE() << "the palette (query \"" << query.toStdString() << "\"): " << fault.toStdString();
+    }
+    palette.tearDown();
+}
 
 // MARK: a larger application font
 
@@ -1295,6 +1394,33 @@ std::vector<OpenedCase> openedCases()
     };
 }
 
+// The windows a screen reader meets besides those above: the gallery with a capture being renamed.
+std::vector<OpenedCase> accessibleOpenedCases()
+{
+    std::vector<OpenedCase> cases = openedCases();
+    cases.push_back({"screenshotGalleryRenaming", EdgeTool::screenshot,
+                     [](QWidget&, AppEnvironment& environment) {
+                         ScreenshotSessionController& session = *environment.screenshotSessionController();
+                         session.setMode(ScreenshotSessionCaptureMode::manual);
+                         session.start();
+                         WAIT_UNTIL(session.phase() == ScreenshotSessionController::Phase::recording
+                                    && session.session());
+                         session.requestCapture();
+                         WAIT_UNTIL(session.session() && !session.session()->captures.isEmpty());
+                         session.endSession(ScreenshotSessionEndReason::stopped, false);
+                         environment.showScreenshotSessionGallery();
+                     },
+                     [](QWidget& gallery) {
+                         ScreenshotSessionGalleryView* view = nullptr;
+                         ASSERT_TRUE(findIn(gallery, view));
+                         const auto& session = Demo::shared().environment().screenshotSessionController()->session();
+                         ASSERT_TRUE(session && !session->captures.isEmpty());
+                         view->beginRename(session->captures.first().id);
+                         WAIT_UNTIL(view->renameField() && view->renameField()->isVisible());
+                     }});
+    return cases;
+}
+
 class OpenedWindowLookTest : public WithDemo<::testing::TestWithParam<OpenedCase>> {
 protected:
     void TearDown() override
@@ -1364,11 +1490,11 @@ TEST_P(AccessibleTreeTest, readsAsItShows)
         ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
     }
     ASSERT_TRUE(quiet());
-    for (const QString& fault : accessible::faults(*panel))
+    for (const QString& fault : accessible::faults(*panel) + accessible::actionFaults(*panel))
         ADD_FAILURE() << title(c.tool).toStdString() << " (" << c.name << "): " << fault.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTool, AccessibleTreeTest, ::testing::ValuesIn(lookCases()),
+INSTANTIATE_TEST_SUITE_P(EveryTool, AccessibleTreeTest, ::testing::ValuesIn(accessibleTreeCases()),
                          [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
 
 class OpenedWindowTreeTest : public OpenedWindowLookTest { };
@@ -1385,13 +1511,13 @@ TEST_P(OpenedWindowTreeTest, readsAsItShows)
             ASSERT_NO_FATAL_FAILURE(c.inside(window));
             ASSERT_TRUE(quiet());
         }
-        for (const QString& fault : accessible::faults(window))
+        for (const QString& fault : accessible::faults(window) + accessible::actionFaults(window))
             ADD_FAILURE() << where << ": " << fault.toStdString();
     });
     EXPECT_TRUE(opened) << where << ": nothing opened";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPanel, OpenedWindowTreeTest, ::testing::ValuesIn(openedCases()),
+INSTANTIATE_TEST_SUITE_P(EveryPanel, OpenedWindowTreeTest, ::testing::ValuesIn(accessibleOpenedCases()),
                          [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
 
 // A control of a tool, the action a screen reader does on it and what its click does.
@@ -1429,26 +1555,41 @@ const QString toggleActionName = QAccessibleActionInterface::toggleAction();
 std::vector<ActionCase> actionCases()
 {
     return {
-        {"appsRowChoosesTheApp", EdgeTool::apps, {}, controlNamed(QAccessible::ListItem, QStringLiteral("Notes, "), true),
+        {"appsRowChoosesTheApp",
+         EdgeTool::apps,
+         {},
+         controlNamed(QAccessible::ListItem, QStringLiteral("Notes, "), true),
          toggleActionName,
          [](QWidget&, AppEnvironment& environment) {
              return environment.appsModel()->selectedBundleIdentifier() == demo::notes;
          }},
-        {"appsFilterSegment", EdgeTool::apps, {}, controlNamed(QAccessible::RadioButton, QStringLiteral("User")), pressActionName,
+        {"appsFilterSegment",
+         EdgeTool::apps,
+         {},
+         controlNamed(QAccessible::RadioButton, QStringLiteral("User")),
+         pressActionName,
          [](QWidget&, AppEnvironment& environment) {
              return environment.appsModel()->filter() == SimulatorAppFilter::user;
          }},
         {"appsClearSearch", EdgeTool::apps,
          [](QWidget&, AppEnvironment& environment) { environment.appsModel()->setSearchText(QStringLiteral("no")); },
          controlNamed(QAccessible::Button, QStringLiteral("Clear search")), pressActionName,
-         [](QWidget&, AppEnvironment& environment) { return environment.appsModel()->searchText().isEmpty(); }},
-        {"sandboxFolderRowOpensTheFolder", EdgeTool::sandbox, {},
-         controlNamed(QAccessible::ListItem, QStringLiteral("Documents")), pressActionName,
+         [](QWidget&, AppEnvironment& environment) {
+             return environment.appsModel()->searchText().isEmpty();
+         }},
+        {"sandboxFolderRowOpensTheFolder",
+         EdgeTool::sandbox,
+         {},
+         controlNamed(QAccessible::ListItem, QStringLiteral("Documents")),
+         pressActionName,
          [](QWidget& panel, AppEnvironment&) {
              auto* view = viewInPanel<SandboxBrowserView>(panel);
              return view && view->model().pathStack() == QStringList{QStringLiteral("Documents")};
          }},
-        {"sandboxRowSelectsTheItem", EdgeTool::sandbox, {}, controlNamed(QAccessible::ListItem, QStringLiteral("Library")),
+        {"sandboxRowSelectsTheItem",
+         EdgeTool::sandbox,
+         {},
+         controlNamed(QAccessible::ListItem, QStringLiteral("Library")),
          SandboxListingView::selectAction(),
          [](QWidget& panel, AppEnvironment&) {
              auto* view = viewInPanel<SandboxBrowserView>(panel);
@@ -1474,31 +1615,67 @@ std::vector<ActionCase> actionCases()
              return inspector && inspector->tableView()
                  && inspector->tableView()->table().name == QStringLiteral("orders");
          }},
-        {"locationModeSegment", EdgeTool::location, {}, controlNamed(QAccessible::RadioButton, QStringLiteral("Route")),
+        {"locationModeSegment",
+         EdgeTool::location,
+         {},
+         controlNamed(QAccessible::RadioButton, QStringLiteral("Route")),
          pressActionName,
          [](QWidget& panel, AppEnvironment&) {
              auto* view = viewInPanel<LocationSimulatorView>(panel);
              return view && view->mode() == LocationMode::route;
          }},
-        {"controlsAppearanceSegment", EdgeTool::controls, {}, controlNamed(QAccessible::RadioButton, QStringLiteral("Dark")),
+        {"controlsAppearanceSegment",
+         EdgeTool::controls,
+         {},
+         controlNamed(QAccessible::RadioButton, QStringLiteral("Dark")),
          pressActionName,
          [](QWidget&, AppEnvironment& environment) {
              const auto& reading = environment.simulatorControls().appearanceReading();
              return reading && reading->value == SimulatorAppearance::dark;
          }},
-        {"screenshotModeSegment", EdgeTool::screenshot, {}, controlNamed(QAccessible::RadioButton, QStringLiteral("Session")),
+        {"screenshotModeSegment",
+         EdgeTool::screenshot,
+         {},
+         controlNamed(QAccessible::RadioButton, QStringLiteral("Session")),
          pressActionName,
-         [](QWidget& panel, AppEnvironment&) { return buttonNamed(panel, QStringLiteral("Automatic")) != nullptr; }},
-        {"settingsToolbarStyleSegment", EdgeTool::settings, {},
-         controlNamed(QAccessible::RadioButton, QStringLiteral("Dynamic Island")), pressActionName,
+         [](QWidget& panel, AppEnvironment&) {
+             return buttonNamed(panel, QStringLiteral("Automatic")) != nullptr;
+         }},
+        {"settingsToolbarStyleSegment",
+         EdgeTool::settings,
+         {},
+         controlNamed(QAccessible::RadioButton, QStringLiteral("Dynamic Island")),
+         pressActionName,
          [](QWidget&, AppEnvironment& environment) {
              return environment.toolbarState().preferredStyle() == EdgeToolbarPresentation::dynamicIsland;
          }},
-        {"userDefaultsSwitchRow", EdgeTool::userDefaults, {}, controlNamed(QAccessible::ListItem, QStringLiteral("ShowPreviews")),
+        {"userDefaultsSwitchRow",
+         EdgeTool::userDefaults,
+         {},
+         controlNamed(QAccessible::ListItem, QStringLiteral("ShowPreviews")),
          toggleActionName,
          [](QWidget& panel, AppEnvironment&) {
              QAccessibleInterface* row = accessible::find(panel, QAccessible::ListItem, QStringLiteral("ShowPreviews"));
              return row && row->state().checkable && !row->state().checked;
+         }},
+        {"userDefaultsRowOpensItsEditor",
+         EdgeTool::userDefaults,
+         {},
+         controlNamed(QAccessible::ListItem, QStringLiteral("FontSize")),
+         QStringLiteral("Edit Value"),
+         [](QWidget& panel, AppEnvironment&) {
+             // The editor is read inside its row: its field, Cancel and Save.
+             QAccessibleInterface* row = accessible::find(panel, QAccessible::ListItem, QStringLiteral("FontSize"));
+             return row && row->childCount() > 0
+                 && accessible::find(panel, QAccessible::EditableText, QStringLiteral("FontSize value"))
+                 && accessible::find(panel, QAccessible::Button, QStringLiteral("Cancel"))
+                 && accessible::find(panel, QAccessible::Button, QStringLiteral("Save"));
+         }},
+        {"screenshotSessionModeChoice", EdgeTool::screenshot,
+         [](QWidget& panel, AppEnvironment&) { ASSERT_TRUE(click(panel, QStringLiteral("Session"))); },
+         controlNamed(QAccessible::RadioButton, QStringLiteral("Manual")), pressActionName,
+         [](QWidget&, AppEnvironment& environment) {
+             return environment.screenshotSessionController()->mode() == ScreenshotSessionCaptureMode::manual;
          }},
         {"workspacePinCandidate", EdgeTool::workspaces,
          [](QWidget& panel, AppEnvironment&) { ASSERT_TRUE(click(panel, QStringLiteral("New"))); },
@@ -1532,6 +1709,8 @@ protected:
             apps->setFilter(SimulatorAppFilter::all);
             apps->setSearchText(QString());
         }
+        if (ScreenshotSessionController* session = environment.screenshotSessionController())
+            session->setMode(ScreenshotSessionCaptureMode::automatic);
         EXPECT_TRUE(quiet());
     }
 };

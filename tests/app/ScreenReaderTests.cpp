@@ -221,9 +221,27 @@ protected:
     // The first shown object of the program that matches, once there is one.
     Accessible await(const std::function<bool(AtspiAccessible*)>& matches, const char* what)
     {
+        return awaitBelow(m_program.get(), matches, what);
+    }
+
+    // The first shown object below `accessible` that matches, once there is one; a failure shows
+    // what a screen reader finds there.
+    Accessible awaitBelow(AtspiAccessible* accessible, const std::function<bool(AtspiAccessible*)>& matches,
+                          const char* what)
+    {
         Accessible found = hold(nullptr);
-        EXPECT_TRUE(waitFor([&] { return bool(found = findBelow(m_program.get(), matches)); })) << what;
+        EXPECT_TRUE(waitFor([&] { return bool(found = findBelow(accessible, matches)); }))
+            << what << " never showed in:\n"
+            << outline(accessible).toStdString();
         return found;
+    }
+
+    // Presses the tool's tile as a screen reader does; its panel, once shown.
+    Accessible openTool(const QString& title)
+    {
+        Accessible tile = await(withRole(ATSPI_ROLE_PUSH_BUTTON, title), "the tile");
+        EXPECT_TRUE(tile && doAction(tile.get(), QStringLiteral("Press")));
+        return tile ? await(withRole(ATSPI_ROLE_FRAME, title), "the panel") : hold(nullptr);
     }
 
     const QString m_connection = QStringLiteral("screen-reader-session");
@@ -236,22 +254,18 @@ protected:
     bool m_atspiStarted = false;
 };
 
-TEST_F(ScreenReader, pressesAToolbarTileToOpenTheToolAndChoosesAnApp)
+TEST_F(ScreenReader, pressesAToolbarTileToOpenTheToolChoosesAnAppAndReadsItsPreferences)
 {
-    Accessible tile = await(withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Apps")), "the Apps tile");
-    ASSERT_TRUE(tile);
-    ASSERT_TRUE(doAction(tile.get(), QStringLiteral("Press")));
-    Accessible panel = await(withRole(ATSPI_ROLE_FRAME, QStringLiteral("Apps")), "the Apps panel");
+    Accessible panel = openTool(QStringLiteral("Apps"));
     ASSERT_TRUE(panel);
-    Accessible list = hold(nullptr);
-    ASSERT_TRUE(waitFor([&] {
-        return bool(list = findBelow(panel.get(), withRole(ATSPI_ROLE_LIST, QStringLiteral("Apps"))));
-    })) << "the panel shows no list of apps:\n" << outline(panel.get()).toStdString();
-    EXPECT_TRUE(hasState(tile.get(), ATSPI_STATE_CHECKED)) << "the tile of the open tool reads as selected";
+    Accessible list = awaitBelow(panel.get(), withRole(ATSPI_ROLE_LIST, QStringLiteral("Apps")), "the list of apps");
+    ASSERT_TRUE(list);
+    Accessible tile = await(withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Apps")), "the Apps tile");
+    EXPECT_TRUE(tile && hasState(tile.get(), ATSPI_STATE_CHECKED)) << "the tile of the open tool reads as selected";
 
     const auto notes = withRole(ATSPI_ROLE_LIST_ITEM, QStringLiteral("Notes, "), true);
-    Accessible row = hold(nullptr);
-    ASSERT_TRUE(waitFor([&] { return bool(row = findBelow(list.get(), notes)); })) << "no row for Notes";
+    Accessible row = awaitBelow(list.get(), notes, "the row for Notes");
+    ASSERT_TRUE(row);
     EXPECT_FALSE(hasState(row.get(), ATSPI_STATE_SELECTED));
     ASSERT_TRUE(doAction(row.get(), QStringLiteral("Toggle")));
     // The list is read anew once the choice shows.
@@ -259,6 +273,25 @@ TEST_F(ScreenReader, pressesAToolbarTileToOpenTheToolAndChoosesAnApp)
         Accessible chosen = findBelow(list.get(), notes);
         return chosen && hasState(chosen.get(), ATSPI_STATE_SELECTED);
     })) << "the row never read as selected";
+
+    // The app's preferences: the app chosen from the picker's menu, which its Press opens; then a
+    // row's value is read as its text, as the row shows it.
+    Accessible defaults = openTool(QStringLiteral("UserDefaults"));
+    ASSERT_TRUE(defaults);
+    Accessible picker =
+        awaitBelow(defaults.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Choose an app")), "the app picker");
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(doAction(picker.get(), QStringLiteral("Press")));
+    Accessible item = await(withRole(ATSPI_ROLE_MENU_ITEM, QStringLiteral("Notes"), true), "Notes in the picker's menu");
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(doAction(item.get(), QStringLiteral("Press")));
+    Accessible fontSize =
+        awaitBelow(defaults.get(), withRole(ATSPI_ROLE_LIST_ITEM, QStringLiteral("FontSize")), "the row for FontSize");
+    ASSERT_TRUE(fontSize);
+    AtspiText* text = atspi_accessible_get_text_iface(fontSize.get());
+    ASSERT_NE(text, nullptr) << "the row offers no text";
+    EXPECT_EQ(textOf(atspi_text_get_text(text, 0, -1, nullptr)), QStringLiteral("15"));
+    g_object_unref(text);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "ui-kit/Theme.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QPointer>
 #include <QWheelEvent>
@@ -222,7 +223,7 @@ TEST_F(IslandPanelTest, theDotsFollowTheTargetStatus)
 
 // A toolbar held inside a short screen shows its column through the island it has room for: the
 // wheel over the column brings every tile onto the island, where it takes the click, and what lies
-// off the island takes none.
+// off the island takes none and reads as off the screen.
 TEST(IslandPanelViewTest, aColumnTallerThanItsIslandScrollsEveryTileIntoReach)
 {
     for (const EdgeToolbarPresentation style :
@@ -284,6 +285,16 @@ TEST(IslandPanelViewTest, aColumnTallerThanItsIslandScrollsEveryTileIntoReach)
                 wheel(tileTop < column->shownRect().top() ? 1 : -1);
             }
             EXPECT_TRUE(clickable(tile));
+            // A screen reader finds every tile where it is after the scroll, the ones off the
+            // island read as off the screen.
+            for (EdgeToolTile* each : column->tiles()) {
+                QAccessibleInterface* read = QAccessible::queryAccessibleInterface(each);
+                ASSERT_NE(read, nullptr);
+                EXPECT_EQ(read->rect(), QRect(each->mapToGlobal(QPoint()), each->size()));
+                const bool onIsland =
+                    column->shownRect().intersects(QRect(each->mapTo(column, QPoint()), each->size()));
+                EXPECT_EQ(bool(read->state().offscreen), !onIsland) << rawValue(each->tool()).toStdString();
+            }
         }
         // Scrolled to its end and past it: it stays at the end.
         wheel(-100);

@@ -32,7 +32,7 @@ namespace {
 QAbstractButton* button(QWidget* root, const QString& name)
 {
     for (QAbstractButton* candidate : root->findChildren<QAbstractButton*>())
-        if (candidate->accessibleName() == name && candidate->isVisibleTo(root))
+        if ((candidate->accessibleName() == name || candidate->text() == name) && candidate->isVisibleTo(root))
             return candidate;
     return nullptr;
 }

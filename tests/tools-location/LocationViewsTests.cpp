@@ -190,7 +190,7 @@ TEST_F(LocationViews, RowsFollowTheCommandAndTheTarget)
     EXPECT_TRUE(recent->coordinateLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_FALSE(preset->coordinateLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(preset->removeButton()->accessibleName(), "Remove preset Home");
-    EXPECT_EQ(recent->removeButton()->accessibleName(), "Remove recent location");
+    EXPECT_EQ(recent->removeButton()->accessibleName(), "Remove recent location 48.137154,11.576124");
 
     simulator.deferred = {"location"};
     auto running = model->clearLocation();

@@ -1,20 +1,25 @@
 // What a screen reader gets of buttons, windows and symbols: every action a button offers does
 // what its click does, a checkable button says whether it is checked, one choice of a set reads as a
-// radio button, our windows read as windows and a symbol of the icon font as an image.
+// radio button, a toggle as a button with a check state, our windows read as windows and a symbol of
+// the icon font as an image.
 #include "RunEventsUntil.h"
 
 #include "ui-kit/AccessibleControls.h"
 #include "ui-kit/SegmentedControl.h"
 #include "ui-kit/SymbolTable.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -51,27 +56,65 @@ protected:
     void nextCheckState() override { }
 };
 
+// A checkable button that draws itself: a switch.
+class DrawnSwitch : public QAbstractButton {
+public:
+    explicit DrawnSwitch(QWidget* parent) : QAbstractButton(parent) { setCheckable(true); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { }
+};
+
 std::vector<ButtonCase> buttonCases()
 {
     return {
-        {"plainButton", [](QWidget& parent) { return new QPushButton(QStringLiteral("&Save"), &parent); }, QStringLiteral("Save"),
-         QAccessible::Button, {press}, false, false},
+        {"plainButton",
+         [](QWidget& parent) { return new QPushButton(QStringLiteral("&Save"), &parent); },
+         QStringLiteral("Save"),
+         QAccessible::Button,
+         {press},
+         false,
+         false},
         {"toolButton",
          [](QWidget& parent) {
              auto* button = new QToolButton(&parent);
              button->setAccessibleName(QStringLiteral("Refresh"));
              return button;
-         }, QStringLiteral("Refresh"),
-         QAccessible::Button, {press}, false, false},
+         },
+         QStringLiteral("Refresh"),
+         QAccessible::Button,
+         {press},
+         false,
+         false},
         {"checkableButton",
          [](QWidget& parent) {
              auto* button = new QPushButton(QStringLiteral("Hidden Files"), &parent);
              button->setCheckable(true);
              return button;
-         }, QStringLiteral("Hidden Files"),
-         QAccessible::CheckBox, {press, toggle}, true, true},
-        {"checkBox", [](QWidget& parent) { return new QCheckBox(QStringLiteral("Sound"), &parent); }, QStringLiteral("Sound"),
-         QAccessible::CheckBox, {press, toggle}, true, true},
+         },
+         QStringLiteral("Hidden Files"),
+         QAccessible::Button,
+         {press, toggle},
+         true,
+         true},
+        {"switch",
+         [](QWidget& parent) {
+             auto* button = new DrawnSwitch(&parent);
+             button->setAccessibleName(QStringLiteral("Enabled"));
+             return button;
+         },
+         QStringLiteral("Enabled"),
+         QAccessible::CheckBox,
+         {press, toggle},
+         true,
+         true},
+        {"checkBox",
+         [](QWidget& parent) { return new QCheckBox(QStringLiteral("Sound"), &parent); },
+         QStringLiteral("Sound"),
+         QAccessible::CheckBox,
+         {press, toggle},
+         true,
+         true},
         {"segment",
          [](QWidget& parent) {
              auto* button = new QToolButton(&parent);
@@ -79,8 +122,12 @@ std::vector<ButtonCase> buttonCases()
              button->setCheckable(true);
              paintAsSegment(button);
              return button;
-         }, QStringLiteral("Dark"),
-         QAccessible::RadioButton, {press, toggle}, true, true},
+         },
+         QStringLiteral("Dark"),
+         QAccessible::RadioButton,
+         {press, toggle},
+         true,
+         true},
         {"oneOfAnExclusiveGroup",
          [](QWidget& parent) {
              auto* group = new QButtonGroup(&parent);
@@ -92,16 +139,24 @@ std::vector<ButtonCase> buttonCases()
              }
              other->setChecked(true);
              return button;
-         }, QStringLiteral("User"),
-         QAccessible::RadioButton, {press, toggle}, true, true},
+         },
+         QStringLiteral("User"),
+         QAccessible::RadioButton,
+         {press, toggle},
+         true,
+         true},
         {"tileWithASelectedTrait",
          [](QWidget& parent) {
              auto* button = new SelectedTraitButton(QStringLiteral("Apps"), &parent);
              setAccessibleRole(button, QAccessible::Button);
              button->setCheckable(true);
              return button;
-         }, QStringLiteral("Apps"),
-         QAccessible::Button, {press, toggle}, true, false},
+         },
+         QStringLiteral("Apps"),
+         QAccessible::Button,
+         {press, toggle},
+         true,
+         false},
     };
 }
 
@@ -144,6 +199,168 @@ TEST_P(AccessibleButtonTest, everyActionDoesWhatItsClickDoes)
 
 INSTANTIATE_TEST_SUITE_P(Buttons, AccessibleButtonTest, ::testing::ValuesIn(buttonCases()),
                          [](const ::testing::TestParamInfo<ButtonCase>& info) { return info.param.name; });
+
+// A button with a menu, as a screen reader presses it: both Press and ShowMenu do what a click on
+// its menu part does, and Press what a click on the button does where it has a click of its own.
+TEST(AccessibleControls, aButtonWithAMenuOpensItOnPressAndOnShowMenu)
+{
+    installAccessibleControls();
+    const QString showMenu = QAccessibleActionInterface::showMenuAction();
+    struct Row {
+        const char* name;
+        std::function<QAbstractButton*(QWidget& parent, QMenu* menu)> make;
+        QAccessible::Role role;
+        bool pressOpensMenu;
+    };
+    const Row rows[] = {
+        {"a tool button whose click opens its menu",
+         [](QWidget& parent, QMenu* menu) {
+             auto* button = new QToolButton(&parent);
+             button->setText(QStringLiteral("App: All Simulator Logs"));
+             button->setPopupMode(QToolButton::InstantPopup);
+             button->setMenu(menu);
+             return button;
+         },
+         QAccessible::ButtonMenu, true},
+        {"a push button with a menu",
+         [](QWidget& parent, QMenu* menu) {
+             auto* button = new QPushButton(QStringLiteral("Reinstall from: installed build"), &parent);
+             button->setMenu(menu);
+             return button;
+         },
+         QAccessible::ButtonMenu, true},
+        {"a tool button with a click of its own beside its menu",
+         [](QWidget& parent, QMenu* menu) {
+             auto* button = new QToolButton(&parent);
+             button->setText(QStringLiteral("Capture"));
+             button->setPopupMode(QToolButton::MenuButtonPopup);
+             button->setMenu(menu);
+             return button;
+         },
+         QAccessible::ButtonDropDown, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& action : {press, showMenu}) {
+            SCOPED_TRACE(action.toStdString());
+            QWidget window;
+            auto* menu = new QMenu(&window);
+            menu->addAction(QStringLiteral("All Simulator Logs"));
+            QAbstractButton* button = row.make(window, menu);
+            window.show();
+            int clicks = 0;
+            QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+            bool opened = false;
+            QObject::connect(menu, &QMenu::aboutToShow, [&] {
+                opened = true;
+                QMetaObject::invokeMethod(menu, &QMenu::close, Qt::QueuedConnection);
+            });
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->role(), row.role);
+            EXPECT_TRUE(read->state().hasPopup);
+            ASSERT_NE(read->actionInterface(), nullptr);
+            EXPECT_EQ(read->actionInterface()->actionNames().mid(0, 2), QStringList({press, showMenu}));
+            read->actionInterface()->doAction(action);
+            const bool opens = action == showMenu || row.pressOpensMenu;
+            ASSERT_TRUE(eventually([&] { return opens ? opened : clicks > 0; }, opens ? "the menu" : "the click"));
+            EXPECT_EQ(clicks, opens ? 0 : 1);
+            ASSERT_TRUE(eventually([&] { return !menu->isVisible(); }, "the menu to close"));
+        }
+    }
+}
+
+// A disclosure reads as expanded or collapsed, never as a checked box, and folds as its click does.
+TEST(AccessibleControls, aDisclosureReadsAsExpandedOrCollapsed)
+{
+    QWidget window;
+    auto* button = new QToolButton(&window);
+    button->setText(QStringLiteral("How Reset works"));
+    button->setCheckable(true);
+    button->setArrowType(Qt::RightArrow);
+    readAsDisclosure(button);
+    window.show();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    for (const bool open : {true, false}) {
+        read->actionInterface()->doAction(press);
+        ASSERT_TRUE(eventually([&] { return button->isChecked() == open; }, "the fold"));
+        const QAccessible::State state = read->state();
+        EXPECT_TRUE(state.expandable);
+        EXPECT_EQ(bool(state.expanded), open);
+        EXPECT_EQ(bool(state.collapsed), !open);
+        EXPECT_FALSE(state.checkable) << "a disclosure is no check box";
+    }
+}
+
+// A label read before it takes its symbol's glyph and font, as a screen reader that listens reads
+// it when the text is set, still reads as an image without the glyph.
+TEST(AccessibleControls, aLabelThatTakesASymbolLaterReadsAsAnImage)
+{
+    installAccessibleControls();
+    QLabel label;
+    label.setText(QStringLiteral("Watching for changes"));
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::StaticText);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Watching for changes"));
+    label.setText(SymbolTable::text(QStringLiteral("eye")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&label)->role(), QAccessible::Graphic);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&label)->text(QAccessible::Name), QString());
+    label.setFont(SymbolTable::font(12));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&label)->role(), QAccessible::Graphic);
+}
+
+// Scroll bars are named after what they scroll, combo boxes after what they set, never after the
+// entry they show.
+TEST(AccessibleControls, scrollBarsAndComboBoxesAreNamedForWhatTheyDo)
+{
+    installAccessibleControls();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Controls"));
+    auto* layout = new QHBoxLayout(&window);
+    auto* panel = new QScrollArea(&window);
+    auto* named = new QScrollArea(&window);
+    named->setAccessibleName(QStringLiteral("Favorites"));
+    auto* picker = new QComboBox(&window);
+    picker->addItems({QStringLiteral("Unset"), QStringLiteral("LTE")});
+    picker->setAccessibleName(QStringLiteral("Data Network"));
+    auto* labelled = new QComboBox(&window);
+    labelled->addItems({QStringLiteral("Unset"), QStringLiteral("Active")});
+    auto* label = new QLabel(QStringLiteral("&Wi-Fi Mode"), &window);
+    label->setBuddy(labelled);
+    for (QWidget* each : {static_cast<QWidget*>(panel), static_cast<QWidget*>(named), static_cast<QWidget*>(picker),
+                          static_cast<QWidget*>(label), static_cast<QWidget*>(labelled)})
+        layout->addWidget(each);
+    const struct {
+        QWidget* widget;
+        QAccessible::Role role;
+        QString name;
+        QString value;
+    } rows[] = {
+        {panel->verticalScrollBar(), QAccessible::ScrollBar, QStringLiteral("Controls"), QStringLiteral("0")},
+        {panel->horizontalScrollBar(), QAccessible::ScrollBar, QStringLiteral("Controls, across"), QStringLiteral("0")},
+        {named->verticalScrollBar(), QAccessible::ScrollBar, QStringLiteral("Favorites"), QStringLiteral("0")},
+        {picker, QAccessible::ComboBox, QStringLiteral("Data Network"), QStringLiteral("Unset")},
+        {labelled, QAccessible::ComboBox, QStringLiteral("Wi-Fi Mode"), QStringLiteral("Unset")},
+    };
+    for (const auto& row : rows) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row.widget);
+        ASSERT_NE(read, nullptr);
+        SCOPED_TRACE(row.name.toStdString());
+        EXPECT_EQ(read->role(), row.role);
+        EXPECT_EQ(read->text(QAccessible::Name), row.name);
+        EXPECT_EQ(read->text(QAccessible::Value), row.value);
+    }
+    // The list a combo box opens is what Press opens.
+    window.show();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(picker);
+    read->actionInterface()->doAction(press);
+    EXPECT_TRUE(picker->view()->isVisible());
+    EXPECT_TRUE(read->state().expanded);
+    picker->hidePopup();
+}
 
 TEST(AccessibleControls, windowsReadAsWindowsAndSymbolsAsImages)
 {

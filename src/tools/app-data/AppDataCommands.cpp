@@ -1,4 +1,5 @@
 #include "tools/app-data/AppDataCommands.h"
+#include "platform/ShownName.h"
 
 #include "selection/SharedTargetSelection.h"
 #include "tools/CommandEnvironmentProviding.h"
@@ -43,7 +44,7 @@ QList<CommandEntry> entries(const SharedCommandContext& context, ToolModelGetter
         if (!isResettable(app))
             continue;
         list << makeCommandEntry({.id = {QStringLiteral("testing.resetAppData:") + app.bundleIdentifier},
-                                  .title = QStringLiteral("Reset App Data — ") + app.label(),
+                                  .title = QStringLiteral("Reset App Data — ") + shownName(app.label()),
                                   .subtitle = context.selectedSimulatorName,
                                   .category = CommandCategory::testing,
                                   .symbolName = QStringLiteral("arrow.counterclockwise"),

@@ -1,4 +1,5 @@
 #include "tools/apps/AppsCommands.h"
+#include "platform/ShownName.h"
 
 #include "tools/CommandEnvironmentProviding.h"
 #include "tools/ToolCommands.h"
@@ -59,7 +60,7 @@ QList<CommandEntry> appEntries(const SharedCommandContext& context, ToolModelGet
                          QStringLiteral("stop.fill")}}) {
             const AppCommand captured = command;
             list << makeCommandEntry({.id = {base + app.bundleIdentifier},
-                                      .title = verb + app.label(),
+                                      .title = verb + shownName(app.label()),
                                       .subtitle = context.selectedSimulatorName,
                                       .category = CommandCategory::app,
                                       .symbolName = symbol,
@@ -84,7 +85,7 @@ QList<CommandEntry> fileEntries(const SharedCommandContext& context, ToolModelGe
             return runAppCommand(app, AppCommand::openSandbox, model, environment);
         };
         list << makeCommandEntry({.id = {QStringLiteral("files.openSandbox:") + app.bundleIdentifier},
-                                  .title = QStringLiteral("Open Sandbox — ") + app.label(),
+                                  .title = QStringLiteral("Open Sandbox — ") + shownName(app.label()),
                                   .subtitle = context.selectedSimulatorName,
                                   .category = CommandCategory::files,
                                   .symbolName = QStringLiteral("shippingbox"),
@@ -93,7 +94,7 @@ QList<CommandEntry> fileEntries(const SharedCommandContext& context, ToolModelGe
                                   .availability = CommandAvailability::available()},
                                  run);
         list << makeCommandEntry({.id = {QStringLiteral("files.inspectData:") + app.bundleIdentifier},
-                                  .title = QStringLiteral("Inspect Data — ") + app.label(),
+                                  .title = QStringLiteral("Inspect Data — ") + shownName(app.label()),
                                   .subtitle = QStringLiteral("Choose a file in Sandbox to inspect"),
                                   .category = CommandCategory::files,
                                   .symbolName = QStringLiteral("doc.text.magnifyingglass"),

@@ -99,9 +99,9 @@ QVariant AppsListModel::data(const QModelIndex& index, int role) const
 
 QString AppsListModel::accessibleText(const SimulatorApp& app)
 {
-    QString text = AppsViewModel::appName(app) + QStringLiteral(", ") + app.bundleIdentifier;
+    QString text = shownName(AppsViewModel::appName(app)) + QStringLiteral(", ") + shownName(app.bundleIdentifier);
     if (const auto version = app.versionText())
-        text += QStringLiteral(", ") + *version;
+        text += QStringLiteral(", ") + shownName(*version);
     return text;
 }
 

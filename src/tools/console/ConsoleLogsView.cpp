@@ -269,6 +269,8 @@ ConsoleLogsView::ConsoleLogsView(ConsoleLogsViewModel& model, Options options, Q
     for (const SimulatorLogLevel level : allSimulatorLogLevels) {
         auto* button = makeButton(title(level), this);
         button->setFont(Theme::systemFont(9));
+        // A toggle: its check state says whether the level's lines are shown.
+        button->setCheckable(true);
         levels->addWidget(button);
         m_levelButtons[level] = button;
         connect(button, &QPushButton::clicked, this, [this, level] { m_model.toggleLevel(level); });
@@ -441,7 +443,7 @@ void ConsoleLogsView::render()
                                   .arg(std::max(4, line / 4))
                                   .arg(std::max(1, line / 7))
                                   .arg(std::max(6, line / 2)));
-        button->setAccessibleDescription(enabled ? QStringLiteral("shown") : QStringLiteral("hidden"));
+        button->setChecked(enabled);
     }
     {
         const QSignalBlocker blocker(m_autoScroll);

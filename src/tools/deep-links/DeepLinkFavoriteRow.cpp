@@ -34,7 +34,7 @@ DeepLinkFavoriteRow::DeepLinkFavoriteRow(DeepLinkFavorite favorite, Actions acti
     row->setSpacing(6);
 
     m_open = PanelPieces::symbolButton(QStringLiteral("star.fill"), 14, Theme::color(NamedColor::yellow, palette()),
-                                       QStringLiteral("Open"), this);
+                                       QStringLiteral("Open ") + accessibleName(), this, QStringLiteral("Open"));
     connect(m_open, &QToolButton::clicked, this, [this] { run(m_actions.onOpen); });
     row->addWidget(m_open, 0, Qt::AlignVCenter);
 
@@ -63,7 +63,7 @@ DeepLinkFavoriteRow::DeepLinkFavoriteRow(DeepLinkFavorite favorite, Actions acti
     m_menu->addSeparator();
     QAction* remove = add(QStringLiteral("Remove"), &Actions::onRemove);
     remove->setProperty("destructive", true);
-    m_more = DeepLinkPieces::moreButton(m_menu, this);
+    m_more = DeepLinkPieces::moreButton(m_menu, accessibleName(), this);
     row->addWidget(m_more, 0, Qt::AlignVCenter);
 }
 

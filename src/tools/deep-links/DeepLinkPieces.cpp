@@ -13,11 +13,11 @@
 
 namespace quorvel::DeepLinkPieces {
 
-QToolButton* moreButton(QMenu* menu, QWidget* parent)
+QToolButton* moreButton(QMenu* menu, const QString& rowName, QWidget* parent)
 {
-    QToolButton* button = PanelPieces::symbolButton(QStringLiteral("ellipsis.circle"), 14,
-                                                    Theme::color(HierarchicalStyle::secondary, parent->palette()),
-                                                    QStringLiteral("More"), parent);
+    QToolButton* button = PanelPieces::symbolButton(
+        QStringLiteral("ellipsis.circle"), 14, Theme::color(HierarchicalStyle::secondary, parent->palette()),
+        QStringLiteral("More actions for ") + rowName, parent, QStringLiteral("More"));
     button->setPopupMode(QToolButton::InstantPopup);
     button->setFixedWidth(20);
     // The arrow Qt draws for a menu button would not fit in 20 points.

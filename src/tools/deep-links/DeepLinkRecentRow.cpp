@@ -35,9 +35,9 @@ DeepLinkRecentRow::DeepLinkRecentRow(DeepLinkHistoryEntry entry, Actions actions
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
 
-    m_open =
-        PanelPieces::symbolButton(QStringLiteral("arrow.up.forward.circle"), 14,
-                                  Theme::color(HierarchicalStyle::primary, palette()), QStringLiteral("Open"), this);
+    m_open = PanelPieces::symbolButton(QStringLiteral("arrow.up.forward.circle"), 14,
+                                       Theme::color(HierarchicalStyle::primary, palette()),
+                                       QStringLiteral("Open ") + accessibleName(), this, QStringLiteral("Open"));
     connect(m_open, &QToolButton::clicked, this, [this] { run(m_actions.onOpen); });
     row->addWidget(m_open, 0, Qt::AlignVCenter);
 
@@ -65,7 +65,7 @@ DeepLinkRecentRow::DeepLinkRecentRow(DeepLinkHistoryEntry entry, Actions actions
     m_menu->addSeparator();
     QAction* remove = add(QStringLiteral("Remove"), &Actions::onRemove);
     remove->setProperty("destructive", true);
-    m_more = DeepLinkPieces::moreButton(m_menu, this);
+    m_more = DeepLinkPieces::moreButton(m_menu, accessibleName(), this);
     row->addWidget(m_more, 0, Qt::AlignVCenter);
 
     refreshRelativeTime(now);

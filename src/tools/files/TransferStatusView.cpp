@@ -16,6 +16,7 @@
 #include "ui-kit/Theme.h"
 #include "ui-kit/WrappingLabel.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -207,8 +208,12 @@ void TransferStatusView::render()
                     auto* copy = new PlainTextButton(
                         QStringLiteral("Copy Path"), TextStyle::caption2, accent,
                         [this, path] { m_actions.copyPath(path); }, card);
-                    reveal->setAccessibleDescription(path);
-                    copy->setAccessibleDescription(path);
+                    // Each copied file has its own pair: their names say which file they act on.
+                    const QString file = shownName(QFileInfo(path).fileName());
+                    reveal->setAccessibleName(QStringLiteral("Reveal ") + file + QStringLiteral(" in File Manager"));
+                    copy->setAccessibleName(QStringLiteral("Copy Path of ") + file);
+                    reveal->setAccessibleDescription(shownName(path));
+                    copy->setAccessibleDescription(shownName(path));
                     buttons->addWidget(reveal);
                     buttons->addWidget(copy);
                     buttons->addStretch();

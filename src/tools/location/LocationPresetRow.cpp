@@ -55,6 +55,8 @@ LocationPresetRow::LocationPresetRow(LocationPreset preset, LocationSimulatorVie
         QStringLiteral("Copy"), [this, latitude, longitude] { m_model.copyCoordinate(latitude, longitude); }, this);
     m_edit = LocationViewPieces::borderlessButton(QStringLiteral("Edit"), std::move(onEdit), this);
     for (QPushButton* button : {m_set, m_load, m_copy, m_edit}) {
+        // Each row has its own: the name says which preset it acts on.
+        button->setAccessibleName(button->text() + u' ' + m_preset.label);
         buttons->addWidget(button);
     }
     buttons->addStretch(1);

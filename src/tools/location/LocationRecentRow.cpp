@@ -56,12 +56,14 @@ LocationRecentRow::LocationRecentRow(LocationHistoryEntry entry, LocationSimulat
     m_copy = LocationViewPieces::borderlessButton(
         QStringLiteral("Copy"), [this, latitude, longitude] { m_model.copyCoordinate(latitude, longitude); }, this);
     for (QPushButton* button : {m_set, m_load, m_copy}) {
+        // Each row has its own: the name says which location it acts on.
+        button->setAccessibleName(button->text() + u' ' + coordinate);
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
     const QUuid id = m_entry.id;
     m_remove = new SecondaryIconButton(
-        QStringLiteral("xmark"), QStringLiteral("Remove recent location"), QuorvelActionRole::secondary,
+        QStringLiteral("xmark"), QStringLiteral("Remove recent location ") + coordinate, QuorvelActionRole::secondary,
         [this, id] { m_model.removeRecent(id); }, this);
     buttons->addWidget(m_remove);
     column->addLayout(buttons);

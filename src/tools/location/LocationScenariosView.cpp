@@ -170,6 +170,7 @@ void LocationScenariosView::render()
                             weakModel->runScenario(scenario);
                     },
                     row);
+                run->setAccessibleName(QStringLiteral("Run ") + shownName(scenario.name));
                 run->setProperty("runnable", !scenario.name.isEmpty() && !scenario.name.startsWith(QLatin1Char('-')));
                 m_runButtons.append(run);
                 layout->addWidget(run);

@@ -6,13 +6,14 @@
 #include "ui-kit/PanelPieces.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/AccessibleControls.h"
 #include "ui-kit/EmptyStateView.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SectionHeader.h"
 #include "ui-kit/StatusBanner.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/ToolPanelColumn.h"
-#include "ui-kit/PanelScrolling.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -127,6 +128,8 @@ std::optional<QString> PrivacyServiceRow::note(SimulatorPrivacyServiceType servi
 PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& model, Options options, QWidget* parent)
     : QScrollArea(parent), m_model(model), m_options(std::move(options))
 {
+    // The result line sits in a band of its own beside the scrolled rows: read with them.
+    readWithOwnChildren(this);
     const ToolPanelColumn page = ToolPanelColumn::make(*this);
     QWidget* content = page.content;
     m_column = page.column;

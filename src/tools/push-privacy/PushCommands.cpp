@@ -1,4 +1,5 @@
 #include "tools/push-privacy/PushCommands.h"
+#include "platform/ShownName.h"
 
 #include "selection/SharedTargetSelection.h"
 #include "tools/CommandEnvironmentProviding.h"
@@ -67,7 +68,7 @@ QList<CommandEntry> entries(const SharedCommandContext& context, ToolModelGetter
         return list;
     std::optional<QString> subtitle;
     if (const std::optional<SimulatorApp>& app = context.selectedApp)
-        subtitle = app->label();
+        subtitle = shownName(app->label());
     for (const PushTemplate pushTemplate :
          {PushTemplate::basicAlert, PushTemplate::badge, PushTemplate::silentBackground})
         list << makeCommandEntry({.id = {QStringLiteral("development.push:") + title(pushTemplate)},

@@ -165,7 +165,8 @@ void QuickInputProfileEditor::render()
         for (qsizetype i = 0; i < draft->rows.size(); ++i) {
             const QuickInputDraft::Row& row = draft->rows[i];
             auto* editor = new QuickInputRowEditor(row.field,
-                                                   {.isFirst = i == 0,
+                                                   {.number = int(i) + 1,
+                                                    .isFirst = i == 0,
                                                     .isLast = i == draft->rows.size() - 1,
                                                     .isRevealed = m_panel.revealed().contains(row.field.id())},
                                                    m_model, m_panel, content);

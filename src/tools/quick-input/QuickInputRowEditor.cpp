@@ -47,7 +47,8 @@ QuickInputRowEditor::QuickInputRowEditor(const QuickInputField& field, const Pla
     plain.setColor(QPalette::Base, Qt::transparent);
     m_label->setPalette(plain);
     m_label->setPlaceholderText(QStringLiteral("Label"));
-    m_label->setAccessibleName(QStringLiteral("Label"));
+    // Every row has one: its place tells them apart.
+    m_label->setAccessibleName(QStringLiteral("Label of field ") + QString::number(place.number));
     m_label->setFont(Theme::font(TextStyle::caption));
     connect(m_label, &QLineEdit::textEdited, this,
             [&panel, id](const QString& text) { panel.setRowText(id, QuickInputView::RowText::label, text); });

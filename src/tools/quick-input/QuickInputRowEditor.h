@@ -23,6 +23,7 @@ class QuickInputRowEditor : public QWidget {
     Q_OBJECT
 public:
     struct Place {
+        int number = 1; // the row's place in the editor, from 1
         bool isFirst = false;
         bool isLast = false;
         bool isRevealed = false;

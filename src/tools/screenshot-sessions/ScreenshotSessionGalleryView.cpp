@@ -187,6 +187,7 @@ public:
             m_field = new QLineEdit(this);
             m_field->setFont(Theme::font(TextStyle::caption));
             m_field->setPlaceholderText(QStringLiteral("Name"));
+            m_field->setAccessibleName(QStringLiteral("New name for ") + m_tileName);
             m_field->setText(m_view.m_renameText);
             m_field->installEventFilter(this);
             connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_view.m_renameText = text; });

@@ -3,6 +3,7 @@
 #include "tools/screenshot-sessions/AutoCaptureStatusView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 
+#include "ui-kit/AccessibleControls.h"
 #include "ui-kit/CapturePanelPieces.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/FocusRing.h"
@@ -60,6 +61,8 @@ public:
     ModeRow(const QString& title, const QString& subtitle, QWidget* parent) : QAbstractButton(parent)
     {
         setCheckable(true); // the current mode reads as selected
+        // One choice of the two, as its radio mark shows.
+        setAccessibleRole(this, QAccessible::RadioButton);
         setText(title);
         setAccessibleName(title);
         setAccessibleDescription(subtitle);

@@ -345,6 +345,12 @@ std::optional<bool> UserDefaultsKeyList::accessibleRowCheck(const QModelIndex& r
     return flag ? std::optional(*flag) : std::nullopt;
 }
 
+QString UserDefaultsKeyList::accessibleRowValue(const QModelIndex& row) const
+{
+    // What the row shows under its key; a Boolean's switch reads as the row's check state.
+    return row.data(UserDefaultsKeyListModel::previewRole).toString();
+}
+
 QList<AccessibleRowAction> UserDefaultsKeyList::accessibleRowActions(const QModelIndex& row) const
 {
     // The star, then what a click on the line does: flip a Boolean's switch, edit a value, or show

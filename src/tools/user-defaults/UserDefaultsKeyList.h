@@ -42,6 +42,7 @@ public:
 
     std::optional<bool> accessibleRowExpansion(const QModelIndex& row) const override;
     std::optional<bool> accessibleRowCheck(const QModelIndex& row) const override;
+    QString accessibleRowValue(const QModelIndex& row) const override;
     QList<AccessibleRowAction> accessibleRowActions(const QModelIndex& row) const override;
     void triggerAccessibleRowAction(const QModelIndex& row, const QString& name) override;
 

@@ -1,4 +1,5 @@
 #include "tools/workspaces/WorkspacePinnedAction.h"
+#include "platform/ShownName.h"
 
 #include "toolbar/EdgeTool.h"
 
@@ -65,7 +66,7 @@ QString WorkspacePinnedAction::fallbackTitle(const QString& rawID)
         };
         for (const auto& [key, prefix] : withEntity)
             if (base == key)
-                return prefix + entity;
+                return prefix + shownName(entity);
         static const QList<std::pair<QString, QString>> deleted{
             {QStringLiteral("development.deepLink"), QStringLiteral("Open Deep Link \u2014 deleted favorite")},
             {QStringLiteral("simulator.location.preset"), QStringLiteral("Set Location \u2014 deleted preset")},
