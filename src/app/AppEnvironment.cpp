@@ -2,11 +2,13 @@
 #include "app/ToolRegistrations.h"
 
 #include "ui-kit/AppNotifier.h"
+#include "ui-kit/FocusReturn.h"
 
 #include "attachment/AttachmentTracker.h"
 
 #include "palette/CommandPaletteViewModel.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/KeychainQuickInputSecretStore.h"
 #include "platform/MacPasteboardAccessing.h"
@@ -15,6 +17,7 @@
 #include "selection/AppPicker.h"
 #include "selection/TargetSelection.h"
 #include "simulator/SimctlClient.h"
+#include "simulator/SimctlRunner.h"
 #include "telemetry/AnalyticsController.h"
 #include "telemetry/CrashReportController.h"
 #include "telemetry/PrivacyLinks.h"
@@ -43,6 +46,7 @@
 #include "tools/workspaces/WorkspacesViewModel.h"
 
 #include <QPointer>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -111,7 +115,14 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     // Every tool that copies shares one desktop pasteboard unless the persistence brings its own.
     if (!m_persistence.macPasteboard)
         m_persistence.macPasteboard = std::make_shared<GeneralMacPasteboard>();
-    m_run = options.run ? std::move(*options.run) : makeSimctlRunner();
+    m_run = countingCommands(options.run ? std::move(*options.run) : makeSimctlRunner());
+    // A control disabled while its work runs gets the keyboard back when it ends; one still disabled
+    // once nothing runs is disabled for good.
+    FocusReturn::setWorkUnderWay([] {
+        return simctlCommandsUnderWay() > 0 || ProcessRunner::pendingRunCount() > 0
+            || QThreadPool::globalInstance()->activeThreadCount() > 0
+            || BackgroundWork::discardablePool().activeThreadCount() > 0;
+    });
 
     m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
     m_appIcons = std::make_unique<SimulatorAppIconCache>();
