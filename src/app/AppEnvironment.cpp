@@ -2,11 +2,13 @@
 #include "app/ToolRegistrations.h"
 
 #include "ui-kit/AppNotifier.h"
+#include "ui-kit/FocusReturn.h"
 
 #include "attachment/AttachmentTracker.h"
 
 #include "palette/CommandPaletteViewModel.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/KeychainQuickInputSecretStore.h"
 #include "platform/MacPasteboardAccessing.h"
@@ -16,6 +18,7 @@
 #include "selection/TargetSelection.h"
 #include "simulator/SharedAppListings.h"
 #include "simulator/SimctlClient.h"
+#include "simulator/SimctlRunner.h"
 #include "telemetry/AnalyticsController.h"
 #include "telemetry/CrashReportController.h"
 #include "telemetry/PrivacyLinks.h"
@@ -44,6 +47,7 @@
 #include "tools/workspaces/WorkspacesViewModel.h"
 
 #include <QPointer>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -122,8 +126,16 @@ AppEnvironment::AppEnvironment(AppPersistence persistence, Options options, QObj
     // Every tool that copies shares one desktop pasteboard unless the persistence brings its own.
     if (!m_persistence.macPasteboard)
         m_persistence.macPasteboard = std::make_shared<GeneralMacPasteboard>();
-    // One runner for every service, so that callers listing one simulator's apps at once share a child.
-    m_run = sharingAppListings(options.run ? std::move(*options.run) : makeSimctlRunner());
+    // One runner for every service, so that callers listing one simulator's apps at once share a child;
+    // each caller, also one waiting on a shared listing, counts as work under way.
+    m_run = countingCommands(sharingAppListings(options.run ? std::move(*options.run) : makeSimctlRunner()));
+    // A control disabled while its work runs gets the keyboard back when it ends; one still disabled
+    // once nothing runs is disabled for good.
+    FocusReturn::setWorkUnderWay([] {
+        return simctlCommandsUnderWay() > 0 || ProcessRunner::pendingRunCount() > 0
+            || QThreadPool::globalInstance()->activeThreadCount() > 0
+            || BackgroundWork::discardablePool().activeThreadCount() > 0;
+    });
 
     m_simulatorAppDiscovery = std::make_unique<SimulatorAppDiscoveryService>(m_run);
     m_appIcons = std::make_unique<SimulatorAppIconCache>();

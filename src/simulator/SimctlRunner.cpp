@@ -3,8 +3,10 @@
 #include "simulator/Simctl.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace quorvel {
@@ -118,6 +120,15 @@ private:
     std::shared_ptr<bool> m_logged = std::make_shared<bool>(false);
 };
 
+std::atomic<int> commandsUnderWay{0};
+
+QCoro::Task<ProcessRunner::Result> runCounted(SimctlRunner runner, ProcessRequest request, std::stop_token stop)
+{
+    ++commandsUnderWay;
+    const auto answered = qScopeGuard([] { --commandsUnderWay; });
+    co_return co_await runner(std::move(request), std::move(stop));
+}
+
 SimctlRunner::Started startLogged(ProcessRequest request)
 {
     auto log = std::make_shared<SimctlCommandLog>(request);
@@ -155,6 +166,20 @@ SimctlRunner makeSimctlRunner(double defaultTimeout)
             return runLogged(std::move(request), timeout, std::move(stop));
         },
         &startLogged);
+}
+
+SimctlRunner countingCommands(SimctlRunner runner)
+{
+    return SimctlRunner(
+        [runner](ProcessRequest request, std::stop_token stop) {
+            return runCounted(runner, std::move(request), std::move(stop));
+        },
+        [runner](ProcessRequest request) { return runner.start(std::move(request)); });
+}
+
+int simctlCommandsUnderWay()
+{
+    return commandsUnderWay.load();
 }
 
 } // namespace quorvel

@@ -65,4 +65,10 @@ ProcessRequest simctlRequest(QStringList arguments);
 // first wait() ends).
 SimctlRunner makeSimctlRunner(double defaultTimeout = defaultRunTimeout);
 
+// The runner with its one-shot commands counted from the call until the caller has the answer: the
+// program's own work under way, whatever runs the command (a test's fake holding an answer too).
+SimctlRunner countingCommands(SimctlRunner runner);
+// How many commands of counting runners are under way, on any thread.
+int simctlCommandsUnderWay();
+
 } // namespace quorvel

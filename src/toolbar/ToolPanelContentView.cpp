@@ -11,6 +11,7 @@
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/FocusReturn.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -62,6 +63,8 @@ ToolPanelHeader::ToolPanelHeader(EdgeTool tool, ToolbarEnvironment& environment,
     m_close = new SecondaryIconButton(
         QStringLiteral("xmark.circle.fill"), QStringLiteral("Close"), QuorvelActionRole::secondary,
         [this] { m_environment.closeTool(); }, this);
+    // Closing discards the panel: the keyboard never falls to it by itself.
+    FocusReturn::markDestructive(m_close);
     m_row->addWidget(m_close);
 
     m_reattachAction = new QAction(QStringLiteral("Reattach to Quorvel"), this);

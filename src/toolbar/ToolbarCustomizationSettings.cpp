@@ -14,6 +14,7 @@
 #include "ui-kit/ShortcutText.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/FocusReturn.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -476,9 +477,12 @@ QWidget* ToolbarCustomizationSettings::makeQuickActionRow(EdgeTool tool, int pos
         QuorvelActionRole::secondary, [&state, tool] { state.removeQuickAction(tool); }, row);
     up->setEnabled(!first);
     down->setEnabled(!last);
+    FocusReturn::markDestructive(remove);
     layout->addWidget(up);
     layout->addWidget(down);
     layout->addWidget(remove);
+    // Made anew on every change: the keyboard follows its tool's row.
+    FocusReturn::markRow(row, rawValue(tool));
     return row;
 }
 

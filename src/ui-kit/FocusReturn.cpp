@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace quorvel {
@@ -148,7 +149,7 @@ public:
     QWidget* waitingFor(const QWidget* window) const
     {
         const auto found = m_waits.constFind(window);
-        return found == m_waits.cend() ? nullptr : found->control.data();
+        return found == m_waits.cend() || found->placed ? nullptr : found->control.data();
     }
 
     void forget(const QWidget* window)
@@ -157,6 +158,8 @@ public:
         // Else the window, once in front, would wait for the control it had when it went behind.
         m_atDeactivate.remove(window);
     }
+
+    void setWorkUnderWay(std::function<bool()> probe) { m_workUnderWay = std::move(probe); }
 
     void sharePlace(const QList<QWidget*>& controls)
     {
@@ -179,6 +182,12 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress) {
+            // The person acts: the keyboard stays where it was placed meanwhile.
+            if (!m_waits.isEmpty())
+                m_waits.removeIf([](const auto& entry) { return entry.value().placed; });
+            return false;
+        }
         if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::EnabledChange && type != QEvent::FocusIn
             && type != QEvent::WindowDeactivate)
             return false;
@@ -234,11 +243,19 @@ private:
         QString name;
         QString objectName;
         QPoint place;
+        QSize size;
+        // The stops beside it in reading order, the nearest first.
+        QList<QPointer<QWidget>> after;
+        QList<QPointer<QWidget>> before;
         QString rowKey;
         QStringList rowKeys;
         QList<QPointer<QWidget>> group;
         // Controls shown in the window since the wait began: a control made anew is among them.
         QList<QPointer<QWidget>> shown;
+        // The control is gone, or disabled for good, and the keyboard was placed on the nearest
+        // control (placedOn): its copy still takes it when it shows, until the person acts.
+        bool placed = false;
+        QPointer<QWidget> placedOn;
     };
 
     void focusChanged(QWidget* old, QWidget* now)
@@ -312,6 +329,8 @@ private:
     void park(QWidget* window, Wait what)
     {
         what.shown.clear();
+        what.placed = false;
+        what.placedOn = nullptr;
         m_waits[window] = std::move(what);
         if (window->focusWidget() != window) {
             m_ownMove = true;
@@ -337,6 +356,15 @@ private:
         wait.name = nameOf(control);
         wait.objectName = control->objectName();
         wait.place = control->mapTo(wait.window, QPoint());
+        wait.size = control->size();
+        const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(wait.window, control);
+        const qsizetype at = stops.indexOf(control);
+        wait.after.clear();
+        wait.before.clear();
+        for (qsizetype i = at + 1; at >= 0 && i < stops.size(); ++i)
+            wait.after << stops[i];
+        for (qsizetype i = at - 1; i >= 0; --i)
+            wait.before << stops[i];
         QWidget* row = rowOf(control, wait.window);
         wait.rowKey = rowKeyOf(row);
         wait.rowKeys = row ? rowKeysBeside(row) : QStringList();
@@ -375,7 +403,9 @@ private:
             return;
         Wait& wait = *found;
         QWidget* window = wait.window;
-        if (!window || !window->isVisible() || window->focusWidget() != window) {
+        // Placed meanwhile, the keyboard must still be where it was placed.
+        const QWidget* holder = wait.placed ? wait.placedOn.data() : window;
+        if (!window || !holder || !window->isVisible() || window->focusWidget() != holder) {
             m_waits.erase(found);
             return;
         }
@@ -388,6 +418,8 @@ private:
             // Busy: a control that shares its place may stand in meanwhile.
             if (QWidget* standIn = firstOfGroup(wait, control, takesKeyboard))
                 give(standIn);
+            else
+                disabledMeanwhile(wait);
             return;
         }
 
@@ -414,12 +446,95 @@ private:
             next = firstOfGroup(wait, control, takesKeyboard);
         if (!next)
             next = firstOfGroup(wait, control, busy);
-        if (!next)
-            return; // the keyboard stays with the window: Tab goes on from the control's place
-        if (takesKeyboard(next, window))
+        if (next && takesKeyboard(next, window)) {
             give(next);
-        else
+        } else if (next) {
             follow(wait, next);
+            disabledMeanwhile(wait);
+        } else if (!wait.placed) {
+            // Nothing took its place that it would know again. While the work runs it may still
+            // come back; once it has ended, the nearest control takes the keyboard.
+            if (workUnderWay())
+                lookAgainLater();
+            else
+                place(wait, replacementOf(wait), true);
+        }
+    }
+
+    // The control waited for is shown but disabled: busy while the program's work is under way,
+    // else disabled for good, and the keyboard goes on to its neighbour.
+    void disabledMeanwhile(Wait& wait)
+    {
+        if (wait.placed)
+            return;
+        if (workUnderWay()) {
+            lookAgainLater();
+            return;
+        }
+        place(wait, nullptr, false);
+    }
+
+    // Puts the keyboard on `target`, else on the nearest control to the one waited for: its own
+    // row's first, else the stops after it, then before it, as they were when the wait began.
+    void place(Wait& wait, QWidget* target, bool gone)
+    {
+        QWidget* window = wait.window;
+        const auto usable = [&](QWidget* stop) -> QWidget* {
+            if (!stop || !takesKeyboard(stop, window) || isDestructive(stop))
+                return nullptr;
+            if (QWidget* row = rowOf(stop, window))
+                stop = firstControlOfRow(row, window);
+            return stop && takesKeyboard(stop, window) ? stop : nullptr;
+        };
+        if (!target && !gone && wait.control)
+            if (QWidget* row = rowOf(wait.control, window))
+                target = usable(firstControlOfRow(row, window));
+        for (const QPointer<QWidget>& stop : std::as_const(wait.after))
+            if (!target)
+                target = usable(stop);
+        for (const QPointer<QWidget>& stop : std::as_const(wait.before))
+            if (!target)
+                target = usable(stop);
+        if (!target)
+            return; // the keyboard stays with the window: Tab goes on from the control's place
+        wait.placed = true;
+        wait.placedOn = target;
+        m_ownMove = true;
+        target->setFocus(Qt::OtherFocusReason);
+        m_ownMove = false;
+    }
+
+    // A control shown since the wait began where the control stood (Hide in place of Show).
+    QWidget* replacementOf(const Wait& wait) const
+    {
+        const QRect was(wait.place, wait.size);
+        QWidget* best = nullptr;
+        qint64 bestArea = 0;
+        for (const QPointer<QWidget>& shown : wait.shown) {
+            QWidget* candidate = shown;
+            if (!candidate || !takesKeyboard(candidate, wait.window) || isDestructive(candidate))
+                continue;
+            const QRect overlap = was & QRect(candidate->mapTo(wait.window, QPoint()), candidate->size());
+            const qint64 area = qint64(overlap.width()) * overlap.height();
+            if (!overlap.isEmpty() && area > bestArea) {
+                best = candidate;
+                bestArea = area;
+            }
+        }
+        return best;
+    }
+
+    bool workUnderWay() const { return !m_workUnderWay || m_workUnderWay(); }
+
+    // The work ends without a word to the widgets: look again a little later.
+    void lookAgainLater()
+    {
+        if (std::exchange(m_lookAgainQueued, true))
+            return;
+        QTimer::singleShot(100, this, [this] {
+            m_lookAgainQueued = false;
+            queueResolve();
+        });
     }
 
     // A control made since the wait began in the control's place: the same kind, with the same name,
@@ -494,6 +609,8 @@ private:
     QHash<const QWidget*, Wait> m_atDeactivate;
     bool m_ownMove = false;
     bool m_resolveQueued = false;
+    bool m_lookAgainQueued = false;
+    std::function<bool()> m_workUnderWay;
 };
 
 QPointer<Returner>& returner()
@@ -547,6 +664,13 @@ void FocusReturn::markRow(QWidget* row, const QString& key)
 void FocusReturn::markDestructive(QWidget* control)
 {
     control->setProperty(destructiveProperty, true);
+}
+
+void FocusReturn::setWorkUnderWay(std::function<bool()> probe)
+{
+    useForApplication();
+    if (returner())
+        returner()->setWorkUnderWay(std::move(probe));
 }
 
 void FocusReturn::sharePlace(const QList<QWidget*>& controls)

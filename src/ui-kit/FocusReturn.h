@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace quorvel {
@@ -16,9 +18,13 @@ namespace quorvel {
 //   in the same row);
 // - the rest of its row, when the row stays;
 // - the neighbour row, when its row went away (the next, else the one before);
-// - a control that shares its place (Stop after Record, Cancel while Transfer is busy).
-// A destructive control never takes the keyboard so. Any move of the keyboard by the person, or by a
-// view that places it itself, ends the wait.
+// - a control that shares its place (Stop after Record, Cancel while Transfer is busy);
+// - else a control shown since in its place, else its nearest neighbour (in its row, then the
+//   next stop, then the one before). Its copy still takes the keyboard from there when it shows
+//   later, until the person acts.
+// A control still disabled once the program's work has ended is disabled for good: the keyboard
+// goes to its nearest neighbour too. A destructive control never takes the keyboard so. Any move of
+// the keyboard by the person, or by a view that places it itself, ends the wait.
 namespace FocusReturn {
 
 // Once, at launch.
@@ -47,8 +53,11 @@ QWidget* waitingFor(const QWidget* window);
 
 // A row of a list made of widgets, known by `key` (stable while the list is rebuilt: an id).
 void markRow(QWidget* row, const QString& key);
-// A control the keyboard never falls to by itself: what it does deletes or discards.
+// A control the keyboard never falls to by itself: what it does deletes, discards or closes.
 void markDestructive(QWidget* control);
+// Whether work the program started is still under way (a simulator command, a read in the
+// background); unset, a disabled control is always taken to be busy.
+void setWorkUnderWay(std::function<bool()> probe);
 // Controls that stand in one place in turn, in the order they are preferred: while one of them is
 // busy or gone, the first of the others that can take the keyboard takes it.
 void sharePlace(const QList<QWidget*>& controls);

@@ -162,6 +162,11 @@ QList<QWidget*> stopsInReadingOrder(QWidget* window)
     return orderedStops(window, nullptr);
 }
 
+QList<QWidget*> stopsInReadingOrder(QWidget* window, QWidget* also)
+{
+    return orderedStops(window, also);
+}
+
 void markGroup(QWidget* container)
 {
     container->setProperty(groupProperty, true);

@@ -19,6 +19,8 @@ void restore(QWidget* holder, QWidget* rebuilt, bool focus);
 // Parts of a panel are made anew as it changes, and Qt's chain would put them after the rest.
 // The stops of a group come together, in reading order among themselves, where the group stands.
 QList<QWidget*> stopsInReadingOrder(QWidget* window);
+// The same with `also` among them where it stands, shown or not, enabled or not.
+QList<QWidget*> stopsInReadingOrder(QWidget* window, QWidget* also);
 // Makes `container` a group of Tab stops (a card beside another): Tab goes through all of its
 // controls before the ones beside it.
 void markGroup(QWidget* container);

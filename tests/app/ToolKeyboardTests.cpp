@@ -4,29 +4,15 @@
 // without closing the panel, the keyboard back where the editor came from). Each stop Tab reaches
 // is in view and looks different with the keyboard on it; how well its ring stands out is the look
 // tests' to say.
-#include "AppFakes.h"
-#include "QuietWait.h"
-#include "RunEventsUntil.h"
-#include "WidgetText.h"
+#include "KeyboardDemo.h"
 
-#include "app/AppEnvironment.h"
-#include "panels/EdgePanelController.h"
-#include "panels/EdgePanelViews.h"
-#include "panels/InteractivePanel.h"
-#include "process/ProcessRunner.h"
-#include "simulator/SimctlRunner.h"
 #include "tools/apps/AppsViewModel.h"
-#include "tools/capture/SimulatorRecordingService.h"
 #include "tools/files/FileBridgeViewModel.h"
-#include "tools/location/LocationRoutesViewModel.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
-#include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/console/ConsoleLogsViewModel.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
-#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/quick-input/QuickInputProfileEditor.h"
 #include "tools/quick-input/QuickInputView.h"
-#include "tools/quick-input/QuickInputViewModel.h"
 #include "tools/scenarios/ScenarioEditorView.h"
 #include "tools/scenarios/ScenariosView.h"
 #include "tools/user-defaults/UserDefaultsKeyList.h"
@@ -34,248 +20,17 @@
 #include "tools/user-defaults/UserDefaultsRow.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/workspaces/WorkspaceDashboardView.h"
-#include "tools/workspaces/WorkspaceEditorView.h"
 #include "tools/workspaces/WorkspacesViewModel.h"
-#include "ui-kit/Theme.h"
 
-#include <QCoroSignal>
-
-#include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QAbstractScrollArea>
-#include <QApplication>
-#include <QImage>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMessageBox>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
-#include <QPlainTextEdit>
-#include <QTest>
-#include <QTextEdit>
-#include <QWindow>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 #ifdef QUORVEL_STANDIN_XCRUN
 
-namespace quorvel {
+namespace quorvel::test::keyboard {
 namespace {
-// Named apart: the folder's test files are compiled together in batches.
-namespace keyboard {
-
-using namespace test;
-
-// What a failure calls a widget.
-std::string nameOf(const QWidget* widget)
-{
-    if (!widget)
-        return "nothing";
-    QString text = widget->accessibleName();
-    if (text.isEmpty())
-        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-            text = button->text();
-    if (text.isEmpty())
-        text = widget->objectName();
-    return (QString::fromLatin1(widget->metaObject()->className()) + " \"" + text + '"').toStdString();
-}
-
-bool takesTyping(const QWidget* widget)
-{
-    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
-        return !line->isReadOnly();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-        return !plain->isReadOnly();
-    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
-        return !text->isReadOnly();
-    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
-        return !spin->isReadOnly();
-    return false;
-}
-
-bool caretAtEnd(const QWidget* widget)
-{
-    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
-        return line->cursorPosition() == line->text().size() && !line->hasSelectedText();
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-        return plain->textCursor().atEnd() && !plain->textCursor().hasSelection();
-    return false;
-}
-
-// The control as its window draws it, where it is now.
-QImage drawnArea(QWidget* widget)
-{
-    QWidget* window = widget->window();
-    return window->grab(QRect(widget->mapTo(window, QPoint()), widget->size())).toImage();
-}
-
-// Whether the control looks different with the keyboard on it: a ring, or the mark of a list's
-// current row. How well it stands out is the look tests' to say.
-bool showsFocus(const QImage& focused, const QImage& plain)
-{
-    if (focused.size() != plain.size())
-        return true; // it changed its look altogether
-    int marked = 0;
-    for (int y = 0; y < focused.height(); ++y)
-        for (int x = 0; x < focused.width(); ++x)
-            if (Theme::contrastRatio(focused.pixelColor(x, y), plain.pixelColor(x, y)) >= 1.5)
-                ++marked;
-    return marked >= 4;
-}
-
-// Keys as a person types them: through the window that has the keyboard, a popup first.
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWindow* window = QGuiApplication::focusWindow();
-    ASSERT_NE(window, nullptr) << "no window has the keyboard";
-    if (QWidget* popup = QApplication::activePopupWidget())
-        window = popup->windowHandle();
-    QTest::keyClick(window, Qt::Key(key), modifiers);
-}
-
-void type(const QString& text)
-{
-    for (const QChar c : text) {
-        QWindow* window = QGuiApplication::focusWindow();
-        ASSERT_NE(window, nullptr) << "no window has the keyboard";
-        QTest::keyClick(window, c.toLatin1());
-    }
-}
-
-void clickThroughWindow(QWidget* widget)
-{
-    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      widget->mapTo(widget->window(), widget->rect().center()));
-}
-
-// Holds back the answers to the simctl commands of the verbs it is told, until let go: the test
-// looks at the panel while their work runs.
-class AnswerGate {
-public:
-    void hold(QStringList verbs) { m_verbs = std::move(verbs); }
-    void letGo()
-    {
-        m_verbs.clear();
-        m_latch.setObjectName(QString::number(++m_rounds));
-    }
-    int held() const { return m_held; }
-
-    SimctlRunner around(SimctlRunner real)
-    {
-        auto run = [this, real](ProcessRequest request, std::stop_token stop) {
-            return answer(this, real, std::move(request), std::move(stop));
-        };
-        return SimctlRunner(run, [real](ProcessRequest request) { return real.start(std::move(request)); });
-    }
-
-private:
-    static QCoro::Task<ProcessRunner::Result> answer(AnswerGate* gate, SimctlRunner real, ProcessRequest request,
-                                                     std::stop_token stop)
-    {
-        if (gate->m_verbs.contains(request.arguments.value(1))) {
-            ++gate->m_held;
-            co_await qCoro(&gate->m_latch, &QObject::objectNameChanged);
-            --gate->m_held;
-        }
-        co_return co_await real(std::move(request), std::move(stop));
-    }
-
-    QObject m_latch;
-    QStringList m_verbs;
-    int m_held = 0;
-    int m_rounds = 0;
-};
-
-// The environment over the stand-in's demo set, its phone and the Notes app chosen, the toolbar
-// docked beside the phone's window, and another window of ours that has the keyboard before a
-// panel opens. Its simctl commands pass the gate.
-class KeyboardDemo : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Theme::useForApplication();
-        m_home.emplace("SIMCTL_STANDIN_HOME", QFile::encodeName(m_dir.filePath("standin")));
-        m_xcrun.emplace("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
-        auto demo = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), {"simctl", "standin-demo"}));
-        ASSERT_TRUE(demo && demo->terminationStatus == 0) << "the stand-in's demo set";
-
-        AppEnvironment::Options options;
-        auto tracker = std::make_unique<FakeTracker>();
-        m_tracker = tracker.get();
-        options.attachmentTracker = std::move(tracker);
-        options.recordingService = SimulatorRecordingService({.temporaryDirectory = m_dir.filePath("recordings")});
-        options.screens = [] { return std::vector<ScreenArea>{{1, Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900)}}; };
-        options.run = m_gate.around(makeSimctlRunner());
-        m_environment = std::make_unique<AppEnvironment>(m_defaults.persistence(), std::move(options));
-        await(m_environment->simulatorDiscovery().refresh());
-        m_environment->selection().selectSimulator(demo::phone);
-        await(m_environment->selection().refreshApps(demo::phone));
-        m_environment->selection().selectApp(demo::notes);
-
-        EdgePanelDependencies dependencies;
-        dependencies.views = EdgePanelViews::standard(*m_environment);
-        dependencies.screens = [] {
-            return std::vector<ScreenArea>{{1, Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900)}};
-        };
-        m_controller =
-            std::make_unique<EdgePanelController>(*m_environment, PanelPresentation::visible, std::move(dependencies));
-        EdgePanelController* controller = m_controller.get();
-        m_environment->setAttachedWindowFrames([controller] { return controller->attachedWindowFrames(); });
-        m_tracker->report(AttachmentState::attached(
-            {AttachmentTargetKind::simulatorDisplay, 4242, 7, QStringLiteral("Simulator"), Rect(400, 100, 500, 800)},
-            AttachmentAttachReason::activeTarget));
-        ASSERT_TRUE(quiet());
-
-        m_holder.setWindowTitle(QStringLiteral("Holder"));
-        m_holder.show();
-        m_holder.activateWindow();
-        m_holderField->setFocus();
-        ASSERT_TRUE(eventually([&] { return holderHasKeyboard(); }, "the holder to have the keyboard"));
-    }
-
-    void TearDown() override
-    {
-        m_gate.letGo();
-        if (m_environment) {
-            m_environment->setAttachedWindowFrames({});
-            m_controller.reset();
-            EXPECT_TRUE(quiet());
-        }
-    }
-
-    bool holderHasKeyboard() const
-    {
-        return QApplication::focusWidget() == m_holderField && m_holder.isActiveWindow();
-    }
-    InteractivePanel* panel() const { return m_controller->toolPanelController().panel(); }
-    AppEnvironment& environment() { return *m_environment; }
-
-    // Opens the tool from its tile; answers once its panel has the keyboard and has loaded.
-    ::testing::AssertionResult open(EdgeTool tool)
-    {
-        m_environment->toggleTool(tool);
-        return quietAnd([&] { return panel()->isVisible() && panel()->isActiveWindow(); },
-                          "the panel to open with the keyboard");
-    }
-
-    AnswerGate m_gate;
-    TempDir m_dir;
-
-private:
-    TestDefaults m_defaults;
-    std::optional<ScopedVariable> m_home;
-    std::optional<ScopedVariable> m_xcrun;
-    FakeTracker* m_tracker = nullptr;
-    std::unique_ptr<AppEnvironment> m_environment;
-    std::unique_ptr<EdgePanelController> m_controller;
-    QWidget m_holder;
-    QLineEdit* m_holderField = new QLineEdit(&m_holder);
-};
 
 // MARK: every tool
 
@@ -318,20 +73,6 @@ std::vector<ToolCase> toolCases()
     };
 }
 
-// A text field that keeps Tab for itself (a JSON payload takes tab characters) is left with Ctrl+Tab.
-bool keepsTab(const QWidget* widget)
-{
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-        return !plain->tabChangesFocus() && !plain->isReadOnly();
-    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
-        return !text->tabChangesFocus() && !text->isReadOnly();
-    return false;
-}
-
-void tab()
-{
-    press(Qt::Key_Tab, keepsTab(QApplication::focusWidget()) ? Qt::ControlModifier : Qt::NoModifier);
-}
 
 class ToolKeyboardTest : public KeyboardDemo, public ::testing::WithParamInterface<ToolCase> { };
 
@@ -523,145 +264,6 @@ INSTANTIATE_TEST_SUITE_P(EveryTool, ToolKeyboardTest, ::testing::ValuesIn(toolCa
                              return rawValue(info.param.tool).toStdString();
                          });
 
-// MARK: where the keyboard goes after an action
-
-// A control in the panel, shown, by its accessible name or text.
-QWidget* shownControl(QWidget& panel, const QString& name)
-{
-    for (QWidget* widget : panel.findChildren<QWidget*>()) {
-        if (!widget->isVisible() || widget->focusPolicy() == Qt::NoFocus)
-            continue;
-        const auto* button = qobject_cast<const QAbstractButton*>(widget);
-        if (widget->accessibleName() == name || (button && button->text() == name))
-            return widget;
-    }
-    return nullptr;
-}
-
-// Where the keyboard is: a control's accessible name (or text), or "the panel" where it waits in the
-// panel itself, where no key acts.
-QString keyboardPlace(const QWidget& panel)
-{
-    const QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return QStringLiteral("nothing");
-    if (focus == &panel)
-        return QStringLiteral("the panel");
-    if (focus->window() != &panel)
-        return QStringLiteral("another window");
-    QString name = focus->accessibleName();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(focus); button && name.isEmpty())
-        name = button->text();
-    return name;
-}
-
-const QString inThePanel = QStringLiteral("the panel");
-
-class PanelActions;
-
-struct ActionCase {
-    std::string name = {};
-    EdgeTool tool = EdgeTool::files;
-    // Brings the panel to where the action can be pressed.
-    std::function<void(PanelActions&)> prepare = {};
-    // The control Space presses, by its accessible name or text; the one prepare chose when empty.
-    QString control = {};
-    // The simctl verbs whose answers wait until the test has looked at the panel meanwhile.
-    QStringList held = {};
-    // Where the keyboard is once the work has ended (the control pressed when empty), and while it
-    // runs: in the panel, where no key acts, unless the control stays enabled or another stands in.
-    QString after = {};
-    QString during = inThePanel;
-    // The action asks first: its confirmation is answered by keyboard.
-    bool confirms = false;
-    // The item the control's menu is answered with, by keyboard.
-    QString menuItem = {};
-    // The work has ended; once all is quiet when none.
-    std::function<bool(PanelActions&)> ended = {};
-    // Acts in place of Space on the control (a double click on a list's row).
-    std::function<void(PanelActions&)> act = {};
-    // What else must hold once the work ended.
-    std::function<void(PanelActions&)> check = {};
-};
-
-void PrintTo(const ActionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-// The demo environment with what the keyboard tests of actions do in a panel.
-class PanelActions : public KeyboardDemo {
-public:
-    using KeyboardDemo::environment;
-    using KeyboardDemo::m_gate;
-    using KeyboardDemo::open;
-    using KeyboardDemo::panel;
-
-    QString writeFile(const QString& name, const QByteArray& content)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-        return path;
-    }
-
-    // The keyboard on the control, as Tab would put it there.
-    QWidget* focusControl(const QString& name)
-    {
-        QWidget* control = nullptr;
-        EXPECT_TRUE(eventually([&] { return (control = shownControl(*panel(), name)) && control->isEnabled(); },
-                               "the control to show"))
-            << '"' << name.toStdString() << '"';
-        if (!control)
-            return nullptr;
-        control->setFocus(Qt::TabFocusReason);
-        EXPECT_TRUE(eventually([&] { return control->hasFocus(); }, "the keyboard on the control"));
-        return control;
-    }
-
-    // Answers the confirmation that is open by its button that goes ahead, by keyboard.
-    void confirm()
-    {
-        QMessageBox* box = nullptr;
-        ASSERT_TRUE(eventually(
-            [&] {
-                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                return box && box->isActiveWindow();
-            },
-            "the confirmation"));
-        for (QAbstractButton* button : box->buttons()) {
-            const QMessageBox::ButtonRole role = box->buttonRole(button);
-            if (role == QMessageBox::AcceptRole || role == QMessageBox::DestructiveRole || role == QMessageBox::YesRole) {
-                button->setFocus(Qt::TabFocusReason);
-                ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
-                return;
-            }
-        }
-        FAIL() << "the confirmation has no button that goes ahead";
-    }
-
-    // Answers the menu that is about to open with its item, by keyboard, from within the menu's loop.
-    void answerMenuWith(const QString& item)
-    {
-        QTimer::singleShot(0, panel(), [item] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_TRUE(menu) << "no menu opened";
-            for (QAction* action : menu->actions())
-                if (action->text() == item) {
-                    menu->setActiveAction(action);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    return;
-                }
-            menu->close();
-            FAIL() << "the menu has no item " << item.toStdString();
-        });
-    }
-
-    QString chosen; // the control prepare chose
-    std::optional<ScopedVariable> fault;
-    int scrolled = 0;
-};
-
 class ActionFocusTest : public PanelActions, public ::testing::WithParamInterface<ActionCase> { };
 
 TEST_P(ActionFocusTest, theKeyboardStaysWithTheActionWhileItRunsAndComesBackToIt)
@@ -705,130 +307,28 @@ TEST_P(ActionFocusTest, theKeyboardStaysWithTheActionWhileItRunsAndComesBackToIt
         c.check(*this);
 }
 
-const QByteArray walk = R"(<?xml version="1.0"?>
-<gpx version="1.1" creator="test"><trk><name>Walk</name><trkseg>
-<trkpt lat="37.3300" lon="-122.0300"/><trkpt lat="37.3400" lon="-122.0200"/>
-</trkseg></trk></gpx>
-)";
 
-// The Location panel in its route mode with a route loaded.
-void loadRoute(PanelActions& t)
-{
-    clickThroughWindow(shownControl(*t.panel(), QStringLiteral("Route")));
-    LocationRoutesViewModel& routes = t.environment().locationSimulator().routes();
-    await(routes.importRoute(QUrl::fromLocalFile(t.writeFile(QStringLiteral("walk.gpx"), walk))));
-    ASSERT_TRUE(routes.loadedRoute().has_value());
-}
-
-void startRoute(PanelActions& t)
-{
-    ASSERT_NO_FATAL_FAILURE(loadRoute(t));
-    await(t.environment().locationSimulator().routes().startRoute());
-    ASSERT_FALSE(t.environment().locationSimulator().routes().activeOperations().isEmpty());
-}
-
-// A Quick Input profile with an email.
-void emailProfile(PanelActions& t)
-{
-    QuickInputViewModel& model = t.environment().quickInput();
-    const QuickInputProfile profile{QUuid::createUuid(),
-                                    QStringLiteral("Demo"),
-                                    {QuickInputField({.id = QUuid::createUuid(),
-                                                      .kind = QuickInputFieldKind::email,
-                                                      .label = QStringLiteral("Email"),
-                                                      .plainValue = QStringLiteral("dev@example.com")})}};
-    model.setProfiles({profile});
-    model.setSelectedProfileID(profile.id);
-}
-
-void copiedEmail(PanelActions& t)
-{
-    ASSERT_NO_FATAL_FAILURE(emailProfile(t));
-    QuickInputViewModel& model = t.environment().quickInput();
-    await(model.copy(model.selectedProfile()->fields.first()));
-    ASSERT_TRUE(model.hasPendingCopy());
-}
-
-// Stored scenarios, each of the steps given.
-QList<QUuid> storeScenarios(PanelActions& t, const QStringList& names, QList<ScenarioStepKind> steps)
-{
-    ScenariosViewModel& model = t.environment().scenarios();
-    QList<QUuid> ids;
-    for (const QString& name : names) {
-        ScenarioDefinition scenario = ScenarioDefinition::makeNew();
-        scenario.name = name;
-        for (const ScenarioStepKind& kind : steps)
-            scenario.steps << ScenarioStep{QUuid::createUuid(), kind};
-        model.setDraft(scenario);
-        EXPECT_TRUE(model.saveDraft());
-        ids << scenario.id;
-    }
-    return ids;
-}
-
-using K = ScenarioStepKindCases;
-
-void editThreeSteps(PanelActions& t)
-{
-    const QList<QUuid> ids = storeScenarios(
-        t, {QStringLiteral("Steps")},
-        {ScenarioStepKind(K::ClearLocation{}), ScenarioStepKind(K::SetAppearance{}),
-         ScenarioStepKind(K::ClearStatusBarOverrides{})});
-    t.environment().scenarios().editScenario(ids.first());
-}
-
-QScrollArea* editorScrollArea(PanelActions& t)
-{
-    for (QWidget* up = t.panel()->findChild<WorkspaceEditorView*>(); up; up = up->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(up))
-            return area;
-    return nullptr;
-}
-
-// The workspace editor, with the keyboard's action an action candidate far down its list.
-void pinCandidate(PanelActions& t)
-{
-    t.focusControl(QStringLiteral("New"));
-    press(Qt::Key_Space);
-    QList<QPushButton*> candidates;
-    ASSERT_TRUE(eventually(
-        [&] {
-            candidates.clear();
-            for (QPushButton* button : t.panel()->findChildren<QPushButton*>())
-                if (button->objectName().startsWith(QLatin1String("candidate:")) && button->isVisible())
-                    candidates << button;
-            return candidates.size() >= 8;
-        },
-        "the action candidates"));
-    t.chosen = candidates.last()->accessibleName();
-    ASSERT_TRUE(quiet());
-    // Where Tab would have scrolled the editor to.
-    t.focusControl(t.chosen);
-    QScrollArea* area = editorScrollArea(t);
-    ASSERT_TRUE(area);
-    t.scrolled = area->verticalScrollBar()->value();
-
-    ASSERT_GT(t.scrolled, 0) << "the candidate is in view without scrolling";
-}
+} // namespace
 
 std::vector<ActionCase> actionCases()
 {
     return {
         {.name = "locationStartRoute", .tool = EdgeTool::location, .prepare = loadRoute,
          .control = QStringLiteral("Start Route"), .held = {"location"}},
-        // Its row goes with the route it stopped: the keyboard waits in the panel, never on a
-        // recent route's trash button.
+        // Its row goes with the route it stopped: the keyboard goes on to the recent route after it,
+        // never to its trash button or to Clear Recents.
         {.name = "locationStop", .tool = EdgeTool::location, .prepare = startRoute, .control = QStringLiteral("Stop"),
-         .held = {"location"}, .after = inThePanel},
+         .held = {"location"}, .after = QStringLiteral("Load")},
         {.name = "controlsPreset", .tool = EdgeTool::controls, .control = QStringLiteral("Clean Screenshot"),
          .held = {"status_bar"}},
         {.name = "controlsApply", .tool = EdgeTool::controls, .control = QStringLiteral("Apply"), .held = {"ui"}},
         {.name = "appDataReset", .tool = EdgeTool::appData, .control = QStringLiteral("Reset App Data\u2026"),
          .held = {"uninstall"}, .confirms = true},
-        // The app goes with its section: the keyboard waits in the panel.
+        // The app goes with its section: the keyboard goes to the list of apps.
         {.name = "appsUninstall", .tool = EdgeTool::apps,
          .prepare = [](PanelActions& t) { t.environment().appsModel()->setSelectedBundleIdentifier(demo::notes); },
-         .control = QStringLiteral("Uninstall\u2026"), .held = {"uninstall"}, .after = inThePanel, .confirms = true},
+         .control = QStringLiteral("Uninstall\u2026"), .held = {"uninstall"}, .after = QStringLiteral("Apps"),
+         .confirms = true},
         {.name = "pushSend", .tool = EdgeTool::push, .control = QStringLiteral("Send"), .held = {"push"}},
         {.name = "privacyGrant", .tool = EdgeTool::privacy, .control = QStringLiteral("Grant Photos"),
          .held = {"privacy"}},
@@ -866,9 +366,10 @@ std::vector<ActionCase> actionCases()
                  t.environment().quickInput().editSelectedProfile();
              },
          .control = QStringLiteral("Save"), .after = QStringLiteral("Quick Input profile")},
+        // The button goes once the clipboard is clear: the keyboard goes to its nearest neighbour.
         {.name = "quickInputClear", .tool = EdgeTool::quickInput, .prepare = copiedEmail,
          .control = QStringLiteral("Clear Simulator Clipboard"), .held = {"pbpaste", "pbcopy"},
-         .after = inThePanel},
+         .after = QStringLiteral("Target simulator")},
         {.name = "scenariosRun", .tool = EdgeTool::scenarios,
          .prepare =
              [](PanelActions& t) {
@@ -925,7 +426,7 @@ std::vector<ActionCase> actionCases()
              },
          .check =
              [](PanelActions& t) { EXPECT_FALSE(t.environment().sandboxBrowser().pathStack().isEmpty()); }},
-        // Its recovery goes once the app is back: the keyboard waits in the panel.
+        // Its recovery goes once the app is back: the keyboard goes to its nearest neighbour.
         {.name = "appDataRetryInstall", .tool = EdgeTool::appData,
          .prepare =
              [](PanelActions& t) {
@@ -937,7 +438,7 @@ std::vector<ActionCase> actionCases()
                                       "the reset to fail"));
                  t.fault.reset();
              },
-         .control = QStringLiteral("Retry Install"), .held = {"install"}, .after = inThePanel},
+         .control = QStringLiteral("Retry Install"), .held = {"install"}, .after = QStringLiteral("Reveal Container")},
         // Chosen by keyboard: the scheme's button made anew has the keyboard.
         {.name = "openURLScheme", .tool = EdgeTool::openURL,
          .prepare = [](PanelActions& t) { t.environment().selection().selectApp(demo::shop); },
@@ -949,6 +450,8 @@ std::vector<ActionCase> actionCases()
          .ended = [](PanelActions& t) { return t.environment().consoleLogsModel()->isStreamRunning(); }},
     };
 }
+
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, ActionFocusTest, ::testing::ValuesIn(actionCases()),
                          [](const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
@@ -1185,8 +688,7 @@ TEST_P(EditorKeyboardTest, focusesItsFieldAtTheEndAndHandsTheKeyboardBack)
 INSTANTIATE_TEST_SUITE_P(Editors, EditorKeyboardTest, ::testing::ValuesIn(editorCases()),
                          [](const ::testing::TestParamInfo<EditorCase>& info) { return info.param.name; });
 
-} // namespace keyboard
 } // namespace
-} // namespace quorvel
+} // namespace quorvel::test::keyboard
 
 #endif

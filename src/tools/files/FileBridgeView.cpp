@@ -72,10 +72,12 @@ QWidget* makeFileRow(const DroppedFile& file, std::function<void()> onRemove, QW
     texts->addWidget(name);
     texts->addWidget(detail);
     layout->addLayout(texts, 1);
-    layout->addWidget(new SecondaryIconButton(QStringLiteral("xmark.circle.fill"),
-                                              QStringLiteral("Remove ") + shownName(file.filename),
-                                              QuorvelActionRole::secondary, std::move(onRemove), row),
-                      0, Qt::AlignVCenter);
+    auto* remove = new SecondaryIconButton(QStringLiteral("xmark.circle.fill"),
+                                           QStringLiteral("Remove ") + shownName(file.filename),
+                                           QuorvelActionRole::secondary, std::move(onRemove), row);
+    FocusReturn::markDestructive(remove);
+    layout->addWidget(remove, 0, Qt::AlignVCenter);
+    FocusReturn::markRow(row, file.id.toString());
     return row;
 }
 

@@ -12,6 +12,8 @@
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
 
+#include "ui-kit/FocusReturn.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -140,6 +142,7 @@ LocationPointModeView::LocationPointModeView(LocationSimulatorViewModel& model, 
                 m_model.clearRecents();
         },
         this);
+    FocusReturn::markDestructive(m_clearRecents);
     recentHeader->addWidget(m_clearRecents);
     column->addLayout(recentHeader);
     m_recentSlot = slot(column);

@@ -7,6 +7,7 @@
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/FocusReturn.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -64,8 +65,10 @@ LocationPresetRow::LocationPresetRow(LocationPreset preset, LocationSimulatorVie
     m_remove = new SecondaryIconButton(
         QStringLiteral("xmark"), QStringLiteral("Remove preset ") + m_preset.label, QuorvelActionRole::secondary,
         [this, id] { m_model.deletePreset(id); }, this);
+    FocusReturn::markDestructive(m_remove);
     buttons->addWidget(m_remove);
     column->addLayout(buttons);
+    FocusReturn::markRow(this, id.toString());
 
     connect(&m_model, &LocationSimulatorViewModel::stateChanged, this, &LocationPresetRow::render);
     connect(&m_model.selection(), &SharedTargetSelection::selectedSimulatorUDIDChanged, this,

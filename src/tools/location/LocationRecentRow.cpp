@@ -10,6 +10,7 @@
 #include "platform/RelativeTimeText.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/FocusReturn.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -65,8 +66,10 @@ LocationRecentRow::LocationRecentRow(LocationHistoryEntry entry, LocationSimulat
     m_remove = new SecondaryIconButton(
         QStringLiteral("xmark"), QStringLiteral("Remove recent location ") + coordinate, QuorvelActionRole::secondary,
         [this, id] { m_model.removeRecent(id); }, this);
+    FocusReturn::markDestructive(m_remove);
     buttons->addWidget(m_remove);
     column->addLayout(buttons);
+    FocusReturn::markRow(this, id.toString());
 
     // The age is kept current while the row shows.
     m_ageTimer = new QTimer(this);

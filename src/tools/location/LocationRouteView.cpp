@@ -20,6 +20,7 @@
 #include "ui-kit/SecondaryIconButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TextRoom.h"
+#include "ui-kit/FocusReturn.h"
 
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -242,6 +243,7 @@ LocationRouteView::LocationRouteView(LocationRoutesViewModel& model, Options opt
             }
         },
         this);
+    FocusReturn::markDestructive(m_clearRecents);
     header->addWidget(m_clearRecents);
     column->addLayout(header);
     m_recentSlot = new QVBoxLayout;
@@ -498,7 +500,9 @@ void LocationRouteView::renderRecents()
             QStringLiteral("trash"), QStringLiteral("Remove recent route"), QuorvelActionRole::secondary,
             [this, recent] { m_model.removeRecent(recent); }, row);
         remove->setToolTip(QStringLiteral("Remove"));
+        FocusReturn::markDestructive(remove);
         layout->addWidget(remove);
+        FocusReturn::markRow(row, recent.id.toString());
         rows->addWidget(row);
     }
     m_recentList = list;

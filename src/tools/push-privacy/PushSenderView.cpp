@@ -17,6 +17,7 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/ToolPanelColumn.h"
+#include "ui-kit/FocusReturn.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -350,6 +351,9 @@ void PushSenderView::renderRecents()
             QStringLiteral("xmark"), QStringLiteral("Remove recent notification"), QuorvelActionRole::secondary,
             [this, id] { m_model.removeRecent(id); }, row);
         remove->setObjectName(QLatin1String(removeButtonName));
+        // It asks nothing: the keyboard never falls to it, and a removed row hands it to its neighbour.
+        FocusReturn::markDestructive(remove);
+        FocusReturn::markRow(row, entry.id.toString());
         line->addWidget(remove, 0, Qt::AlignTop);
         m_times << time;
         rows->addWidget(row);

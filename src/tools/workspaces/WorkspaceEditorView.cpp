@@ -19,6 +19,7 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/PanelScrolling.h"
 #include "ui-kit/TextRoom.h"
+#include "ui-kit/FocusReturn.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -490,9 +491,13 @@ void WorkspaceEditorView::renderDashboard()
             QuorvelActionRole::secondary, [this, tool] { moveDashboardToolDown(tool); }, row);
         down->setEnabled(i + 1 < tools.size());
         line->addWidget(down);
-        line->addWidget(new SecondaryIconButton(
+        auto* remove = new SecondaryIconButton(
             QStringLiteral("minus.circle"), QStringLiteral("Remove ") + title(tool), QuorvelActionRole::secondary,
-            [this, tool] { removeDashboardTool(tool); }, row));
+            [this, tool] { removeDashboardTool(tool); }, row);
+        FocusReturn::markDestructive(remove);
+        line->addWidget(remove);
+        // Made anew on every change: the keyboard follows its tool's row.
+        FocusReturn::markRow(row, rawValue(tool));
         column->addWidget(row);
     }
     m_dashboardSlot->addWidget(m_dashboardRows);
