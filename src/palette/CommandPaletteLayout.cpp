@@ -10,7 +10,9 @@ namespace quorvel::CommandPaletteLayout {
 Rect frame(const Rect& v)
 {
     const double w = std::min(v.width(), width);
-    const double h = std::min(v.height(), height);
+    // On a low screen no more than two thirds of its height, so that the palette does not cover
+    // the whole screen, mostly with an empty list.
+    const double h = std::min({v.height(), height, std::max(minimumHeight, std::round(v.height() * 2 / 3))});
     const double x0 = v.midX() - w / 2;
     const double x = std::min(v.maxX() - w, std::max(v.minX(), x0));
     const double y0 = v.midY() + 0.1 * v.height() - h / 2;

@@ -20,8 +20,9 @@ inline constexpr double minimumWidth = 480;
 inline constexpr double minimumHeight = 240;
 inline constexpr double cornerRadius = 12;
 
-// The palette's rectangle in a visible frame: at most 640 x 440, centred across, its centre a
-// tenth of the visible height above the middle, kept inside and snapped to whole points.
+// The palette's rectangle in a visible frame: at most 640 x 440 and two thirds of the visible height
+// (no lower than the minimum height), centred across, its centre a tenth of the visible height above
+// the middle, kept inside and snapped to whole points.
 Rect frame(const Rect& visibleFrame);
 // The visible frame of the screen that best matches the reference rectangle; none without screens.
 std::optional<Rect> visibleFrame(const Rect& reference, const std::vector<Screen>& screens);

@@ -10,6 +10,7 @@
 #include "palette/CommandPaletteViewModel.h"
 #include "platform/X11WindowHints.h"
 #include "tools/CommandEnvironmentProviding.h"
+#include "ui-kit/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -202,8 +203,12 @@ void CommandPaletteWindowController::layoutPanel()
     if (!visible)
         return;
     // The one conversion from the Mac's space to Qt's.
-    const QRectF frame = qtGlobalRect(CommandPaletteLayout::frame(*visible));
-    m_panel->setGeometry(frame.toRect());
+    const QRect wanted = qtGlobalRect(CommandPaletteLayout::frame(*visible)).toRect();
+    // The toolbar stays above every window: the palette stands beside it, narrower where it must.
+    const QRect frame = WindowPlacement::clearOfToolbar(wanted, qtGlobalRect(*visible).toRect());
+    m_panel->setMinimumSize(QSize(int(CommandPaletteLayout::minimumWidth), int(CommandPaletteLayout::minimumHeight))
+                                .boundedTo(frame.size()));
+    m_panel->setGeometry(frame);
 }
 
 void CommandPaletteWindowController::focusSearchField()

@@ -208,8 +208,10 @@ void EdgePanelController::update()
     const std::uint64_t openings = m_environment.edgePanelState().userToolOpenings;
     const bool openedByUser = std::exchange(m_userToolOpenings, openings) != openings;
     layoutPanels();
-    if (openedByUser && m_toolPanelController->isVisible())
+    if (openedByUser && m_toolPanelController->isVisible()) {
+        m_toolPanelController->bringToFront();
         m_toolPanelController->takeKeyboard();
+    }
 }
 
 void EdgePanelController::layoutPanels()

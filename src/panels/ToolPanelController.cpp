@@ -2,6 +2,8 @@
 
 #include "attachment/CocoaFrame.h"
 #include "panels/EdgePanelEnvironment.h"
+#include "panels/PanelsLog.h"
+#include "platform/X11WindowHints.h"
 #include "toolbar/ToolPanelContentView.h"
 #include "toolbar/ToolbarColors.h"
 #include "toolbar/ToolbarEnvironment.h"
@@ -10,6 +12,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -71,6 +74,14 @@ bool ToolPanelController::isVisible() const
     return m_panel->isVisible();
 }
 
+bool ToolPanelController::isOnScreen() const
+{
+    if (!m_panel->isVisible() || m_panel->isMinimized())
+        return false;
+    const QWindow* window = m_panel->windowHandle();
+    return m_mapRequested || (window && window->isExposed());
+}
+
 void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, std::optional<Rect> targetFrame,
                                  const Rect& anchor, const Rect& visibleFrame)
 {
@@ -101,23 +112,28 @@ void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, 
         std::vector<Rect> visibleFrames;
         for (const ScreenArea& screen : m_dependencies.screens())
             visibleFrames.push_back(screen.visibleFrame);
-        newFrame = ToolPanelPlacementGeometry::detachedFrame(detached->topLeft, detached->height, width, visibleFrames);
+        // Clear of the toolbar while it shows (a target frame is given then).
+        newFrame = ToolPanelPlacementGeometry::detachedFrame(detached->topLeft, detached->height, width, visibleFrames,
+                                                             targetFrame ? std::optional<Rect>(anchor) : std::nullopt);
     } else {
-        const auto attached = ToolPanelPlacementGeometry::attachedLayout(width, placement, targetFrame.value_or(anchor),
-                                                                         anchor, visibleFrame);
+        // A dashboard of several tools keeps its columns, over the device window where it must, as a
+        // tool panel stands there when no side has room.
+        const bool keepsColumns = tool == EdgeTool::workspaces && dashboard && dashboard->tools.size() > 1;
+        const auto attached = ToolPanelPlacementGeometry::attachedLayout(
+            width, placement, targetFrame.value_or(anchor), anchor, visibleFrame, keepsColumns);
         newFrame = attached.frame;
         m_lastOutwardFit = attached.fit;
     }
 
     if (frame() == newFrame) {
-        if (!isVisible())
+        if (!isOnScreen())
             orderFront();
         return;
     }
     m_lastAppliedFrame = newFrame;
     setFrame(newFrame);
     m_lastAppliedFrame = frame();
-    if (!isVisible())
+    if (!isOnScreen())
         orderFront();
 }
 
@@ -131,8 +147,64 @@ void ToolPanelController::orderFront()
 {
     // Mapping is a request too: the window manager may place the window elsewhere.
     expectWindowManagerAnswer();
-    m_panel->show();
+    // Shown while Qt still counts it minimized, the panel would be mapped iconic; unmapped by the
+    // window manager behind Qt's back, it would stay so through show().
+    if (m_panel->isVisible() && !isOnScreen()) {
+        qCInfo(panelsLog) << "The tool panel is off the screen; showing it again:" << describeWindowState();
+        m_panel->hide();
+    }
+    if (m_panel->isMinimized())
+        m_panel->setWindowState(m_panel->windowState() & ~Qt::WindowMinimized);
+    if (!m_panel->isVisible()) {
+        m_panel->show();
+        const QWindow* window = m_panel->windowHandle();
+        m_mapRequested = !(window && window->isExposed());
+        const std::uint64_t generation = ++m_mapGeneration;
+        QTimer::singleShot(int(mapDeadline * 1000), this, [this, generation] {
+            if (m_mapGeneration != generation || !m_mapRequested)
+                return;
+            // The next opening shows it anew rather than waiting for this map.
+            m_mapRequested = false;
+            qCWarning(panelsLog) << "The tool panel did not reach the screen:" << describeWindowState();
+        });
+    }
     m_panel->raise();
+}
+
+void ToolPanelController::bringToFront()
+{
+    if (m_hostedTool)
+        orderFront();
+}
+
+QString ToolPanelController::describeWindowState() const
+{
+    QWindow* window = m_panel->windowHandle();
+    return QStringLiteral("Qt %1, state %2, %3; %4")
+        .arg(m_panel->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+        .arg(int(m_panel->windowState()))
+        .arg(window && window->isExposed() ? QStringLiteral("exposed") : QStringLiteral("not exposed"))
+        .arg(describeX11WindowState(window));
+}
+
+void ToolPanelController::panelLeftTheScreen()
+{
+    // The window manager took the open panel away (iconified it, unmapped it): its tool is closed,
+    // so that its tile shows it closed and the next press of a tile shows a panel again.
+    if (!m_hostedTool || !m_panel->isVisible() || m_mapRequested)
+        return;
+    // Once the window's own event is handled; a panel back on the screen by then stays open.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_hostedTool || !m_panel->isVisible() || isOnScreen())
+            return;
+        // The window manager's word: iconified, or let go. A panel it unmaps on the way into a new
+        // frame keeps its normal state.
+        if (const auto state = x11WindowState(m_panel->windowHandle());
+            state && (state->viewable || state->wmState == std::uint32_t(1)))
+            return;
+        qCInfo(panelsLog) << "The window manager took the tool panel off the screen:" << describeWindowState();
+        m_environment.toolbarEnvironment().closeTool();
+    });
 }
 
 void ToolPanelController::expectWindowManagerAnswer()
@@ -148,8 +220,9 @@ void ToolPanelController::expectWindowManagerAnswer()
 
 void ToolPanelController::hide()
 {
-    m_panel->hide();
     m_hostedTool.reset();
+    m_mapRequested = false;
+    m_panel->hide();
     if (!m_isContentRevealed) {
         m_isContentRevealed = true;
         if (m_presentation == PanelPresentation::visible) {
@@ -210,6 +283,13 @@ bool ToolPanelController::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::Show && m_panel->windowHandle())
             // Every press in the panel passes its native window, whichever child it is for.
             m_panel->windowHandle()->installEventFilter(this);
+        else if (event->type() == QEvent::WindowStateChange && m_panel->isMinimized())
+            panelLeftTheScreen();
+    } else if (m_panel && watched == m_panel->windowHandle() && event->type() == QEvent::Expose) {
+        if (m_panel->windowHandle()->isExposed())
+            m_mapRequested = false;
+        else
+            panelLeftTheScreen();
     } else if (m_panel && watched == m_panel->windowHandle()
                && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

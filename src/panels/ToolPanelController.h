@@ -48,6 +48,8 @@ public:
     // How long after one of our own frame changes a move is still the window manager's answer to
     // it rather than the user's drag.
     static constexpr double windowManagerAnswerTime = 1.0;
+    // How long a panel we showed may take to reach the screen before its window state is logged.
+    static constexpr double mapDeadline = 5.0;
 
     ToolPanelController(EdgePanelEnvironment& environment, PanelPresentation presentation,
                         EdgePanelDependencies dependencies, QObject* parent = nullptr);
@@ -58,6 +60,9 @@ public:
     void layout(EdgeTool tool, EdgeToolbarPlacement placement, std::optional<Rect> targetFrame, const Rect& anchor,
                 const Rect& visibleFrame);
     void hide();
+    // The user opened a tool: the panel comes to the screen and to the front whatever Qt believes
+    // of it: de-iconified, mapped again where the window manager unmapped it, raised.
+    void bringToFront();
     // The user opened the panel: it takes the keyboard, on its content's first field or list.
     void takeKeyboard();
     void setContentRevealed(bool revealed, bool animated);
@@ -69,6 +74,9 @@ public:
     // The panel's frame in the Mac's screen space.
     Rect frame() const;
     bool isVisible() const;
+    // Shown by Qt, and neither minimized nor unmapped by the window manager since (a map still on
+    // its way counts as shown).
+    bool isOnScreen() const;
     std::optional<ToolPanelPlacementGeometry::OutwardFit> lastOutwardFit() const { return m_lastOutwardFit; }
     std::optional<EdgeTool> hostedTool() const { return m_hostedTool; }
     QWidget* hostedContent() const { return m_content; }
@@ -84,6 +92,8 @@ private:
     void setFrame(const Rect& frame);
     void orderFront();
     void expectWindowManagerAnswer();
+    void panelLeftTheScreen();
+    QString describeWindowState() const;
 
     EdgePanelEnvironment& m_environment;
     std::unique_ptr<InteractivePanel> m_panel;
@@ -99,6 +109,9 @@ private:
     // Moves until then answer our own frame change; the generation drops older deadlines.
     bool m_awaitingWindowManager = false;
     std::uint64_t m_answerGeneration = 0;
+    // Shown by us and not mapped yet; the generation drops older checks of the map.
+    bool m_mapRequested = false;
+    std::uint64_t m_mapGeneration = 0;
     // Where the left button went down on the header, until the pointer has moved far enough.
     std::optional<QPointF> m_headerPressedAt;
 };

@@ -10,7 +10,7 @@
 namespace quorvel::ToolPanelPlacementGeometry {
 
 AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacement, const Rect& target,
-                              const Rect& anchor, const Rect& visibleFrame)
+                              const Rect& anchor, const Rect& visibleFrame, bool keepsWidth)
 {
     const Rect& A = anchor;
     const Rect& T = target;
@@ -18,7 +18,8 @@ AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacemen
     double w = width;
     const double h = std::min(V.height(), A.height());
     const double y = std::min(V.maxY() - h, std::max(A.maxY() - h, V.minY()));
-    const double m = std::min(w, minimumWidth);
+    // How narrow the panel may be made beside the toolbar or the window.
+    const double m = keepsWidth ? w : std::min(w, minimumWidth);
 
     double x = 0;
     OutwardFit fit = OutwardFit::outward;
@@ -41,11 +42,16 @@ AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacemen
             fit = OutwardFit::farSide;
             x = V.minX();
             w = room;
+        } else if (const double outer = V.maxX() - edge;
+                   keepsWidth && outer > A.minX() - gap - V.minX() && outer >= minimumWidth) {
+            fit = OutwardFit::constrainedWidth;
+            x = edge;
+            w = outer;
         } else {
             // Over the window, beside the toolbar on its inner side: inside the visible frame and
             // clear of the toolbar, rather than past the screen's edge.
             fit = OutwardFit::insufficientSpace;
-            w = m;
+            w = keepsWidth ? std::clamp(A.minX() - gap - V.minX(), std::min(w, minimumWidth), w) : m;
             x = std::clamp(A.minX() - gap - w, V.minX(), std::max(V.minX(), V.maxX() - w));
         }
     } else {
@@ -66,26 +72,48 @@ AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacemen
             fit = OutwardFit::farSide;
             x = V.maxX() - room;
             w = room;
+        } else if (const double outer = edge - V.minX();
+                   keepsWidth && outer > V.maxX() - A.maxX() - gap && outer >= minimumWidth) {
+            fit = OutwardFit::constrainedWidth;
+            x = V.minX();
+            w = outer;
         } else {
             fit = OutwardFit::insufficientSpace;
-            w = m;
+            w = keepsWidth ? std::clamp(V.maxX() - A.maxX() - gap, std::min(w, minimumWidth), w) : m;
             x = std::clamp(A.maxX() + gap, V.minX(), std::max(V.minX(), V.maxX() - w));
         }
     }
     return {roundedFrame(Rect(x, y, w, h)), fit};
 }
 
-Rect detachedFrame(Point topLeft, double height, double width, const std::vector<Rect>& visibleFrames)
+Rect detachedFrame(Point topLeft, double height, double width, const std::vector<Rect>& visibleFrames,
+                   std::optional<Rect> toolbar)
 {
     const Rect wanted(topLeft.x, topLeft.y - height, width, height);
     const auto index = ScreenArea::bestMatch(wanted, visibleFrames);
     if (!index)
         return roundedFrame(wanted);
     const Rect& V = visibleFrames[*index];
-    const double w = std::min(width, V.width());
     const double h = std::min(height, V.height());
-    const double x = std::min(std::max(wanted.minX(), V.minX()), V.maxX() - w);
+    double w = std::min(width, V.width());
+    double x = std::min(std::max(wanted.minX(), V.minX()), V.maxX() - w);
     const double y = std::min(std::max(wanted.minY(), V.minY()), V.maxY() - h);
+    if (toolbar && Rect(x, y, w, h).intersects(*toolbar)) {
+        const double left = toolbar->minX() - gap - V.minX();
+        const double right = V.maxX() - toolbar->maxX() - gap;
+        const double leftX = toolbar->minX() - gap - w;
+        const double rightX = toolbar->maxX() + gap;
+        const bool leftHolds = left >= w;
+        const bool rightHolds = right >= w;
+        if (leftHolds && (!rightHolds || std::abs(leftX - x) <= std::abs(rightX - x))) {
+            x = leftX;
+        } else if (rightHolds) {
+            x = rightX;
+        } else if (std::max(left, right) >= std::min(w, minimumWidth)) {
+            w = std::max(left, right);
+            x = left >= right ? V.minX() : rightX;
+        }
+    }
     return roundedFrame(Rect(x, y, w, h));
 }
 

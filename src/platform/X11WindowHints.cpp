@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QRegion>
+#include <QStringList>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -70,13 +71,82 @@ void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
                    reinterpret_cast<const char*>(&event));
 }
 
-} // namespace
-
-void setWindowShape(QWindow* window, const QRegion& devicePixels)
+xcb_connection_t* qtConnection()
 {
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internedAtom(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+QString atomName(xcb_connection_t* connection, xcb_atom_t atom)
+{
+    xcb_get_atom_name_reply_t* reply = xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
+    const QString name = reply ? QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply))
+                               : QString::number(atom);
+    std::free(reply);
+    return name;
+}
+
+// A 32-bit property's values; empty when the window lacks it.
+std::vector<std::uint32_t> values32(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+{
+    std::vector<std::uint32_t> values;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+} // namespace
+
+std::optional<X11WindowState> x11WindowState(QWindow* window)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window)
+        return std::nullopt;
+    const auto id = xcb_window_t(window->winId());
+    X11WindowState state;
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
+    state.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (const std::vector<std::uint32_t> wmState = values32(connection, id, internedAtom(connection, "WM_STATE"));
+        !wmState.empty())
+        state.wmState = wmState.front();
+    return state;
+}
+
+QString describeX11WindowState(QWindow* window)
+{
+    xcb_connection_t* connection = qtConnection();
+    const std::optional<X11WindowState> state = x11WindowState(window);
+    if (!connection || !state)
+        return QStringLiteral("no X11 window");
+    QStringList states;
+    for (const std::uint32_t atom :
+         values32(connection, xcb_window_t(window->winId()), internedAtom(connection, "_NET_WM_STATE")))
+        states << atomName(connection, atom);
+    return QStringLiteral("%1, WM_STATE %2, _NET_WM_STATE [%3]")
+        .arg(state->viewable ? QStringLiteral("viewable") : QStringLiteral("not viewable"),
+             state->wmState ? QString::number(*state->wmState) : QStringLiteral("none"), states.join(u' '));
+}
+
+void setWindowShape(QWindow* window, const QRegion& devicePixels)
+{
+    xcb_connection_t* connection = qtConnection();
     if (!connection || !window)
         return;
     // Qt asked for XFixes' regions (version 2 on) when it connected; asking again would set the
@@ -97,17 +167,13 @@ void setWindowShape(QWindow* window, const QRegion& devicePixels)
 
 void sendQueuedX11Requests()
 {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
+    if (xcb_connection_t* connection = qtConnection())
         xcb_flush(connection);
 }
 
 void passX11InputFocus(QWindow* window)
 {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtConnection();
     if (!connection || !window || !window->isVisible())
         return;
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
@@ -116,9 +182,7 @@ void passX11InputFocus(QWindow* window)
 
 void showOnEveryDesktop(QWindow* window)
 {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtConnection();
     if (!connection || !window)
         return;
     const Atoms& atoms = atomsOf(connection);

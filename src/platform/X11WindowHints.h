@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
 class QRegion;
 class QWindow;
 
@@ -26,5 +31,17 @@ void sendQueuedX11Requests();
 // another window of ours that had it has just closed, before the window manager picks a window
 // of another program (it may then refuse our request to be activated). Nothing happens off X11.
 void passX11InputFocus(QWindow* window);
+
+// How the X server and the window manager hold a window of ours: whether it is viewable, and its
+// ICCCM WM_STATE (1 normal, 3 iconic; none once the window manager has let it go). Asks the server,
+// so it waits for a round trip. Nothing off X11.
+struct X11WindowState {
+    bool viewable = false;
+    std::optional<std::uint32_t> wmState;
+};
+std::optional<X11WindowState> x11WindowState(QWindow* window);
+
+// The same with _NET_WM_STATE, for a log line; off X11 it says so.
+QString describeX11WindowState(QWindow* window);
 
 } // namespace quorvel

@@ -1,9 +1,19 @@
 #include "ui-kit/WindowPlacement.h"
 
+#include "ui-kit/FittingScrollArea.h"
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
@@ -13,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace quorvel {
 
@@ -90,9 +101,134 @@ void resizeWindow(QWidget* window, QSize size)
     window->resize(size);
 }
 
-// A message box sizes itself anew at every layout request, back to the width it wants: one made
-// narrower keeps its width, its layout run and its height fitted to its text by the keeper instead.
+// A top-level window's position is its frame's once Qt knows the frame; a window that exists on the
+// server but has not been framed yet takes the position for its client area, so its title bar would
+// stand above the point.
+void moveFrameTo(QWidget* window, QPoint topLeft)
+{
+    const QWindow* handle = window->windowHandle();
+    if (window->testAttribute(Qt::WA_WState_Created) && handle && handle->frameMargins().isNull()) {
+        const QMargins expected = WindowPlacement::decorations(window);
+        topLeft += QPoint(expected.left(), expected.top());
+    }
+    window->move(topLeft);
+}
+
+// A message box sizes itself anew at every layout request, back to the size it wants: one made
+// narrower or lower keeps its width, its layout run and its height fitted to its text by the keeper
+// instead.
 const char* const keptNarrowProperty = "quorvelKeptNarrow";
+
+// Qt's message box keeps its texts on lines as wide as it wants and cuts them in a box given less:
+// in a box of `size` its texts wrap to its width, its buttons stand one above the other (their
+// titles shortened where one alone is too wide), its icon goes where that is still too wide, and
+// the informative text (or the only text) scrolls where it is taller than the room. The keeper lays
+// such a box out from then on. Nothing for other windows, or for a box that has the size it wants.
+void fitMessageText(QWidget* window, QSize size)
+{
+    auto* box = qobject_cast<QMessageBox*>(window);
+    auto* grid = box ? qobject_cast<QGridLayout*>(box->layout()) : nullptr;
+    if (!grid)
+        return;
+    const auto neededWidth = [grid] {
+        grid->activate();
+        return grid->totalMinimumSize().width();
+    };
+    const auto neededHeight = [grid](int width) {
+        grid->activate();
+        return grid->hasHeightForWidth() ? grid->totalHeightForWidth(width) : grid->totalMinimumSize().height();
+    };
+    if (size.width() >= neededWidth() && size.height() >= neededHeight(size.width()))
+        return;
+    box->setProperty(keptNarrowProperty, true);
+    // The box sets its labels to keep their lines whenever it lays itself out.
+    auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QSizePolicy wraps(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    wraps.setHeightForWidth(true);
+    for (QLabel* label : {informative, text}) {
+        if (label) {
+            label->setWordWrap(true);
+            label->setSizePolicy(wraps);
+            // The room kept for the title is what the window does not have.
+            label->setMinimumWidth(0);
+        }
+    }
+    // Still narrower than its buttons side by side: one above the other, then without the icon.
+    if (size.width() < neededWidth())
+        if (auto* buttons = box->findChild<QDialogButtonBox*>())
+            buttons->setOrientation(Qt::Vertical);
+    if (size.width() < neededWidth())
+        if (auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+            icon->hide();
+    // Buttons whose titles alone are wider than the box show them shortened, whole in their tool
+    // tips and accessible names.
+    if (const int over = neededWidth() - size.width(); over > 0) {
+        int widest = 0;
+        for (QAbstractButton* button : box->buttons())
+            widest = std::max(widest, button->minimumSizeHint().width());
+        for (QAbstractButton* button : box->buttons()) {
+            const int excess = button->minimumSizeHint().width() - (widest - over);
+            if (excess <= 0)
+                continue;
+            const QString title = button->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+            if (button->accessibleName().isEmpty())
+                button->setAccessibleName(title);
+            button->setToolTip(title);
+            const int room = std::max(1, button->fontMetrics().horizontalAdvance(title) - excess);
+            button->setText(
+                button->fontMetrics().elidedText(title, Qt::ElideRight, room).replace(u'&', QStringLiteral("&&")));
+        }
+    }
+    QLabel* scrolled = informative ? informative : text;
+    if (!scrolled
+        || qobject_cast<FittingScrollArea*>(scrolled->parentWidget() ? scrolled->parentWidget()->parentWidget() : nullptr))
+        return;
+    const int index = grid->indexOf(scrolled);
+    if (neededHeight(size.width()) <= size.height() || index < 0)
+        return;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    delete grid->takeAt(index);
+    auto* scroll = new FittingScrollArea(box);
+    scroll->setWidget(scrolled);
+    scrolled->setAutoFillBackground(false);
+    grid->addWidget(scroll, row, column, rowSpan, columnSpan);
+    scroll->show();
+}
+
+// A file chooser narrower than its rows want lets its folder list take the room there is and
+// leaves out, as far as it must, what only helps: the side bar of places, the view buttons, the
+// labels beside the folder, the file types and the name, the new-folder and forward buttons; then it
+// stands its answers one above the other. The list, the folder, the name and the answers stay.
+void fitFileChooser(QWidget* window, QSize size)
+{
+    auto* chooser = qobject_cast<QFileDialog*>(window);
+    QLayout* layout = chooser ? chooser->layout() : nullptr;
+    const auto fits = [&] {
+        layout->activate();
+        return size.width() >= layout->totalMinimumSize().width();
+    };
+    if (!layout || fits())
+        return;
+    // The folder's list names the whole path.
+    if (auto* folder = chooser->findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+        folder->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        folder->setMinimumContentsLength(8);
+    }
+    for (const char* part : {"sidebar", "listModeButton", "detailModeButton", "lookInLabel", "fileTypeLabel",
+                             "newFolderButton", "fileNameLabel", "forwardButton"}) {
+        if (fits())
+            return;
+        if (auto* widget = chooser->findChild<QWidget*>(QLatin1String(part)))
+            widget->hide();
+    }
+    if (auto* buttons = chooser->findChild<QDialogButtonBox*>(); buttons && !fits())
+        buttons->setOrientation(Qt::Vertical);
+}
 
 // Sizes and moves the window to the frame the rule gives for `wanted`, in at most two rounds: a
 // window may answer a new width with another height. Returns the frame it took.
@@ -101,17 +237,15 @@ QRect apply(QWidget* window, const QRect& wanted, const QRect& available, const 
     const QMargins margins = WindowPlacement::decorations(window);
     const QRect toolbar = WindowPlacement::toolbarFrame();
     const int gap = gapBesidePanels();
-    const int width = window->width();
     QRect frame = WindowPlacement::fittedFrame(wanted, available, toolbar, panels, gap);
+    fitMessageText(window, frame.size().shrunkBy(margins));
+    fitFileChooser(window, frame.size().shrunkBy(margins));
     for (int round = 0; round < 2 && frame.size() != window->size().grownBy(margins); ++round) {
         resizeWindow(window, frame.size().shrunkBy(margins));
         frame = WindowPlacement::fittedFrame(QRect(frame.topLeft(), window->size().grownBy(margins)), available,
                                              toolbar, panels, gap);
     }
-    if (window->width() < width && window->inherits("QMessageBox"))
-        window->setProperty(keptNarrowProperty, true);
-    // A top-level window's position is its frame's.
-    window->move(frame.topLeft());
+    moveFrameTo(window, frame.topLeft());
     return frame;
 }
 
@@ -183,6 +317,15 @@ protected:
                    && watched->property(keptNarrowProperty).toBool()) {
             keepNarrow(static_cast<QWidget*>(watched));
             return true;
+        } else if (event->type() == QEvent::Resize && watched->isWidgetType()) {
+            // A shown window that grows (a prompt showing its report) may grow past the screen's
+            // edge or under the toolbar.
+            auto* widget = static_cast<QWidget*>(watched);
+            const auto* resize = static_cast<const QResizeEvent*>(event);
+            const bool grew = resize->size().width() > resize->oldSize().width()
+                || resize->size().height() > resize->oldSize().height();
+            if (grew && widget->isVisible() && isKeptWindow(widget))
+                scheduleKeeping(widget);
         }
         return false;
     }
@@ -223,8 +366,23 @@ private:
         });
     }
 
+    // Once the window's size is settled for this turn of the event loop.
+    void scheduleKeeping(QWidget* window)
+    {
+        if (m_keeping.contains(window))
+            return;
+        m_keeping << window;
+        QTimer::singleShot(0, this, [this] {
+            for (const QPointer<QWidget>& window : std::exchange(m_keeping, {})) {
+                if (window && window->isVisible())
+                    WindowPlacement::keepClear(window);
+            }
+        });
+    }
+
     QPointer<QWidget> m_toolbar;
     bool m_clearingScheduled = false;
+    QList<QPointer<QWidget>> m_keeping;
 };
 
 } // namespace
@@ -287,6 +445,11 @@ QRect WindowPlacement::fittedFrame(const QRect& wanted, const QRect& available, 
         }
     }
     return QRect(clearOfAll.value_or(clearOfToolbar.value_or(from)), size);
+}
+
+QRect WindowPlacement::clearOfToolbar(const QRect& wanted, const QRect& available)
+{
+    return fittedFrame(wanted, available, toolbarFrame(), {}, gapBesidePanels());
 }
 
 QList<QRect> WindowPlacement::panelFrames(const QWidget* except)
@@ -384,8 +547,11 @@ void WindowPlacement::keepClear(QWidget* window)
     const QRect available = screen->availableGeometry();
     const QRect frame(window->pos(), window->size().grownBy(decorations(window)));
     const QRect toolbar = toolbarFrame();
-    if (available.contains(frame) && !(toolbar.isValid() && toolbar.intersects(frame)))
+    if (available.contains(frame) && !(toolbar.isValid() && toolbar.intersects(frame))) {
+        // Qt may have made a box lower than it wants, to fit its screen.
+        fitMessageText(window, window->size());
         return;
+    }
     // A window of its own keeps clear of every panel where it can; a sheet or message box stays by
     // the panel it belongs to.
     apply(window, frame, available, window->parentWidget() ? QList<QRect>{} : panelFrames(window));

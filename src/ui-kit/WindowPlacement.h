@@ -20,6 +20,10 @@ struct WindowPlacement {
     static QRect fittedFrame(const QRect& wanted, const QRect& available, const QRect& toolbar,
                              const QList<QRect>& panels, int gap);
 
+    // fittedFrame with the toolbar that shows now and the gap our windows keep from it; `wanted`
+    // bounded to the available area while no toolbar shows. For windows that place themselves.
+    static QRect clearOfToolbar(const QRect& wanted, const QRect& available);
+
     // The frames of our shown windows that stay on top of others.
     static QList<QRect> panelFrames(const QWidget* except = nullptr);
 

@@ -12,12 +12,17 @@ TEST(CommandPaletteLayoutTest, SitsCentredATenthAboveTheMiddle)
     EXPECT_EQ(CommandPaletteLayout::frame(Rect(0, 25, 1440, 875)), Rect(400, 330, 640, 440));
 }
 
-TEST(CommandPaletteLayoutTest, TakesTheWholeOfASmallFrameAndStaysInside)
+TEST(CommandPaletteLayoutTest, TakesTheWidthAndTwoThirdsOfTheHeightOfASmallFrameAndStaysInside)
 {
-    // Narrower and lower than the palette: the whole frame.
-    EXPECT_EQ(CommandPaletteLayout::frame(Rect(100, 50, 600, 400)), Rect(100, 50, 600, 400));
+    // Narrower and lower than the palette: the whole width, two thirds of the height.
+    EXPECT_EQ(CommandPaletteLayout::frame(Rect(100, 50, 600, 400)), Rect(100, 157, 600, 267));
+    // Two thirds of a frame at scale 2 on 1,440 x 900.
+    EXPECT_EQ(CommandPaletteLayout::frame(Rect(0, 0, 720, 450)), Rect(40, 120, 640, 300));
+    // Never lower than the palette's minimum height, nor than the frame.
+    EXPECT_EQ(CommandPaletteLayout::frame(Rect(0, 0, 800, 300)), Rect(80, 60, 640, 240));
+    EXPECT_EQ(CommandPaletteLayout::frame(Rect(0, 0, 800, 200)), Rect(80, 0, 640, 200));
     // The raised palette would stick out at the top: its top is the frame's top.
-    EXPECT_EQ(CommandPaletteLayout::frame(Rect(0, 0, 800, 460)), Rect(80, 20, 640, 440));
+    EXPECT_EQ(CommandPaletteLayout::frame(Rect(0, 0, 800, 280)), Rect(80, 40, 640, 240));
     // Half points are snapped away from zero.
     EXPECT_EQ(CommandPaletteLayout::frame(Rect(0.5, 0, 1440, 875)), Rect(401, 305, 640, 440));
 }

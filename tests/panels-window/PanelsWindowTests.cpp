@@ -53,6 +53,7 @@
 
 #include <xcb/xcb.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -110,6 +111,11 @@ TEST_F(PanelsWindowTest, ATapOnThePanelsHeaderLeavesItDockedAndStoresNothing)
 TEST_F(PanelsWindowTest, EveryDialogAndFileChooserGivesTheKeyboardBackToTheControlThatOpenedIt)
 {
     runScenario(m_session, "DialogsGiveTheKeyboardBack");
+}
+
+TEST_F(PanelsWindowTest, APanelTheWindowManagerTookOffTheScreenShowsAgainOnTheNextPressOfATile)
+{
+    runScenario(m_session, "PanelTakenAway");
 }
 
 // MARK: the scenario, on the server's display
@@ -1137,6 +1143,54 @@ private:
     test::TempDir m_files;
 };
 
+// The window manager takes the open tool panel off the screen behind Qt's back: it iconifies it,
+// or another client unmaps it. The next press of a tile, the open tool's or another's, shows a panel
+// again, whatever Qt believed of the one taken away.
+class PanelTakenAwayScenario : public PanelsWindowScenario {
+public:
+    void TestBody() override
+    {
+        m_client->activate(m_device);
+        launch();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
+        ToolPanelController& toolPanel = m_controller->toolPanelController();
+        const auto panelShown = [&] { return shownBounds(toolPanel.panel()).has_value(); };
+        const auto panelId = [&] { return std::uint32_t(toolPanel.panel()->winId()); };
+        const struct {
+            const char* name;
+            std::function<void()> takeAway;
+            EdgeTool pressed;
+        } cases[] = {
+            {"iconified, then the open tool's tile", [&] { m_client->minimise(panelId()); }, EdgeTool::files},
+            {"iconified, then another tile", [&] { m_client->minimise(panelId()); }, EdgeTool::sandbox},
+            {"unmapped, then the open tool's tile", [&] { m_client->unmap(panelId()); }, EdgeTool::files},
+            {"unmapped, then another tile", [&] { m_client->unmap(panelId()); }, EdgeTool::sandbox},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EdgeToolTile* files = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
+            files->click();
+            ASSERT_TRUE(spinUntil(panelShown)) << "the Files panel did not show";
+            c.takeAway();
+            // Off the screen, and its tile no longer shows the tool open.
+            ASSERT_TRUE(spinUntil([&] { return !shownBounds(panelId()); })) << "the panel stayed on the screen";
+            EXPECT_TRUE(spinUntil([&] { return !files->isSelected(); }))
+                << "the Files tile shows its tool open with no panel on the screen";
+            EdgeToolTile* pressed = tile(c.pressed);
+            ASSERT_TRUE(pressed);
+            pressed->click();
+            EXPECT_TRUE(spinUntil([&] { return panelShown() && toolPanel.hostedTool() == c.pressed; }))
+                << "no panel after the press; the " << rawValue(toolPanel.hostedTool().value_or(EdgeTool::files)).toStdString()
+                << " panel is " << (toolPanel.panel()->isVisible() ? "shown" : "hidden") << " to Qt";
+            m_delegate->environment()->closeTool();
+            ASSERT_TRUE(spinUntil([&] { return !shownBounds(panelId()); })) << "the panel did not close";
+        }
+    }
+};
+
 // Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool scenarioRegistered1 =
     test::registerCopyScenario<DockingScenario>(scenarioVariable, "PanelsWindowScenario", "DocksFollowsOpensAndHides");
@@ -1152,6 +1206,8 @@ private:
     test::registerCopyScenario<HeaderTapScenario>(scenarioVariable, "PanelsWindowScenario", "HeaderTap");
 [[maybe_unused]] const bool scenarioRegistered7 = test::registerCopyScenario<DialogScenario>(
     scenarioVariable, "PanelsWindowScenario", "DialogsGiveTheKeyboardBack");
+[[maybe_unused]] const bool scenarioRegistered8 =
+    test::registerCopyScenario<PanelTakenAwayScenario>(scenarioVariable, "PanelsWindowScenario", "PanelTakenAway");
 
 } // namespace
 } // namespace quorvel

@@ -128,21 +128,22 @@ TEST(EdgePanelController, TheToolPanelDetachesOnlyWhenTheUserMovesIt)
     ToolPanelController& toolPanel = h.toolPanel();
     QWidget* panel = toolPanel.panel();
 
-    // The window manager answers our placement by moving the panel a little: not the user.
-    setPanelOrigin(panel, Point{20, 300});
+    // The window manager answers our placement by moving the panel a little: not the user. (Both
+    // moves keep it clear of the toolbar, which a detached panel never covers.)
+    setPanelOrigin(panel, Point{7, 297});
     EXPECT_FALSE(h.environment->toolPanelPlacement().isDetached());
     EXPECT_FALSE(h.defaults->contains(ToolPanelPlacementStore::key));
 
     // Later, a move of one point is the user's: detached at the new top-left corner, and stored.
     h.settle();
-    setPanelOrigin(panel, Point{21, 300});
-    EXPECT_EQ(h.environment->toolPanelPlacement(), ToolPanelPlacement(ToolPanelPlacement::Detached{{21, 608}, 308}));
+    setPanelOrigin(panel, Point{6, 297});
+    EXPECT_EQ(h.environment->toolPanelPlacement(), ToolPanelPlacement(ToolPanelPlacement::Detached{{6, 605}, 308}));
     EXPECT_TRUE(h.defaults->contains(ToolPanelPlacementStore::key));
     // The panel stays where the user put it; only the toolbar follows the window.
     h.controller->update();
-    EXPECT_EQ(toolPanel.frame(), Rect(21, 300, 280, 308));
+    EXPECT_EQ(toolPanel.frame(), Rect(6, 297, 280, 308));
     h.moveTarget(target.offsetBy(100, -50));
-    EXPECT_EQ(toolPanel.frame(), Rect(21, 300, 280, 308));
+    EXPECT_EQ(toolPanel.frame(), Rect(6, 297, 280, 308));
     EXPECT_EQ(h.controller->frame(), Rect(396, 246, 104, 308));
     // A detached panel is not one of the windows beside the target.
     EXPECT_EQ(h.controller->attachedWindowFrames(), QList<QRectF>{QRectF(396, 246, 104, 308)});

@@ -243,6 +243,65 @@ TEST(ToolPanelPlacementGeometry, FitsOutwardThenFallsBackStepByStep)
     }
 }
 
+TEST(ToolPanelPlacementGeometry, ADashboardStandsOverTheWindowRatherThanLosingItsColumns)
+{
+    // The window spans 600 to 994, the toolbar 994 to 1040 on its right, as above; a dashboard of
+    // 864 points.
+    const Rect target(600, 100, 394, 700);
+    const Rect toolbar(994, 300, 46, 300);
+    const Rect leftTarget(446, 100, 394, 700);
+    const Rect leftToolbar(400, 300, 46, 300);
+    const AttachedCase cases[] = {
+        {"room outward: outward",
+         864,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         Rect(0, 0, 1912, 900),
+         {Rect(1048, 300, 864, 300), Fit::outward}},
+        {"room on neither side: over the window at its width",
+         864,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         Rect(0, 0, 1440, 900),
+         {Rect(122, 300, 864, 300), Fit::insufficientSpace}},
+        {"not even over the window: the widest place, over the window",
+         864,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         Rect(300, 0, 1140, 900),
+         {Rect(300, 300, 686, 300), Fit::insufficientSpace}},
+        {"more room outward than over the window: narrower outward",
+         864,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         Rect(700, 0, 1040, 900),
+         {Rect(1040, 300, 700, 300), Fit::constrainedWidth}},
+        {"left: room on neither side: over the window at its width",
+         864,
+         EdgeToolbarPlacement::left,
+         leftTarget,
+         leftToolbar,
+         Rect(0, 0, 1440, 900),
+         {Rect(454, 300, 864, 300), Fit::insufficientSpace}},
+        {"left: not even over the window: the widest place",
+         864,
+         EdgeToolbarPlacement::left,
+         leftTarget,
+         leftToolbar,
+         Rect(0, 0, 1100, 900),
+         {Rect(454, 300, 646, 300), Fit::insufficientSpace}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ToolPanelPlacementGeometry::attachedLayout(c.width, c.toolbar, c.target, c.anchor, c.visible, true),
+                  c.expected);
+    }
+}
+
 // Every tool's panel on every screen from 720 x 450 to 2560 x 1440 (Qt's units), the device window
 // at either edge, leaving the toolbar in the middle or at the screen's edge, or as wide as the
 // screen: whatever the fit, the panel stays inside the visible frame and clear of the toolbar.
@@ -269,12 +328,16 @@ TEST(ToolPanelPlacementGeometry, EveryToolPanelStaysOnTheScreenClearOfTheToolbar
         for (const auto& window : windows) {
             const auto toolbar = EdgePanelPositioner::position(
                 window.target, Size{48, std::min(600.0, visible.height())}, visible, Placement::left, 8);
-            for (EdgeTool tool : allEdgeTools) {
+            // Every tool's panel, and a dashboard that keeps its columns.
+            for (const bool dashboard : {false, true})
+            for (EdgeTool tool : dashboard ? std::vector<EdgeTool>{EdgeTool::workspaces}
+                                           : std::vector<EdgeTool>(allEdgeTools.begin(), allEdgeTools.end())) {
                 SCOPED_TRACE(testing::Message() << rawValue(tool).toStdString() << ", window " << window.name << " on "
                                                 << size.width << "x" << size.height);
                 const auto layout = ToolPanelPlacementGeometry::attachedLayout(
-                    ToolPanelPlacementGeometry::preferredWidth(tool), toolbar.placement, window.target, toolbar.frame,
-                    visible);
+                    ToolPanelPlacementGeometry::preferredWidth(
+                        tool, dashboard ? QList<EdgeTool>{EdgeTool::console, EdgeTool::apps} : QList<EdgeTool>{}),
+                    toolbar.placement, window.target, toolbar.frame, visible, dashboard);
                 EXPECT_EQ(layout.frame.intersection(visible), layout.frame)
                     << layout.frame.minX() << " " << layout.frame.width() << ", fit " << int(layout.fit);
                 EXPECT_FALSE(layout.frame.intersects(toolbar.frame))
@@ -332,6 +395,38 @@ TEST(ToolPanelPlacementGeometry, DetachedPanelsArePulledOntoTheBestScreen)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ToolPanelPlacementGeometry::detachedFrame(c.topLeft, c.height, c.width, c.visible), c.expected);
+    }
+}
+
+TEST(ToolPanelPlacementGeometry, ADetachedPanelMadeWiderStandsBesideTheToolbar)
+{
+    // The toolbar stands at 300 to 350 on a screen 1,440 points wide.
+    const std::vector<Rect> screen{Rect(0, 0, 1440, 900)};
+    const Rect toolbar(300, 200, 50, 500);
+    const struct {
+        const char* name;
+        Point topLeft;
+        double height;
+        double width;
+        std::vector<Rect> visible;
+        Rect expected;
+    } cases[] = {
+        {"clear of the toolbar: where it was put", {400, 800}, 400, 520, screen, Rect(400, 400, 520, 400)},
+        {"over the toolbar: to its nearer side", {320, 800}, 400, 520, screen, Rect(358, 400, 520, 400)},
+        {"over it from the left: to the left", {30, 800}, 400, 280, screen, Rect(12, 400, 280, 400)},
+        {"the nearer side too small: the other", {10, 800}, 400, 520, screen, Rect(358, 400, 520, 400)},
+        {"no side holds it: narrower into the roomier",
+         {320, 800},
+         400,
+         520,
+         {Rect(0, 0, 800, 900)},
+         Rect(358, 400, 442, 400)},
+        {"above the toolbar: where it was put", {320, 900}, 200, 520, screen, Rect(320, 700, 520, 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ToolPanelPlacementGeometry::detachedFrame(c.topLeft, c.height, c.width, c.visible, toolbar),
+                  c.expected);
     }
 }
 

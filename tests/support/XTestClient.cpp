@@ -306,6 +306,12 @@ void XTestClient::map(std::uint32_t window)
     xcb_flush(m_connection);
 }
 
+void XTestClient::unmap(std::uint32_t window)
+{
+    xcb_unmap_window(m_connection, window);
+    xcb_flush(m_connection);
+}
+
 void XTestClient::setResources(const QByteArray& resources)
 {
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, atom("RESOURCE_MANAGER"), XCB_ATOM_STRING, 8,

@@ -34,6 +34,8 @@ public:
     void destroyWindow(std::uint32_t window);
     // Asks for the window to be shown (a map request, which the window manager decides on).
     void map(std::uint32_t window);
+    // Takes a window off the screen behind its program's back, as another client may.
+    void unmap(std::uint32_t window);
 
     // Replaces the server's resource database (the root's RESOURCE_MANAGER), as `xrdb` does, before
     // returning; programs read it when they connect, Xft.dpi among it.

@@ -367,6 +367,36 @@ TEST_F(ControlsPanel, TheWheelScrollsPastTheContentSizeListUntilTheListHasTheFoc
     EXPECT_EQ(bar->value(), before);
 }
 
+// A panel just high enough for its column: nothing shows in the status band yet, so the band takes
+// no room, and every control shows whole. The first status then takes the band below the column.
+TEST_F(ControlsPanel, AColumnThatFitsThePanelIsNotCutShortByAnEmptyStatusBand)
+{
+    start({{phone, QStringLiteral("iPhone 15 Pro")}});
+    answerReadings("light\n", "disabled\n", "large\n", "");
+    open();
+    QWidget* column = view->widget();
+    const int needed = column->hasHeightForWidth() ? column->heightForWidth(view->contentsRect().width())
+                                                   : column->sizeHint().height();
+    // Two points to spare: less than any band.
+    view->resize(view->width(), needed + view->frameWidth() * 2 + 2);
+    processEvents();
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    for (QWidget* control : actionControls()) {
+        const QRect place(control->mapTo(view.get(), QPoint()), control->size());
+        EXPECT_TRUE(view->viewport()->geometry().contains(place))
+            << control->accessibleName().toStdString() << " at " << place.top() << "..." << place.bottom()
+            << " in a column shown down to " << view->viewport()->geometry().bottom();
+    }
+
+    simulator.deferred.insert("ui");
+    click(view->enableContrastButton());
+    EXPECT_EQ(status(), "Applying\u2026");
+    const QRect line(view->statusLine()->mapTo(view.get(), QPoint()), view->statusLine()->size());
+    EXPECT_TRUE(view->rect().contains(line));
+    EXPECT_FALSE(line.intersects(view->viewport()->geometry())) << "the status shows below the column";
+    ASSERT_TRUE(simulator.completeNext("ui", exitWith(0)));
+}
+
 // Pressed with the mouse in a panel that scrolls, as a person does: the button under the pointer
 // stays where it was through the work, its outcome and the reading that follows, and the status
 // line shows whole in the panel, beside the scrolled column rather than in it.

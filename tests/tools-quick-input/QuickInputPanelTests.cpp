@@ -19,6 +19,16 @@ const QString bullets = QString(8, QChar(0x2022));
 
 class QuickInputPanelTest : public testing::Test, public PanelFixture { };
 
+// A button's or a label's text, for a failure message.
+QString shownText(const QWidget* widget)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    return {};
+}
+
 TEST_F(QuickInputPanelTest, WithoutProfilesOnlyTheEmptyStateShowsAndNewProfileOpensTheEditor)
 {
     start();
@@ -225,6 +235,81 @@ TEST_F(QuickInputPanelTest, TheOutcomeLineShowsEachCaseAndDismissingKeepsThePend
     EXPECT_EQ(model->outcome(), std::nullopt);
     EXPECT_EQ(view->outcomeLabel(), nullptr);
     EXPECT_NE(view->clearButton(), nullptr) << "the pending copy stays";
+}
+
+// A device named with 100 characters, as a test lab names its devices (in words, or in one piece), in
+// a panel as narrow as a tool panel gets: after each press of each button, every control still lies
+// inside the panel, and every line of text either wraps or is cut with an ellipsis.
+class QuickInputLongNameTest : public testing::TestWithParam<QString>, public PanelFixture { };
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, QuickInputLongNameTest,
+    testing::Values(QStringLiteral("Quality Assurance Regression iPhone 15 Pro Max with Extremely Long Device "
+                                   "Name for Testing Lab Bench"),
+                    QStringLiteral("QA-Regression-iPhone15ProMax-ExtremelyLongDeviceNameForTheTestingLabBench-"
+                                   "Rack7-Shelf3-Slot12-Bay9")),
+    [](const testing::TestParamInfo<QString>& info) { return info.param.contains(u' ') ? "words" : "onePiece"; });
+
+TEST_P(QuickInputLongNameTest, EveryControlStaysInsideTheNarrowestPanelAfterEveryAction)
+{
+    simulator.devices[0].name = GetParam();
+    start();
+    secrets->put("acct-1", "s3cret!");
+    addProfile("Work", {plainField(Kind::email, "Email", "dev@example.com"), secretField("Password", "acct-1"),
+                        plainField(Kind::username, "Username", "dev")});
+    show();
+    view->resize(260, 700);
+    settle();
+
+    const auto expectInside = [&](const QString& after) {
+        SCOPED_TRACE("after " + after.toStdString());
+        view->layout()->activate();
+        for (QWidget* widget : view->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(view.get()) || widget->width() <= 0
+                || !(qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLabel*>(widget)))
+                continue;
+            const QRect place(widget->mapTo(view.get(), QPoint()), widget->size());
+            EXPECT_TRUE(place.left() >= 0 && place.right() < view->width())
+                << widget->metaObject()->className() << " \"" << shownText(widget).toStdString() << "\" at "
+                << place.left() << "..." << place.right() << " in a panel " << view->width() << " wide";
+            // An elided label draws its text cut with an ellipsis.
+            if (auto* label = qobject_cast<QLabel*>(widget); label && !qobject_cast<ElidedLabel*>(label)
+                && !label->wordWrap() && !label->text().isEmpty() && !label->text().contains(QChar(0x2026)))
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                    << "\"" << label->text().toStdString() << "\" is cut without an ellipsis";
+        }
+    };
+    expectInside(QStringLiteral("opening"));
+
+    // Each button once, in the order the panel shows them; what a press opens is answered with Cancel.
+    QSet<QString> pressed;
+    for (int step = 0; step < 40; ++step) {
+        QAbstractButton* next = nullptr;
+        QString name;
+        for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+            name = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+            const auto* tool = qobject_cast<QToolButton*>(button);
+            if (button->isVisibleTo(view.get()) && button->isEnabled() && !pressed.contains(name)
+                && !(tool && tool->menu()) && name != QStringLiteral("Save")) {
+                next = button;
+                break;
+            }
+        }
+        if (!next)
+            break;
+        pressed << name;
+        next->click();
+        ASSERT_TRUE(finishBackgroundWork());
+        WAIT_UNTIL(!model->isBusy());
+        settle();
+        expectInside(name);
+        for (QMessageBox* box : view->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                box->reject();
+        settle();
+    }
+    for (const char* action : {"Copy Email", "Copy Password", "Dismiss", "Clear Simulator Clipboard", "Edit"})
+        EXPECT_TRUE(pressed.contains(QString::fromLatin1(action))) << action;
 }
 
 TEST_F(QuickInputPanelTest, AnOutcomeLineStaysWithTheProfileItWasShownFor)

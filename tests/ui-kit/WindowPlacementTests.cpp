@@ -1,7 +1,22 @@
-// Where a window of ours opens beside the toolbar and the other panels that stay above every window.
+// Where a window of ours opens beside the toolbar and the other panels that stay above every window,
+// and how the keeper fits the windows that show: whole, beside the toolbar, however they grow.
 #include "ui-kit/WindowPlacement.h"
 
+#include "RunEventsUntil.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace quorvel {
 namespace {
@@ -121,6 +136,83 @@ TEST(WindowPlacementTest, EveryWindowFitsBesideTheToolbarOnEveryScreen)
             }
         }
     }
+}
+
+// The keeper beside a toolbar in the middle of the screen, which leaves each side less room than
+// the windows below ask for.
+class WindowKeeperTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_available = QGuiApplication::primaryScreen()->availableGeometry();
+        m_toolbar = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        m_toolbar->setGeometry(m_available.center().x() - 24, m_available.top(), 48, m_available.height());
+        m_toolbar->show();
+        WindowPlacement::keepWindowsClearOf(m_toolbar.get());
+    }
+    void TearDown() override { m_toolbar.reset(); }
+
+    // Where the window manager would show the window, its frame included.
+    static QRect shownFrame(const QWidget& window)
+    {
+        return window.geometry().marginsAdded(WindowPlacement::decorations(&window));
+    }
+
+    ::testing::AssertionResult besideTheToolbar(const QWidget& window)
+    {
+        const QRect frame = shownFrame(window);
+        if (!m_available.contains(frame) || frame.intersects(m_toolbar->geometry()))
+            return ::testing::AssertionFailure()
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " beside a toolbar at "
+                << m_toolbar->x();
+        return ::testing::AssertionSuccess();
+    }
+
+    QRect m_available;
+    std::unique_ptr<QWidget> m_toolbar;
+};
+
+TEST_F(WindowKeeperTest, AMessageBoxLargerThanTheRoomWrapsItsTextScrollsItAndKeepsEveryButtonInside)
+{
+    QStringList lines;
+    for (int line = 1; line <= 80; ++line)
+        lines << QStringLiteral("Line %1 of what the confirmation says before anything is removed from the app.").arg(line);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Reset App Data for a long-named app?"),
+                    QStringLiteral("Reset App Data for a long-named app?"));
+    box.setInformativeText(lines.join(u'\n'));
+    box.addButton(QStringLiteral("Reset App Data and Relaunch the App on the Simulator"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.show();
+    ASSERT_TRUE(test::runEventsUntil([&] { return box.isVisible(); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(besideTheToolbar(box));
+    auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(text);
+    auto* scroll = qobject_cast<QScrollArea*>(text->parentWidget() ? text->parentWidget()->parentWidget() : nullptr);
+    ASSERT_TRUE(scroll) << "the text does not scroll";
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_LE(text->width(), scroll->viewport()->width()) << "the text runs past the box's edge";
+    for (QAbstractButton* button : box.buttons()) {
+        const QRect place(button->mapTo(&box, QPoint()), button->size());
+        EXPECT_TRUE(box.rect().contains(place)) << button->toolTip().toStdString() << " is cut";
+    }
+}
+
+TEST_F(WindowKeeperTest, AShownWindowThatGrowsPastTheScreensEdgeComesBackInside)
+{
+    QDialog dialog;
+    dialog.setFixedSize(200, 100);
+    dialog.move(m_available.left() + 10, m_available.bottom() - 200);
+    dialog.show();
+    ASSERT_TRUE(test::runEventsUntil([&] { return dialog.isVisible(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(besideTheToolbar(dialog));
+
+    // As the crash prompt grows once it shows its report.
+    dialog.setFixedSize(200, m_available.height() * 3 / 4);
+    EXPECT_TRUE(test::runEventsUntil([&] { return bool(besideTheToolbar(dialog)); })) << besideTheToolbar(dialog).message();
 }
 
 } // namespace

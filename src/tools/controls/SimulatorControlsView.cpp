@@ -414,7 +414,14 @@ void SimulatorControlsView::placeStatusLine()
                                   m_statusSuccessSymbol->sizeHint().height()});
     const int needed = m_statusLine->isHidden() ? 0 : m_statusLine->heightForWidth(width);
     const int line = std::max(oneLine, needed >= 0 ? needed : m_statusLine->sizeHint().height());
-    const int band = statusGap + line + statusMargin;
+    // While nothing shows in it, the band takes room only where the column scrolls anyway: a column
+    // that fits the panel is not cut short by an empty band.
+    const QWidget* column = widget();
+    const int columnHeight = !column                     ? 0
+        : column->hasHeightForWidth()                    ? column->heightForWidth(contentsRect().width())
+                                                         : column->sizeHint().height();
+    const bool reserved = !m_statusLine->isHidden() || columnHeight > contentsRect().height();
+    const int band = reserved ? statusGap + line + statusMargin : 0;
     if (viewportMargins().bottom() != band)
         setViewportMargins(0, 0, 0, band);
     const QRect area = contentsRect();
@@ -433,6 +440,15 @@ void SimulatorControlsView::resizeEvent(QResizeEvent* event)
 {
     QScrollArea::resizeEvent(event);
     placeStatusLine();
+}
+
+bool SimulatorControlsView::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool handled = QScrollArea::eventFilter(watched, event);
+    // The column grew or shrank (a reading came in): whether it scrolls may have changed.
+    if (watched == widget() && event->type() == QEvent::Resize)
+        placeStatusLine();
+    return handled;
 }
 
 void SimulatorControlsView::changeEvent(QEvent* event)

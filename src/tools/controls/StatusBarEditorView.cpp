@@ -6,13 +6,16 @@
 #include "tools/controls/SimulatorControlsViewModel.h"
 
 #include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/FittingScrollArea.h"
 #include "ui-kit/PanelScrolling.h"
+#include "ui-kit/WindowPlacement.h"
 
 #include <QComboBox>
-#include <QGridLayout>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -95,21 +98,54 @@ void setStepperValue(QSpinBox* stepper, std::int64_t value)
 
 } // namespace
 
+// The sheet's column, as wide as it is told (or as its content needs) and as high as its content
+// is at that width, up to the height it is given; its fields scroll in what is left.
+class SheetColumn : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    void setRoom(int width, int height)
+    {
+        m_width = width;
+        m_height = height;
+        invalidate();
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = std::max(m_width, minimumSize().width());
+        return {width, hasHeightForWidth() ? heightForWidth(width) : QVBoxLayout::sizeHint().height()};
+    }
+
+    int heightForWidth(int width) const override
+    {
+        const int height = QVBoxLayout::heightForWidth(width);
+        return m_height > 0 ? std::max(std::min(height, m_height), minimumSize().height()) : height;
+    }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+};
+
 StatusBarEditorView::StatusBarEditorView(SimulatorControlsViewModel& model, QWidget* parent)
     : QDialog(parent), m_model(model)
 {
     setWindowTitle(QStringLiteral("Custom Status Bar Override"));
     setWindowModality(Qt::WindowModal);
-    auto* column = new QVBoxLayout(this);
+    auto* column = new SheetColumn(this);
+    column->setRoom(preferredWidth, 0);
+    m_column = column;
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(10);
-    // 340 wide; the height follows the content, the error line included.
+    // 340 wide where the screen has the room; the height follows the content, the error line
+    // included.
     column->setSizeConstraint(QLayout::SetFixedSize);
-    column->addStrut(340 - 2 * 16);
 
+    // Wraps where a large font makes it wider than a small screen's room.
     auto* heading =
         PanelPieces::text(QStringLiteral("Custom Status Bar Override"), Theme::font(TextStyle::headline),
-                          palette().color(QPalette::WindowText), false, this, PanelPieces::OneLine::natural);
+                          palette().color(QPalette::WindowText), true, this, PanelPieces::OneLine::natural);
     heading->setAccessibleName(heading->text());
     column->addWidget(heading);
 
@@ -131,24 +167,31 @@ StatusBarEditorView::StatusBarEditorView(SimulatorControlsViewModel& model, QWid
         +[](StatusBarBatteryState value) { return capitalized(rawValue(value)); }, this);
     m_batteryLevel = makeField(QStringLiteral("0-100"), QStringLiteral("Battery level"), this);
 
-    auto* grid = new QGridLayout;
-    grid->setColumnStretch(1, 1);
+    // A row too wide for a narrow sheet (a small screen, a large font) takes its control below its
+    // label; the fields scroll in a sheet lower than they are.
+    auto* fields = new QWidget(this);
+    fields->setAutoFillBackground(false);
+    auto* form = new QFormLayout(fields);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    form->setFormAlignment(Qt::AlignLeft | Qt::AlignTop);
     const std::pair<const char*, QWidget*> rows[] = {
         {"Time", m_time},           {"Data Network", m_dataNetwork},   {"Wi-Fi Mode", m_wifiMode},
         {"Wi-Fi Bars", m_wifiBars}, {"Cellular Mode", m_cellularMode}, {"Cellular Bars", m_cellularBars},
         {"Operator", m_operator},   {"Battery State", m_batteryState}, {"Battery Level", m_batteryLevel},
     };
-    int row = 0;
     for (const auto& [label, control] : rows) {
-        grid->addWidget(PanelPieces::text(QString::fromLatin1(label), Theme::font(TextStyle::body),
-                                          palette().color(QPalette::WindowText), false, this,
-                                          PanelPieces::OneLine::natural),
-                        row, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         control->setMinimumWidth(140);
-        ++row;
+        form->addRow(PanelPieces::text(QString::fromLatin1(label), Theme::font(TextStyle::body),
+                                       palette().color(QPalette::WindowText), false, this,
+                                       PanelPieces::OneLine::natural),
+                     control);
     }
-    column->addLayout(grid);
+    auto* scroll = new FittingScrollArea(this);
+    scroll->setWidget(fields);
+    column->addWidget(scroll);
 
     m_errorLabel =
         PanelPieces::text(QString(), Theme::font(TextStyle::caption), Theme::color(NamedColor::orange, palette()), true,
@@ -216,6 +259,27 @@ void StatusBarEditorView::setError(std::optional<QString> error)
     m_error = std::move(error);
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
+}
+
+void StatusBarEditorView::setVisible(bool visible)
+{
+    if (visible) {
+        // No wider than the room beside the toolbar, which stays above every window.
+        QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+        int width = preferredWidth;
+        int height = 0;
+        if (screen) {
+            // As high as the screen at the most: its room beside the toolbar is.
+            const QMargins frame = WindowPlacement::decorations(this);
+            const QRect room = WindowPlacement::clearOfToolbar(
+                QRect(QPoint(), QSize(preferredWidth + frame.left() + frame.right(), screen->availableGeometry().height())),
+                screen->availableGeometry());
+            width = std::min(width, room.width() - frame.left() - frame.right());
+            height = room.height() - frame.top() - frame.bottom();
+        }
+        m_column->setRoom(width, height);
+    }
+    QDialog::setVisible(visible);
 }
 
 void StatusBarEditorView::apply()

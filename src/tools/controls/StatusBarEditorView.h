@@ -12,6 +12,8 @@ class QSpinBox;
 
 namespace quorvel {
 
+class SheetColumn;
+
 class SimulatorControlsViewModel;
 
 // The sheet "Custom Status Bar Override": edits the model's draft fields directly, shows why the
@@ -39,8 +41,12 @@ public:
     QPushButton* applyButton() const { return m_apply; }
 
     void apply();
+    void setVisible(bool visible) override;
 
 private:
+    // 340 wide where the screen leaves the room.
+    static constexpr int preferredWidth = 340;
+
     void render();
     void setError(std::optional<QString> error);
 
@@ -58,6 +64,7 @@ private:
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_apply = nullptr;
+    SheetColumn* m_column = nullptr;
 };
 
 } // namespace quorvel

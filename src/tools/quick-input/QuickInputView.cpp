@@ -15,6 +15,7 @@
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -431,8 +432,11 @@ QWidget* QuickInputView::makeOutcomeLine(QWidget* parent)
     QLabel* mark = SymbolTable::makeLabel(symbol, 12, color, line);
     mark->setProperty("symbolName", symbol);
     layout->addWidget(mark, 0, Qt::AlignTop);
-    m_outcomeLabel = PanelPieces::text(outcome.message(), Theme::font(TextStyle::caption), color, true, line,
-                                       PanelPieces::OneLine::natural);
+    // The message names the device: a name in one piece breaks where it reaches the panel's edge
+    // rather than widening the panel's content past it.
+    m_outcomeLabel = new WrappingLabel(outcome.message(), line);
+    m_outcomeLabel->setFont(Theme::font(TextStyle::caption));
+    PanelPieces::setTextColor(m_outcomeLabel, color);
     m_outcomeLabel->setAccessibleName(outcome.message());
     layout->addWidget(m_outcomeLabel, 1, Qt::AlignTop);
     m_dismiss =

@@ -455,7 +455,6 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     , m_quickLook(quickLook)
     , m_options(std::move(options))
 {
-    setMinimumSize(520, 420);
     // The preview window is titled after the capture, as its tile names it, not after its file.
     m_quickLook.setTitleOfItem([this](const QString& file) {
         if (const auto& session = m_controller.session())
@@ -483,6 +482,9 @@ ScreenshotSessionGalleryView::ScreenshotSessionGalleryView(ScreenshotSessionCont
     titles->setSpacing(1);
     m_title = textLine(TextStyle::headline, header);
     m_subtitle = textLine(TextStyle::caption, header);
+    // A narrow window (a small screen, a large font) takes the titles on more lines.
+    m_title->setWordWrap(true);
+    m_subtitle->setWordWrap(true);
     tint(m_subtitle, Theme::color(HierarchicalStyle::secondary, palette()));
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -127,6 +128,8 @@ void ScreenshotSessionGalleryWindowController::makeWindow()
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
         connect(new QShortcut(keys, window), &QShortcut::activated, window, &QWidget::close);
     window->resize(int(width), int(contentHeight));
+    // What the gallery asks for; a frame made for a small screen lowers it, and the view follows.
+    window->setMinimumSize(int(minimumWidth), 420);
     m_window = window;
 
     if (m_autosaveName) {
@@ -196,6 +199,7 @@ void ScreenshotSessionGalleryWindowController::show(const std::vector<Rect>& att
 
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    keepAbovePanels();
     window->show();
     window->raise();
     if (activate)
@@ -206,6 +210,23 @@ void ScreenshotSessionGalleryWindowController::show(const std::vector<Rect>& att
             setWindowFrame(*m_intendedFrame);
         m_settle->start();
     }
+}
+
+void ScreenshotSessionGalleryWindowController::keepAbovePanels()
+{
+    // Our panels stay above every other window: over one of them (on a small screen) the gallery
+    // stays above them too, or it would open under the panel and no raise would bring it up. Clear
+    // of them it is an ordinary window again.
+    const QRect frame = qtGlobalRect(windowFrame()).toAlignedRect();
+    const QList<QRect> panels = WindowPlacement::panelFrames(m_window);
+    const bool overPanel =
+        std::any_of(panels.begin(), panels.end(), [&](const QRect& panel) { return panel.intersects(frame); });
+    if (m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == overPanel)
+        return;
+    const bool wasVisible = m_window->isVisible();
+    m_window->setWindowFlag(Qt::WindowStaysOnTopHint, overPanel); // hides a shown window
+    if (wasVisible)
+        m_window->show();
 }
 
 bool ScreenshotSessionGalleryWindowController::eventFilter(QObject* watched, QEvent* event)

@@ -80,6 +80,7 @@ protected:
 private:
     void makeWindow();
     void setWindowFrame(const Rect& frame);
+    void keepAbovePanels();
     void settled();
     void saveFrame();
     void windowWillClose();

@@ -1,0 +1,7 @@
+#include "panels/PanelsLog.h"
+
+namespace quorvel {
+
+Q_LOGGING_CATEGORY(panelsLog, "quorvel.panels")
+
+} // namespace quorvel

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace quorvel {
+
+Q_DECLARE_LOGGING_CATEGORY(panelsLog)
+
+} // namespace quorvel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QScrollArea>
+
+namespace quorvel {
+
+// A scroll area in a window that is as high as its content where the screen has the room: it asks
+// for all of its content's height at the width it is given, and scrolls what the window cannot give
+// it. It never scrolls sideways: it is at least as wide as its content's least width. The content is
+// resized with the area; it takes no Tab stop of its own.
+class FittingScrollArea : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit FittingScrollArea(QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+};
+
+} // namespace quorvel
