@@ -7,6 +7,7 @@
 #include "telemetry/CrashReportSettingsStore.h"
 
 #include "ChildProcess.h"
+#include "MappedFiles.h"
 #include "RunEventsUntil.h"
 #include "SelectionTestSupport.h"
 #include "StandinInvocations.h"
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -30,22 +30,6 @@ namespace quorvel {
 namespace {
 
 using namespace test;
-
-// The files mapped into the process, by name.
-QStringList mappedLibraries(pid_t pid)
-{
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {};
-    QStringList names;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const qsizetype path = line.indexOf('/');
-        if (path >= 0)
-            names.append(QFileInfo(QString::fromLocal8Bit(line.mid(path))).fileName());
-    }
-    names.removeDuplicates();
-    return names;
-}
 
 // The program launched once against the stand-in, at rest, with what it has mapped.
 class LaunchFootprint : public ::testing::Test {
@@ -95,7 +79,7 @@ protected:
             failure = "the launch never read its device list";
             return;
         }
-        loaded = mappedLibraries(quorvel->pid());
+        loaded = mappedFiles(quorvel->pid());
         running = quorvel->isRunning();
     }
 

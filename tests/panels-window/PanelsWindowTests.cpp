@@ -626,7 +626,10 @@ public:
             ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == m_device; }));
             EdgeToolTile* opener = nullptr;
             ASSERT_TRUE(spinUntil([&] { return (opener = tile(c.tool)) != nullptr; })) << "no tile";
-            QTest::mouseClick(opener, Qt::LeftButton);
+            // A click on the server, as the user's: the program learns its time, which its request
+            // for the keyboard then carries (a click made inside the program leaves it an older one).
+            const QPoint at = opener->mapToGlobal(opener->rect().center());
+            ASSERT_TRUE(m_client->click(at.x(), at.y()));
             ASSERT_TRUE(spinUntil([&] { return environment.expandedTool() == c.tool && shownBounds(toolPanel.panel()); }))
                 << "the tool did not open";
             EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow; }))

@@ -2,30 +2,13 @@
 // write its state, and the drawing, X and movie libraries took far longer to load than those verbs
 // take to run. Only the verbs that draw, read the X clipboard or record load them.
 
+#include "MappedFiles.h"
 #include "StandinFixture.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <csignal>
 
 namespace quorvel::test {
 namespace {
-
-QStringList mappedFiles(qint64 pid)
-{
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly))
-        return {};
-    QStringList names;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const qsizetype path = line.indexOf('/');
-        if (path >= 0)
-            names.append(QFileInfo(QString::fromLocal8Bit(line.mid(path))).fileName());
-    }
-    names.removeDuplicates();
-    return names;
-}
 
 using Footprint = StandinFixture;
 
