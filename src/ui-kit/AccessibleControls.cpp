@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,6 +52,17 @@ bool hasMenu(const QAbstractButton* button)
     if (const auto* push = qobject_cast<const QPushButton*>(button))
         return push->menu() != nullptr;
     return false;
+}
+
+// Whether the button's menu is open.
+bool menuShown(const QAbstractButton* button)
+{
+    const QMenu* menu = nullptr;
+    if (const auto* tool = qobject_cast<const QToolButton*>(button))
+        menu = tool->menu();
+    else if (const auto* push = qobject_cast<const QPushButton*>(button))
+        menu = push->menu();
+    return menu && menu->isVisible();
 }
 
 // A button whose click opens its menu, rather than one with a click of its own beside it.
@@ -162,8 +174,13 @@ public:
             state.offscreen = true;
         if (const auto* push = qobject_cast<const QPushButton*>(b); push && push->isDefault())
             state.defaultButton = true;
-        if (hasMenu(b))
+        if (hasMenu(b)) {
+            // Its menu is a window apart, out of the tree: its state says whether it is open.
             state.hasPopup = true;
+            state.expandable = true;
+            state.expanded = menuShown(b);
+            state.collapsed = !state.expanded;
+        }
         return state;
     }
 

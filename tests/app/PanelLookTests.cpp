@@ -1520,6 +1520,45 @@ TEST_P(OpenedWindowTreeTest, readsAsItShows)
 INSTANTIATE_TEST_SUITE_P(EveryPanel, OpenedWindowTreeTest, ::testing::ValuesIn(accessibleOpenedCases()),
                          [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
 
+// The opened windows that name the device or the app, with names that hold a direction override:
+// read as they are drawn, never with the override itself.
+std::vector<OpenedCase> hostileOpenedCases()
+{
+    std::vector<OpenedCase> cases;
+    for (const OpenedCase& c : openedCases())
+        if (c.name == "privacyResetAllConfirmation" || c.name == "appDataResetConfirmation")
+            cases.push_back(c);
+    return cases;
+}
+
+class HostileOpenedWindowTest : public WithDemo<::testing::TestWithParam<OpenedCase>> {
+protected:
+    void TearDown() override
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                dialog->reject();
+        EXPECT_TRUE(quiet());
+    }
+};
+
+TEST_P(HostileOpenedWindowTest, readsEveryNameInItsStoredOrder)
+{
+    const OpenedCase& c = GetParam();
+    Demo& demo = Demo::shared(Demo::Names::hostile);
+    std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    ASSERT_TRUE(quiet());
+    const std::string where = title(c.tool).toStdString() + " (" + c.name + ", hostile names)";
+    const bool opened = withOpenedWindow([&] { c.open(*panel, demo.environment()); }, c.is, [&](QWidget& window) {
+        for (const QString& fault : look::reversedText(window) + accessible::unsafeNames(window))
+            ADD_FAILURE() << where << ": " << fault.toStdString();
+    });
+    EXPECT_TRUE(opened) << where << ": nothing opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileNames, HostileOpenedWindowTest, ::testing::ValuesIn(hostileOpenedCases()),
+                         [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
+
 // A control of a tool, the action a screen reader does on it and what its click does.
 struct ActionCase {
     std::string name;
