@@ -1,10 +1,9 @@
 // Our windows beside the docked toolbar on small screens under openbox. On 1280 × 720 the consent
 // window, the crash prompt and the About box each open inside the screen, clear of the toolbar that
 // stays above every window, and can be moved, by a title bar or by dragging the window itself; a
-// window shown before the toolbar moves out from under it once the toolbar docks there. At scale 2
-// on 1440 × 900 (720 × 450 in Qt's units) every tool panel, sheet, message box and window of ours
-// stays inside the screen and clear of the toolbar, wherever the toolbar docks. The scenarios run in
-// a copy of this program on its own Xvfb server.
+// window shown before the toolbar moves out from under it once the toolbar docks there. (Every
+// window of ours at scale 2 and on 800 × 600: EveryWindowTests.) The scenarios run in a copy of this
+// program on its own Xvfb server.
 
 #include "ChildProcess.h"
 #include "CopyScenario.h"
@@ -20,10 +19,6 @@
 #include "telemetry/AnalyticsFirstRunWindowController.h"
 #include "telemetry/CrashReportPromptWindowController.h"
 #include "telemetry/TelemetryDialog.h"
-#include "tools/push-privacy/PrivacyPermissionsView.h"
-#include "tools/sandbox/SandboxBrowserView.h"
-#include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
-#include "ui-kit/QuorvelActionButton.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -89,10 +84,6 @@ TEST_F(WindowPlacementTest, AWindowShownBeforeTheToolbarMovesOutFromUnderItWhenT
     run("ToolbarDocksLater");
 }
 
-TEST_F(WindowPlacementTest, AtScale2On1440By900EveryWindowOfOursStaysInsideTheScreenClearOfTheToolbar)
-{
-    run("AtScale2", "1440x900x24", {{"QT_SCALE_FACTOR", "2"}});
-}
 
 // MARK: the scenarios, on the server's display
 
@@ -329,110 +320,11 @@ public:
     }
 };
 
-// At scale 2 on 1440 × 900, 720 × 450 in Qt's units.
-class AtScale2 : public WindowPlacementScenario {
-public:
-    // Every tool's panel beside the toolbar where it docks now.
-    void expectEveryToolPanelPlaced(const char* where)
-    {
-        SCOPED_TRACE(where);
-        AppEnvironment& environment = *m_delegate->environment();
-        ToolPanelController& toolPanel = m_controller->toolPanelController();
-        for (EdgeTool tool : allEdgeTools) {
-            SCOPED_TRACE(rawValue(tool).toStdString());
-            environment.toggleTool(tool);
-            EXPECT_TRUE(spinUntil([&] {
-                return toolPanel.hostedTool() == tool && insideAndClear(shownBounds(toolPanel.panel()));
-            })) << insideAndClear(shownBounds(toolPanel.panel())).message();
-        }
-        environment.toggleTool(allEdgeTools.back());
-        ASSERT_TRUE(spinUntil([&] { return !shownBounds(toolPanel.panel()); })) << "the tool panel stayed open";
-    }
-
-    // The tool's view the panel shows now; views of tools shown before wait hidden for deletion.
-    template <typename View>
-    View* shownView() const
-    {
-        for (View* view : m_controller->toolPanelController().panel()->findChildren<View*>()) {
-            if (view->isVisible())
-                return view;
-        }
-        return nullptr;
-    }
-
-    void TestBody() override
-    {
-        ASSERT_EQ(m_ratio, 2) << "Qt did not take the desktop's scale";
-        launch();
-        if (HasFatalFailure())
-            return;
-        AppEnvironment& environment = *m_delegate->environment();
-
-        // Against the screen's left edge, and with the toolbar docked in the middle of the screen.
-        ASSERT_TRUE(moveDeviceTo(0, 10));
-        expectEveryToolPanelPlaced("the device window at the screen's left edge");
-        ASSERT_TRUE(moveDeviceTo(m_screen.width() / 2 + 30, 10));
-        expectEveryToolPanelPlaced("the toolbar in the middle");
-
-        const auto consent = makeConsent();
-        consent->show();
-        expectPlaced(consent->window(), "consent window");
-        if (consent->window())
-            consent->window()->hide();
-
-        PendingCrashReport report;
-        report.crashDate = QDateTime::currentDateTimeUtc();
-        TelemetryDialog prompt(QStringLiteral("Quorvel Quit Unexpectedly"));
-        auto* promptView = new CrashReportPromptView(
-            report, [](bool) {}, [] {}, &prompt);
-        prompt.setContent(promptView);
-        promptView->showReportButton()->click();
-        prompt.present();
-        expectPlaced(&prompt, "crash prompt");
-        prompt.hide();
-
-        m_delegate->perform(StatusMenuCommand::showAbout);
-        expectPlaced(m_delegate->aboutPanel(), "About box");
-        m_delegate->aboutPanel()->hide();
-
-        environment.showScreenshotSessionGallery();
-        auto* gallery = dynamic_cast<ScreenshotSessionGalleryWindowController*>(environment.screenshotSessionGallery());
-        ASSERT_TRUE(gallery);
-        expectPlaced(gallery->window(), "gallery");
-        gallery->window()->close();
-
-        // A message box of a tool panel: Privacy's confirmation.
-        environment.selection().selectApp(QStringLiteral("com.example.Notes"));
-        environment.toggleTool(EdgeTool::privacy);
-        PrivacyPermissionsView* privacy = nullptr;
-        ASSERT_TRUE(spinUntil([&] {
-            privacy = shownView<PrivacyPermissionsView>();
-            return privacy && privacy->resetAllButton()->isEnabled();
-        })) << "Privacy offers no reset";
-        privacy->resetAllButton()->click();
-        ASSERT_TRUE(spinUntil([&] { return privacy->resetConfirmation() != nullptr; }));
-        expectPlaced(privacy->resetConfirmation(), "Privacy's confirmation");
-        privacy->resetConfirmation()->reject();
-
-        // A sheet: the data inspector's, over the Sandbox panel.
-        environment.toggleTool(EdgeTool::sandbox);
-        SandboxBrowserView* sandbox = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (sandbox = shownView<SandboxBrowserView>()) != nullptr; }));
-        sandbox->inspect(SandboxItem{.name = QStringLiteral("com.example.Notes.plist"),
-                                     .relativePath = QStringLiteral("Library/Preferences/com.example.Notes.plist"),
-                                     .kind = SandboxItemKind::file});
-        ASSERT_TRUE(spinUntil([&] { return sandbox->inspectorSheet() != nullptr; })) << "no inspector sheet";
-        expectPlaced(sandbox->inspectorSheet(), "the data inspector's sheet");
-    }
-};
-
 // Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool placementScenarioRegistered1 = test::registerCopyScenario<BesideTheToolbar>(
     placementScenarioVariable, "WindowPlacementScenario", "BesideTheToolbar");
 [[maybe_unused]] const bool placementScenarioRegistered2 = test::registerCopyScenario<ToolbarDocksLater>(
     placementScenarioVariable, "WindowPlacementScenario", "ToolbarDocksLater");
-[[maybe_unused]] const bool placementScenarioRegistered3 =
-    test::registerCopyScenario<AtScale2>(placementScenarioVariable, "WindowPlacementScenario", "AtScale2");
 
 } // namespace
 } // namespace quorvel

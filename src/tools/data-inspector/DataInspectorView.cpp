@@ -9,6 +9,7 @@
 
 #include "platform/BackgroundWork.h"
 
+#include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SearchField.h"
 #include "ui-kit/SymbolTable.h"
@@ -64,13 +65,16 @@ DataInspectorView::DataInspectorView(DataInspectorViewModel& model, std::functio
     header->setSpacing(8);
     auto* titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(2);
-    m_title = textLabel(shownName(m_model.fileName()), Theme::systemFont(12, FontWeight::semibold),
-                        HierarchicalStyle::primary, this);
-    m_formatLine = textLabel(QString(), Theme::font(TextStyle::caption2), HierarchicalStyle::secondary, this);
+    // A long name, or a large font in a sheet made narrow for a small screen, is shortened rather
+    // than widening the header past the sheet.
+    m_title = new ElidedLabel(shownName(m_model.fileName()), Qt::ElideMiddle, Theme::systemFont(12, FontWeight::semibold),
+                              Theme::color(HierarchicalStyle::primary, palette()), this);
+    m_formatLine = new ElidedLabel(QString(), Qt::ElideRight, Theme::font(TextStyle::caption2),
+                                   Theme::color(HierarchicalStyle::secondary, palette()), this);
     titleBlock->addWidget(m_title);
     titleBlock->addWidget(m_formatLine);
-    header->addLayout(titleBlock);
-    header->addStretch(1);
+    // The titles take the room the buttons leave.
+    header->addLayout(titleBlock, 1);
 
     m_reload = new QToolButton(this);
     m_reload->setAutoRaise(true);

@@ -3,6 +3,7 @@
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "values/StructuredValue.h"
 #include "tools/data-inspector/StructuredValueRow.h"
+#include "ui-kit/ElidedLabel.h"
 
 #include <QPointer>
 #include <QString>
@@ -127,8 +128,8 @@ private:
     int m_pendingGeneration = 0; // raised by every applied edit
     std::optional<QString> m_selectedTable;
 
-    QLabel* m_title = nullptr;
-    QLabel* m_formatLine = nullptr;
+    ElidedLabel* m_title = nullptr;
+    ElidedLabel* m_formatLine = nullptr;
     QToolButton* m_reload = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_close = nullptr;

@@ -1,0 +1,578 @@
+// Every window of ours as the window manager shows it on a small screen under openbox: at scale 2 on
+// 1,440 × 900, and on 800 × 600 with an 18-point font. The scenario opens each tool's panel, presses
+// each of the panel's buttons that open a window (their titles end in "…"), opens each window of the
+// status menu and the windows the program opens by itself (the prompts, one grown to show its
+// report), the gallery over an open panel, Quick Look, a dashboard and a detached panel reused for a
+// wider tool. After each step, whichever windows of ours show, every one of them lies inside the
+// screen's work area with its window manager's frame, clear of the toolbar, with all of its content
+// in reach (whole, or in a scroll area that scrolls), and any window the step showed or grew stands
+// above every window of ours it covers that was there before. The scenarios run in a copy of this
+// program on their own Xvfb server.
+
+#include "ChildProcess.h"
+#include "CopyScenario.h"
+#include "TestSupport.h"
+#include "XTestClient.h"
+#include "XvfbSession.h"
+
+#include "../app/QuietWait.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppEnvironment.h"
+#include "app/StatusMenu.h"
+#include "attachment/WindowSnapshot.h"
+#include "palette/CommandPaletteWindowController.h"
+#include "panels/EdgePanelController.h"
+#include "platform/X11WindowList.h"
+#include "telemetry/AnalyticsFirstRunWindowController.h"
+#include "telemetry/CrashReportPromptWindowController.h"
+#include "telemetry/TelemetryDialog.h"
+#include "tools/sandbox/SandboxBrowserView.h"
+#include "tools/screenshot-sessions/ScreenshotSessionController.h"
+#include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
+#include "ui-kit/SandboxPreviewPanel.h"
+#include "ui-kit/SandboxQuickLookController.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFont>
+#include <QHash>
+#include <QLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace quorvel {
+namespace {
+
+using test::ChildProcess;
+using test::spinUntil;
+
+const char everyWindowVariable[] = "QUORVEL_EVERY_WINDOW_SCENARIO";
+// The application's font in points for the scenario; the desktop's when unset.
+const char pointSizeVariable[] = "QUORVEL_EVERY_WINDOW_POINT_SIZE";
+
+class EveryWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!test::XvfbSession::isXvfbInstalled())
+            GTEST_SKIP() << "Xvfb is not installed";
+    }
+
+    void run(const QByteArray& screen, const QMap<QByteArray, QByteArray>& variables)
+    {
+        m_session.startWithStandin(variables, screen);
+        if (HasFatalFailure())
+            return;
+        m_session.simctl({"shutdown", QFile::encodeName(test::demo::pad)});
+        m_standin = m_session.startSimulatorWindow();
+        ASSERT_TRUE(m_standin);
+        m_session.runCopyOfThisProgram(everyWindowVariable, "EveryWindowScenario.Walk");
+    }
+
+    test::XvfbSession m_session;
+    std::optional<ChildProcess> m_standin;
+};
+
+TEST_F(EveryWindowTest, AtScale2On1440By900EveryWindowOfOursShowsWholeOnTheScreenClearOfTheToolbarAndOnTop)
+{
+    run("1440x900x24", {{"QT_SCALE_FACTOR", "2"}});
+}
+
+TEST_F(EveryWindowTest, On800By600WithAn18PointFontEveryWindowOfOursShowsWholeOnTheScreenClearOfTheToolbarAndOnTop)
+{
+    run("800x600x24", {{pointSizeVariable, "18"}});
+}
+
+// MARK: the scenario, on the server's display
+
+// The windows of ours that show: which showed or grew since the last look, and in which order they
+// showed.
+class ShownWindows : public QObject {
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+
+    // The windows shown or grown since the last look, and forgets them.
+    QList<QPointer<QWidget>> takeFresh() { return std::exchange(m_fresh, {}); }
+    // When the window last showed: a later one came later.
+    quint64 shownAt(const QWidget* window) const { return m_shownAt.value(window); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show) {
+            m_shownAt[window] = ++m_clock;
+            m_fresh << window;
+        } else if (event->type() == QEvent::Resize && window->isVisible()) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size().width() > resize->oldSize().width()
+                || resize->size().height() > resize->oldSize().height())
+                m_fresh << window;
+        }
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> m_fresh;
+    QHash<const QWidget*, quint64> m_shownAt;
+    quint64 m_clock = 0;
+};
+
+// Menus, tool tips and the passive panels (the ghosts of a morph) stand where they belong to.
+bool isLookedAt(const QWidget* window)
+{
+    const Qt::WindowType type = window->windowType();
+    return window->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop
+        && !window->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString nameOf(const QWidget* window)
+{
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle());
+}
+
+// Whether all of a window's content shows: its layout has the room it needs, or what it lacks
+// scrolls in a scroll area.
+bool contentInReach(QWidget* window)
+{
+    QLayout* layout = window->layout();
+    if (!layout)
+        return true;
+    layout->activate();
+    QSize needed = layout->totalMinimumSize();
+    if (layout->hasHeightForWidth())
+        needed.setHeight(std::max(needed.height(), layout->totalHeightForWidth(window->width())));
+    if (needed.width() > window->width())
+        return false;
+    if (needed.height() <= window->height())
+        return true;
+    for (QAbstractScrollArea* area : window->findChildren<QAbstractScrollArea*>())
+        if (area->isVisible() && area->verticalScrollBar()->isVisible() && area->verticalScrollBar()->maximum() > 0)
+            return true;
+    return false;
+}
+
+class EveryWindowScenario : public testing::Test {
+public:
+    void SetUp() override
+    {
+        // Each failure reaches the report at once, even from a copy ended at its deadline.
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        if (const int points = qEnvironmentVariableIntValue(pointSizeVariable); points > 0) {
+            QFont font = QApplication::font();
+            font.setPointSize(points);
+            QApplication::setFont(font);
+        }
+        // Frames as the window manager reports them, in the server's pixels.
+        m_windowList = std::make_unique<X11WindowList>(qgetenv("DISPLAY"), [] { return std::vector<ScreenScale>{}; });
+        m_client = std::make_unique<test::XTestClient>(qgetenv("DISPLAY"));
+        ASSERT_TRUE(m_windowList->isConnected() && m_client->isConnected()) << "no display";
+        m_ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+        ASSERT_TRUE(spinUntil([&] {
+            for (const WindowListEntry& entry : m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}))
+                if (entry.ownerBundleID == simulatorBundleID && entry.isOnScreen.value_or(false) && entry.bounds
+                    && entry.bounds->width() >= 150 * m_ratio && entry.bounds->height() >= 100 * m_ratio)
+                    m_device = entry.windowNumber.value_or(0);
+            return m_device != 0;
+        })) << "the stand-in shows no device window";
+    }
+
+    void TearDown() override
+    {
+        if (m_delegate)
+            m_delegate->applicationWillTerminate();
+        m_delegate.reset();
+    }
+
+    // Where the window server shows a window, its frame included, in Qt's pixels (y down).
+    std::optional<Rect> shownBounds(std::uint32_t window)
+    {
+        const auto entry = m_windowList->describeWindow(window);
+        if (!entry || !entry->isOnScreen.value_or(false) || !entry->bounds)
+            return std::nullopt;
+        const Rect& b = *entry->bounds;
+        return Rect(b.minX() / m_ratio, b.minY() / m_ratio, b.width() / m_ratio, b.height() / m_ratio);
+    }
+
+    // The screen less what the window manager keeps for its docks, in Qt's pixels.
+    Rect workArea()
+    {
+        const QList<std::uint32_t> area = m_client->values(m_client->root(), "_NET_WORKAREA");
+        if (area.size() < 4)
+            return Rect(QGuiApplication::primaryScreen()->geometry().x(), QGuiApplication::primaryScreen()->geometry().y(),
+                        QGuiApplication::primaryScreen()->geometry().width(),
+                        QGuiApplication::primaryScreen()->geometry().height());
+        return Rect(area[0] / m_ratio, area[1] / m_ratio, area[2] / m_ratio, area[3] / m_ratio);
+    }
+
+    // What is wrong with the windows of ours that show now; empty once all is well. A window not
+    // framed yet counts as wrong, so that the caller waits for it.
+    QStringList faults(const QList<QPointer<QWidget>>& fresh)
+    {
+        QStringList found;
+        const Rect screen = workArea();
+        const QWidget* toolbar = m_controller->panel();
+        const auto toolbarFrame = shownBounds(std::uint32_t(toolbar->winId()));
+        const QList<std::uint32_t> stacking = m_client->values(m_client->root(), "_NET_CLIENT_LIST_STACKING");
+        QList<QWidget*> shown;
+        QHash<QWidget*, Rect> frames;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!isLookedAt(window))
+                continue;
+            const auto id = std::uint32_t(window->winId());
+            const auto frame = shownBounds(id);
+            const bool decorated = !window->windowFlags().testFlag(Qt::FramelessWindowHint);
+            if (!frame || !stacking.contains(id) || (decorated && m_client->values(id, "_NET_FRAME_EXTENTS").size() != 4)) {
+                found << nameOf(window) + QStringLiteral(" is not framed on the screen yet");
+                continue;
+            }
+            shown << window;
+            frames[window] = *frame;
+            // Up to the rounding of the server's pixels.
+            const Rect inner = frame->insetBy(0.5, 0.5);
+            if (inner.intersection(screen) != inner)
+                found << nameOf(window) + QStringLiteral(" at %1 lies outside the screen's work area %2")
+                                              .arg(QString::fromStdString(test::describe(frame)),
+                                                   QString::fromStdString(test::describe(screen)));
+            if (window != toolbar && toolbarFrame && inner.intersects(*toolbarFrame))
+                found << nameOf(window) + QStringLiteral(" at %1 covers the toolbar at %2")
+                                              .arg(QString::fromStdString(test::describe(frame)),
+                                                   QString::fromStdString(test::describe(toolbarFrame)));
+            // A panel's content is the look tests' to check.
+            if (decorated && !contentInReach(window))
+                found << nameOf(window) + QStringLiteral(" at %1 cuts its content: %2 × %3 for content that needs %4 × %5")
+                                              .arg(QString::fromStdString(test::describe(frame)))
+                                              .arg(window->width())
+                                              .arg(window->height())
+                                              .arg(window->layout()->totalMinimumSize().width())
+                                              .arg(window->layout()->hasHeightForWidth()
+                                                       ? window->layout()->totalHeightForWidth(window->width())
+                                                       : window->layout()->totalMinimumSize().height());
+        }
+        // A window just shown or grown stands above every window of ours it covers that came before.
+        for (const QPointer<QWidget>& window : fresh) {
+            if (!window || !shown.contains(window.data()))
+                continue;
+            const qsizetype above = stacking.indexOf(std::uint32_t(window->winId()));
+            for (QWidget* other : shown) {
+                if (other == window || m_shown.shownAt(other) > m_shown.shownAt(window)
+                    || !frames[other].insetBy(0.5, 0.5).intersects(frames[window]))
+                    continue;
+                if (stacking.indexOf(std::uint32_t(other->winId())) > above)
+                    found << nameOf(window) + QStringLiteral(" lies under %1").arg(nameOf(other));
+            }
+        }
+        return found;
+    }
+
+    // After a step: every window of ours that shows is placed and whole, the windows the step
+    // showed or grew on top.
+    void expectEveryWindowPlaced(const QString& step)
+    {
+        SCOPED_TRACE(step.toStdString());
+        const QList<QPointer<QWidget>> fresh = m_shown.takeFresh();
+        QStringList found;
+        if (!spinUntil([&] { return (found = faults(fresh)).isEmpty(); }))
+            ADD_FAILURE() << found.join(QStringLiteral("\n")).toStdString();
+    }
+
+    // Closes the windows of ours that opened since `before`, as Cancel or the window's close box does.
+    void closeWindowsOpenedSince(const QSet<QWidget*>& before)
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!isLookedAt(window) || before.contains(window))
+                continue;
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && !qobject_cast<TelemetryDialog*>(dialog))
+                dialog->reject();
+            else
+                window->hide();
+        }
+        EXPECT_TRUE(spinUntil([&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (isLookedAt(window) && !before.contains(window))
+                    return false;
+            return true;
+        })) << "a window of ours stayed open";
+    }
+
+    QSet<QWidget*> windowsShown() const
+    {
+        QSet<QWidget*> windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (isLookedAt(window))
+                windows << window;
+        return windows;
+    }
+
+    // Presses a button that may open a window of its own, modal or not: a modal window is looked
+    // at and answered while the press waits for it.
+    void pressOpening(QAbstractButton* button, const QString& step)
+    {
+        const QSet<QWidget*> before = windowsShown();
+        QTimer answer;
+        answer.setInterval(50);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || before.contains(modal))
+                return;
+            answer.stop();
+            expectEveryWindowPlaced(step);
+            closeWindowsOpenedSince(before);
+        });
+        answer.start();
+        button->click();
+        answer.stop();
+        // Most windows open with the press; some once the work it starts has answered.
+        if (windowsShown() == before) {
+            EXPECT_TRUE(test::quiet());
+        }
+        expectEveryWindowPlaced(step);
+        closeWindowsOpenedSince(before);
+    }
+
+    // The panel's buttons that open a window: their titles end in "…". Those that wait for what the
+    // panel loads are enabled once it has loaded.
+    QStringList openingButtons() const
+    {
+        QStringList titles;
+        bool waiting = false;
+        const auto collect = [&] {
+            titles.clear();
+            waiting = false;
+            for (QAbstractButton* button :
+                 m_controller->toolPanelController().panel()->findChildren<QAbstractButton*>()) {
+                const QString title = button->text().remove(u'&').trimmed();
+                if (!button->isVisible() || !(title.endsWith(QChar(0x2026)) || title.endsWith(QLatin1String("..."))))
+                    continue;
+                if (button->isEnabled())
+                    titles << title;
+                else
+                    waiting = true;
+            }
+        };
+        collect();
+        if (waiting) {
+            EXPECT_TRUE(test::quiet());
+            collect();
+        }
+        return titles;
+    }
+
+    QAbstractButton* shownButton(const QString& title) const
+    {
+        for (QAbstractButton* button : m_controller->toolPanelController().panel()->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->isEnabled() && button->text().remove(u'&').trimmed() == title)
+                return button;
+        return nullptr;
+    }
+
+    void launch()
+    {
+        m_client->activate(m_device);
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(m_delegate->environment());
+        m_controller = dynamic_cast<EdgePanelController*>(m_delegate->edgePanelController());
+        ASSERT_TRUE(m_controller);
+    }
+
+    // The device window's frame moved to a point of Qt's; the toolbar docked beside it.
+    void moveDeviceTo(double x, double y)
+    {
+        m_client->move(m_device, int(std::lround(x * m_ratio)), int(std::lround(y * m_ratio)));
+        ASSERT_TRUE(spinUntil([&] {
+            const auto device = shownBounds(m_device);
+            const auto toolbar = shownBounds(std::uint32_t(m_controller->panel()->winId()));
+            return device && toolbar && std::abs(device->minX() - x) <= 1
+                && (std::abs(toolbar->maxX() + m_controller->attachmentGap() - device->minX()) <= 1
+                    || std::abs(device->maxX() + m_controller->attachmentGap() - toolbar->minX()) <= 1);
+        })) << "the toolbar did not dock beside the device window";
+    }
+
+    void openTool(EdgeTool tool)
+    {
+        m_delegate->environment()->showTool(tool);
+        ASSERT_TRUE(spinUntil([&] { return m_controller->toolPanelController().hostedTool() == tool; }));
+    }
+
+    // Each tool's panel, and with `pressing`, every window that its buttons open.
+    void everyTool(bool pressing)
+    {
+        AppEnvironment& environment = *m_delegate->environment();
+        for (EdgeTool tool : allEdgeTools) {
+            openTool(tool);
+            if (HasFatalFailure())
+                return;
+            const QString panel = QStringLiteral("the %1 panel").arg(rawValue(tool));
+            expectEveryWindowPlaced(panel);
+            if (!pressing)
+                continue;
+            for (const QString& title : openingButtons()) {
+                // A press may have chosen another app.
+                environment.selection().selectApp(QStringLiteral("com.example.Notes"));
+                if (QAbstractButton* button = shownButton(title))
+                    pressOpening(button, QStringLiteral("\"%1\" in %2").arg(title, panel));
+            }
+        }
+        environment.closeTool();
+    }
+
+    // What the status menu opens, from the menu itself.
+    void theStatusMenusWindows()
+    {
+        StatusMenu* menu = m_delegate->statusMenu();
+        ASSERT_TRUE(menu);
+        for (QAction* row : menu->rows()) {
+            if (row->isSeparator() || !row->isEnabled() || row == menu->command(StatusMenuCommand::quit)
+                || row == menu->command(StatusMenuCommand::toggleShowHide))
+                continue;
+            const QSet<QWidget*> before = windowsShown();
+            row->trigger();
+            expectEveryWindowPlaced(QStringLiteral("the status menu's \"%1\"").arg(row->text()));
+            closeWindowsOpenedSince(before);
+        }
+    }
+
+    // The consent window with both questions, and the crash prompt, which grows as it shows its
+    // report.
+    void thePrompts()
+    {
+        const QSet<QWidget*> before = windowsShown();
+        AnalyticsFirstRunWindowController consent(
+            nullptr, nullptr,
+            FirstRunRequest{.asksAnalytics = true, .asksCrashReports = true, .openPrivacyPage = {}, .onFinish = {}});
+        consent.show();
+        expectEveryWindowPlaced(QStringLiteral("the consent window"));
+        PendingCrashReport report;
+        report.crashDate = QDateTime::currentDateTimeUtc();
+        TelemetryDialog prompt(QStringLiteral("Quorvel Quit Unexpectedly"));
+        auto* view = new CrashReportPromptView(report, [](bool) {}, [] {}, &prompt);
+        prompt.setContent(view);
+        prompt.present();
+        expectEveryWindowPlaced(QStringLiteral("the crash prompt"));
+        view->showReportButton()->click();
+        expectEveryWindowPlaced(QStringLiteral("the crash prompt showing its report"));
+        closeWindowsOpenedSince(before);
+    }
+
+    // The gallery opened from the screenshot panel, over it, then alone; Quick Look from the
+    // Sandbox.
+    void theGalleryAndQuickLook()
+    {
+        AppEnvironment& environment = *m_delegate->environment();
+        openTool(EdgeTool::screenshot);
+        environment.screenshotSessionController()->setShowsSessionPanel(true);
+        const QSet<QWidget*> before = windowsShown();
+        environment.showScreenshotSessionGallery();
+        expectEveryWindowPlaced(QStringLiteral("the gallery over the screenshot panel"));
+        // Open Gallery again brings it up over the panel opened meanwhile.
+        openTool(EdgeTool::files);
+        expectEveryWindowPlaced(QStringLiteral("the Files panel beside the gallery"));
+        environment.showScreenshotSessionGallery();
+        expectEveryWindowPlaced(QStringLiteral("the gallery opened again"));
+        environment.closeTool();
+        expectEveryWindowPlaced(QStringLiteral("the gallery with the panel closed"));
+        closeWindowsOpenedSince(before);
+
+        openTool(EdgeTool::sandbox);
+        SandboxBrowserView* sandbox = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            for (SandboxBrowserView* view :
+                 m_controller->toolPanelController().panel()->findChildren<SandboxBrowserView*>())
+                if (view->isVisible())
+                    sandbox = view;
+            return sandbox && sandbox->quickLookController();
+        })) << "no Sandbox with Quick Look";
+        sandbox->quickLook(SandboxItem{.name = QStringLiteral("com.example.Notes.plist"),
+                                       .relativePath = QStringLiteral("Library/Preferences/com.example.Notes.plist"),
+                                       .kind = SandboxItemKind::file});
+        expectEveryWindowPlaced(QStringLiteral("Quick Look over the Sandbox"));
+        SandboxPreviewPanel::sharedPreviewPanel().orderOut();
+        // The data inspector's sheet, over the Sandbox panel.
+        const QSet<QWidget*> beforeSheet = windowsShown();
+        sandbox->inspect(SandboxItem{.name = QStringLiteral("com.example.Notes.plist"),
+                                     .relativePath = QStringLiteral("Library/Preferences/com.example.Notes.plist"),
+                                     .kind = SandboxItemKind::file});
+        expectEveryWindowPlaced(QStringLiteral("the data inspector's sheet"));
+        closeWindowsOpenedSince(beforeSheet);
+        environment.closeTool();
+    }
+
+    // A dashboard of two wide tools, and a detached panel that a wider tool reuses.
+    void theDashboardAndADetachedPanel()
+    {
+        AppEnvironment& environment = *m_delegate->environment();
+        openTool(EdgeTool::workspaces);
+        environment.showWorkspaceDashboard(
+            {QUuid::createUuid(), QStringLiteral("Checkout"), {EdgeTool::console, EdgeTool::apps}});
+        expectEveryWindowPlaced(QStringLiteral("a dashboard of the Console and Apps"));
+        environment.closeWorkspaceDashboard();
+
+        openTool(EdgeTool::files);
+        ToolPanelController& panel = m_controller->toolPanelController();
+        EXPECT_TRUE(test::quiet());
+        // Dragged to overlap the toolbar's outer half.
+        const Rect toolbar = panelFrame(m_controller->panel());
+        const Rect files = panel.frame();
+        environment.detachToolPanel(Rect(toolbar.midX() - files.width(), files.minY(), files.width(), files.height()));
+        expectEveryWindowPlaced(QStringLiteral("Files detached"));
+        openTool(EdgeTool::console);
+        expectEveryWindowPlaced(QStringLiteral("the Console in the detached panel"));
+        environment.reattachToolPanel();
+        environment.closeTool();
+    }
+
+    void TestBody() override
+    {
+        launch();
+        if (HasFatalFailure())
+            return;
+        m_delegate->environment()->selection().selectApp(QStringLiteral("com.example.Notes"));
+        const Rect screen = workArea();
+        // The device window at the screen's left edge, then right of the middle, where the toolbar
+        // leaves little room on either side.
+        moveDeviceTo(0, 10);
+        if (HasFatalFailure())
+            return;
+        everyTool(false);
+        moveDeviceTo(screen.width() / 2 + 30, 10);
+        if (HasFatalFailure())
+            return;
+        everyTool(true);
+        theStatusMenusWindows();
+        thePrompts();
+        theGalleryAndQuickLook();
+        theDashboardAndADetachedPanel();
+    }
+
+protected:
+    ShownWindows m_shown;
+    std::unique_ptr<X11WindowList> m_windowList;
+    std::unique_ptr<test::XTestClient> m_client;
+    std::unique_ptr<AppDelegate> m_delegate;
+    EdgePanelController* m_controller = nullptr;
+    std::uint32_t m_device = 0;
+    double m_ratio = 1;
+};
+
+// Registered only in the copy that runs on the server, so a plain run never lists it.
+[[maybe_unused]] const bool everyWindowScenarioRegistered =
+    test::registerCopyScenario<EveryWindowScenario>(everyWindowVariable, "EveryWindowScenario", "Walk");
+
+} // namespace
+} // namespace quorvel
