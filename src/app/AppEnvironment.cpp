@@ -339,7 +339,9 @@ QWidget* AppEnvironment::makeDataInspectorView(const SandboxInspection& file, QW
                                               .fileName = file.fileName,
                                               .isSimulatorBooted = file.isSimulatorBooted,
                                               .isAppInstalled = file.isAppInstalled,
-                                              .knownContainer = file.containerPath});
+                                              .knownContainer = file.containerPath,
+                                              .journal = PartialCopyJournal::inSupportFolder(
+                                                  m_persistence.supportDirectory)});
     auto* view = new DataInspectorView(*model, file.onClose, sheet);
     model->setParent(view);
     return view;

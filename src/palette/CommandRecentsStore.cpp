@@ -19,12 +19,19 @@ std::optional<CommandRecentEntry> decodeRecent(const nlohmann::json& element)
     return CommandRecentEntry{*id, *date};
 }
 
-// Neither copied aside nor repaired when unreadable: the next record overwrites it.
+// Recents are not the user's work: one element that cannot be read makes the whole list unreadable,
+// and it is neither copied aside nor repaired; the next record overwrites it.
+std::optional<DecodedSetting<QList<CommandRecentEntry>>> decodeRecents(const nlohmann::json& document)
+{
+    auto decoded = decodeJSONArray<CommandRecentEntry>(document, &decodeRecent);
+    if (!decoded || decoded->unreadableEntries > 0)
+        return std::nullopt;
+    return decoded;
+}
+
 SettingsListStore<QList<CommandRecentEntry>> recentsList(UserDefaults* defaults)
 {
-    return {defaults, CommandRecentsStore::key(),
-            [](const nlohmann::json& document) { return decodeJSONArray<CommandRecentEntry>(document, &decodeRecent); },
-            UnreadableSetting::replacedByNextWrite, &paletteLog};
+    return {defaults, CommandRecentsStore::key(), &decodeRecents, UnreadableSetting::replacedByNextWrite, &paletteLog};
 }
 
 } // namespace

@@ -121,9 +121,19 @@ ContainerRoot::Descriptor::~Descriptor()
 
 std::expected<ContainerRoot, int> ContainerRoot::open(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(errno);
+    // O_NOFOLLOW with O_PATH would open a link itself; O_DIRECTORY then refuses it (ENOTDIR).
+    QString folder = path;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    const QByteArray name = QFile::encodeName(folder);
+    const int fd = ::open(name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int number = errno;
+        struct stat info { };
+        if (number == ENOTDIR && ::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            return std::unexpected(ELOOP);
+        return std::unexpected(number);
+    }
     return ContainerRoot(path, std::make_shared<const Descriptor>(fd));
 }
 

@@ -39,8 +39,9 @@ public:
         int m_fd = -1;
     };
 
-    // Opens the container's folder. Links in the container's own path are followed: that path
-    // comes from the simulator, and only what lies below it is the app's.
+    // Opens the container's folder. Links on the way to it are followed: that path comes from the
+    // simulator, and only what lies below it is the app's. The folder itself is never a link (ELOOP):
+    // a container swapped for one would lead anywhere.
     static std::expected<ContainerRoot, int> open(const QString& path);
 
     const QString& path() const { return m_path; }

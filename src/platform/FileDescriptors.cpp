@@ -160,6 +160,24 @@ DescriptorResult<FileDescriptor> FileDescriptors::openFileAt(const FileDescripto
     return openChecked(folder.get(), name.constData(), FileIdentity::Kind::regular, expected);
 }
 
+std::optional<QByteArray> FileDescriptors::readSmall(const FileDescriptor& file, std::int64_t limit)
+{
+    struct stat info { };
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid() || info.st_size > limit)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype read = 0;
+    while (read < bytes.size()) {
+        const ssize_t n = ::pread(file.get(), bytes.data() + read, std::size_t(bytes.size() - read), read);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        read += n;
+    }
+    return bytes;
+}
+
 DescriptorResult<FileDescriptor> FileDescriptors::openFolder(const QString& path,
                                                              const std::optional<FileIdentity>& expected)
 {

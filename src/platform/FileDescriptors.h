@@ -122,6 +122,10 @@ public:
     static DescriptorResult<FileDescriptor> createFile(const FileDescriptor& folder, const QByteArray& name,
                                                        unsigned mode = 0600);
 
+    // The whole content of an open regular file of this user, when it holds at most `limit` bytes:
+    // for the small files of the program's own bookkeeping. Nothing for anything else.
+    static std::optional<QByteArray> readSmall(const FileDescriptor& file, std::int64_t limit);
+
     // Copies what is left of `from` into `to`, in steps, checking `cancel` between them. Never
     // blocks on anything but the disk.
     static DescriptorResult<std::int64_t> copyContents(const FileDescriptor& from, const FileDescriptor& to,

@@ -33,6 +33,12 @@ struct Libsecret {
     decltype(&g_error_free) errorFree = nullptr;
     decltype(&g_quark_to_string) quarkToString = nullptr;
     decltype(&g_object_unref) objectUnref = nullptr;
+    // GIO's, to ask the session bus itself whether the Secret Service is there.
+    decltype(&g_bus_get_sync) busGet = nullptr;
+    decltype(&g_dbus_connection_call_sync) call = nullptr;
+    decltype(&g_variant_new) variantNew = nullptr;
+    decltype(&g_variant_get) variantGet = nullptr;
+    decltype(&g_variant_unref) variantUnref = nullptr;
 };
 
 // Opened on the first call, from any thread, and kept; nullptr (logged once) without it.
@@ -52,7 +58,12 @@ const Libsecret* libsecret()
             || !resolveLibraryFunction(library, "secret_collection_get_locked", found.collectionLocked)
             || !resolveLibraryFunction(library, "g_error_free", found.errorFree)
             || !resolveLibraryFunction(library, "g_quark_to_string", found.quarkToString)
-            || !resolveLibraryFunction(library, "g_object_unref", found.objectUnref)) {
+            || !resolveLibraryFunction(library, "g_object_unref", found.objectUnref)
+            || !resolveLibraryFunction(library, "g_bus_get_sync", found.busGet)
+            || !resolveLibraryFunction(library, "g_dbus_connection_call_sync", found.call)
+            || !resolveLibraryFunction(library, "g_variant_new", found.variantNew)
+            || !resolveLibraryFunction(library, "g_variant_get", found.variantGet)
+            || !resolveLibraryFunction(library, "g_variant_unref", found.variantUnref)) {
             qCWarning(platformLog) << "libsecret could not be loaded; no secret can be kept:" << dlerror();
             return std::nullopt;
         }
@@ -105,7 +116,65 @@ QuickInputSecretError meaning(const char* domain, std::int32_t code)
         return QuickInputSecretError::ServiceUnavailable{};
     if (name == "g-exec-error-quark")
         return QuickInputSecretError::ServiceUnavailable{};
+    // The bus gave up starting it, or nobody answered in the bus's time.
+    if ((name == "g-dbus-error-quark" && code == G_DBUS_ERROR_TIMED_OUT)
+        || (name == "g-io-error-quark" && code == G_IO_ERROR_TIMED_OUT))
+        return QuickInputSecretError::ServiceUnavailable{};
     return QuickInputSecretError::Keychain{code};
+}
+
+// How long the bus is given to start a Secret Service that is not running: one that starts at all
+// takes its name in well under this, and a call to one that never does would wait 25 s.
+constexpr int secretServiceStartMs = 2000;
+
+// Whether the Secret Service is on the session bus, asked of the bus itself: when nobody owns its
+// name, the bus starts it as a call to it would, but only given a moment.
+bool secretServiceIsThere(const Libsecret& secrets)
+{
+    GError* error = nullptr;
+    GDBusConnection* bus = secrets.busGet(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error)
+        secrets.errorFree(error);
+    if (!bus)
+        return false;
+    // A type string is a GVariantType (G_VARIANT_TYPE checks it through GLib, which is not linked).
+    const auto askBus = [&](const char* method, GVariant* arguments, const char* answerType) -> GVariant* {
+        GError* failed = nullptr;
+        GVariant* answer = secrets.call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        method, arguments, reinterpret_cast<const GVariantType*>(answerType),
+                                        G_DBUS_CALL_FLAGS_NONE,
+                                        secretServiceStartMs, nullptr, &failed);
+        if (failed) {
+            qCInfo(platformLog) << "The session bus answered" << method << "with" << failed->message;
+            secrets.errorFree(failed);
+        }
+        return answer;
+    };
+    gboolean owned = FALSE;
+    if (GVariant* answer = askBus("NameHasOwner", secrets.variantNew("(s)", "org.freedesktop.secrets"), "(b)")) {
+        secrets.variantGet(answer, "(b)", &owned);
+        secrets.variantUnref(answer);
+    }
+    if (!owned) {
+        if (GVariant* started =
+                askBus("StartServiceByName", secrets.variantNew("(su)", "org.freedesktop.secrets", 0u), "(u)")) {
+            owned = TRUE;
+            secrets.variantUnref(started);
+        }
+    }
+    secrets.objectUnref(bus);
+    return owned;
+}
+
+// The Secret Service, or why the store cannot ask it.
+std::expected<const Libsecret*, QuickInputSecretError> reachSecretService()
+{
+    const Libsecret* secrets = libsecret();
+    if (!secrets)
+        return std::unexpected(secretServiceUnreachable());
+    if (!secretServiceIsThere(*secrets))
+        return std::unexpected(QuickInputSecretError(QuickInputSecretError::ServiceUnavailable{}));
+    return secrets;
 }
 
 // The store's refusal, logged with its reason (never the secret) and handed on as what it means.
@@ -153,9 +222,10 @@ void wipe(QByteArray& bytes)
 std::expected<void, QuickInputSecretError> KeychainQuickInputSecretStore::save(const QString& secret,
                                                                                const QString& account) const
 {
-    const Libsecret* secrets = libsecret();
-    if (!secrets)
-        return std::unexpected(secretServiceUnreachable());
+    const auto reached = reachSecretService();
+    if (!reached)
+        return std::unexpected(reached.error());
+    const Libsecret* secrets = *reached;
     QByteArray bytes = secret.toUtf8();
     const QByteArray service = m_service.toUtf8();
     const QByteArray accountBytes = account.toUtf8();
@@ -178,9 +248,10 @@ std::expected<void, QuickInputSecretError> KeychainQuickInputSecretStore::save(c
 
 std::expected<QString, QuickInputSecretError> KeychainQuickInputSecretStore::secret(const QString& account) const
 {
-    const Libsecret* secrets = libsecret();
-    if (!secrets)
-        return std::unexpected(secretServiceUnreachable());
+    const auto reached = reachSecretService();
+    if (!reached)
+        return std::unexpected(reached.error());
+    const Libsecret* secrets = *reached;
     const QByteArray service = m_service.toUtf8();
     const QByteArray accountBytes = account.toUtf8();
     GError* error = nullptr;
@@ -202,9 +273,10 @@ std::expected<QString, QuickInputSecretError> KeychainQuickInputSecretStore::sec
 
 std::expected<void, QuickInputSecretError> KeychainQuickInputSecretStore::deleteSecret(const QString& account) const
 {
-    const Libsecret* secrets = libsecret();
-    if (!secrets)
-        return std::unexpected(secretServiceUnreachable());
+    const auto reached = reachSecretService();
+    if (!reached)
+        return std::unexpected(reached.error());
+    const Libsecret* secrets = *reached;
     const QByteArray service = m_service.toUtf8();
     const QByteArray accountBytes = account.toUtf8();
     GError* error = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/StandardFolders.h"
 #include "platform/UUIDText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -49,25 +50,6 @@ bool writeAll(int fd, const QByteArray& bytes)
         written += n;
     }
     return true;
-}
-
-std::optional<QByteArray> readSmall(const FileDescriptor& file)
-{
-    struct stat info { };
-    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()
-        || info.st_size > maximumEntrySize)
-        return std::nullopt;
-    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype read = 0;
-    while (read < bytes.size()) {
-        const ssize_t n = ::pread(file.get(), bytes.data() + read, std::size_t(bytes.size() - read), read);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        read += n;
-    }
-    return bytes;
 }
 
 // The partial an entry names, when the entry is one of ours: an absolute folder and a partial's name.
@@ -148,6 +130,43 @@ std::expected<PartialCopyJournal::Entry, QString> PartialCopyJournal::begin(cons
     return Entry(std::move(*journal), name, std::move(entry));
 }
 
+std::expected<PartialCopyJournal::Entry, QString> PartialCopyJournal::beginAt(int folderDescriptor,
+                                                                              const QByteArray& partialName) const
+{
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(folderDescriptor);
+    QByteArray path(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), path.data(), std::size_t(path.size()));
+    if (length < 0 || length >= path.size())
+        return std::unexpected(QString::fromLocal8Bit(std::strerror(length < 0 ? errno : ENAMETOOLONG)));
+    path.truncate(length);
+    // A folder removed since it was opened is reachable by descriptor alone.
+    if (!path.startsWith('/') || path.endsWith(" (deleted)"))
+        return std::unexpected(QString::fromLocal8Bit(std::strerror(ENOENT)));
+    return begin(QFile::decodeName(path), partialName);
+}
+
+PartialCopyJournal::Noted PartialCopyJournal::note(const PartialCopyJournal* journal, const QString& folder,
+                                                   const QByteArray& partialName)
+{
+    if (!journal)
+        return std::optional<Entry>();
+    auto entry = journal->begin(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), partialName);
+    if (!entry)
+        return std::unexpected(entry.error());
+    return std::optional<Entry>(std::move(*entry));
+}
+
+PartialCopyJournal::Noted PartialCopyJournal::noteAt(const PartialCopyJournal* journal, int folderDescriptor,
+                                                     const QByteArray& partialName)
+{
+    if (!journal)
+        return std::optional<Entry>();
+    auto entry = journal->beginAt(folderDescriptor, partialName);
+    if (!entry)
+        return std::unexpected(entry.error());
+    return std::optional<Entry>(std::move(*entry));
+}
+
 QStringList PartialCopyJournal::removeAbandoned() const
 {
     QStringList removed;
@@ -172,7 +191,7 @@ QStringList PartialCopyJournal::removeAbandoned() const
             continue;
         // An entry without its name never had a partial made after it.
         if (named) {
-            const auto bytes = readSmall(*entry);
+            const auto bytes = FileDescriptors::readSmall(*entry, maximumEntrySize);
             const auto partial = bytes ? partialOf(*bytes) : std::nullopt;
             if (!partial) {
                 qCWarning(platformLog) << "An entry of the copies under way is not one of ours and stays:"

@@ -4,6 +4,8 @@
 #include "platform/StrictUtf8.h"
 #include "platform/UUIDText.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 bool SettingsJSONSlot::hasStoredValue() const
@@ -32,20 +34,15 @@ std::optional<nlohmann::json> SettingsJSONSlot::parse(const QByteArray& bytes)
     return JSONFileStore::parse(bytes);
 }
 
-bool SettingsJSONSlot::keepUnreadableValue() const
+qsizetype SettingsJSONSlot::keepUnreadable(const std::vector<nlohmann::json>* entries) const
 {
-    const QString copyKey = unreadableKey();
-    if (m_defaults->contains(copyKey))
-        return false;
-    const std::optional<PlistValue> value = m_defaults->object(m_key);
-    if (!value)
-        return false;
-    // The settings keep a value they could not write to disk and write it with the next change.
-    if (const auto written = m_defaults->setObject(copyKey, *value); !written && !m_defaults->contains(copyKey)) {
-        qCWarning(m_log).noquote() << copyKey << written.error().message();
-        return false;
-    }
-    return true;
+    const std::optional<PlistValue> stored = m_defaults->object(m_key);
+    if (!stored)
+        return 0;
+    const SetAsideValues copies(m_defaults, m_key, m_log);
+    if (entries)
+        return copies.keepEntries(*stored, *entries);
+    return copies.keepWhole(*stored) ? 1 : 0;
 }
 
 void SettingsJSONSlot::logSetAside(qsizetype entries) const
@@ -68,6 +65,77 @@ void SettingsJSONSlot::removeValue() const
 {
     if (const auto removed = m_defaults->remove(m_key); !removed)
         qCWarning(m_log).noquote() << m_key << removed.error().message();
+}
+
+QString SetAsideValues::copyKey(const QString& key, int number)
+{
+    return number <= 1 ? key + QStringLiteral(".unreadable") : key + QStringLiteral(".unreadable-%1").arg(number);
+}
+
+QStringList SetAsideValues::copyKeys() const
+{
+    QStringList keys;
+    for (int number = 1; m_defaults->contains(copyKey(m_key, number)); ++number)
+        keys << copyKey(m_key, number);
+    return keys;
+}
+
+bool SetAsideValues::write(const QString& key, const PlistValue& value) const
+{
+    // The settings keep a value they could not write to disk and write it with the next change.
+    if (const auto written = m_defaults->setObject(key, value); !written && !m_defaults->contains(key)) {
+        qCWarning(m_log).noquote() << key << written.error().message();
+        return false;
+    }
+    return true;
+}
+
+bool SetAsideValues::keepWhole(const PlistValue& stored) const
+{
+    const QStringList keys = copyKeys();
+    for (const QString& key : keys)
+        if (m_defaults->object(key) == stored)
+            return false;
+    return write(copyKey(m_key, int(keys.size()) + 1), stored);
+}
+
+qsizetype SetAsideValues::keepEntries(const PlistValue& stored, const std::vector<nlohmann::json>& entries) const
+{
+    const QStringList keys = copyKeys();
+    if (keys.isEmpty())
+        return write(copyKey(m_key, 1), stored) ? qsizetype(entries.size()) : 0;
+
+    // The copies that are readable lists: the first takes what is new, all of them tell what is.
+    std::optional<QString> target;
+    nlohmann::json list;
+    std::vector<nlohmann::json> held;
+    for (const QString& key : keys) {
+        const std::optional<PlistValue> copy = m_defaults->object(key);
+        if (copy == stored)
+            return 0;
+        const QByteArray* bytes = copy ? copy->data() : nullptr;
+        std::optional<nlohmann::json> document = bytes ? SettingsJSONSlot::parse(*bytes) : std::nullopt;
+        if (!document || !document->is_array())
+            continue;
+        held.insert(held.end(), document->begin(), document->end());
+        if (!target) {
+            target = key;
+            list = std::move(*document);
+        }
+    }
+    std::vector<nlohmann::json> added;
+    for (const nlohmann::json& entry : entries)
+        if (std::find(held.begin(), held.end(), entry) == held.end())
+            added.push_back(entry);
+    if (added.empty())
+        return 0;
+    if (!target)
+        return write(copyKey(m_key, int(keys.size()) + 1), stored) ? qsizetype(added.size()) : 0;
+    for (nlohmann::json& entry : added)
+        list.push_back(entry);
+    const QByteArray bytes =
+        QByteArray::fromStdString(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return write(*target, PlistValue(bytes)) ? qsizetype(added.size()) : 0;
 }
 
 QString setAsideEntriesText(qsizetype count, const QString& one, const QString& many)

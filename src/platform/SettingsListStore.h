@@ -6,6 +6,7 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 
@@ -20,10 +22,44 @@ namespace quorvel {
 enum class UnreadableSetting {
     // Left as it is; the next write replaces it.
     replacedByNextWrite,
-    // Copied once, unchanged, to "<key>.unreadable" before a write or a removal replaces it.
+    // Set aside (see SetAsideValues) before a write or a removal replaces it.
     keptBeforeWrite,
-    // Copied there as soon as a read finds it.
+    // Set aside as soon as a read finds it.
     keptWhenRead,
+};
+
+// Where the values and entries that a setting could not read are kept. The first goes, unchanged,
+// under "<key>.unreadable". Nothing set aside is ever lost: entries found later are added to the
+// first copy that is a readable JSON list, unless a copy holds them already; what cannot be added
+// to one (a value unreadable as a whole, or no copy that is a list) goes beside the others,
+// unchanged, as "<key>.unreadable-2", "-3", … A copy that cannot be read itself stays as it is.
+class SetAsideValues {
+public:
+    using Log = const QLoggingCategory& (*)();
+
+    SetAsideValues(UserDefaults* defaults, QString key, Log log)
+        : m_defaults(defaults), m_key(std::move(key)), m_log(log)
+    { }
+
+    // "<key>.unreadable", then "<key>.unreadable-2", …
+    static QString copyKey(const QString& key, int number);
+    // The keys that hold copies now, in order.
+    QStringList copyKeys() const;
+
+    // Sets aside the stored value, unreadable as a whole, unless a copy holds it already. True when
+    // it was set aside now.
+    bool keepWhole(const PlistValue& stored) const;
+    // Sets aside the entries of the stored value (a JSON list) that could not be read: the whole
+    // value when nothing is set aside yet, else each entry no copy holds yet. Answers how many
+    // entries were set aside now.
+    qsizetype keepEntries(const PlistValue& stored, const std::vector<nlohmann::json>& entries) const;
+
+private:
+    bool write(const QString& key, const PlistValue& value) const;
+
+    UserDefaults* m_defaults;
+    QString m_key;
+    Log m_log;
 };
 
 // The part of a settings list that needs no knowledge of its records.
@@ -58,9 +94,9 @@ public:
     }
 
 protected:
-    // Copies the stored value under the unreadable key unless something is there already; true
-    // when it was copied now.
-    bool keepUnreadableValue() const;
+    // Sets aside the stored value, unreadable as a whole, or the entries of it named (SetAsideValues);
+    // the number of entries set aside now, 1 for a whole value, 0 when all of it was kept before.
+    qsizetype keepUnreadable(const std::vector<nlohmann::json>* entries = nullptr) const;
     void logSetAside(qsizetype entries) const;
     // A failed write is logged and answered.
     UserDefaults::Written writeBytes(const QByteArray& bytes) const;
@@ -73,12 +109,19 @@ private:
     Log m_log;
 };
 
-// What a decoder makes of a stored document: its value, and how many of its entries it left out
-// because they could not be read or were not valid.
+// What a decoder makes of a stored document: its value, and the entries it left out because they
+// could not be read or were not valid.
 template <typename Value>
 struct DecodedSetting {
     Value value;
     qsizetype unreadableEntries = 0;
+    std::vector<nlohmann::json> leftOut;
+
+    void leaveOut(const nlohmann::json& entry)
+    {
+        ++unreadableEntries;
+        leftOut.push_back(entry);
+    }
 };
 
 // One JSON value (mostly a list of records) kept as the bytes of its text under one user-defaults
@@ -86,8 +129,8 @@ struct DecodedSetting {
 // value, or nothing when the document is unreadable as a whole; a list keeps every entry it can
 // read.
 //
-// Entries left out are never lost: by any rule but replacedByNextWrite the value is copied under
-// the unreadable key before a write replaces it, or by the read that tells of them (`read`), which
+// Entries left out are never lost: by any rule but replacedByNextWrite they are set aside
+// (SetAsideValues) before a write replaces them, or by the read that tells of them (`read`), which
 // the panel showing the list makes so that it can say so once.
 template <typename Value>
 class SettingsListStore : public SettingsJSONSlot {
@@ -122,7 +165,7 @@ public:
     {
         Read found = peek();
         if (!found.value && !found.whole && rule() == UnreadableSetting::keptWhenRead)
-            keepUnreadableValue();
+            keepUnreadable();
         return std::move(found.value);
     }
 
@@ -133,14 +176,14 @@ public:
         std::optional<DecodedSetting<Value>> decoded = decodeStored();
         if (!decoded) {
             if (rule() == UnreadableSetting::keptWhenRead && hasStoredValue())
-                keepUnreadableValue();
+                keepUnreadable();
             return Read{std::nullopt, !hasStoredValue()};
         }
         Read result{std::move(decoded->value), decoded->unreadableEntries == 0};
-        if (decoded->unreadableEntries > 0 && rule() != UnreadableSetting::replacedByNextWrite
-            && keepUnreadableValue()) {
-            logSetAside(decoded->unreadableEntries);
-            result.setAside = decoded->unreadableEntries;
+        if (decoded->unreadableEntries > 0 && rule() != UnreadableSetting::replacedByNextWrite) {
+            result.setAside = keepUnreadable(&decoded->leftOut);
+            if (result.setAside > 0)
+                logSetAside(result.setAside);
         }
         return result;
     }
@@ -187,8 +230,10 @@ private:
         if (rule() == UnreadableSetting::replacedByNextWrite || !hasStoredValue())
             return;
         const std::optional<DecodedSetting<Value>> decoded = decodeStored();
-        if (!decoded || decoded->unreadableEntries > 0)
-            keepUnreadableValue();
+        if (!decoded)
+            keepUnreadable();
+        else if (decoded->unreadableEntries > 0)
+            keepUnreadable(&decoded->leftOut);
     }
 
     Decode m_decode;
@@ -208,7 +253,7 @@ std::optional<DecodedSetting<QList<Record>>> decodeJSONArray(const nlohmann::jso
         if (std::optional<Record> record = decodeRecord(element))
             decoded.value.append(std::move(*record));
         else
-            ++decoded.unreadableEntries;
+            decoded.leaveOut(element);
     }
     return decoded;
 }

@@ -26,6 +26,11 @@ namespace quorvel::WorkFolders {
 namespace {
 
 const QByteArray removingPrefix = QByteArrayLiteral(".removing-");
+// The entry that marks a folder kept, and holds its note.
+const QByteArray keptMarker = QByteArrayLiteral(".kept");
+const QByteArray keptMarkerBeingWritten = QByteArrayLiteral(".kept.new");
+// A note is a few lines of its owner's; anything larger is not one.
+constexpr qint64 maximumNoteSize = 64 * 1024;
 
 // The folders this process holds, by path: each descriptor carries its folder's shared lock.
 struct Registry {
@@ -171,6 +176,30 @@ bool isUnfinishedStaging(const FileDescriptor& session)
     return std::ranges::all_of(*names, [](const QByteArray& name) { return name.startsWith('.'); });
 }
 
+bool isMarkedKept(const FileDescriptor& folder)
+{
+    struct stat info { };
+    return ::fstatat(folder.get(), keptMarker.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+std::optional<QByteArray> keptNote(const FileDescriptor& folder)
+{
+    const auto marker = FileDescriptors::openFileAt(folder, keptMarker);
+    return marker ? FileDescriptors::readSmall(*marker, maximumNoteSize) : std::nullopt;
+}
+
+// The root, when it is a folder of this user, and the names in it.
+std::optional<std::pair<FileDescriptor, QList<QByteArray>>> listRoot(const QString& root)
+{
+    auto rootFolder = FileDescriptors::openFolder(root);
+    if (!rootFolder || !isOurFolder(*rootFolder))
+        return std::nullopt;
+    auto names = FileDescriptors::list(*rootFolder);
+    if (!names)
+        return std::nullopt;
+    return std::pair{std::move(*rootFolder), std::move(*names)};
+}
+
 struct Candidate {
     QString parentPath;
     const FileDescriptor* parent = nullptr;
@@ -232,12 +261,11 @@ bool isHeld(const QString& path)
 QStringList removeAbandoned(const QString& root)
 {
     QStringList removed;
-    const auto rootFolder = FileDescriptors::openFolder(root);
-    if (!rootFolder || !isOurFolder(*rootFolder))
+    const auto listed = listRoot(root);
+    if (!listed)
         return removed;
-    const auto names = FileDescriptors::list(*rootFolder);
-    if (!names)
-        return removed;
+    const FileDescriptor* rootFolder = &listed->first;
+    const QList<QByteArray>* names = &listed->second;
 
     // The folders of each kind stay open while their entries are looked at.
     std::list<FileDescriptor> kindFolders;
@@ -280,6 +308,8 @@ QStringList removeAbandoned(const QString& root)
             continue;
         if (candidate.onlyUnfinishedStaging && !isUnfinishedStaging(*folder))
             continue;
+        if (isMarkedKept(*folder))
+            continue;
         // Out of the way under a name nobody makes, still locked, then removed without the root's
         // lock: a large folder takes a while.
         const QByteArray trash = candidate.name.startsWith(removingPrefix)
@@ -301,6 +331,82 @@ QStringList removeAbandoned(const QString& root)
             ::unlinkat(rootFolder->get(), name.constData(), AT_REMOVEDIR);
     }
     return removed;
+}
+
+std::expected<void, QString> markKept(const QString& path, const QByteArray& note)
+{
+    if (note.size() > maximumNoteSize)
+        return std::unexpected(QStringLiteral("The note for “%1” is too large.").arg(path));
+    const auto folder = FileDescriptors::openFolder(path);
+    if (!folder)
+        return std::unexpected(failure(path, folder.error()));
+    if (!isOurFolder(*folder))
+        return std::unexpected(notOurs(path));
+    // Written whole under another name first: a crash never leaves half a note that keeps the folder.
+    ::unlinkat(folder->get(), keptMarkerBeingWritten.constData(), 0);
+    int number = 0;
+    {
+        const FileDescriptor marker(::openat(folder->get(), keptMarkerBeingWritten.constData(),
+                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!marker)
+            number = errno;
+        for (qsizetype written = 0; number == 0 && written < note.size();) {
+            const ssize_t count = ::write(marker.get(), note.constData() + written, std::size_t(note.size() - written));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                number = count < 0 ? errno : EIO;
+            else
+                written += count;
+        }
+        if (number == 0 && ::fsync(marker.get()) != 0)
+            number = errno;
+    }
+    if (number == 0
+        && ::renameat(folder->get(), keptMarkerBeingWritten.constData(), folder->get(), keptMarker.constData()) != 0)
+        number = errno;
+    if (number != 0) {
+        ::unlinkat(folder->get(), keptMarkerBeingWritten.constData(), 0);
+        return std::unexpected(failure(path, DescriptorError{DescriptorError::Code::system, number}));
+    }
+    ::fsync(folder->get());
+    return {};
+}
+
+void unmarkKept(const QString& path)
+{
+    if (const auto folder = FileDescriptors::openFolder(path))
+        ::unlinkat(folder->get(), keptMarker.constData(), 0);
+}
+
+QList<Kept> takeKept(const QString& root, const QString& prefix)
+{
+    QList<Kept> found;
+    const auto listed = listRoot(root);
+    if (!listed)
+        return found;
+    const FileDescriptor& rootFolder = listed->first;
+    for (const QByteArray& name : listed->second) {
+        const QString text = QFile::decodeName(name);
+        if (prefix.isEmpty() || !text.startsWith(prefix))
+            continue;
+        std::optional<QByteArray> note;
+        {
+            const RootLock deciding(rootFolder, LOCK_EX);
+            auto folder = FileDescriptors::openFolderAt(rootFolder, name);
+            if (!deciding.isLocked() || !folder || !isOurFolder(*folder))
+                continue;
+            // Held: the run that marked it still goes on, or another launch took it first.
+            if (!lock(folder->get(), LOCK_EX | LOCK_NB))
+                continue;
+            note = keptNote(*folder);
+        }
+        if (!note)
+            continue;
+        if (auto held = hold(root, text))
+            found.append({*held, std::move(*note)});
+    }
+    return found;
 }
 
 } // namespace quorvel::WorkFolders

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -32,12 +34,27 @@ void remove(const QString& path);
 // Whether this process holds the folder.
 bool isHeld(const QString& path);
 
-// Removes, below `root`, every work folder that no process holds: the folders "Quorvel-…" directly
-// in it, the UUID-named folders in "Screenshots", "Recordings", "SessionObservation" and
-// "QuorvelMedia", and in "QuorvelDelivery" those whose staging never finished (a finished one is
-// the simulator's to read, and goes by age). Only folders of this user are touched, links never.
-// Blocking: run it off the main thread. Answers the paths removed.
+// Removes, below `root`, every work folder that no process holds and that is not marked kept: the
+// folders "Quorvel-…" directly in it, the UUID-named folders in "Screenshots", "Recordings",
+// "SessionObservation" and "QuorvelMedia", and in "QuorvelDelivery" those whose staging never
+// finished (a finished one is the simulator's to read, and goes by age). Only folders of this user
+// are touched, links never. Blocking: run it off the main thread. Answers the paths removed.
 QStringList removeAbandoned(const QString& root);
+
+// A folder may hold what the user still needs once its run has ended, however it ended (the only
+// copy of a build whose app a crash left removed). Marked kept, with a note of its owner's (written
+// through to the disk), it outlives the run until it is removed; unmarked, it is a work folder
+// again.
+std::expected<void, QString> markKept(const QString& path, const QByteArray& note);
+void unmarkKept(const QString& path);
+
+struct Kept {
+    QString path;
+    QByteArray note;
+};
+// The folders directly below `root` whose names start with `prefix`, marked kept and held by no
+// process: each is held by this one from now on. Blocking.
+QList<Kept> takeKept(const QString& root, const QString& prefix);
 
 } // namespace WorkFolders
 

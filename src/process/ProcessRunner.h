@@ -72,6 +72,11 @@ public:
     QString message() const;
     // The child could not start because the process, or the system, has no descriptor left.
     bool isDescriptorShortage() const;
+    // What the user is told of a descriptor shortage.
+    static QString tooManyFilesOpenText()
+    {
+        return QStringLiteral("Too many files are open; close some panels and try again.");
+    }
 };
 
 namespace ProcessRunner {

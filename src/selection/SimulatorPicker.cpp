@@ -98,6 +98,8 @@ SimulatorPicker::SimulatorPicker(SharedTargetSelection& selection, QWidget* pare
     connect(&selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, &SimulatorPicker::render);
     connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::devicesChanged, this,
             &SimulatorPicker::render);
+    connect(&selection.simulatorDiscovery(), &SimulatorDiscoveryService::lastErrorChanged, this,
+            &SimulatorPicker::render);
     render();
 }
 
@@ -135,12 +137,22 @@ void SimulatorPicker::renderContent()
     const bool lost = status.is<SimulatorTargetStatus::Lost>();
     const Label label = labelFor(status, booted);
     m_dotColor = label.dot;
+    // Whether the chosen simulator is booted is not known while the device list cannot be read.
+    const std::optional<QString> listingProblem = m_selection.simulatorDiscovery().listingProblem();
+    const auto addHint = [&](const QString& text, const QColor& color) {
+        m_hint = PanelPieces::text(text, Theme::font(TextStyle::caption2), color, false, m_content,
+                                   PanelPieces::OneLine::natural);
+        m_hint->setWordWrap(true);
+        column->addWidget(m_hint);
+    };
 
     if (booted.isEmpty() && !needsChoice && !lost) {
         m_noBooted = PanelPieces::text(QStringLiteral("No booted simulator"), Theme::font(TextStyle::caption),
                                        Theme::color(HierarchicalStyle::secondary, palette()), false, m_content,
                                        PanelPieces::OneLine::natural);
         column->addWidget(m_noBooted);
+        if (listingProblem)
+            addHint(*listingProblem, Theme::color(NamedColor::orange, palette()));
         return;
     }
 
@@ -192,18 +204,12 @@ void SimulatorPicker::renderContent()
     column->addWidget(m_button, 0, Qt::AlignLeft);
 
     if (needsChoice) {
-        m_hint = PanelPieces::text(
-            QStringLiteral("Multiple simulators are booted \u2014 choose one."), Theme::font(TextStyle::caption2),
-            Theme::color(HierarchicalStyle::secondary, palette()), false, m_content, PanelPieces::OneLine::natural);
+        addHint(QStringLiteral("Multiple simulators are booted \u2014 choose one."),
+                Theme::color(HierarchicalStyle::secondary, palette()));
     } else if (lost) {
-        m_hint = PanelPieces::text(
-            QStringLiteral("The chosen simulator is no longer booted. Boot it again or choose another."),
-            Theme::font(TextStyle::caption2), Theme::color(NamedColor::orange, palette()), false, m_content,
-            PanelPieces::OneLine::natural);
-    }
-    if (m_hint) {
-        m_hint->setWordWrap(true);
-        column->addWidget(m_hint);
+        addHint(listingProblem.value_or(
+                    QStringLiteral("The chosen simulator is no longer booted. Boot it again or choose another.")),
+                Theme::color(NamedColor::orange, palette()));
     }
 }
 

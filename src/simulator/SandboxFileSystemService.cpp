@@ -31,11 +31,6 @@ QByteArray native(const QString& name)
     return QFile::encodeName(name);
 }
 
-QString temporaryName(const char* prefix)
-{
-    return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
 QString joined(const QString& folderRelativePath, const QString& name)
 {
     return folderRelativePath.isEmpty() ? name : folderRelativePath + QLatin1Char('/') + name;
@@ -212,6 +207,8 @@ SandboxFileSystemService::resolveEntry(const QString& relativePath, const QStrin
     if (!components || !topLevelFolders.contains(components->first()))
         return std::unexpected(SandboxError::PathEscapesContainer{relativePath});
     auto root = ContainerRoot::open(containerURL);
+    if (!root && root.error() == ELOOP)
+        return std::unexpected(SandboxError::ExternalSymlinkBlocked{relativePath});
     if (!root)
         return std::unexpected(SandboxError::ItemNotFound{relativePath});
 
@@ -363,7 +360,7 @@ std::expected<SandboxItem, SandboxError> SandboxFileSystemService::replace(const
             SandboxError::ReplaceFailed{QStringLiteral("The replacement file is no longer available.")});
 
     const int folder = target->folder->get();
-    const QByteArray temporary = native(temporaryName(".quorvel-replace-"));
+    const QByteArray temporary = PartialCopyJournal::newPartialName();
     const auto failed = [&](const QString& reason) {
         // Whatever step failed, the temporary copy does not stay behind.
         removeTemporary(folder, temporary);
@@ -382,6 +379,9 @@ std::expected<SandboxItem, SandboxError> SandboxFileSystemService::replace(const
     if (::fstat(source, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
         return std::unexpected(SandboxError::ReplaceFailed{
             QStringLiteral("“%1” is not a regular file.").arg(QFileInfo(replacementPath).fileName())});
+    const auto noted = PartialCopyJournal::noteAt(journal ? &*journal : nullptr, folder, temporary);
+    if (!noted)
+        return std::unexpected(SandboxError::ReplaceFailed{noted.error()});
     {
         auto copy = ContainerRoot::openEntry(folder, temporary, O_WRONLY | O_CREAT | O_EXCL, mode & 0777);
         if (!copy)
@@ -460,7 +460,10 @@ SandboxFileSystemService::ImportOutcome SandboxFileSystemService::importItemNow(
             + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
     }
 
-    const QByteArray temporary = native(temporaryName(".quorvel-tmp-"));
+    const QByteArray temporary = PartialCopyJournal::newPartialName();
+    const auto noted = PartialCopyJournal::noteAt(journal ? &*journal : nullptr, destination, temporary);
+    if (!noted)
+        return failure(noted.error());
     if (auto copied = ContainerRoot::copyEntry(source->first.get(), source->second, destination, temporary); !copied) {
         removeTemporary(destination, temporary);
         return failure(copied.error());
@@ -492,7 +495,10 @@ std::expected<void, SandboxError> SandboxFileSystemService::exportItemNow(const 
     // Copied beside the destination under a name of its own, then moved to the destination's name
     // only while that is free, so a failed copy never leaves half a file under it.
     const int folder = target->first.get();
-    const QByteArray temporary = native(temporaryName(".quorvel-tmp-"));
+    const QByteArray temporary = PartialCopyJournal::newPartialName();
+    const auto noted = PartialCopyJournal::noteAt(journal ? &*journal : nullptr, folder, temporary);
+    if (!noted)
+        return std::unexpected(SandboxError::ExportFailed{noted.error()});
     if (auto copied = ContainerRoot::copyEntry(item.folder->get(), item.name, folder, temporary); !copied) {
         removeTemporary(folder, temporary);
         return std::unexpected(SandboxError::ExportFailed{copied.error()});

@@ -4,6 +4,7 @@
 #include "simulator/SandboxItem.h"
 
 #include "platform/ContainerRoot.h"
+#include "platform/PartialCopyJournal.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,9 +25,13 @@ namespace quorvel {
 // Every operation resolves its paths from a descriptor of the container's folder, reaching only
 // "Documents", "Library" and "tmp" and never passing through a symbolic link, and then acts on
 // the folder it reached by descriptor. Nothing is written in place and nothing existing is
-// replaced by a move. Stateless: copies may run on any thread.
+// replaced by a move: every copy lands first in a partial beside its destination, noted in the
+// journal (when there is one) so that a crash leaves it only until the next launch. Keeps nothing
+// but the journal: copies may run on any thread.
 class SandboxFileSystemService {
 public:
+    std::optional<PartialCopyJournal> journal{};
+
     // The result for one imported source.
     struct ImportOutcome {
         QUuid id; // fresh for every outcome

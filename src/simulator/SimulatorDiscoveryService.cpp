@@ -68,6 +68,17 @@ QList<SimulatorDevice> SimulatorDiscoveryService::bootedDevices() const
     return booted;
 }
 
+std::optional<QString> SimulatorDiscoveryService::listingProblem() const
+{
+    if (!m_lastFailure)
+        return std::nullopt;
+    if (m_lastFailure->isDescriptorShortage())
+        return ProcessRunnerError::tooManyFilesOpenText();
+    const auto* undecodable = m_lastFailure->as<ProcessRunnerError::DecodingFailed>();
+    return QStringLiteral("simctl's device list could not be read: ")
+        + (undecodable ? undecodable->reason : m_lastFailure->message());
+}
+
 QCoro::Task<void> SimulatorDiscoveryService::refresh()
 {
     const std::uint64_t ticket = ++m_requested;
@@ -118,11 +129,17 @@ void SimulatorDiscoveryService::apply(std::uint64_t listing,
         return;
     m_listingApplied = listing;
     if (!result) {
-        setObserved(this, m_lastError, std::optional<QString>(result.error().message()),
-                    &SimulatorDiscoveryService::lastErrorChanged);
+        const bool changed = m_lastFailure != result.error();
+        m_lastFailure = result.error();
+        // A new cause with the same message is news too.
+        if (!setObserved(this, m_lastError, std::optional<QString>(result.error().message()),
+                         &SimulatorDiscoveryService::lastErrorChanged)
+            && changed)
+            emit lastErrorChanged();
         return;
     }
     setObserved(this, m_devices, *result, &SimulatorDiscoveryService::devicesChanged);
+    m_lastFailure.reset();
     setObserved(this, m_lastError, std::optional<QString>(), &SimulatorDiscoveryService::lastErrorChanged);
     m_lastRefreshed = QDateTime::currentDateTimeUtc();
     emit refreshed();

@@ -29,6 +29,9 @@ public:
     const QList<SimulatorDevice>& devices() const { return m_devices; }
     QList<SimulatorDevice> bootedDevices() const;
     const std::optional<QString>& lastError() const { return m_lastError; }
+    // Why the last listing failed, for the user: too many open files, or simctl's device list
+    // could not be read and why. Nothing after a listing that succeeded; changes with lastError.
+    std::optional<QString> listingProblem() const;
     const std::optional<QDateTime>& lastRefreshed() const { return m_lastRefreshed; }
     bool isFallbackTimerRunning() const { return m_fallbackTimer != nullptr; }
 
@@ -61,6 +64,7 @@ private:
     SimctlClient m_client;
     QList<SimulatorDevice> m_devices;
     std::optional<QString> m_lastError;
+    std::optional<ProcessRunnerError> m_lastFailure;
     std::optional<QDateTime> m_lastRefreshed;
     QPointer<QTimer> m_fallbackTimer;
     std::chrono::milliseconds m_fallbackInterval{std::chrono::seconds(30)};

@@ -42,6 +42,8 @@
 #include "tools/screenshot-sessions/ScreenshotSessionDocument.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "palette/CommandRecentsStore.h"
+#include "platform/PlatformLog.h"
+#include "platform/SettingsListStore.h"
 #include "tools/location/LocationRouteLibrary.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
@@ -889,8 +891,10 @@ TEST(AppEnvironmentConstructionTest, theQuickInputToolStartsWithTheStoredProfile
 }
 
 // Every list the program keeps in its settings, with entries that cannot be read among two good
-// ones: the tool shows the good ones; where the list keeps what it cannot read, the value is set
-// aside and the panel says so on that launch alone.
+// ones: the tool shows the good ones (the recent commands, which are not the user's work, none);
+// where the list keeps what it cannot read, the value is set aside and the panel says so on that
+// launch alone. Bad entries found later are set aside too, beside what is kept already, and a
+// copy that cannot be read itself stays as it is.
 TEST(AppEnvironmentConstructionTest, aBadEntryInAStoredListHidesOnlyItself)
 {
     using Json = nlohmann::json;
@@ -920,6 +924,7 @@ TEST(AppEnvironmentConstructionTest, aBadEntryInAStoredListHidesOnlyItself)
         EdgeTool tool = EdgeTool::location;
         std::optional<LocationMode> mode = std::nullopt;
         const char* member = nullptr; // where the array is in the document; the document itself
+        qsizetype good = 2; // how many entries the tool has
     };
     const StoredList lists[] = {
         {"Location presets", LocationPresetStore::key,
@@ -997,7 +1002,7 @@ TEST(AppEnvironmentConstructionTest, aBadEntryInAStoredListHidesOnlyItself)
          [](const AppEnvironment&, const TestDefaults& d) {
              return CommandRecentsStore(d.defaults.get()).load().size();
          },
-         {}},
+         {}, EdgeTool::location, std::nullopt, nullptr, 0},
     };
     // The notice the tool's panel shows, if any.
     const auto noticeShown = [](const AppEnvironment& environment, const StoredList& list) {
@@ -1010,35 +1015,82 @@ TEST(AppEnvironmentConstructionTest, aBadEntryInAStoredListHidesOnlyItself)
                 notices << notice->accessibleName();
         return notices;
     };
+    // Whether a copy set aside holds the entry: in its list, or in the document's.
+    const auto heldAside = [](const TestDefaults& d, const StoredList& list, const Json& entry) {
+        for (const QString& key : SetAsideValues(d.defaults.get(), list.key, &platformLog).copyKeys()) {
+            const auto bytes = d.defaults->data(key);
+            if (!bytes || !*bytes)
+                continue;
+            const Json copy = Json::parse((**bytes).toStdString(), nullptr, false);
+            const Json* copied = list.member && copy.is_object() ? &copy[list.member] : &copy;
+            if (copied->is_array() && std::find(copied->begin(), copied->end(), entry) != copied->end())
+                return true;
+        }
+        return false;
+    };
     for (const StoredList& list : lists) {
         SCOPED_TRACE(list.name);
         TestDefaults defaults;
         list.fill(defaults);
         if (testing::Test::HasFatalFailure())
             return;
-        Json document = Json::parse((**defaults.defaults->data(list.key)).toStdString());
-        Json& entries = list.member ? document[list.member] : document;
-        ASSERT_EQ(entries.size(), 2u);
-        Json bad = entries[0];
-        list.spoil(bad);
-        for (int i = 0; i < list.badEntries; ++i)
-            entries.insert(entries.begin() + 1, bad);
-        const QByteArray stored = QByteArray::fromStdString(document.dump());
+        const Json good = Json::parse((**defaults.defaults->data(list.key)).toStdString());
+        ASSERT_EQ((list.member ? good[list.member] : good).size(), 2u);
+        // The good document with bad entries made from its first or second entry.
+        const auto withBadEntries = [&](std::size_t from) {
+            Json document = good;
+            Json& entries = list.member ? document[list.member] : document;
+            Json bad = entries[from];
+            list.spoil(bad);
+            for (int i = 0; i < list.badEntries; ++i)
+                entries.insert(entries.begin() + 1, bad);
+            return std::pair{QByteArray::fromStdString(document.dump()), bad};
+        };
+        const auto [stored, bad] = withBadEntries(0);
         ASSERT_TRUE(defaults.defaults->setData(list.key, stored));
 
         const QByteArray display = qgetenv("DISPLAY");
         qunsetenv("DISPLAY");
-        for (const bool firstLaunch : {true, false}) {
+        const auto launch = [&](const QStringList& notices) {
             AppEnvironment::Options options;
             options.run = FakeRunner().closure();
             AppEnvironment environment(defaults.persistence(), std::move(options));
-            EXPECT_EQ(list.shown(environment, defaults), 2) << (firstLaunch ? "first launch" : "second launch");
+            EXPECT_EQ(list.shown(environment, defaults), list.good);
             if (!list.notice.isEmpty()) {
-                EXPECT_EQ(noticeShown(environment, list), firstLaunch ? QStringList{list.notice} : QStringList{});
+                EXPECT_EQ(noticeShown(environment, list), notices);
+            }
+        };
+        for (const bool firstLaunch : {true, false}) {
+            SCOPED_TRACE(firstLaunch ? "first launch" : "second launch");
+            launch(firstLaunch ? QStringList{list.notice} : QStringList{});
+            if (!list.notice.isEmpty()) {
                 EXPECT_EQ(defaults.defaults->data(list.key + ".unreadable"), stored);
             } else {
                 EXPECT_FALSE(defaults.defaults->contains(list.key + ".unreadable"));
             }
+        }
+        if (!list.notice.isEmpty()) {
+            // Another bad entry: set aside beside the first, and told.
+            const auto [later, otherBad] = withBadEntries(1);
+            ASSERT_NE(otherBad, bad);
+            ASSERT_TRUE(defaults.defaults->setData(list.key, later));
+            {
+                SCOPED_TRACE("a later bad entry");
+                launch({list.notice});
+            }
+            EXPECT_TRUE(heldAside(defaults, list, bad));
+            EXPECT_TRUE(heldAside(defaults, list, otherBad));
+
+            // A copy that cannot be read itself stays as it is; the new one goes beside it.
+            (void)defaults.defaults->remove(list.key + ".unreadable-2");
+            ASSERT_TRUE(defaults.defaults->setData(list.key + ".unreadable", "not JSON"));
+            ASSERT_TRUE(defaults.defaults->setData(list.key, stored));
+            {
+                SCOPED_TRACE("beside an unreadable copy");
+                launch({list.notice});
+            }
+            EXPECT_EQ(defaults.defaults->data(list.key + ".unreadable"), QByteArray("not JSON"));
+            EXPECT_EQ(defaults.defaults->data(list.key + ".unreadable-2"), stored);
         }
         if (!display.isEmpty())
             qputenv("DISPLAY", display);

@@ -1,13 +1,18 @@
 // No leftover outlives a crash: work killed with SIGKILL at a random point leaves its folders and
-// partial copies behind, and the program's next launch removes them, but nothing that a running
-// copy of the program still holds.
+// partial copies behind (in an app's container and in a folder of the user's), and the program's
+// next launch removes them, but nothing that a running copy of the program still holds.
 #include "platform/PartialCopyJournal.h"
 #include "platform/UUIDText.h"
 #include "platform/WorkFolders.h"
+#include "simulator/SandboxFileSystemService.h"
 #include "simulator/SimctlRunner.h"
 #include "tools/app-data/AppDataFileOperations.h"
+#include "tools/app-data/AppDataResetService.h"
+#include "tools/capture/CaptureExportService.h"
 #include "tools/capture/ScreenshotCaptureService.h"
 #include "tools/capture/SimulatorRecordingSession.h"
+#include "tools/data-inspector/ContainerFileResolver.h"
+#include "tools/data-inspector/StructuredFile.h"
 #include "tools/files/FileBridgeService.h"
 
 #include "ChildProcess.h"
@@ -45,6 +50,8 @@ struct Home {
     QString support() const { return folder.filePath("data/Quorvel"); }
     QString journal() const { return PartialCopyJournal::inSupportFolder(support()).folder(); }
     QString documents() const { return folder.filePath("container/Documents"); }
+    // A folder of the user's that exports and saved captures go to.
+    QString exports() const { return folder.filePath("exports"); }
     QString source() const { return folder.filePath("source"); }
 
     QMap<QByteArray, QByteArray> environment() const
@@ -61,8 +68,20 @@ struct Home {
         };
     }
 
+    // The folders a round needs and the stand-in's demo set; the environment to run in.
+    QMap<QByteArray, QByteArray> layOut() const
+    {
+        for (const char* name : {"tmp", "run", "container/Documents", "exports"})
+            EXPECT_TRUE(QDir().mkpath(folder.filePath(name)));
+        QFile::setPermissions(folder.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QMap<QByteArray, QByteArray> all = environment();
+        auto demo = ChildProcess::start({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"}, all);
+        EXPECT_TRUE(demo && demo->wait(hangDeadlineMs()) == 0) << "the stand-in's demo set";
+        return all;
+    }
+
     // Ours and left: every item below the private temporary root, every entry of the copies'
-    // journal, and every partial copy in the container.
+    // journal, and every partial copy in the container and the user's folder.
     QStringList leftovers() const
     {
         QStringList found;
@@ -72,12 +91,23 @@ struct Home {
             while (items.hasNext())
                 found << items.next();
         }
-        for (const QString& name : QDir(documents()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
-            if (name.startsWith(".quorvel-tmp-"))
-                found << documents() + u'/' + name;
+        for (const QString& folder : {documents(), exports()})
+            for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System))
+                if (name.startsWith(".quorvel-tmp-"))
+                    found << folder + u'/' + name;
         return found;
     }
 };
+
+// A file of 96 MiB, so that copying it takes a while.
+void makeLargeFile(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray chunk(1 << 20, 'q');
+    for (int i = 0; i < 96; ++i)
+        ASSERT_EQ(file.write(chunk), chunk.size());
+}
 
 // An app bundle of many small files, so that staging it takes a while.
 void makeBundle(const QString& path)
@@ -97,7 +127,9 @@ TEST(LeftoverWorker, DoesOneKindOfWorkUntilKilled)
         GTEST_SKIP() << "run by LeftoversAfterACrash";
     const QString source = qEnvironmentVariable("QUORVEL_LEFTOVER_SOURCE");
     const QString container = qEnvironmentVariable("QUORVEL_LEFTOVER_CONTAINER");
+    const QString exports = qEnvironmentVariable("QUORVEL_LEFTOVER_EXPORTS");
     const PartialCopyJournal journal(qEnvironmentVariable("QUORVEL_LEFTOVER_JOURNAL"));
+    const SandboxFileSystemService files{.journal = journal};
     const SimctlRunner run = makeSimctlRunner();
     for (;;) {
         if (kind == "screenshot") {
@@ -120,6 +152,44 @@ TEST(LeftoverWorker, DoesOneKindOfWorkUntilKilled)
                 QFile::remove(*copied->destination);
         } else if (kind == "reset") {
             ASSERT_TRUE(AppDataFileOperations::live().stageBundle(QUrl::fromLocalFile(source)));
+        } else if (kind == "reset-uninstall") {
+            // A reset of the demo's Notes from its installed build, whose uninstall never ends.
+            SimulatorApp notes;
+            notes.bundleIdentifier = demo::notes;
+            notes.kind = SimulatorAppKind::user;
+            const auto plan = AppDataResetPlan::prepare(AppDataResetKind::resetAppData,
+                                                        AppDataTarget{demo::phone, "iPhone", std::nullopt, notes},
+                                                        AppDataInstallSource::installedBuild(), false, false);
+            ASSERT_TRUE(plan);
+            const AppDataResetService service{SimulatorAppService(run), SimulatorPrivacyService(run),
+                                              AppDataFileOperations::live()};
+            (void)await(service.run(*plan));
+            FAIL() << "the uninstall ended";
+        } else if (kind == "import") {
+            const auto documents = files.resolveEntry("Documents", container, SandboxPathExpectation::folder);
+            ASSERT_TRUE(documents);
+            const auto imported = files.importItemNow(source, *documents, "Documents");
+            ASSERT_TRUE(imported.outcome);
+            QFile::remove(container + u'/' + imported.outcome->relativePath);
+        } else if (kind == "export") {
+            const auto item = files.resolveEntry("Documents/large.bin", container, SandboxPathExpectation::existingItem);
+            ASSERT_TRUE(item);
+            ASSERT_TRUE(files.exportItemNow(*item, exports + "/large.bin"));
+            QFile::remove(exports + "/large.bin");
+        } else if (kind == "replace") {
+            ASSERT_TRUE(files.replace("Documents/large.bin", source, container));
+        } else if (kind == "inspector") {
+            const auto file = resolveContainerFile(container, "Documents/document.json");
+            ASSERT_TRUE(file);
+            const auto loaded = StructuredFile::loadJSON(*file);
+            ASSERT_TRUE(loaded);
+            ASSERT_TRUE(StructuredFile::saveJSON(*file, loaded->fingerprint, loaded->value, &journal));
+        } else if (kind == "capture") {
+            const ScreenshotExportService service{.journal = journal};
+            const auto saved =
+                service.save(QUrl::fromLocalFile(source), QUrl::fromLocalFile(exports), QStringLiteral("Shot.png"));
+            ASSERT_TRUE(saved);
+            QFile::remove(saved->toLocalFile());
         } else {
             FAIL() << "no such work: " << kind.constData();
         }
@@ -157,27 +227,40 @@ TEST(LeftoversAfterACrash, NoFileOfOursOutlivesAKillAtAnyPointOfAnyWork)
             };
         };
     };
+    // A document of 10 MB that the inspector writes back as it is.
+    const QByteArray document =
+        StructuredFile::serializeJSON(
+            StructuredValue::array(StructuredValue::Array(200000, StructuredValue::string(QString(40, u'x')))))
+            .value();
+    // Somewhere in a copy: a partial in the folder holds at least a random share of its bytes.
+    const auto partialOfAtLeast = [](QString (Home::*folder)() const, qint64 bytes) {
+        return [=](QRandomGenerator& random) -> std::function<bool(const Home&)> {
+            const double share = random.bounded(0.9);
+            return [=](const Home& home) {
+                const QDir in((home.*folder)());
+                for (const QFileInfo& item : in.entryInfoList({".quorvel-tmp-*"}, QDir::Files | QDir::Hidden))
+                    if (double(item.size()) >= share * double(bytes))
+                        return true;
+                return false;
+            };
+        };
+    };
     const Case cases[] = {
         {"screenshot", {}, afterFiles("Screenshots", "*.png")},
         {"recording", {}, afterFiles("Recordings", "*.mov")},
-        {"copy",
+        {"copy", [](const Home& home) { makeLargeFile(home.source()); }, partialOfAtLeast(&Home::documents, 96 << 20)},
+        {"import", [](const Home& home) { makeLargeFile(home.source()); }, partialOfAtLeast(&Home::documents, 96 << 20)},
+        {"export", [](const Home& home) { makeLargeFile(home.documents() + "/large.bin"); },
+         partialOfAtLeast(&Home::exports, 96 << 20)},
+        {"replace",
          [](const Home& home) {
-             QFile file(home.source());
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             const QByteArray chunk(1 << 20, 'q');
-             for (int i = 0; i < 96; ++i)
-                 ASSERT_EQ(file.write(chunk), chunk.size());
+             makeLargeFile(home.source());
+             writeFile(home.documents() + "/large.bin", "small");
          },
-         [](QRandomGenerator& random) -> std::function<bool(const Home&)> {
-             // Somewhere in the copy: its partial holds at least this share of the source.
-             const double share = random.bounded(0.9);
-             return [share](const Home& home) {
-                 for (const QFileInfo& item : QDir(home.documents()).entryInfoList({".quorvel-tmp-*"}, QDir::Files | QDir::Hidden))
-                     if (double(item.size()) >= share * double(96 << 20))
-                         return true;
-                 return false;
-             };
-         }},
+         partialOfAtLeast(&Home::documents, 96 << 20)},
+        {"inspector", [&document](const Home& home) { writeFile(home.documents() + "/document.json", document); },
+         partialOfAtLeast(&Home::documents, document.size())},
+        {"capture", [](const Home& home) { makeLargeFile(home.source()); }, partialOfAtLeast(&Home::exports, 96 << 20)},
         {"reset", [](const Home& home) { makeBundle(home.source() + "/Demo.app"); },
          [](QRandomGenerator& random) -> std::function<bool(const Home&)> {
              const int count = random.bounded(1, 4);
@@ -189,17 +272,10 @@ TEST(LeftoversAfterACrash, NoFileOfOursOutlivesAKillAtAnyPointOfAnyWork)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         Home home;
-        for (const char* folder : {"tmp", "run", "container/Documents"})
-            ASSERT_TRUE(QDir().mkpath(home.folder.filePath(folder)));
-        QFile::setPermissions(home.folder.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QMap<QByteArray, QByteArray> environment = home.environment();
-        {
-            auto demo = ChildProcess::start({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"}, environment);
-            ASSERT_TRUE(demo && demo->wait(hangDeadlineMs()) == 0) << "the stand-in's demo set";
-        }
+        QMap<QByteArray, QByteArray> environment = home.layOut();
         if (c.prepare)
             c.prepare(home);
-        if (testing::Test::HasFatalFailure())
+        if (testing::Test::HasFailure())
             return;
 
         environment["QUORVEL_LEFTOVER_WORK"] = c.kind;
@@ -207,6 +283,7 @@ TEST(LeftoversAfterACrash, NoFileOfOursOutlivesAKillAtAnyPointOfAnyWork)
             QFile::encodeName(QString(c.kind) == "reset" ? home.source() + "/Demo.app" : home.source());
         environment["QUORVEL_LEFTOVER_CONTAINER"] = QFile::encodeName(home.folder.filePath("container"));
         environment["QUORVEL_LEFTOVER_JOURNAL"] = QFile::encodeName(home.journal());
+        environment["QUORVEL_LEFTOVER_EXPORTS"] = QFile::encodeName(home.exports());
         auto worker = ChildProcess::start(
             {QFile::encodeName(QCoreApplication::applicationFilePath()), "--gtest_filter=LeftoverWorker.*"}, environment);
         ASSERT_TRUE(worker);
@@ -232,6 +309,56 @@ TEST(LeftoversAfterACrash, NoFileOfOursOutlivesAKillAtAnyPointOfAnyWork)
         EXPECT_EQ(*status, 0);
         EXPECT_EQ(home.leftovers(), QStringList());
     }
+}
+
+// A reset killed while it removes the app: its staged copy of the build is all that is left to
+// install the app again from, so the next launch keeps it while it removes what else was left.
+TEST(LeftoversAfterACrash, ABuildStagedForAnAppBeingRemovedOutlivesTheCrash)
+{
+    Home home;
+    const QMap<QByteArray, QByteArray> environment = home.layOut();
+    if (testing::Test::HasFailure())
+        return;
+    auto worker = ChildProcess::start({QFile::encodeName(QCoreApplication::applicationFilePath()),
+                                       "--gtest_filter=LeftoverWorker.*"},
+                                      [&] {
+                                          auto working = environment;
+                                          working["QUORVEL_LEFTOVER_WORK"] = "reset-uninstall";
+                                          working["SIMCTL_STANDIN_FAULT_UNINSTALL"] = "hang";
+                                          return working;
+                                      }());
+    ASSERT_TRUE(worker);
+    // Kept from the moment the app may go.
+    const auto keptStagings = [&] {
+        QStringList kept;
+        for (const QString& name : QDir(home.temporaryRoot()).entryList({"Quorvel-Reset-*"}, QDir::Dirs))
+            if (QFileInfo::exists(home.temporaryRoot() + u'/' + name + "/.kept"))
+                kept << home.temporaryRoot() + u'/' + name;
+        return kept;
+    };
+    ASSERT_TRUE(runEventsUntil([&] { return !keptStagings().isEmpty() || !worker->isRunning(); }))
+        << "the reset never came to the uninstall";
+    ASSERT_TRUE(worker->isRunning()) << "the work ended by itself";
+    ::kill(worker->pid(), SIGKILL);
+    ASSERT_TRUE(worker->wait(hangDeadlineMs()));
+    const QStringList kept = keptStagings();
+    ASSERT_EQ(kept.size(), 1);
+    // The uninstall had taken effect, and another run's capture folder was left too.
+    {
+        auto uninstall = ChildProcess::start({QUORVEL_STANDIN_XCRUN, "simctl", "uninstall", QFile::encodeName(demo::phone),
+                                              QFile::encodeName(demo::notes)},
+                                             environment);
+        ASSERT_TRUE(uninstall && uninstall->wait(hangDeadlineMs()) == 0);
+    }
+    const QString abandonedCapture = home.temporaryRoot() + "/Screenshots/" + uuidText(QUuid::createUuid());
+    writeFile(abandonedCapture + "/shot.png", "png");
+
+    auto quorvel = ChildProcess::start({QUORVEL_EXECUTABLE}, environment);
+    ASSERT_TRUE(quorvel) << "the program did not start";
+    EXPECT_TRUE(eventually([&] { return !QFileInfo::exists(abandonedCapture); }, "the launch to remove what was left"));
+    EXPECT_EQ(QDir(kept.first()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1) << "the staged build went";
+    ::kill(quorvel->pid(), SIGTERM);
+    EXPECT_TRUE(quorvel->wait(hangDeadlineMs()));
 }
 
 // A copy of the program started beside a running one (another settings file, the same temporary

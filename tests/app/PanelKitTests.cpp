@@ -18,6 +18,10 @@
 
 #include <QLineEdit>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
 namespace quorvel {
 namespace {
 
@@ -149,6 +153,57 @@ TEST_F(PickerFixture, eachStatusShowsItsTitleSubtitleDotHintAndRows)
         EXPECT_EQ(picker.button()->accessibleName(), "Target simulator");
         EXPECT_EQ(picker.button()->accessibleDescription(),
                   row.subtitle ? row.title + ", " + *row.subtitle : row.title);
+    }
+}
+
+// While the device list cannot be read, nobody knows whether the chosen simulator is booted: the
+// hint says what went wrong instead, and goes once the list is read again.
+TEST(SimulatorPickerListing, anUnreadableDeviceListSaysWhyRatherThanNoLongerBooted)
+{
+    struct Case {
+        const char* name;
+        std::function<ProcessRunner::Result()> answer;
+        QString hint;
+    };
+    const Case cases[] = {
+        {"a truncated list",
+         [] {
+             ProcessRunner::Output truncated;
+             truncated.stdoutData = R"({"devices": {"com.apple.CoreSimulator.SimRuntime.iOS-17-5": [{"udid")";
+             return ProcessRunner::Result(truncated);
+         },
+         "simctl's device list could not be read: The data isn't valid JSON."},
+        {"out of descriptors",
+         [] { return ProcessRunner::Result(std::unexpected(ProcessRunnerError(
+                  ProcessRunnerError::LaunchFailed{QString::fromLocal8Bit(std::strerror(EMFILE)), EMFILE}))); },
+         "Too many files are open; close some panels and try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRunner listed;
+        listed.setDevices({{"A-1111", "iPhone 15"}});
+        auto failing = std::make_shared<bool>(true);
+        const SimctlRunner run = [&c, failing, ok = listed.closure()](ProcessRequest request, std::stop_token stop) {
+            if (!*failing)
+                return ok(std::move(request), std::move(stop));
+            return [](ProcessRunner::Result result) -> QCoro::Task<ProcessRunner::Result> { co_return result; }(
+                c.answer());
+        };
+        SimulatorDiscoveryService discovery{SimctlClient{run}};
+        FakeSelection selection{discovery};
+        await(discovery.refresh());
+        for (const std::optional<QString>& chosen : {std::optional<QString>("A-1111"), std::optional<QString>()}) {
+            selection.udid = chosen;
+            SimulatorPicker picker(selection);
+            ASSERT_NE(picker.hintLabel(), nullptr) << (chosen ? "chosen" : "nothing chosen");
+            EXPECT_EQ(picker.hintLabel()->text(), c.hint) << (chosen ? "chosen" : "nothing chosen");
+        }
+        selection.udid = "A-1111";
+        SimulatorPicker picker(selection);
+        *failing = false;
+        await(discovery.refresh());
+        EXPECT_EQ(picker.titleLabel()->text(), "iPhone 15");
+        EXPECT_EQ(picker.hintLabel(), nullptr);
     }
 }
 

@@ -86,15 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"dateAsString", R"([{"actionID":"a","recordedAt":"1"}])"}),
     [](const ::testing::TestParamInfo<BadValue>& info) { return std::string(info.param.name); });
 
-// Nothing is copied aside for the recent commands: the bad element is gone with the next record.
-TEST_F(CommandRecentsStoreTest, AnElementThatCannotBeReadCostsOnlyItself)
+// Recents are not the user's work: one element that cannot be read empties the list, nothing is
+// copied aside, and the next record stores a list of one.
+TEST_F(CommandRecentsStoreTest, OneElementThatCannotBeReadEmptiesTheListUntilTheNextRecord)
 {
-    storeBytes(R"([{"actionID":"a","recordedAt":1},{"actionID":"b"},{"actionID":"c","recordedAt":"2"}])");
-    ASSERT_EQ(store.load().size(), 1);
-    EXPECT_EQ(store.load().front().actionID, "a");
+    storeBytes(R"([{"actionID":"a","recordedAt":1},{"actionID":"b"},{"actionID":"c","recordedAt":3}])");
+    EXPECT_TRUE(store.load().isEmpty());
     store.record("navigation.files");
-    EXPECT_EQ(stored(), nlohmann::json::parse(R"([{"actionID":"navigation.files","recordedAt":100.5},
-                                                   {"actionID":"a","recordedAt":1}])"));
+    EXPECT_EQ(stored(), nlohmann::json::parse(R"([{"actionID":"navigation.files","recordedAt":100.5}])"));
     EXPECT_FALSE(defaults.contains(CommandRecentsStore::key() + ".unreadable"));
 }
 

@@ -78,6 +78,13 @@ TEST_F(Container, OpensOnlyWhatLiesBelowWithoutLinks)
 
     for (const char* name : {"", ".", "..", "a/b"})
         EXPECT_EQ(ContainerRoot::openEntry(container.fd(), name, O_PATH).error(), EINVAL) << name;
+
+    // A container swapped for a link leads nowhere; links on the way to it are the simulator's.
+    link(outside, dir.filePath("swapped"));
+    EXPECT_EQ(ContainerRoot::open(dir.filePath("swapped")).error(), ELOOP);
+    EXPECT_EQ(ContainerRoot::open(dir.filePath("swapped/")).error(), ELOOP);
+    link(dir.path(), dir.filePath("above"));
+    EXPECT_TRUE(ContainerRoot::open(dir.filePath("above/container")));
     EXPECT_EQ(ContainerRoot::openEntry(container.fd(), QByteArray("Documents\0x", 11), O_PATH).error(), EINVAL);
 }
 

@@ -209,8 +209,8 @@ TEST_F(KeychainSecretStoreTest, SaveTwiceReadDeleteDeleteAgainThenALockedKeyring
     g_object_unref(secretService);
 }
 
-// Run by the test below in a process of its own, on a session bus where no Secret Service runs or
-// can be started (the library keeps the first bus a process connects to).
+// Run by the test below in a process of its own, on a session bus where no Secret Service runs
+// (the library keeps the first bus a process connects to).
 TEST(KeychainWithoutSecretServiceChild, SaysThatNoKeyringIsRunning)
 {
     if (!qEnvironmentVariableIsSet("QUORVEL_TEST_BUS_WITHOUT_SECRET_SERVICE"))
@@ -225,40 +225,57 @@ TEST(KeychainWithoutSecretServiceChild, SaysThatNoKeyringIsRunning)
     EXPECT_EQ(read.error(), Error(Error::ServiceUnavailable{}));
 }
 
+// Without a keyring on the bus, whether the bus has none to start or one that never comes up (its
+// service file starts a program that never takes the name, where a call would wait 25 s and time
+// out), the store says that no keyring is running.
 TEST(KeychainWithoutSecretService, SaysThatNoKeyringIsRunning)
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed";
-    // A session bus that offers no service to start, listening in a folder short enough for its socket.
-    test::SocketTempDir folder;
-    test::writeFile(folder.filePath("bus.conf"),
-                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                    "<busconfig><type>session</type><listen>unix:tmpdir="
-                        + QFile::encodeName(folder.path())
-                        + "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    QProcess bus;
-    bus.start(daemon, {"--config-file=" + folder.filePath("bus.conf"), "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus.waitForStarted());
-    ASSERT_TRUE(test::runEventsUntil([&] { return bus.canReadLine(); })) << "the session bus did not start";
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    const QString monitor = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor"));
+    if (daemon.isEmpty() || monitor.isEmpty())
+        GTEST_SKIP() << "dbus-daemon or dbus-monitor is not installed";
+    for (const bool startable : {false, true}) {
+        SCOPED_TRACE(startable ? "a keyring that never comes up" : "nothing to start");
+        // Listening in a folder short enough for its socket.
+        test::SocketTempDir folder;
+        QByteArray services;
+        if (startable) {
+            // Connected to the bus until it ends, and never the Secret Service.
+            test::writeFile(folder.filePath("services/org.freedesktop.secrets.service"),
+                            "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sh -c 'exec \""
+                                + QFile::encodeName(monitor) + "\" --address \"$DBUS_STARTER_ADDRESS\"'\n");
+            services = "<servicedir>" + QFile::encodeName(folder.filePath("services")) + "</servicedir>";
+        }
+        test::writeFile(folder.filePath("bus.conf"),
+                        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                        "<busconfig><type>session</type><listen>unix:tmpdir="
+                            + QFile::encodeName(folder.path()) + "</listen>" + services
+                            + "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        QProcess bus;
+        bus.start(daemon, {"--config-file=" + folder.filePath("bus.conf"), "--nofork", "--print-address=1"});
+        ASSERT_TRUE(bus.waitForStarted());
+        ASSERT_TRUE(test::runEventsUntil([&] { return bus.canReadLine(); })) << "the session bus did not start";
+        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-    environment.insert(QStringLiteral("QUORVEL_TEST_BUS_WITHOUT_SECRET_SERVICE"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=KeychainWithoutSecretServiceChild.*")});
-    ASSERT_TRUE(child.waitForFinished(test::hangDeadlineMs()));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-    bus.terminate();
-    bus.waitForFinished();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        environment.insert(QStringLiteral("QUORVEL_TEST_BUS_WITHOUT_SECRET_SERVICE"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=KeychainWithoutSecretServiceChild.*")});
+        EXPECT_TRUE(child.waitForFinished(test::hangDeadlineMs()));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        child.kill();
+        child.waitForFinished();
+        bus.terminate();
+        bus.waitForFinished();
+    }
 }
 
 TEST(QuickInputSecretErrorTest, Messages)

@@ -56,14 +56,17 @@ TEST_P(UnreadableSettings, ReadAsNothingAndAreKeptOnceAsTheRuleSays)
         EXPECT_EQ(defaults.data("Numbers.unreadable").value(), QByteArray("{\"one\": 1}"));
     }
 
-    // A later unreadable value never replaces the copy.
+    // A later unreadable value never replaces the copy: it is kept beside it, once.
     ASSERT_TRUE(defaults.setString("Numbers", "not data"));
+    EXPECT_EQ(list.load(), std::nullopt);
     EXPECT_EQ(list.load(), std::nullopt);
     list.remove();
     EXPECT_FALSE(defaults.contains("Numbers"));
     if (GetParam().keptAfterWrite) {
         EXPECT_EQ(defaults.data("Numbers.unreadable").value(), QByteArray("{\"one\": 1}"));
+        EXPECT_EQ(defaults.object("Numbers.unreadable-2"), PlistValue(QStringLiteral("not data")));
     }
+    EXPECT_FALSE(defaults.contains("Numbers.unreadable-3"));
 }
 
 // Entries that cannot be read cost only themselves. Under either rule that keeps unreadable values,
@@ -87,11 +90,39 @@ TEST_P(UnreadableSettings, ListsKeepTheEntriesTheyCanReadAndSetTheRestAsideOnce)
     EXPECT_EQ(list.load(), QList<double>({1, 3, 4}));
     EXPECT_EQ(defaults.data("Numbers.unreadable").value(), keeps ? std::optional<QByteArray>(stored) : std::nullopt);
 
-    // Where an earlier value is kept already, nothing is said to be set aside.
-    ASSERT_TRUE(defaults.setData("Numbers", "[5, \"six\"]"));
+    // A later bad entry is added to what is kept already, and told once; one kept already is not.
+    ASSERT_TRUE(defaults.setData("Numbers", "[5, \"six\", \"two\"]"));
+    EXPECT_EQ(list.read().setAside, keeps ? 1 : 0);
     EXPECT_EQ(list.read().setAside, 0);
     EXPECT_EQ(list.load(), QList<double>({5}));
-    EXPECT_EQ(defaults.data("Numbers.unreadable").value(), keeps ? std::optional<QByteArray>(stored) : std::nullopt);
+    const QByteArray added = "[1,\"two\",3,null,\"six\"]";
+    EXPECT_EQ(defaults.data("Numbers.unreadable").value(), keeps ? std::optional<QByteArray>(added) : std::nullopt);
+
+    // So is one that only the save replacing it meets.
+    ASSERT_TRUE(defaults.setData("Numbers", "[7, {\"eight\": 8}]"));
+    ASSERT_TRUE(list.save(nlohmann::json::array({7})));
+    const QByteArray saved = "[1,\"two\",3,null,\"six\",{\"eight\":8}]";
+    EXPECT_EQ(defaults.data("Numbers.unreadable").value(), keeps ? std::optional<QByteArray>(saved) : std::nullopt);
+    EXPECT_FALSE(defaults.contains("Numbers.unreadable-2"));
+}
+
+// A copy set aside that cannot be read itself is kept as it is; what comes later goes beside it.
+TEST_P(UnreadableSettings, ACopyThatCannotBeReadStaysAsItIsBesideTheNewOne)
+{
+    if (GetParam().rule == UnreadableSetting::replacedByNextWrite)
+        GTEST_SKIP() << "nothing is kept";
+    const auto list = numbers(&defaults, GetParam().rule);
+    ASSERT_TRUE(defaults.setString("Numbers.unreadable", "[not, json"));
+    const QByteArray stored = "[1, \"two\"]";
+    ASSERT_TRUE(defaults.setData("Numbers", stored));
+    ASSERT_TRUE(list.save(nlohmann::json::array({1})));
+    EXPECT_EQ(defaults.object("Numbers.unreadable"), PlistValue(QStringLiteral("[not, json")));
+    EXPECT_EQ(defaults.data("Numbers.unreadable-2").value(), stored);
+    // The readable copy beside it takes the entries that come later.
+    ASSERT_TRUE(defaults.setData("Numbers", "[1, null]"));
+    EXPECT_EQ(list.read().setAside, 1);
+    EXPECT_EQ(defaults.data("Numbers.unreadable-2").value(), QByteArray("[1,\"two\",null]"));
+    EXPECT_FALSE(defaults.contains("Numbers.unreadable-3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, UnreadableSettings,

@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -104,6 +106,41 @@ TEST(WorkFoldersTest, TheCleanUpRemovesTheWorkFoldersNobodyHoldsAndNothingElse)
         EXPECT_FALSE(QFileInfo::exists(*held));
 }
 
+// A folder marked kept outlives the clean-up once its run has ended; a later run takes it, with its
+// note, unless another process holds it. A marker that was never written whole keeps nothing.
+TEST(WorkFoldersTest, AFolderMarkedKeptOutlivesItsRunAndIsTakenWithItsNote)
+{
+    TempDir dir;
+    const QString root = dir.filePath("root");
+    ASSERT_TRUE(QDir().mkpath(root));
+    const auto ended = WorkFolders::hold(root, "Quorvel-Reset-A");
+    const auto running = WorkFolders::hold(root, "Quorvel-Reset-B");
+    const auto halfMarked = WorkFolders::hold(root, "Quorvel-Reset-C");
+    ASSERT_TRUE(ended && running && halfMarked);
+    writeFile(*ended + "/Notes.app/Info.plist", "plist");
+    ASSERT_TRUE(WorkFolders::markKept(*ended, "note A"));
+    ASSERT_TRUE(WorkFolders::markKept(*running, "note B"));
+    writeFile(*halfMarked + "/.kept.new", "half a note");
+    WorkFolders::release(*ended);
+    WorkFolders::release(*halfMarked);
+
+    EXPECT_EQ(WorkFolders::removeAbandoned(root), QStringList{*halfMarked});
+    EXPECT_TRUE(QFileInfo::exists(*ended + "/Notes.app/Info.plist"));
+
+    const QList<WorkFolders::Kept> taken = WorkFolders::takeKept(root, "Quorvel-Reset-");
+    ASSERT_EQ(taken.size(), 1) << "the running one is not taken";
+    EXPECT_EQ(taken.first().path, *ended);
+    EXPECT_EQ(taken.first().note, "note A");
+    EXPECT_TRUE(WorkFolders::isHeld(*ended));
+    EXPECT_TRUE(WorkFolders::takeKept(root, "Quorvel-Reset-").isEmpty()) << "taken once";
+
+    // No longer marked, it is a work folder again.
+    WorkFolders::unmarkKept(*ended);
+    WorkFolders::release(*ended);
+    EXPECT_EQ(WorkFolders::removeAbandoned(root), QStringList{*ended});
+    WorkFolders::remove(*running);
+}
+
 TEST(PartialCopyJournalTest, TheCleanUpRemovesThePartialsOfCopiesNobodyHolds)
 {
     TempDir dir;
@@ -151,6 +188,38 @@ TEST(PartialCopyJournalTest, TheCleanUpRemovesThePartialsOfCopiesNobodyHolds)
     EXPECT_EQ(readFile(documents + "/Notes.txt"), "the user's");
     // Only the running copy's entry and the one that names no partial are left.
     EXPECT_EQ(QDir(journal.folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A partial's name is the prefix and an upper-case UUID, new every time; an entry for a folder
+// open by descriptor names where the folder is now.
+TEST(PartialCopyJournalTest, PartialsAreNamedFreshAndNotedByTheirFoldersPlace)
+{
+    const QByteArray name = PartialCopyJournal::newPartialName();
+    EXPECT_TRUE(name.startsWith(".quorvel-tmp-"));
+    const QByteArray uuid = name.mid(13);
+    EXPECT_EQ(uuid, uuid.toUpper());
+    EXPECT_FALSE(QUuid::fromString(QLatin1String(uuid)).isNull());
+    EXPECT_TRUE(PartialCopyJournal::isPartialName(name));
+    EXPECT_NE(PartialCopyJournal::newPartialName(), name);
+    for (const QByteArray& other : {QByteArray(".quorvel-tmp-x"), QByteArray("notes.txt"), name + "0"})
+        EXPECT_FALSE(PartialCopyJournal::isPartialName(other)) << other.constData();
+
+    TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("moved")));
+    const int folder = ::open(QFile::encodeName(dir.filePath("moved")).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_TRUE(QDir().rename(dir.filePath("moved"), dir.filePath("here")));
+    const PartialCopyJournal journal(dir.filePath("data/CopiesInProgress"));
+    {
+        const auto entry = journal.beginAt(folder, name);
+        ASSERT_TRUE(entry);
+        const QStringList entries = QDir(journal.folder()).entryList(QDir::Files);
+        ASSERT_EQ(entries.size(), 1);
+        const QByteArray noted = readFile(journal.folder() + u'/' + entries.first());
+        EXPECT_TRUE(noted.contains(QFile::encodeName(dir.filePath("here")))) << noted.constData();
+    }
+    EXPECT_TRUE(QDir(journal.folder()).entryList(QDir::Files).isEmpty()) << "the entry goes with the copy";
+    ::close(folder);
 }
 
 } // namespace

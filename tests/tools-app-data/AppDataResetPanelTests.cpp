@@ -4,7 +4,9 @@
 #include "AppDataModelTestSupport.h"
 #include "ConfirmationTestSupport.h"
 
+#include "tools/app-data/AppDataRecovery.h"
 #include "tools/app-data/AppDataResetView.h"
+#include "platform/WorkFolders.h"
 
 #include "ui-kit/EmptyStateView.h"
 #include "ui-kit/QuorvelActionButton.h"
@@ -23,6 +25,7 @@
 
 using namespace quorvel;
 using namespace quorvel::test;
+using Kind = AppDataResetKind;
 
 namespace {
 
@@ -412,6 +415,48 @@ TEST_F(AppDataPanel, TheHelpUnfolds)
     const QList<QLabel*> texts = view->helpContent()->findChildren<QLabel*>();
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts.at(1)->text(), "Reset, Reinstall and Install Over are disabled for system apps.");
+}
+
+// A build that a run cut short by a crash kept for its app: offered as after a failed reinstall
+// while the app is gone from the simulator, and discarded where its app is still installed. Retry
+// Install puts the app back from it.
+TEST(AppDataKeptBuilds, AreOfferedWhileTheirAppIsGoneAndDiscardedOtherwise)
+{
+    AppDataModelFixture f;
+    // What the crashed run left: a staged copy of each app's build with its note, held by nobody.
+    const auto leaveKept = [&](const QString& bundleIdentifier) {
+        const auto staged = f.files.stageBundle(QUrl::fromLocalFile(f.living.bundleRoot + "/" + bundleIdentifier + ".app"));
+        EXPECT_TRUE(staged);
+        AppDataResetPlan reset = plan(Kind::resetAppData, AppDataInstallSource::installedBuild(), false, false,
+                                      userApp(bundleIdentifier, std::nullopt));
+        reset.simulatorUDID = phone;
+        EXPECT_TRUE(f.files.keepStagedBundle(*staged, AppDataRecovery::note(reset)));
+        WorkFolders::release(QFileInfo(staged->toLocalFile()).absolutePath());
+        return *staged;
+    };
+    const QUrl notesBuild = leaveKept(notes);
+    leaveKept(shop);
+    WorkFolders::removeAbandoned(f.stagingRoot);
+    ASSERT_EQ(stagingFolders(f.stagingRoot).size(), 2) << "the launch's clean-up keeps them";
+    f.living.appsByUDID[phone] = {shop}; // the crash came after Notes was removed
+
+    f.start();
+    f.choose(phone, shop);
+    WAIT_UNTIL(f.model->currentRecovery().has_value());
+    EXPECT_EQ(f.model->currentRecovery()->plan.app.bundleIdentifier, notes);
+    EXPECT_EQ(f.model->currentRecovery()->source, notesBuild);
+    AppDataResetView view(*f.model, AppDataResetView::Options{});
+    view.show();
+    processEvents();
+    ASSERT_NE(view.recoveryBanner(), nullptr);
+    EXPECT_EQ(view.recoveryBanner()->message(), "com.example.Notes was removed and is not installed.");
+
+    await(f.model->retryInstall(f.model->currentRecovery()->plan, f.model->currentRecovery()->source));
+    EXPECT_TRUE(f.living.appsByUDID[phone].contains(notes));
+    EXPECT_EQ(f.model->currentRecovery(), std::nullopt);
+    // Shop is installed: its copy goes too, and nothing is left.
+    WAIT_UNTIL(stagingFolders(f.stagingRoot).isEmpty());
+    EXPECT_TRUE(f.model->keptBuilds().isEmpty());
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "AppDataTestSupport.h"
 #include "RunEventsUntil.h"
 
+#include "tools/app-data/AppDataRecovery.h"
 #include "tools/app-data/AppDataResetService.h"
+#include "platform/WorkFolders.h"
 #include "simulator/SimulatorPrivacyError.h"
 
 #include <gtest/gtest.h>
@@ -469,6 +471,33 @@ TEST_P(AppDataRunnerStretch, ACancelNeverReachesTheChangingStretch)
     } else {
         EXPECT_EQ(result.disposition(), AppDataResetDisposition::succeeded);
     }
+}
+
+// From the uninstall on, the staged copy is the one build to install the app again from: it is kept
+// past a crash, with its plan, and a launch's clean-up leaves it alone.
+TEST_F(AppDataRunner, TheStagedCopyIsKeptPastACrashOnceTheAppMayGo)
+{
+    simctl.deferred = {"uninstall"};
+    const AppDataResetPlan reset = plan(Kind::resetAppData, AppDataInstallSource::installedBuild(), true);
+    auto running = start(reset);
+    WAIT_UNTIL(!simctl.pending.empty());
+    const std::optional<QUrl> copy = stagedCopyOnDisk();
+    ASSERT_TRUE(copy);
+    const QString folder = QFileInfo(copy->toLocalFile()).absolutePath();
+    EXPECT_TRUE(QFileInfo(folder + "/.kept").isFile());
+    const auto kept = AppDataRecovery::planOfNote(readFile(folder + "/.kept"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->simulatorUDID, reset.simulatorUDID);
+    EXPECT_EQ(kept->app.bundleIdentifier, reset.app.bundleIdentifier);
+    EXPECT_EQ(kept->relaunch, true);
+    // This run holds it; had it crashed, the clean-up would have left it where it is.
+    WorkFolders::removeAbandoned(root);
+    EXPECT_TRUE(QFileInfo(copy->toLocalFile()).isDir());
+
+    ASSERT_TRUE(simctl.completeNext("uninstall"));
+    const AppDataResetResult result = await(std::move(running));
+    EXPECT_EQ(result.disposition(), AppDataResetDisposition::succeeded);
+    EXPECT_TRUE(stagingFolders(root).isEmpty()) << "done with, it goes";
 }
 
 INSTANTIATE_TEST_SUITE_P(CancellationPoints, AppDataRunnerStretch,

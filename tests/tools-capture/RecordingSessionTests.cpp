@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <unistd.h>
@@ -221,6 +223,25 @@ TEST_F(SessionFixture, AStartThatCannotLaunchOrPrepareItsFolderFails)
     SetUp();
     start();
     EXPECT_EQ(describe(session->state()), "failed: Couldn't prepare a temporary location for the recording.");
+    EXPECT_EQ(launcher.launches.size(), 1u) << "nothing launched";
+    const auto* failed = session->state().as<SimulatorRecordingSession::State::Failed>();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->error.detail(), "“" + folder() + "” is not a folder.");
+
+    // The program's own temporary folder, named with what is wrong with it.
+    const QString unusable = dir.filePath("tmp");
+    writeFile(unusable, "a file where the temporary folder goes");
+    ScopedVariable tmp("TMPDIR", QFile::encodeName(unusable));
+    session = std::make_shared<SimulatorRecordingSession>(
+        RecordingTarget{"UDID-1", "iPhone 15"}, RecordingConfiguration{RecordingCodec::hevc},
+        SimulatorRecordingService({.runner = launcher.launcher(), .now = clock.function()}));
+    start();
+    failed = session->state().as<SimulatorRecordingSession::State::Failed>();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->error.detail(), QStringLiteral("The folder “%1/quorvel-%2” could not be checked: %3.")
+                                          .arg(unusable)
+                                          .arg(::getuid())
+                                          .arg(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
     EXPECT_EQ(launcher.launches.size(), 1u) << "nothing launched";
 }
 

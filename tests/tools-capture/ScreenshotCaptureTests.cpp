@@ -11,6 +11,11 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace quorvel {
 namespace {
 
@@ -133,7 +138,26 @@ TEST_F(ScreenshotCaptureFixture, RefusesBeforeRunningAnythingWhenNotBootedOrTheF
 
     writeFile(folder(), "a file where the folder goes");
     const auto blocked = capture();
-    EXPECT_EQ(blocked.error(), ScreenshotError(ScreenshotError::TemporaryLocationUnavailable{}));
+    EXPECT_EQ(blocked.error(),
+              ScreenshotError(ScreenshotError::TemporaryLocationUnavailable{"“" + folder() + "” is not a folder."}));
+    EXPECT_TRUE(simctl.calls.empty());
+}
+
+// A temporary folder that cannot be used is named, with what is wrong with it, below the message.
+TEST(ScreenshotTemporaryFolder, AnUnusableOneIsNamedWithTheReason)
+{
+    TempDir dir;
+    writeFile(dir.filePath("tmp"), "a file where the temporary folder goes");
+    ScopedVariable tmp("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
+    ScriptedScreenshots simctl;
+    const ScreenshotCaptureService service(simctl.closure());
+    const auto result = await(service.capture("UDID-1", "iPhone 15", true));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "Couldn't prepare a temporary location for the screenshot.");
+    EXPECT_EQ(result.error().detail(), QStringLiteral("The folder “%1/quorvel-%2” could not be checked: %3.")
+                                           .arg(dir.filePath("tmp"))
+                                           .arg(::getuid())
+                                           .arg(QString::fromLocal8Bit(std::strerror(ENOTDIR))));
     EXPECT_TRUE(simctl.calls.empty());
 }
 

@@ -230,6 +230,34 @@ TEST_F(InspectorModel, AModelThatGoesAwayDuringASaveStillGivesTheGateBack)
     EXPECT_EQ(readFile(pathOf("Documents/settings.json")), settingsJSON);
 }
 
+// The container swapped for a link to a folder outside that holds the same file, byte for byte:
+// the resolution refuses it, so neither a save (whose check of the bytes would pass) nor a load
+// reaches the file outside.
+TEST_F(InspectorModel, AContainerSwappedForALinkIsRefusedAndNothingOutsideIsWritten)
+{
+    write("Documents/settings.json", settingsJSON);
+    auto model = make("Documents/settings.json");
+    await(model->load());
+    const QString outside = folder.filePath("outside");
+    writeFile(outside + "/Documents/settings.json", settingsJSON);
+    ASSERT_TRUE(QDir().rename(container(), container() + ".moved"));
+    ASSERT_TRUE(QFile::link(outside, container()));
+
+    const auto resolved = resolveContainerFile(container(), "Documents/settings.json");
+    ASSERT_FALSE(resolved);
+    EXPECT_EQ(resolved.error(), E(E::ExternalSymlinkBlocked{}));
+
+    EXPECT_FALSE(await(model->save(V::dictionary({{"name", V::string("Edited")}}))));
+    EXPECT_EQ(describe(model->state()),
+              "failure: That symbolic link points outside the app's sandbox and can't be opened.");
+    EXPECT_FALSE(gate.isHeld(udid));
+    await(model->load());
+    EXPECT_EQ(describe(model->state()),
+              "failure: That symbolic link points outside the app's sandbox and can't be opened.");
+    EXPECT_EQ(readFile(outside + "/Documents/settings.json"), settingsJSON);
+    EXPECT_EQ(readFile(container() + ".moved/Documents/settings.json"), settingsJSON);
+}
+
 // MARK: pages
 
 TEST_F(InspectorModel, PagesAreReadFromTheOffsetOffTheMainThread)

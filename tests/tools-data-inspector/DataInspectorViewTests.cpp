@@ -171,12 +171,6 @@ TEST_F(InspectorSheet, EditsCollectUntilOneSaveWritesThemAll)
     EXPECT_EQ(shownValue("name"), "Notes");
     EXPECT_EQ(header(), "settings.json | JSON [Save]");
 
-    // Reload keeps the pending tree on show, and Save still offered.
-    view->reloadButton()->click();
-    settle();
-    EXPECT_EQ(shownValue("count"), "42");
-    EXPECT_EQ(header(), "settings.json | JSON [Save]");
-
     // Moved meanwhile: the save looks the container up again.
     moveContainer();
     simulator.deferred.insert("get_app_container");
@@ -192,6 +186,40 @@ TEST_F(InspectorSheet, EditsCollectUntilOneSaveWritesThemAll)
     EXPECT_EQ(*written.valueAt({P::key("count")}), V::integer(42));
     EXPECT_EQ(*written.valueAt({P::key("on")}), V::boolean(true));
     EXPECT_EQ(*written.valueAt({P::key("name")}), V::string("Notes"));
+}
+
+// A container swapped for a link to a folder outside, holding the same file with the same bytes:
+// the save is refused and nothing outside is written, by it or by a save after Reload, which shows
+// what is on disk (here: that the container is refused), never the edits.
+TEST_F(InspectorSheet, ASaveThroughASwappedContainerIsRefusedAndReloadShowsWhatIsOnDisk)
+{
+    const QByteArray original = xmlPlist(V::dictionary({{"count", V::integer(1)}}));
+    write("Documents/edit.plist", original);
+    open("Documents/edit.plist");
+    edit("count", "2");
+    ASSERT_EQ(header(), "edit.plist | Property List (XML) [Save]");
+
+    const QString outside = folder.filePath("outside");
+    writeFile(outside + "/Documents/edit.plist", original);
+    ASSERT_TRUE(QDir().rename(container(), container() + ".moved"));
+    ASSERT_TRUE(QFile::link(outside, container()));
+    const QString refused = "That symbolic link points outside the app's sandbox and can't be opened.";
+    const auto save = [&] {
+        auto saving = view->savePendingEdit();
+        WAIT_UNTIL(saving.isReady());
+        processEvents();
+    };
+    save();
+    ASSERT_NE(view->contentMessage(), nullptr);
+    EXPECT_EQ(view->contentMessage()->text(), refused);
+    view->reloadButton()->click();
+    settle();
+    EXPECT_EQ(view->contentMessage()->text(), refused);
+    EXPECT_EQ(header(), "edit.plist");
+    EXPECT_EQ(view->pendingEdit(), nullptr);
+    save();
+    EXPECT_EQ(readFile(outside + "/Documents/edit.plist"), original);
+    EXPECT_EQ(readFile(container() + ".moved/Documents/edit.plist"), original);
 }
 
 TEST_F(InspectorSheet, ReturnPressesTheSheetsFocusedButtonElseApplies)
@@ -326,7 +354,9 @@ TEST_F(InspectorSheet, TheTreeMarksItsCurrentRowWhileItHasTheFocus)
     EXPECT_EQ(focusMarkContrast(*tree, shownRow("count")), 1.0) << "a row that is not current";
 }
 
-TEST_F(InspectorSheet, AFailedSaveShowsWhyAndKeepsTheEdits)
+// The edits stay for another try; Reload shows the other writer's content instead, and with it
+// nothing to save: a Save after it would write the edits over what Reload found.
+TEST_F(InspectorSheet, AFailedSaveShowsWhyAndKeepsTheEditsUntilReloadShowsWhatIsOnDisk)
 {
     write("Documents/settings.json", R"({"count": 3})");
     open("Documents/settings.json");
@@ -345,8 +375,9 @@ TEST_F(InspectorSheet, AFailedSaveShowsWhyAndKeepsTheEdits)
 
     view->reloadButton()->click();
     settle();
-    EXPECT_EQ(shownValue("count"), "4");
-    EXPECT_EQ(header(), "settings.json | JSON [Save]");
+    EXPECT_EQ(shownValue("count"), "100");
+    EXPECT_EQ(header(), "settings.json | JSON");
+    EXPECT_EQ(view->pendingEdit(), nullptr);
 }
 
 TEST_F(InspectorSheet, TheSearchFieldFiltersTheTree)

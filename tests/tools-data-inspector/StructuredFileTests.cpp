@@ -25,7 +25,7 @@ using E = DataInspectorError;
 
 QStringList leftovers(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral(".quorvel-inspector-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList({QStringLiteral(".quorvel-tmp-*")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 ino_t inodeOf(const QString& path)
@@ -217,17 +217,6 @@ TEST(StructuredFileSave, ATreeWithoutAFormOrAnUnwritableFolderFailsAndLeavesNoth
         EXPECT_EQ(readFile(jsonPath), "[1]");
     }
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
-}
-
-TEST(StructuredFileSave, TemporaryNamesAreThePrefixAndAnUpperCaseUUID)
-{
-    const QByteArray name = StructuredFile::temporaryName();
-    EXPECT_TRUE(name.startsWith(".quorvel-inspector-"));
-    const QByteArray uuid = name.mid(19);
-    EXPECT_EQ(uuid.size(), 36);
-    EXPECT_EQ(uuid, uuid.toUpper());
-    EXPECT_FALSE(QUuid::fromString(QLatin1String(uuid)).isNull());
-    EXPECT_NE(StructuredFile::temporaryName(), name);
 }
 
 } // namespace

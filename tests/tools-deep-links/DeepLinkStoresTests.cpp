@@ -137,10 +137,11 @@ TEST_F(Stores, StoredFavoritesThatDoNotDecodeReadAsNoneAndAreCopiedOnceBeforeThe
                   row.readable ? std::nullopt : std::optional<PlistValue>(row.value));
     }
 
-    // The first copy is kept: a second bad value never replaces it.
+    // The first copy is kept: a second bad value never replaces it, and goes beside it.
     ASSERT_TRUE(defaults.setData(DeepLinkFavoriteStore::key(), "second bad value"));
     favorites.remove(QUuid::createUuid());
     EXPECT_EQ(defaults.object(DeepLinkFavoriteStore::unreadableKey()), PlistValue(QStringLiteral("[]")));
+    EXPECT_EQ(defaults.data(DeepLinkFavoriteStore::unreadableKey() + "-2"), QByteArray("second bad value"));
     EXPECT_EQ(stored(DeepLinkFavoriteStore::key()), "[]");
 }
 

@@ -142,11 +142,12 @@ TEST_F(LocationStores, UnreadableListsReadEmptyAndAreSetAsideOnceBeforeASave)
         EXPECT_EQ(labels(), QStringList({"New"})) << c.name;
     }
 
-    // A second unreadable value does not replace the first copy.
+    // A second unreadable value does not replace the first copy: it is kept beside it.
     const PlistValue first = *defaults.object(LocationPresetStore::key + ".unreadable");
     defaults.setData(LocationPresetStore::key, "garbage");
     ASSERT_TRUE(presets.save(std::nullopt, "Newer", location(4, 4)));
     EXPECT_EQ(defaults.object(LocationPresetStore::key + ".unreadable"), first);
+    EXPECT_EQ(defaults.data(LocationPresetStore::key + ".unreadable-2"), QByteArray("garbage"));
 
     // The recent locations share the slot and its rule.
     defaults.setData(LocationHistoryStore::key, "[1]");

@@ -155,14 +155,20 @@ TEST(SandboxPaths, ExistingKindSeesTheEntryItself)
     EXPECT_EQ(SandboxFileSystemService::existingItemKind(fixture.at("Documents/a.txt/below")), Kind::missing);
 }
 
+// Links on the way to the container are the simulator's; the container folder itself is never one.
 TEST(SandboxPaths, AContainerReachedThroughALinkKeepsItsPath)
 {
     ContainerFixture fixture;
-    const QString linked = fixture.dir.filePath("linked-container");
-    makeLink(fixture.container, linked);
-    const auto resolved = fixture.service.resolve("Library/Preferences", linked, Expectation::folder);
+    const QString linked = fixture.dir.filePath("linked-folder");
+    makeLink(fixture.dir.path(), linked);
+    const auto resolved = fixture.service.resolve("Library/Preferences", linked + "/container", Expectation::folder);
     ASSERT_TRUE(resolved) << describe(resolved.error()).toStdString();
-    EXPECT_EQ(*resolved, linked + "/Library/Preferences");
+    EXPECT_EQ(*resolved, linked + "/container/Library/Preferences");
+
+    const QString swapped = fixture.dir.filePath("linked-container");
+    makeLink(fixture.container, swapped);
+    EXPECT_EQ(describe(fixture.service.resolve("Library/Preferences", swapped, Expectation::folder).error()),
+              "externalSymlinkBlocked(Library/Preferences)");
 }
 
 TEST(SandboxPaths, AFolderOnceResolvedStaysTheOneInsideWhenItsPathIsSwapped)

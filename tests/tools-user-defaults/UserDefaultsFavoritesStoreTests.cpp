@@ -108,7 +108,7 @@ struct UnreadableCase {
 
 class UnreadableFavoritesTest : public ::testing::TestWithParam<UnreadableCase> { };
 
-TEST_P(UnreadableFavoritesTest, isCopiedAsideOnceAndReplacedByTheNextToggle)
+TEST_P(UnreadableFavoritesTest, isCopiedAsideOnceAndReplacedByTheNextToggleAndALaterOneKeptBesideIt)
 {
     FavoritesFixture f;
     const PlistValue& stored = GetParam().stored;
@@ -121,10 +121,13 @@ TEST_P(UnreadableFavoritesTest, isCopiedAsideOnceAndReplacedByTheNextToggle)
     EXPECT_EQ(f.document(), nlohmann::json::parse(R"({"schemaVersion":1,"favorites":{"com.example.Notes":["k"]}})"));
     EXPECT_EQ(f.defaults->object(Store::unreadableKey), stored);
 
-    // A later unreadable value never replaces the first copy.
+    // A later unreadable value never replaces the first copy: it is kept beside it, once.
     ASSERT_TRUE(f.defaults->setString(Store::key, "later"));
     EXPECT_TRUE(f.store.favorites("com.example.Notes").isEmpty());
+    EXPECT_TRUE(f.store.favorites("com.example.Notes").isEmpty());
     EXPECT_EQ(f.defaults->object(Store::unreadableKey), stored);
+    EXPECT_EQ(f.defaults->object(Store::unreadableKey + "-2"), PlistValue(QStringLiteral("later")));
+    EXPECT_FALSE(f.defaults->contains(Store::unreadableKey + "-3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,6 +12,8 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,16 +86,50 @@ AppDataFileOperations::StageResult stage(const QString& root, const QUrl& source
     return QUrl::fromLocalFile(root + QLatin1Char('/') + folderName + QLatin1Char('/') + sourceInfo.fileName());
 }
 
-void discard(const QString& root, const QUrl& staged)
+// The staging folder of a copy, when the copy is one below `root`.
+std::optional<QFileInfo> stagingFolder(const QString& root, const QUrl& staged)
 {
     if (!staged.isLocalFile())
-        return;
+        return std::nullopt;
     const QFileInfo copy(withoutTrailingSlashes(staged.toLocalFile()));
     const QFileInfo folder(copy.absolutePath());
     if (!folder.fileName().startsWith(AppDataFileOperations::folderPrefix()))
-        return;
+        return std::nullopt;
     if (QDir::cleanPath(folder.absolutePath()) != QDir::cleanPath(root))
+        return std::nullopt;
+    return folder;
+}
+
+std::expected<void, QString> keep(const QString& root, const QUrl& staged, const QByteArray& note)
+{
+    const auto folder = stagingFolder(root, staged);
+    if (!folder)
+        return std::unexpected(QStringLiteral("“%1” is not a staged copy.").arg(staged.toLocalFile()));
+    return WorkFolders::markKept(folder->filePath(), note);
+}
+
+QList<AppDataFileOperations::KeptBundle> takeKept(const QString& root)
+{
+    QList<AppDataFileOperations::KeptBundle> bundles;
+    for (const WorkFolders::Kept& kept : WorkFolders::takeKept(root, AppDataFileOperations::folderPrefix())) {
+        // The folder holds the copy and, hidden, the note.
+        const QStringList names = QDir(kept.path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        if (names.size() != 1) {
+            qCWarning(appDataLog) << "A kept staging folder holds no one copy and stays as it is:" << kept.path;
+            WorkFolders::release(kept.path);
+            continue;
+        }
+        bundles.append({QUrl::fromLocalFile(kept.path + QLatin1Char('/') + names.first()), kept.note});
+    }
+    return bundles;
+}
+
+void discard(const QString& root, const QUrl& staged)
+{
+    const auto found = stagingFolder(root, staged);
+    if (!found)
         return;
+    const QFileInfo& folder = *found;
     auto rootFolder = openFolder(root);
     if (!rootFolder)
         return;
@@ -112,6 +148,9 @@ AppDataFileOperations AppDataFileOperations::inRoot(const QString& root)
     return AppDataFileOperations{
         .stageBundle = [captured](const QUrl& installedApp) { return stage(captured, installedApp); },
         .discardStagedBundle = [captured](const QUrl& staged) { discard(captured, staged); },
+        .keepStagedBundle = [captured](const QUrl& staged,
+                                       const QByteArray& note) { return keep(captured, staged, note); },
+        .takeKeptBundles = [captured] { return takeKept(captured); },
     };
 }
 
@@ -127,6 +166,8 @@ const AppDataFileOperations& AppDataFileOperations::live()
         return AppDataFileOperations{
             .stageBundle = [reason](const QUrl&) -> StageResult { return std::unexpected(reason); },
             .discardStagedBundle = [](const QUrl&) {},
+            .keepStagedBundle = {},
+            .takeKeptBundles = {},
         };
     }();
     return operations;

@@ -2,7 +2,10 @@
 
 #include "tools/app-data/AppDataResetPlan.h"
 
+#include <QByteArray>
 #include <QUrl>
+
+#include <optional>
 
 namespace quorvel {
 
@@ -12,6 +15,12 @@ struct AppDataRecovery {
     QUrl source; // the staged copy of the installed build, or the chosen .app
 
     bool operator==(const AppDataRecovery&) const = default;
+
+    // What a staged copy is kept with past a crash of its run: as much of its plan as installing
+    // the app again needs.
+    static QByteArray note(const AppDataResetPlan& plan);
+    // The plan of a note, a reset of that app on that simulator; nothing for what is no note.
+    static std::optional<AppDataResetPlan> planOfNote(const QByteArray& note);
 };
 
 } // namespace quorvel

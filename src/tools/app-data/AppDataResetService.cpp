@@ -1,5 +1,7 @@
 #include "tools/app-data/AppDataResetService.h"
 
+#include "tools/app-data/AppDataLog.h"
+#include "tools/app-data/AppDataRecovery.h"
 #include "tools/app-data/ValidatedAppBundle.h"
 
 #include "platform/BackgroundWork.h"
@@ -129,6 +131,15 @@ QCoro::Task<Changed> performChanges(Services services, Ledger ledger, Prepared p
     const QString& udid = plan.simulatorUDID;
 
     if (plan.steps.contains(Step::uninstall)) {
+        // From here on the app may be gone, and its staged copy with it were this run to crash: the
+        // copy is kept past a crash, to be offered for installing the app again.
+        if (prepared.stagedCopy && services.files.keepStagedBundle) {
+            auto keeping = runInBackground<std::expected<void, QString>>(
+                [keep = services.files.keepStagedBundle, staged = *prepared.stagedCopy,
+                 note = AppDataRecovery::note(plan)] { return keep(staged, note); });
+            if (const auto kept = co_await keeping; !kept)
+                qCWarning(appDataLog) << "The staged copy will not outlive a crash:" << kept.error();
+        }
         ledger.current = Step::uninstall;
         report(progress, Step::uninstall);
         auto uninstalling = services.apps.uninstallCommand(plan.app, udid);

@@ -1,13 +1,16 @@
 #include "tools/app-data/AppDataResetViewModel.h"
 
+#include "tools/app-data/AppDataLog.h"
 #include "tools/app-data/ValidatedAppBundle.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/Observed.h"
 #include "simulator/SimulatorDiscoveryService.h"
 
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorvel {
@@ -60,6 +63,12 @@ AppDataResetViewModel::AppDataResetViewModel(SharedTargetSelection& selection, A
         m_revealedPath.clear();
         setOutcome(m_revealedUDID, m_revealedBundleIdentifier, AppDataOutcome{AppDataOutcome::Info{message}});
     });
+    if (m_files.takeKeptBundles) {
+        connect(&m_selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this, [this] {
+            [[maybe_unused]] auto offering = offerKeptBuild();
+        });
+        [[maybe_unused]] auto adopting = adoptKeptBuilds();
+    }
 }
 
 AppDataResetViewModel::~AppDataResetViewModel()
@@ -372,6 +381,10 @@ void AppDataResetViewModel::finish(const AppDataResetResult& result)
     setRecovery(std::move(next));
     setOutcome(result.plan.simulatorUDID, result.plan.app.bundleIdentifier,
                AppDataOutcome{AppDataOutcome::Result{result}});
+    // The offer is free again for a build an earlier run kept.
+    if (!m_recovery && !m_keptBuilds.isEmpty()) {
+        [[maybe_unused]] auto offering = offerKeptBuild();
+    }
 }
 
 QCoro::Task<void> AppDataResetViewModel::retryInstall(AppDataResetPlan failedPlan, QUrl source, std::stop_token stop)
@@ -411,6 +424,56 @@ void AppDataResetViewModel::discardRecoveryCopy()
         return;
     m_files.discardStagedBundle(m_recovery->source);
     setRecovery(std::nullopt);
+}
+
+// MARK: builds kept past a crash
+
+QCoro::Task<void> AppDataResetViewModel::adoptKeptBuilds()
+{
+    const QPointer<AppDataResetViewModel> self(this);
+    auto taking = runInBackground<QList<AppDataFileOperations::KeptBundle>>(m_files.takeKeptBundles);
+    const QList<AppDataFileOperations::KeptBundle> kept = co_await taking;
+    if (!self)
+        co_return;
+    for (const AppDataFileOperations::KeptBundle& bundle : kept) {
+        // A note that cannot be read leaves its copy where it is, for the user to find.
+        if (std::optional<AppDataResetPlan> plan = AppDataRecovery::planOfNote(bundle.note))
+            m_keptBuilds.append({std::move(*plan), bundle.bundle});
+        else
+            qCWarning(appDataLog) << "A kept build has no plan to offer it with:" << bundle.bundle.toLocalFile();
+    }
+    co_await offerKeptBuild();
+}
+
+QCoro::Task<void> AppDataResetViewModel::offerKeptBuild()
+{
+    const std::optional<QString> udid = m_selection.selectedSimulatorUDID();
+    if (m_checkingKeptBuild || m_recovery || !udid)
+        co_return;
+    const auto found = std::find_if(m_keptBuilds.cbegin(), m_keptBuilds.cend(),
+                                    [&](const KeptBuild& build) { return build.plan.simulatorUDID == *udid; });
+    if (found == m_keptBuilds.cend())
+        co_return;
+    const KeptBuild build = *found;
+    m_checkingKeptBuild = true;
+    const QPointer<AppDataResetViewModel> self(this);
+    auto checking = m_appService.isInstalled(build.plan.app.bundleIdentifier, build.plan.simulatorUDID);
+    const auto installed = co_await checking;
+    if (!self)
+        co_return;
+    m_checkingKeptBuild = false;
+    // A simulator that cannot say now is asked again when it is chosen again.
+    if (!installed || !m_keptBuilds.contains(build))
+        co_return;
+    if (*installed) {
+        m_keptBuilds.removeOne(build);
+        m_files.discardStagedBundle(build.source);
+    } else if (!m_recovery && m_selection.selectedSimulatorUDID() == build.plan.simulatorUDID) {
+        m_keptBuilds.removeOne(build);
+        setRecovery(AppDataRecovery{build.plan, build.source});
+        co_return;
+    }
+    co_await offerKeptBuild();
 }
 
 // MARK: relaunch and container lookups

@@ -32,7 +32,9 @@ namespace quorvel {
 // live progress and a cancel offered only while nothing has been replaced, keeps the last outcome
 // and the Retry Install offer tied to the simulator and app they belong to, and relaunches the app
 // or finds its data container. The target is derived from the shared selection on every read.
-// One per process; main thread only; nothing is stored across launches.
+// One per process; main thread only; nothing is stored across launches but the staged copy of a
+// build whose app a run cut short by a crash was removing: once its simulator is the selected one
+// and the app is not installed there, the copy is offered as after a failed reinstall.
 //
 // Operations never throw and never return a result: what they leave in the observed state is the
 // result. A stop request on an operation's token is forwarded to the task it runs, as the panel's
@@ -129,6 +131,15 @@ public:
     // Staged copies left by runs that offered nothing to retry; they go at quit.
     const QList<QUrl>& strayStagedCopies() const { return m_strayStagedCopies; }
 
+    // A staged copy that an earlier run kept for an app it was removing when it ended.
+    struct KeptBuild {
+        AppDataResetPlan plan;
+        QUrl source;
+        bool operator==(const KeptBuild&) const = default;
+    };
+    // Those not offered or discarded yet.
+    const QList<KeptBuild>& keptBuilds() const { return m_keptBuilds; }
+
 signals:
     void activityChanged();
     void pendingPlanChanged();
@@ -153,6 +164,10 @@ private:
     void recordRelaunchStep(AppDataResetStep step, const AppDataTarget& target);
     void finish(const AppDataResetResult& result);
     AppDataOutcome containerLookupOutcome(const SimulatorAppError& error, const AppDataTarget& target) const;
+    QCoro::Task<void> adoptKeptBuilds();
+    // Offers a kept build of the selected simulator whose app is not installed there; discards one
+    // whose app is.
+    QCoro::Task<void> offerKeptBuild();
     // Both container actions up to the lookup.
     QCoro::Task<std::optional<std::pair<AppDataTarget, SimulatorAppService::Result<QString>>>>
     locateDataContainer(std::stop_token stop);
@@ -181,6 +196,8 @@ private:
     std::function<void()> m_cancelCurrent;
     std::optional<QString> m_heldMutationUDID;
     QList<QUrl> m_strayStagedCopies;
+    QList<KeptBuild> m_keptBuilds;
+    bool m_checkingKeptBuild = false;
 };
 
 } // namespace quorvel

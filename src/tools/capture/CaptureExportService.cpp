@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -52,23 +51,29 @@ bool writeAll(int fd, const char* bytes, ssize_t length)
     return true;
 }
 
-// A copy of `source` under a new hidden name in `target`'s folder (mode 0666 less the umask, as
+// A partial copy beside its target, noted in the journal while it is there.
+struct Partial {
+    QString path;
+    std::optional<PartialCopyJournal::Entry> noted;
+};
+
+// A copy of `source` under a new partial's name in `target`'s folder (mode 0666 less the umask, as
 // any new file). The caller renames it into place.
-std::expected<QString, QString> copyBeside(const QString& source, const QString& target)
+std::expected<Partial, QString> copyBeside(const QString& source, const QString& target,
+                                           const std::optional<PartialCopyJournal>& journal)
 {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return std::unexpected(readFailure(source, errno));
     const QString folder = QFileInfo(target).absolutePath();
-    QString partial;
-    int out = -1;
-    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        partial = folder + QStringLiteral("/.") + QFileInfo(target).fileName()
-            + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        out = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (out < 0 && errno != EEXIST)
-            break;
+    const QByteArray name = PartialCopyJournal::newPartialName();
+    auto noted = PartialCopyJournal::note(journal ? &*journal : nullptr, folder, name);
+    if (!noted) {
+        ::close(in);
+        return std::unexpected(QStringLiteral("“%1” could not be written: %2").arg(target, noted.error()));
     }
+    const QString partial = folder + u'/' + QFile::decodeName(name);
+    const int out = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
         const int number = errno;
         ::close(in);
@@ -100,7 +105,7 @@ std::expected<QString, QString> copyBeside(const QString& source, const QString&
         ::unlink(QFile::encodeName(partial).constData());
         return std::unexpected(readFailed ? readFailure(source, failure) : writeFailure(target, failure));
     }
-    return partial;
+    return Partial{partial, std::move(*noted)};
 }
 
 bool exists(const QString& path)
@@ -126,12 +131,12 @@ std::expected<QUrl, typename Kind::Error> CaptureExportService<Kind>::save(const
             numbered += u'.' + extension;
         candidate = directory.filePath(numbered);
     }
-    const auto partial = copyBeside(sourcePath, candidate);
+    const auto partial = copyBeside(sourcePath, candidate, journal);
     if (!partial)
         return std::unexpected(Kind::saveFailed(partial.error()));
     // A name taken since the look above is not replaced: the save fails instead.
-    if (auto moved = FileHelpers::moveWithoutReplacing(*partial, candidate); !moved) {
-        QFile::remove(*partial);
+    if (auto moved = FileHelpers::moveWithoutReplacing(partial->path, candidate); !moved) {
+        QFile::remove(partial->path);
         const FileError& error = moved.error();
         return std::unexpected(Kind::saveFailed(error.code == FileError::Code::AlreadyExists
                                                     ? error.message()
@@ -148,13 +153,13 @@ std::expected<QUrl, typename Kind::Error> CaptureExportService<Kind>::saveAs(con
     if (!exists(sourcePath))
         return std::unexpected(Kind::saveFailed(Kind::missingSourceReason()));
     const QString target = destination.toLocalFile();
-    const auto partial = copyBeside(sourcePath, target);
+    const auto partial = copyBeside(sourcePath, target, journal);
     if (!partial)
         return std::unexpected(Kind::saveFailed(partial.error()));
     // rename(2) swaps the copy in at once; until then the old file stays whole.
-    if (::rename(QFile::encodeName(*partial).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (::rename(QFile::encodeName(partial->path).constData(), QFile::encodeName(target).constData()) != 0) {
         const int number = errno;
-        QFile::remove(*partial);
+        QFile::remove(partial->path);
         return std::unexpected(Kind::saveFailed(writeFailure(target, number)));
     }
     return destination;

@@ -2,22 +2,28 @@
 
 #include "tools/capture/CaptureKind.h"
 
+#include "platform/PartialCopyJournal.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
 
 #include <expected>
+#include <optional>
 
 namespace quorvel {
 
 // Copies a capture out of its temporary folder: into the save folder under a free name, or to a
-// file the user chose. Saved files are independent copies. Every copy is written to a temporary
-// name beside its target and then renamed into place, so a failed copy leaves no half file and
-// never harms a file that was there.
+// file the user chose. Saved files are independent copies. Every copy is written to a partial
+// beside its target and then renamed into place, so a failed copy leaves no half file and never
+// harms a file that was there; the partial is noted in the journal (when there is one), so that a
+// crash leaves it only until the next launch.
 template <typename Kind>
 class CaptureExportService {
 public:
     using Error = typename Kind::Error;
+
+    std::optional<PartialCopyJournal> journal{};
 
     // Copies `source` into `folder` as `name`, or as "<stem> 2.<ext>", "<stem> 3.<ext>"… when that
     // is taken; never replaces a file. The new file's URL.

@@ -59,6 +59,8 @@ std::expected<void, QString> prepareCaptureDirectory(const QString& path, bool o
     const auto kind = FileHelpers::fileKind(path);
     if (kind && *kind == FileKind::Directory)
         return {};
+    if (kind && *kind != FileKind::Missing)
+        return std::unexpected(QStringLiteral("“%1” is not a folder.").arg(path));
     if (!QDir().mkpath(path) || FileHelpers::fileKind(path).value_or(FileKind::Missing) != FileKind::Directory)
         return std::unexpected(QStringLiteral("The folder “%1” could not be created.").arg(path));
     return {};

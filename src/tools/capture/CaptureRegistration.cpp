@@ -55,7 +55,8 @@ void registerCaptureTools(ToolRegistry& registry, const ToolServices& services)
             SimulatorRecordingService used = *service ? std::move(**service) : SimulatorRecordingService({});
             used.useRunnerUnlessGiven(services.run);
             return std::make_unique<ScreenRecordingViewModel>(
-                services.selection, std::move(used), RecordingExportService{},
+                services.selection, std::move(used),
+                RecordingExportService{.journal = PartialCopyJournal::inSupportFolder(services.supportDirectory)},
                 RecordingDestinationStore{services.defaults.get()}, services.mutationGate,
                 std::make_shared<SystemCapturePasteboard>());
         },
@@ -67,7 +68,8 @@ void registerCaptureTools(ToolRegistry& registry, const ToolServices& services)
         EdgeTool::screenshot,
         [&services] {
             return std::make_unique<ScreenshotStudioViewModel>(
-                services.selection, ScreenshotCaptureService(services.run), ScreenshotExportService{},
+                services.selection, ScreenshotCaptureService(services.run),
+                ScreenshotExportService{.journal = PartialCopyJournal::inSupportFolder(services.supportDirectory)},
                 ScreenshotDestinationStore{services.defaults.get()});
         },
         [sessionMode](ScreenshotStudioViewModel& model, QWidget* parent) -> QWidget* {

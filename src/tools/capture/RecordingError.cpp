@@ -43,4 +43,11 @@ QString RecordingError::message() const
         value);
 }
 
+std::optional<QString> RecordingError::detail() const
+{
+    if (const auto* unavailable = as<TemporaryLocationUnavailable>(); unavailable && !unavailable->reason.isEmpty())
+        return unavailable->reason;
+    return std::nullopt;
+}
+
 } // namespace quorvel

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 namespace quorvel {
@@ -37,6 +38,7 @@ struct RecordingErrorCases {
         bool operator==(const RecordingAlreadyInProgress&) const = default;
     };
     struct TemporaryLocationUnavailable {
+        QString reason; // names the folder and what is wrong with it
         bool operator==(const TemporaryLocationUnavailable&) const = default;
     };
     struct SimulatorRecordingResourceBusy {
@@ -82,6 +84,8 @@ public:
 
     // The user message, exactly; never empty.
     QString message() const;
+    // What the panel tells below the message, when the error has more for the user.
+    std::optional<QString> detail() const;
 };
 
 } // namespace quorvel

@@ -314,9 +314,10 @@ void ScreenRecordingView::renderStateContent()
         };
     } else if (const auto* failed = state.as<State::Failed>()) {
         const QString message = failed->error.message();
-        key = QStringLiteral("failed:") + message;
-        make = [this, message] {
-            return CapturePanel::placeholder(QStringLiteral("exclamationmark.triangle"), message, std::nullopt,
+        const std::optional<QString> detail = failed->error.detail();
+        key = QStringLiteral("failed:") + message + detail.value_or(QString());
+        make = [this, message, detail] {
+            return CapturePanel::placeholder(QStringLiteral("exclamationmark.triangle"), message, detail,
                                              m_statusArea);
         };
     } else {

@@ -50,8 +50,8 @@ ScreenshotCaptureService::capture(QString simulatorUDID, QString simulatorName, 
 {
     if (!isBooted)
         co_return std::unexpected(ScreenshotError::SimulatorNotBooted{});
-    if (!prepareTemporaryDirectory())
-        co_return std::unexpected(ScreenshotError::TemporaryLocationUnavailable{});
+    if (const auto prepared = prepareTemporaryDirectory(); !prepared)
+        co_return std::unexpected(ScreenshotError::TemporaryLocationUnavailable{prepared.error()});
 
     // Everything the rest needs is copied: the service may go away while the child runs.
     const QString output = m_temporaryDirectory + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()

@@ -32,6 +32,8 @@ std::optional<QString> ScreenshotError::detail() const
 {
     if (const auto* failed = as<SimctlFailed>(); failed && failed->reasonIsForTheUser)
         return failed->reason;
+    if (const auto* unavailable = as<TemporaryLocationUnavailable>(); unavailable && !unavailable->reason.isEmpty())
+        return unavailable->reason;
     return std::nullopt;
 }
 

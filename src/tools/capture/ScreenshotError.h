@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CaseValue.h"
+#include "process/ProcessRunner.h"
 
 #include <QString>
 
@@ -32,6 +33,7 @@ struct ScreenshotErrorCases {
         bool operator==(const CaptureAlreadyInProgress&) const = default;
     };
     struct TemporaryLocationUnavailable {
+        QString reason; // names the folder and what is wrong with it
         bool operator==(const TemporaryLocationUnavailable&) const = default;
     };
     struct OutputMissing {
@@ -67,10 +69,7 @@ public:
     std::optional<QString> detail() const;
 
     // The reason of a capture that could not start simctl for want of file descriptors.
-    static QString tooManyFilesOpen()
-    {
-        return QStringLiteral("Too many files are open; close some panels and try again.");
-    }
+    static QString tooManyFilesOpen() { return ProcessRunnerError::tooManyFilesOpenText(); }
 };
 
 } // namespace quorvel

@@ -32,8 +32,8 @@ QCoro::Task<void> SimulatorRecordingSession::start()
     setState(State::Starting{});
     const int generation = ++m_startGeneration;
 
-    if (!m_service.prepareTemporaryDirectory()) {
-        failStart(generation, RecordingError::TemporaryLocationUnavailable{});
+    if (const auto prepared = m_service.prepareTemporaryDirectory(); !prepared) {
+        failStart(generation, RecordingError::TemporaryLocationUnavailable{prepared.error()});
         co_return;
     }
     const QString movie = m_service.temporaryDirectory() + u'/'

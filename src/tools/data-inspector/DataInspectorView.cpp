@@ -477,6 +477,12 @@ void DataInspectorView::setPendingEdit(std::shared_ptr<const StructuredValue> tr
 
 void DataInspectorView::reload()
 {
+    // What is on disk, not edits made to what was there before: a later Save would write them over
+    // whatever the reload found, the check that the file did not change passed by the reload itself.
+    if (m_pendingEdit) {
+        ++m_pendingGeneration;
+        setPendingEdit(nullptr);
+    }
     m_model.load();
 }
 

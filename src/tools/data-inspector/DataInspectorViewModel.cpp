@@ -256,9 +256,12 @@ QCoro::Task<bool> DataInspectorViewModel::save(std::shared_ptr<const StructuredV
         // thread, like loading.
         const bool isXML = format == DataInspectorFormat::plistXML;
         auto writing = runInBackground<std::expected<void, DataInspectorError>>(
-            [file = std::move(*file), fingerprint, isPropertyList, isXML, root = std::move(root)]() mutable {
-                auto written = isPropertyList ? StructuredFile::savePropertyList(file, fingerprint, isXML, *root)
-                                              : StructuredFile::saveJSON(file, fingerprint, *root);
+            [file = std::move(*file), fingerprint, isPropertyList, isXML, root = std::move(root),
+             journal = m_options.journal]() mutable {
+                const PartialCopyJournal* noted = journal ? &*journal : nullptr;
+                auto written = isPropertyList
+                    ? StructuredFile::savePropertyList(file, fingerprint, isXML, *root, noted)
+                    : StructuredFile::saveJSON(file, fingerprint, *root, noted);
                 // A tree handed over whole goes here rather than on the main thread.
                 root.reset();
                 return written;

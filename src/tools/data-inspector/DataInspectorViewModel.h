@@ -10,6 +10,8 @@
 #include "tools/data-inspector/StructuredValueOutline.h"
 #include "values/StructuredValue.h"
 
+#include "platform/PartialCopyJournal.h"
+
 #include "simulator/SimulatorContainerService.h"
 #include "simulator/SimulatorMutationGate.h"
 
@@ -91,6 +93,8 @@ public:
         QString knownContainer{};
         // Finds the file inside the container.
         ContainerFileResolver resolveFile = resolveContainerFile;
+        // Where a save notes the partial it writes beside the file; none keeps no note.
+        std::optional<PartialCopyJournal> journal{};
         std::chrono::milliseconds statementTimeLimit = SQLiteInspector::defaultStatementTimeLimit;
     };
 

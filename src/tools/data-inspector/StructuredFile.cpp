@@ -7,7 +7,6 @@
 #include "platform/PropertyList.h"
 
 #include <QCryptographicHash>
-#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -62,7 +61,8 @@ std::expected<StructuredFile::Loaded, DataInspectorError> load(Kind kind, const 
 
 std::expected<void, DataInspectorError>
 save(Kind kind, const InspectedFile& file, const QByteArray& expectedFingerprint,
-     const std::function<std::expected<QByteArray, DataInspectorError>()>& serialize)
+     const std::function<std::expected<QByteArray, DataInspectorError>()>& serialize,
+     const PartialCopyJournal* journal)
 {
     const auto current = file.read(maximumInspectedFileSize);
     if (!current) {
@@ -77,8 +77,11 @@ save(Kind kind, const InspectedFile& file, const QByteArray& expectedFingerprint
     const auto bytes = serialize();
     if (!bytes)
         return std::unexpected(bytes.error());
-    const QByteArray temporary = StructuredFile::temporaryName();
+    const QByteArray temporary = PartialCopyJournal::newPartialName();
     const mode_t mode = file.permissions().value_or(0644);
+    const auto noted = PartialCopyJournal::noteAt(journal, file.folder(), temporary);
+    if (!noted)
+        return std::unexpected(DataInspectorError::ReplaceFailed{truncatedErrorMessage(noted.error())});
     if (auto created = file.createEntry(temporary, *bytes, mode); !created)
         return std::unexpected(
             DataInspectorError::ReplaceFailed{truncatedErrorMessage(InspectedFile::errorText(created.error()))});
@@ -123,17 +126,20 @@ std::expected<StructuredFile::Loaded, DataInspectorError> StructuredFile::readJS
     return Loaded{.value = std::move(*value), .fingerprint = std::move(taken)};
 }
 
-std::expected<void, DataInspectorError> StructuredFile::savePropertyList(const InspectedFile& file,
-                                                                         const QByteArray& expectedFingerprint,
-                                                                         bool isXML, const StructuredValue& value)
+std::expected<void, DataInspectorError>
+StructuredFile::savePropertyList(const InspectedFile& file, const QByteArray& expectedFingerprint, bool isXML,
+                                 const StructuredValue& value, const PartialCopyJournal* journal)
 {
-    return save(Kind::propertyList, file, expectedFingerprint, [&] { return serializePropertyList(value, isXML); });
+    return save(
+        Kind::propertyList, file, expectedFingerprint, [&] { return serializePropertyList(value, isXML); }, journal);
 }
 
-std::expected<void, DataInspectorError>
-StructuredFile::saveJSON(const InspectedFile& file, const QByteArray& expectedFingerprint, const StructuredValue& value)
+std::expected<void, DataInspectorError> StructuredFile::saveJSON(const InspectedFile& file,
+                                                                 const QByteArray& expectedFingerprint,
+                                                                 const StructuredValue& value,
+                                                                 const PartialCopyJournal* journal)
 {
-    return save(Kind::json, file, expectedFingerprint, [&] { return serializeJSON(value); });
+    return save(Kind::json, file, expectedFingerprint, [&] { return serializeJSON(value); }, journal);
 }
 
 std::expected<QByteArray, DataInspectorError> StructuredFile::serializePropertyList(const StructuredValue& value,
@@ -154,11 +160,6 @@ std::expected<QByteArray, DataInspectorError> StructuredFile::serializeJSON(cons
     if (!bytes)
         return std::unexpected(DataInspectorError::ValidationFailed{truncatedErrorMessage(bytes.error())});
     return std::move(*bytes);
-}
-
-QByteArray StructuredFile::temporaryName()
-{
-    return temporaryPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
 }
 
 QByteArray StructuredFile::fingerprint(const QByteArray& bytes)

@@ -4,6 +4,8 @@
 #include "tools/data-inspector/InspectedFile.h"
 #include "values/StructuredValue.h"
 
+#include "platform/PartialCopyJournal.h"
+
 #include <QByteArray>
 
 #include <expected>
@@ -14,8 +16,9 @@ namespace quorvel {
 // Reads a property-list or JSON file of an app's container into a value tree, and writes an
 // edited tree back without ever overwriting a file that changed behind the inspector's back: a
 // load takes the SHA-256 of the exact bytes it read; a save first checks the file still has them,
-// then writes a temporary file beside it, parses that again and only then renames it over the
-// file. Synchronous, on the caller's thread.
+// then writes a partial beside it (noted in the journal, when there is one, so that a crash leaves
+// it only until the next launch), parses that again and only then renames it over the file.
+// Synchronous, on the caller's thread.
 class StructuredFile {
 public:
     StructuredFile() = delete;
@@ -24,8 +27,6 @@ public:
         StructuredValue value;
         QByteArray fingerprint; // SHA-256 of the bytes read, 32 bytes
     };
-
-    static constexpr const char* temporaryPrefix = ".quorvel-inspector-";
 
     // itemNotFound when the file cannot be read; malformedPlist with the parser's message (at
     // most 200 characters).
@@ -41,20 +42,19 @@ public:
     // validationFailed when the tree cannot be written or the written file does not parse again,
     // replaceFailed when the temporary file cannot be written or renamed over the file. The
     // temporary file never stays behind.
-    static std::expected<void, DataInspectorError> savePropertyList(const InspectedFile& file,
-                                                                    const QByteArray& expectedFingerprint, bool isXML,
-                                                                    const StructuredValue& value);
-    // The same for JSON: pretty-printed, keys sorted, "/" escaped; dates and bytes become text.
     static std::expected<void, DataInspectorError>
-    saveJSON(const InspectedFile& file, const QByteArray& expectedFingerprint, const StructuredValue& value);
+    savePropertyList(const InspectedFile& file, const QByteArray& expectedFingerprint, bool isXML,
+                     const StructuredValue& value, const PartialCopyJournal* journal = nullptr);
+    // The same for JSON: pretty-printed, keys sorted, "/" escaped; dates and bytes become text.
+    static std::expected<void, DataInspectorError> saveJSON(const InspectedFile& file,
+                                                            const QByteArray& expectedFingerprint,
+                                                            const StructuredValue& value,
+                                                            const PartialCopyJournal* journal = nullptr);
 
     // The bytes a save writes, or validationFailed with why the tree has no such form.
     static std::expected<QByteArray, DataInspectorError> serializePropertyList(const StructuredValue& value,
                                                                                bool isXML);
     static std::expected<QByteArray, DataInspectorError> serializeJSON(const StructuredValue& value);
-
-    // A new temporary name: the prefix and an upper-case UUID.
-    static QByteArray temporaryName();
 
     static QByteArray fingerprint(const QByteArray& bytes);
 };

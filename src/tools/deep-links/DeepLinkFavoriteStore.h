@@ -23,9 +23,9 @@ struct DeepLinkFavorite {
 // back whole; nothing is kept in memory and nothing is reported. URLs compare as exact text.
 //
 // A stored value that is no JSON array of records reads as no favourites; before a save replaces
-// it, it is copied once, unchanged, to "Quorvel.DeepLink.favorites.unreadable". A record that does
-// not decode is left out alone, and the read copies the value there at once: one bad record never
-// hides or silently erases the user's list.
+// it, it is set aside unchanged (SetAsideValues: "Quorvel.DeepLink.favorites.unreadable" and beside
+// it). A record that does not decode is left out alone, and the read sets it aside at once: one bad
+// record never hides or silently erases the user's list.
 class DeepLinkFavoriteStore {
 public:
     static QString key() { return QStringLiteral("Quorvel.DeepLink.favorites"); }

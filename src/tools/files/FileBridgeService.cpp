@@ -39,18 +39,6 @@ bool isTaken(const QString& path)
     return !kind || *kind != FileKind::Missing; // unreadable counts as taken
 }
 
-// The copy's hidden sibling, noted in the journal (when there is one) before it is made.
-std::expected<std::optional<PartialCopyJournal::Entry>, QString>
-noteInJournal(const PartialCopyJournal* journal, const QString& folder, const QByteArray& partial)
-{
-    if (!journal)
-        return std::optional<PartialCopyJournal::Entry>();
-    auto entry = journal->begin(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), partial);
-    if (!entry)
-        return std::unexpected(entry.error());
-    return std::optional<PartialCopyJournal::Entry>(std::move(*entry));
-}
-
 // Moves the finished copy to the first free name in the same folder. The move itself refuses to
 // replace, so an item that appears meanwhile only moves the copy on to the next number.
 DescriptorResult<QString> moveToFreeName(const FileDescriptor& folder, const QByteArray& temporary, const QString& name)
@@ -316,7 +304,7 @@ FileTransferResult::Outcome FileBridgeService::copyFile(const DroppedFile& file,
     struct stat info { };
     const unsigned mode = ::fstat(source->get(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0600u;
     FileDescriptors::TemporaryFile temporary{{}, PartialCopyJournal::newPartialName()};
-    const auto noted = noteInJournal(journal, folder, temporary.name);
+    const auto noted = PartialCopyJournal::note(journal, folder, temporary.name);
     if (!noted)
         return Outcome::failure(E::CopyFailed{noted.error()});
     auto created = FileDescriptors::createFile(*destination, temporary.name, mode);
@@ -359,7 +347,7 @@ FileTransferResult::Outcome FileBridgeService::copyFolder(const DroppedFile& fil
     if (!destination)
         return Outcome::failure(E::DestinationUnavailable{folder});
     const QByteArray temporary = PartialCopyJournal::newPartialName();
-    const auto noted = noteInJournal(journal, folder, temporary);
+    const auto noted = PartialCopyJournal::note(journal, folder, temporary);
     if (!noted)
         return Outcome::failure(E::CopyFailed{noted.error()});
     const auto copied = FolderCopier::copy(*source, *destination, temporary, cancel);

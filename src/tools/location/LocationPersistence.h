@@ -22,9 +22,9 @@ namespace quorvel {
 // `static std::optional<Record> fromJSON(const nlohmann::json&)`.
 //
 // An absent value, a value that is not data, or data that is no JSON array reads as the empty
-// list, and a record that does not decode is left out alone. What cannot be read is copied once,
-// as it is, to "<key>.unreadable" before a save replaces it, or by the read that counts it
-// (`setAsideUnreadableRecords`); an existing copy is never overwritten.
+// list, and a record that does not decode is left out alone. What cannot be read is set aside
+// (SetAsideValues: "<key>.unreadable" and beside it) before a save replaces it, or by the read that
+// counts it (`setAsideUnreadableRecords`); nothing set aside is ever overwritten or lost.
 class LocationPersistence {
 public:
     LocationPersistence(UserDefaults* defaults, QString key) : m_defaults(defaults), m_key(std::move(key)) { }

@@ -51,7 +51,7 @@ std::optional<DecodedSetting<QuickInputStore::Loaded>> decodeDocument(const nloh
     for (const nlohmann::json& element : *profiles) {
         std::optional<QuickInputProfile> profile = QuickInputProfile::fromJSON(element);
         if (!profile) {
-            ++decoded.unreadableEntries;
+            decoded.leaveOut(element);
             continue;
         }
         if (seen.contains(profile->id))

@@ -16,7 +16,8 @@ void registerSandboxTool(ToolRegistry& registry, const ToolServices& services)
         EdgeTool::sandbox,
         [&services] {
             return std::make_unique<SandboxBrowserViewModel>(
-                services.selection, SimulatorContainerService(services.run), SandboxFileSystemService{});
+                services.selection, SimulatorContainerService(services.run),
+                SandboxFileSystemService{.journal = PartialCopyJournal::inSupportFolder(services.supportDirectory)});
         },
         [&services, makeInspector = std::move(makeInspector)](SandboxBrowserViewModel& model,
                                                               QWidget* parent) -> QWidget* {

@@ -2,6 +2,7 @@
 
 #include "tools/user-defaults/UserDefaultsLog.h"
 
+#include "platform/SettingsListStore.h"
 #include "platform/StrictUtf8.h"
 #include "platform/UserDefaults.h"
 #include "simulator/CodePointOrder.h"
@@ -76,9 +77,7 @@ Favorites read(UserDefaults& defaults)
     if (const QByteArray* bytes = stored->data())
         if (auto apps = decode(*bytes))
             return std::move(*apps);
-    if (!defaults.contains(UserDefaultsFavoritesStore::unreadableKey))
-        if (const auto kept = defaults.setObject(UserDefaultsFavoritesStore::unreadableKey, *stored); !kept)
-            qCWarning(userDefaultsLog).noquote() << UserDefaultsFavoritesStore::unreadableKey << kept.error().message();
+    SetAsideValues(&defaults, UserDefaultsFavoritesStore::key, &userDefaultsLog).keepWhole(*stored);
     return {};
 }
 

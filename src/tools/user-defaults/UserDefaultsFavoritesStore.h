@@ -13,9 +13,9 @@ class UserDefaults;
 // keys; the document holds at most 100 apps. Every call reads the document again and every toggle
 // writes it at once; nothing is kept in memory and nothing is reported.
 //
-// A stored value that cannot be read counts as no favourites, and is copied once, unchanged, to
-// "Quorvel.UserDefaults.favorites.unreadable" (an existing copy is never replaced), so that the
-// next toggle, which writes a fresh document, loses nothing for good.
+// A stored value that cannot be read counts as no favourites, and is set aside unchanged
+// (SetAsideValues: "Quorvel.UserDefaults.favorites.unreadable", a later one beside it; a copy is
+// never replaced), so that the next toggle, which writes a fresh document, loses nothing for good.
 class UserDefaultsFavoritesStore {
 public:
     static inline const QString key = QStringLiteral("Quorvel.UserDefaults.favorites");
