@@ -5,11 +5,31 @@
 #include "ui-kit/Theme.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QPointer>
+
+#include <utility>
 
 namespace quorvel {
 namespace {
+
+constexpr const char* segmentProperty = "quorvelSegment";
+
+// The segments of the control `button` is one of: its group's, else the segments beside it.
+QList<QAbstractButton*> segmentsOf(QAbstractButton* button)
+{
+    if (button->group())
+        return button->group()->buttons();
+    QList<QAbstractButton*> set;
+    if (QWidget* parent = button->parentWidget())
+        for (QAbstractButton* sibling : parent->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            if (sibling->property(segmentProperty).toBool())
+                set << sibling;
+    return set;
+}
 
 class SegmentPainter : public QObject {
 public:
@@ -17,7 +37,11 @@ public:
 
     static SegmentPainter* shared()
     {
-        static SegmentPainter* painter = new SegmentPainter(QCoreApplication::instance());
+        static SegmentPainter* painter = [] {
+            auto* made = new SegmentPainter(QCoreApplication::instance());
+            connect(qApp, &QApplication::focusChanged, made, &SegmentPainter::focusChanged);
+            return made;
+        }();
         return painter;
     }
 
@@ -25,6 +49,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            m_tabbedInto = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ? button : nullptr;
+            m_reason = reason;
+        }
         if (event->type() != QEvent::Paint || !button)
             return QObject::eventFilter(watched, event);
         const QPalette& palette = button->palette();
@@ -37,6 +66,28 @@ protected:
         paintButtonFace(*button, face, palette.color(group, chosen ? QPalette::HighlightedText : QPalette::ButtonText));
         return true;
     }
+
+private:
+    // Tab into the control lands on its chosen segment, as into a set of radio buttons.
+    void focusChanged(QWidget* old, QWidget* now)
+    {
+        QAbstractButton* entered = std::exchange(m_tabbedInto, nullptr);
+        if (!entered || entered != now || entered->isChecked())
+            return;
+        const QList<QAbstractButton*> set = segmentsOf(entered);
+        if (set.contains(qobject_cast<QAbstractButton*>(old)))
+            return;
+        for (QAbstractButton* segment : set)
+            // In a group Qt keeps only the segment last focused as a stop: the chosen one becomes it.
+            if (segment->isChecked() && segment->isVisible() && segment->isEnabled()
+                && segment->focusPolicy() != Qt::NoFocus) {
+                segment->setFocus(m_reason);
+                return;
+            }
+    }
+
+    QPointer<QAbstractButton> m_tabbedInto;
+    Qt::FocusReason m_reason = Qt::OtherFocusReason;
 };
 
 } // namespace
@@ -44,6 +95,7 @@ protected:
 void paintAsSegment(QAbstractButton* button)
 {
     button->setAttribute(Qt::WA_Hover);
+    button->setProperty(segmentProperty, true);
     button->installEventFilter(SegmentPainter::shared());
     // One choice of the set, whether or not a group keeps the set exclusive.
     setAccessibleRole(button, QAccessible::RadioButton);

@@ -208,6 +208,8 @@ StatusBarEditorView::StatusBarEditorView(SimulatorControlsViewModel& model, QWid
     m_apply = new QuorvelActionButton(
         QStringLiteral("Apply"), std::nullopt, QuorvelActionRole::primary, [this] { apply(); }, this);
     m_apply->setAutoDefault(false);
+    // Return in a field applies, as the sheet's default.
+    m_apply->setDefault(true);
     buttons->addWidget(m_apply);
     column->addLayout(buttons);
 

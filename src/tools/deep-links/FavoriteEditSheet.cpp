@@ -60,11 +60,10 @@ FavoriteEditSheet::FavoriteEditSheet(FavoriteSheetTarget target, DeepLinkLaunche
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_save = new QuorvelActionButton(
         QStringLiteral("Save"), std::nullopt, QuorvelActionRole::primary, [this] { save(); }, this);
-    // Neither button answers Return: every check happens when Save is clicked.
-    for (QPushButton* button : {m_cancel, m_save}) {
+    // Return in a field saves, as the sheet's default; every check happens when Save is pressed.
+    for (QPushButton* button : {m_cancel, m_save})
         button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    m_save->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);

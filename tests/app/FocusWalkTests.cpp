@@ -1,0 +1,707 @@
+// Every tool panel walked by keyboard alone, the controls taken from the panel itself rather than
+// from a list. In each state the keyboard tests bring the tool's panel to, Tab goes round the panel
+// and every enabled control it reaches is pressed, by Space once and by Return once (a field takes
+// Return only: Space there is typing). A menu, confirmation, sheet or file chooser that a press
+// opens is answered by keyboard: dismissed after the first press, accepted after the second; a
+// sheet with a default button is accepted by Return in its first field. A window of ours that a
+// press opens is closed by Escape. Once the work has ended the keyboard must be on the control, on
+// what took its place, or on the neighbour row: never on Close, a destructive control, another
+// row's button, nothing, or another window. Tab into a segmented control lands on its chosen
+// segment.
+#include "KeyboardDemo.h"
+
+#include "panels/ToolPanelController.h"
+#include "ui-kit/AppBundleChooser.h"
+#include "ui-kit/FocusReturn.h"
+#include "ui-kit/PanelStyle.h"
+#include "ui-kit/QuorvelActionButton.h"
+#include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/TabPlace.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <set>
+
+#ifdef QUORVEL_STANDIN_XCRUN
+
+namespace quorvel::test::keyboard {
+namespace {
+
+QString labelOf(const QWidget* widget)
+{
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty())
+        return button->text();
+    return widget->objectName();
+}
+
+// What a control is, across the panel's parts being made anew: its kind and its name.
+QString signatureOf(const QWidget* widget)
+{
+    return QString::fromLatin1(widget->metaObject()->className()) + u'|' + labelOf(widget);
+}
+
+std::string described(const QWidget* widget)
+{
+    return '"' + labelOf(widget).toStdString() + '"';
+}
+
+// Deletes or discards what it acts on: the keyboard must never land there by itself.
+bool harmful(const QWidget* widget)
+{
+    if (PanelStyle::isDestructive(widget) || widget->property("quorvelDestructive").toBool())
+        return true;
+    if (const auto* button = qobject_cast<const QuorvelActionButton*>(widget))
+        if (button->role() == QuorvelActionRole::destructive)
+            return true;
+    if (const auto* button = qobject_cast<const SecondaryIconButton*>(widget))
+        if (button->role() == QuorvelActionRole::destructive)
+            return true;
+    // Named by what it does: an icon button by its accessible name, another by its words.
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    const QString name = qobject_cast<const SecondaryIconButton*>(widget) ? widget->accessibleName()
+        : button                                                          ? button->text()
+                                                                          : QString();
+    for (const char* verb : {"Remove", "Delete", "Clear", "Uninstall", "Erase", "Discard"})
+        if (name.startsWith(QLatin1String(verb)))
+            return true;
+    return false;
+}
+
+bool isClose(const QWidget* widget)
+{
+    return labelOf(widget) == QLatin1String("Close");
+}
+
+bool isField(const QWidget* widget)
+{
+    return takesTyping(widget) || (qobject_cast<const QComboBox*>(widget) && static_cast<const QComboBox*>(widget)->isEditable());
+}
+
+// MARK: rows
+
+// A row of a list: a part marked as one, or one of several parts side by side of the same kind and
+// name (the part of a name before a colon, which tells the rows apart), each with controls in it.
+struct RowPlace {
+    QPointer<QWidget> row;
+    QString list;
+    int index = -1;
+
+    bool operator==(const RowPlace& other) const { return !list.isEmpty() && list == other.list && index == other.index; }
+};
+
+QString kindOf(const QWidget* widget)
+{
+    return QString::fromLatin1(widget->metaObject()->className()) + u'#' + widget->objectName().section(u':', 0, 0);
+}
+
+bool plainContainer(const QWidget* widget)
+{
+    const QString kind = QString::fromLatin1(widget->metaObject()->className());
+    return widget->objectName().isEmpty() && widget->accessibleName().isEmpty()
+        && (kind == QLatin1String("QWidget") || kind == QLatin1String("QFrame"));
+}
+
+bool hasTabStop(const QWidget* widget)
+{
+    const auto children = widget->findChildren<QWidget*>();
+    return std::ranges::any_of(children, [](const QWidget* child) {
+        return child->isVisible() && (child->focusPolicy() & Qt::TabFocus);
+    });
+}
+
+RowPlace rowOf(const QWidget* widget, const QWidget* panel)
+{
+    for (QWidget* up = widget->parentWidget(); up && up != panel; up = up->parentWidget()) {
+        QWidget* list = up->parentWidget();
+        if (!list)
+            break;
+        const bool marked = up->property("quorvelFocusRowKey").isValid();
+        if (!marked && plainContainer(up))
+            continue;
+        QList<QWidget*> rows;
+        for (QWidget* sibling : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!sibling->isHidden() && kindOf(sibling) == kindOf(up) && hasTabStop(sibling))
+                rows << sibling;
+        if (!marked && rows.size() < 2)
+            continue;
+        std::ranges::stable_sort(rows, {}, [](const QWidget* row) { return row->y(); });
+        return {up, kindOf(list) + u'/' + kindOf(up), int(rows.indexOf(up))};
+    }
+    return {};
+}
+
+// The row's first control that does no harm, where the keyboard may come to the row.
+QWidget* firstHarmlessOf(const QWidget* row, QWidget* panel)
+{
+    for (QWidget* stop : TabPlace::stopsInReadingOrder(panel))
+        if ((stop == row || row->isAncestorOf(stop)) && !harmful(stop))
+            return stop;
+    return nullptr;
+}
+
+// MARK: answering what a press opens
+
+enum class Way { dismiss, accept };
+
+// Answers the menus, dialogs and file choosers that open while it is armed, from within their own
+// event loops too: by Escape, or by their accepting button, item or Return.
+class Answerer : public QObject {
+public:
+    Answerer(QString fixtures, QString output) : m_fixtures(std::move(fixtures)), m_output(std::move(output))
+    {
+        m_timer.setInterval(2);
+        connect(&m_timer, &QTimer::timeout, this, &Answerer::tick);
+    }
+
+    void arm(Way way)
+    {
+        m_way = way;
+        m_opened.clear();
+        m_looks.clear();
+        m_timer.start();
+    }
+    void disarm() { m_timer.stop(); }
+
+    bool answering() const
+    {
+        return QApplication::activePopupWidget() || QApplication::activeModalWidget();
+    }
+    // What opened since arm(), and what the answers found wrong.
+    QStringList opened() const { return m_opened; }
+    QStringList takeFindings() { return std::exchange(m_findings, {}); }
+
+private:
+    // Answers from a turn of its own: an answer can open the next window in a loop of its own,
+    // where the timer must tick again.
+    void tick()
+    {
+        QWidget* popup = QApplication::activePopupWidget();
+        QWidget* modal = popup ? nullptr : QApplication::activeModalWidget();
+        QWidget* window = popup ? popup : modal;
+        if (!window || !window->isVisible() || !firstLook(window))
+            return;
+        QTimer::singleShot(0, this, [this, answered = QPointer<QWidget>(window), isPopup = popup != nullptr] {
+            if (!answered || !answered->isVisible())
+                return;
+            if (isPopup)
+                answerPopup(answered);
+            else
+                answerModal(answered);
+        });
+    }
+
+    // Answers a window once, then closes it when the answer did not.
+    bool firstLook(QWidget* window)
+    {
+        m_looks.removeIf([](const auto& look) { return look.first.isNull(); });
+        for (auto& [seen, count] : m_looks) {
+            if (seen != window)
+                continue;
+            if (++count == 500) { // still open long after its answer: shut it
+                m_findings << QStringLiteral("\"%1\" stays open after it was answered").arg(window->windowTitle());
+                window->close();
+            }
+            return false;
+        }
+        m_looks.append({window, 0});
+        m_opened << (window->windowTitle().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                                     : window->windowTitle());
+        return true;
+    }
+
+    void key(QWidget* window, Qt::Key key)
+    {
+        if (window->windowHandle())
+            QTest::keyClick(window->windowHandle(), key);
+        else
+            QTest::keyClick(window, key);
+    }
+
+    void answerPopup(QWidget* popup)
+    {
+        if (m_way == Way::dismiss) {
+            key(popup, Qt::Key_Escape);
+            return;
+        }
+        if (auto* menu = qobject_cast<QMenu*>(popup); menu && !menu->findChild<QAbstractItemView*>()) {
+            const QList<QAction*> actions = menu->actions();
+            const auto item = std::ranges::find_if(actions, [](const QAction* action) {
+                return action->isEnabled() && action->isVisible() && !action->isSeparator() && !action->menu()
+                    && !PanelStyle::isDestructive(action);
+            });
+            if (item == actions.end()) {
+                key(popup, Qt::Key_Escape);
+                return;
+            }
+            menu->setActiveAction(*item);
+            key(popup, Qt::Key_Return);
+            return;
+        }
+        // A list of choices (a combo box's, a picker's): the next item.
+        key(popup, Qt::Key_Down);
+        key(popup, Qt::Key_Return);
+
+    }
+
+    void answerModal(QWidget* modal)
+    {
+        if (m_way == Way::dismiss) {
+            key(modal, Qt::Key_Escape);
+            return;
+        }
+        if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
+            answerChooser(chooser);
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            for (QAbstractButton* button : box->buttons()) {
+                const QMessageBox::ButtonRole role = box->buttonRole(button);
+                if (role == QMessageBox::AcceptRole || role == QMessageBox::DestructiveRole
+                    || role == QMessageBox::YesRole) {
+                    button->setFocus(Qt::TabFocusReason);
+                    key(box, Qt::Key_Space);
+                    return;
+                }
+            }
+            key(box, Qt::Key_Return);
+            return;
+        }
+        answerSheet(modal);
+    }
+
+    // The sheet's default button: the one marked so, else its prominent one.
+    static QAbstractButton* defaultOf(QWidget* sheet)
+    {
+        QAbstractButton* prominent = nullptr;
+        for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+            if (!button->isVisible() || !button->isEnabled())
+                continue;
+            if (button->isDefault())
+                return button;
+            if (auto* action = qobject_cast<QuorvelActionButton*>(button);
+                action && action->role() == QuorvelActionRole::primary)
+                prominent = button;
+        }
+        return prominent;
+    }
+
+    void answerSheet(QWidget* sheet)
+    {
+        QAbstractButton* accept = defaultOf(sheet);
+        if (!accept) {
+            key(sheet, Qt::Key_Escape);
+            return;
+        }
+        // Return where no button has the keyboard presses the default.
+        QWidget* field = nullptr;
+        for (QWidget* stop : TabPlace::stopsInReadingOrder(sheet))
+            if (takesTyping(stop)) {
+                field = stop;
+                break;
+            }
+        if (!field) {
+            accept->setFocus(Qt::TabFocusReason);
+            key(sheet, Qt::Key_Space);
+            return;
+        }
+        bool pressed = false;
+        const QMetaObject::Connection watch =
+            connect(accept, &QAbstractButton::clicked, this, [&pressed] { pressed = true; });
+        const QPointer<QAbstractButton> watched(accept);
+        field->setFocus(Qt::TabFocusReason);
+        key(sheet, Qt::Key_Return);
+        if (watched)
+            disconnect(watch);
+        if (!pressed)
+            m_findings << QStringLiteral("Return in %1 of \"%2\" does not press its default button \"%3\"")
+                              .arg(QString::fromStdString(described(field)), sheet->windowTitle(), labelOf(accept));
+    }
+
+    void answerChooser(QFileDialog* chooser)
+    {
+        QString path;
+        if (qobject_cast<AppBundleChooser*>(chooser))
+            path = m_fixtures + QStringLiteral("/Demo.app");
+        else if (chooser->fileMode() == QFileDialog::Directory)
+            path = m_output;
+        else if (chooser->acceptMode() == QFileDialog::AcceptSave)
+            path = m_output + QStringLiteral("/saved-%1").arg(++m_saved);
+        else
+            path = fixtureFor(chooser->nameFilters().join(u' '));
+        // Typed into its name field and answered by Return, as a person does.
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) {
+            chooser->selectFile(path);
+            QMetaObject::invokeMethod(chooser, "accept");
+            return;
+        }
+        name->setFocus(Qt::TabFocusReason);
+        name->setText(path);
+        key(chooser, Qt::Key_Return);
+    }
+
+    QString fixtureFor(const QString& filters) const
+    {
+        for (const QString& file : QDir(m_fixtures).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+            if (filters.contains(u'.' + file.section(u'.', -1)))
+                return m_fixtures + u'/' + file;
+        return m_fixtures + QStringLiteral("/notes.txt");
+    }
+
+    QTimer m_timer;
+    Way m_way = Way::dismiss;
+    QString m_fixtures;
+    QString m_output;
+    int m_saved = 0;
+    QList<std::pair<QPointer<QWidget>, int>> m_looks;
+    QStringList m_opened;
+    QStringList m_findings;
+};
+
+// MARK: the walk
+
+// Where things stood when a control was pressed.
+struct Before {
+    QPointer<QWidget> control;
+    QString signature;
+    RowPlace row;
+    QList<QPointer<QWidget>> stops; // in reading order
+    qsizetype at = -1; // the control's place among them
+};
+
+class Walk {
+public:
+    Walk(PanelActions& world, EdgeTool tool, std::string state, Answerer& answerer, QStringList& findings)
+        : m_world(world), m_tool(tool), m_state(std::move(state)), m_answerer(answerer), m_findings(findings)
+    { }
+
+    void run()
+    {
+        placeOnFirstStop();
+        int tabsSincePress = 0;
+        for (int steps = 0; steps < 400 && m_presses < 120; ++steps) {
+            if (!reopened())
+                return;
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || focus->window() != panel() || focus == panel()) {
+                placeOnFirstStop();
+                focus = QApplication::focusWidget();
+                if (!focus || focus->window() != panel())
+                    return;
+            }
+            if (qEnvironmentVariableIsSet("WALK_TRACE"))
+                qInfo() << "walk at" << signatureOf(focus);
+            if (const std::optional<Qt::Key> key = nextKeyFor(focus)) {
+                pressAndCheck(focus, *key);
+                tabsSincePress = 0;
+                continue;
+            }
+            if (++tabsSincePress > TabPlace::stopsInReadingOrder(panel()).size() + 2)
+                return; // round the panel with nothing left to press
+            tabAndCheck();
+        }
+    }
+
+private:
+    InteractivePanel* panel() const { return m_world.panel(); }
+
+    void find(const QString& what)
+    {
+        m_findings << QString::fromStdString(rawValue(m_tool).toStdString() + " (" + m_state + "): ") + what;
+    }
+
+    // The panel open on the tool, as a person would open it again after a press closed it.
+    bool reopened()
+    {
+        if (panel()->isVisible() && m_world.environment().expandedTool() == m_tool)
+            return true;
+        m_world.environment().showTool(m_tool);
+        if (!quietAnd([&] { return panel()->isVisible() && panel()->isActiveWindow(); }, "the panel to open again"))
+            return false;
+        placeOnFirstStop();
+        return true;
+    }
+
+    void placeOnFirstStop()
+    {
+        for (QWidget* stop : TabPlace::stopsInReadingOrder(panel()))
+            if (!isClose(stop)) {
+                stop->setFocus(Qt::TabFocusReason);
+                return;
+            }
+    }
+
+    // What counts as one control to press: the controls in the same place of each row of a list are
+    // one (Space on one row's, Return on the next's).
+    QString pressKeyOf(QWidget* control) const
+    {
+        const RowPlace row = rowOf(control, panel());
+        if (!row.row)
+            return signatureOf(control);
+        QList<QWidget*> inRow;
+        for (QWidget* stop : TabPlace::stopsInReadingOrder(panel()))
+            if (row.row->isAncestorOf(stop))
+                inRow << stop;
+        return QString::fromLatin1(control->metaObject()->className()) + u'|' + row.list + u'|'
+            + QString::number(inRow.indexOf(control));
+    }
+
+    // Space, then Return; a field takes Return only, and a closed list of choices opens by Space
+    // only, so it takes Space twice. None once the control has had both.
+    std::optional<Qt::Key> nextKeyFor(QWidget* control)
+    {
+        if (!control->isEnabled() || isClose(control))
+            return std::nullopt;
+        const int done = m_pressed.value(pressKeyOf(control));
+        std::vector<Qt::Key> keys{Qt::Key_Space, Qt::Key_Return};
+        if (isField(control))
+            keys = {Qt::Key_Return};
+        else if (qobject_cast<QComboBox*>(control))
+            keys = {Qt::Key_Space, Qt::Key_Space};
+        if (done >= int(keys.size()))
+            return std::nullopt;
+        return keys[done];
+    }
+
+    void tabAndCheck()
+    {
+        QWidget* before = QApplication::focusWidget();
+        tab();
+        QWidget* now = QApplication::focusWidget();
+        // Into a segmented control: on its chosen segment.
+        auto* segment = qobject_cast<QAbstractButton*>(now);
+        QButtonGroup* group = segment ? segment->group() : nullptr;
+        if (!group || !group->exclusive() || !group->checkedButton() || segment->isChecked())
+            return;
+        const QList<QAbstractButton*> members = group->buttons();
+        if (!members.contains(qobject_cast<QAbstractButton*>(before)))
+            find(QStringLiteral("Tab into the segments beside %1 lands on %2, not on the chosen %3")
+                     .arg(QString::fromStdString(described(before)), QString::fromStdString(described(now)),
+                          QString::fromStdString(described(group->checkedButton()))));
+    }
+
+    void pressAndCheck(QWidget* control, Qt::Key key)
+    {
+        const QString signature = signatureOf(control);
+        const int done = m_pressed[pressKeyOf(control)]++;
+        ++m_presses;
+        Before before;
+        before.control = control;
+        before.signature = signature;
+        before.row = rowOf(control, panel());
+        for (QWidget* stop : TabPlace::stopsInReadingOrder(panel()))
+            before.stops << stop;
+        before.at = before.stops.indexOf(control);
+
+        const std::string what = (key == Qt::Key_Space ? "Space on " : "Return on ") + described(control);
+        m_answerer.arm(done == 0 ? Way::dismiss : Way::accept);
+        press(key);
+        const bool settled = quietAnd([&] { return !m_answerer.answering(); }, "what the press opened");
+        closeOtherWindows();
+        m_answerer.disarm();
+        for (const QString& finding : m_answerer.takeFindings())
+            find(QString::fromStdString(what) + ": " + finding);
+        if (!settled) {
+            find(QString::fromStdString(what) + ": it never settled");
+            return;
+        }
+        if (!panel()->isVisible() || m_world.environment().expandedTool() != m_tool) {
+            // The press opened another tool (a workspace) or closed the panel: the keyboard is in the
+            // panel that shows, if one does.
+            QWidget* focus = QApplication::focusWidget();
+            if (panel()->isVisible() && (!focus || focus->window() != panel() || focus == panel()))
+                find(QString::fromStdString(what) + " opened another tool, and the keyboard is on "
+                     + QString::fromStdString(focus ? described(focus) : "nothing"));
+            return;
+        }
+        // The keyboard that waits in the panel for the control comes back once the work has ended.
+        eventually([&] { return !panel()->isVisible() || !FocusReturn::waitingFor(panel()); },
+                   "the keyboard to come back");
+        if (const std::optional<std::string> wrong = verdict(before)) {
+            QString opened = m_answerer.opened().join(QStringLiteral(", "));
+            find(QString::fromStdString(what) + (opened.isEmpty() ? QString() : " (answering " + opened + ')')
+                 + ": the keyboard is on " + QString::fromStdString(*wrong));
+            // Where a person would pick it up again.
+            if (before.control && before.control->isVisible() && before.control->isEnabled())
+                before.control->setFocus(Qt::TabFocusReason);
+            else
+                placeOnFirstStop();
+        }
+    }
+
+    // A window of ours that the press opened and that has the keyboard is closed by Escape.
+    void closeOtherWindows()
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QWidget* active = QApplication::activeWindow();
+            if (!active || active == panel() || !active->isVisible() || active->windowTitle() == QLatin1String("Holder"))
+                return;
+            m_answerer.disarm();
+            if (attempt < 2)
+                press(Qt::Key_Escape);
+            else
+                active->close();
+            quietAnd([] { return true; }, "the window to close");
+        }
+    }
+
+    // What is wrong with where the keyboard is once the work has ended; nothing when it is right.
+    std::optional<std::string> verdict(const Before& before)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return "nothing";
+        if (focus->window() != panel())
+            return "another window, \"" + focus->window()->windowTitle().toStdString() + '"';
+        if (focus == panel())
+            return "nothing (the panel itself)";
+        if (focus == before.control)
+            return std::nullopt;
+        if (isClose(focus))
+            return "Close";
+        const RowPlace row = rowOf(focus, panel());
+        if (signatureOf(focus) == before.signature && row == before.row)
+            return std::nullopt; // the control made anew
+        if (harmful(focus))
+            return "the destructive " + described(focus);
+        if (row.row && !(row == before.row) && firstHarmlessOf(row.row, panel()) != focus)
+            return "another row's " + described(focus);
+        const bool fresh = !before.stops.contains(focus);
+        const bool usable = before.control && before.control->isVisible() && before.control->isEnabled()
+            && before.control->window() == panel();
+        if (usable) {
+            // It opened something (an editor), or put the keyboard where typing goes.
+            if (fresh || isField(focus))
+                return std::nullopt;
+            return described(focus) + ", away from the control";
+        }
+        if (fresh)
+            return std::nullopt; // what took its place
+        if (row.row && before.row.row.isNull() == false && row.list == before.row.list
+            && std::abs(row.index - before.row.index) <= 1)
+            return std::nullopt; // the neighbour row
+        // The harmless stop that now stands next to its place, on either side.
+        const auto nearest = [&](qsizetype from, int direction) -> QWidget* {
+            for (qsizetype i = from; i >= 0 && i < before.stops.size(); i += direction) {
+                QWidget* stop = before.stops[i];
+                if (stop && stop->isVisible() && stop->isEnabled() && stop->window() == panel() && !harmful(stop)
+                    && !isClose(stop))
+                    return stop;
+            }
+            return nullptr;
+        };
+        if (before.at >= 0 && (focus == nearest(before.at + 1, 1) || focus == nearest(before.at - 1, -1)))
+            return std::nullopt;
+        return described(focus) + ", far from where the control was";
+    }
+
+    PanelActions& m_world;
+    EdgeTool m_tool;
+    std::string m_state;
+    Answerer& m_answerer;
+    QStringList& m_findings;
+    QHash<QString, int> m_pressed;
+    int m_presses = 0;
+};
+
+// MARK: the states
+
+struct WalkState {
+    std::string name;
+    std::function<void(PanelActions&)> prepare;
+};
+
+// The panel as it opens, and each state the keyboard tests of actions bring it to.
+std::vector<WalkState> statesOf(EdgeTool tool)
+{
+    std::vector<WalkState> states{{"opened", {}}};
+    std::vector<void (*)(PanelActions&)> seen;
+    for (const ActionCase& c : actionCases()) {
+        if (c.tool != tool || !c.prepare)
+            continue;
+        if (const auto* function = c.prepare.target<void (*)(PanelActions&)>()) {
+            if (std::ranges::find(seen, *function) != seen.end())
+                continue;
+            seen.push_back(*function);
+        }
+        states.push_back({c.name, c.prepare});
+    }
+    return states;
+}
+
+// Findings that belong to work elsewhere, each with why it is left here.
+const std::vector<std::pair<QString, QString>> expectedFindings = {};
+
+class FocusWalkTest : public PanelActions, public ::testing::WithParamInterface<EdgeTool> {
+protected:
+    void SetUp() override
+    {
+        PanelActions::SetUp();
+        for (const char* scheme : {"file", "http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_sink, "open");
+        QDir().mkpath(m_dir.filePath(QStringLiteral("fixtures")));
+        writeFile(QStringLiteral("fixtures/route.gpx"), walk);
+        writeFile(QStringLiteral("fixtures/notes.txt"), "a note\n");
+        QDir().mkpath(m_dir.filePath(QStringLiteral("fixtures/Demo.app")));
+        writeFile(QStringLiteral("fixtures/Demo.app/Info.plist"), "<plist/>\n");
+        QDir().mkpath(m_dir.filePath(QStringLiteral("output")));
+    }
+    void TearDown() override
+    {
+        for (const char* scheme : {"file", "http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        PanelActions::TearDown();
+    }
+
+    URLHandlerSink m_sink;
+};
+
+TEST_P(FocusWalkTest, everyControlPressedByKeyboardLeavesTheKeyboardInPlace)
+{
+    const EdgeTool tool = GetParam();
+    Answerer answerer(m_dir.filePath(QStringLiteral("fixtures")), m_dir.filePath(QStringLiteral("output")));
+    QStringList findings;
+    const std::vector<WalkState> states = statesOf(tool);
+    for (size_t i = 0; i < states.size(); ++i) {
+        if (i > 0) {
+            ASSERT_NO_FATAL_FAILURE(restart());
+        }
+        ASSERT_TRUE(open(tool));
+        if (states[i].prepare) {
+            ASSERT_NO_FATAL_FAILURE(states[i].prepare(*this));
+            ASSERT_TRUE(quiet());
+        }
+        Walk(*this, tool, states[i].name, answerer, findings).run();
+    }
+    QStringList unexpected;
+    for (const QString& finding : std::as_const(findings)) {
+        const bool known = std::ranges::any_of(expectedFindings, [&](const auto& expected) {
+            return finding.contains(expected.first);
+        });
+        if (!known)
+            unexpected << finding;
+    }
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, FocusWalkTest, ::testing::ValuesIn(allEdgeTools),
+                         [](const ::testing::TestParamInfo<EdgeTool>& info) {
+                             return rawValue(info.param).toStdString();
+                         });
+
+} // namespace
+} // namespace quorvel::test::keyboard
+
+#endif
