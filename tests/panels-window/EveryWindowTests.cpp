@@ -11,6 +11,7 @@
 
 #include "ChildProcess.h"
 #include "CopyScenario.h"
+#include "ScaledWindowList.h"
 #include "TestSupport.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
@@ -183,13 +184,8 @@ public:
         m_client = std::make_unique<test::XTestClient>(qgetenv("DISPLAY"));
         ASSERT_TRUE(m_windowList->isConnected() && m_client->isConnected()) << "no display";
         m_ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
-        ASSERT_TRUE(spinUntil([&] {
-            for (const WindowListEntry& entry : m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}))
-                if (entry.ownerBundleID == simulatorBundleID && entry.isOnScreen.value_or(false) && entry.bounds
-                    && entry.bounds->width() >= 150 * m_ratio && entry.bounds->height() >= 100 * m_ratio)
-                    m_device = entry.windowNumber.value_or(0);
-            return m_device != 0;
-        })) << "the stand-in shows no device window";
+        m_device = test::shownDeviceWindow(*m_windowList, m_ratio);
+        ASSERT_NE(m_device, 0u) << "the stand-in shows no device window";
     }
 
     void TearDown() override
@@ -199,15 +195,7 @@ public:
         m_delegate.reset();
     }
 
-    // Where the window server shows a window, its frame included, in Qt's pixels (y down).
-    std::optional<Rect> shownBounds(std::uint32_t window)
-    {
-        const auto entry = m_windowList->describeWindow(window);
-        if (!entry || !entry->isOnScreen.value_or(false) || !entry->bounds)
-            return std::nullopt;
-        const Rect& b = *entry->bounds;
-        return Rect(b.minX() / m_ratio, b.minY() / m_ratio, b.width() / m_ratio, b.height() / m_ratio);
-    }
+    std::optional<Rect> shownBounds(std::uint32_t window) { return test::shownBoundsAtRatio(*m_windowList, window, m_ratio); }
 
     // The screen less what the window manager keeps for its docks, in Qt's pixels.
     Rect workArea()

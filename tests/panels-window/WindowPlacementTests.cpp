@@ -7,6 +7,7 @@
 
 #include "ChildProcess.h"
 #include "CopyScenario.h"
+#include "ScaledWindowList.h"
 #include "TestSupport.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
@@ -84,7 +85,6 @@ TEST_F(WindowPlacementTest, AWindowShownBeforeTheToolbarMovesOutFromUnderItWhenT
     run("ToolbarDocksLater");
 }
 
-
 // MARK: the scenarios, on the server's display
 
 class WindowPlacementScenario : public testing::Test {
@@ -104,14 +104,8 @@ public:
         m_ratio = screen->devicePixelRatio();
         const QRect geometry = screen->geometry();
         m_screen = Rect(geometry.x(), geometry.y(), geometry.width(), geometry.height());
-        ASSERT_TRUE(spinUntil([&] {
-            for (const WindowListEntry& entry : m_windowList->allWindows().value_or(std::vector<WindowListEntry>{})) {
-                if (entry.ownerBundleID == simulatorBundleID && entry.isOnScreen.value_or(false) && entry.bounds
-                    && entry.bounds->width() >= 150 * m_ratio && entry.bounds->height() >= 100 * m_ratio)
-                    m_device = entry.windowNumber.value_or(0);
-            }
-            return m_device != 0;
-        })) << "the stand-in shows no device window";
+        m_device = test::shownDeviceWindow(*m_windowList, m_ratio);
+        ASSERT_NE(m_device, 0u) << "the stand-in shows no device window";
     }
 
     void TearDown() override
@@ -123,14 +117,7 @@ public:
 
     // Where the window server shows a window, its frame included, in Qt's pixels (y down); nothing
     // while unmapped.
-    std::optional<Rect> shownBounds(std::uint32_t window)
-    {
-        const auto entry = m_windowList->describeWindow(window);
-        if (!entry || !entry->isOnScreen.value_or(false) || !entry->bounds)
-            return std::nullopt;
-        const Rect& b = *entry->bounds;
-        return Rect(b.minX() / m_ratio, b.minY() / m_ratio, b.width() / m_ratio, b.height() / m_ratio);
-    }
+    std::optional<Rect> shownBounds(std::uint32_t window) { return test::shownBoundsAtRatio(*m_windowList, window, m_ratio); }
     std::optional<Rect> shownBounds(const QWidget* window)
     {
         return window && window->isVisible() ? shownBounds(std::uint32_t(window->winId())) : std::nullopt;
