@@ -21,6 +21,9 @@ constexpr double slowPollInterval = 1.0;
 constexpr double attachedPollInterval = 1.0;
 constexpr double probeInterval = 0.05;
 constexpr int dragWatchRefreshEvery = 7;
+// The drag watch's poll while a press would be heard of: as often as it refreshes when it asks for
+// the button, so the GUI thread wakes about once a second instead of seven times.
+constexpr double dragWatchRestInterval = fastPollInterval * dragWatchRefreshEvery;
 
 bool isSameAttachment(const AttachmentState& a, const AttachmentState& b)
 {
@@ -84,9 +87,12 @@ AttachmentTracker::AttachmentTracker(QObject* parent)
 AttachmentTracker::AttachmentTracker(AttachmentTrackerDependencies dependencies, QObject* parent)
     : AttachmentTracking(parent), m_dependencies(std::move(dependencies))
 {
-    if (m_dependencies.events)
+    if (m_dependencies.events) {
         connect(m_dependencies.events.get(), &WindowEventSource::windowNotification, this,
                 &AttachmentTracker::windowNotification);
+        connect(m_dependencies.events.get(), &WindowEventSource::primaryButtonChanged, this,
+                &AttachmentTracker::primaryButtonChanged);
+    }
 }
 
 AttachmentTracker::~AttachmentTracker()
@@ -94,6 +100,7 @@ AttachmentTracker::~AttachmentTracker()
     // The tick driver and the event source may outlive us.
     stopGeometryTicks();
     stopObserving();
+    followPointerButton(false);
     if (m_isStarted && m_dependencies.events)
         m_dependencies.events->stopWorkspaceNotifications();
 }
@@ -139,6 +146,7 @@ void AttachmentTracker::stop()
     disposeTimer(m_pollTimer);
     stopGeometryTicks();
     stopObserving();
+    followPointerButton(false);
 }
 
 void AttachmentTracker::workspaceAppStateChanged(WorkspaceNotification notification)
@@ -219,15 +227,24 @@ void AttachmentTracker::refresh()
         emit stateChanged();
 }
 
+bool AttachmentTracker::isDragWatch() const
+{
+    // A tool panel is open while another application is in front.
+    const auto* hidden = m_state.as<AttachmentState::Hidden>();
+    return hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && m_retainsTargetForOpenTool;
+}
+
 void AttachmentTracker::updatePollTimer()
 {
     const auto* hidden = m_state.as<AttachmentState::Hidden>();
-    // The drag watch: a tool panel is open while another application is in front.
-    const bool dragWatch =
-        hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && m_retainsTargetForOpenTool;
+    const bool dragWatch = isDragWatch();
     const auto* attached = m_state.as<AttachmentState::Attached>();
+    const bool keptForDrag = attached && attached->reason == AttachmentAttachReason::retainedForOpenTool;
+    followPointerButton(dragWatch || keptForDrag);
     double interval = fastPollInterval;
-    if (!dragWatch && hidden
+    if (dragWatch && m_hearsButton && !m_buttonDown)
+        interval = dragWatchRestInterval;
+    else if (!dragWatch && hidden
         && (hidden->reason == AttachmentHideReason::noTarget
             || hidden->reason == AttachmentHideReason::unrelatedAppFrontmost))
         interval = slowPollInterval;
@@ -249,10 +266,8 @@ void AttachmentTracker::updatePollTimer()
 
 void AttachmentTracker::pollTick()
 {
-    const auto* hidden = m_state.as<AttachmentState::Hidden>();
-    const bool dragWatch =
-        hidden && hidden->reason == AttachmentHideReason::unrelatedAppFrontmost && m_retainsTargetForOpenTool;
-    if (dragWatch && !isPointerHeld()) {
+    // A press is heard of at once: every tick of the slower poll refreshes.
+    if (isDragWatch() && !m_hearsButton && !isPointerHeld()) {
         ++m_skippedDragWatchPolls;
         if (m_skippedDragWatchPolls < dragWatchRefreshEvery)
             return;
@@ -330,6 +345,30 @@ void AttachmentTracker::geometryTick()
             m_dependencies.tickDriver->stop();
         refresh();
     }
+}
+
+void AttachmentTracker::followPointerButton(bool follow)
+{
+    if (follow == m_followsButton || !m_dependencies.events)
+        return;
+    m_followsButton = follow;
+    if (!follow) {
+        m_dependencies.events->stopPointerButtonNotifications();
+        m_hearsButton = false;
+        m_buttonDown = false;
+        return;
+    }
+    m_hearsButton = m_dependencies.events->startPointerButtonNotifications();
+    m_buttonDown = m_hearsButton && m_dependencies.isPointerDown && m_dependencies.isPointerDown();
+}
+
+void AttachmentTracker::primaryButtonChanged(bool down)
+{
+    if (!m_hearsButton)
+        return;
+    m_buttonDown = down;
+    // A press may begin a drag towards the open tool panel, a release end one: decide again now.
+    refresh();
 }
 
 bool AttachmentTracker::isPointerHeld() const

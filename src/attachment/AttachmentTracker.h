@@ -45,7 +45,9 @@ struct AttachmentTrackerDependencies {
 // on workspace notifications, on a poll timer whose rate depends on the situation and on request,
 // and while attached follows the window at display rate during a move. The X server reports the
 // observed window's moves, so at rest nothing is probed and the poll runs once a second; a window
-// that cannot be observed is probed at rest too. Main thread only.
+// that cannot be observed is probed at rest too. During the drag watch the pointer's button is
+// heard of from events where the system tells of it: a press refreshes at once, and with the button
+// up the poll runs only as often as its every seventh tick would. Main thread only.
 class AttachmentTracker : public AttachmentTracking {
     Q_OBJECT
 public:
@@ -73,7 +75,8 @@ public:
     // The handler of the workspace notifications.
     void workspaceAppStateChanged(WorkspaceNotification notification);
     // The poll timer's tick: during the drag watch only every seventh one refreshes, unless the
-    // pointer button is down.
+    // pointer button is down or the button is heard of from events (the timer then runs seven
+    // times slower while the button is up).
     void pollTick();
 
     int skippedDragWatchPolls() const { return m_skippedDragWatchPolls; }
@@ -82,6 +85,8 @@ public:
     bool hasPollTimer() const { return m_pollTimer != nullptr; }
     double currentPollInterval() const { return m_currentPollInterval; }
     bool isObservingTarget() const { return m_observedWindowElement.has_value(); }
+    // The pointer's button is heard of from events, not asked for.
+    bool hearsPointerButton() const { return m_hearsButton; }
     std::optional<std::uint32_t> observedWindowElement() const { return m_observedWindowElement; }
     std::optional<std::int32_t> observedPID() const { return m_observedPID; }
 
@@ -99,6 +104,11 @@ private:
     void windowNotification(quint32 element, WindowNotification notification);
     // The button is held, or a drag is over our windows and still to be dropped.
     bool isPointerHeld() const;
+    // During the drag watch and while a window is kept for a drag: the button's presses and
+    // releases are what the tracker waits for.
+    bool isDragWatch() const;
+    void followPointerButton(bool follow);
+    void primaryButtonChanged(bool down);
 
     AttachmentTrackerDependencies m_dependencies;
     ExternalDragWatch m_dragWatch;
@@ -116,6 +126,9 @@ private:
     bool m_retainsTargetForOpenTool = false;
     bool m_retainsTargetAfterExternalDrop = false;
     QMetaObject::Connection m_workspaceConnection;
+    bool m_followsButton = false; // the button's notifications are asked for
+    bool m_hearsButton = false; // and come
+    bool m_buttonDown = false; // as they last told
 };
 
 } // namespace quorvel

@@ -29,6 +29,7 @@ X11WindowEvents::X11WindowEvents(std::shared_ptr<X11WindowList> windowList, std:
     };
     connect(list, &X11WindowList::windowUnmapped, this, gone);
     connect(list, &X11WindowList::windowDestroyed, this, gone);
+    connect(list, &X11WindowList::primaryButtonChanged, this, &WindowEventSource::primaryButtonChanged);
 }
 
 X11WindowEvents::Owner X11WindowEvents::activeOwner() const
@@ -100,6 +101,16 @@ bool X11WindowEvents::observeWindow(std::uint32_t element)
 void X11WindowEvents::stopObservingWindow(std::uint32_t element)
 {
     m_windowList->unwatchWindow(element);
+}
+
+bool X11WindowEvents::startPointerButtonNotifications()
+{
+    return m_windowList->followPointerButtons();
+}
+
+void X11WindowEvents::stopPointerButtonNotifications()
+{
+    m_windowList->stopFollowingPointerButtons();
 }
 
 } // namespace quorvel

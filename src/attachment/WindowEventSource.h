@@ -39,10 +39,15 @@ public:
     // stops; false when the window cannot be observed.
     virtual bool observeWindow(std::uint32_t element) = 0;
     virtual void stopObservingWindow(std::uint32_t element) = 0;
+    // primaryButtonChanged reports the first pointer button going down and up until these
+    // notifications stop; false where the system cannot tell of it, and its state must be asked for.
+    virtual bool startPointerButtonNotifications() { return false; }
+    virtual void stopPointerButtonNotifications() { }
 
 signals:
     void workspaceNotification(quorvel::WorkspaceNotification notification);
     void windowNotification(quint32 element, quorvel::WindowNotification notification);
+    void primaryButtonChanged(bool down);
 };
 
 // Whether the window is one of the program's own floating panels (the toolbar, a tool panel, the
@@ -56,7 +61,7 @@ bool isOwnPanel(const WindowListEntry& window, std::int32_t ownPID);
 // desktop a change of space, a new stacking order a change of window order. X11 has no hiding of
 // whole applications; a window that is unmapped (minimised) or destroyed reports destroyed, a
 // configure notification reports moved. Our own panels (ownPID's) taking the keyboard activate
-// nothing.
+// nothing. The pointer's buttons come from the X input extension's raw events where the server has it.
 class X11WindowEvents : public WindowEventSource {
     Q_OBJECT
 public:
@@ -67,6 +72,8 @@ public:
     void stopWorkspaceNotifications() override;
     bool observeWindow(std::uint32_t element) override;
     void stopObservingWindow(std::uint32_t element) override;
+    bool startPointerButtonNotifications() override;
+    void stopPointerButtonNotifications() override;
 
 private:
     struct Owner {

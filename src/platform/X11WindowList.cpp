@@ -6,6 +6,7 @@
 #include <X11/Xauth.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+#include <xcb/xinput.h>
 
 #include <poll.h>
 #include <pthread.h>
@@ -183,6 +184,16 @@ struct X11WindowList::Private {
     // Where XFixes numbers its events; 0 without the extension.
     std::uint8_t xfixesFirstEvent = 0;
     bool compositing = false;
+    // The X input extension's major opcode, which tags its events, once it is known to be 2.1 or
+    // later (raw events reach a client despite another's grab only from then on); 0 before and
+    // without it. Set by the main thread before it asks for raw events; read by the reader.
+    std::atomic<std::uint8_t> xinputOpcode = 0;
+    bool xinputAsked = false;
+    // Main thread: raw button events are asked for on the root, and the first button's state as
+    // the server last gave it.
+    bool followingButtons = false;
+    bool primaryDown = false;
+    std::uint64_t pointerQueries = 0;
 
     struct Atoms {
         xcb_atom_t clientList = XCB_ATOM_NONE;
@@ -554,6 +565,57 @@ struct X11WindowList::Private {
         }
     }
 
+    // A press or release of a pointer button, from the X input extension.
+    bool isRawButtonEvent(const xcb_generic_event_t* event) const
+    {
+        const std::uint8_t opcode = xinputOpcode.load(std::memory_order_relaxed);
+        if (opcode == 0 || (event->response_type & ~0x80) != XCB_GE_GENERIC)
+            return false;
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        return generic->extension == opcode
+            && (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS || generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE);
+    }
+
+    // Whether XInput 2.1 or later is there, asked once: the version must be announced before raw
+    // events are asked for.
+    bool hasRawButtonEvents()
+    {
+        if (!xinputAsked) {
+            xinputAsked = true;
+            const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
+            if (extension && extension->present) {
+                xcb_generic_error_t* error = nullptr;
+                const auto version = takeReply(
+                    xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), &error),
+                    error);
+                if (version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1)))
+                    xinputOpcode = extension->major_opcode;
+            }
+        }
+        return xinputOpcode != 0;
+    }
+
+    void selectRawButtons(bool select)
+    {
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t mask;
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+               select ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE)
+                      : 0u};
+        xcb_input_xi_select_events(connection, root, 1, &mask.head);
+    }
+
+    // One round trip: whether the first button is down, after the server's own button mapping.
+    bool queryPrimaryButton()
+    {
+        ++pointerQueries;
+        xcb_generic_error_t* error = nullptr;
+        const auto pointer =
+            takeReply(xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), &error), error);
+        return pointer && (pointer->mask & XCB_BUTTON_MASK_1);
+    }
+
     // Whether processEvents sends a signal for the event. The atoms, the root and the extension's
     // numbers are set before the reader starts and never change after; the watched windows are the
     // reader's copy, under receivedLock.
@@ -574,7 +636,8 @@ struct X11WindowList::Private {
         case XCB_DESTROY_NOTIFY:
             return watchedByReader.contains(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
         default:
-            return xfixesFirstEvent != 0 && type == xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY;
+            return (xfixesFirstEvent != 0 && type == xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY)
+                || isRawButtonEvent(event);
         }
     }
 
@@ -976,6 +1039,8 @@ std::unique_ptr<X11WindowList::Private> X11WindowList::openConnection(const QByt
     // Two round trips in all (each one a wait on the server, the launch's as well): the atoms with
     // the extension's presence, then the compositor and the root's state.
     xcb_prefetch_extension_data(d->connection, &xcb_xfixes_id);
+    // Asked for now, so that following the pointer's buttons later waits on nothing but its version.
+    xcb_prefetch_extension_data(d->connection, &xcb_input_id);
     d->internAtoms(screenNumber);
     d->others = takeOthers();
 
@@ -1219,11 +1284,48 @@ bool X11WindowList::isPrimaryButtonDown()
 {
     if (!d->usable())
         return false;
-    xcb_generic_error_t* error = nullptr;
-    const auto pointer =
-        takeReply(xcb_query_pointer_reply(d->connection, xcb_query_pointer(d->connection, d->root), &error), error);
+    if (d->followingButtons)
+        return d->primaryDown;
+    const bool down = d->queryPrimaryButton();
     scheduleQueuedEvents();
-    return pointer && (pointer->mask & XCB_BUTTON_MASK_1);
+    return down;
+}
+
+bool X11WindowList::followPointerButtons()
+{
+    if (!d->usable())
+        return false;
+    if (d->followingButtons)
+        return true;
+    if (!d->hasRawButtonEvents())
+        return false;
+    d->selectRawButtons(true);
+    // The state now; every change after it comes as an event, as the server does the requests in order.
+    d->primaryDown = d->queryPrimaryButton();
+    d->followingButtons = true;
+    scheduleQueuedEvents();
+    return true;
+}
+
+void X11WindowList::stopFollowingPointerButtons()
+{
+    if (!d->followingButtons)
+        return;
+    d->followingButtons = false;
+    if (!d->usable())
+        return;
+    d->selectRawButtons(false);
+    xcb_flush(d->connection);
+}
+
+bool X11WindowList::isFollowingPointerButtons() const
+{
+    return d->followingButtons;
+}
+
+std::uint64_t X11WindowList::pointerQueries() const
+{
+    return d->pointerQueries;
 }
 
 bool X11WindowList::isCompositing() const
@@ -1330,6 +1432,7 @@ void X11WindowList::processEvents()
     if (!d->usable())
         return;
     d->takeEvents();
+    bool buttonsChanged = false;
     while (!d->pendingEvents.empty()) {
         // A signal's receiver may read the list again, which takes more events.
         const XcbReply<xcb_generic_event_t> event = std::move(d->pendingEvents.front());
@@ -1370,6 +1473,10 @@ void X11WindowList::processEvents()
             break;
         }
         default:
+            if (d->isRawButtonEvent(event.get())) {
+                buttonsChanged = true;
+                break;
+            }
             if (d->xfixesFirstEvent != 0
                 && (event->response_type & ~0x80) == d->xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
                 const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
@@ -1384,6 +1491,16 @@ void X11WindowList::processEvents()
         }
         if (!d->usable())
             break;
+    }
+    // A raw event names the button as the device numbers it, before the server's mapping (a
+    // left-handed one, say): the state after it is asked for, once for what came together.
+    if (buttonsChanged && d->followingButtons && d->usable()) {
+        const bool down = d->queryPrimaryButton();
+        scheduleQueuedEvents();
+        if (down != d->primaryDown) {
+            d->primaryDown = down;
+            emit primaryButtonChanged(down);
+        }
     }
 }
 

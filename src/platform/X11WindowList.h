@@ -74,8 +74,19 @@ public:
     std::optional<WindowListEntry> describeWindow(std::uint32_t window);
     // The window manager's active window (_NET_ACTIVE_WINDOW); nothing when none is active.
     std::optional<WindowListEntry> activeWindow();
-    // Whether the first pointer button is held down now.
+    // Whether the first pointer button is held down now: while the buttons are followed, as the
+    // last button event left it, without asking the server; else asked of the server.
     bool isPrimaryButtonDown();
+    // Follows the pointer's buttons through the X input extension's raw button events on the root,
+    // which the server sends whatever window is under the pointer and whoever grabs it: the first
+    // button's state is then read from the server once per press or release, not on every
+    // question, and primaryButtonChanged tells of each change. False where the server lacks
+    // XInput 2.1; the state is then asked for as before.
+    bool followPointerButtons();
+    void stopFollowingPointerButtons();
+    bool isFollowingPointerButtons() const;
+    // How many times the pointer's state has been asked of the server so far.
+    std::uint64_t pointerQueries() const;
     // Whether a compositing manager runs on the connection's screen: its selection
     // _NET_WM_CM_S<screen> has an owner. Without one, translucent windows show black where they are
     // clear.
@@ -113,6 +124,8 @@ signals:
     void windowConfigured(quint32 window);
     void windowUnmapped(quint32 window);
     void windowDestroyed(quint32 window);
+    // While the buttons are followed: the first button went down or up.
+    void primaryButtonChanged(bool down);
 
 private:
     struct Private;

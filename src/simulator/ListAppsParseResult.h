@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BackgroundWork.h"
 #include "process/ProcessRunner.h"
 #include "simulator/SimulatorApp.h"
 
@@ -7,7 +8,10 @@
 #include <QList>
 #include <QStringList>
 
+#include <QCoroTask>
+
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace quorvel {
@@ -33,5 +37,26 @@ bool plistBoolValue(const PlistValue* value);
 // The apps a picker shows: non-system apps (all apps when only system apps are listed),
 // developer apps first, then by name in the user's locale, case-insensitively.
 QList<SimulatorApp> visibleApps(const QList<SimulatorApp>& apps);
+
+// Whether reading or ordering a listing is worth a worker: a simulator may hold thousands of apps,
+// whose listing takes the main thread a hundred milliseconds and more, while a listing of a
+// hundred apps or so takes less than the worker's round trip.
+inline bool isLongListing(const QByteArray& output)
+{
+    return output.size() > 64 * 1024;
+}
+inline bool isLongListing(const QList<SimulatorApp>& apps)
+{
+    return apps.size() > 100;
+}
+
+// The work on a listing: on a worker for a long one, at once otherwise.
+template <typename T>
+QCoro::Task<T> workOnListing(bool isLong, std::function<T()> work)
+{
+    if (!isLong)
+        co_return work();
+    co_return co_await runDiscardableInBackground<T>(std::move(work));
+}
 
 } // namespace quorvel

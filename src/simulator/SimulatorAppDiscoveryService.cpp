@@ -15,6 +15,12 @@ std::expected<ListAppsParseResult, ProcessRunnerError> listingFrom(const Process
     return parseListAppsOutput(succeeded->stdoutData);
 }
 
+// A listing read, with the apps in the pickers' order.
+struct Listing {
+    std::expected<ListAppsParseResult, ProcessRunnerError> parsed;
+    QList<SimulatorApp> visible;
+};
+
 } // namespace
 
 SimulatorAppDiscoveryService::SimulatorAppDiscoveryService(SimctlRunner run, QObject* parent)
@@ -34,15 +40,24 @@ QCoro::Task<void> SimulatorAppDiscoveryService::refresh(QString udid)
     const auto output = co_await running;
     if (!*alive)
         co_return;
+    const bool isLong = output && isLongListing(output->stdoutData);
+    auto reading = workOnListing<Listing>(isLong, [output] {
+        Listing listing{listingFrom(output), {}};
+        if (listing.parsed)
+            listing.visible = quorvel::visibleApps(listing.parsed->apps);
+        return listing;
+    });
+    Listing listing = co_await reading;
+    if (!*alive)
+        co_return;
 
-    const auto listing = listingFrom(output);
-    if (listing) {
-        setApps(listing->apps);
+    if (listing.parsed) {
+        setApps(listing.parsed->apps, std::move(listing.visible));
         setLoadedForUDID(udid);
         setLastError(std::nullopt);
     } else {
-        setLastError(listing.error().message());
-        setApps({});
+        setLastError(listing.parsed.error().message());
+        setApps({}, {});
         setLoadedForUDID(std::nullopt);
     }
     raiseRevision();
@@ -50,14 +65,16 @@ QCoro::Task<void> SimulatorAppDiscoveryService::refresh(QString udid)
 
 void SimulatorAppDiscoveryService::clear()
 {
-    setApps({});
+    setApps({}, {});
     setLoadedForUDID(std::nullopt);
     setLastError(std::nullopt);
     raiseRevision();
 }
 
-void SimulatorAppDiscoveryService::setApps(QList<SimulatorApp> apps)
+void SimulatorAppDiscoveryService::setApps(QList<SimulatorApp> apps, QList<SimulatorApp> visible)
 {
+    // Those who hear of the change read the visible apps too.
+    m_visibleApps = std::move(visible);
     setObserved(this, m_apps, std::move(apps), &SimulatorAppDiscoveryService::appsChanged);
 }
 

@@ -24,12 +24,14 @@ public:
     ~SimulatorAppDiscoveryService() override;
 
     const QList<SimulatorApp>& apps() const { return m_apps; }
-    QList<SimulatorApp> visibleApps() const { return quorvel::visibleApps(m_apps); }
+    // visibleApps of apps(), worked out once per listing.
+    const QList<SimulatorApp>& visibleApps() const { return m_visibleApps; }
     const std::optional<QString>& lastError() const { return m_lastError; }
     const std::optional<QString>& loadedForUDID() const { return m_loadedForUDID; }
     int listingRevision() const { return m_listingRevision; }
 
-    // Lists the simulator's apps and replaces the state; failures land in lastError.
+    // Lists the simulator's apps and replaces the state; failures land in lastError. The listing
+    // is read and put in order on a worker: a simulator may hold thousands of apps.
     QCoro::Task<void> refresh(QString udid);
     void clear();
 
@@ -40,13 +42,14 @@ signals:
     void listingRevisionChanged();
 
 private:
-    void setApps(QList<SimulatorApp> apps);
+    void setApps(QList<SimulatorApp> apps, QList<SimulatorApp> visible);
     void setLastError(std::optional<QString> error);
     void setLoadedForUDID(std::optional<QString> udid);
     void raiseRevision();
 
     SimctlClient m_simctl;
     QList<SimulatorApp> m_apps;
+    QList<SimulatorApp> m_visibleApps;
     std::optional<QString> m_lastError;
     std::optional<QString> m_loadedForUDID;
     int m_listingRevision = 0;

@@ -204,10 +204,15 @@ QCoro::Task<Result<ListAppsParseResult>> SimulatorAppService::listApps(std::opti
     const std::int32_t status = output->terminationStatus;
     if (status != 0)
         co_return std::unexpected(E::SimctlFailed{status, cleanedDiagnostic(output->stderrData)});
-    auto listing = parseListAppsOutput(output->stdoutData);
-    if (!listing)
-        co_return std::unexpected(E::MalformedAppList{listing.error().message()});
-    co_return std::move(*listing);
+    struct Parsed {
+        std::expected<ListAppsParseResult, ProcessRunnerError> listing;
+    };
+    auto parsing = workOnListing<Parsed>(isLongListing(output->stdoutData),
+                                         [bytes = output->stdoutData] { return Parsed{parseListAppsOutput(bytes)}; });
+    Parsed parsed = co_await parsing;
+    if (!parsed.listing)
+        co_return std::unexpected(E::MalformedAppList{parsed.listing.error().message()});
+    co_return std::move(*parsed.listing);
 }
 
 QCoro::Task<Result<bool>> SimulatorAppService::isInstalled(QString bundleIdentifier, std::optional<QString> udid,

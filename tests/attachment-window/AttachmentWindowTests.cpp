@@ -305,6 +305,61 @@ TEST_F(AttachmentWindowTest, FollowsTheSimulatorWindowAndHidesForTheRightReasons
 #endif
 }
 
+// A tool panel open while another application is in front: the button is heard of from the X
+// server's raw button events, so the drag watch's ticks ask the server nothing. A drag that began in
+// another program keeps the docking window until its release, heard of at once; a press during the
+// drag watch is seen without a tick.
+TEST_F(AttachmentWindowTest, TheDragWatchHearsOfTheButtonWithoutAskingForThePointer)
+{
+    startSimulatorWindows();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
+    const std::uint32_t other = m_client->createWindow("org.example.unrelated", "Unrelated", 700, 300, 320, 240);
+    m_client->activate(m_deviceWindow);
+    ASSERT_TRUE(spinUntil([&] { return m_client->activeWindow() == m_deviceWindow; }));
+    startTracker();
+    ASSERT_TRUE(spinUntil([&] { return m_tracker->state().isAttached(); })) << describe(m_tracker->state());
+    m_tracker->setRetainsTargetForOpenTool(true);
+
+    // Pressed in the other program's window, which comes to the front meanwhile.
+    ASSERT_TRUE(m_client->press(800, 400));
+    m_client->activate(other);
+    const auto kept = [&]() -> std::optional<AttachmentState> {
+        const auto bounds = boundsOf(m_deviceWindow);
+        if (!bounds)
+            return std::nullopt;
+        return AttachmentState::attached({AttachmentTargetKind::simulatorDisplay, m_standin->pid(), m_deviceWindow,
+                                          "Simulator", flip(*bounds)},
+                                         AttachmentAttachReason::retainedForOpenTool);
+    };
+    ASSERT_TRUE(waitForState(kept));
+    EXPECT_TRUE(m_windowList->isFollowingPointerButtons());
+    EXPECT_TRUE(m_tracker->hearsPointerButton());
+    const std::uint64_t queries = m_windowList->pointerQueries();
+    ASSERT_TRUE(m_client->release());
+    ASSERT_TRUE(waitForState([] { return AttachmentState::hidden(AttachmentHideReason::unrelatedAppFrontmost); }));
+
+    // The drag watch: its ticks ask for nothing; a press is seen at once, held and let go.
+    EXPECT_DOUBLE_EQ(m_tracker->currentPollInterval(), 1.05);
+    for (int tick = 0; tick < 7; ++tick)
+        m_tracker->pollTick();
+    EXPECT_EQ(m_windowList->pointerQueries(), queries + 1) << "asked for more than the release";
+    ASSERT_TRUE(m_client->press(800, 400));
+    EXPECT_TRUE(spinUntil([&] { return m_tracker->currentPollInterval() == 0.15; })) << "the press was not heard of";
+    EXPECT_TRUE(m_windowList->isPrimaryButtonDown());
+    ASSERT_TRUE(m_client->release());
+    EXPECT_TRUE(spinUntil([&] { return m_tracker->currentPollInterval() == 1.05; })) << "the release was not heard of";
+    EXPECT_FALSE(m_windowList->isPrimaryButtonDown());
+    // Asked once for each, to read the button through the server's mapping.
+    EXPECT_EQ(m_windowList->pointerQueries(), queries + 3);
+
+    // The panel closed: the button is no longer followed.
+    m_tracker->setRetainsTargetForOpenTool(false);
+    m_tracker->refresh();
+    EXPECT_FALSE(m_windowList->isFollowingPointerButtons());
+}
+
 TEST_F(AttachmentWindowTest, TheWindowListReportsANewStackingOrderAndACompositorComingAndGoing)
 {
     startSimulatorWindows();

@@ -141,10 +141,19 @@ public:
         if (observed == element)
             observed.reset();
     }
+    bool startPointerButtonNotifications() override
+    {
+        tellingButton = tellsButton;
+        return tellsButton;
+    }
+    void stopPointerButtonNotifications() override { tellingButton = false; }
 
     bool notifying = false;
     std::optional<std::uint32_t> observed;
     int observeCalls = 0;
+    // Whether the system tells of the pointer's button (else it is asked for), and does now.
+    bool tellsButton = false;
+    bool tellingButton = false;
 };
 
 class AttachmentTrackerTest : public testing::Test {
@@ -379,6 +388,60 @@ TEST_F(AttachmentTrackerTest, WithAToolOpenTheDragWatchRefreshesEverySeventhPoll
     tracker->pollTick();
     EXPECT_EQ(world->snapshotReads, reads + 2);
     EXPECT_EQ(tracker->skippedDragWatchPolls(), 0);
+}
+
+// Where the system tells of the button, the drag watch does not ask for it: its poll wakes only as
+// often as it refreshes, a press refreshes at once and polls fast while held, and a release lets a
+// window kept for a drag go at once.
+TEST_F(AttachmentTrackerTest, WithTheButtonToldTheDragWatchHearsOfAPressAndPollsOnlyToRefresh)
+{
+    events->tellsButton = true;
+    tracker->start();
+    tracker->setRetainsTargetForOpenTool(true);
+    tracker->refresh();
+    EXPECT_FALSE(events->tellingButton); // docked, nothing waits for the button
+
+    // A drag from another application: pressed there, which brings it to the front.
+    world->pointerDown = true;
+    world->frontmost = finderApp;
+    tracker->refresh();
+    ASSERT_EQ(tracker->state(), attachedToSimulator(home, Attach::retainedForOpenTool));
+    EXPECT_TRUE(events->tellingButton);
+    EXPECT_TRUE(tracker->hearsPointerButton());
+    world->pointerDown = false;
+    emit events->primaryButtonChanged(false);
+    EXPECT_EQ(tracker->state(), AttachmentState::hidden(Hide::unrelatedAppFrontmost));
+
+    // The drag watch.
+    EXPECT_TRUE(events->tellingButton);
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 1.05);
+    int reads = world->snapshotReads;
+    tracker->pollTick();
+    EXPECT_EQ(world->snapshotReads, reads + 1);
+    EXPECT_EQ(tracker->skippedDragWatchPolls(), 0);
+    world->pointerDown = true;
+    emit events->primaryButtonChanged(true);
+    EXPECT_EQ(world->snapshotReads, reads + 2);
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 0.15);
+    world->pointerDown = false;
+    emit events->primaryButtonChanged(false);
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 1.05);
+
+    // The panel closed: nothing more to hear of.
+    tracker->setRetainsTargetForOpenTool(false);
+    tracker->refresh();
+    EXPECT_FALSE(events->tellingButton);
+    EXPECT_FALSE(tracker->hearsPointerButton());
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 1.0);
+    reads = world->snapshotReads;
+    emit events->primaryButtonChanged(true);
+    EXPECT_EQ(world->snapshotReads, reads);
+
+    tracker->setRetainsTargetForOpenTool(true);
+    tracker->refresh();
+    EXPECT_TRUE(events->tellingButton);
+    tracker->stop();
+    EXPECT_FALSE(events->tellingButton);
 }
 
 // The pointer is a round trip to the X server: docked beside the application in front, a tool

@@ -31,6 +31,7 @@ TEST(DataInspectorErrorMessages, EveryCaseReadsExactlyWithItsPayloadUnquoted)
         {E::PathEscapesContainer{}, "That path is outside the app's sandbox."},
         {E::ExternalSymlinkBlocked{}, "That symbolic link points outside the app's sandbox and can't be opened."},
         {E::UnsupportedFormat{}, "This file isn't a format Quorvel can inspect. Use Quick Look or Export instead."},
+        {E::FileTooLarge{}, "This file is larger than the 64 MiB Quorvel can inspect. Use Quick Look or Export instead."},
         {E::SQLiteBusy{}, "The database is locked by another process. Try again."},
         {E::TerminationRequired{}, "Terminate the app before editing this file."},
         {E::StaleData{}, "This file changed on disk since it was loaded \u2014 reload to see the current content."},

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace quorvel;
 using namespace quorvel::test;
 using namespace std::chrono_literals;
@@ -95,6 +97,13 @@ TEST_F(InspectorModel, EveryOperationChecksTheTargetAgainInOrder)
               "failure: This file isn't a format Quorvel can inspect. Use Quick Look or Export instead.");
     EXPECT_EQ(loadFailure("Documents/notes.txt"),
               "failure: This file isn't a format Quorvel can inspect. Use Quick Look or Export instead.");
+    // A valid database or document over the size read at all is told as such, not as an unknown format.
+    for (const QString& big : {QStringLiteral("Documents/big.sqlite"), QStringLiteral("Documents/big.json")}) {
+        write(big, big.endsWith(".json") ? "[1]" : "SQLite format 3");
+        ASSERT_EQ(::truncate(QFile::encodeName(pathOf(big)).constData(), maximumInspectedFileSize + 1), 0);
+        EXPECT_EQ(loadFailure(big),
+                  "failure: This file is larger than the 64 MiB Quorvel can inspect. Use Quick Look or Export instead.");
+    }
     EXPECT_EQ(loadFailure("Documents/gone.json"), "failure: That item is no longer there.");
     EXPECT_EQ(loadFailure("Documents/../Documents/settings.json"), "failure: That path is outside the app's sandbox.");
     EXPECT_EQ(loadFailure("SystemData/x.json"), "failure: That path is outside the app's sandbox.");

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace quorvel;
@@ -552,11 +553,33 @@ protected:
         }
         return lines;
     }
+
+    // Opens the database and waits for its tables' row counts, which come after it shows.
+    void openCounted(const QString& relativePath)
+    {
+        open(relativePath);
+        EXPECT_TRUE(eventually(
+            [&] {
+                const SQLiteInspector::Database* database = loadedDatabase();
+                return database
+                    && std::all_of(database->tables.begin(), database->tables.end(),
+                                   [](const SQLiteInspector::TableInfo& table) { return table.rowCount.has_value(); });
+            },
+            "the rows to be counted"));
+        processEvents();
+    }
+
+    const SQLiteInspector::Database* loadedDatabase() const
+    {
+        const auto* loaded = model->state().as<DataInspectorLoadState::Loaded>();
+        const auto* database = loaded ? loaded->content.as<DataInspectorContent::SQLite>() : nullptr;
+        return database ? &database->database : nullptr;
+    }
 };
 
 TEST_F(InspectorDatabase, ListsTablesWithKindAndCountAndShowsTheFirstOne)
 {
-    open("Library/store.sqlite");
+    openCounted("Library/store.sqlite");
     ASSERT_NE(view->tableList(), nullptr);
     EXPECT_EQ(
         listed(),
@@ -577,7 +600,7 @@ TEST_F(InspectorDatabase, ListsTablesWithKindAndCountAndShowsTheFirstOne)
 // cannot be emptied).
 TEST_F(InspectorDatabase, ATableSelectedByAScreenReaderShowsInTheGrid)
 {
-    open("Library/store.sqlite");
+    openCounted("Library/store.sqlite");
     QListWidget* tables = view->tableList();
     ASSERT_NE(tables, nullptr);
     const QString toggle = QAccessibleActionInterface::toggleAction();
@@ -595,7 +618,7 @@ TEST_F(InspectorDatabase, ATableSelectedByAScreenReaderShowsInTheGrid)
 
 TEST_F(InspectorDatabase, ASearchKeepsTablesByColumnAndTheChosenTableStaysOnShow)
 {
-    open("Library/store.sqlite");
+    openCounted("Library/store.sqlite");
     view->tableList()->setCurrentRow(2);
     EXPECT_EQ(view->selectedTable(), "products");
     WAIT_UNTIL(view->tableView()->rows().size() == 1);
@@ -616,6 +639,38 @@ TEST_F(InspectorDatabase, ASearchKeepsTablesByColumnAndTheChosenTableStaysOnShow
     EXPECT_EQ(view->tableView(), nullptr);
     ASSERT_NE(view->contentMessage(), nullptr);
     EXPECT_EQ(view->contentMessage()->text(), "Select a table.");
+}
+
+// Counting reads every page of every table: the first rows show without waiting for it, and the
+// counts once they are known, the table shown taking its own.
+TEST_F(InspectorDatabase, RowsShowBeforeTheTablesAreCountedAndTheCountsOnceKnown)
+{
+    {
+        SQLiteWriter db(pathOf("Library/store.sqlite"));
+        db.exec("CREATE VIEW endless AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) "
+                "SELECT n FROM c WHERE n < 0;");
+    }
+    model = make("Library/store.sqlite", std::chrono::seconds(3));
+    int countsChanged = 0;
+    QObject::connect(model.get(), &DataInspectorViewModel::rowCountsChanged, [&] { ++countsChanged; });
+    view = std::make_unique<DataInspectorView>(*model, [this] { ++closes; });
+    view->resize(480, 420);
+    view->show();
+    settle();
+    ASSERT_NE(loadedDatabase(), nullptr);
+    view->setSelectedTable(QStringLiteral("orders"));
+    WAIT_UNTIL(view->tableView() && view->tableView()->rows().size() == 3);
+    // The endless view runs into its time limit meanwhile.
+    EXPECT_EQ(countsChanged, 0);
+    EXPECT_EQ(listed(), (QStringList{"cheap / View", "endless / View", "orders / Table", "products / Table"}));
+    EXPECT_EQ(view->tableView()->table().rowCount, std::nullopt);
+    EXPECT_FALSE(view->tableView()->loadMoreButton()->isVisibleTo(view.get()));
+
+    WAIT_UNTIL(countsChanged == 1);
+    EXPECT_EQ(listed(), (QStringList{"cheap / View \u00b7 1 rows", "endless / View \u00b7 0 rows",
+                                     "orders / Table \u00b7 3 rows", "products / Table \u00b7 1 rows"}));
+    EXPECT_EQ(view->tableView()->table().rowCount, 3);
+    EXPECT_EQ(view->tableView()->rows().size(), 3) << "the rows shown stay";
 }
 
 TEST_F(InspectorDatabase, ADatabaseWithoutTablesAsksForOne)

@@ -42,11 +42,12 @@ public:
             db.exec("CREATE VIEW endless AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) "
                     "SELECT n FROM c WHERE reading() AND n < 0;");
         }
-        // A time limit no run reaches: only quitting can end the read.
+        // A time limit no run reaches: only quitting can end the read. The rows are counted once
+        // the database shows.
         auto model = make("Documents/endless.sqlite", std::chrono::hours(1));
         auto loading = model->load();
         WAIT_UNTIL(statementRuns);
-        ASSERT_EQ(describe(model->state()), "loading");
+        ASSERT_EQ(describe(model->state()), "loaded SQLite Database read only");
 
         // As the program quits; its end waits for this read.
         announceQuitting();

@@ -13,6 +13,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -42,16 +44,40 @@ public:
 
     bool operator()(const SimulatorApp& a, const SimulatorApp& b) const
     {
-        const bool aIsUser = a.kind == SimulatorAppKind::user;
-        if (aIsUser != (b.kind == SimulatorAppKind::user))
-            return aIsUser;
-        const int byName = m_collator.compare(AppsViewModel::appName(a), AppsViewModel::appName(b));
-        if (byName != 0)
-            return byName < 0;
-        return lessByCodePoint(a.bundleIdentifier, b.bundleIdentifier);
+        return before(a, b, [&] { return m_collator.compare(AppsViewModel::appName(a), AppsViewModel::appName(b)); });
+    }
+
+    // The same with each name's collation key worked out once.
+    QList<SimulatorApp> sorted(QList<SimulatorApp> apps) const
+    {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(std::size_t(apps.size()));
+        for (const SimulatorApp& app : apps)
+            keys.push_back(m_collator.sortKey(AppsViewModel::appName(app)));
+        std::vector<qsizetype> order(std::size_t(apps.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            return before(apps[a], apps[b], [&] { return keys[std::size_t(a)].compare(keys[std::size_t(b)]); });
+        });
+        QList<SimulatorApp> inOrder;
+        inOrder.reserve(apps.size());
+        for (const qsizetype index : order)
+            inOrder.append(apps[index]);
+        return inOrder;
     }
 
 private:
+    template <typename ByName>
+    static bool before(const SimulatorApp& a, const SimulatorApp& b, const ByName& byName)
+    {
+        const bool aIsUser = a.kind == SimulatorAppKind::user;
+        if (aIsUser != (b.kind == SimulatorAppKind::user))
+            return aIsUser;
+        if (const int order = byName(); order != 0)
+            return order < 0;
+        return lessByCodePoint(a.bundleIdentifier, b.bundleIdentifier);
+    }
+
     // The C locale collates by code point alone, without numbers by value or case folding.
     static QLocale collationLocale()
     {
@@ -243,7 +269,6 @@ QList<SimulatorApp> AppsViewModel::visibleApps() const
             continue;
         visible.append(app);
     }
-    std::stable_sort(visible.begin(), visible.end(), AppOrder());
     return visible;
 }
 
@@ -292,6 +317,11 @@ bool AppsViewModel::appSortsBefore(const SimulatorApp& a, const SimulatorApp& b)
     return AppOrder()(a, b);
 }
 
+QList<SimulatorApp> AppsViewModel::inListOrder(QList<SimulatorApp> apps)
+{
+    return AppOrder().sorted(std::move(apps));
+}
+
 // MARK: the listing
 
 void AppsViewModel::syncWithSelection()
@@ -333,7 +363,13 @@ QCoro::Task<void> AppsViewModel::refresh(std::stop_token stop)
         co_return;
 
     if (result) {
-        setApps(result->apps);
+        // Put in the list order once, rather than at every render.
+        auto ordering = workOnListing<QList<SimulatorApp>>(isLongListing(result->apps),
+                                                           [apps = result->apps] { return inListOrder(apps); });
+        QList<SimulatorApp> ordered = co_await ordering;
+        if (!self || m_refreshGeneration != generation || m_selection.selectedSimulatorUDID() != udid)
+            co_return;
+        setApps(std::move(ordered));
         setListedUDID(udid);
         setListState(AppsListState{AppsListState::Loaded{}});
         setListingNote(listingNote(result->unreadableEntryCount, int(result->duplicateBundleIdentifiers.size())));

@@ -88,6 +88,8 @@ public:
     std::optional<SimulatorAppError> targetError() const;
     bool canStartOperation() const;
     std::optional<SimulatorApp> selectedApp() const;
+    // The listed apps that the filter and the search keep, in the list order (the listing is kept
+    // in it).
     QList<SimulatorApp> visibleApps() const;
     // The outcome while its simulator is the selected one.
     std::optional<SimulatorAppOutcome> visibleOutcome() const;
@@ -118,6 +120,9 @@ public:
     static std::optional<QString> listingNote(int unreadableEntryCount, int duplicateCount);
     // The list order: user apps first, then by name as the file manager sorts, then by bundle identifier.
     static bool appSortsBefore(const SimulatorApp& a, const SimulatorApp& b);
+    // The apps in that order, each name's collation key worked out once: for a worker, as a
+    // simulator may hold thousands.
+    static QList<SimulatorApp> inListOrder(QList<SimulatorApp> apps);
 
 signals:
     void appsChanged();

@@ -40,6 +40,10 @@ QString DataInspectorError::message() const
                 return QStringLiteral(
                     "This file isn't a format Quorvel can inspect. Use Quick Look or Export instead.");
             },
+            [](const E::FileTooLarge&) {
+                return QStringLiteral("This file is larger than the 64 MiB Quorvel can inspect. Use Quick Look or "
+                                      "Export instead.");
+            },
             [](const E::SQLiteBusy&) {
                 return QStringLiteral("The database is locked by another process. Try again.");
             },

@@ -67,6 +67,10 @@ struct DataInspectorErrorCases {
     struct UnsupportedFormat {
         bool operator==(const UnsupportedFormat&) const = default;
     };
+    // Over the size the inspector reads at all.
+    struct FileTooLarge {
+        bool operator==(const FileTooLarge&) const = default;
+    };
     struct SQLiteBusy {
         bool operator==(const SQLiteBusy&) const = default;
     };
@@ -87,7 +91,7 @@ struct DataInspectorErrorCases {
         std::variant<AppNotInstalled, ContainerUnavailable, MalformedPlist, MalformedJSON, SQLiteOpenFailed,
                      SQLiteQueryFailed, ReadOnly, ValidationFailed, ReplaceFailed, StaleTarget, SimulatorNotBooted,
                      ContainerChanged, ItemNotFound, PathEscapesContainer, ExternalSymlinkBlocked, UnsupportedFormat,
-                     SQLiteBusy, TerminationRequired, StaleData, Cancelled, MutationInProgress>;
+                     FileTooLarge, SQLiteBusy, TerminationRequired, StaleData, Cancelled, MutationInProgress>;
 };
 
 // Why the data inspector could not find, read or save a file; each case with the sentence the

@@ -120,6 +120,12 @@ DataInspectorView::DataInspectorView(DataInspectorViewModel& model, std::functio
         renderHeader();
         emit rendered();
     });
+    // The counts come after the rows: the list and the table shown take them in place.
+    connect(&m_model, &DataInspectorViewModel::rowCountsChanged, this, [this] {
+        refillTableList();
+        showSelectedTable();
+        emit rendered();
+    });
     render();
 }
 
@@ -317,8 +323,10 @@ void DataInspectorView::refillTableList()
     for (const SQLiteInspector::TableInfo& table : SQLiteInspector::filterTables(database->tables, m_searchText)) {
         auto* item = new QListWidgetItem(m_tableList);
         item->setData(Qt::UserRole, table.name);
-        const QString detail = (table.isView ? QStringLiteral("View") : QStringLiteral("Table"))
-            + QStringLiteral(" \u00b7 ") + QString::number(table.rowCount) + QStringLiteral(" rows");
+        QString detail = table.isView ? QStringLiteral("View") : QStringLiteral("Table");
+        // Until its rows are counted, a table is named by its kind alone.
+        if (table.rowCount)
+            detail += QStringLiteral(" \u00b7 ") + QString::number(*table.rowCount) + QStringLiteral(" rows");
         item->setData(Qt::AccessibleTextRole, shownName(table.name) + QStringLiteral(", ") + detail);
 
         auto* cell = new QWidget(m_tableList);

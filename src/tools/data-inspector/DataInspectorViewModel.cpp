@@ -104,7 +104,8 @@ DataInspectorViewModel::Reading DataInspectorViewModel::readContent(const Inspec
     auto bytes = file.read(maximumInspectedFileSize);
     if (!bytes)
         return {.format = DataInspectorFormat::unknown,
-                .content = std::unexpected(DataInspectorError::UnsupportedFormat{})};
+                .content = std::unexpected(bytes.error() == EFBIG ? DataInspectorError(DataInspectorError::FileTooLarge{})
+                                                                  : DataInspectorError::UnsupportedFormat{})};
     DataInspectorDetection detected = detectDataInspectorContent(*bytes);
     Reading reading{.format = detected.format, .content = std::unexpected(DataInspectorError::UnsupportedFormat{})};
     switch (detected.format) {
@@ -177,10 +178,11 @@ QCoro::Task<void> DataInspectorViewModel::load()
         co_return;
     if (!read.content) {
         // A database, read by a connection of its own that cleans up after itself: quitting waits
-        // for it, and it stops when quitting begins.
+        // for it, and it stops when quitting begins. Only its schema: its rows are counted once it
+        // shows.
         const std::chrono::milliseconds limit = m_options.statementTimeLimit;
         auto inspecting = runInBackground<std::expected<SQLiteInspector::Database, DataInspectorError>>(
-            [file = std::move(*file), limit] { return SQLiteInspector::inspect(file, limit); });
+            [file = *file, limit] { return SQLiteInspector::inspect(file, limit, SQLiteInspector::Counting::deferred); });
         auto database = co_await inspecting;
         if (!self || m_loadToken != token)
             co_return;
@@ -199,6 +201,7 @@ QCoro::Task<void> DataInspectorViewModel::load()
     }
     LoadedContent& loaded = **read.content;
     const auto* database = loaded.content.as<DataInspectorContent::SQLite>();
+    const bool isDatabase = database != nullptr;
     DataInspectorEditability editability = DataInspectorEditability::forFile(
         read.format, m_options.relativePath,
         database ? std::optional<SQLiteInspector::Database>(database->database) : std::nullopt);
@@ -207,6 +210,41 @@ QCoro::Task<void> DataInspectorViewModel::load()
                                .content = std::move(loaded.content),
                                .editability = std::move(editability),
                                .outline = std::move(loaded.outline)});
+    // Not waited for: the load is over once the database shows.
+    if (isDatabase) {
+        [[maybe_unused]] auto counting = countRows(std::move(*file), token, stop);
+    }
+}
+
+QCoro::Task<void> DataInspectorViewModel::countRows(InspectedFile file, int token, std::stop_token stop)
+{
+    const auto* loaded = m_state.as<LoadState::Loaded>();
+    const auto* database = loaded ? loaded->content.as<DataInspectorContent::SQLite>() : nullptr;
+    if (!database)
+        co_return;
+    // Every page of every table is read: on a worker, after the schema and the first page show.
+    // A newer load, or the model's end, stops it.
+    const std::chrono::milliseconds limit = m_options.statementTimeLimit;
+    auto counting = runInBackground<QList<SQLiteInspector::TableInfo>>(
+        [file = std::move(file), tables = database->database.tables, limit, stop]() mutable {
+            if (!SQLiteInspector::countRows(file, tables, limit, stop))
+                for (SQLiteInspector::TableInfo& table : tables)
+                    table.rowCount = 0;
+            return tables;
+        });
+    const QPointer<DataInspectorViewModel> self(this);
+    QList<SQLiteInspector::TableInfo> counted = co_await counting;
+    if (!self || m_loadToken != token || stop.stop_requested())
+        co_return;
+    auto* shown = std::get_if<LoadState::Loaded>(&m_state.value);
+    auto* sqlite = shown ? std::get_if<DataInspectorContent::SQLite>(&shown->content.value) : nullptr;
+    if (!sqlite)
+        co_return;
+    for (SQLiteInspector::TableInfo& table : sqlite->database.tables)
+        for (const SQLiteInspector::TableInfo& known : counted)
+            if (known.name == table.name)
+                table.rowCount = known.rowCount;
+    emit rowCountsChanged();
 }
 
 // MARK: saving

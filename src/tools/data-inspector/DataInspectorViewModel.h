@@ -67,7 +67,9 @@ public:
 // simulator. It finds the file again before every operation (the simulator may have shut down,
 // the app may have been reinstalled, the file may be gone), detects its format, loads it, decides
 // whether it may be edited, saves an edited tree under the simulator's mutation gate and reads
-// pages of database rows. The load started last is the only one whose outcome is shown.
+// pages of database rows. The load started last is the only one whose outcome is shown. A
+// database shows as soon as its schema is read; its tables' row counts, which read every page, come
+// after, on a worker.
 //
 // Main thread only. Detection, parsing, writing and database reads run on worker threads
 // (database reads under a time limit per statement, so a view that never ends cannot freeze the
@@ -133,6 +135,7 @@ public:
     int loadToken() const { return m_loadToken; }
 
     // Loads the file into state(): loading, then loaded or failure, unless a later load started.
+    // A database's row counts are absent when it is loaded, and filled in later (rowCountsChanged).
     QCoro::Task<void> load();
     // Writes the whole edited tree to the file in the format it was loaded from and reloads it.
     // Does nothing unless a writable file is loaded. Answers whether the file was written; a
@@ -161,8 +164,11 @@ signals:
     void isSavingChanged();
     void loadedFingerprintChanged();
     void loadTokenChanged();
+    // The loaded database's tables have their row counts now.
+    void rowCountsChanged();
 
 private:
+    QCoro::Task<void> countRows(InspectedFile file, int token, std::stop_token stop);
     void setState(LoadState state);
     void setIsSaving(bool value);
     void setLoadedFingerprint(std::optional<QByteArray> value);

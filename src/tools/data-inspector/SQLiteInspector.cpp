@@ -104,12 +104,12 @@ QString seconds(std::chrono::milliseconds duration)
     return QString::number(double(duration.count()) / 1000.0, 'g', 6);
 }
 
-// Past the statement's time limit, or the program is quitting and nobody waits for the rows.
+// Past the statement's time limit, or the program is quitting, or nobody waits for the rows.
 int progressHandler(void* context)
 {
     static const std::stop_token quitting = BackgroundWork::quitting();
-    const bool pastDeadline = static_cast<const SQLiteInspector::Connection*>(context)->isPastDeadline();
-    return pastDeadline || quitting.stop_requested() ? 1 : 0;
+    const auto* connection = static_cast<const SQLiteInspector::Connection*>(context);
+    return connection->isPastDeadline() || connection->isStopRequested() || quitting.stop_requested() ? 1 : 0;
 }
 
 // SQLite runs the progress handler every this many virtual machine instructions, at the next
@@ -152,9 +152,9 @@ private:
 };
 
 SQLiteInspector::Connection::Connection(sqlite3* handle, std::chrono::milliseconds statementTimeLimit,
-                                        QString copyFolder)
+                                        QString copyFolder, std::stop_token stop)
     : m_handle(handle), m_copyFolder(std::move(copyFolder)), m_timeLimit(statementTimeLimit),
-      m_deadline(std::chrono::steady_clock::now() + statementTimeLimit)
+      m_deadline(std::chrono::steady_clock::now() + statementTimeLimit), m_stop(std::move(stop))
 {
     sqlite().progressHandler(m_handle, progressInterval, &progressHandler, this);
 }
@@ -385,7 +385,7 @@ std::expected<QString, DataInspectorError> copyForReading(const InspectedFile& f
 } // namespace
 
 std::expected<std::unique_ptr<SQLiteInspector::Connection>, DataInspectorError>
-SQLiteInspector::open(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit)
+SQLiteInspector::open(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit, std::stop_token stop)
 {
     auto path = file.currentPath();
     if (!path)
@@ -426,11 +426,25 @@ SQLiteInspector::open(const InspectedFile& file, std::chrono::milliseconds state
     }
     sqlite().busyTimeout(handle, busyTimeoutMilliseconds);
     removingCopy.dismiss();
-    return std::make_unique<Connection>(handle, statementTimeLimit, copyFolder);
+    return std::make_unique<Connection>(handle, statementTimeLimit, copyFolder, std::move(stop));
 }
 
+namespace {
+
+void countEach(SQLiteInspector::Connection& db, QList<SQLiteInspector::TableInfo>& tables)
+{
+    // All counts share the connection's time limit. A table's is quick, a view's may never end:
+    // tables first, so that the views' time cannot cost them their counts.
+    for (const bool views : {false, true})
+        for (SQLiteInspector::TableInfo& info : tables)
+            if (info.isView == views)
+                info.rowCount = db.rowCount(info.name).value_or(0);
+}
+
+} // namespace
+
 std::expected<SQLiteInspector::Database, DataInspectorError>
-SQLiteInspector::inspect(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit)
+SQLiteInspector::inspect(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit, Counting counting)
 {
     auto connection = open(file, statementTimeLimit);
     if (!connection)
@@ -447,15 +461,24 @@ SQLiteInspector::inspect(const InspectedFile& file, std::chrono::milliseconds st
         auto columns = db.columns(name);
         if (!columns)
             return std::unexpected(columns.error());
-        database.tables.append({.name = name, .isView = isView, .columns = std::move(*columns), .rowCount = 0});
+        database.tables.append(
+            {.name = name, .isView = isView, .columns = std::move(*columns), .rowCount = std::nullopt});
     }
-    // All counts share the connection's time limit. A table's is quick, a view's may never end:
-    // tables first, so that the views' time cannot cost them their counts.
-    for (const bool views : {false, true})
-        for (TableInfo& info : database.tables)
-            if (info.isView == views)
-                info.rowCount = db.rowCount(info.name).value_or(0);
+    if (counting == Counting::counted)
+        countEach(db, database.tables);
     return database;
+}
+
+std::expected<void, DataInspectorError> SQLiteInspector::countRows(const InspectedFile& file,
+                                                                   QList<TableInfo>& tables,
+                                                                   std::chrono::milliseconds statementTimeLimit,
+                                                                   std::stop_token stop)
+{
+    auto connection = open(file, statementTimeLimit, std::move(stop));
+    if (!connection)
+        return std::unexpected(connection.error());
+    countEach(**connection, tables);
+    return {};
 }
 
 std::expected<SQLiteInspector::Page, DataInspectorError>

@@ -12,6 +12,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <variant>
 
@@ -39,7 +40,8 @@ public:
         QString name;
         bool isView = false;
         QList<ColumnInfo> columns; // in the order of the definition
-        std::int64_t rowCount = 0;
+        // Absent until counted: counting reads every page of a table.
+        std::optional<std::int64_t> rowCount = 0;
         bool operator==(const TableInfo&) const = default;
     };
 
@@ -80,12 +82,14 @@ public:
     static constexpr std::chrono::milliseconds defaultStatementTimeLimit{10000};
 
     // An open read-only connection for one operation; closed when it goes away. Its statements
-    // together get the time limit from its opening: past it each one stops within a row or so.
+    // together get the time limit from its opening: past it, or once `stop` is requested, each one
+    // stops within a row or so.
     class Connection {
     public:
         // `copyFolder`, when given, holds a copy of the database made for this connection; it is
         // removed with the connection.
-        Connection(sqlite3* handle, std::chrono::milliseconds statementTimeLimit, QString copyFolder = {});
+        Connection(sqlite3* handle, std::chrono::milliseconds statementTimeLimit, QString copyFolder = {},
+                   std::stop_token stop = {});
         Connection(const Connection&) = delete;
         Connection& operator=(const Connection&) = delete;
         ~Connection();
@@ -106,6 +110,7 @@ public:
 
         // Called by SQLite while a statement runs; true stops it.
         bool isPastDeadline() const;
+        bool isStopRequested() const { return m_stop.stop_requested(); }
 
     private:
         class Statement;
@@ -117,6 +122,7 @@ public:
         QString m_copyFolder;
         std::chrono::milliseconds m_timeLimit;
         std::chrono::steady_clock::time_point m_deadline;
+        std::stop_token m_stop;
     };
 
     // Opens the file strictly read only. Its path is handed to SQLite as a plain file name, never
@@ -127,14 +133,26 @@ public:
     // there (its writer has it open), else from a private copy of it and of its log, so that the
     // container stays as it was.
     static std::expected<std::unique_ptr<Connection>, DataInspectorError>
-    open(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit = defaultStatementTimeLimit);
+    open(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit = defaultStatementTimeLimit,
+         std::stop_token stop = {});
+
+    // Whether inspect counts the rows.
+    enum class Counting { counted, deferred };
 
     // The journal mode and every table and view (names beginning with "sqlite" and one more
-    // character left out) with its columns and row count. A count that fails or runs out of time
-    // is 0; a column listing that fails fails the whole description. Tables are counted before
-    // views, so that slow views use up the time limit only for one another.
+    // character left out) with its columns and, unless deferred, its row count (see countRows);
+    // a column listing that fails fails the whole description. Deferred, the counts are absent and
+    // nothing but the schema is read.
     static std::expected<Database, DataInspectorError>
-    inspect(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit = defaultStatementTimeLimit);
+    inspect(const InspectedFile& file, std::chrono::milliseconds statementTimeLimit = defaultStatementTimeLimit,
+            Counting counting = Counting::counted);
+
+    // The row count of each of the tables, in one connection. A count that fails, runs out of
+    // time or is stopped is 0. Tables are counted before views, so that slow views use up the
+    // time limit only for one another.
+    static std::expected<void, DataInspectorError>
+    countRows(const InspectedFile& file, QList<TableInfo>& tables,
+              std::chrono::milliseconds statementTimeLimit = defaultStatementTimeLimit, std::stop_token stop = {});
 
     // At most `limit` rows (clamped to 1…200) of a table or view from `offset` on, in the order
     // the database gives them.

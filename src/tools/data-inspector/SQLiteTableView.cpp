@@ -237,7 +237,9 @@ void SQLiteTableView::render()
         m_errorLine->setText(message.isEmpty() ? QStringLiteral("Load failed.") : message);
     }
     m_errorLine->setVisible(m_loadError.has_value());
-    m_loadMore->setVisible(m_offset < m_table.rowCount);
+    // Before the rows are counted, the first page loading and a full page tell that more may follow.
+    const bool mayHaveMore = m_offset == 0 ? m_isLoadingMore : m_offset % DataInspectorViewModel::pageSize == 0;
+    m_loadMore->setVisible(m_table.rowCount ? m_offset < *m_table.rowCount : mayHaveMore);
     m_loadMore->setText(m_isLoadingMore ? QStringLiteral("Loading\u2026") : QStringLiteral("Load More"));
     m_loadMore->setAccessibleName(m_loadMore->text());
     m_loadMore->setEnabled(!m_isLoadingMore);

@@ -1,7 +1,6 @@
 #include "tools/user-defaults/UserDefaultsKeyListModel.h"
 
 #include "tools/user-defaults/UserDefaultsKindBadge.h"
-#include "tools/user-defaults/UserDefaultsValueText.h"
 
 namespace quorvel {
 
@@ -9,14 +8,14 @@ UserDefaultsKeyListModel::UserDefaultsKeyListModel(QObject* parent) : QAbstractL
 
 int UserDefaultsKeyListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_shown.size());
 }
 
 QVariant UserDefaultsKeyListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    if (!index.isValid() || index.row() >= int(m_shown.size()))
         return {};
-    const Row& row = m_rows[std::size_t(index.row())];
+    const Row& row = shownRow(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -32,59 +31,111 @@ QVariant UserDefaultsKeyListModel::data(const QModelIndex& index, int role) cons
     }
 }
 
-void UserDefaultsKeyListModel::setRows(std::vector<UserDefaultsRowState> rows)
+bool UserDefaultsKeyListModel::hasKeysOf(const std::vector<UserDefaultsEntry>& entries) const
 {
-    const bool sameKeys = rows.size() == m_rows.size()
-        && std::equal(rows.begin(), rows.end(), m_rows.begin(),
-                      [](const UserDefaultsRowState& a, const Row& b) { return a.entry.key == b.state.entry.key; });
-    std::vector<Row> next;
-    next.reserve(rows.size());
-    for (UserDefaultsRowState& state : rows) {
-        // A preview is worked out again only for a value that changed.
-        const auto old = m_rowOfKey.constFind(state.entry.key);
-        if (old != m_rowOfKey.cend() && m_rows[std::size_t(*old)].state.entry.value == state.entry.value) {
-            const Row& kept = m_rows[std::size_t(*old)];
-            next.push_back({std::move(state), kept.preview, kept.measuredFrom, kept.measuredTo, kept.measuredHeight});
-            continue;
-        }
-        QString preview = state.entry.value.asBoolean() ? QString() : displayText(state.entry.value);
-        next.push_back({std::move(state), std::move(preview)});
-    }
+    return m_rows.size() == entries.size()
+        && std::equal(entries.begin(), entries.end(), m_rows.begin(),
+                      [](const UserDefaultsEntry& entry, const Row& row) { return entry.key == row.state.entry.key; });
+}
+
+void UserDefaultsKeyListModel::setDomain(const std::vector<UserDefaultsEntry>& entries,
+                                         const std::vector<QString>& valueTexts, bool sameKeys,
+                                         std::vector<char>& changed)
+{
+    const auto previewOf = [&](std::size_t i) {
+        return entries[i].value.asBoolean() ? QString() : valueTexts[i];
+    };
     if (sameKeys) {
-        // One signal for the span that changed (a running change touches every row's state).
-        int first = -1;
-        int last = -1;
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            if (next[i].state == m_rows[i].state)
+        // A value written and read back: only its row is made again.
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (m_rows[i].state.entry.value == entries[i].value)
                 continue;
-            m_rows[i] = std::move(next[i]);
-            if (first < 0)
-                first = int(i);
-            last = int(i);
+            Row& row = m_rows[i];
+            row.state.entry.value = entries[i].value;
+            row.preview = previewOf(i);
+            row.measuredFrom = 0;
+            row.measuredTo = -1;
+            changed[i] = 1;
         }
-        if (first >= 0)
-            emit dataChanged(index(first), index(last));
         return;
     }
-    beginResetModel();
-    m_rows = std::move(next);
+    // A key added or removed: the rows of the keys that stay keep their measures.
+    std::vector<Row> rows;
+    rows.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto old = m_rowOfKey.constFind(entries[i].key);
+        if (old != m_rowOfKey.cend() && m_rows[std::size_t(*old)].state.entry.value == entries[i].value) {
+            rows.push_back(std::move(m_rows[std::size_t(*old)]));
+            continue;
+        }
+        Row row;
+        row.state.entry = entries[i];
+        row.preview = previewOf(i);
+        rows.push_back(std::move(row));
+    }
+    m_rows = std::move(rows);
     m_rowOfKey.clear();
     m_rowOfKey.reserve(qsizetype(m_rows.size()));
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         m_rowOfKey.insert(m_rows[i].state.entry.key, int(i));
+}
+
+void UserDefaultsKeyListModel::setRows(int domain, const std::vector<UserDefaultsEntry>& entries,
+                                       const std::vector<QString>& valueTexts, std::vector<int> shown,
+                                       const std::function<void(UserDefaultsRowState&)>& setFlags)
+{
+    const bool sameDomain = m_domain == domain && m_rows.size() == entries.size();
+    const bool sameKeys = sameDomain || hasKeysOf(entries);
+    // The list hears of a new start before any row changes: it reads the row it is on then.
+    const bool restarts = !sameKeys || shown != m_shown;
+    if (restarts)
+        beginResetModel();
+    std::vector<char> changed(entries.size(), 0);
+    if (!sameDomain)
+        setDomain(entries, valueTexts, sameKeys, changed);
+    m_domain = domain;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        UserDefaultsRowState& state = m_rows[i].state;
+        const auto before = std::make_tuple(state.isFavorite, state.isEditing, state.isExpanded, state.canChange,
+                                            state.editGeneration);
+        const QString editText = state.editText;
+        setFlags(state);
+        if (before != std::make_tuple(state.isFavorite, state.isEditing, state.isExpanded, state.canChange,
+                                      state.editGeneration)
+            || editText != state.editText)
+            changed[i] = 1;
+    }
+    if (!restarts) {
+        emitChanged(changed);
+        return;
+    }
+    m_shown = std::move(shown);
+    m_listedAt.assign(m_rows.size(), -1);
+    for (std::size_t place = 0; place < m_shown.size(); ++place)
+        m_listedAt[std::size_t(m_shown[place])] = int(place);
     endResetModel();
 }
 
 void UserDefaultsKeyListModel::updateStates(const std::function<bool(UserDefaultsRowState&)>& update)
 {
+    std::vector<char> changed(m_rows.size(), 0);
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        changed[i] = update(m_rows[i].state) ? 1 : 0;
+    emitChanged(changed);
+}
+
+void UserDefaultsKeyListModel::emitChanged(const std::vector<char>& changed)
+{
+    // One signal for the span of listed rows that changed (a running change touches every row's
+    // state).
     int first = -1;
     int last = -1;
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (!update(m_rows[i].state))
+    for (std::size_t i = 0; i < changed.size() && i < m_listedAt.size(); ++i) {
+        const int place = m_listedAt[i];
+        if (!changed[i] || place < 0)
             continue;
-        if (first < 0)
-            first = int(i);
-        last = int(i);
+        first = first < 0 ? place : std::min(first, place);
+        last = std::max(last, place);
     }
     if (first >= 0)
         emit dataChanged(index(first), index(last));
@@ -93,12 +144,15 @@ void UserDefaultsKeyListModel::updateStates(const std::function<bool(UserDefault
 QModelIndex UserDefaultsKeyListModel::indexOf(const QString& key) const
 {
     const auto found = m_rowOfKey.constFind(key);
-    return found == m_rowOfKey.cend() ? QModelIndex() : index(*found);
+    if (found == m_rowOfKey.cend() || std::size_t(*found) >= m_listedAt.size())
+        return {};
+    const int place = m_listedAt[std::size_t(*found)];
+    return place < 0 ? QModelIndex() : index(place);
 }
 
 std::optional<int> UserDefaultsKeyListModel::measuredHeight(int row, int width) const
 {
-    const Row& measured = m_rows[std::size_t(row)];
+    const Row& measured = shownRow(row);
     if (width < measured.measuredFrom || width > measured.measuredTo)
         return std::nullopt;
     return measured.measuredHeight;
@@ -106,7 +160,7 @@ std::optional<int> UserDefaultsKeyListModel::measuredHeight(int row, int width) 
 
 void UserDefaultsKeyListModel::setMeasuredHeight(int row, int fromWidth, int toWidth, int height) const
 {
-    const Row& measured = m_rows[std::size_t(row)];
+    const Row& measured = shownRow(row);
     measured.measuredFrom = fromWidth;
     measured.measuredTo = toWidth;
     measured.measuredHeight = height;
@@ -115,9 +169,9 @@ void UserDefaultsKeyListModel::setMeasuredHeight(int row, int fromWidth, int toW
 QStringList UserDefaultsKeyListModel::keys() const
 {
     QStringList keys;
-    keys.reserve(qsizetype(m_rows.size()));
-    for (const Row& row : m_rows)
-        keys << row.state.entry.key;
+    keys.reserve(qsizetype(m_shown.size()));
+    for (const int place : m_shown)
+        keys << m_rows[std::size_t(place)].state.entry.key;
     return keys;
 }
 

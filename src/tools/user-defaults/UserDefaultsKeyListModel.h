@@ -14,6 +14,10 @@ namespace quorvel {
 
 // The key list's rows in the order shown, each with what its line shows. The list paints them;
 // only a row being edited or expanded is a widget.
+//
+// It keeps a row for every entry of the domain, made once per read of the domain (and then only
+// for the keys and values that changed), and lists some of them: a search or a new order only
+// chooses other rows, without making any.
 class UserDefaultsKeyListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -27,15 +31,20 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // Rows whose keys and order stay are updated in place; any other change starts the list again.
-    void setRows(std::vector<UserDefaultsRowState> rows);
+    // Lists the entries at `shown` (places in `entries`, in order), each row's state set by
+    // `setFlags` from its entry. `domain` names the read the entries come from: rows of another
+    // read keep what they worked out where their key and value stayed, and their previews are
+    // `valueTexts` (in the order of entries). Rows whose places and keys stay are updated in place;
+    // any other change starts the list again.
+    void setRows(int domain, const std::vector<UserDefaultsEntry>& entries, const std::vector<QString>& valueTexts,
+                 std::vector<int> shown, const std::function<void(UserDefaultsRowState&)>& setFlags);
 
     // Changes every row's state in place, the keys and entries staying; `update` says whether it
     // changed what the row shows.
     void updateStates(const std::function<bool(UserDefaultsRowState&)>& update);
 
-    const UserDefaultsRowState& state(int row) const { return m_rows[std::size_t(row)].state; }
-    const QString& preview(int row) const { return m_rows[std::size_t(row)].preview; }
+    const UserDefaultsRowState& state(int row) const { return shownRow(row).state; }
+    const QString& preview(int row) const { return shownRow(row).preview; }
     QModelIndex indexOf(const QString& key) const;
     // A painted row's height as last measured, with the list widths it holds for (a scroll bar that
     // comes or goes changes the width, and most rows' heights not at all); a row keeps it while its
@@ -52,8 +61,18 @@ private:
         mutable int measuredTo = -1;
         mutable int measuredHeight = 0;
     };
-    std::vector<Row> m_rows;
+    const Row& shownRow(int row) const { return m_rows[std::size_t(m_shown[std::size_t(row)])]; }
+    bool hasKeysOf(const std::vector<UserDefaultsEntry>& entries) const;
+    // Makes the rows of another read of the domain where its keys or values changed, marking them.
+    void setDomain(const std::vector<UserDefaultsEntry>& entries, const std::vector<QString>& valueTexts,
+                   bool sameKeys, std::vector<char>& changed);
+    void emitChanged(const std::vector<char>& changed);
+
+    std::optional<int> m_domain;
+    std::vector<Row> m_rows; // one per entry, in the order of the entries
     QHash<QString, int> m_rowOfKey;
+    std::vector<int> m_shown; // places in m_rows, in the order listed
+    std::vector<int> m_listedAt; // for each of m_rows, its place in m_shown, or -1
 };
 
 } // namespace quorvel

@@ -542,19 +542,15 @@ void UserDefaultsView::renderRows()
         m_keyRows->syncOpenRows();
         return;
     }
-    const std::vector<UserDefaultsEntry> filtered = m_model.filteredEntries();
-    m_countLabel->setText(countText(qsizetype(m_model.entries().size()), qsizetype(filtered.size())));
-
-    std::vector<UserDefaultsRowState> rows;
-    rows.reserve(filtered.size());
-    for (const UserDefaultsEntry& entry : filtered) {
-        UserDefaultsRowState state;
-        state.entry = entry;
-        state.isFavorite = m_model.favorites().contains(entry.key);
-        setFlags(state);
-        rows.push_back(std::move(state));
-    }
-    m_keyRowsModel->setRows(std::move(rows));
+    // The rows of the domain are made once per read; a search or a new favourite only lists others.
+    std::vector<int> shown = m_model.filteredIndices();
+    m_countLabel->setText(countText(qsizetype(m_model.entries().size()), qsizetype(shown.size())));
+    const QSet<QString>& favorites = m_model.favorites();
+    m_keyRowsModel->setRows(m_entriesGeneration, m_model.entries(), m_model.valueTexts(), std::move(shown),
+                            [&](UserDefaultsRowState& state) {
+                                state.isFavorite = !favorites.isEmpty() && favorites.contains(state.entry.key);
+                                setFlags(state);
+                            });
     m_keyRows->syncOpenRows();
 }
 

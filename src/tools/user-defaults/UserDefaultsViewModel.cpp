@@ -2,15 +2,18 @@
 
 #include "tools/user-defaults/UserDefaultsValueText.h"
 
+#include "platform/BackgroundWork.h"
 #include "platform/MacPasteboardAccessing.h"
 #include "platform/Observed.h"
 #include "simulator/CodePointOrder.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "simulator/SimulatorMutationGate.h"
 
+#include <QCollator>
 #include <QPointer>
 
 #include <algorithm>
+#include <numeric>
 
 namespace quorvel {
 namespace {
@@ -18,14 +21,34 @@ namespace {
 using E = UserDefaultsError;
 using Outcome = UserDefaultsOutcome;
 
-// The entries other than `key`, in order.
-std::vector<UserDefaultsEntry> without(const std::vector<UserDefaultsEntry>& entries, const QString& key)
+// Whether the two hold the same entries in the same order, `key`'s left aside; compared in place,
+// as a domain may hold tens of thousands.
+bool sameExcept(const std::vector<UserDefaultsEntry>& a, const std::vector<UserDefaultsEntry>& b, const QString& key)
 {
-    std::vector<UserDefaultsEntry> others;
-    others.reserve(entries.size());
-    std::copy_if(entries.cbegin(), entries.cend(), std::back_inserter(others),
-                 [&](const UserDefaultsEntry& entry) { return entry.key != key; });
-    return others;
+    auto first = a.cbegin();
+    auto second = b.cbegin();
+    for (;;) {
+        while (first != a.cend() && first->key == key)
+            ++first;
+        while (second != b.cend() && second->key == key)
+            ++second;
+        if (first == a.cend() || second == b.cend())
+            return first == a.cend() && second == b.cend();
+        if (*first++ != *second++)
+            return false;
+    }
+}
+
+// The order of file names: letter case ignored, runs of digits by value. Qt's C-locale collator
+// compares code units only, so the root collation stands in for it.
+QCollator fileNameCollator()
+{
+    QCollator collator;
+    if (QLocale locale; locale.language() == QLocale::C)
+        collator = QCollator(QLocale(QLocale::English, QLocale::UnitedStates));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    return collator;
 }
 
 } // namespace
@@ -36,13 +59,6 @@ UserDefaultsViewModel::UserDefaultsViewModel(SharedTargetSelection& selection, S
     : QObject(parent), m_selection(selection), m_service(std::move(service)),
       m_favoritesStore(std::move(favoritesStore)), m_gate(gate), m_macPasteboard(std::move(macPasteboard))
 {
-    // The order of file names: letter case ignored, runs of digits by value. Qt's C-locale
-    // collator compares code units only, so the root collation stands in for it.
-    if (QLocale locale; locale.language() == QLocale::C)
-        m_collator = QCollator(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-    m_collator.setNumericMode(true);
-
     m_followedTarget = currentTarget();
     connect(&m_selection, &SharedTargetSelection::selectedSimulatorUDIDChanged, this,
             &UserDefaultsViewModel::followCurrentTarget);
@@ -68,9 +84,63 @@ void UserDefaultsViewModel::setLoadedTarget(const std::optional<UserDefaultsTarg
     setObserved(this, m_loadedTarget, target, &UserDefaultsViewModel::loadedTargetChanged);
 }
 
-void UserDefaultsViewModel::setEntries(std::vector<UserDefaultsEntry> entries)
+void UserDefaultsViewModel::setEntries(std::vector<UserDefaultsEntry> entries, Arrangement arrangement)
 {
-    setObserved(this, m_entries, std::move(entries), &UserDefaultsViewModel::entriesChanged);
+    // A read's arrangement was worked out against the entries shown, and says whether they changed.
+    if (arrangement.unchanged)
+        return;
+    const bool arranged =
+        arrangement.fileNameOrder.size() == entries.size() && arrangement.valueTexts.size() == entries.size();
+    if (!arranged) {
+        // Entries set here without a read (none, for one) have their arrangement worked out here.
+        if (entries == m_entries)
+            return;
+        arrangement = arrange(entries, {}, {});
+    }
+    m_entries = std::move(entries);
+    m_fileNameOrder = std::move(arrangement.fileNameOrder);
+    m_valueTexts = std::move(arrangement.valueTexts);
+    emit entriesChanged();
+}
+
+UserDefaultsViewModel::Arrangement UserDefaultsViewModel::arrange(const std::vector<UserDefaultsEntry>& entries,
+                                                                  const std::vector<UserDefaultsEntry>& before,
+                                                                  const Arrangement& known)
+{
+    const bool sameKeys = before.size() == entries.size() && known.fileNameOrder.size() == before.size()
+        && known.valueTexts.size() == before.size()
+        && std::equal(entries.begin(), entries.end(), before.begin(),
+                      [](const UserDefaultsEntry& a, const UserDefaultsEntry& b) { return a.key == b.key; });
+    Arrangement arranged;
+    arranged.valueTexts.reserve(entries.size());
+    arranged.unchanged = sameKeys;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const bool sameValue = sameKeys && entries[i].value == before[i].value;
+        arranged.unchanged = arranged.unchanged && sameValue;
+        arranged.valueTexts.push_back(sameValue ? known.valueTexts[i] : displayText(entries[i].value));
+    }
+    if (sameKeys) {
+        arranged.fileNameOrder = known.fileNameOrder;
+        return arranged;
+    }
+    // Each key's collation key is worked out once, not at every comparison.
+    const QCollator collator = fileNameCollator();
+    std::vector<QCollatorSortKey> sortKeys;
+    sortKeys.reserve(entries.size());
+    for (const UserDefaultsEntry& entry : entries)
+        sortKeys.push_back(collator.sortKey(entry.key));
+    arranged.fileNameOrder.resize(entries.size());
+    std::iota(arranged.fileNameOrder.begin(), arranged.fileNameOrder.end(), 0);
+    std::sort(arranged.fileNameOrder.begin(), arranged.fileNameOrder.end(), [&](int a, int b) {
+        if (const int order = sortKeys[std::size_t(a)].compare(sortKeys[std::size_t(b)]); order != 0)
+            return order < 0;
+        const QString& first = entries[std::size_t(a)].key;
+        const QString& second = entries[std::size_t(b)].key;
+        if (const int order = compareByCodePoint(first, second); order != 0)
+            return order < 0;
+        return first < second;
+    });
+    return arranged;
 }
 
 void UserDefaultsViewModel::setLoadState(const UserDefaultsLoadState& state)
@@ -143,53 +213,43 @@ bool UserDefaultsViewModel::canChange() const
     return isLoadedTargetCurrent() && m_loadState.is<UserDefaultsLoadState::Loaded>() && !m_isMutating;
 }
 
-namespace {
-
-bool entryMatches(const UserDefaultsEntry& entry, const QString& query)
+bool UserDefaultsViewModel::matches(int index, const QString& query) const
 {
-    return query.isEmpty() || entry.key.contains(query, Qt::CaseInsensitive)
-        || displayText(entry.value).contains(query, Qt::CaseInsensitive);
+    return query.isEmpty() || m_entries[std::size_t(index)].key.contains(query, Qt::CaseInsensitive)
+        || m_valueTexts[std::size_t(index)].contains(query, Qt::CaseInsensitive);
 }
-
-} // namespace
 
 bool UserDefaultsViewModel::hasMatches() const
 {
     const QString query = m_searchText.trimmed();
-    return std::any_of(m_entries.cbegin(), m_entries.cend(),
-                       [&](const UserDefaultsEntry& entry) { return entryMatches(entry, query); });
+    for (int i = 0; i < int(m_entries.size()); ++i)
+        if (matches(i, query))
+            return true;
+    return false;
+}
+
+std::vector<int> UserDefaultsViewModel::filteredIndices() const
+{
+    const QString query = m_searchText.trimmed();
+    std::vector<int> favorites;
+    std::vector<int> others;
+    others.reserve(m_fileNameOrder.size());
+    for (const int index : m_fileNameOrder) {
+        if (!matches(index, query))
+            continue;
+        const bool isFavorite = !m_favorites.isEmpty() && m_favorites.contains(m_entries[std::size_t(index)].key);
+        (isFavorite ? favorites : others).push_back(index);
+    }
+    favorites.insert(favorites.end(), others.begin(), others.end());
+    return favorites;
 }
 
 std::vector<UserDefaultsEntry> UserDefaultsViewModel::filteredEntries() const
 {
-    const QString query = m_searchText.trimmed();
-    // Each key's collation key is worked out once, not at every comparison: a long domain sorts
-    // in a few milliseconds.
-    struct Candidate {
-        const UserDefaultsEntry* entry;
-        bool isFavorite;
-        QCollatorSortKey order;
-    };
-    std::vector<Candidate> kept;
-    kept.reserve(m_entries.size());
-    for (const UserDefaultsEntry& entry : m_entries) {
-        if (entryMatches(entry, query))
-            kept.push_back({&entry, m_favorites.contains(entry.key), m_collator.sortKey(entry.key)});
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.isFavorite != b.isFavorite)
-            return a.isFavorite;
-        if (const int order = a.order.compare(b.order); order != 0)
-            return order < 0;
-        if (const int order = compareByCodePoint(a.entry->key, b.entry->key); order != 0)
-            return order < 0;
-        return a.entry->key < b.entry->key;
-    });
-    std::vector<UserDefaultsEntry> sorted;
-    sorted.reserve(kept.size());
-    for (const Candidate& candidate : kept)
-        sorted.push_back(*candidate.entry);
-    return sorted;
+    std::vector<UserDefaultsEntry> filtered;
+    for (const int index : filteredIndices())
+        filtered.push_back(m_entries[std::size_t(index)]);
+    return filtered;
 }
 
 const UserDefaultsEntry* UserDefaultsViewModel::entry(const QString& key) const
@@ -244,7 +304,15 @@ QCoro::Task<void> UserDefaultsViewModel::reload(UserDefaultsTarget target)
     if (!self || m_loadGeneration != generation || m_loadedTarget != target)
         co_return;
     if (result) {
-        setEntries(std::move(*result));
+        // The order of file names and the values' texts, on a worker once per read: what the read
+        // before worked out serves the keys and values that stayed.
+        auto arranging = runDiscardableInBackground<Arrangement>(
+            [entries = *result, before = m_entries,
+             known = Arrangement{m_fileNameOrder, m_valueTexts}] { return arrange(entries, before, known); });
+        Arrangement arranged = co_await arranging;
+        if (!self || m_loadGeneration != generation || m_loadedTarget != target)
+            co_return;
+        setEntries(std::move(*result), std::move(arranged));
         setLoadState(UserDefaultsLoadState::Loaded{});
     } else {
         setEntries({});
@@ -324,7 +392,7 @@ QCoro::Task<UserDefaultsViewModel::OperationResult> UserDefaultsViewModel::write
         co_return Outcome::Failure{E::Unreadable{}};
     // The key holds the value, and the import left every other key as the export had it.
     const UserDefaultsEntry* stored = entry(key);
-    if (!stored || stored->value != value || without(m_entries, key) != without(*written, key))
+    if (!stored || stored->value != value || !sameExcept(m_entries, *written, key))
         co_return Outcome::Failure{E::NotVerified{}};
     co_return Outcome::Success{message};
 }

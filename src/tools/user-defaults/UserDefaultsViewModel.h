@@ -9,7 +9,6 @@
 
 #include "selection/SharedTargetSelection.h"
 
-#include <QCollator>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -26,6 +25,14 @@ namespace quorvel {
 
 class MacPasteboardAccessing;
 class SimulatorMutationGate;
+
+// What a read of a domain gives the panel besides its entries.
+struct UserDefaultsArrangement {
+    std::vector<int> fileNameOrder; // places in the entries
+    std::vector<QString> valueTexts;
+    // The entries are the ones arranged before, told by comparing them on the worker.
+    bool unchanged = false;
+};
 
 // The UserDefaults tool: follows the shared target (a booted simulator and an installed app on
 // it), reads that app's preferences, filters and orders them for the panel with favourites first,
@@ -73,6 +80,12 @@ public:
     // The entries matching the search text, favourites first, then in the order of file names
     // (case-insensitive, digits by value), then by code point.
     std::vector<UserDefaultsEntry> filteredEntries() const;
+    // The same as places in entries(). The order of file names is worked out once per read of the
+    // domain, so a search or a new favourite only filters and partitions.
+    std::vector<int> filteredIndices() const;
+    // Each entry's value as one line of text (what its row shows and a search looks in), in the
+    // order of entries(); worked out once per read of the domain.
+    const std::vector<QString>& valueTexts() const { return m_valueTexts; }
     // Whether any entry matches the search text, without sorting.
     bool hasMatches() const;
     // What every control that writes needs: the shown preferences are the current target's,
@@ -116,7 +129,13 @@ private:
     using Operation = std::function<QCoro::Task<OperationResult>(UserDefaultsTarget)>;
 
     void setLoadedTarget(const std::optional<UserDefaultsTarget>& target);
-    void setEntries(std::vector<UserDefaultsEntry> entries);
+    using Arrangement = UserDefaultsArrangement;
+    // Blocking, for a worker: what `known` worked out for `before` serves the keys and values that
+    // stayed.
+    static Arrangement arrange(const std::vector<UserDefaultsEntry>& entries,
+                               const std::vector<UserDefaultsEntry>& before, const Arrangement& known);
+    void setEntries(std::vector<UserDefaultsEntry> entries, Arrangement arrangement = {});
+    bool matches(int index, const QString& query) const;
     void setLoadState(const UserDefaultsLoadState& state);
     void setIsMutating(bool mutating);
     void followCurrentTarget();
@@ -135,10 +154,11 @@ private:
     UserDefaultsFavoritesStore m_favoritesStore;
     SimulatorMutationGate& m_gate;
     std::shared_ptr<MacPasteboardAccessing> m_macPasteboard;
-    QCollator m_collator;
 
     std::optional<UserDefaultsTarget> m_loadedTarget;
     std::vector<UserDefaultsEntry> m_entries;
+    std::vector<int> m_fileNameOrder;
+    std::vector<QString> m_valueTexts;
     UserDefaultsLoadState m_loadState;
     std::optional<UserDefaultsOutcome> m_outcome;
     bool m_isMutating = false;
