@@ -249,8 +249,9 @@ TEST(KeychainWithoutSecretService, SaysThatNoKeyringIsRunning)
         test::writeFile(folder.filePath("bus.conf"),
                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                        "<busconfig><type>session</type><listen>unix:tmpdir="
-                            + QFile::encodeName(folder.path()) + "</listen>" + services
+                        // An abstract socket: a path below a long temporary folder is too long for one.
+                        "<busconfig><type>session</type><listen>unix:abstract=quorvel-test-"
+                            + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "</listen>" + services
                             + "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         QProcess bus;
