@@ -71,6 +71,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
@@ -1052,11 +1053,12 @@ QString writeBigDatabase(const QString& udid)
     return filled ? path : QString();
 }
 
+// The shown one: a closed panel's widgets may wait to be deleted.
 template <typename T>
-T* findWidget()
+QPointer<T> findWidget()
 {
     for (QWidget* widget : QApplication::allWidgets())
-        if (auto* found = qobject_cast<T*>(widget))
+        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
             return found;
     return nullptr;
 }
@@ -1153,7 +1155,7 @@ void PingStalls(benchmark::State& state)
             [&](AppEnvironment& environment, std::vector<Action>& actions) {
                 environment.selection().selectSimulator(device);
                 environment.selection().selectApp(notes);
-                UserDefaultsView* view = nullptr;
+                QPointer<UserDefaultsView> view;
                 const auto listed = [&](qsizetype rows) {
                     view = view ? view : findWidget<UserDefaultsView>();
                     return view && view->content() == UserDefaultsView::Content::list
@@ -1202,7 +1204,7 @@ void PingStalls(benchmark::State& state)
                 environment.selection().selectSimulator(other);
                 environment.showTool(EdgeTool::apps);
                 AppsViewModel& model = *environment.appsModel();
-                AppsView* view = nullptr;
+                QPointer<AppsView> view;
                 // The other device's few apps listed first.
                 if (!runEventsUntil([&] {
                         view = findWidget<AppsView>();
