@@ -24,6 +24,18 @@
 //                once its search field's caret has stopped blinking (10 s after the panel took the
 //                keyboard, as GNOME's carets do), A=1 the device window active again, the panel open
 //                beside it.
+// ToolOpen/A    the same launch code with a tool panel open (Apps), A=0 beside the active device
+//                window, A=1 behind another application's window (the bare one, made active): the
+//                drag watch, which hears of the pointer's button from the X server's events instead
+//                of asking for it (pointer_queries_per_s, the round trips that ask).
+// PingStalls/K   what a person does while an X client (bench-x-ping) pings the toolbar's window and
+//                the bare window every 10 ms, as a window manager checks that a program answers: the
+//                longest a ping waited during each action, median of 5 rounds, beside the bare
+//                window's longest over the same moments. K=0 the UserDefaults editor on 20,001 keys:
+//                opened, a search typed a key at a time (its slowest key), cleared, a key starred, a
+//                value edited; K=1 the Apps tool open while another device with 5,000 apps is chosen,
+//                to every row listed (the app picker's list loads with it); K=2 the data inspector
+//                opening a database of 46 MB, to its first rows.
 //
 // wakeups_ratio is Quorvel's wake-ups over the bare window's, the bare window's taken as at least
 // 0.1/s (it often wakes not once in the 10 s); start_ratio is the median start over the bare median,
@@ -33,10 +45,18 @@
 // LD_LIBRARY_PATH), so that two builds can be compared on this machine.
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "platform/X11WindowList.h"
 #include "toolbar/EdgeTool.h"
+#include "tools/apps/AppsView.h"
+#include "tools/apps/AppsViewModel.h"
 #include "tools/console/ConsoleLogsViewModel.h"
+#include "tools/data-inspector/DataInspectorView.h"
+#include "tools/data-inspector/DataInspectorViewModel.h"
+#include "tools/data-inspector/SQLiteTableView.h"
+#include "tools/user-defaults/UserDefaultsView.h"
+#include "tools/user-defaults/UserDefaultsViewModel.h"
 
 #include "XvfbSession.h"
 
@@ -47,12 +67,19 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
@@ -60,11 +87,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -348,17 +377,29 @@ public:
         return std::nullopt;
     }
 
-    // Makes the device window the active one, as a pager asks for it, and waits until it is.
-    bool activateDevice()
+    // The shown window with this title.
+    std::optional<std::uint32_t> windowTitled(const QString& title)
     {
-        const auto device = deviceWindow();
-        if (!device)
+        for (const WindowListEntry& entry : m_windows->allWindows().value_or(std::vector<WindowListEntry>{})) {
+            if (entry.title == title && entry.isOnScreen.value_or(false))
+                return entry.windowNumber;
+        }
+        return std::nullopt;
+    }
+
+    // Makes the device window the active one, as a pager asks for it, and waits until it is.
+    bool activateDevice() { return activate(deviceWindow()); }
+
+    // The same for any window.
+    bool activate(std::optional<std::uint32_t> window)
+    {
+        if (!window)
             return false;
         const xcb_atom_t active = atom("_NET_ACTIVE_WINDOW");
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
-        event.window = *device;
+        event.window = *window;
         event.type = active;
         event.data.data32[0] = 2;
         event.data.data32[1] = XCB_CURRENT_TIME;
@@ -368,8 +409,8 @@ public:
         xcb_flush(m_connection);
         return waitFor(
             [&] {
-                const auto window = m_windows->activeWindow();
-                return window && window->windowNumber == device;
+                const auto activeWindow = m_windows->activeWindow();
+                return activeWindow && activeWindow->windowNumber == window;
             },
             10000);
     }
@@ -673,23 +714,57 @@ void Start(benchmark::State& state)
 }
 BENCHMARK(Start)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The program's own launch code in this process, as main() runs it without the single-instance
+// lock, docked beside the active device window, with a bare window on the desktop; the program
+// ends with the run.
+class DockedRun {
+public:
+    DockedRun() = default;
+    DockedRun(const DockedRun&) = delete;
+    DockedRun& operator=(const DockedRun&) = delete;
+    ~DockedRun()
+    {
+        if (!m_delegate)
+            return;
+        if (AppEnvironment* environment = m_delegate->environment())
+            environment->closeTool();
+        m_delegate->applicationWillTerminate();
+    }
+
+    // Why it did not come up; nothing when it did.
+    const char* start()
+    {
+        m_bare = startWindows(1, bareTitle);
+        if (!Desktop::waitFor([&] { return desktop->isShown(bareTitle); }, 20000) || !desktop->activateDevice())
+            return "the bare window or the device window did not come up";
+        m_delegate = std::make_unique<AppDelegate>();
+        m_delegate->applicationDidFinishLaunching();
+        QElapsedTimer clock;
+        clock.start();
+        while (!desktop->isShown(toolbarTitle) && clock.elapsed() < 60000)
+            runEventsFor(100);
+        if (!m_delegate->environment() || !m_delegate->environment()->attachmentTracker()->state().isAttached())
+            return "the toolbar did not dock";
+        return nullptr;
+    }
+
+    AppEnvironment& environment() const { return *m_delegate->environment(); }
+    pid_t barePid() const { return m_bare.pid(); }
+
+private:
+    Child m_bare;
+    std::unique_ptr<AppDelegate> m_delegate;
+};
+
 void AfterEachTool(benchmark::State& state)
 {
     if (!desktop)
         return state.SkipWithError(desktopError.toStdString().c_str());
     for (auto _ : state) {
-        Child bare = startWindows(1, bareTitle);
-        if (!Desktop::waitFor([&] { return desktop->isShown(bareTitle); }, 20000) || !desktop->activateDevice())
-            return state.SkipWithError("the bare window or the device window did not come up");
-        auto delegate = std::make_unique<AppDelegate>();
-        delegate->applicationDidFinishLaunching();
-        AppEnvironment* environment = delegate->environment();
-        QElapsedTimer clock;
-        clock.start();
-        while (!desktop->isShown(toolbarTitle) && clock.elapsed() < 60000)
-            runEventsFor(100);
-        if (!environment || !environment->attachmentTracker()->state().isAttached())
-            return state.SkipWithError("the toolbar did not dock");
+        DockedRun run;
+        if (const char* error = run.start())
+            return state.SkipWithError(error);
+        AppEnvironment* environment = &run.environment();
         for (const EdgeTool tool : allEdgeTools) {
             environment->showTool(tool);
             runEventsFor(1500);
@@ -697,11 +772,9 @@ void AfterEachTool(benchmark::State& state)
             runEventsFor(300);
         }
         runEventsFor(settleMilliseconds);
-        const auto [ours, baseline] = measure(getpid(), bare.pid());
+        const auto [ours, baseline] = measure(getpid(), run.barePid());
         const bool docked = environment->attachmentTracker()->state().isAttached();
-        report(state, ours, baseline, getpid(), bare.pid());
-        delegate->applicationWillTerminate();
-        delegate.reset();
+        report(state, ours, baseline, getpid(), run.barePid());
         if (!docked)
             return state.SkipWithError("the toolbar was no longer docked at the end");
     }
@@ -713,24 +786,17 @@ void ConsoleIdle(benchmark::State& state)
     if (!desktop)
         return state.SkipWithError(desktopError.toStdString().c_str());
     for (auto _ : state) {
-        Child bare = startWindows(1, bareTitle);
-        if (!Desktop::waitFor([&] { return desktop->isShown(bareTitle); }, 20000) || !desktop->activateDevice())
-            return state.SkipWithError("the bare window or the device window did not come up");
-        auto delegate = std::make_unique<AppDelegate>();
-        delegate->applicationDidFinishLaunching();
-        AppEnvironment* environment = delegate->environment();
-        QElapsedTimer clock;
-        clock.start();
-        while (!desktop->isShown(toolbarTitle) && clock.elapsed() < 60000)
-            runEventsFor(100);
-        if (!environment || !environment->attachmentTracker()->state().isAttached())
-            return state.SkipWithError("the toolbar did not dock");
+        DockedRun run;
+        if (const char* error = run.start())
+            return state.SkipWithError(error);
+        AppEnvironment* environment = &run.environment();
         environment->showTool(EdgeTool::console);
         QElapsedTimer sinceOpened;
         sinceOpened.start();
         ConsoleLogsViewModel* console = environment->consoleLogsModel();
         // The selection has its booted device once the device list has come.
-        clock.restart();
+        QElapsedTimer clock;
+        clock.start();
         while (console && !console->state().is<ConsoleStreamState::Streaming>() && clock.elapsed() < 60000) {
             const QList<SimulatorDevice> booted = environment->selection().simulatorDiscovery().bootedDevices();
             if (!environment->selection().selectedSimulatorUDID() && !booted.isEmpty())
@@ -746,17 +812,449 @@ void ConsoleIdle(benchmark::State& state)
         runEventsFor(settleMilliseconds);
         if (const qint64 caretRest = 11000 - sinceOpened.elapsed(); state.range(0) == 0 && caretRest > 0)
             runEventsFor(int(caretRest));
-        const auto [ours, baseline] = measure(getpid(), bare.pid());
+        const auto [ours, baseline] = measure(getpid(), run.barePid());
         const bool streaming = console->state().is<ConsoleStreamState::Streaming>();
-        report(state, ours, baseline, getpid(), bare.pid());
-        environment->closeTool();
-        delegate->applicationWillTerminate();
-        delegate.reset();
+        report(state, ours, baseline, getpid(), run.barePid());
         if (!streaming)
             return state.SkipWithError("the stream had ended by the end");
     }
 }
 BENCHMARK(ConsoleIdle)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void ToolOpen(benchmark::State& state)
+{
+    if (!desktop)
+        return state.SkipWithError(desktopError.toStdString().c_str());
+    for (auto _ : state) {
+        DockedRun run;
+        if (const char* error = run.start())
+            return state.SkipWithError(error);
+        AppEnvironment* environment = &run.environment();
+        environment->showTool(EdgeTool::apps);
+        runEventsFor(2000);
+        const bool behind = state.range(0) == 1;
+        if (!desktop->activate(behind ? desktop->windowTitled(bareTitle) : desktop->deviceWindow()))
+            return state.SkipWithError("the window to put in front could not be activated");
+        runEventsFor(settleMilliseconds);
+        const std::shared_ptr<X11WindowList> windows = X11WindowList::shared();
+        const std::uint64_t queries = windows->pointerQueries();
+        const auto [ours, baseline] = measure(getpid(), run.barePid());
+        state.counters["pointer_queries_per_s"] = double(windows->pointerQueries() - queries) / measureSeconds;
+        const bool open = environment->expandedTool() == EdgeTool::apps;
+        report(state, ours, baseline, getpid(), run.barePid());
+        if (!open)
+            return state.SkipWithError("the tool panel had closed by the end");
+    }
+}
+BENCHMARK(ToolOpen)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// MARK: stalls, as another X client sees them
+
+std::int64_t monotonicNanoseconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// bench-x-ping, pinging windows until finished: when each ping was sent and answered.
+class Pinger {
+public:
+    struct Ping {
+        std::uint32_t window = 0;
+        std::int64_t sent = 0;
+        std::int64_t answered = 0; // 0: never
+    };
+
+    Pinger() = default;
+    Pinger(const Pinger&) = delete;
+    Pinger& operator=(const Pinger&) = delete;
+    ~Pinger() { (void)finish(); }
+
+    bool start(const std::vector<std::uint32_t>& windows)
+    {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0)
+            return false;
+        if (::pipe2(output, O_CLOEXEC) != 0) {
+            ::close(input[0]);
+            ::close(input[1]);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> arguments{QUORVEL_X_PING};
+        for (const std::uint32_t window : windows)
+            arguments.push_back(std::to_string(window));
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const bool started = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        m_input = input[1];
+        m_output = output[0];
+        if (!started)
+            m_pid = -1;
+        return started;
+    }
+
+    // Ends the pings and reads them.
+    std::vector<Ping> finish()
+    {
+        std::vector<Ping> pings;
+        if (m_input >= 0)
+            ::close(std::exchange(m_input, -1));
+        if (m_output >= 0) {
+            QByteArray text;
+            char buffer[65536];
+            for (ssize_t count; (count = ::read(m_output, buffer, sizeof buffer)) != 0;) {
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count < 0)
+                    break;
+                text.append(buffer, count);
+            }
+            ::close(std::exchange(m_output, -1));
+            for (const QByteArray& line : text.split('\n')) {
+                const QList<QByteArray> fields = line.split(' ');
+                if (fields.size() == 3)
+                    pings.push_back({fields[0].toUInt(), fields[1].toLongLong(), fields[2].toLongLong()});
+            }
+        }
+        if (m_pid > 0)
+            ::waitpid(std::exchange(m_pid, -1), nullptr, 0);
+        return pings;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+};
+
+// The longest a window kept a ping sent to it between two moments waiting, in milliseconds; a ping
+// never answered waited until `to`.
+double longestWait(const std::vector<Pinger::Ping>& pings, std::uint32_t window, std::int64_t from, std::int64_t to)
+{
+    std::int64_t longest = 0;
+    for (const Pinger::Ping& ping : pings) {
+        if (ping.window != window || ping.sent < from || ping.sent > to)
+            continue;
+        longest = std::max(longest, (ping.answered > 0 ? ping.answered : to) - ping.sent);
+    }
+    return double(longest) / 1e6;
+}
+
+// What `xcrun simctl …` writes to standard output, through the stand-in.
+QByteArray standin(const QStringList& arguments)
+{
+    QByteArray command = QByteArrayLiteral("'") + QUORVEL_STANDIN_XCRUN + "' simctl";
+    for (const QString& argument : arguments)
+        command += " '" + argument.toUtf8() + '\'';
+    QByteArray output;
+    if (FILE* pipe = ::popen(command.constData(), "r")) {
+        char buffer[4096];
+        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, qsizetype(count));
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// The stand-in's booted devices, iPhones first.
+QStringList bootedDevices()
+{
+    QStringList phones, others;
+    const QJsonObject runtimes =
+        QJsonDocument::fromJson(standin({"list", "devices", "--json"})).object().value("devices").toObject();
+    for (const QJsonValue& runtime : runtimes)
+        for (const QJsonValue& device : runtime.toArray())
+            if (device.toObject().value("state").toString() == QStringLiteral("Booted"))
+                (device.toObject().value("name").toString().contains("iPhone") ? phones : others)
+                    << device.toObject().value("udid").toString();
+    return phones + others;
+}
+
+const QString notes = QStringLiteral("com.example.Notes");
+
+QString notesContainer(const QString& udid)
+{
+    return QString::fromUtf8(standin({"get_app_container", udid, notes, "data"}).trimmed());
+}
+
+QString keyName(int i)
+{
+    return QStringLiteral("setting.%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+// Notes' preferences on the device: 20,001 keys of every kind.
+bool writeBigDomain(const QString& udid)
+{
+    PlistDictionary domain;
+    for (int i = 0; i <= 20'000; ++i) {
+        switch (i % 4) {
+        case 0: domain.insert(keyName(i), PlistValue(QStringLiteral("value number %1").arg(i))); break;
+        case 1: domain.insert(keyName(i), PlistValue(i * 7)); break;
+        case 2: domain.insert(keyName(i), PlistValue(i % 3 == 0)); break;
+        default: domain.insert(keyName(i), PlistValue(PlistArray{PlistValue(i), PlistValue(QStringLiteral("two"))})); break;
+        }
+    }
+    const auto bytes = writeXmlPropertyList(PlistValue(domain));
+    QFile file(notesContainer(udid) + QStringLiteral("/Library/Preferences/com.example.Notes.plist"));
+    return bytes && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(*bytes) == bytes->size();
+}
+
+// Another 5,000 apps on the device, each without a bundle (listed under its identifier).
+bool installManyApps(const QString& udid, int count)
+{
+    const QString path = qEnvironmentVariable("SIMCTL_STANDIN_HOME") + QStringLiteral("/devices/") + udid
+        + QStringLiteral("/apps.json");
+    std::ifstream in(QFile::encodeName(path).toStdString());
+    nlohmann::ordered_json apps = nlohmann::ordered_json::parse(in, nullptr, false);
+    if (!apps.is_object())
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "com.example.many" + std::to_string(10'000 + i);
+        apps[id] = {{"ApplicationType", "User"},
+                    {"bundlePath", "/nonexistent/" + id + ".app"},
+                    {"dataContainer", ""},
+                    {"groupContainers", nlohmann::ordered_json::object()}};
+    }
+    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::trunc);
+    out << apps.dump();
+    return bool(out);
+}
+
+// A database of 46 MB in Notes' Documents: one table of short texts.
+QString writeBigDatabase(const QString& udid)
+{
+    const QString path = notesContainer(udid) + QStringLiteral("/Documents/big.sqlite");
+    QFile::remove(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {};
+    }
+    const int rows = 330'000;
+    const std::string fill =
+        "CREATE TABLE notes (id INTEGER PRIMARY KEY, title TEXT, body TEXT);"
+        "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < "
+        + std::to_string(rows)
+        + ") INSERT INTO notes SELECT n, 'note ' || n, printf('%.120c', 'x') || n FROM c;";
+    const bool filled = sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return filled ? path : QString();
+}
+
+// The shown one: a closed panel's widgets may wait to be deleted.
+template <typename T>
+QPointer<T> findWidget()
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+// Runs the events until the condition holds, for a minute at most; whether it holds.
+bool runEventsUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return condition();
+}
+
+// One action's moments, to slice the pings by.
+struct Action {
+    std::string name;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+
+// Starts an action and runs the events until it is done and a quarter second more, so that what it
+// set off afterwards counts too; false when it is not done within a minute.
+bool act(std::vector<Action>& actions, const std::string& name, const std::function<void()>& start,
+         const std::function<bool()>& done)
+{
+    Action action{name, monotonicNanoseconds(), 0};
+    start();
+    runEventsUntil(done);
+    runEventsFor(250);
+    action.to = monotonicNanoseconds();
+    actions.push_back(action);
+    return done();
+}
+
+// The rounds of one kind of stall: `round` runs one and says whether it went through.
+void pingStalls(benchmark::State& state, const std::function<bool(AppEnvironment&, std::vector<Action>&)>& round,
+                const std::function<bool()>& prepare)
+{
+    constexpr int rounds = 5;
+    if (!desktop)
+        return state.SkipWithError(desktopError.toStdString().c_str());
+    if (!prepare())
+        return state.SkipWithError("the stand-in's data could not be written");
+    for (auto _ : state) {
+        DockedRun run;
+        if (const char* error = run.start())
+            return state.SkipWithError(error);
+        AppEnvironment& environment = run.environment();
+        runEventsFor(settleMilliseconds);
+        const auto toolbar = desktop->windowTitled(toolbarTitle);
+        const auto bareWindow = desktop->windowTitled(bareTitle);
+        Pinger pinger;
+        if (!toolbar || !bareWindow || !pinger.start({*toolbar, *bareWindow}))
+            return state.SkipWithError("nothing to ping");
+        std::vector<Action> actions;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < rounds; ++i)
+            if (!round(environment, actions))
+                return state.SkipWithError("an action did not end");
+        state.SetIterationTime(double(clock.elapsed()) / 1000.0);
+        const std::vector<Pinger::Ping> pings = pinger.finish();
+        std::map<std::string, std::vector<double>> ours, bareWaits;
+        std::vector<std::string> order;
+        for (const Action& action : actions) {
+            if (!ours.contains(action.name))
+                order.push_back(action.name);
+            // A search typed: its slowest key counts.
+            std::vector<double>& waits = ours[action.name];
+            std::vector<double>& bareOnes = bareWaits[action.name];
+            const double wait = longestWait(pings, *toolbar, action.from, action.to);
+            const double bareWait = longestWait(pings, *bareWindow, action.from, action.to);
+            waits.push_back(wait);
+            bareOnes.push_back(bareWait);
+        }
+        for (const std::string& name : order) {
+            state.counters[name + "_ours_ms"] = median(ours[name]);
+            state.counters[name + "_bare_ms"] = median(bareWaits[name]);
+        }
+        state.counters["pings"] = double(pings.size());
+    }
+}
+
+void PingStalls(benchmark::State& state)
+{
+    const QStringList booted = desktop ? bootedDevices() : QStringList();
+    const QString device = booted.value(0);
+    const QString other = booted.value(1);
+    switch (state.range(0)) {
+    case 0:
+        return pingStalls(
+            state,
+            [&](AppEnvironment& environment, std::vector<Action>& actions) {
+                environment.selection().selectSimulator(device);
+                environment.selection().selectApp(notes);
+                QPointer<UserDefaultsView> view;
+                const auto listed = [&](qsizetype rows) {
+                    view = view ? view : findWidget<UserDefaultsView>();
+                    return view && view->content() == UserDefaultsView::Content::list
+                        && view->shownKeys().size() == rows;
+                };
+                if (!act(actions, "open", [&] { environment.showTool(EdgeTool::userDefaults); },
+                         [&] { return listed(20'001); }))
+                    return false;
+                // Typing: its slowest key is the action's.
+                const QString typed = QStringLiteral("setting.1");
+                Action typing{"keystroke", monotonicNanoseconds(), 0};
+                for (qsizetype length = 1; length <= typed.size(); ++length) {
+                    std::vector<Action> keys;
+                    const QString text = typed.left(length);
+                    const qsizetype matching = length < typed.size() ? 20'001 : 10'000;
+                    if (!act(keys, "key", [&] { view->searchField()->setText(text); }, [&] { return listed(matching); }))
+                        return false;
+                }
+                typing.to = monotonicNanoseconds();
+                actions.push_back(typing);
+                if (!act(actions, "clear", [&] { view->searchField()->clear(); }, [&] { return listed(20'001); }))
+                    return false;
+                const QString starred = keyName(12'345);
+                if (!act(actions, "star", [&] { view->toggleFavorite(starred); },
+                         [&] { return view->shownKeys().value(0) == starred; }))
+                    return false;
+                view->toggleFavorite(starred);
+                UserDefaultsViewModel& model = view->model();
+                const QString edited = keyName(10'000);
+                const StructuredValue value = StructuredValue::string(
+                    QStringLiteral("edited %1").arg(monotonicNanoseconds()));
+                model.setOutcome(std::nullopt);
+                if (!act(actions, "edit", [&] { view->saveEdit(edited, value); },
+                         [&] { return model.outcome().has_value() && !model.isMutating(); })
+                    || model.outcome()->isFailure())
+                    return false;
+                environment.closeTool();
+                runEventsFor(300);
+                return true;
+            },
+            [&] { return !device.isEmpty() && writeBigDomain(device); });
+    case 1:
+        return pingStalls(
+            state,
+            [&](AppEnvironment& environment, std::vector<Action>& actions) {
+                environment.selection().selectSimulator(other);
+                environment.showTool(EdgeTool::apps);
+                AppsViewModel& model = *environment.appsModel();
+                QPointer<AppsView> view;
+                // The other device's few apps listed first.
+                if (!runEventsUntil([&] {
+                        view = findWidget<AppsView>();
+                        return view && environment.selection().appDiscovery().loadedForUDID() == other
+                            && !model.apps().isEmpty() && model.apps().size() < 5'000;
+                    }))
+                    return false;
+                if (!act(actions, "load", [&] { environment.selection().selectSimulator(device); },
+                         [&] {
+                             return model.apps().size() > 5'000 && view->rowCount() == model.visibleApps().size()
+                                 && environment.selection().appDiscovery().apps().size() > 5'000;
+                         }))
+                    return false;
+                environment.closeTool();
+                runEventsFor(300);
+                return true;
+            },
+            [&] { return !device.isEmpty() && !other.isEmpty() && installManyApps(device, 5'000); });
+    default: {
+        QString database;
+        return pingStalls(
+            state,
+            [&](AppEnvironment& environment, std::vector<Action>& actions) {
+                DataInspectorViewModel model(
+                    SimulatorContainerService(environment.defaultRun()), environment.mutationGate(),
+                    {.simulatorUDID = device,
+                     .bundleIdentifier = notes,
+                     .relativePath = QStringLiteral("Documents/big.sqlite"),
+                     .fileName = QStringLiteral("big.sqlite"),
+                     .isSimulatorBooted = [] { return true; },
+                     .isAppInstalled = [] { return true; },
+                     .knownContainer = notesContainer(device)});
+                std::unique_ptr<DataInspectorView> view;
+                if (!act(actions, "first_rows",
+                         [&] {
+                             view = std::make_unique<DataInspectorView>(model, [] { });
+                             view->resize(720, 480);
+                             view->show();
+                         },
+                         [&] { return view->tableView() && !view->tableView()->rows().isEmpty(); }))
+                    return false;
+                view.reset();
+                runEventsFor(300);
+                return true;
+            },
+            [&] { return !device.isEmpty() && !(database = writeBigDatabase(device)).isEmpty(); });
+    }
+    }
+}
+BENCHMARK(PingStalls)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -12,6 +12,9 @@
 // - inspector: the sheet with its own model over the same file, from show to the loaded tree
 //   painted once.
 // DatabaseOpen pairs the sheet opening a database of a million rows with a bare connection.
+// DatabaseFirstRows pairs the sheet opening a database of 1.5 million rows (46 MB) to its first page
+// of rows painted with a bare connection reading the same page (`sqlite3 F 'select * from t limit
+// 200'`): the rows must not wait for the tables' row counts, which read every page and come after.
 // It reports both medians, their ratio (inspector / bare), the inspector's longest event-loop
 // stall while it loads, and its RSS growth over the file's size: at its peak during the load, and
 // what it holds once the tree shows; and, once the sheet is closed, what it still holds over what
@@ -25,6 +28,7 @@
 // the loop turns while the workers read and write.
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
+#include "tools/data-inspector/SQLiteTableView.h"
 
 #include "platform/BackgroundWork.h"
 #include "platform/PropertyList.h"
@@ -50,6 +54,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -345,6 +350,21 @@ qint64 statusField(const char* name)
     return 0;
 }
 
+// The inspector's model for a file of the container, as the Sandbox browser makes it.
+std::unique_ptr<DataInspectorViewModel> makeModel(const Document& document, SimulatorMutationGate& gate)
+{
+    return std::make_unique<DataInspectorViewModel>(
+        SimulatorContainerService(
+            [](ProcessRequest request, std::stop_token) { return answerContainer(request.arguments); }),
+        gate,
+        DataInspectorViewModel::Options{.simulatorUDID = udid,
+                                        .bundleIdentifier = bundleIdentifier,
+                                        .relativePath = document.relativePath,
+                                        .fileName = QFileInfo(document.relativePath).fileName(),
+                                        .isSimulatorBooted = [] { return true; },
+                                        .isAppInstalled = [] { return true; }});
+}
+
 InspectorRun runInspector(const Document& document, SimulatorMutationGate& gate)
 {
     malloc_trim(0);
@@ -357,20 +377,8 @@ InspectorRun runInspector(const Document& document, SimulatorMutationGate& gate)
 
     InspectorRun run;
     run.residentBefore = before;
-    SimulatorMutationGate* gatePointer = &gate;
-    DataInspectorViewModel model(
-        SimulatorContainerService(
-            [](ProcessRequest request, std::stop_token) { return answerContainer(request.arguments); }),
-        *gatePointer,
-        DataInspectorViewModel::Options{.simulatorUDID = udid,
-                                        .bundleIdentifier = bundleIdentifier,
-                                        .relativePath = document.relativePath,
-                                        .fileName = QFileInfo(document.relativePath).fileName(),
-                                        .isSimulatorBooted = [] { return true; },
-                                        .isAppInstalled =
-                                            [] {
-                                                return true;
-                                            }});
+    const std::unique_ptr<DataInspectorViewModel> inspector = makeModel(document, gate);
+    DataInspectorViewModel& model = *inspector;
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setInterval(10);
@@ -564,16 +572,13 @@ const Document& database(int rows)
     return made.emplace(rows, std::move(document)).first->second;
 }
 
-// What a bare reader does to show the same: open read only, list the tables, count the rows and
-// read the first page.
-void openBare(const Document& document)
+// A bare reader: opens the database read only and runs the statements.
+void runBare(const Document& document, std::initializer_list<const char*> statements)
 {
     sqlite3* db = nullptr;
     const QByteArray path = QFile::encodeName(containerPath() + u'/' + document.relativePath);
     if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        for (const char* sql : {"SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name",
-                                "PRAGMA table_info(items)", "SELECT COUNT(*) FROM items",
-                                "SELECT * FROM items LIMIT 200 OFFSET 0"}) {
+        for (const char* sql : statements) {
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK)
                 while (sqlite3_step(statement) == SQLITE_ROW)
@@ -582,6 +587,14 @@ void openBare(const Document& document)
         }
     }
     sqlite3_close(db);
+}
+
+// What a bare reader does to show the same: list the tables, count the rows and read the first page.
+void openBare(const Document& document)
+{
+    runBare(document, {"SELECT name, type FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name",
+                       "PRAGMA table_info(items)", "SELECT COUNT(*) FROM items",
+                       "SELECT * FROM items LIMIT 200 OFFSET 0"});
 }
 
 // The inspector opening a database, from the sheet shown to its tables listed and painted, beside a
@@ -622,6 +635,61 @@ void DatabaseOpen(benchmark::State& state)
     state.counters["bare_peak_growth_mb"] = median(bareGrowth) / 1e6;
 }
 BENCHMARK(DatabaseOpen)->ArgNames({"rows"})->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void DatabaseFirstRows(benchmark::State& state)
+{
+    const Document& doc = database(int(state.range(0)));
+    if (doc.values == 0)
+        return state.SkipWithError("cannot write the database");
+    SimulatorMutationGate gate;
+    std::vector<double> bare, firstRows, counted, stalls;
+    for (auto _ : state) {
+        // What `sqlite3 F 'select * from items limit 200'` does.
+        const auto start = std::chrono::steady_clock::now();
+        runBare(doc, {"SELECT * FROM items LIMIT 200"});
+        bare.push_back(seconds(start));
+
+        const std::unique_ptr<DataInspectorViewModel> inspector = makeModel(doc, gate);
+        DataInspectorViewModel& model = *inspector;
+        bool isCounted = false;
+        QObject::connect(&model, &DataInspectorViewModel::rowCountsChanged, [&] { isCounted = true; });
+        double longestStall = 0;
+        QElapsedTimer sinceTick;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(2);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, double(sinceTick.nsecsElapsed()) / 1e9);
+            sinceTick.start();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        sinceTick.start();
+        ticker.start();
+        DataInspectorView view(model, [] {});
+        view.resize(720, 480);
+        view.show();
+        const auto shown = [&] { return view.tableView() && !view.tableView()->rows().isEmpty(); };
+        while (!shown() && clock.elapsed() < 120'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents();
+        view.repaint();
+        if (!shown())
+            return state.SkipWithError("the first rows did not show");
+        firstRows.push_back(double(clock.nsecsElapsed()) / 1e9);
+        stalls.push_back(std::max(longestStall, double(sinceTick.nsecsElapsed()) / 1e9));
+        while (!isCounted && clock.elapsed() < 120'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        counted.push_back(double(clock.nsecsElapsed()) / 1e9);
+    }
+    state.counters["bytes"] = double(QFileInfo(containerPath() + u'/' + doc.relativePath).size());
+    state.counters["bare_ms"] = median(bare) * 1000;
+    state.counters["first_rows_ms"] = median(firstRows) * 1000;
+    state.counters["ratio"] = median(firstRows) / median(bare);
+    state.counters["counted_ms"] = median(counted) * 1000;
+    state.counters["stall_ms"] = median(stalls) * 1000;
+}
+BENCHMARK(DatabaseFirstRows)->ArgNames({"rows"})->Arg(1'500'000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

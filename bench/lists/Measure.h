@@ -61,7 +61,8 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Ours against the bare view: medians, and the ratio of the times to show.
+// Ours against the bare view: medians, and the ratios of the times to show and of the stalls (the
+// bare view's taken as at least 1 ms).
 struct Pair {
     std::vector<double> oursMs, oursStall, bareMs, bareStall;
     void add(Shown ours, Shown bare)
@@ -79,6 +80,7 @@ struct Pair {
         state.counters[p + "ours_stall_ms"] = median(oursStall);
         state.counters[p + "bare_stall_ms"] = median(bareStall);
         state.counters[p + "ratio"] = median(oursMs) / std::max(0.1, median(bareMs));
+        state.counters[p + "stall_ratio"] = median(oursStall) / std::max(1.0, median(bareStall));
     }
 };
 
