@@ -27,6 +27,7 @@
 #include "toolbar/EdgeToolTile.h"
 #include "toolbar/ToolPanelContentView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/TabPlace.h"
 
@@ -557,6 +558,44 @@ public:
             })) << "the tool did not open";
             EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow; }))
                 << "the keyboard went to " << m_client->inputFocus().value_or(0) << ", not to the tool panel";
+        }
+
+        // A scenario run from the palette asks first, in the Scenarios panel; answered either way,
+        // the keyboard is in that panel, not in the device window.
+        ScenariosViewModel& scenarios = environment.scenarios();
+        ScenarioDefinition link = ScenarioDefinition::makeNew();
+        link.name = QStringLiteral("Open cart");
+        link.steps = {ScenarioStep{QUuid::createUuid(), ScenarioStepKind::OpenDeepLink{"shop://cart"}}};
+        scenarios.setDraft(link);
+        ASSERT_TRUE(scenarios.saveDraft());
+        for (const std::uint32_t answer : {0xff1bu /* Escape */, 0x20u /* space on the confirming button */}) {
+            SCOPED_TRACE(answer == 0x20 ? "confirmed" : "cancelled");
+            ASSERT_TRUE(m_client->pressChord({0xffe3 /* Control_L */, 'k'}));
+            ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == paletteWindow; }))
+                << "the palette did not take the keyboard";
+            ASSERT_TRUE(type(QStringLiteral("run scenario")));
+            ASSERT_TRUE(spinUntil([&] { return palette->view()->searchField()->text() == "run scenario"; }));
+            ASSERT_TRUE(m_client->pressChord({0xff0d /* Return */}));
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(spinUntil([&] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box && m_client->inputFocus() == std::uint32_t(box->winId());
+            })) << "the confirmation did not take the keyboard: " << (QApplication::activeModalWidget() ? "it is open" : "none is open")
+                << "; the scenario is " << (scenarios.isPreparing() ? "preparing" : scenarios.isRunning() ? "running" : "idle")
+                << ", refused: " << scenarios.runRefusedMessage().value_or("no").toStdString();
+            if (answer == 0x20) {
+                for (QAbstractButton* button : box->buttons())
+                    if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+                        button->setFocus(Qt::TabFocusReason);
+            }
+            ASSERT_TRUE(m_client->pressChord({answer}));
+            ASSERT_TRUE(spinUntil([&] { return !scenarios.pendingPlan(); }));
+            EXPECT_TRUE(spinUntil([&] {
+                QWidget* focus = QApplication::focusWidget();
+                return m_client->inputFocus() == toolWindow && focus && focus->window()->winId() == toolWindow
+                    && focus->window() != focus;
+            })) << "the keyboard went to " << m_client->inputFocus().value_or(0) << ", not to the Scenarios panel";
+            ASSERT_TRUE(spinUntil([&] { return !scenarios.isRunning(); }));
         }
     }
 };

@@ -1,7 +1,9 @@
 #include "XTestClient.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include <xcb/xcbext.h>
 
@@ -141,29 +143,57 @@ bool XTestClient::release()
     return sendFakeInput(m_connection, FakeInput{.type = XCB_BUTTON_RELEASE, .detail = 1, .root = m_root});
 }
 
+namespace {
+
+// The server's keyboard map: which key gives which keysym, alone or with Shift.
+struct KeyMap {
+    std::uint8_t first = 0;
+    int perCode = 0;
+    std::vector<xcb_keysym_t> symbols;
+
+    // The key that gives the keysym within the first `levels` levels, and whether Shift gives it.
+    std::optional<std::pair<std::uint8_t, bool>> find(std::uint32_t keysym, int levels) const
+    {
+        const auto count = perCode ? int(symbols.size()) / perCode : 0;
+        for (int level = 0; level < std::min(perCode, levels); ++level)
+            for (int code = 0; code < count; ++code)
+                if (symbols[std::size_t(code * perCode + level)] == keysym)
+                    return std::pair(std::uint8_t(first + code), level == 1);
+        return std::nullopt;
+    }
+};
+
+std::optional<KeyMap> keyMap(xcb_connection_t* connection)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    KeyMap map;
+    map.first = setup->min_keycode;
+    const std::uint8_t count = setup->max_keycode - map.first + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping =
+        xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, map.first, count), nullptr);
+    if (!mapping)
+        return std::nullopt;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+    map.perCode = mapping->keysyms_per_keycode;
+    map.symbols.assign(symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(mapping));
+    std::free(mapping);
+    return map;
+}
+
+} // namespace
+
 bool XTestClient::pressChord(const QList<std::uint32_t>& keysyms)
 {
     if (!isConnected() || !hasXTest())
         return false;
-    const xcb_setup_t* setup = xcb_get_setup(m_connection);
-    const std::uint8_t first = setup->min_keycode;
-    const std::uint8_t count = setup->max_keycode - first + 1;
-    xcb_get_keyboard_mapping_reply_t* mapping =
-        xcb_get_keyboard_mapping_reply(m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr);
-    if (!mapping)
+    const std::optional<KeyMap> map = keyMap(m_connection);
+    if (!map)
         return false;
-    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
-    const int perCode = mapping->keysyms_per_keycode;
     QList<std::uint8_t> codes;
     for (const std::uint32_t keysym : keysyms) {
-        for (int code = 0; code < count; ++code) {
-            if (symbols[code * perCode] == keysym) {
-                codes.append(std::uint8_t(first + code));
-                break;
-            }
-        }
+        if (const auto key = map->find(keysym, 1))
+            codes.append(key->first);
     }
-    std::free(mapping);
     if (codes.size() != keysyms.size())
         return false;
     bool sent = true;
@@ -178,31 +208,15 @@ bool XTestClient::type(const QString& text)
 {
     if (!isConnected() || !hasXTest())
         return false;
-    const xcb_setup_t* setup = xcb_get_setup(m_connection);
-    const std::uint8_t first = setup->min_keycode;
-    const std::uint8_t count = setup->max_keycode - first + 1;
-    xcb_get_keyboard_mapping_reply_t* mapping =
-        xcb_get_keyboard_mapping_reply(m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr);
-    if (!mapping)
+    const std::optional<KeyMap> map = keyMap(m_connection);
+    if (!map)
         return false;
-    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
-    const int perCode = mapping->keysyms_per_keycode;
-    // The key that gives the keysym, and whether Shift gives it.
-    const auto find = [&](std::uint32_t keysym) -> std::optional<std::pair<std::uint8_t, bool>> {
-        for (int level = 0; level < std::min(perCode, 2); ++level)
-            for (int code = 0; code < count; ++code)
-                if (symbols[code * perCode + level] == keysym)
-                    return std::pair(std::uint8_t(first + code), level == 1);
-        return std::nullopt;
-    };
-    const auto shift = find(0xffe1 /* Shift_L */);
+    const auto shift = map->find(0xffe1 /* Shift_L */, 1);
     bool sent = shift.has_value();
     for (const QChar character : text) {
-        const auto key = find(character.unicode());
-        if (!key || !sent) {
-            sent = false;
-            break;
-        }
+        const auto key = map->find(character.unicode(), 2);
+        if (!key || !sent)
+            return false;
         if (key->second)
             sent = sendFakeInput(m_connection, FakeInput{.type = XCB_KEY_PRESS, .detail = shift->first, .root = m_root});
         sent = sent && sendFakeInput(m_connection, FakeInput{.type = XCB_KEY_PRESS, .detail = key->first, .root = m_root});
@@ -210,7 +224,6 @@ bool XTestClient::type(const QString& text)
         if (key->second)
             sent = sent && sendFakeInput(m_connection, FakeInput{.type = XCB_KEY_RELEASE, .detail = shift->first, .root = m_root});
     }
-    std::free(mapping);
     return sent;
 }
 

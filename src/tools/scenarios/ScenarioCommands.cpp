@@ -18,7 +18,9 @@ QCoro::Task<Result> runScenario(ScenarioCommandSummary scenario, ToolModelGetter
         && std::ranges::any_of(scenarios->commandScenarios(), [&](const auto& s) { return s.id == scenario.id; });
     if (!exists)
         co_return Result::unavailable(QStringLiteral("This scenario no longer exists."));
-    environment.toggleTool(EdgeTool::scenarios);
+    // Opened, never toggled closed: the confirmation the run may ask for shows in that panel.
+    if (environment.expandedTool() != EdgeTool::scenarios)
+        environment.toggleTool(EdgeTool::scenarios);
     // The run goes on in the scenario's own task; the Scenarios panel reports it.
     scenarios->runScenario(scenario.id);
     co_return Result::openedTool(EdgeTool::scenarios);
