@@ -256,6 +256,8 @@ private:
         // control (placedOn): its copy still takes it when it shows, until the person acts.
         bool placed = false;
         QPointer<QWidget> placedOn;
+        // Looked at once more after the work ended, so that what it made anew is laid out.
+        bool settled = false;
     };
 
     void focusChanged(QWidget* old, QWidget* now)
@@ -331,6 +333,7 @@ private:
         what.shown.clear();
         what.placed = false;
         what.placedOn = nullptr;
+        what.settled = false;
         m_waits[window] = std::move(what);
         if (window->focusWidget() != window) {
             m_ownMove = true;
@@ -454,10 +457,13 @@ private:
         } else if (!wait.placed) {
             // Nothing took its place that it would know again. While the work runs it may still
             // come back; once it has ended, the nearest control takes the keyboard.
-            if (workUnderWay())
+            if (workUnderWay() || !std::exchange(wait.settled, true))
                 lookAgainLater();
             else
                 place(wait, replacementOf(wait), true);
+        } else if (QWidget* replacement = replacementOf(wait); replacement && replacement != wait.placedOn) {
+            // Placed on a neighbour before a control showed in its place: that control takes it.
+            place(wait, replacement, true);
         }
     }
 
@@ -467,7 +473,7 @@ private:
     {
         if (wait.placed)
             return;
-        if (workUnderWay()) {
+        if (workUnderWay() || !std::exchange(wait.settled, true)) {
             lookAgainLater();
             return;
         }
@@ -504,13 +510,19 @@ private:
         m_ownMove = false;
     }
 
-    // A control shown since the wait began where the control stood (Hide in place of Show).
+    // A control new since the wait began where the control stood: shown since, or made just before
+    // the control went (a part made anew before the old one is discarded).
     QWidget* replacementOf(const Wait& wait) const
     {
         const QRect was(wait.place, wait.size);
         QWidget* best = nullptr;
         qint64 bestArea = 0;
-        for (const QPointer<QWidget>& shown : wait.shown) {
+        QList<QPointer<QWidget>> candidates = wait.shown;
+        if (wait.window)
+            for (QWidget* widget : wait.window->findChildren<QWidget*>())
+                if (widget->isVisible() && !wait.after.contains(widget) && !wait.before.contains(widget))
+                    candidates << widget;
+        for (const QPointer<QWidget>& shown : std::as_const(candidates)) {
             QWidget* candidate = shown;
             if (!candidate || !takesKeyboard(candidate, wait.window) || isDestructive(candidate))
                 continue;

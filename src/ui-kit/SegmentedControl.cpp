@@ -51,7 +51,11 @@ protected:
         auto* button = qobject_cast<QAbstractButton*>(watched);
         if (button && event->type() == QEvent::FocusIn) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            m_tabbedInto = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ? button : nullptr;
+            // By Tab, or as its window comes to the front (a panel's first stop); a click chose its
+            // own, and the keyboard given back to a segment after its press stays there.
+            const bool entering = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                || reason == Qt::ActiveWindowFocusReason;
+            m_tabbedInto = entering ? button : nullptr;
             m_reason = reason;
         }
         if (event->type() != QEvent::Paint || !button)
@@ -68,7 +72,8 @@ protected:
     }
 
 private:
-    // Tab into the control lands on its chosen segment, as into a set of radio buttons.
+    // Tab into the control lands on its chosen segment, as into a set of radio buttons, and so does
+    // the keyboard the program puts there.
     void focusChanged(QWidget* old, QWidget* now)
     {
         QAbstractButton* entered = std::exchange(m_tabbedInto, nullptr);

@@ -527,8 +527,12 @@ private:
             return;
         }
         // The keyboard that waits in the panel for the control comes back once the work has ended.
-        eventually([&] { return !panel()->isVisible() || !FocusReturn::waitingFor(panel()); },
-                   "the keyboard to come back");
+        eventually(
+            [&] {
+                const QWidget* focus = QApplication::focusWidget();
+                return !panel()->isVisible() || (!FocusReturn::waitingFor(panel()) && focus != panel());
+            },
+            "the keyboard to come back");
         if (const std::optional<std::string> wrong = verdict(before)) {
             QString opened = m_answerer.opened().join(QStringLiteral(", "));
             find(QString::fromStdString(what) + (opened.isEmpty() ? QString() : " (answering " + opened + ')')
