@@ -16,7 +16,7 @@
 #include "XTestClient.h"
 #include "XvfbSession.h"
 
-#include "../app/QuietWait.h"
+#include "QuietWait.h"
 
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
