@@ -274,9 +274,10 @@ TEST_P(QuickInputLongNameTest, EveryControlStaysInsideTheNarrowestPanelAfterEver
                 << place.left() << "..." << place.right() << " in a panel " << view->width() << " wide";
             // An elided label draws its text cut with an ellipsis.
             if (auto* label = qobject_cast<QLabel*>(widget); label && !qobject_cast<ElidedLabel*>(label)
-                && !label->wordWrap() && !label->text().isEmpty() && !label->text().contains(QChar(0x2026)))
+                && !label->wordWrap() && !label->text().isEmpty() && !label->text().contains(QChar(0x2026))) {
                 EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
                     << "\"" << label->text().toStdString() << "\" is cut without an ellipsis";
+            }
         }
     };
     expectInside(QStringLiteral("opening"));
