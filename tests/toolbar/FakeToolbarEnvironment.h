@@ -197,8 +197,11 @@ public:
         if (!settingsPanes)
             return nullptr;
         auto* view = new QWidget(parent);
-        view->setObjectName(pane == SettingsPane::analytics ? QStringLiteral("analyticsPane")
-                                                            : QStringLiteral("crashReportsPane"));
+        switch (pane) {
+        case SettingsPane::analytics: view->setObjectName(QStringLiteral("analyticsPane")); break;
+        case SettingsPane::crashReports: view->setObjectName(QStringLiteral("crashReportsPane")); break;
+        case SettingsPane::application: view->setObjectName(QStringLiteral("applicationPane")); break;
+        }
         return view;
     }
 

@@ -58,13 +58,15 @@ TEST(ToolContentViewTest, settingsStacksItsPanesInOrderWithTheToolListFolded)
         EXPECT_NE(qobject_cast<DeviceStatusView*>(panes[2]), nullptr);
         EXPECT_NE(qobject_cast<SupportQuorvelSettings*>(panes[3]), nullptr);
     }
-    // The telemetry panes stand fourth and fifth once their library provides them.
+    // The telemetry panes stand fourth and fifth once their library provides them, and the program's
+    // own commands (where no tray offers them) last.
     environment.settingsPanes = true;
     ToolContentView content(EdgeTool::settings, environment);
     const QList<QWidget*> panes = static_cast<SettingsToolView*>(content.view())->panes();
-    ASSERT_EQ(panes.size(), 6);
+    ASSERT_EQ(panes.size(), 7);
     EXPECT_EQ(panes[3]->objectName(), QStringLiteral("analyticsPane"));
     EXPECT_EQ(panes[4]->objectName(), QStringLiteral("crashReportsPane"));
+    EXPECT_EQ(panes[6]->objectName(), QStringLiteral("applicationPane"));
 }
 
 class ToolPanelContentTest : public ::testing::Test {
