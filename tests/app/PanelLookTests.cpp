@@ -1387,7 +1387,7 @@ std::vector<OpenedCase> openedCases()
          [](QWidget&, AppEnvironment& environment) { environment.showScreenshotSessionGallery(); },
          [](QWidget& gallery) {
              // As narrow as it can be made: its header still holds its title and buttons.
-             const int narrowest = gallery.minimumSizeHint().width();
+             const int narrowest = std::max(gallery.minimumSizeHint().width(), gallery.minimumWidth());
              gallery.resize(narrowest, gallery.height());
              WAIT_UNTIL(gallery.width() == narrowest);
          }},
