@@ -371,8 +371,8 @@ TEST(AppsPanel, IconsLoadForTheRowsThatShow)
     fixture.view = std::make_unique<AppsView>(*fixture.model, icons);
     fixture.view->resize(340, 560);
     fixture.view->show();
-    settle();
-    ASSERT_EQ(fixture.view->rows().size(), apps);
+    // A long listing is read on a worker.
+    WAIT_UNTIL(fixture.view->rows().size() == apps);
     QListView* list = fixture.view->appList();
     const QRect firstIcon = AppsListRowDelegate::layOut(list->visualRect(list->model()->index(0, 0)), {}, list).icon;
     // The icons render on the cache's worker; a row draws its icon once the answer is back.
