@@ -40,8 +40,9 @@ protected:
         UserDefaults defaults(settings);
         defaults.setBoolean(AnalyticsSettingsStore::enabledKey, false);
         defaults.setBoolean(CrashReportSettingsStore::enabledKey, false);
-        m_socket = SingleInstance(SingleInstance::keyFor(settings), QFile::decodeName(m_environment["XDG_RUNTIME_DIR"]))
-                       .socketPath();
+        // The copies meet on a socket in a runtime folder short enough for its path.
+        m_environment["XDG_RUNTIME_DIR"] = QFile::encodeName(m_runtime.path());
+        m_socket = SingleInstance(SingleInstance::keyFor(settings), m_runtime.path()).socketPath();
         m_client = std::make_unique<XTestClient>(m_session.display());
         ASSERT_TRUE(m_client->isConnected() && m_client->hasXTest());
         // Another program's window, where the user types.
@@ -96,6 +97,7 @@ protected:
         return true;
     }
 
+    SocketTempDir m_runtime;
     QMap<QByteArray, QByteArray> m_environment;
     QString m_socket;
     std::unique_ptr<XTestClient> m_client;
