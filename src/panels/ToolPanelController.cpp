@@ -125,15 +125,17 @@ void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, 
         m_lastOutwardFit = attached.fit;
     }
 
+    // Shown when it is hidden to Qt; one the window manager took off the screen comes back only
+    // when the user opens a tool (bringToFront), else it would return before its tool is closed.
     if (frame() == newFrame) {
-        if (!isOnScreen())
+        if (!m_panel->isVisible())
             orderFront();
         return;
     }
     m_lastAppliedFrame = newFrame;
     setFrame(newFrame);
     m_lastAppliedFrame = frame();
-    if (!isOnScreen())
+    if (!m_panel->isVisible())
         orderFront();
 }
 
@@ -156,9 +158,10 @@ void ToolPanelController::orderFront()
     if (m_panel->isMinimized())
         m_panel->setWindowState(m_panel->windowState() & ~Qt::WindowMinimized);
     if (!m_panel->isVisible()) {
+        // Until its map is seen, whatever Qt still believes: the unmap of a panel hidden a moment
+        // ago may yet be on its way, and must not read as the window manager taking this one away.
+        m_mapRequested = true;
         m_panel->show();
-        const QWindow* window = m_panel->windowHandle();
-        m_mapRequested = !(window && window->isExposed());
         const std::uint64_t generation = ++m_mapGeneration;
         QTimer::singleShot(int(mapDeadline * 1000), this, [this, generation] {
             if (m_mapGeneration != generation || !m_mapRequested)

@@ -13,10 +13,12 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -182,12 +184,20 @@ StatusBarEditorView::StatusBarEditorView(SimulatorControlsViewModel& model, QWid
         {"Wi-Fi Bars", m_wifiBars}, {"Cellular Mode", m_cellularMode}, {"Cellular Bars", m_cellularBars},
         {"Operator", m_operator},   {"Battery State", m_batteryState}, {"Battery Level", m_batteryLevel},
     };
+    // The form decides whether a row fits side by side without the gap between label and field,
+    // then takes the gap from the field, which its least width pushes past the edge. The gap is the
+    // label's own margin instead, so that the decision counts it.
+    const int gap = form->horizontalSpacing() >= 0
+        ? form->horizontalSpacing()
+        : fields->style()->layoutSpacing(QSizePolicy::Label, QSizePolicy::LineEdit, Qt::Horizontal);
+    form->setHorizontalSpacing(0);
     for (const auto& [label, control] : rows) {
         control->setMinimumWidth(140);
-        form->addRow(PanelPieces::text(QString::fromLatin1(label), Theme::font(TextStyle::body),
-                                       palette().color(QPalette::WindowText), false, this,
-                                       PanelPieces::OneLine::natural),
-                     control);
+        QLabel* title = PanelPieces::text(QString::fromLatin1(label), Theme::font(TextStyle::body),
+                                          palette().color(QPalette::WindowText), false, this,
+                                          PanelPieces::OneLine::natural);
+        title->setContentsMargins(0, 0, std::max(gap, 0), 0);
+        form->addRow(title, control);
     }
     auto* scroll = new FittingScrollArea(this);
     scroll->setWidget(fields);
