@@ -318,15 +318,35 @@ void DataInspectorView::refillTableList()
     const SQLiteInspector::Database* database = loadedDatabase();
     if (!m_tableList || !database)
         return;
-    const QSignalBlocker blocker(m_tableList);
-    m_tableList->clear();
-    for (const SQLiteInspector::TableInfo& table : SQLiteInspector::filterTables(database->tables, m_searchText)) {
-        auto* item = new QListWidgetItem(m_tableList);
-        item->setData(Qt::UserRole, table.name);
+    const QList<SQLiteInspector::TableInfo> tables = SQLiteInspector::filterTables(database->tables, m_searchText);
+    const auto detailOf = [](const SQLiteInspector::TableInfo& table) {
         QString detail = table.isView ? QStringLiteral("View") : QStringLiteral("Table");
         // Until its rows are counted, a table is named by its kind alone.
         if (table.rowCount)
             detail += QStringLiteral(" \u00b7 ") + QString::number(*table.rowCount) + QStringLiteral(" rows");
+        return detail;
+    };
+    // Counts that arrive change the rows in place: the selection and a screen reader's place stay.
+    bool sameTables = m_tableList->count() == tables.size();
+    for (int index = 0; sameTables && index < tables.size(); ++index)
+        sameTables = m_tableList->item(index)->data(Qt::UserRole).toString() == tables.at(index).name;
+    if (sameTables) {
+        for (int index = 0; index < tables.size(); ++index) {
+            QListWidgetItem* item = m_tableList->item(index);
+            const QString detail = detailOf(tables.at(index));
+            item->setData(Qt::AccessibleTextRole, shownName(tables.at(index).name) + QStringLiteral(", ") + detail);
+            if (QWidget* cell = m_tableList->itemWidget(item))
+                if (auto* kind = cell->findChild<QLabel*>(QStringLiteral("detail")))
+                    kind->setText(detail);
+        }
+        return;
+    }
+    const QSignalBlocker blocker(m_tableList);
+    m_tableList->clear();
+    for (const SQLiteInspector::TableInfo& table : tables) {
+        auto* item = new QListWidgetItem(m_tableList);
+        item->setData(Qt::UserRole, table.name);
+        const QString detail = detailOf(table);
         item->setData(Qt::AccessibleTextRole, shownName(table.name) + QStringLiteral(", ") + detail);
 
         auto* cell = new QWidget(m_tableList);
