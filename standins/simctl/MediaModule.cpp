@@ -7,10 +7,9 @@
 
 namespace quorvel::standin::MediaModule {
 
-std::expected<const MediaCommands*, SimctlFailure> commands()
+std::expected<void*, SimctlFailure> entryPoint(const QString& fileName, const char* entry)
 {
-    const QString path = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath()
-        + QStringLiteral("/xcrun-media.so");
+    const QString path = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath() + u'/' + fileName;
     // Its functions use the executable's own (state, files, faults), which the executable exports.
     void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
@@ -18,12 +17,19 @@ std::expected<const MediaCommands*, SimctlFailure> commands()
         return std::unexpected(Diagnostics::plain(
             1, {QStringLiteral("The simulator stand-in cannot load %1: %2").arg(path, QString::fromLocal8Bit(reason))}));
     }
-    using Entry = const MediaCommands* (*)();
-    const auto entry = reinterpret_cast<Entry>(::dlsym(module, "quorvelStandinMediaCommands"));
+    void* function = ::dlsym(module, entry);
+    if (!function)
+        return std::unexpected(Diagnostics::plain(
+            1, {QStringLiteral("The simulator stand-in's module %1 has no %2.").arg(path, QLatin1String(entry))}));
+    return function;
+}
+
+std::expected<const MediaCommands*, SimctlFailure> commands()
+{
+    const auto entry = entryPoint(QStringLiteral("xcrun-media.so"), "quorvelStandinMediaCommands");
     if (!entry)
-        return std::unexpected(
-            Diagnostics::plain(1, {QStringLiteral("The simulator stand-in's module %1 has no commands.").arg(path)}));
-    return entry();
+        return std::unexpected(entry.error());
+    return reinterpret_cast<const MediaCommands* (*)()>(*entry)();
 }
 
 CommandResult io(const StandinState& state, const QStringList& arguments)

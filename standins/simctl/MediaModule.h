@@ -21,6 +21,10 @@ struct MediaCommands {
 
 namespace MediaModule {
 
+// The entry point `entry` of the module `fileName` beside the executable (loaded at the first call),
+// or why there is none.
+std::expected<void*, SimctlFailure> entryPoint(const QString& fileName, const char* entry);
+
 // The module's commands; a failure when it cannot be loaded.
 std::expected<const MediaCommands*, SimctlFailure> commands();
 

@@ -7,19 +7,15 @@
 #include <expected>
 #include <memory>
 
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
-struct AVStream;
-struct SwsContext;
 
 namespace quorvel::standin {
 
 enum class VideoCodec { hevc, h264 };
 
-// A QuickTime movie written frame by frame with libavformat and libavcodec. Frames carry their
-// own times (a frame is written when the screen changes), in ticks of 1/600 s as QuickTime counts.
+// A QuickTime movie written frame by frame. Frames carry their own times (a frame is written when
+// the screen changes), in ticks of 1/600 s as QuickTime counts. The encoders live in a module of
+// their own (movie/), which only a recording loads: libavcodec and libavformat bring some hundred
+// libraries, which took a screenshot longer to load than to draw.
 class MovieWriter {
 public:
     static constexpr int kTicksPerSecond = 600;
@@ -29,30 +25,22 @@ public:
     // encoder that opens.
     static std::expected<std::unique_ptr<MovieWriter>, QString> create(const QString& path, QSize frameSize,
                                                                         VideoCodec codec);
+    MovieWriter() = default;
     MovieWriter(const MovieWriter&) = delete;
     MovieWriter& operator=(const MovieWriter&) = delete;
     // Without finish() the file is left as it is, without its index: not a playable movie.
-    ~MovieWriter();
+    virtual ~MovieWriter() = default;
 
     // Ticks must grow from frame to frame; a frame of another size is scaled to the first one's.
-    bool write(const QImage& frame, qint64 ticks);
+    virtual bool write(const QImage& frame, qint64 ticks) = 0;
     // Drains the encoder and writes the movie's index.
-    bool finish();
+    virtual bool finish() = 0;
 
-    QString encoderName() const;
-
-private:
-    MovieWriter() = default;
-    bool encode(AVFrame* frame);
-
-    QSize m_source;
-    AVFormatContext* m_format = nullptr;
-    AVCodecContext* m_codec = nullptr;
-    AVStream* m_stream = nullptr;
-    SwsContext* m_scaler = nullptr;
-    AVFrame* m_frame = nullptr;
-    AVPacket* m_packet = nullptr;
-    bool m_finished = false;
+    virtual QString encoderName() const = 0;
 };
 
 } // namespace quorvel::standin
+
+// The movie module's one entry point: MovieWriter::create's work.
+extern "C" std::expected<std::unique_ptr<quorvel::standin::MovieWriter>, QString>
+quorvelStandinCreateMovieWriter(const QString& path, QSize frameSize, quorvel::standin::VideoCodec codec);
