@@ -8,6 +8,7 @@
 #
 # Variables: EXECUTABLE, EXECUTOR (what runs it, when it is built for another machine), OUTPUT (the
 # file to write), WORKING_DIRECTORY, LABEL, ENVIRONMENT, CASES_PER_PROCESS (0: no limit),
+# SUITE_CASES_PER_PROCESS (suite=limit entries, separated by commas: a suite's own limit),
 # COST_PER_CASE (what CTest schedules by before it has measured: the longest first).
 
 execute_process(COMMAND ${EXECUTOR} "${EXECUTABLE}" --gtest_list_tests
@@ -54,6 +55,10 @@ function(add_group name filter count)
 endfunction()
 
 string(REPLACE ";" " " properties "${properties}")
+set(suite_limits "")
+if(SUITE_CASES_PER_PROCESS)
+  string(REPLACE "," ";" suite_limits "${SUITE_CASES_PER_PROCESS}")
+endif()
 if(suites GREATER 0)
   foreach(index RANGE 1 ${suites})
     set(suite "${suite_${index}}")
@@ -63,6 +68,11 @@ if(suites GREATER 0)
       continue()
     endif()
     set(limit ${CASES_PER_PROCESS})
+    foreach(entry IN LISTS suite_limits)
+      if(entry MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+        set(limit ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
     if(limit LESS_EQUAL 0 OR limit GREATER count)
       set(limit ${count})
     endif()
