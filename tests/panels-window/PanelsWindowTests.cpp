@@ -1198,6 +1198,7 @@ public:
             return;
         ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
         ToolPanelController& toolPanel = m_controller->toolPanelController();
+        xcb_connection_t* ours = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
         const auto panelShown = [&] { return shownBounds(toolPanel.panel()).has_value(); };
         const auto panelId = [&] { return std::uint32_t(toolPanel.panel()->winId()); };
         const struct {
@@ -1215,7 +1216,14 @@ public:
             EdgeToolTile* files = nullptr;
             ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
             files->click();
-            ASSERT_TRUE(spinUntil(panelShown)) << "the Files panel did not show";
+            // Opened once we have seen it shown: the request for the keyboard made then has reached
+            // the server before the taking away, which it would undo if it came after (a window
+            // manager shows again a minimised window it is asked to activate).
+            ASSERT_TRUE(spinUntil([&] {
+                const QWindow* window = toolPanel.panel()->windowHandle();
+                return panelShown() && window && window->isExposed();
+            })) << "the Files panel did not show";
+            std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
             c.takeAway();
             // Off the screen, and its tile no longer shows the tool open.
             ASSERT_TRUE(spinUntil([&] { return !shownBounds(panelId()); })) << "the panel stayed on the screen";
