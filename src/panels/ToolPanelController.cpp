@@ -301,10 +301,15 @@ bool ToolPanelController::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::WindowStateChange && m_panel->isMinimized())
             panelLeftTheScreen();
     } else if (m_panel && watched == m_panel->windowHandle() && event->type() == QEvent::Expose) {
-        if (m_panel->windowHandle()->isExposed())
-            m_mapRequested = false;
-        else
+        if (m_panel->windowHandle()->isExposed()) {
+            // The expose of an earlier showing may come after the panel was hidden and shown again:
+            // only the server's word that the window is viewable ends the wait for our map.
+            const auto state = x11WindowState(m_panel->windowHandle());
+            if (!state || state->viewable)
+                m_mapRequested = false;
+        } else {
             panelLeftTheScreen();
+        }
     } else if (m_panel && watched == m_panel->windowHandle()
                && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
