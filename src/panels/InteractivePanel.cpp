@@ -137,6 +137,14 @@ void InteractivePanel::setAcceptsFocus(bool accepts)
 void InteractivePanel::activate()
 {
     setAcceptsFocus(true);
+    // A dialog of the panel that blocks it keeps the keyboard: it is what the user answers, and the
+    // panel made active behind it would take the keyboard from it in Qt, though not on the server.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this
+        && (modal->windowModality() == Qt::ApplicationModal
+            || (modal->parentWidget() && modal->parentWidget()->window() == this))) {
+        modal->activateWindow();
+        return;
+    }
     activateWindow();
     // Qt may still count the panel as the focus window from before it hid, when the window server's
     // focus-out had not arrived: the window server's focus-in then changes nothing for the widgets.

@@ -197,17 +197,29 @@ void ToolPanelController::panelLeftTheScreen()
     if (!m_hostedTool || !m_panel->isVisible() || m_mapRequested)
         return;
     // Once the window's own event is handled; a panel back on the screen by then stays open.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_hostedTool || !m_panel->isVisible() || isOnScreen())
-            return;
-        // The window manager's word: iconified, or let go. A panel it unmaps on the way into a new
-        // frame keeps its normal state.
-        if (const auto state = x11WindowState(m_panel->windowHandle());
-            state && (state->viewable || state->wmState == std::uint32_t(1)))
-            return;
-        qCInfo(panelsLog) << "The window manager took the tool panel off the screen:" << describeWindowState();
-        m_environment.toolbarEnvironment().closeTool();
-    });
+    QTimer::singleShot(0, this, [this] { closeToolIfTakenAway(int(mapDeadline / windowManagerAnswerTime)); });
+}
+
+void ToolPanelController::closeToolIfTakenAway(int looksLeft)
+{
+    if (!m_hostedTool || !m_panel->isVisible() || isOnScreen())
+        return;
+    // The window manager's word: iconified, or let go. A panel it unmaps on the way into a new
+    // frame keeps its normal state; so does one another client unmapped, until the window manager
+    // has seen the unmap and let the window go, which may come after us: looked at again then.
+    if (const auto state = x11WindowState(m_panel->windowHandle());
+        state && (state->viewable || state->wmState == std::uint32_t(1))) {
+        if (!state->viewable && looksLeft > 0) {
+            const QPointer<ToolPanelController> self(this);
+            m_dependencies.scheduler.schedule(windowManagerAnswerTime, [self, looksLeft] {
+                if (self)
+                    self->closeToolIfTakenAway(looksLeft - 1);
+            });
+        }
+        return;
+    }
+    qCInfo(panelsLog) << "The window manager took the tool panel off the screen:" << describeWindowState();
+    m_environment.toolbarEnvironment().closeTool();
 }
 
 void ToolPanelController::expectWindowManagerAnswer()
@@ -289,10 +301,15 @@ bool ToolPanelController::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::WindowStateChange && m_panel->isMinimized())
             panelLeftTheScreen();
     } else if (m_panel && watched == m_panel->windowHandle() && event->type() == QEvent::Expose) {
-        if (m_panel->windowHandle()->isExposed())
-            m_mapRequested = false;
-        else
+        if (m_panel->windowHandle()->isExposed()) {
+            // The expose of an earlier showing may come after the panel was hidden and shown again:
+            // only the server's word that the window is viewable ends the wait for our map.
+            const auto state = x11WindowState(m_panel->windowHandle());
+            if (!state || state->viewable)
+                m_mapRequested = false;
+        } else {
             panelLeftTheScreen();
+        }
     } else if (m_panel && watched == m_panel->windowHandle()
                && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -93,6 +93,9 @@ private:
     void orderFront();
     void expectWindowManagerAnswer();
     void panelLeftTheScreen();
+    // Closes the tool of a panel the window manager took off the screen; `looksLeft` more looks
+    // while the window manager has not answered yet.
+    void closeToolIfTakenAway(int looksLeft);
     QString describeWindowState() const;
 
     EdgePanelEnvironment& m_environment;

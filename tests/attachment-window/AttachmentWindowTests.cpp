@@ -17,12 +17,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -86,6 +87,36 @@ public:
     }
     // Returns once the server has done everything asked before.
     void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    // Hears from now on of the moves of the frames around the windows. A reparenting window manager
+    // moves the frame, the root's child; the window inside keeps its place in the frame, so its own
+    // events say nothing of such a move.
+    void watchFrames(const std::vector<std::uint32_t>& windows)
+    {
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        for (const std::uint32_t window : windows)
+            xcb_change_window_attributes(m_connection, topLevel(window), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    // Waits on this connection's events until the condition holds or the shared deadline passes, with
+    // no event of this process run meanwhile. The condition is looked at again after each event.
+    bool waitForEvents(const std::function<bool()>& condition)
+    {
+        const QDeadlineTimer deadline(test::hangDeadlineMs());
+        pollfd socket{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        for (;;) {
+            discardEvents();
+            if (condition())
+                return true;
+            // The condition's own round trips may have brought events in: those wait in xcb's queue,
+            // not in the socket, and poll() would not see them.
+            if (discardEvents())
+                continue;
+            if (deadline.hasExpired() || xcb_connection_has_error(m_connection))
+                return false;
+            if (::poll(&socket, 1, int(deadline.remainingTime())) < 0 && errno != EINTR)
+                return false;
+        }
+    }
     // Where the window manager has put the frame around the window, in the server's pixels.
     std::optional<std::pair<int, int>> frameOrigin(std::uint32_t window)
     {
@@ -134,6 +165,30 @@ public:
     }
 
 private:
+    // The window's ancestor that is the root's child: its frame, once a window manager has put one
+    // around it.
+    xcb_window_t topLevel(xcb_window_t window)
+    {
+        for (;;) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr);
+            const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(tree);
+            if (parent == XCB_WINDOW_NONE || parent == m_root)
+                return window;
+            window = parent;
+        }
+    }
+    // Takes the events that came; whether there were any.
+    bool discardEvents()
+    {
+        bool any = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            std::free(event);
+            any = true;
+        }
+        return any;
+    }
+
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
 };
@@ -564,10 +619,18 @@ TEST_F(AttachmentWindowTest, OtherWindowsChangesGatherWhileAWatchedWindowsMoveAr
     ASSERT_TRUE(spinUntil([&] { return m_windowList->hasReaderCaughtUp(settled); }));
     ASSERT_TRUE(m_windowList->allWindows().has_value());
     QCoreApplication::processEvents();
+    // Taking what came, the main thread may have asked the reader to read the changed windows ahead.
+    // A catch-up asked after that, and awaited without taking more, has those readings done.
+    OtherPrograms programs(m_session.display());
+    const std::uint64_t asked = m_windowList->catchUpReader();
+    const QDeadlineTimer catchUpDeadline(test::hangDeadlineMs());
+    while (!m_windowList->hasReaderCaughtUp(asked) && !catchUpDeadline.hasExpired())
+        programs.sync(); // each look waits on a round trip to the server
+    ASSERT_TRUE(m_windowList->hasReaderCaughtUp(asked)) << "the reader did not catch up";
     const std::uint64_t readAheadBefore = m_windowList->windowsReadAhead();
 
     // The main thread takes nothing meanwhile, so whatever is read ahead is the reader's own doing.
-    OtherPrograms programs(m_session.display());
+    programs.watchFrames(others);
     for (int round = 0; round < 3; ++round) {
         for (std::size_t i = 0; i < others.size(); ++i) {
             programs.move(others[i], 40 + int(i) * 30 + round * 10, 420 + int(i) * 20);
@@ -582,12 +645,7 @@ TEST_F(AttachmentWindowTest, OtherWindowsChangesGatherWhileAWatchedWindowsMoveAr
                 return false;
         return true;
     };
-    // Without this process's events run; a pause between looks leaves the window manager the
-    // processor and the server on a busy machine.
-    QDeadlineTimer deadline(test::hangDeadlineMs());
-    while (!placed() && !deadline.hasExpired())
-        QThread::msleep(10);
-    ASSERT_TRUE(placed()) << "the window manager did not place the windows";
+    ASSERT_TRUE(programs.waitForEvents(placed)) << "the window manager did not place the windows";
     EXPECT_EQ(m_windowList->windowsReadAhead() - readAheadBefore, 0u) << "read ahead before the changes gathered";
 
     m_client->move(m_deviceWindow, int(start.minX()) + 150, int(start.minY()) + 40);

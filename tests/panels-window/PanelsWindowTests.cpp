@@ -515,6 +515,17 @@ public:
 // The palette, shown from the status menu, opens a tool from what is typed into it. The keyboard then
 // stays with the program, in the tool panel, so Ctrl+K brings the palette back; typed as a person
 // types, through the window server.
+// The widget that has the keyboard as far as Qt knows, and the window Qt counts as active.
+std::string describeQtFocus()
+{
+    const QWidget* widget = QApplication::focusWidget();
+    const QWidget* active = QApplication::activeWindow();
+    return (widget ? std::string(widget->metaObject()->className()) + " \"" + widget->accessibleName().toStdString()
+                   + "\" in window " + std::to_string(std::uint32_t(widget->window()->winId()))
+                   : std::string("nothing"))
+        + ", active window " + (active ? std::to_string(std::uint32_t(active->winId())) : std::string("none"));
+}
+
 class PaletteScenario : public PanelsWindowScenario {
 public:
     void TestBody() override
@@ -588,8 +599,13 @@ public:
                     if (box->buttonRole(button) == QMessageBox::DestructiveRole)
                         button->setFocus(Qt::TabFocusReason);
             }
+            const std::string focusBefore = describeQtFocus();
+            const auto boxWindow = std::uint32_t(box->winId());
             ASSERT_TRUE(m_client->pressChord({answer}));
-            ASSERT_TRUE(spinUntil([&] { return !scenarios.pendingPlan(); }));
+            ASSERT_TRUE(spinUntil([&] { return !scenarios.pendingPlan(); }))
+                << "the answer did not reach the confirmation (window " << boxWindow << "; the tool panel is "
+                << toolWindow << "): before the key Qt's keyboard was on " << focusBefore << "; now on "
+                << describeQtFocus() << ", the server's in window " << m_client->inputFocus().value_or(0);
             EXPECT_TRUE(spinUntil([&] {
                 QWidget* focus = QApplication::focusWidget();
                 return m_client->inputFocus() == toolWindow && focus && focus->window()->winId() == toolWindow
@@ -633,15 +649,6 @@ static_assert(std::size(keyboardCases) == allEdgeTools.size(), "a case for every
 
 class KeyboardScenario : public PanelsWindowScenario {
 public:
-    static std::string describeFocus()
-    {
-        const QWidget* widget = QApplication::focusWidget();
-        if (!widget)
-            return "nothing";
-        return std::string(widget->metaObject()->className()) + " \"" + widget->accessibleName().toStdString()
-            + "\"";
-    }
-
     void TestBody() override
     {
         ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
@@ -680,7 +687,7 @@ public:
                 ASSERT_TRUE(spinUntil([&] {
                     const QWidget* focus = QApplication::focusWidget();
                     return focus && focus->accessibleName() == QLatin1String(c.field);
-                })) << "the keyboard is on " << describeFocus();
+                })) << "the keyboard is on " << describeQtFocus();
                 QWidget* field = QApplication::focusWidget();
                 const QString before = textOf(field);
                 ASSERT_TRUE(type(QString::fromLatin1(c.typed)));
@@ -694,7 +701,7 @@ public:
                 EXPECT_TRUE(spinUntil([&] {
                     const QWidget* focus = QApplication::focusWidget();
                     return focus && content->content() && (focus == content->content() || content->content()->isAncestorOf(focus));
-                })) << "the keyboard is on " << describeFocus();
+                })) << "the keyboard is on " << describeQtFocus();
             }
 
             ASSERT_TRUE(m_client->pressChord({0xff1b /* Escape */}));
@@ -1198,6 +1205,7 @@ public:
             return;
         ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
         ToolPanelController& toolPanel = m_controller->toolPanelController();
+        xcb_connection_t* ours = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
         const auto panelShown = [&] { return shownBounds(toolPanel.panel()).has_value(); };
         const auto panelId = [&] { return std::uint32_t(toolPanel.panel()->winId()); };
         const struct {
@@ -1215,7 +1223,14 @@ public:
             EdgeToolTile* files = nullptr;
             ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
             files->click();
-            ASSERT_TRUE(spinUntil(panelShown)) << "the Files panel did not show";
+            // Opened once we have seen it shown: the request for the keyboard made then has reached
+            // the server before the taking away, which it would undo if it came after (a window
+            // manager shows again a minimised window it is asked to activate).
+            ASSERT_TRUE(spinUntil([&] {
+                const QWindow* window = toolPanel.panel()->windowHandle();
+                return panelShown() && window && window->isExposed();
+            })) << "the Files panel did not show";
+            std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
             c.takeAway();
             // Off the screen, and its tile no longer shows the tool open.
             ASSERT_TRUE(spinUntil([&] { return !shownBounds(panelId()); })) << "the panel stayed on the screen";

@@ -354,5 +354,26 @@ TEST(ToolPanelKeyboard, TheFocusReturnsToTheControlThatOpenedADialogOrMenu)
     }
 }
 
+// The panel asks for the keyboard again while a dialog it opened blocks it (a late request of its
+// opening, a pop-up of it closing): the dialog keeps the keyboard, so what the user types answers it.
+TEST(ToolPanelKeyboard, ADialogThatBlocksThePanelKeepsTheKeyboardWhenThePanelAsksForIt)
+{
+    ToolView view;
+    PanelHarness h({.toolContent = [&view](EdgeTool) { return view.make(); }});
+    h.attach(dockingWindow);
+    h.environment->toggleTool(EdgeTool::apps);
+    ASSERT_TRUE(eventually([&] { return view.search && view.search->hasFocus(); }, "the search field's focus"));
+    clickThroughWindow(view.deleteButton);
+    ASSERT_TRUE(eventually([&] { return view.box && view.box->isActiveWindow(); }, "the message box to take the keyboard"));
+
+    h.toolPanel().takeKeyboard();
+    test::runEventsFor(50); // a span in which the keyboard must not move
+    ASSERT_TRUE(view.box);
+    EXPECT_TRUE(view.box->isActiveWindow());
+    EXPECT_TRUE(QApplication::focusWidget() && QApplication::focusWidget()->window() == view.box);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(eventually([&] { return !view.box; }, "Escape to answer the message box"));
+}
+
 } // namespace
 } // namespace quorvel

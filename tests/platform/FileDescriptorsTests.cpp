@@ -178,6 +178,8 @@ TEST(FileDescriptors, ACopyStopsWithinAStepOfBeingCancelled)
         const QByteArray block(64 * 1024, 'x');
         QDeadlineTimer deadline(quorvel::test::hangDeadlineMs());
         while (writing && !deadline.hasExpired()) {
+            // The pipe is full: a pause paces the producer to the copy, which may have stopped
+            // reading for good, so the loop looks at `writing` again rather than wait to write.
             if (::write(writer.get(), block.constData(), std::size_t(block.size())) < 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

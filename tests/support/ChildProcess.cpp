@@ -1,10 +1,11 @@
 #include "ChildProcess.h"
 
 #include <QDeadlineTimer>
-#include <QThread>
 
 #include <csignal>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,23 +84,28 @@ bool ChildProcess::isRunning()
 
 std::optional<int> ChildProcess::wait(int milliseconds)
 {
-    QDeadlineTimer deadline(milliseconds);
-    while (m_pid > 0) {
+    if (m_pid <= 0)
+        return std::nullopt;
+    // The child's pidfd turns readable when it ends: the wait blocks on it until then or the deadline.
+    const QDeadlineTimer deadline(milliseconds);
+    const int pidfd = int(::syscall(SYS_pidfd_open, m_pid, 0));
+    std::optional<int> exitStatus;
+    for (;;) {
         int status = 0;
         const pid_t done = waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid) {
+        if (done != 0) {
+            exitStatus = done == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             m_pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
         }
-        if (done < 0) {
-            m_pid = -1;
-            return -1;
-        }
-        if (deadline.hasExpired())
-            return std::nullopt;
-        QThread::msleep(10);
+        if (deadline.hasExpired() || pidfd < 0)
+            break;
+        pollfd ended{pidfd, POLLIN, 0};
+        ::poll(&ended, 1, int(deadline.remainingTime()));
     }
-    return std::nullopt;
+    if (pidfd >= 0)
+        ::close(pidfd);
+    return exitStatus;
 }
 
 void ChildProcess::terminate()
