@@ -45,6 +45,7 @@
 // LD_LIBRARY_PATH), so that two builds can be compared on this machine.
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
+#include "platform/LibraryFunction.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "platform/X11WindowList.h"
@@ -342,6 +343,7 @@ public:
         if (m_connection)
             xcb_disconnect(m_connection);
         m_simulator.stop();
+        outliveSessionBus();
         m_bus.stop();
         m_session.stop();
     }
@@ -451,6 +453,32 @@ public:
     }
 
 private:
+    // GIO's shared connection to the session bus, which GSettings opens in this process (through
+    // dconf) for the program's own launch code, ends the process with SIGTERM once the bus goes
+    // away: the bus is stopped here before the process ends, so the connection is told to stay.
+    static void outliveSessionBus()
+    {
+        void* gio = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!gio)
+            return; // never loaded: nothing is connected
+        using BusGet = void* (*)(int busType, void* cancellable, void** error);
+        using SetExitOnClose = void (*)(void* connection, int exitOnClose);
+        using Unref = void (*)(void* object);
+        BusGet busGet = nullptr;
+        SetExitOnClose setExitOnClose = nullptr;
+        Unref unref = nullptr;
+        constexpr int sessionBus = 2; // G_BUS_TYPE_SESSION
+        if (resolveLibraryFunction(gio, "g_bus_get_sync", busGet)
+            && resolveLibraryFunction(gio, "g_dbus_connection_set_exit_on_close", setExitOnClose)
+            && resolveLibraryFunction(gio, "g_object_unref", unref)) {
+            if (void* bus = busGet(sessionBus, nullptr, nullptr)) {
+                setExitOnClose(bus, 0);
+                unref(bus);
+            }
+        }
+        dlclose(gio);
+    }
+
     bool waitForMappedClientWatching(const QString& title, int milliseconds)
     {
         QDeadlineTimer deadline(milliseconds);
