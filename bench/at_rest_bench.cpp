@@ -56,6 +56,8 @@
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "tools/data-inspector/SQLiteTableView.h"
+#include "tools/user-defaults/UserDefaultsKeyList.h"
+#include "tools/user-defaults/UserDefaultsKeyListModel.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
@@ -1022,6 +1024,19 @@ QString keyName(int i)
     return QStringLiteral("setting.%1").arg(i, 5, 10, QLatin1Char('0'));
 }
 
+// The keys listed, read from the list's model: a check between two turns of the event loop must
+// not copy 20,001 keys, or the bench measures itself.
+qsizetype listedCount(const UserDefaultsView& view)
+{
+    return view.keyRows()->rows().rowCount();
+}
+
+QString firstListed(const UserDefaultsView& view)
+{
+    const UserDefaultsKeyListModel& rows = view.keyRows()->rows();
+    return rows.rowCount() > 0 ? rows.state(0).entry.key : QString();
+}
+
 // Notes' preferences on the device: 20,001 keys of every kind.
 bool writeBigDomain(const QString& udid)
 {
@@ -1187,7 +1202,7 @@ void PingStalls(benchmark::State& state)
                 const auto listed = [&](qsizetype rows) {
                     view = view ? view : findWidget<UserDefaultsView>();
                     return view && view->content() == UserDefaultsView::Content::list
-                        && view->shownKeys().size() == rows;
+                        && listedCount(*view) == rows;
                 };
                 if (!act(actions, "open", [&] { environment.showTool(EdgeTool::userDefaults); },
                          [&] { return listed(20'001); }))
@@ -1208,7 +1223,7 @@ void PingStalls(benchmark::State& state)
                     return false;
                 const QString starred = keyName(12'345);
                 if (!act(actions, "star", [&] { view->toggleFavorite(starred); },
-                         [&] { return view->shownKeys().value(0) == starred; }))
+                         [&] { return firstListed(*view) == starred; }))
                     return false;
                 view->toggleFavorite(starred);
                 UserDefaultsViewModel& model = view->model();

@@ -2,6 +2,8 @@
 
 #include "tools/user-defaults/UserDefaultsKindBadge.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 UserDefaultsKeyListModel::UserDefaultsKeyListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -55,7 +57,7 @@ void UserDefaultsKeyListModel::setDomain(const std::vector<UserDefaultsEntry>& e
             row.preview = previewOf(i);
             row.measuredFrom = 0;
             row.measuredTo = -1;
-            changed[i] = 1;
+            changed[i] = valueChanged;
         }
         return;
     }
@@ -103,7 +105,7 @@ void UserDefaultsKeyListModel::setRows(int domain, const std::vector<UserDefault
         if (before != std::make_tuple(state.isFavorite, state.isEditing, state.isExpanded, state.canChange,
                                       state.editGeneration)
             || editText != state.editText)
-            changed[i] = 1;
+            changed[i] = std::max(changed[i], stateChanged);
     }
     if (!restarts) {
         emitChanged(changed);
@@ -120,7 +122,7 @@ void UserDefaultsKeyListModel::updateStates(const std::function<bool(UserDefault
 {
     std::vector<char> changed(m_rows.size(), 0);
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        changed[i] = update(m_rows[i].state) ? 1 : 0;
+        changed[i] = update(m_rows[i].state) ? stateChanged : 0;
     emitChanged(changed);
 }
 
@@ -130,15 +132,21 @@ void UserDefaultsKeyListModel::emitChanged(const std::vector<char>& changed)
     // state).
     int first = -1;
     int last = -1;
+    bool values = false;
     for (std::size_t i = 0; i < changed.size() && i < m_listedAt.size(); ++i) {
         const int place = m_listedAt[i];
         if (!changed[i] || place < 0)
             continue;
         first = first < 0 ? place : std::min(first, place);
         last = std::max(last, place);
+        values = values || changed[i] == valueChanged;
     }
-    if (first >= 0)
+    if (first < 0)
+        return;
+    if (values)
         emit dataChanged(index(first), index(last));
+    else
+        emit dataChanged(index(first), index(last), {stateRole});
 }
 
 QModelIndex UserDefaultsKeyListModel::indexOf(const QString& key) const
