@@ -64,9 +64,10 @@ void UserDefaultsKeyListModel::setDomain(const std::vector<UserDefaultsEntry>& e
     // A key added or removed: the rows of the keys that stay keep their measures.
     std::vector<Row> rows;
     rows.reserve(entries.size());
+    const QHash<QString, int>& before = rowOfKey();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto old = m_rowOfKey.constFind(entries[i].key);
-        if (old != m_rowOfKey.cend() && m_rows[std::size_t(*old)].state.entry.value == entries[i].value) {
+        const auto old = before.constFind(entries[i].key);
+        if (old != before.cend() && m_rows[std::size_t(*old)].state.entry.value == entries[i].value) {
             rows.push_back(std::move(m_rows[std::size_t(*old)]));
             continue;
         }
@@ -76,10 +77,20 @@ void UserDefaultsKeyListModel::setDomain(const std::vector<UserDefaultsEntry>& e
         rows.push_back(std::move(row));
     }
     m_rows = std::move(rows);
+    // Looked up again on first use: opening a panel on a long domain asks for no key.
     m_rowOfKey.clear();
-    m_rowOfKey.reserve(qsizetype(m_rows.size()));
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        m_rowOfKey.insert(m_rows[i].state.entry.key, int(i));
+    m_rowOfKeyStale = true;
+}
+
+const QHash<QString, int>& UserDefaultsKeyListModel::rowOfKey() const
+{
+    if (m_rowOfKeyStale) {
+        m_rowOfKey.reserve(qsizetype(m_rows.size()));
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            m_rowOfKey.insert(m_rows[i].state.entry.key, int(i));
+        m_rowOfKeyStale = false;
+    }
+    return m_rowOfKey;
 }
 
 void UserDefaultsKeyListModel::setRows(int domain, const std::vector<UserDefaultsEntry>& entries,
@@ -151,8 +162,9 @@ void UserDefaultsKeyListModel::emitChanged(const std::vector<char>& changed)
 
 QModelIndex UserDefaultsKeyListModel::indexOf(const QString& key) const
 {
-    const auto found = m_rowOfKey.constFind(key);
-    if (found == m_rowOfKey.cend() || std::size_t(*found) >= m_listedAt.size())
+    const QHash<QString, int>& rows = rowOfKey();
+    const auto found = rows.constFind(key);
+    if (found == rows.cend() || std::size_t(*found) >= m_listedAt.size())
         return {};
     const int place = m_listedAt[std::size_t(*found)];
     return place < 0 ? QModelIndex() : index(place);

@@ -76,7 +76,9 @@ private:
 
     std::optional<int> m_domain;
     std::vector<Row> m_rows; // one per entry, in the order of the entries
-    QHash<QString, int> m_rowOfKey;
+    const QHash<QString, int>& rowOfKey() const;
+    mutable QHash<QString, int> m_rowOfKey; // of m_rows, made on first use
+    mutable bool m_rowOfKeyStale = false;
     std::vector<int> m_shown; // places in m_rows, in the order listed
     std::vector<int> m_listedAt; // for each of m_rows, its place in m_shown, or -1
 };
