@@ -45,6 +45,7 @@
 // LD_LIBRARY_PATH), so that two builds can be compared on this machine.
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
+#include "platform/LibraryFunction.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "platform/X11WindowList.h"
@@ -55,6 +56,8 @@
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "tools/data-inspector/SQLiteTableView.h"
+#include "tools/user-defaults/UserDefaultsKeyList.h"
+#include "tools/user-defaults/UserDefaultsKeyListModel.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
@@ -342,6 +345,7 @@ public:
         if (m_connection)
             xcb_disconnect(m_connection);
         m_simulator.stop();
+        outliveSessionBus();
         m_bus.stop();
         m_session.stop();
     }
@@ -451,6 +455,32 @@ public:
     }
 
 private:
+    // GIO's shared connection to the session bus, which GSettings opens in this process (through
+    // dconf) for the program's own launch code, ends the process with SIGTERM once the bus goes
+    // away: the bus is stopped here before the process ends, so the connection is told to stay.
+    static void outliveSessionBus()
+    {
+        void* gio = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (!gio)
+            return; // never loaded: nothing is connected
+        using BusGet = void* (*)(int busType, void* cancellable, void** error);
+        using SetExitOnClose = void (*)(void* connection, int exitOnClose);
+        using Unref = void (*)(void* object);
+        BusGet busGet = nullptr;
+        SetExitOnClose setExitOnClose = nullptr;
+        Unref unref = nullptr;
+        constexpr int sessionBus = 2; // G_BUS_TYPE_SESSION
+        if (resolveLibraryFunction(gio, "g_bus_get_sync", busGet)
+            && resolveLibraryFunction(gio, "g_dbus_connection_set_exit_on_close", setExitOnClose)
+            && resolveLibraryFunction(gio, "g_object_unref", unref)) {
+            if (void* bus = busGet(sessionBus, nullptr, nullptr)) {
+                setExitOnClose(bus, 0);
+                unref(bus);
+            }
+        }
+        dlclose(gio);
+    }
+
     bool waitForMappedClientWatching(const QString& title, int milliseconds)
     {
         QDeadlineTimer deadline(milliseconds);
@@ -994,6 +1024,19 @@ QString keyName(int i)
     return QStringLiteral("setting.%1").arg(i, 5, 10, QLatin1Char('0'));
 }
 
+// The keys listed, read from the list's model: a check between two turns of the event loop must
+// not copy 20,001 keys, or the bench measures itself.
+qsizetype listedCount(const UserDefaultsView& view)
+{
+    return view.keyRows()->rows().rowCount();
+}
+
+QString firstListed(const UserDefaultsView& view)
+{
+    const UserDefaultsKeyListModel& rows = view.keyRows()->rows();
+    return rows.rowCount() > 0 ? rows.state(0).entry.key : QString();
+}
+
 // Notes' preferences on the device: 20,001 keys of every kind.
 bool writeBigDomain(const QString& udid)
 {
@@ -1159,7 +1202,7 @@ void PingStalls(benchmark::State& state)
                 const auto listed = [&](qsizetype rows) {
                     view = view ? view : findWidget<UserDefaultsView>();
                     return view && view->content() == UserDefaultsView::Content::list
-                        && view->shownKeys().size() == rows;
+                        && listedCount(*view) == rows;
                 };
                 if (!act(actions, "open", [&] { environment.showTool(EdgeTool::userDefaults); },
                          [&] { return listed(20'001); }))
@@ -1180,7 +1223,7 @@ void PingStalls(benchmark::State& state)
                     return false;
                 const QString starred = keyName(12'345);
                 if (!act(actions, "star", [&] { view->toggleFavorite(starred); },
-                         [&] { return view->shownKeys().value(0) == starred; }))
+                         [&] { return firstListed(*view) == starred; }))
                     return false;
                 view->toggleFavorite(starred);
                 UserDefaultsViewModel& model = view->model();

@@ -14,6 +14,8 @@
 
 #include "UserDefaultsTestSupport.h"
 
+#include "tools/user-defaults/UserDefaultsKeyList.h"
+#include "tools/user-defaults/UserDefaultsKeyListModel.h"
 #include "tools/user-defaults/UserDefaultsView.h"
 
 #include "platform/PropertyList.h"
@@ -27,6 +29,19 @@
 
 namespace quorvel::bench {
 namespace {
+
+// The keys listed, read from the list's model: a check between two turns of the event loop must
+// not copy 20,001 keys, or the bench measures itself.
+qsizetype listedCount(const UserDefaultsView& view)
+{
+    return view.keyRows()->rows().rowCount();
+}
+
+QString firstListed(const UserDefaultsView& view)
+{
+    const UserDefaultsKeyListModel& rows = view.keyRows()->rows();
+    return rows.rowCount() > 0 ? rows.state(0).entry.key : QString();
+}
 
 QString keyName(int i)
 {
@@ -112,7 +127,7 @@ void UserDefaultsDomain(benchmark::State& state)
         const Shown ours = measureShow([&] { window->show(); },
                                        [&] {
                                            return view->content() == UserDefaultsView::Content::list
-                                               && view->shownKeys().size() == count;
+                                               && listedCount(*view) == count;
                                        });
         editor.defaultsTool.answers["export"].clear();
         window.reset();
@@ -194,7 +209,7 @@ void UserDefaultsActions(benchmark::State& state)
         // written beforehand, which the bare list parses too.
         editor.defaultsTool.answers["export"].assign(1, test::exitWith(0, exported));
         const auto listed = [&](qsizetype rows) {
-            return view->content() == UserDefaultsView::Content::list && view->shownKeys().size() == rows;
+            return view->content() == UserDefaultsView::Content::list && listedCount(*view) == rows;
         };
         const Shown oursOpen = measureShow([&] { window->show(); }, [&] { return listed(count); });
         settleFor(200);
@@ -209,7 +224,7 @@ void UserDefaultsActions(benchmark::State& state)
             const qsizetype matching = std::count_if(domain.entries().begin(), domain.entries().end(),
                                                      [&](const auto& pair) { return pair.first.contains(text); });
             const Shown key = measureShow([&] { view->searchField()->setText(text); },
-                                          [&] { return view->shownKeys().size() >= matching; });
+                                          [&] { return listedCount(*view) >= matching; });
             oursTyping = slower(oursTyping, key);
             bareTyping = slower(bareTyping, bare.act([&] { bare.filter.setFilterFixedString(text); }));
         }
@@ -219,7 +234,7 @@ void UserDefaultsActions(benchmark::State& state)
                      bare.act([&] { bare.filter.setFilterFixedString(QString()); }));
 
         starring.add(measureShow([&] { view->toggleFavorite(starred); },
-                                 [&] { return view->shownKeys().value(0) == starred; }),
+                                 [&] { return firstListed(*view) == starred; }),
                      bare.act([&] { bare.model.item(12'345)->setData(1, BareKeys::favoriteRole); }));
 
         editor.defaultsTool.answers["export"].assign({test::exitWith(0, exported), test::exitWith(0, exportedAfterEdit)});

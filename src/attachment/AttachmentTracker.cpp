@@ -17,13 +17,14 @@ namespace {
 constexpr double fastPollInterval = 0.15;
 constexpr double slowPollInterval = 1.0;
 // The X server reports moves, unmaps and the destruction of the docking window, activation, the
-// client list and the stacking order: while attached, the poll only catches what slipped through.
-constexpr double attachedPollInterval = 1.0;
+// client list and the stacking order: while attached, the poll only catches what slipped through,
+// and a tick every two seconds leaves the GUI thread under one wake-up a second at rest.
+constexpr double attachedPollInterval = 2.0;
 constexpr double probeInterval = 0.05;
 constexpr int dragWatchRefreshEvery = 7;
-// The drag watch's poll while a press would be heard of: as often as it refreshes when it asks for
-// the button, so the GUI thread wakes about once a second instead of seven times.
-constexpr double dragWatchRestInterval = fastPollInterval * dragWatchRefreshEvery;
+// The drag watch's poll while a press would be heard of: the X server tells of the button and of
+// activation, so the poll only catches what slipped through, as while attached.
+constexpr double dragWatchRestInterval = fastPollInterval * dragWatchRefreshEvery * 2;
 
 bool isSameAttachment(const AttachmentState& a, const AttachmentState& b)
 {

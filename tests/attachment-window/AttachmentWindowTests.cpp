@@ -396,7 +396,7 @@ TEST_F(AttachmentWindowTest, TheDragWatchHearsOfTheButtonWithoutAskingForThePoin
     ASSERT_TRUE(waitForState([] { return AttachmentState::hidden(AttachmentHideReason::unrelatedAppFrontmost); }));
 
     // The drag watch: its ticks ask for nothing; a press is seen at once, held and let go.
-    EXPECT_DOUBLE_EQ(m_tracker->currentPollInterval(), 1.05);
+    EXPECT_DOUBLE_EQ(m_tracker->currentPollInterval(), 2.1);
     for (int tick = 0; tick < 7; ++tick)
         m_tracker->pollTick();
     EXPECT_EQ(m_windowList->pointerQueries(), queries + 1) << "asked for more than the release";
@@ -404,7 +404,7 @@ TEST_F(AttachmentWindowTest, TheDragWatchHearsOfTheButtonWithoutAskingForThePoin
     EXPECT_TRUE(spinUntil([&] { return m_tracker->currentPollInterval() == 0.15; })) << "the press was not heard of";
     EXPECT_TRUE(m_windowList->isPrimaryButtonDown());
     ASSERT_TRUE(m_client->release());
-    EXPECT_TRUE(spinUntil([&] { return m_tracker->currentPollInterval() == 1.05; })) << "the release was not heard of";
+    EXPECT_TRUE(spinUntil([&] { return m_tracker->currentPollInterval() == 2.1; })) << "the release was not heard of";
     EXPECT_FALSE(m_windowList->isPrimaryButtonDown());
     // Asked once for each, to read the button through the server's mapping.
     EXPECT_EQ(m_windowList->pointerQueries(), queries + 3);

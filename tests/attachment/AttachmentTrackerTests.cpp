@@ -234,7 +234,7 @@ TEST_F(AttachmentTrackerTest, StartsAttachedToTheFrontmostSimulatorWindow)
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(tracker->hasPollTimer());
     // The X server reports the observed window's moves: a slow poll, and no probe at rest.
-    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 1.0);
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 2.0);
     EXPECT_FALSE(driver->probeTick);
     EXPECT_FALSE(driver->isLinkRunning());
     EXPECT_EQ(events->observed, 11u);
@@ -414,7 +414,7 @@ TEST_F(AttachmentTrackerTest, WithTheButtonToldTheDragWatchHearsOfAPressAndPolls
 
     // The drag watch.
     EXPECT_TRUE(events->tellingButton);
-    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 1.05);
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 2.1);
     int reads = world->snapshotReads;
     tracker->pollTick();
     EXPECT_EQ(world->snapshotReads, reads + 1);
@@ -425,7 +425,7 @@ TEST_F(AttachmentTrackerTest, WithTheButtonToldTheDragWatchHearsOfAPressAndPolls
     EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 0.15);
     world->pointerDown = false;
     emit events->primaryButtonChanged(false);
-    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 1.05);
+    EXPECT_DOUBLE_EQ(tracker->currentPollInterval(), 2.1);
 
     // The panel closed: nothing more to hear of.
     tracker->setRetainsTargetForOpenTool(false);

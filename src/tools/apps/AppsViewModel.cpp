@@ -260,15 +260,25 @@ QList<SimulatorApp> AppsViewModel::visibleApps() const
 {
     const QString query = m_searchText.trimmed();
     const QString foldedQuery = folded(query);
-    QList<SimulatorApp> visible;
-    for (const SimulatorApp& app : m_apps) {
+    std::vector<qsizetype> kept;
+    kept.reserve(std::size_t(m_apps.size()));
+    for (qsizetype i = 0; i < m_apps.size(); ++i) {
+        const SimulatorApp& app = m_apps[i];
         if (!SimulatorAppFilters::keeps(m_filter, app))
             continue;
         if (!query.isEmpty() && !folded(appName(app)).contains(foldedQuery)
             && !folded(app.bundleIdentifier).contains(foldedQuery))
             continue;
-        visible.append(app);
+        kept.push_back(i);
     }
+    // Every app kept: the list itself, shared rather than copied app by app (a simulator may hold
+    // thousands).
+    if (qsizetype(kept.size()) == m_apps.size())
+        return m_apps;
+    QList<SimulatorApp> visible;
+    visible.reserve(qsizetype(kept.size()));
+    for (const qsizetype i : kept)
+        visible.append(m_apps[i]);
     return visible;
 }
 

@@ -316,8 +316,14 @@ UserDefaultsKeyList::UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKey
     setItemDelegate(new UserDefaultsRowDelegate(*this));
     setModel(&m_rows);
     // A list view places its rows again only when rows come or go; a changed value may change a
-    // row's height.
-    connect(&m_rows, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
+    // row's height. A change of state alone (a change running, a star) leaves every height: placing
+    // tens of thousands of rows again for it would hold the main thread up. A row that opens or
+    // closes an editor is placed again by syncOpenRows.
+    connect(&m_rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles != QList<int>{UserDefaultsKeyListModel::stateRole})
+                    scheduleDelayedItemsLayout();
+            });
     // Rows in a new order (a key starred moves up) keep the keyboard on the row it was on.
     connect(&m_rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const QModelIndex current = currentIndex();

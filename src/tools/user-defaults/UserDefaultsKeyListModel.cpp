@@ -2,6 +2,8 @@
 
 #include "tools/user-defaults/UserDefaultsKindBadge.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 UserDefaultsKeyListModel::UserDefaultsKeyListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -55,16 +57,17 @@ void UserDefaultsKeyListModel::setDomain(const std::vector<UserDefaultsEntry>& e
             row.preview = previewOf(i);
             row.measuredFrom = 0;
             row.measuredTo = -1;
-            changed[i] = 1;
+            changed[i] = valueChanged;
         }
         return;
     }
     // A key added or removed: the rows of the keys that stay keep their measures.
     std::vector<Row> rows;
     rows.reserve(entries.size());
+    const QHash<QString, int>& before = rowOfKey();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto old = m_rowOfKey.constFind(entries[i].key);
-        if (old != m_rowOfKey.cend() && m_rows[std::size_t(*old)].state.entry.value == entries[i].value) {
+        const auto old = before.constFind(entries[i].key);
+        if (old != before.cend() && m_rows[std::size_t(*old)].state.entry.value == entries[i].value) {
             rows.push_back(std::move(m_rows[std::size_t(*old)]));
             continue;
         }
@@ -74,10 +77,20 @@ void UserDefaultsKeyListModel::setDomain(const std::vector<UserDefaultsEntry>& e
         rows.push_back(std::move(row));
     }
     m_rows = std::move(rows);
+    // Looked up again on first use: opening a panel on a long domain asks for no key.
     m_rowOfKey.clear();
-    m_rowOfKey.reserve(qsizetype(m_rows.size()));
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        m_rowOfKey.insert(m_rows[i].state.entry.key, int(i));
+    m_rowOfKeyStale = true;
+}
+
+const QHash<QString, int>& UserDefaultsKeyListModel::rowOfKey() const
+{
+    if (m_rowOfKeyStale) {
+        m_rowOfKey.reserve(qsizetype(m_rows.size()));
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            m_rowOfKey.insert(m_rows[i].state.entry.key, int(i));
+        m_rowOfKeyStale = false;
+    }
+    return m_rowOfKey;
 }
 
 void UserDefaultsKeyListModel::setRows(int domain, const std::vector<UserDefaultsEntry>& entries,
@@ -103,7 +116,7 @@ void UserDefaultsKeyListModel::setRows(int domain, const std::vector<UserDefault
         if (before != std::make_tuple(state.isFavorite, state.isEditing, state.isExpanded, state.canChange,
                                       state.editGeneration)
             || editText != state.editText)
-            changed[i] = 1;
+            changed[i] = std::max(changed[i], stateChanged);
     }
     if (!restarts) {
         emitChanged(changed);
@@ -120,7 +133,7 @@ void UserDefaultsKeyListModel::updateStates(const std::function<bool(UserDefault
 {
     std::vector<char> changed(m_rows.size(), 0);
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        changed[i] = update(m_rows[i].state) ? 1 : 0;
+        changed[i] = update(m_rows[i].state) ? stateChanged : 0;
     emitChanged(changed);
 }
 
@@ -130,21 +143,28 @@ void UserDefaultsKeyListModel::emitChanged(const std::vector<char>& changed)
     // state).
     int first = -1;
     int last = -1;
+    bool values = false;
     for (std::size_t i = 0; i < changed.size() && i < m_listedAt.size(); ++i) {
         const int place = m_listedAt[i];
         if (!changed[i] || place < 0)
             continue;
         first = first < 0 ? place : std::min(first, place);
         last = std::max(last, place);
+        values = values || changed[i] == valueChanged;
     }
-    if (first >= 0)
+    if (first < 0)
+        return;
+    if (values)
         emit dataChanged(index(first), index(last));
+    else
+        emit dataChanged(index(first), index(last), {stateRole});
 }
 
 QModelIndex UserDefaultsKeyListModel::indexOf(const QString& key) const
 {
-    const auto found = m_rowOfKey.constFind(key);
-    if (found == m_rowOfKey.cend() || std::size_t(*found) >= m_listedAt.size())
+    const QHash<QString, int>& rows = rowOfKey();
+    const auto found = rows.constFind(key);
+    if (found == rows.cend() || std::size_t(*found) >= m_listedAt.size())
         return {};
     const int place = m_listedAt[std::size_t(*found)];
     return place < 0 ? QModelIndex() : index(place);

@@ -24,6 +24,9 @@ public:
     enum Role {
         keyRole = Qt::UserRole + 1, // the key as stored
         previewRole, // the value's preview; empty for a Boolean
+        // What a row shows besides its entry (its star, its switch's state, an open editor): told
+        // alone when nothing else of the row changed, so its height stays.
+        stateRole,
     };
 
     explicit UserDefaultsKeyListModel(QObject* parent = nullptr);
@@ -66,11 +69,16 @@ private:
     // Makes the rows of another read of the domain where its keys or values changed, marking them.
     void setDomain(const std::vector<UserDefaultsEntry>& entries, const std::vector<QString>& valueTexts,
                    bool sameKeys, std::vector<char>& changed);
+    // `changed` holds, for each row, whether its state changed (stateChanged) or its value too.
     void emitChanged(const std::vector<char>& changed);
+    static constexpr char stateChanged = 1;
+    static constexpr char valueChanged = 2;
 
     std::optional<int> m_domain;
     std::vector<Row> m_rows; // one per entry, in the order of the entries
-    QHash<QString, int> m_rowOfKey;
+    const QHash<QString, int>& rowOfKey() const;
+    mutable QHash<QString, int> m_rowOfKey; // of m_rows, made on first use
+    mutable bool m_rowOfKeyStale = false;
     std::vector<int> m_shown; // places in m_rows, in the order listed
     std::vector<int> m_listedAt; // for each of m_rows, its place in m_shown, or -1
 };

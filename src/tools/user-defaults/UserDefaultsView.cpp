@@ -493,6 +493,22 @@ void UserDefaultsView::renderContent()
 void UserDefaultsView::renderRows()
 {
     m_countProgress->setVisible(m_model.loadState().is<UserDefaultsLoadState::Loading>() || m_model.isMutating());
+    // A long domain's rows are first listed a turn of the event loop after the panel is made and
+    // shown: listing and placing tens of thousands of rows in the same turn would hold the opening
+    // up for all of that time.
+    if (!m_rowsInput && m_firstListing != FirstListing::done && m_model.entries().size() >= deferredListingFrom) {
+        if (m_firstListing == FirstListing::notYet) {
+            m_firstListing = FirstListing::queued;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_firstListing = FirstListing::done;
+                    renderContent();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
     const bool canChange = m_model.canChange();
     // Filtering and sorting a long domain is the costly part of a render: it is done again only
     // when something the rows show has changed.

@@ -11,6 +11,7 @@
 
 #include <QCollator>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <numeric>
@@ -93,13 +94,14 @@ void UserDefaultsViewModel::setEntries(std::vector<UserDefaultsEntry> entries, A
         arrangement.fileNameOrder.size() == entries.size() && arrangement.valueTexts.size() == entries.size();
     if (!arranged) {
         // Entries set here without a read (none, for one) have their arrangement worked out here.
-        if (entries == m_entries)
+        if (entries == *m_entries)
             return;
         arrangement = arrange(entries, {}, {});
     }
-    m_entries = std::move(entries);
+    auto shown = std::make_shared<const std::vector<UserDefaultsEntry>>(std::move(entries));
+    BackgroundWork::letGo(std::exchange(m_entries, std::move(shown)));
     m_fileNameOrder = std::move(arrangement.fileNameOrder);
-    m_valueTexts = std::move(arrangement.valueTexts);
+    BackgroundWork::letGo(std::exchange(m_valueTexts, std::move(arrangement.valueTexts)));
     emit entriesChanged();
 }
 
@@ -215,14 +217,14 @@ bool UserDefaultsViewModel::canChange() const
 
 bool UserDefaultsViewModel::matches(int index, const QString& query) const
 {
-    return query.isEmpty() || m_entries[std::size_t(index)].key.contains(query, Qt::CaseInsensitive)
+    return query.isEmpty() || (*m_entries)[std::size_t(index)].key.contains(query, Qt::CaseInsensitive)
         || m_valueTexts[std::size_t(index)].contains(query, Qt::CaseInsensitive);
 }
 
 bool UserDefaultsViewModel::hasMatches() const
 {
     const QString query = m_searchText.trimmed();
-    for (int i = 0; i < int(m_entries.size()); ++i)
+    for (int i = 0; i < int(m_entries->size()); ++i)
         if (matches(i, query))
             return true;
     return false;
@@ -237,7 +239,7 @@ std::vector<int> UserDefaultsViewModel::filteredIndices() const
     for (const int index : m_fileNameOrder) {
         if (!matches(index, query))
             continue;
-        const bool isFavorite = !m_favorites.isEmpty() && m_favorites.contains(m_entries[std::size_t(index)].key);
+        const bool isFavorite = !m_favorites.isEmpty() && m_favorites.contains((*m_entries)[std::size_t(index)].key);
         (isFavorite ? favorites : others).push_back(index);
     }
     favorites.insert(favorites.end(), others.begin(), others.end());
@@ -248,15 +250,15 @@ std::vector<UserDefaultsEntry> UserDefaultsViewModel::filteredEntries() const
 {
     std::vector<UserDefaultsEntry> filtered;
     for (const int index : filteredIndices())
-        filtered.push_back(m_entries[std::size_t(index)]);
+        filtered.push_back((*m_entries)[std::size_t(index)]);
     return filtered;
 }
 
 const UserDefaultsEntry* UserDefaultsViewModel::entry(const QString& key) const
 {
-    const auto found = std::find_if(m_entries.cbegin(), m_entries.cend(),
+    const auto found = std::find_if(m_entries->cbegin(), m_entries->cend(),
                                     [&](const UserDefaultsEntry& candidate) { return candidate.key == key; });
-    return found == m_entries.cend() ? nullptr : &*found;
+    return found == m_entries->cend() ? nullptr : &*found;
 }
 
 // MARK: reading
@@ -306,13 +308,27 @@ QCoro::Task<void> UserDefaultsViewModel::reload(UserDefaultsTarget target)
     if (result) {
         // The order of file names and the values' texts, on a worker once per read: what the read
         // before worked out serves the keys and values that stayed.
-        auto arranging = runDiscardableInBackground<Arrangement>(
-            [entries = *result, before = m_entries,
-             known = Arrangement{m_fileNameOrder, m_valueTexts}] { return arrange(entries, before, known); });
-        Arrangement arranged = co_await arranging;
-        if (!self || m_loadGeneration != generation || m_loadedTarget != target)
+        // The entries go to the worker and come back, and the ones shown are shared with it: a
+        // domain of tens of thousands of entries is neither copied nor freed on the main thread.
+        struct Arranged {
+            std::vector<UserDefaultsEntry> entries;
+            Arrangement arrangement;
+        };
+        auto arranging = runDiscardableInBackground<Arranged>(
+            [entries = std::move(*result), before = m_entries,
+             known = Arrangement{m_fileNameOrder, m_valueTexts}]() mutable {
+                Arrangement arrangement = arrange(entries, *before, known);
+                return Arranged{std::move(entries), std::move(arrangement)};
+            });
+        Arranged arranged = co_await arranging;
+        if (!self || m_loadGeneration != generation || m_loadedTarget != target) {
+            BackgroundWork::letGo(std::move(arranged));
             co_return;
-        setEntries(std::move(*result), std::move(arranged));
+        }
+        if (arranged.arrangement.unchanged)
+            BackgroundWork::letGo(std::move(arranged.entries)); // the ones shown
+        else
+            setEntries(std::move(arranged.entries), std::move(arranged.arrangement));
         setLoadState(UserDefaultsLoadState::Loaded{});
     } else {
         setEntries({});
@@ -378,9 +394,11 @@ QCoro::Task<UserDefaultsViewModel::OperationResult> UserDefaultsViewModel::write
     const QPointer<UserDefaultsViewModel> self(this);
     const SimulatorUserDefaultsService service = m_service;
     auto writing = service.writeValue(value, key, target.simulatorUDID, target.bundleIdentifier);
-    const auto written = co_await writing;
+    auto written = co_await writing;
     if (!written)
         co_return std::unexpected(written.error().error());
+    // The domain as it was before the write, freed on a worker whatever the outcome.
+    const auto release = qScopeGuard([&written] { BackgroundWork::letGo(std::move(*written)); });
     // Another target is shown now: its list is not this change's to read.
     if (!self || m_loadedTarget != target)
         co_return Outcome::Success{message};
@@ -392,7 +410,7 @@ QCoro::Task<UserDefaultsViewModel::OperationResult> UserDefaultsViewModel::write
         co_return Outcome::Failure{E::Unreadable{}};
     // The key holds the value, and the import left every other key as the export had it.
     const UserDefaultsEntry* stored = entry(key);
-    if (!stored || stored->value != value || !sameExcept(m_entries, *written, key))
+    if (!stored || stored->value != value || !sameExcept(*m_entries, *written, key))
         co_return Outcome::Failure{E::NotVerified{}};
     co_return Outcome::Success{message};
 }
@@ -449,12 +467,12 @@ QCoro::Task<UserDefaultsViewModel::OperationResult> UserDefaultsViewModel::clear
         co_return Outcome::Success{cleanText};
     if (!m_loadState.is<UserDefaultsLoadState::Loaded>())
         co_return Outcome::Failure{E::Unreadable{}};
-    if (m_entries.empty())
+    if (m_entries->empty())
         co_return Outcome::Success{cleanText};
     // The app wrote some keys again at once.
     co_return Outcome::Info{QStringLiteral("Cleared \u2014 ") + target.appName
                             + QStringLiteral(" has already written ")
-                            + countText(qsizetype(m_entries.size()), QStringLiteral("key"), QStringLiteral("keys"))
+                            + countText(qsizetype(m_entries->size()), QStringLiteral("key"), QStringLiteral("keys"))
                             + QStringLiteral(" again")};
 }
 

@@ -59,7 +59,7 @@ public:
 
     // Observed state; each setter announces only a real change.
     const std::optional<UserDefaultsTarget>& loadedTarget() const { return m_loadedTarget; }
-    const std::vector<UserDefaultsEntry>& entries() const { return m_entries; }
+    const std::vector<UserDefaultsEntry>& entries() const { return *m_entries; }
     const UserDefaultsLoadState& loadState() const { return m_loadState; }
     const std::optional<UserDefaultsOutcome>& outcome() const { return m_outcome; }
     void setOutcome(const std::optional<UserDefaultsOutcome>& outcome);
@@ -156,7 +156,10 @@ private:
     std::shared_ptr<MacPasteboardAccessing> m_macPasteboard;
 
     std::optional<UserDefaultsTarget> m_loadedTarget;
-    std::vector<UserDefaultsEntry> m_entries;
+    // Shared with the worker that compares the next read with it, and let go of on a worker: a
+    // domain may hold tens of thousands of entries.
+    std::shared_ptr<const std::vector<UserDefaultsEntry>> m_entries =
+        std::make_shared<const std::vector<UserDefaultsEntry>>();
     std::vector<int> m_fileNameOrder;
     std::vector<QString> m_valueTexts;
     UserDefaultsLoadState m_loadState;
