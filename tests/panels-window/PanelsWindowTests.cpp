@@ -224,6 +224,23 @@ protected:
         ASSERT_TRUE(m_controller) << "the delegate made no edge panel controller";
     }
 
+    // Launched with the device window in front, then the device window moved right of the middle,
+    // so that a tool panel has room left of the toolbar.
+    void launchDockedRightOfTheMiddle()
+    {
+        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
+        m_client->activate(m_device);
+        launch();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
+        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto now = shownBounds(m_device);
+            return now && now->minX() == 700 && dockedBesideDevice();
+        })) << dockedBesideDevice().message();
+    }
+
     EdgeToolTile* tile(EdgeTool tool)
     {
         for (EdgeToolTile* tile : m_controller->panel()->findChildren<EdgeToolTile*>()) {
@@ -422,18 +439,11 @@ public:
     {
         m_client->paintDesktop(grey);
         const ShowingsOnServer showings;
-        m_client->activate(m_device);
-        launch();
+        // Away from the stand-in's other window, so that only the desktop lies around the panels.
+        launchDockedRightOfTheMiddle();
         if (HasFatalFailure())
             return;
         AppEnvironment& environment = *m_delegate->environment();
-        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
-        // Away from the stand-in's other window, so that only the desktop lies around the panels.
-        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
-        ASSERT_TRUE(spinUntil([&] {
-            const auto now = shownBounds(m_device);
-            return now && now->minX() == 700 && dockedBesideDevice();
-        })) << dockedBesideDevice().message();
         QWidget* toolbar = m_controller->panel();
 
         // Cut to the islands: the corners show the desktop, the tool column the black island.
@@ -525,18 +535,10 @@ class PaletteScenario : public PanelsWindowScenario {
 public:
     void TestBody() override
     {
-        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
-        m_client->activate(m_device);
-        launch();
+        launchDockedRightOfTheMiddle();
         if (HasFatalFailure())
             return;
         AppEnvironment& environment = *m_delegate->environment();
-        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
-        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
-        ASSERT_TRUE(spinUntil([&] {
-            const auto now = shownBounds(m_device);
-            return now && now->minX() == 700 && dockedBesideDevice();
-        })) << dockedBesideDevice().message();
 
         auto* palette = dynamic_cast<CommandPaletteWindowController*>(m_delegate->commandPaletteController());
         ASSERT_TRUE(palette) << "the delegate made no palette controller";
@@ -650,18 +652,10 @@ public:
 
     void TestBody() override
     {
-        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
-        m_client->activate(m_device);
-        launch();
+        launchDockedRightOfTheMiddle();
         if (HasFatalFailure())
             return;
         AppEnvironment& environment = *m_delegate->environment();
-        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
-        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
-        ASSERT_TRUE(spinUntil([&] {
-            const auto now = shownBounds(m_device);
-            return now && now->minX() == 700 && dockedBesideDevice();
-        })) << dockedBesideDevice().message();
         ToolPanelController& toolPanel = m_controller->toolPanelController();
         const auto toolWindow = std::uint32_t(toolPanel.panel()->winId());
 
@@ -801,18 +795,10 @@ public:
 
     void TestBody() override
     {
-        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
-        m_client->activate(m_device);
-        launch();
+        launchDockedRightOfTheMiddle();
         if (HasFatalFailure())
             return;
         AppEnvironment& environment = *m_delegate->environment();
-        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
-        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
-        ASSERT_TRUE(spinUntil([&] {
-            const auto now = shownBounds(m_device);
-            return now && now->minX() == 700 && dockedBesideDevice();
-        })) << dockedBesideDevice().message();
         EdgeToolTile* files = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
         QTest::mouseClick(files, Qt::LeftButton);
@@ -1255,16 +1241,10 @@ public:
 
     void TestBody() override
     {
-        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
-        m_client->activate(m_device);
-        launch();
+        launchDockedRightOfTheMiddle();
         if (HasFatalFailure())
             return;
         AppEnvironment& environment = *m_delegate->environment();
-        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
-        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
-        ASSERT_TRUE(spinUntil([&] { return shownBounds(m_device)->minX() == 700 && dockedBesideDevice(); }))
-            << dockedBesideDevice().message();
         // A session with one capture, so that the panel offers its gallery.
         ASSERT_TRUE(spinUntil([&] { return environment.selection().selectedSimulatorUDID().has_value(); }));
         ScreenshotSessionController& session = *environment.screenshotSessionController();
