@@ -331,6 +331,12 @@ bool InteractivePanel::eventFilter(QObject* watched, QEvent* event)
             if (!acceptsFocusNow()) {
                 activate();
             }
+            // A control that Tab reaches takes the keyboard when it is clicked too. Qt would give it
+            // to the nearest ancestor that takes a click's focus, the panel itself, where no key acts
+            // and the next Tab goes to Close.
+            if (m_lastPressed && m_lastPressed->isEnabled() && !(m_lastPressed->focusPolicy() & Qt::ClickFocus)
+                && !m_lastPressed->hasFocus())
+                m_lastPressed->setFocus(Qt::MouseFocusReason);
         } else if (event->type() == QEvent::KeyPress) {
             // Opened by the keyboard: the focused control is the opener.
             m_lastPressed = nullptr;

@@ -23,11 +23,12 @@ char16_t visible(char16_t c)
 }
 
 // A name of left-to-right letters, digits and marks, with nothing to replace, looks the same
-// isolated or not; one with right-to-left text or a character to replace is isolated.
+// isolated or not; one with right-to-left text, a character to replace or a directional mark (which
+// would act on the text beside the name) is isolated.
 bool showsAsItIs(const QString& name)
 {
     for (const QChar c : name) {
-        if (visible(c.unicode()) != c.unicode())
+        if (visible(c.unicode()) != c.unicode() || c == u'\u200E' || c == u'\u200F')
             return false;
         switch (c.direction()) {
         case QChar::DirR:

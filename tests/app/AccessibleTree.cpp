@@ -484,7 +484,7 @@ QStringList unsafeNames(QWidget& window)
     QStringList found;
     walk(QAccessible::queryAccessibleInterface(&window), [&](QAccessibleInterface* node) {
         for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
-            if (hasDirectionControl(node->text(kind)))
+            if (hasUnsafeDirectionControl(node->text(kind)))
                 found << describe(node) + QStringLiteral(": reads \"") + node->text(kind)
                         + QStringLiteral("\" with a direction control in it");
         return false;

@@ -84,6 +84,23 @@ bool hasDirectionControl(const QString& text)
     return std::ranges::any_of(text, isDirectionControl);
 }
 
+bool hasUnsafeDirectionControl(const QString& text)
+{
+    int open = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (isDirectionControl(c))
+            return true;
+        if (u == 0x2068)
+            ++open;
+        else if (u == 0x2069 && --open < 0)
+            return true;
+        else if ((u == 0x200E || u == 0x200F) && open == 0)
+            return true;
+    }
+    return false;
+}
+
 QList<DrawnText> drawnTexts(QWidget& widget, bool withChildren)
 {
     TextRecorder recorder(widget.size());

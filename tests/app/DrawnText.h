@@ -21,6 +21,11 @@ struct DrawnText {
 // unseen: an embedding, an override or a directional isolate of its own, a control character.
 bool hasDirectionControl(const QString& text);
 
+// The same for a whole text (a name, a tool tip, a title), where an isolate's start and end both
+// are: besides the above, an isolate's end with none open (it would end a name's isolate early),
+// and a left-to-right or right-to-left mark outside any isolate.
+bool hasUnsafeDirectionControl(const QString& text);
+
 // What `widget` draws, its children's drawing with it or without.
 QList<DrawnText> drawnTexts(QWidget& widget, bool withChildren = true);
 

@@ -7,7 +7,11 @@
 // press opens is closed by Escape. Once the work has ended the keyboard must be on the control, on
 // what took its place, or on the neighbour row: never on Close, a destructive control, another
 // row's button, nothing, or another window. Tab into a segmented control lands on its chosen
-// segment.
+// segment. The same walk again with the mouse: each control Tab reaches is clicked, in reading order,
+// with the keyboard left wherever the last action put it, and what the click opens is answered by
+// clicks (a menu's item, a picker's row, a dialog's button). Once the work has ended the keyboard is
+// on the control, its replacement or the neighbour row, or still where it was before the click;
+// never on Close, a destructive control, another row's button, nothing or another window.
 #include "KeyboardDemo.h"
 
 #include "panels/ToolPanelController.h"
@@ -155,6 +159,17 @@ QWidget* firstHarmlessOf(const QWidget* row, QWidget* panel)
 
 enum class Way { dismiss, accept };
 
+// How the walk presses a control and answers what it opens.
+enum class Input { keyboard, mouse };
+
+void clickOn(QWidget* widget, QPoint at)
+{
+    if (QWindow* handle = widget->window()->windowHandle())
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, widget->mapTo(widget->window(), at));
+    else
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
 // Answers the menus, dialogs and file choosers that open while it is armed, from within their own
 // event loops too: by Escape, or by their accepting button, item or Return.
 class Answerer : public QObject {
@@ -165,9 +180,10 @@ public:
         connect(&m_timer, &QTimer::timeout, this, &Answerer::tick);
     }
 
-    void arm(Way way)
+    void arm(Way way, Input input)
     {
         m_way = way;
+        m_input = input;
         m_opened.clear();
         m_looks.clear();
         m_timer.start();
@@ -245,11 +261,24 @@ private:
                 key(popup, Qt::Key_Escape);
                 return;
             }
+            if (m_input == Input::mouse) {
+                clickOn(menu, menu->actionGeometry(*item).center());
+                return;
+            }
             menu->setActiveAction(*item);
             key(popup, Qt::Key_Return);
             return;
         }
         // A list of choices (a combo box's, a picker's): the next item.
+        if (auto* list = popup->findChild<QAbstractItemView*>(); list && m_input == Input::mouse && list->model()
+            && list->model()->rowCount(list->rootIndex()) > 0) {
+            const int rows = list->model()->rowCount(list->rootIndex());
+            const QModelIndex next =
+                list->model()->index((list->currentIndex().row() + 1) % rows, 0, list->rootIndex());
+            list->scrollTo(next);
+            clickOn(list->viewport(), list->visualRect(next).center());
+            return;
+        }
         key(popup, Qt::Key_Down);
         key(popup, Qt::Key_Return);
 
@@ -270,6 +299,10 @@ private:
                 const QMessageBox::ButtonRole role = box->buttonRole(button);
                 if (role == QMessageBox::AcceptRole || role == QMessageBox::DestructiveRole
                     || role == QMessageBox::YesRole) {
+                    if (m_input == Input::mouse) {
+                        clickOn(button, button->rect().center());
+                        return;
+                    }
                     button->setFocus(Qt::TabFocusReason);
                     key(box, Qt::Key_Space);
                     return;
@@ -302,6 +335,10 @@ private:
         QAbstractButton* accept = defaultOf(sheet);
         if (!accept) {
             key(sheet, Qt::Key_Escape);
+            return;
+        }
+        if (m_input == Input::mouse) {
+            clickOn(accept, accept->rect().center());
             return;
         }
         // Return where no button has the keyboard presses the default.
@@ -362,6 +399,7 @@ private:
 
     QTimer m_timer;
     Way m_way = Way::dismiss;
+    Input m_input = Input::keyboard;
     QString m_fixtures;
     QString m_output;
     int m_saved = 0;
@@ -375,6 +413,7 @@ private:
 // Where things stood when a control was pressed.
 struct Before {
     QPointer<QWidget> control;
+    QPointer<QWidget> had; // what had the keyboard before the press
     QString signature;
     RowPlace row;
     QList<QPointer<QWidget>> stops; // in reading order
@@ -383,12 +422,17 @@ struct Before {
 
 class Walk {
 public:
-    Walk(PanelActions& world, EdgeTool tool, std::string state, Answerer& answerer, QStringList& findings)
-        : m_world(world), m_tool(tool), m_state(std::move(state)), m_answerer(answerer), m_findings(findings)
+    Walk(PanelActions& world, EdgeTool tool, std::string state, Input input, Answerer& answerer, QStringList& findings)
+        : m_world(world), m_tool(tool), m_state(std::move(state)), m_input(input), m_answerer(answerer),
+          m_findings(findings)
     { }
 
     void run()
     {
+        if (m_input == Input::mouse) {
+            runByMouse();
+            return;
+        }
         placeOnFirstStop();
         int tabsSincePress = 0;
         for (int steps = 0; steps < 400 && m_presses < 120; ++steps) {
@@ -416,6 +460,33 @@ public:
 
 private:
     InteractivePanel* panel() const { return m_world.panel(); }
+
+    // Clicks each control in reading order, as a person with the mouse does: the keyboard stays
+    // wherever the last action left it.
+    void runByMouse()
+    {
+        placeOnFirstStop();
+        for (int steps = 0; steps < 400 && m_presses < 120; ++steps) {
+            if (!reopened())
+                return;
+            QWidget* next = nullptr;
+            std::optional<Qt::Key> key;
+            for (QWidget* stop : TabPlace::stopsInReadingOrder(panel()))
+                if ((key = nextKeyFor(stop))) {
+                    next = stop;
+                    break;
+                }
+            if (!next)
+                return;
+            // Scrolled into view, as a person scrolls to what they click.
+            for (QWidget* up = next->parentWidget(); up && up != panel(); up = up->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(up); area && area->widget() && area->widget()->isAncestorOf(next))
+                    area->ensureWidgetVisible(next);
+            if (qEnvironmentVariableIsSet("WALK_TRACE"))
+                qInfo() << "walk clicks" << signatureOf(next);
+            pressAndCheck(next, *key);
+        }
+    }
 
     void find(const QString& what)
     {
@@ -459,10 +530,13 @@ private:
     }
 
     // Space, then Return; a field takes Return only, and a closed list of choices opens by Space
-    // only, so it takes Space twice. None once the control has had both.
+    // only, so it takes Space twice. None once the control has had both. With the mouse, two
+    // clicks (a field is not clicked: a click there only places the caret).
     std::optional<Qt::Key> nextKeyFor(QWidget* control)
     {
         if (!control->isEnabled() || isClose(control))
+            return std::nullopt;
+        if (m_input == Input::mouse && isField(control))
             return std::nullopt;
         const int done = m_pressed.value(pressKeyOf(control));
         std::vector<Qt::Key> keys{Qt::Key_Space, Qt::Key_Return};
@@ -499,15 +573,20 @@ private:
         ++m_presses;
         Before before;
         before.control = control;
+        before.had = QApplication::focusWidget();
         before.signature = signature;
         before.row = rowOf(control, panel());
         for (QWidget* stop : TabPlace::stopsInReadingOrder(panel()))
             before.stops << stop;
         before.at = before.stops.indexOf(control);
 
-        const std::string what = (key == Qt::Key_Space ? "Space on " : "Return on ") + described(control);
-        m_answerer.arm(done == 0 ? Way::dismiss : Way::accept);
-        press(key);
+        const std::string what = (m_input == Input::mouse ? "A click on " : key == Qt::Key_Space ? "Space on " : "Return on ")
+            + described(control);
+        m_answerer.arm(done == 0 ? Way::dismiss : Way::accept, m_input);
+        if (m_input == Input::mouse)
+            clickOn(control, control->rect().center());
+        else
+            press(key);
         const bool settled = quietAnd([&] { return !m_answerer.answering(); }, "what the press opened");
         closeOtherWindows();
         m_answerer.disarm();
@@ -575,6 +654,9 @@ private:
             return std::nullopt;
         if (isClose(focus))
             return "Close";
+        // A click leaves the keyboard where it was, where that does no harm.
+        if (m_input == Input::mouse && focus == before.had && !harmful(focus))
+            return std::nullopt;
         const RowPlace row = rowOf(focus, panel());
         if (signatureOf(focus) == before.signature && row == before.row)
             return std::nullopt; // the control made anew
@@ -606,14 +688,25 @@ private:
             }
             return nullptr;
         };
-        if (before.at >= 0 && (focus == nearest(before.at + 1, 1) || focus == nearest(before.at - 1, -1)))
-            return std::nullopt;
+        if (before.at >= 0) {
+            for (QWidget* beside : {nearest(before.at + 1, 1), nearest(before.at - 1, -1)}) {
+                if (!beside)
+                    continue;
+                if (focus == beside)
+                    return std::nullopt;
+                // The row that stands next to its place, on its first control that does no harm.
+                if (const RowPlace near = rowOf(beside, panel()); near.row && near == row
+                    && firstHarmlessOf(near.row, panel()) == focus)
+                    return std::nullopt;
+            }
+        }
         return described(focus) + ", far from where the control was";
     }
 
     PanelActions& m_world;
     EdgeTool m_tool;
     std::string m_state;
+    Input m_input;
     Answerer& m_answerer;
     QStringList& m_findings;
     QHash<QString, int> m_pressed;
@@ -669,34 +762,54 @@ protected:
         PanelActions::TearDown();
     }
 
+    // Walks the tool's panel in each of its states, pressing with `input`; the findings, each a line.
+    QStringList walkEveryState(Input input)
+    {
+        const EdgeTool tool = GetParam();
+        Answerer answerer(m_dir.filePath(QStringLiteral("fixtures")), m_dir.filePath(QStringLiteral("output")));
+        QStringList findings;
+        const std::vector<WalkState> states = statesOf(tool);
+        for (size_t i = 0; i < states.size(); ++i) {
+            if (i > 0) {
+                restart();
+                if (HasFatalFailure())
+                    return findings;
+            }
+            if (!open(tool)) {
+                ADD_FAILURE() << "the panel did not open";
+                return findings;
+            }
+            if (states[i].prepare) {
+                states[i].prepare(*this);
+                if (HasFatalFailure())
+                    return findings;
+                EXPECT_TRUE(quiet());
+            }
+            Walk(*this, tool, states[i].name, input, answerer, findings).run();
+        }
+        QStringList unexpected;
+        for (const QString& finding : std::as_const(findings)) {
+            const bool known = std::ranges::any_of(expectedFindings, [&](const auto& expected) {
+                return finding.contains(expected.first);
+            });
+            if (!known)
+                unexpected << finding;
+        }
+        return unexpected;
+    }
+
     URLHandlerSink m_sink;
 };
 
 TEST_P(FocusWalkTest, everyControlPressedByKeyboardLeavesTheKeyboardInPlace)
 {
-    const EdgeTool tool = GetParam();
-    Answerer answerer(m_dir.filePath(QStringLiteral("fixtures")), m_dir.filePath(QStringLiteral("output")));
-    QStringList findings;
-    const std::vector<WalkState> states = statesOf(tool);
-    for (size_t i = 0; i < states.size(); ++i) {
-        if (i > 0) {
-            ASSERT_NO_FATAL_FAILURE(restart());
-        }
-        ASSERT_TRUE(open(tool));
-        if (states[i].prepare) {
-            ASSERT_NO_FATAL_FAILURE(states[i].prepare(*this));
-            ASSERT_TRUE(quiet());
-        }
-        Walk(*this, tool, states[i].name, answerer, findings).run();
-    }
-    QStringList unexpected;
-    for (const QString& finding : std::as_const(findings)) {
-        const bool known = std::ranges::any_of(expectedFindings, [&](const auto& expected) {
-            return finding.contains(expected.first);
-        });
-        if (!known)
-            unexpected << finding;
-    }
+    const QStringList unexpected = walkEveryState(Input::keyboard);
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
+}
+
+TEST_P(FocusWalkTest, everyControlClickedLeavesTheKeyboardInPlace)
+{
+    const QStringList unexpected = walkEveryState(Input::mouse);
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
 }
 

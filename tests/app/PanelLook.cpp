@@ -820,10 +820,10 @@ QStringList reversedText(QWidget& window)
         if ((drawn.rightToLeft && letters && !rightToLeftLetters) || hasDirectionControl(drawn.text))
             faults << QStringLiteral("\"%1\" is drawn reversed, or with a direction control in it").arg(drawn.text);
     }
-    if (hasDirectionControl(window.windowTitle()))
+    if (hasUnsafeDirectionControl(window.windowTitle()))
         faults << QStringLiteral("the window's title \"%1\" holds a direction control").arg(window.windowTitle());
     for (QWidget* widget : shownWidgets(window))
-        if (hasDirectionControl(widget->toolTip()))
+        if (hasUnsafeDirectionControl(widget->toolTip()))
             faults << QStringLiteral("%1: its tool tip \"%2\" holds a direction control")
                           .arg(describe(widget), widget->toolTip());
     return faults;

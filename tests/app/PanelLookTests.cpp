@@ -62,6 +62,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -802,6 +803,47 @@ std::vector<LookCase> hostileNameCases()
     return cases;
 }
 
+// Every menu and list of choices the panel's shown controls open (its pickers of simulators and
+// apps among them), each read while it shows, as drawn and as a screen reader reads it.
+QStringList unsafeTextInMenus(QWidget& panel)
+{
+    QStringList faults;
+    for (QWidget* widget : panel.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !widget->isEnabled())
+            continue;
+        QMenu* menu = nullptr;
+        if (auto* button = qobject_cast<QPushButton*>(widget))
+            menu = button->menu();
+        else if (auto* button = qobject_cast<QToolButton*>(widget))
+            menu = button->menu();
+        auto* combo = qobject_cast<QComboBox*>(widget);
+        QWidget* shown = menu;
+        if (menu)
+            menu->popup(widget->mapToGlobal(QPoint(0, widget->height())));
+        else if (combo) {
+            combo->showPopup();
+            shown = combo->view()->window();
+        } else {
+            continue;
+        }
+        EXPECT_TRUE(runEventsUntil([&] { return shown->isVisible(); }));
+        EXPECT_TRUE(quiet());
+        const QString opener = QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"")
+            + (widget->accessibleName().isEmpty() && qobject_cast<QAbstractButton*>(widget)
+                   ? static_cast<QAbstractButton*>(widget)->text()
+                   : widget->accessibleName())
+            + QStringLiteral("\"'s menu: ");
+        for (const QString& fault : look::reversedText(*shown) + accessible::unsafeNames(*shown))
+            faults << opener + fault;
+        if (menu)
+            menu->hide();
+        else
+            combo->hidePopup();
+        EXPECT_TRUE(runEventsUntil([&] { return !shown->isVisible(); }));
+    }
+    return faults;
+}
+
 class HostileNameLookTest : public WithDemo<::testing::TestWithParam<LookCase>> {
 protected:
     void TearDown() override
@@ -836,7 +878,7 @@ TEST_P(HostileNameLookTest, showsEveryNameInItsStoredOrder)
     else if (!c.dashboard.isEmpty())
         panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
     ASSERT_TRUE(quiet());
-    for (const QString& fault : look::reversedText(*panel) + accessible::unsafeNames(*panel))
+    for (const QString& fault : look::reversedText(*panel) + accessible::unsafeNames(*panel) + unsafeTextInMenus(*panel))
         ADD_FAILURE() << title(c.tool).toStdString() << " (" << c.name << ", hostile names): " << fault.toStdString();
 }
 

@@ -1,6 +1,7 @@
 // Every window of ours as the window manager shows it on a small screen under openbox: at scale 2 on
 // 1,440 × 900, and on 800 × 600 with an 18-point font. The scenario opens each tool's panel, presses
-// each of the panel's buttons that open a window (their titles end in "…"), opens each window of the
+// every button of the panel that Tab reaches, and every item ending in "…" of the menus they open, so
+// that each window a control opens shows (what it asks is cancelled), opens each window of the
 // status menu and the windows the program opens by itself (the prompts, one grown to show its
 // report), the gallery over an open panel, Quick Look, a dashboard and a detached panel reused for a
 // wider tool. After each step, whichever windows of ours show, every one of them lies inside the
@@ -28,11 +29,13 @@
 #include "telemetry/AnalyticsFirstRunWindowController.h"
 #include "telemetry/CrashReportPromptWindowController.h"
 #include "telemetry/TelemetryDialog.h"
+#include "toolbar/ToolPanelContentView.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryWindowController.h"
 #include "ui-kit/SandboxPreviewPanel.h"
 #include "ui-kit/SandboxQuickLookController.h"
+#include "ui-kit/TabPlace.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -42,6 +45,7 @@
 #include <QFont>
 #include <QHash>
 #include <QLayout>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -273,6 +277,8 @@ public:
     void expectEveryWindowPlaced(const QString& step)
     {
         SCOPED_TRACE(step.toStdString());
+        if (qEnvironmentVariableIsSet("WALK_TRACE"))
+            qInfo() << "looking after" << step;
         const QList<QPointer<QWidget>> fresh = m_shown.takeFresh();
         QStringList found;
         if (!spinUntil([&] { return (found = faults(fresh)).isEmpty(); }))
@@ -307,14 +313,26 @@ public:
         return windows;
     }
 
-    // Presses a button that may open a window of its own, modal or not: a modal window is looked
-    // at and answered while the press waits for it.
-    void pressOpening(QAbstractButton* button, const QString& step)
+    // Does what may open a window of its own, modal or not: a modal window is looked at and
+    // answered while the act waits for it. A menu it opens is closed, and its items that ask more
+    // ("…") are kept to be chosen next.
+    void actOpening(const std::function<void()>& act, const QString& step)
     {
         const QSet<QWidget*> before = windowsShown();
         QTimer answer;
         answer.setInterval(50);
         QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : menu->actions())
+                    if (action->isEnabled() && !action->menu() && action->text().endsWith(QChar(0x2026)))
+                        m_menuItems << action;
+                menu->close();
+                return;
+            }
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+                return;
+            }
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || before.contains(modal))
                 return;
@@ -323,9 +341,9 @@ public:
             closeWindowsOpenedSince(before);
         });
         answer.start();
-        button->click();
+        act();
         answer.stop();
-        // Most windows open with the press; some once the work it starts has answered.
+        // Most windows open with the act; some once the work it starts has answered.
         if (windowsShown() == before) {
             EXPECT_TRUE(test::quiet());
         }
@@ -333,40 +351,89 @@ public:
         closeWindowsOpenedSince(before);
     }
 
-    // The panel's buttons that open a window: their titles end in "…". Those that wait for what the
-    // panel loads are enabled once it has loaded.
-    QStringList openingButtons() const
+    void pressOpening(QAbstractButton* button, const QString& step)
     {
-        QStringList titles;
-        bool waiting = false;
-        const auto collect = [&] {
-            titles.clear();
-            waiting = false;
-            for (QAbstractButton* button :
-                 m_controller->toolPanelController().panel()->findChildren<QAbstractButton*>()) {
-                const QString title = button->text().remove(u'&').trimmed();
-                if (!button->isVisible() || !(title.endsWith(QChar(0x2026)) || title.endsWith(QLatin1String("..."))))
-                    continue;
-                if (button->isEnabled())
-                    titles << title;
-                else
-                    waiting = true;
-            }
-        };
-        collect();
-        if (waiting) {
-            EXPECT_TRUE(test::quiet());
-            collect();
-        }
-        return titles;
+        actOpening([button] { button->click(); }, step);
     }
 
-    QAbstractButton* shownButton(const QString& title) const
+    QWidget* panelContent() const
     {
-        for (QAbstractButton* button : m_controller->toolPanelController().panel()->findChildren<QAbstractButton*>())
-            if (button->isVisible() && button->isEnabled() && button->text().remove(u'&').trimmed() == title)
-                return button;
-        return nullptr;
+        const auto* view = qobject_cast<ToolPanelContentView*>(m_controller->toolPanelController().hostedContent());
+        return view ? view->content() : nullptr;
+    }
+
+    static QString labelOf(const QAbstractButton* button)
+    {
+        const QString text = button->text().remove(u'&').trimmed();
+        return text.isEmpty() ? button->accessibleName() : text;
+    }
+
+    // The next button of the panel's content that Tab reaches and that has not been pressed; those
+    // that wait for what the panel loads count once it has loaded. Close and Quit end what is looked at.
+    QAbstractButton* nextUnpressed(const QSet<QString>& pressed) const
+    {
+        QAbstractButton* next = nullptr;
+        const auto find = [&] {
+            QWidget* content = panelContent();
+            if (!content)
+                return;
+            for (QWidget* stop : TabPlace::stopsInReadingOrder(m_controller->toolPanelController().panel())) {
+                auto* button = qobject_cast<QAbstractButton*>(stop);
+                if (!button || !content->isAncestorOf(button) || !button->isEnabled())
+                    continue;
+                const QString label = labelOf(button);
+                if (label == QLatin1String("Close") || label == QLatin1String("Quit") || pressed.contains(signature(button)))
+                    continue;
+                next = button;
+                return;
+            }
+        };
+        find();
+        if (!next) {
+            EXPECT_TRUE(test::quiet());
+            find();
+        }
+        return next;
+    }
+
+    static QString signature(const QAbstractButton* button)
+    {
+        return QString::fromLatin1(button->metaObject()->className()) + u'|' + labelOf(button);
+    }
+
+    // Every button of the tool's panel, each once, in the states the presses bring it to, and the
+    // items of their menus that ask more; the panel opened again where a press took it away.
+    void everyControlOf(EdgeTool tool, const QString& panel)
+    {
+        AppEnvironment& environment = *m_delegate->environment();
+        QSet<QString> pressed;
+        QSet<QString> chosen;
+        for (int presses = 0; presses < 100; ++presses) {
+            if (m_controller->toolPanelController().hostedTool() != tool
+                || !m_controller->toolPanelController().panel()->isVisible()) {
+                openTool(tool);
+                if (HasFatalFailure())
+                    return;
+            }
+            // A press may have chosen another app.
+            environment.selection().selectApp(QStringLiteral("com.example.Notes"));
+            QAbstractButton* button = nextUnpressed(pressed);
+            if (!button)
+                return;
+            pressed << signature(button);
+            const QString title = labelOf(button);
+            pressOpening(button, QStringLiteral("\"%1\" in %2").arg(title, panel));
+            for (const QPointer<QAction>& item : std::exchange(m_menuItems, {})) {
+                if (!item || chosen.contains(title + item->text()))
+                    continue;
+                chosen << title + item->text();
+                actOpening([item] {
+                    if (item)
+                        item->trigger();
+                }, QStringLiteral("\"%1 > %2\" in %3").arg(title, item->text(), panel));
+            }
+        }
+        ADD_FAILURE() << panel.toStdString() << ": still more to press after 100 presses";
     }
 
     void launch()
@@ -398,7 +465,7 @@ public:
         ASSERT_TRUE(spinUntil([&] { return m_controller->toolPanelController().hostedTool() == tool; }));
     }
 
-    // Each tool's panel, and with `pressing`, every window that its buttons open.
+    // Each tool's panel, and with `pressing`, every window that its controls open.
     void everyTool(bool pressing)
     {
         AppEnvironment& environment = *m_delegate->environment();
@@ -408,14 +475,10 @@ public:
                 return;
             const QString panel = QStringLiteral("the %1 panel").arg(rawValue(tool));
             expectEveryWindowPlaced(panel);
-            if (!pressing)
-                continue;
-            for (const QString& title : openingButtons()) {
-                // A press may have chosen another app.
-                environment.selection().selectApp(QStringLiteral("com.example.Notes"));
-                if (QAbstractButton* button = shownButton(title))
-                    pressOpening(button, QStringLiteral("\"%1\" in %2").arg(title, panel));
-            }
+            if (pressing)
+                everyControlOf(tool, panel);
+            if (HasFatalFailure())
+                return;
         }
         environment.closeTool();
     }
@@ -556,6 +619,7 @@ protected:
     EdgePanelController* m_controller = nullptr;
     std::uint32_t m_device = 0;
     double m_ratio = 1;
+    QList<QPointer<QAction>> m_menuItems; // the items a press's menu offered that ask more
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.

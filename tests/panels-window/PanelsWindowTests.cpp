@@ -28,6 +28,7 @@
 #include "toolbar/ToolPanelContentView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/scenarios/ScenariosViewModel.h"
+#include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/TabPlace.h"
 
@@ -117,6 +118,11 @@ TEST_F(PanelsWindowTest, EveryDialogAndFileChooserGivesTheKeyboardBackToTheContr
 TEST_F(PanelsWindowTest, APanelTheWindowManagerTookOffTheScreenShowsAgainOnTheNextPressOfATile)
 {
     runScenario(m_session, "PanelTakenAway");
+}
+
+TEST_F(PanelsWindowTest, TheGalleryClosedByEscapeOrCtrlWGivesTheKeyboardBackToOpenGallery)
+{
+    runScenario(m_session, "GalleryGivesTheKeyboardBack");
 }
 
 // MARK: the scenario, on the server's display
@@ -216,6 +222,23 @@ protected:
         ASSERT_TRUE(m_delegate->environment());
         m_controller = dynamic_cast<EdgePanelController*>(m_delegate->edgePanelController());
         ASSERT_TRUE(m_controller) << "the delegate made no edge panel controller";
+    }
+
+    // Launched with the device window in front, then the device window moved right of the middle,
+    // so that a tool panel has room left of the toolbar.
+    void launchDockedRightOfTheMiddle()
+    {
+        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
+        m_client->activate(m_device);
+        launch();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
+        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
+        ASSERT_TRUE(spinUntil([&] {
+            const auto now = shownBounds(m_device);
+            return now && now->minX() == 700 && dockedBesideDevice();
+        })) << dockedBesideDevice().message();
     }
 
     EdgeToolTile* tile(EdgeTool tool)
@@ -416,18 +439,11 @@ public:
     {
         m_client->paintDesktop(grey);
         const ShowingsOnServer showings;
-        m_client->activate(m_device);
-        launch();
+        // Away from the stand-in's other window, so that only the desktop lies around the panels.
+        launchDockedRightOfTheMiddle();
         if (HasFatalFailure())
             return;
         AppEnvironment& environment = *m_delegate->environment();
-        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
-        // Away from the stand-in's other window, so that only the desktop lies around the panels.
-        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
-        ASSERT_TRUE(spinUntil([&] {
-            const auto now = shownBounds(m_device);
-            return now && now->minX() == 700 && dockedBesideDevice();
-        })) << dockedBesideDevice().message();
         QWidget* toolbar = m_controller->panel();
 
         // Cut to the islands: the corners show the desktop, the tool column the black island.
@@ -530,18 +546,10 @@ class PaletteScenario : public PanelsWindowScenario {
 public:
     void TestBody() override
     {
-        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
-        m_client->activate(m_device);
-        launch();
+        launchDockedRightOfTheMiddle();
         if (HasFatalFailure())
             return;
         AppEnvironment& environment = *m_delegate->environment();
-        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
-        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
-        ASSERT_TRUE(spinUntil([&] {
-            const auto now = shownBounds(m_device);
-            return now && now->minX() == 700 && dockedBesideDevice();
-        })) << dockedBesideDevice().message();
 
         auto* palette = dynamic_cast<CommandPaletteWindowController*>(m_delegate->commandPaletteController());
         ASSERT_TRUE(palette) << "the delegate made no palette controller";
@@ -651,18 +659,10 @@ class KeyboardScenario : public PanelsWindowScenario {
 public:
     void TestBody() override
     {
-        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
-        m_client->activate(m_device);
-        launch();
+        launchDockedRightOfTheMiddle();
         if (HasFatalFailure())
             return;
         AppEnvironment& environment = *m_delegate->environment();
-        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
-        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
-        ASSERT_TRUE(spinUntil([&] {
-            const auto now = shownBounds(m_device);
-            return now && now->minX() == 700 && dockedBesideDevice();
-        })) << dockedBesideDevice().message();
         ToolPanelController& toolPanel = m_controller->toolPanelController();
         const auto toolWindow = std::uint32_t(toolPanel.panel()->winId());
 
@@ -802,18 +802,10 @@ public:
 
     void TestBody() override
     {
-        ASSERT_TRUE(m_client->hasXTest()) << "the server has no XTEST";
-        m_client->activate(m_device);
-        launch();
+        launchDockedRightOfTheMiddle();
         if (HasFatalFailure())
             return;
         AppEnvironment& environment = *m_delegate->environment();
-        ASSERT_TRUE(spinUntil([&] { return bool(dockedBesideDevice()); })) << dockedBesideDevice().message();
-        m_client->move(m_device, 700, int(shownBounds(m_device)->minY()) + 30);
-        ASSERT_TRUE(spinUntil([&] {
-            const auto now = shownBounds(m_device);
-            return now && now->minX() == 700 && dockedBesideDevice();
-        })) << dockedBesideDevice().message();
         EdgeToolTile* files = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
         QTest::mouseClick(files, Qt::LeftButton);
@@ -1248,6 +1240,82 @@ public:
     }
 };
 
+// The screenshot session's gallery opened by Space on "Open Gallery" in the Screenshots panel, then
+// closed from the keyboard as a person closes a window, by Escape and by Ctrl+W, each typed through
+// the window server: the panel has the keyboard again, on "Open Gallery", rather than the device
+// window, where the window manager would send it.
+class GalleryKeyboardScenario : public PanelsWindowScenario {
+public:
+    QWidget* gallery() const
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowTitle() == QLatin1String("Screenshot Session") && window->isVisible())
+                return window;
+        return nullptr;
+    }
+
+    void TestBody() override
+    {
+        launchDockedRightOfTheMiddle();
+        if (HasFatalFailure())
+            return;
+        AppEnvironment& environment = *m_delegate->environment();
+        // A session with one capture, so that the panel offers its gallery.
+        ASSERT_TRUE(spinUntil([&] { return environment.selection().selectedSimulatorUDID().has_value(); }));
+        ScreenshotSessionController& session = *environment.screenshotSessionController();
+        session.setMode(ScreenshotSessionCaptureMode::manual);
+        session.start();
+        ASSERT_TRUE(spinUntil([&] { return session.phase() == ScreenshotSessionController::Phase::recording && session.session(); }));
+        session.requestCapture();
+        ASSERT_TRUE(spinUntil([&] { return session.session() && !session.session()->captures.isEmpty(); }));
+        session.endSession(ScreenshotSessionEndReason::stopped, false);
+        session.setShowsSessionPanel(true);
+
+        ToolPanelController& toolPanel = m_controller->toolPanelController();
+        InteractivePanel* panel = toolPanel.panel();
+        const auto toolWindow = std::uint32_t(panel->winId());
+        EdgeToolTile* opening = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (opening = tile(EdgeTool::screenshot)) != nullptr; })) << "no tile";
+        const QPoint at = opening->mapToGlobal(opening->rect().center());
+        ASSERT_TRUE(m_client->click(at.x(), at.y()));
+        ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow && panel->isActiveWindow(); }))
+            << "the panel did not take the keyboard";
+        QAbstractButton* open = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+                if (button->text() == QLatin1String("Open Gallery") && button->isVisible() && button->isEnabled())
+                    open = button;
+            return open != nullptr;
+        })) << "no Open Gallery";
+        const QPointer<QAbstractButton> opener(open);
+
+        const struct {
+            const char* name;
+            QList<std::uint32_t> keys;
+        } closings[] = {{"Escape", {0xff1b}}, {"Ctrl+W", {0xffe3 /* Control_L */, 0x77 /* w */}}};
+        for (const auto& closing : closings) {
+            SCOPED_TRACE(closing.name);
+            ASSERT_TRUE(opener);
+            opener->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(spinUntil([&] { return opener->hasFocus(); }));
+            ASSERT_TRUE(m_client->pressChord({0x20 /* space */}));
+            QWidget* window = nullptr;
+            ASSERT_TRUE(spinUntil([&] {
+                window = gallery();
+                return window && m_client->inputFocus() == std::uint32_t(window->winId()) && window->isActiveWindow();
+            })) << "the gallery did not open with the keyboard; it is in window " << m_client->inputFocus().value_or(0);
+            ASSERT_TRUE(m_client->pressChord(closing.keys));
+            EXPECT_TRUE(spinUntil([&] {
+                return !gallery() && m_client->inputFocus() == toolWindow && panel->isActiveWindow()
+                    && QApplication::focusWidget() == opener;
+            })) << (gallery() ? "the gallery stayed open; " : "")
+                << "the keyboard is in window " << m_client->inputFocus().value_or(0) << " (the panel is "
+                << toolWindow << ", the device window " << m_device << "), on "
+                << DialogScenario::describeFocus();
+        }
+    }
+};
+
 // Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool scenarioRegistered1 =
     test::registerCopyScenario<DockingScenario>(scenarioVariable, "PanelsWindowScenario", "DocksFollowsOpensAndHides");
@@ -1265,6 +1333,8 @@ public:
     scenarioVariable, "PanelsWindowScenario", "DialogsGiveTheKeyboardBack");
 [[maybe_unused]] const bool scenarioRegistered8 =
     test::registerCopyScenario<PanelTakenAwayScenario>(scenarioVariable, "PanelsWindowScenario", "PanelTakenAway");
+[[maybe_unused]] const bool scenarioRegistered9 = test::registerCopyScenario<GalleryKeyboardScenario>(
+    scenarioVariable, "PanelsWindowScenario", "GalleryGivesTheKeyboardBack");
 
 } // namespace
 } // namespace quorvel

@@ -28,6 +28,8 @@ TEST(ShownName, IsolatesNamesFromOutsideAndShowsTheirControlCharactersAsMarks)
         {"an accented name keeps its letters", QString::fromUtf8("Zoë’s iPad"), QString::fromUtf8("Zoë’s iPad")},
         {"a name told apart by its id's end", QString::fromUtf8("iPhone 15 · …2222"), QString::fromUtf8("iPhone 15 · …2222")},
         {"Arabic digits are isolated", QString::fromUtf8("Phone ١٢"), fsi + QString::fromUtf8("Phone ١٢") + pdi},
+        {"a left-to-right mark is kept inside an isolate", QString::fromUtf8("Pay\u200E.exe"),
+         fsi + QString::fromUtf8("Pay\u200E.exe") + pdi},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

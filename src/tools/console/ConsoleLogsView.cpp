@@ -469,7 +469,7 @@ void ConsoleLogsView::renderChip()
 void ConsoleLogsView::renderAppFilter()
 {
     const std::optional<SimulatorApp> app = m_model.selectedFilterApp();
-    const QString filterTitle = app ? app->label() : QStringLiteral("All Simulator Logs");
+    const QString filterTitle = app ? shownName(app->label()) : QStringLiteral("All Simulator Logs");
     m_appFilterLabel->setText(QStringLiteral("App: ") + filterTitle);
     m_appFilter->setAccessibleName(QStringLiteral("App: ") + filterTitle);
 
@@ -484,7 +484,7 @@ void ConsoleLogsView::renderAppFilter()
         return;
     m_appFilterMenu->addSeparator();
     for (const SimulatorApp& candidate : apps) {
-        QAction* item = m_appFilterMenu->addAction(candidate.label());
+        QAction* item = m_appFilterMenu->addAction(shownName(candidate.label()));
         if (candidate.bundleIdentifier == m_model.selectedAppFilterBundleID())
             item->setIcon(checkmark);
         connect(item, &QAction::triggered, this,
