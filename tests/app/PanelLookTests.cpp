@@ -39,6 +39,8 @@
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
+#include "tools/quick-input/QuickInputView.h"
+#include "tools/quick-input/QuickInputViewModel.h"
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/sandbox/SandboxListingView.h"
@@ -782,6 +784,116 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
 
 INSTANTIATE_TEST_SUITE_P(LongNames, LongNameLookTest, ::testing::ValuesIn(longNameCases()),
                          [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
+
+// MARK: a Quick Input profile with long names, through every action
+
+// A profile and its fields named as long as the device, with values to copy.
+const QString longProfileName = QStringLiteral(
+    "Checkout Regression Profile for the Quality Assurance Lab Bench 1dev@example.com with Every Field Se");
+
+QString longLabel(const QString& kind)
+{
+    return (kind + QStringLiteral(" of the Field Service Crew Account for the Regional Dispatch Team in EU"))
+        .leftJustified(100, u'x');
+}
+
+class LongNameQuickInputTest : public WithDemo<::testing::Test> {
+protected:
+    void TearDown() override
+    {
+        QuickInputViewModel& model = Demo::shared(Demo::Names::long_).environment().quickInput();
+        model.setDraft(std::nullopt);
+        for (const QuickInputProfile& profile : QList<QuickInputProfile>(model.profiles()))
+            await(model.deleteProfile(profile.id));
+    }
+};
+
+// With the device, the profile and every field label named with 100 characters, after each action
+// a person takes in the panel, every control stays inside the panel's width and nothing waits
+// sideways.
+TEST_F(LongNameQuickInputTest, fitsAfterEveryAction)
+{
+    Demo& demo = Demo::shared(Demo::Names::long_);
+    QuickInputViewModel& model = demo.environment().quickInput();
+    for (const QuickInputProfile& profile : QList<QuickInputProfile>(model.profiles()))
+        await(model.deleteProfile(profile.id));
+    std::unique_ptr<InteractivePanel> panel = demo.showPanel(EdgeTool::quickInput);
+    ASSERT_TRUE(quiet());
+    QuickInputView* view = nullptr;
+    ASSERT_TRUE(findIn(*panel, view));
+    const auto fits = [&](const std::string& after) {
+        ASSERT_TRUE(quiet());
+        look::keepImage(*panel, QString::fromStdString("quickInput-longNames-" + after));
+        for (const QString& fault : look::faults(*panel))
+            ADD_FAILURE() << "Quick Input after " << after << ": " << fault.toStdString();
+        // A field too narrow for its text shows the start of it, unless it is being typed in.
+        for (QLineEdit* field : panel->findChildren<QLineEdit*>())
+            if (field->isVisibleTo(panel.get()) && field->window()->focusWidget() != field
+                && field->fontMetrics().horizontalAdvance(field->displayText()) > field->width()) {
+                EXPECT_EQ(field->cursorPosition(), 0)
+                    << "after " << after << ": " << field->accessibleName().toStdString() << " shows its end";
+            }
+        // A name shortened to fit keeps its whole in its tool tip.
+        if (carriesWhole(*panel, longProfileName.left(24))) {
+            EXPECT_TRUE(carriesWhole(*panel, longProfileName)) << "after " << after << ": the profile name is cut";
+        }
+    };
+    fits("opening");
+
+    ASSERT_TRUE(click(*panel, QStringLiteral("New Profile")));
+    WAIT_UNTIL(view->editor());
+    fits("New Profile");
+
+    // The name, the labels and the values as typed; the password stays empty, so that no keyring
+    // is asked.
+    std::optional<QuickInputDraft> draft = model.draft();
+    ASSERT_TRUE(draft);
+    draft->name = longProfileName;
+    for (QuickInputDraft::Row& row : draft->rows) {
+        row.field = row.field.withEditedLabel(longLabel(title(row.field.kind())));
+        if (!row.field.isSecret())
+            row.value = QStringLiteral("crew.dispatch.regional.eu.field.service.account.") + rawValue(row.field.kind())
+                + QStringLiteral("@example.com");
+    }
+    model.setDraft(std::move(draft));
+    fits("typing");
+
+    ASSERT_TRUE(click(*panel, QStringLiteral("Save")));
+    WAIT_UNTIL(!model.draft() && view->fieldRows().size() == 5);
+    fits("Save");
+
+    for (const QuickInputField& field : QList<QuickInputField>(model.selectedProfile()->fields)) {
+        if (!model.displayValue(field) || field.isSecret())
+            continue;
+        const std::string label = title(field.kind()).toStdString();
+        ASSERT_TRUE(click(*panel, QStringLiteral("Copy ") + field.label()));
+        WAIT_UNTIL(!model.isBusy() && model.outcome() && model.outcome()->is<QuickInputOutcome::Copied>());
+        fits("Copy " + label);
+    }
+
+    ASSERT_TRUE(click(*panel, QStringLiteral("Dismiss")));
+    WAIT_UNTIL(!model.outcome());
+    fits("Dismiss");
+
+    ASSERT_TRUE(click(*panel, QStringLiteral("Edit")));
+    WAIT_UNTIL(view->editor());
+    fits("Edit");
+    ASSERT_TRUE(click(*panel, QStringLiteral("Save")));
+    WAIT_UNTIL(!model.draft() && view->profileMenuButton());
+    fits("Save after Edit");
+
+    // Delete, answered Cancel, then Delete Profile; the panel stays as it was while the
+    // confirmation asks.
+    for (const QString& answer : {QStringLiteral("Cancel"), QStringLiteral("Delete Profile")}) {
+        ASSERT_TRUE(click(*panel, QStringLiteral("Delete profile")));
+        WAIT_UNTIL(view->deleteConfirmation() && view->deleteConfirmation()->isVisible());
+        QMessageBox* box = view->deleteConfirmation();
+        ASSERT_TRUE(click(*box, answer));
+        WAIT_UNTIL(!view->deleteConfirmation());
+        fits("Delete answered " + answer.toStdString());
+    }
+    WAIT_UNTIL(model.profiles().isEmpty() && view->emptyState());
+}
 
 // MARK: names that would reverse themselves
 

@@ -41,17 +41,16 @@ QuickInputFieldRow::QuickInputFieldRow(const QuickInputField& field, const State
     lines->setSpacing(1);
     auto* labelLine = new QHBoxLayout;
     labelLine->setSpacing(4);
-    m_label = PanelPieces::text(field.label(), Theme::font(TextStyle::caption),
-                                Theme::color(HierarchicalStyle::secondary, colors), false, this,
-                                PanelPieces::OneLine::natural);
-    labelLine->addWidget(m_label);
+    // A long label shortens, whole in its tool tip, rather than widening the panel.
+    m_label = new ElidedLabel(field.label(), Qt::ElideRight, Theme::font(TextStyle::caption),
+                              Theme::color(HierarchicalStyle::secondary, colors), this);
+    labelLine->addWidget(m_label, 1);
     if (!field.savesValue()) {
         m_sessionTag = PanelPieces::text(QStringLiteral("this session"), Theme::font(TextStyle::caption2),
                                          Theme::color(HierarchicalStyle::tertiary, colors), false, this,
                                          PanelPieces::OneLine::natural);
         labelLine->addWidget(m_sessionTag);
     }
-    labelLine->addStretch(1);
     lines->addLayout(labelLine);
     m_value = new ElidedLabel(state.displayValue.value_or(QStringLiteral("Not set")), Qt::ElideMiddle, this);
     m_value->setFont(P::valueFont());

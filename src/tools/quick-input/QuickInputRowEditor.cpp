@@ -42,6 +42,8 @@ QuickInputRowEditor::QuickInputRowEditor(const QuickInputField& field, const Pla
     symbol->setProperty("symbolName", symbolName(field.kind()));
     header->addWidget(symbol, 0, Qt::AlignVCenter);
     m_label = new QLineEdit(field.label(), this);
+    // A label longer than the row shows its start, as the rows do wherever they are not typed in.
+    m_label->setCursorPosition(0);
     m_label->setFrame(false); // plain: no border and no field colour behind the text
     QPalette plain = m_label->palette();
     plain.setColor(QPalette::Base, Qt::transparent);

@@ -58,6 +58,64 @@ const QString howItWorks = QStringLiteral(
     "your computer's clipboard, checks the value arrived, then removes it from your computer's clipboard \u2014 unless you've "
     "copied something else meanwhile.");
 
+// A borderless menu button whose text shortens with an ellipsis where its row has not the room,
+// the whole text then in its tool tip: a long profile name never widens the panel.
+class ElidingMenuButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    void setWholeText(const QString& text)
+    {
+        m_whole = text;
+        // Whole until laid out: the width it gets then decides.
+        setText(QString(text).replace(u'&', QStringLiteral("&&")));
+        setToolTip(QString());
+        if (testAttribute(Qt::WA_WState_Visible))
+            fit();
+    }
+
+    QSize sizeHint() const override { return withTextWidth(textWidth(m_whole)); }
+    QSize minimumSizeHint() const override
+    {
+        return withTextWidth(std::min(textWidth(m_whole), textWidth(QStringLiteral("\u2026"))));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QToolButton::resizeEvent(event);
+        fit();
+    }
+
+private:
+    int textWidth(const QString& text) const { return fontMetrics().horizontalAdvance(text); }
+    // Qt's own hint for the shown text, with the text's width replaced.
+    QSize withTextWidth(int width) const
+    {
+        QSize hint = QToolButton::sizeHint();
+        hint.rwidth() += width - textWidth(shown());
+        return hint;
+    }
+    // The text as drawn: an "&" stands for itself, not for a shortcut.
+    QString shown() const { return QString(text()).replace(QStringLiteral("&&"), QStringLiteral("&")); }
+    void fit()
+    {
+        const int room = width() - (QToolButton::sizeHint().width() - textWidth(shown()));
+        // Measured as the hint measures it: a text that fits whole by that count shows whole.
+        const QString elided = textWidth(m_whole) <= room
+            ? m_whole
+            : fontMetrics().elidedText(m_whole, Qt::ElideRight, std::max(room, 0));
+        const QString escaped = QString(elided).replace(u'&', QStringLiteral("&&"));
+        if (text() != escaped)
+            setText(escaped);
+        const QString tip = elided == m_whole ? QString() : m_whole;
+        if (toolTip() != tip)
+            setToolTip(tip);
+    }
+
+    QString m_whole;
+};
+
 } // namespace
 
 QuickInputView::QuickInputView(QuickInputViewModel& model, QWidget* parent) : QWidget(parent), m_model(model)
@@ -363,14 +421,16 @@ QWidget* QuickInputView::makeProfileRow(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     const QuickInputProfile* selected = m_model.selectedProfile();
 
-    m_profileMenuButton = new QToolButton(row);
+    auto* profileButton = new ElidingMenuButton(row);
+    m_profileMenuButton = profileButton;
     m_profileMenuButton->setAutoRaise(true); // borderless
     m_profileMenuButton->setPopupMode(QToolButton::InstantPopup);
     m_profileMenuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_profileMenuButton->setIcon(SymbolTable::icon(QStringLiteral("person.text.rectangle"), 14,
                                                    Theme::color(HierarchicalStyle::primary, palette())));
     m_profileMenuButton->setProperty("symbolName", QStringLiteral("person.text.rectangle"));
-    m_profileMenuButton->setText(selected ? selected->name : QStringLiteral("Choose a Profile"));
+    m_profileMenuButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    profileButton->setWholeText(selected ? selected->name : QStringLiteral("Choose a Profile"));
     m_profileMenuButton->setAccessibleName(QStringLiteral("Quick Input profile"));
     m_profileMenu = new QMenu(m_profileMenuButton);
     for (const QuickInputProfile& profile : m_model.profiles()) {
@@ -388,8 +448,7 @@ QWidget* QuickInputView::makeProfileRow(QWidget* parent)
     QAction* create = m_profileMenu->addAction(QStringLiteral("New Profile"));
     connect(create, &QAction::triggered, this, [this] { m_model.createProfile(); });
     m_profileMenuButton->setMenu(m_profileMenu);
-    layout->addWidget(m_profileMenuButton, 0, Qt::AlignVCenter);
-    layout->addStretch(1);
+    layout->addWidget(m_profileMenuButton, 1, Qt::AlignLeft | Qt::AlignVCenter);
 
     const bool canAct = selected && !m_model.isBusy();
     m_edit = P::smallButton(QStringLiteral("Edit"), row);
