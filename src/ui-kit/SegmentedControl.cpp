@@ -84,8 +84,9 @@ private:
             return;
         for (QAbstractButton* segment : set)
             // In a group Qt keeps only the segment last focused as a stop: the chosen one becomes it.
-            if (segment->isChecked() && segment->isVisible() && segment->isEnabled()
-                && segment->focusPolicy() != Qt::NoFocus) {
+            // Qt has just taken Tab off the others, which leaves a tool button (Tab its only way in)
+            // with no focus policy at all, so the chosen one's policy says nothing here.
+            if (segment->isChecked() && segment->isVisible() && segment->isEnabled()) {
                 segment->setFocus(m_reason);
                 return;
             }

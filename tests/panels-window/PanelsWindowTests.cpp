@@ -55,6 +55,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -123,6 +124,11 @@ TEST_F(PanelsWindowTest, APanelTheWindowManagerTookOffTheScreenShowsAgainOnTheNe
 TEST_F(PanelsWindowTest, TheGalleryClosedByEscapeOrCtrlWGivesTheKeyboardBackToOpenGallery)
 {
     runScenario(m_session, "GalleryGivesTheKeyboardBack");
+}
+
+TEST_F(PanelsWindowTest, TabAndShiftTabIntoEverySegmentedControlLandOnItsChosenSegment)
+{
+    runScenario(m_session, "SegmentsTakeTheKeyboardOnTheChosenOne");
 }
 
 // MARK: the scenario, on the server's display
@@ -1316,6 +1322,98 @@ public:
     }
 };
 
+// Every segmented control of every tool, entered by Tab from the stop before it and by Shift+Tab from
+// the stop after it, each key typed through the window server: the keyboard lands on the chosen
+// segment, even where an unchosen one had it last (Qt keeps that one as the control's only stop).
+class SegmentKeyboardScenario : public PanelsWindowScenario {
+public:
+    // The visible sets of segments inside `window` that have a chosen segment, each in its order.
+    static QList<QList<QAbstractButton*>> segmentSets(QWidget* window)
+    {
+        std::map<QWidget*, QList<QAbstractButton*>> byParent;
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            if (button->property("quorvelSegment").toBool() && button->isVisible() && button->isEnabled())
+                byParent[button->parentWidget()] << button;
+        QList<QList<QAbstractButton*>> sets;
+        for (const auto& [parent, set] : byParent)
+            if (set.size() > 1 && std::ranges::any_of(set, &QAbstractButton::isChecked))
+                sets << set;
+        return sets;
+    }
+
+    void TestBody() override
+    {
+        launchDockedRightOfTheMiddle();
+        if (HasFatalFailure())
+            return;
+        AppEnvironment& environment = *m_delegate->environment();
+        // The Screenshots panel shows the session's controls, its speed picker among them.
+        environment.screenshotSessionController()->setShowsSessionPanel(true);
+        ToolPanelController& toolPanel = m_controller->toolPanelController();
+        InteractivePanel* panel = toolPanel.panel();
+        const auto toolWindow = std::uint32_t(panel->winId());
+        std::string tested;
+
+        for (const EdgeTool tool : allEdgeTools) {
+            SCOPED_TRACE(rawValue(tool).toStdString());
+            EdgeToolTile* opener = nullptr;
+            ASSERT_TRUE(spinUntil([&] { return (opener = tile(tool)) != nullptr; })) << "no tile";
+            const QPoint at = opener->mapToGlobal(opener->rect().center());
+            ASSERT_TRUE(m_client->click(at.x(), at.y()));
+            ASSERT_TRUE(spinUntil([&] {
+                return environment.expandedTool() == tool && m_client->inputFocus() == toolWindow && panel->isActiveWindow();
+            })) << "the panel did not take the keyboard";
+
+            // The tools with segmented controls, and how many each shows with a choice.
+            const std::map<EdgeTool, qsizetype> shown{
+                {EdgeTool::apps, 1}, {EdgeTool::screenshot, 2}, {EdgeTool::location, 1}, {EdgeTool::settings, 1}};
+            const qsizetype expected = shown.contains(tool) ? shown.at(tool) : 0;
+            QList<QList<QAbstractButton*>> sets;
+            if (expected > 0) {
+                EXPECT_TRUE(spinUntil([&] { return (sets = segmentSets(panel)).size() == expected; }))
+                    << sets.size() << " segmented controls with a choice, not " << expected;
+            }
+            for (const QList<QAbstractButton*>& set : std::as_const(sets)) {
+                QAbstractButton* chosen = *std::ranges::find_if(set, &QAbstractButton::isChecked);
+                SCOPED_TRACE("chosen \"" + chosen->text().toStdString() + "\"");
+                const struct {
+                    const char* name;
+                    QList<std::uint32_t> keys;
+                    int from;
+                } entries[] = {{"Tab", {0xff09}, -1}, {"Shift+Tab", {0xffe1 /* Shift_L */, 0xff09}, +1}};
+                for (const auto& entry : entries) {
+                    SCOPED_TRACE(entry.name);
+                    // The keyboard was last on an unchosen segment, which keeps the control's stop.
+                    QAbstractButton* unchosen = set.front() == chosen ? set.back() : set.front();
+                    unchosen->setFocus(Qt::OtherFocusReason);
+                    ASSERT_TRUE(spinUntil([&] { return unchosen->hasFocus(); }));
+                    const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(panel);
+                    const qsizetype at = stops.indexOf(unchosen);
+                    ASSERT_GE(at, 0) << "the segment is no stop";
+                    QWidget* neighbour = stops[(at + entry.from + stops.size()) % stops.size()];
+                    neighbour->setFocus(Qt::OtherFocusReason);
+                    ASSERT_TRUE(spinUntil([&] { return neighbour->hasFocus(); }));
+                    ASSERT_TRUE(m_client->pressChord(entry.keys));
+                    EXPECT_TRUE(spinUntil([&] { return chosen->hasFocus(); }))
+                        << "from " << describeWidget(neighbour) << " the keyboard went to " << describeQtFocus();
+                }
+                tested += rawValue(tool).toStdString() + " \"" + chosen->text().toStdString() + "\"; ";
+            }
+
+            ASSERT_TRUE(m_client->pressChord({0xff1b /* Escape */}));
+            ASSERT_TRUE(spinUntil([&] { return !shownBounds(panel); })) << "Escape left the panel open";
+        }
+        EXPECT_EQ(std::ranges::count(tested, ';'), 5) << "segmented controls tested: " << tested;
+    }
+
+    static std::string describeWidget(const QWidget* widget)
+    {
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        return std::string(widget->metaObject()->className()) + " \""
+            + (button && !button->text().isEmpty() ? button->text() : widget->accessibleName()).toStdString() + "\"";
+    }
+};
+
 // Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool scenarioRegistered1 =
     test::registerCopyScenario<DockingScenario>(scenarioVariable, "PanelsWindowScenario", "DocksFollowsOpensAndHides");
@@ -1335,6 +1433,8 @@ public:
     test::registerCopyScenario<PanelTakenAwayScenario>(scenarioVariable, "PanelsWindowScenario", "PanelTakenAway");
 [[maybe_unused]] const bool scenarioRegistered9 = test::registerCopyScenario<GalleryKeyboardScenario>(
     scenarioVariable, "PanelsWindowScenario", "GalleryGivesTheKeyboardBack");
+[[maybe_unused]] const bool scenarioRegistered10 = test::registerCopyScenario<SegmentKeyboardScenario>(
+    scenarioVariable, "PanelsWindowScenario", "SegmentsTakeTheKeyboardOnTheChosenOne");
 
 } // namespace
 } // namespace quorvel
