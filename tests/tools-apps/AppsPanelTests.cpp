@@ -340,7 +340,8 @@ TEST(AppsPanel, ALongListMakesNoWidgetPerApp)
         fixture.simctl.apps[phoneUDID] = listed;
         fixture.selection->selectSimulator(phoneUDID);
         fixture.show();
-        EXPECT_EQ(fixture.view->rows().size(), apps);
+        // A long listing is read on a worker.
+        EXPECT_EVENTUALLY(fixture.view->rows().size() == apps);
         fixture.type(fixture.view->searchField(), "app0");
         EXPECT_EQ(fixture.view->rows().size(), std::min(apps, 100));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
