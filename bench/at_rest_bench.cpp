@@ -1106,13 +1106,17 @@ QPointer<T> findWidget()
     return nullptr;
 }
 
-// Runs the events until the condition holds, for a minute at most; whether it holds.
+// Runs the events until the condition holds, for a minute at most; whether it holds. The thread
+// sleeps between events, as the program's own loop does: one that spins is the scheduler's last
+// choice on a busy machine, and the pings it answers would wait for that, not for the program.
 bool runEventsUntil(const std::function<bool()>& condition)
 {
     QElapsedTimer clock;
     clock.start();
+    QTimer tick; // the deadline is looked at even when nothing happens
+    tick.start(10);
     while (!condition() && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return condition();
 }
 

@@ -34,8 +34,10 @@ inline Shown measureShow(const std::function<void()>& start, const std::function
     gap.start();
     probe.start();
     QTimer::singleShot(0, start);
+    // Sleeping between events, as the program's loop does (the probe wakes it): a loop that spins
+    // is the scheduler's last choice on a busy machine, and its gaps would measure that.
     while (!shown() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
