@@ -308,6 +308,10 @@ UserDefaultsKeyList::UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKey
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setResizeMode(QListView::Adjust);
+    // A long domain's rows are placed a slice a turn of the event loop, so that listing tens of
+    // thousands of them never holds the main thread up; a short one is placed at once.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(placedPerTurn);
     // As the row's own controls were: Tab reaches the list, a click leaves the focus where it is
     // (in an open editor, say).
     setFocusPolicy(Qt::TabFocus);
@@ -320,8 +324,8 @@ UserDefaultsKeyList::UserDefaultsKeyList(UserDefaultsView& view, UserDefaultsKey
     // tens of thousands of rows again for it would hold the main thread up. A row that opens or
     // closes an editor is placed again by syncOpenRows.
     connect(&m_rows, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (roles != QList<int>{UserDefaultsKeyListModel::stateRole})
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (roles != QList<int>{UserDefaultsKeyListModel::stateRole} && !keepsHeights(first.row(), last.row()))
                     scheduleDelayedItemsLayout();
             });
     // Rows in a new order (a key starred moves up) keep the keyboard on the row it was on.
@@ -388,6 +392,27 @@ void UserDefaultsKeyList::triggerAccessibleRowAction(const QModelIndex& row, con
 }
 
 UserDefaultsKeyList::~UserDefaultsKeyList() = default;
+
+bool UserDefaultsKeyList::keepsHeights(int first, int last) const
+{
+    // A value written and read back changes a row or a few: when each keeps its height, the rows
+    // stay where they are and only those are painted again, instead of placing every row anew.
+    constexpr int fewRows = 16;
+    if (first < 0 || last < first || last - first >= fewRows)
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QRect changed;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m_rows.index(row);
+        const QRect placed = visualRect(index);
+        if (!placed.isValid() || itemDelegate()->sizeHint(option, index).height() != placed.height())
+            return false;
+        changed |= placed;
+    }
+    viewport()->update(changed);
+    return true;
+}
 
 void UserDefaultsKeyList::syncOpenRows()
 {

@@ -59,6 +59,10 @@ protected:
 private:
     friend class UserDefaultsRowDelegate;
     void placeOpenRows();
+    // Whether the rows from `first` to `last` keep the heights they were placed with; if so, they
+    // are painted again where they are.
+    bool keepsHeights(int first, int last) const;
+    static constexpr int placedPerTurn = 1000;
     QRect paintedPart(const QString& key, QRect UserDefaultsRowParts::*part) const;
     void openMenu(const QModelIndex& index, const QPoint& globalPosition);
 
