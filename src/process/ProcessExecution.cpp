@@ -2,8 +2,10 @@
 
 #include "process/SpawnedChild.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,6 +38,9 @@ constexpr qsizetype firstGrowth = 256 * 1024;
 constexpr std::uintptr_t hugePage = 2 << 20;
 // Reads per wake-up before the loop serves other children; level-triggered epoll brings it back.
 constexpr int readBurst = 16;
+// On the main thread one read a turn: megabytes of output read in one turn of its event loop would
+// hold the program's windows up, and a read can wait on the pipe while the child writes.
+constexpr int mainThreadReadBurst = 1;
 // A stream handed over as lines: standard output's pipe is enlarged to 1 MiB where the system
 // allows, so that a busy child writes on while its lines are handled; a read takes up to a quarter,
 // one read per wake-up, so that neither pipe starves the other or the exit.
@@ -354,7 +359,10 @@ void ProcessExecution::handleRead(Stream stream)
         return;
     }
     const int fd = m_channels[stream].fd;
-    for (int burst = 0; burst < readBurst; ++burst) {
+    const bool onMainThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const int reads = onMainThread ? mainThreadReadBurst : readBurst;
+    for (int burst = 0; burst < reads; ++burst) {
         ssize_t count;
         int readError = 0;
         bool tooLarge = false;
