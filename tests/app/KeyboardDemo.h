@@ -6,6 +6,7 @@
 #include "AppFakes.h"
 #include "QuietWait.h"
 #include "RunEventsUntil.h"
+#include "StandinSupport.h"
 #include "WidgetText.h"
 
 #include "app/AppEnvironment.h"
@@ -186,11 +187,10 @@ protected:
     {
         Theme::useForApplication();
         m_defaults.emplace();
-        m_home.emplace("SIMCTL_STANDIN_HOME",
-                       QFile::encodeName(m_dir.filePath(QStringLiteral("standin%1").arg(m_round))));
+        const QString state = m_dir.filePath(QStringLiteral("standin%1").arg(m_round));
+        m_home.emplace("SIMCTL_STANDIN_HOME", QFile::encodeName(state));
         m_xcrun.emplace("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
-        auto demo = await(ProcessRunner::run(QStringLiteral(QUORVEL_STANDIN_XCRUN), {"simctl", "standin-demo"}));
-        ASSERT_TRUE(demo && demo->terminationStatus == 0) << "the stand-in's demo set";
+        ASSERT_TRUE(layOutStandinDemo(state)) << "the stand-in's demo set";
 
         AppEnvironment::Options options;
         auto tracker = std::make_unique<FakeTracker>();

@@ -11,6 +11,7 @@
 #include "RunEventsUntil.h"
 #include "SelectionTestSupport.h"
 #include "StandinInvocations.h"
+#include "StandinSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -47,8 +48,7 @@ protected:
         QDir().mkpath(home->filePath("tmp"));
         QFile::setPermissions(home->filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ScopedVariable standin("SIMCTL_STANDIN_HOME", QFile::encodeName(home->filePath("standin")));
-        const auto demo = await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
-        if (!demo || !demo->succeeded()) {
+        if (!layOutStandinDemo(home->filePath("standin"))) {
             failure = "the stand-in's demo set was not laid out";
             return;
         }

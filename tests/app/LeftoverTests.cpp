@@ -17,6 +17,7 @@
 
 #include "ChildProcess.h"
 #include "RunEventsUntil.h"
+#include "StandinSupport.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -75,8 +76,7 @@ struct Home {
             EXPECT_TRUE(QDir().mkpath(folder.filePath(name)));
         QFile::setPermissions(folder.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QMap<QByteArray, QByteArray> all = environment();
-        auto demo = ChildProcess::start({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"}, all);
-        EXPECT_TRUE(demo && demo->wait(hangDeadlineMs()) == 0) << "the stand-in's demo set";
+        EXPECT_TRUE(layOutStandinDemo(folder.filePath("standin"))) << "the stand-in's demo set";
         return all;
     }
 

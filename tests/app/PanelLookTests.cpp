@@ -9,6 +9,7 @@
 #include "PanelLook.h"
 #include "QuietWait.h"
 #include "RunEventsUntil.h"
+#include "StandinSupport.h"
 
 #include "app/AppEnvironment.h"
 #include "palette/CommandPalettePanel.h"
@@ -187,7 +188,7 @@ private:
         Theme::useForApplication();
         qputenv("SIMCTL_STANDIN_HOME", QFile::encodeName(m_dir.filePath("standin")));
         qputenv("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
-        EXPECT_EQ(simctl({"standin-demo"}).terminationStatus, 0);
+        EXPECT_TRUE(layOutStandinDemo(m_dir.filePath("standin")));
         // Usage analytics on: its pane then shows all it has.
         m_defaults.defaults->setBoolean("Quorvel.Analytics.enabled", true);
         AppEnvironment::Options options;

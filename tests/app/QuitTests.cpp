@@ -14,6 +14,7 @@
 #include "ChildProcess.h"
 #include "RunEventsUntil.h"
 #include "SelectionTestSupport.h"
+#include "StandinSupport.h"
 #include "TestSupport.h"
 #include "XTestClient.h"
 #include "XvfbSession.h"
@@ -172,8 +173,7 @@ TEST(QuitDuringARecording, theMovieIsFinishedWithinTheGraceTimeOrRemoved)
         ScopedVariable home("SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin")));
         ScopedVariable xcrun("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
         ScopedVariable fault("SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", c.fault);
-        const auto demo = await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
-        ASSERT_TRUE(demo && demo->succeeded());
+        ASSERT_TRUE(layOutStandinDemo(dir.filePath("standin")));
 
         TestDefaults defaults;
         AppEnvironment::Options options;
@@ -228,8 +228,7 @@ TEST(QuitDuringARecording, theFinishedMovieGoesWithTheRunsFolder)
     ASSERT_TRUE(QDir().mkpath(dir.filePath("tmp")));
     ScopedVariable home("SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin")));
     ScopedVariable xcrun("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
-    const auto demo = await(ProcessRunner::run(QUORVEL_STANDIN_XCRUN, {"simctl", "standin-demo"}));
-    ASSERT_TRUE(demo && demo->succeeded());
+    ASSERT_TRUE(layOutStandinDemo(dir.filePath("standin")));
 
     TestDefaults defaults;
     const QByteArray display = qgetenv("DISPLAY");

@@ -10,6 +10,7 @@
 #include "ChildProcess.h"
 #include "Monkey.h"
 #include "RunEventsUntil.h"
+#include "StandinSupport.h"
 #include "TestSupport.h"
 
 #include "app/AppDelegate.h"
@@ -152,8 +153,7 @@ TEST_P(MonkeyTest, RandomInputNeitherCrashesNorHangs)
         {"QUORVEL_MONKEY_FIXTURES", folder("fixtures")},
         {"QUORVEL_MONKEY_OUTPUT", folder("output")},
     };
-    auto demo = ChildProcess::start({QUORVEL_STANDIN_XCRUN, "simctl", "standin-demo"}, environment);
-    ASSERT_TRUE(demo && demo->wait(test::hangDeadlineMs()) == 0) << "the stand-in's demo set was not laid out";
+    ASSERT_TRUE(test::layOutStandinDemo(root + QStringLiteral("/state"))) << "the stand-in's demo set was not laid out";
 
     auto run = ChildProcess::start({QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
                                     "--gtest_filter=MonkeyRun.OneTool"},

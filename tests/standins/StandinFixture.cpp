@@ -2,6 +2,7 @@
 
 #include "OldStylePlistReader.h"
 #include "RunEventsUntil.h"
+#include "StandinSupport.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -144,8 +145,7 @@ int StandinFixture::invocations(const QString& verb) const
 
 void StandinFixture::layOutDemo() const
 {
-    const StandinRun demo = run({"standin-demo"});
-    ASSERT_EQ(demo.exitCode, 0) << describe(demo);
+    ASSERT_TRUE(layOutStandinDemo(home()));
 }
 
 nlohmann::json StandinFixture::deviceList() const

@@ -2,10 +2,16 @@
 // concurrent invocations.
 
 #include "StandinFixture.h"
+#include "StandinSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace quorvel::test {
 namespace {
@@ -89,6 +95,69 @@ TEST_F(StateFolder, ConcurrentChangesAreNeitherLostNorTorn)
     // No temporary files are left in the device folder.
     EXPECT_EQ(QDir(home() + "/devices/" + kPhone).entryList(QDir::Files | QDir::Hidden),
               QStringList({"apps.json", "device.json", "running.json"}));
+}
+
+// The tests copy the demo set that the stand-in laid out once: the copy must be the stand-in's own
+// state in its new folder, answering and holding what a demo set laid out there would, but for the
+// containers' random names and the times of the devices' boots.
+TEST_F(StateFolder, ACopiedDemoSetIsOneLaidOutInItsFolder)
+{
+    layOutDemo();
+    TempDir fresh;
+    const Environment there {{"SIMCTL_STANDIN_HOME", fresh.path()}};
+    ASSERT_EQ(run({"standin-demo"}, there).exitCode, 0);
+
+    const QRegularExpression uuid(QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
+    const QRegularExpression time(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z"));
+    const auto normalised = [&](const QByteArray& bytes, const QString& folder) {
+        QByteArray text = bytes;
+        text.replace(QFile::encodeName(folder), "<state>");
+        return QString::fromUtf8(text).replace(uuid, QStringLiteral("<uuid>")).replace(time, QStringLiteral("<time>"));
+    };
+    const QList<QStringList> questions {
+        {"list", "devices", "--json"},
+        {"listapps", kPhone},
+        {"listapps", kPad},
+        {"listapps", kSE},
+        {"get_app_container", kPhone, "com.example.Notes", "data"},
+        {"get_app_container", kPad, "com.example.Shop", "app"},
+        {"get_app_container", kPhone, "com.example.Notes", "group.com.example.notes"},
+        {"spawn", kPhone, "defaults", "-container", "com.example.Notes", "export", "com.example.Notes", "-"},
+    };
+    for (const QStringList& question : questions) {
+        SCOPED_TRACE(question.join(' ').toStdString());
+        const StandinRun copied = run(question);
+        const StandinRun laidOut = run(question, there);
+        EXPECT_EQ(copied.exitCode, laidOut.exitCode);
+        EXPECT_EQ(normalised(copied.out, home()), normalised(laidOut.out, fresh.path()));
+    }
+
+    // Every file and folder, its permissions and its bytes; the invocation logs differ by their
+    // times and processes and by what was asked above.
+    const auto tree = [&](const QString& folder) {
+        QStringList entries;
+        QDirIterator items(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (items.hasNext()) {
+            const QFileInfo item = items.nextFileInfo();
+            QString entry = item.filePath().mid(folder.size()).replace(uuid, QStringLiteral("<uuid>"))
+                          + u' ' + QString::number(int(item.permissions()), 16);
+            if (item.isFile() && item.fileName() != QLatin1String("invocations.log"))
+                entry += u' ' + QString::fromLatin1(QCryptographicHash::hash(normalised(readFile(item.filePath()), folder).toUtf8(),
+                                                                             QCryptographicHash::Sha1).toHex());
+            entries << entry;
+        }
+        std::ranges::sort(entries);
+        return entries;
+    };
+    const QStringList copiedTree = tree(home());
+    const QStringList laidOutTree = tree(fresh.path());
+    QStringList onlyCopied;
+    QStringList onlyLaidOut;
+    std::ranges::set_difference(copiedTree, laidOutTree, std::back_inserter(onlyCopied));
+    std::ranges::set_difference(laidOutTree, copiedTree, std::back_inserter(onlyLaidOut));
+    EXPECT_EQ(onlyCopied, QStringList());
+    EXPECT_EQ(onlyLaidOut, QStringList());
 }
 
 } // namespace

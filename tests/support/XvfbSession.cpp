@@ -2,6 +2,9 @@
 
 #include "RunEventsUntil.h"
 #include "XTestClient.h"
+#ifdef QUORVEL_STANDIN_XCRUN
+#include "StandinSupport.h"
+#endif
 
 #include "platform/X11WindowList.h"
 
@@ -156,7 +159,7 @@ void XvfbSession::startWithStandin(const QMap<QByteArray, QByteArray>& variables
     if (testing::Test::HasFatalFailure())
         return;
     environment["QT_QPA_PLATFORM"] = "xcb";
-    simctl({"standin-demo"});
+    layOutStandinDemo(filePath(QStringLiteral("state")));
 #endif
 }
 
