@@ -148,8 +148,12 @@ private:
                 box.setAccessibleName(whole);
                 box.setProperty(wholeTitle, whole);
             }
+            // Shortening may cut a name's direction isolate in two: the halves left are dropped,
+            // the name having been neutralised before it was isolated.
+            QString shortened = metrics.elidedText(whole, Qt::ElideMiddle, widest - titleBarButtons);
+            shortened.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
             m_shortening = true;
-            box.setWindowTitle(metrics.elidedText(whole, Qt::ElideMiddle, widest - titleBarButtons));
+            box.setWindowTitle(shortened);
             m_shortening = false;
         }
         // Never narrower than an alert, nor than its text on one line up to the widest: a minimum
