@@ -164,6 +164,21 @@ QToolButton* symbolButton(const QString& symbolName, int size, const QColor& col
     return button;
 }
 
+QAction* addNameEntry(QMenu* menu, const QString& name)
+{
+    // About thirty characters of the menu's font.
+    const QFontMetrics metrics(menu->font());
+    const int room = 30 * metrics.averageCharWidth();
+    const QString shown = metrics.elidedText(name, Qt::ElideMiddle, room);
+    // An ampersand in a name is a letter, never a shortcut mark.
+    QAction* entry = menu->addAction(QString(shown).replace(u'&', QStringLiteral("&&")));
+    if (shown != name) {
+        entry->setToolTip(name);
+        menu->setToolTipsVisible(true);
+    }
+    return entry;
+}
+
 QToolButton* disclosure(const QString& title, const QFont& font, QWidget* parent)
 {
     auto* button = new DisclosureButton(parent);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
@@ -75,6 +76,9 @@ QToolButton* symbolButton(const QString& symbolName, int size, const QColor& col
 // pointing right while folded and down while open, with the focus ring that a style sheet would
 // otherwise leave out.
 QToolButton* disclosure(const QString& title, const QFont& font, QWidget* parent);
+// A menu entry that names something (a profile, a scheme, a file): a long name is shortened in the
+// middle, so that the menu stays as narrow as a panel, and shows whole in the entry's tool tip.
+QAction* addNameEntry(QMenu* menu, const QString& name);
 
 } // namespace PanelPieces
 } // namespace quorvel

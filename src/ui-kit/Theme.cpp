@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -107,7 +108,9 @@ QPalette makePanelPalette()
 }
 
 // A message box is as wide as its text needs, and the window manager's title bar then cuts its
-// title: the text column is given room for the title and the title bar's buttons.
+// title: the text column is given room for the title and the title bar's buttons. Up to half the
+// screen: a longer title (a long name in it) is shortened in the middle in the title bar, and the
+// box's text, which wraps, and its accessible name keep it whole.
 class MessageBoxWidth : public QObject {
 public:
     using QObject::QObject;
@@ -115,19 +118,51 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Polish) {
-            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                if (auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-                    QFont titleFont = box->font();
-                    titleFont.setBold(true);
-                    const int title = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle());
-                    // Room for the title bar's icon and buttons, and never narrower than an alert.
-                    text->setMinimumWidth(std::max(title + 140, 300));
-                }
-            }
-        }
+        const bool titled = event->type() == QEvent::WindowTitleChange && !m_shortening;
+        if (event->type() == QEvent::Polish || titled)
+            if (auto* box = qobject_cast<QMessageBox*>(watched); box && (!titled || box->isVisible()))
+                fit(*box);
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    // Room for the title bar's icon and buttons.
+    static constexpr int titleBarButtons = 140;
+    static constexpr const char* wholeTitle = "quorvelWholeTitle";
+
+    void fit(QMessageBox& box)
+    {
+        auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!text)
+            return;
+        QFont titleFont = box.font();
+        titleFont.setBold(true);
+        const QFontMetrics metrics(titleFont);
+        const QScreen* screen = box.screen();
+        const int widest =
+            std::max(300, std::min(screen ? screen->availableGeometry().width() / 2 : 500, int(500 * textScale())));
+        const QString whole = box.windowTitle();
+        if (metrics.horizontalAdvance(whole) + titleBarButtons > widest) {
+            // Named by the whole title, also once it changes.
+            if (box.accessibleName().isEmpty() || box.accessibleName() == box.property(wholeTitle).toString()) {
+                box.setAccessibleName(whole);
+                box.setProperty(wholeTitle, whole);
+            }
+            // Shortening may cut a name's direction isolate in two: the halves left are dropped,
+            // the name having been neutralised before it was isolated.
+            QString shortened = metrics.elidedText(whole, Qt::ElideMiddle, widest - titleBarButtons);
+            shortened.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+            m_shortening = true;
+            box.setWindowTitle(shortened);
+            m_shortening = false;
+        }
+        // Never narrower than an alert, nor than its text on one line up to the widest: a minimum
+        // below that would keep Qt from wrapping a long text, and cut it.
+        const int line = std::min(text->sizeHint().width(), widest);
+        text->setMinimumWidth(std::max({metrics.horizontalAdvance(box.windowTitle()) + titleBarButtons, line, 300}));
+    }
+
+    bool m_shortening = false;
 };
 
 } // namespace

@@ -61,6 +61,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -1626,6 +1628,126 @@ TEST_P(OpenedWindowLookTest, takesThePanelPaletteReadsAndFits)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPanel, OpenedWindowLookTest, ::testing::ValuesIn(openedCases()),
+                         [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
+
+// MARK: the dialogs that name what they act on, with long names
+
+// Whether the file a case wrote into the long-named app's documents is there.
+const QString longFileName = QStringLiteral(
+    "Field Service Crew Dispatch Schedule for the Regional Team in EU with Every Shift of the Year.json");
+
+// The confirmations and alerts the walks open, with the device, the app and what a person named
+// (a profile, a file) each about 100 characters long; and the menus of such names.
+std::vector<OpenedCase> longNameDialogCases()
+{
+    std::vector<OpenedCase> cases;
+    // Not Clear All of UserDefaults: the long-named app keeps no preferences to clear.
+    for (const OpenedCase& c : openedCases())
+        if ((c.name.ends_with("Confirmation") || c.name.ends_with("Alert")) && !c.name.starts_with("userDefaults"))
+            cases.push_back(c);
+    cases.push_back({"appsUninstallConfirmation", EdgeTool::apps, [](QWidget& panel, AppEnvironment& environment) {
+                         environment.appsModel()->setSelectedBundleIdentifier(longNamedApp);
+                         ASSERT_TRUE(click(panel, QStringLiteral("Uninstall\u2026")));
+                     }});
+    const auto longProfile = [](AppEnvironment& environment) {
+        QuickInputViewModel& model = environment.quickInput();
+        const QuickInputProfile profile{QUuid::createUuid(), longProfileName, {}};
+        model.setProfiles({profile});
+        model.setSelectedProfileID(profile.id);
+    };
+    cases.push_back({"quickInputDeleteConfirmation", EdgeTool::quickInput,
+                     [longProfile](QWidget& panel, AppEnvironment& environment) {
+                         longProfile(environment);
+                         ASSERT_TRUE(click(panel, QStringLiteral("Delete profile")));
+                     }});
+    cases.push_back({"quickInputProfileMenu", EdgeTool::quickInput,
+                     [longProfile](QWidget& panel, AppEnvironment& environment) {
+                         longProfile(environment);
+                         QuickInputView* view = nullptr;
+                         ASSERT_TRUE(findIn(panel, view));
+                         WAIT_UNTIL(view->profileMenuButton() && view->profileMenuButton()->isVisible());
+                         view->profileMenuButton()->showMenu();
+                     }});
+    cases.push_back({"sandboxDeleteConfirmation", EdgeTool::sandbox,
+                     [](QWidget& panel, AppEnvironment& environment) {
+                         const QString container = QString::fromUtf8(
+                             simctl({"get_app_container", environment.selection().selectedSimulatorUDID().value_or(QString()),
+                                     longNamedApp, "data"})
+                                 .stdoutData)
+                                                       .trimmed();
+                         QDir().mkpath(container + QStringLiteral("/Documents"));
+                         QFile file(container + QStringLiteral("/Documents/") + longFileName);
+                         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("{}\n") == 3);
+                         file.close();
+                         SandboxBrowserView* view = nullptr;
+                         ASSERT_TRUE(findIn(panel, view));
+                         await(view->model().refresh());
+                         const auto item =
+                             sandboxItem(*view, longNamedApp, {QStringLiteral("Documents"), longFileName});
+                         ASSERT_TRUE(item);
+                         view->beginDelete(*item);
+                     }});
+    return cases;
+}
+
+class LongNameDialogTest : public WithDemo<::testing::TestWithParam<OpenedCase>> {
+protected:
+    void TearDown() override
+    {
+        AppEnvironment& environment = Demo::shared(Demo::Names::long_).environment();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                dialog->reject();
+        environment.quickInput().setProfiles({});
+        if (environment.appsModel())
+            environment.appsModel()->setSelectedBundleIdentifier(std::nullopt);
+        EXPECT_TRUE(quiet());
+    }
+};
+
+// Inside the screen, every part inside the window, no text cut; a shortened text or title keeps
+// the whole in reach.
+TEST_P(LongNameDialogTest, liesInsideItsBoxAndKeepsTheWholeName)
+{
+    const OpenedCase& c = GetParam();
+    Demo& demo = Demo::shared(Demo::Names::long_);
+    std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
+    ASSERT_TRUE(quiet());
+    const std::string where = title(c.tool).toStdString() + " (" + c.name + ", long names)";
+    const bool opened = withOpenedWindow([&] { c.open(*panel, demo.environment()); }, c.is, [&](QWidget& window) {
+        look::keepImage(window, QString::fromStdString(c.name + "-longNames"));
+        const QRect screen = window.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(window.frameGeometry()))
+            << where << ": the window at " << look::describe(&window).toStdString() << " runs past the screen";
+        for (QWidget* part : window.findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(&window) || part->isWindow())
+                continue;
+            const QRect at(part->mapTo(&window, QPoint()), part->size());
+            EXPECT_TRUE(window.rect().contains(at))
+                << where << ": " << look::describe(part).toStdString() << " runs " << at.right() - window.width() + 1
+                << " px past the window";
+        }
+        for (const QString& fault : look::faults(window))
+            ADD_FAILURE() << where << ": " << fault.toStdString();
+        // A name the window shortens stays whole in a tool tip or the accessible name.
+        for (const QString& name : {longDeviceName, longAppName, longProfileName, longFileName})
+            if (carriesWhole(window, name.left(24)) || window.windowTitle().contains(name.left(24))) {
+                bool whole = window.accessibleName().contains(name) || carriesWhole(window, name);
+                if (auto* menu = qobject_cast<QMenu*>(&window))
+                    for (QAction* action : menu->actions())
+                        whole = whole || action->toolTip().contains(name);
+                EXPECT_TRUE(whole) << where << ": \"" << name.toStdString() << "\" is cut short";
+            }
+        if (auto* menu = qobject_cast<QMenu*>(&window)) {
+            // A menu of names stays as narrow as a panel: a long one is shortened.
+            EXPECT_LE(menu->width(), int(ToolPanelPlacementGeometry::preferredWidth(c.tool, {})))
+                << where << ": the menu is " << menu->width() << " px wide";
+        }
+    });
+    EXPECT_TRUE(opened) << where << ": nothing opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(LongNames, LongNameDialogTest, ::testing::ValuesIn(longNameDialogCases()),
                          [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
 
 // MARK: what a screen reader gets

@@ -23,6 +23,7 @@
 #include "tools/workspaces/WorkspacesViewModel.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAbstractScrollArea>
 
 #include <algorithm>
@@ -258,6 +259,57 @@ TEST_F(KeyboardDemo, theDashboardsTabGoesCardByCard)
         EXPECT_TRUE(segment(name) && segment(name)->isChecked()) << name.toStdString();
     }
 }
+
+// MARK: the row the keyboard is on is the row chosen
+
+// The row of the list a screen reader reads as the one the keyboard is on.
+QAccessibleInterface* focusedRow(QAbstractItemView& list)
+{
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&list);
+    for (int i = 0; read && i < read->childCount(); ++i)
+        if (QAccessibleInterface* row = read->child(i); row && row->state().focused)
+            return row;
+    return nullptr;
+}
+
+class ListChoiceTest : public KeyboardDemo, public ::testing::WithParamInterface<ToolCase> { };
+
+// In every list whose rows can be chosen, the arrows choose the row they move to, as a click does:
+// the actions that act on the chosen row (Uninstall, Delete…) then act on the row the keyboard
+// shows, never on one chosen before.
+TEST_P(ListChoiceTest, theRowTheArrowsMoveToIsTheChosenRow)
+{
+    ASSERT_TRUE(open(GetParam().tool));
+    for (QAbstractItemView* list : panel()->findChildren<QAbstractItemView*>()) {
+        if (!list->isVisible() || !(list->focusPolicy() & Qt::TabFocus) || !list->model()
+            || list->model()->rowCount(list->rootIndex()) < 2)
+            continue;
+        SCOPED_TRACE(nameOf(list));
+        list->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(eventually([&] { return list->hasFocus(); }, "the keyboard on the list"));
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+            const QModelIndex before = list->currentIndex();
+            ASSERT_NO_FATAL_FAILURE(press(key));
+            ASSERT_TRUE(quiet());
+            const QModelIndex now = list->currentIndex();
+            ASSERT_TRUE(now.isValid()) << "no current row after the arrows";
+            if (now == before)
+                continue;
+            QAccessibleInterface* row = focusedRow(*list);
+            ASSERT_NE(row, nullptr) << "no row reads as the keyboard's";
+            if (!row->state().selectable)
+                break; // rows that are not chosen: each one's actions are its own
+            EXPECT_TRUE(row->state().selected)
+                << "the keyboard moved to \"" << row->text(QAccessible::Name).toStdString()
+                << "\", which is not the chosen row";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, ListChoiceTest, ::testing::ValuesIn(toolCases()),
+                         [](const ::testing::TestParamInfo<ToolCase>& info) {
+                             return rawValue(info.param.tool).toStdString();
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, ToolKeyboardTest, ::testing::ValuesIn(toolCases()),
                          [](const ::testing::TestParamInfo<ToolCase>& info) {

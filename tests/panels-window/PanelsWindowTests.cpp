@@ -1364,9 +1364,11 @@ public:
                 return environment.expandedTool() == tool && m_client->inputFocus() == toolWindow && panel->isActiveWindow();
             })) << "the panel did not take the keyboard";
 
-            // The tools with segmented controls, and how many each shows with a choice.
-            const std::map<EdgeTool, qsizetype> shown{
-                {EdgeTool::apps, 1}, {EdgeTool::screenshot, 2}, {EdgeTool::location, 1}, {EdgeTool::settings, 1}};
+            // The tools with segmented controls, and how many each shows with a choice (Controls' once
+            // the appearance is read).
+            const std::map<EdgeTool, qsizetype> shown{{EdgeTool::apps, 1},     {EdgeTool::screenshot, 2},
+                                                      {EdgeTool::location, 1}, {EdgeTool::settings, 1},
+                                                      {EdgeTool::controls, 1}};
             const qsizetype expected = shown.contains(tool) ? shown.at(tool) : 0;
             QList<QList<QAbstractButton*>> sets;
             if (expected > 0) {
@@ -1387,9 +1389,17 @@ public:
                     QAbstractButton* unchosen = set.front() == chosen ? set.back() : set.front();
                     unchosen->setFocus(Qt::OtherFocusReason);
                     ASSERT_TRUE(spinUntil([&] { return unchosen->hasFocus(); }));
+                    // From the stop just outside the control, on the side the key comes from.
                     const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(panel);
-                    const qsizetype at = stops.indexOf(unchosen);
-                    ASSERT_GE(at, 0) << "the segment is no stop";
+                    qsizetype first = stops.size();
+                    qsizetype last = -1;
+                    for (QAbstractButton* segment : set)
+                        if (const qsizetype at = stops.indexOf(segment); at >= 0) {
+                            first = std::min(first, at);
+                            last = std::max(last, at);
+                        }
+                    ASSERT_GE(last, 0) << "the control is no stop";
+                    const qsizetype at = entry.from < 0 ? first : last;
                     QWidget* neighbour = stops[(at + entry.from + stops.size()) % stops.size()];
                     neighbour->setFocus(Qt::OtherFocusReason);
                     ASSERT_TRUE(spinUntil([&] { return neighbour->hasFocus(); }));
@@ -1403,7 +1413,7 @@ public:
             ASSERT_TRUE(m_client->pressChord({0xff1b /* Escape */}));
             ASSERT_TRUE(spinUntil([&] { return !shownBounds(panel); })) << "Escape left the panel open";
         }
-        EXPECT_EQ(std::ranges::count(tested, ';'), 5) << "segmented controls tested: " << tested;
+        EXPECT_EQ(std::ranges::count(tested, ';'), 6) << "segmented controls tested: " << tested;
     }
 
     static std::string describeWidget(const QWidget* widget)

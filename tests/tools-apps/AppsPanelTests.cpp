@@ -487,13 +487,15 @@ TEST(AppsPanel, TheKeyboardMovesAVisibleCurrentRowAndSelectsItAsAClickDoes)
     };
     const Case cases[] = {
         {"Focusing the list makes the first row current, unselected", -1, {}, 0, -1},
-        {"Down moves the current row", -1, {Qt::Key_Down}, 1, -1},
-        {"Space selects the current row", -1, {Qt::Key_Down, Qt::Key_Space}, 1, 1},
-        {"Return selects it too", -1, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, 2, 2},
-        {"Moving on keeps the selection where it was", -1, {Qt::Key_Space, Qt::Key_Down}, 1, 0},
+        {"Down moves the current row and selects it", -1, {Qt::Key_Down}, 1, 1},
+        {"Space selects the current row", -1, {Qt::Key_Space}, 0, 0},
+        {"Return selects it too", -1, {Qt::Key_Return}, 0, 0},
+        {"Moving on selects the row moved to", -1, {Qt::Key_Space, Qt::Key_Down, Qt::Key_Down}, 2, 2},
         {"Space on the selected row clears it, as a click does", -1, {Qt::Key_Space, Qt::Key_Space}, 0, -1},
-        {"The arrows go on from a clicked row", 2, {Qt::Key_Down, Qt::Key_Return}, 3, 3},
-        {"Up from a clicked row", 2, {Qt::Key_Up, Qt::Key_Enter}, 1, 1},
+        {"Moving on from a cleared row selects again", -1, {Qt::Key_Space, Qt::Key_Space, Qt::Key_Down}, 1, 1},
+        {"The arrows go on from a clicked row", 2, {Qt::Key_Down}, 3, 3},
+        {"Up from a clicked row", 2, {Qt::Key_Up}, 1, 1},
+        {"End selects the last row", -1, {Qt::Key_End}, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -727,6 +729,31 @@ TEST(AppsPanel, UninstallAsksFirst)
     EXPECT_EQ(fixture.model->pendingUninstall(), std::nullopt);
     fixture.view->confirmPendingUninstall(); // nothing pending: nothing happens
     EXPECT_EQ(fixture.simctl.count("uninstall"), 1);
+}
+
+// Moved to by the keyboard from the app chosen before, an app is the one Uninstall asks about.
+TEST(AppsPanel, UninstallAsksAboutTheAppTheKeyboardMovedTo)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    const std::optional<AppsListRow> notes = fixture.view->row("com.example.notes");
+    const std::optional<AppsListRow> plain = fixture.view->row("com.example.plain");
+    ASSERT_TRUE(notes && plain);
+    fixture.click(notes);
+    QListView* list = fixture.view->appList();
+    QApplication::setActiveWindow(fixture.view.get());
+    list->setFocus(Qt::OtherFocusReason);
+    for (int row = notes->row(); row != plain->row(); row += plain->row() > row ? 1 : -1)
+        QTest::keyClick(list, plain->row() > row ? Qt::Key_Down : Qt::Key_Up);
+    settle();
+    ASSERT_EQ(list->currentIndex().row(), plain->row());
+    fixture.click(fixture.view->uninstallButton());
+    QMessageBox* box = fixture.view->uninstallConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Uninstall " + plain->nameText() + "?");
+    ASSERT_TRUE(fixture.model->pendingUninstall());
+    EXPECT_EQ(fixture.model->pendingUninstall()->app.bundleIdentifier, "com.example.plain");
 }
 
 TEST(AppsPanel, ReturnNeverConfirmsADestructiveDialog)

@@ -366,7 +366,7 @@ void AppDataResetView::rebuildSourceMenu()
     connect(installed, &QAction::triggered, this, [this] { m_model.clearChosenApp(); });
     QAction* choose = nullptr;
     if (fromChosen && chosen) {
-        choose = m_sourceMenu->addAction(QStringLiteral("Chosen .app: ") + lastPathComponent(chosen->url));
+        choose = PanelPieces::addNameEntry(m_sourceMenu, QStringLiteral("Chosen .app: ") + lastPathComponent(chosen->url));
         choose->setIcon(check);
     } else {
         choose = m_sourceMenu->addAction(QStringLiteral("Choose .app") + QChar(0x2026));

@@ -71,10 +71,12 @@ void makeSmall(QWidget* control)
 }
 
 // The app list to assistive technology: a row is chosen as the model says, and its action does
-// what a click on it does.
+// what a click on it does. A row the keyboard moves to is chosen, so that the actions below act on
+// the app the keyboard shows.
 class AppListView : public QListView, public AccessibleRowSource {
 public:
-    AppListView(std::function<void(int row)> click, QWidget* parent) : QListView(parent), m_click(std::move(click))
+    AppListView(std::function<void(int row)> click, std::function<void(int row)> moved, QWidget* parent)
+        : QListView(parent), m_click(std::move(click)), m_moved(std::move(moved))
     {
         setAccessibleName(QStringLiteral("Apps"));
         installAccessibleRows(this);
@@ -90,8 +92,18 @@ public:
     }
     void triggerAccessibleRowAction(const QModelIndex& row, const QString&) override { m_click(row.row()); }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QModelIndex before = currentIndex();
+        QListView::keyPressEvent(event);
+        if (const QModelIndex now = currentIndex(); now.isValid() && now != before)
+            m_moved(now.row());
+    }
+
 private:
     std::function<void(int row)> m_click;
+    std::function<void(int row)> m_moved;
 };
 
 // The search box's background.
@@ -196,10 +208,12 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     m_emptyListSlot->setContentsMargins(0, 0, 0, 0);
     list->addLayout(m_emptyListSlot);
     // The rows are drawn, not built: a long list costs what the rows on screen cost. Selecting is
-    // the row click's (or Space and Return on the keyboard's current row), through the model; the
-    // view's own selection only mirrors it for assistive technology.
+    // the row click's (or Space and Return on the keyboard's current row, or the arrows moving it),
+    // through the model; the view's own selection only mirrors it for assistive technology.
     m_rows = new AppsListModel(m_icons, this);
-    m_appList = new AppListView([this](int row) { toggleSelection(row); }, m_list);
+    m_appList = new AppListView([this](int row) { toggleSelection(row); },
+                                [this](int row) { m_model.setSelectedBundleIdentifier(m_rows->app(row).bundleIdentifier); },
+                                m_list);
     m_appList->setModel(m_rows);
     m_appList->setItemDelegate(new AppsListRowDelegate(m_appList));
     m_appList->setUniformItemSizes(true);

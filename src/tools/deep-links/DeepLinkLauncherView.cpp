@@ -507,7 +507,7 @@ void DeepLinkLauncherView::renderSchemeMenu(QWidget* content, const QList<Declar
         QString text = scheme.scheme;
         if (scheme.isWebScheme())
             text += QStringLiteral("  (web scheme)");
-        QAction* item = m_schemeMenu->addAction(text);
+        QAction* item = PanelPieces::addNameEntry(m_schemeMenu, text);
         if (selected && scheme == *selected) {
             checked = item;
             item->setIcon(SymbolTable::menuCheckmark(m_schemeMenu->palette()));

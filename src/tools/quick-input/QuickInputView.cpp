@@ -434,7 +434,7 @@ QWidget* QuickInputView::makeProfileRow(QWidget* parent)
     m_profileMenuButton->setAccessibleName(QStringLiteral("Quick Input profile"));
     m_profileMenu = new QMenu(m_profileMenuButton);
     for (const QuickInputProfile& profile : m_model.profiles()) {
-        QAction* item = m_profileMenu->addAction(profile.name);
+        QAction* item = PanelPieces::addNameEntry(m_profileMenu, profile.name);
         if (profile.id == m_model.selectedProfileID()) {
             item->setIcon(SymbolTable::menuCheckmark(m_profileMenu->palette()));
             item->setProperty("symbolName", QStringLiteral("checkmark"));
@@ -563,9 +563,7 @@ void QuickInputView::renderConfirmation()
     box->setInformativeText(QStringLiteral("Its saved secrets are removed from the keyring."));
     QPushButton* remove = box->addButton(QStringLiteral("Delete Profile"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPalette destructive = remove->palette();
-    destructive.setColor(QPalette::ButtonText, Theme::color(NamedColor::red, destructive));
-    remove->setPalette(destructive);
+    // The panel style draws it red, readable on every face it takes.
     box->setDefaultButton(cancel);
     // Return presses Cancel, even once Tab has reached the destructive button.
     remove->setAutoDefault(false);
