@@ -31,15 +31,7 @@ void CommandPaletteViewModel::setQuery(const QString& query)
 {
     // Typing, or a new presentation, brings the rows back.
     setFailure(std::nullopt);
-    const bool typed = query != m_query;
     setObserved(this, m_query, query, &CommandPaletteViewModel::queryChanged);
-    // What was typed selects its best match, the row shown first, which Return runs: a command
-    // chosen for an earlier query is no answer to this one.
-    if (typed) {
-        const QList<CommandEntry> visible = visibleEntries();
-        setSelectedID(visible.isEmpty() ? std::nullopt : std::optional(visible.front().action.id));
-        return;
-    }
     normalizeSelection();
 }
 

@@ -117,11 +117,8 @@ TEST_F(CommandPaletteViewModelTest, TypingNarrowsAndTheSelectionFollows)
               (QStringList{"navigation.files", "navigation.apps", "navigation.sandbox", "navigation.console"}));
     EXPECT_EQ(model->selectedID(), CommandActionID{"navigation.files"});
     model->select(CommandActionID{"navigation.sandbox"});
-    model->setQuery("open");
-    EXPECT_EQ(model->selectedID(), CommandActionID{"navigation.sandbox"}); // the same query: stays
-    model->setQuery("open a");
-    EXPECT_EQ(model->selectedID(), CommandActionID{"navigation.apps"}); // the best match, though the sandbox shows
-    model->select(CommandActionID{"navigation.sandbox"});
+    model->setQuery("open s");
+    EXPECT_EQ(model->selectedID(), CommandActionID{"navigation.sandbox"}); // still visible: stays
     model->setQuery("open ap");
     EXPECT_EQ(model->selectedID(), CommandActionID{"navigation.apps"}); // hidden: the first result
     model->setQuery("zzzz");

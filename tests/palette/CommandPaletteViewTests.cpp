@@ -284,35 +284,6 @@ TEST_F(CommandPaletteViewTest, ArrowsMoveTheSelectionAroundAndReturnRunsIt)
     EXPECT_EQ(runs.size(), 1);
 }
 
-// Typed key by key, whatever was chosen on the way: the best match is selected, shown first, and is
-// the command Return runs.
-TEST_F(CommandPaletteViewTest, ReturnRunsTheBestMatchOfWhatWasTyped)
-{
-    const struct {
-        const char* typed;
-        const char* runs;
-    } cases[] = {
-        {"open url", "navigation.openURL"},
-        {"open u", "navigation.userDefaults"},
-        {"open a", "navigation.apps"},
-        {"take", "simulator.screenshot"},
-        {"screen", "simulator.screenshot"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        view->searchField()->clear();
-        load({entry("navigation.files", "Open Files"), entry("navigation.userDefaults", "Open UserDefaults"),
-              entry("navigation.openURL", "Open Open URL"), entry("navigation.apps", "Open Apps"),
-              entry("simulator.screenshot", "Take Screenshot")});
-        runs.clear();
-        type(QString::fromLatin1(c.typed));
-        EXPECT_EQ(model->selectedIndex(), 0);
-        key(Qt::Key_Return);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(runs, QStringList{c.runs});
-    }
-}
-
 // A failed command's reason is told where the command was chosen: the palette stays open with the
 // reason in place of the rows, until the query changes.
 TEST_F(CommandPaletteViewTest, AnUnavailableResultKeepsThePaletteOpenAFailureShowsItsReasonInPlaceOfTheRows)
