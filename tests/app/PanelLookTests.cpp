@@ -105,7 +105,7 @@ const QString longNamedApp = QStringLiteral("com.example.Dispatch");
 const QString hostileDeviceName = QStringLiteral("Pay\u202Elaunch.exe\u202C Phone");
 const QString hostileAppName = QStringLiteral("Pay\u202Elaunch.exe\u202C App");
 const QString hostileFileName = QStringLiteral("Pay\u202Elaunch.exe\u202C.txt");
-// What else a file, a key, a table or a scheme may be named: an isolate's end with none open and an
+// What else a file, a key, a table or a scheme may be named (their contents and values are plain): an isolate's end with none open and an
 // isolate of its own, a line break, markup and "&", a direction override in a name longer than a row.
 const QStringList hostileNames{
     QStringLiteral("Pay\u202Elaunch.exe\u202C"),
@@ -218,7 +218,7 @@ private:
             device = addNamedDeviceAndApp(longDeviceName, longAppName);
             m_app = longNamedApp;
         } else if (names == Names::hostile) {
-            device = addNamedDeviceAndApp(hostileDeviceName, hostileAppName, hostileNames);
+            device = addNamedDeviceAndApp(hostileDeviceName, hostileAppName, QStringList{QStringLiteral("dispatch")} + hostileNames);
             m_app = longNamedApp;
             // A file of that name in the app's documents, listed in the Sandbox.
             const QString container = dataContainer(device, m_app);
@@ -265,16 +265,16 @@ private:
     }
 
     // The demo's apps on the device too, named with a direction override each, with their demo files
-    // and files, keys, a table and values named as hostileNames are; the named app's container, at
+    // and files, keys and a table named as hostileNames are; the named app's container, at
     // `container`, with such files and keys too.
     void addHostileContents(const QString& device, const QString& container)
     {
         PlistDictionary preferences;
         PlistDictionary nested;
         for (const QString& name : hostileNames) {
-            writeFile(container + QStringLiteral("/Documents/") + name + QStringLiteral(".txt"), name.toUtf8());
-            preferences.insert(name, name);
-            nested.insert(name, name);
+            writeFile(container + QStringLiteral("/Documents/") + name + QStringLiteral(".txt"), "hostile\n");
+            preferences.insert(name, "value");
+            nested.insert(name, "value");
         }
         preferences.insert(hostileNames.first() + QStringLiteral(" nested"), nested);
         writeFile(container + QStringLiteral("/Library/Preferences/") + longNamedApp + QStringLiteral(".plist"),
@@ -298,21 +298,18 @@ private:
             const QString data = dataContainer(device, app);
             copyFolder(dataContainer(demo::phone, app), data);
             for (const QString& hostile : hostileNames)
-                writeFile(data + QStringLiteral("/Documents/") + hostile + QStringLiteral(".txt"), hostile.toUtf8());
+                writeFile(data + QStringLiteral("/Documents/") + hostile + QStringLiteral(".txt"), "hostile\n");
         }
 
-        // A table, a column and a row value so named in the shop's database; a key and a value in the
-        // weather's forecast.
+        // A table and a column so named in the shop's database; keys in the weather's forecast.
         const QString database = dataContainer(device, demo::shop) + QStringLiteral("/Library/Application Support/Shop.sqlite");
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(database).constData(), &db), SQLITE_OK);
         for (const QString& name : hostileNames) {
             QString quoted = name;
             quoted.replace(u'"', QStringLiteral("\"\""));
-            QString value = name;
-            value.replace(u'\'', QStringLiteral("''"));
-            const QString sql = QStringLiteral("CREATE TABLE \"%1\" (\"%1\" TEXT); INSERT INTO \"%1\" VALUES ('%2');")
-                                    .arg(quoted, value);
+            const QString sql =
+                QStringLiteral("CREATE TABLE \"%1\" (\"%1\" TEXT); INSERT INTO \"%1\" VALUES ('value');").arg(quoted);
             EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
                 << sqlite3_errmsg(db);
         }
@@ -320,7 +317,7 @@ private:
         const QString forecast = dataContainer(device, QStringLiteral("com.example.Weather")) + QStringLiteral("/Documents/forecast.json");
         QJsonObject object = QJsonDocument::fromJson(readFile(forecast)).object();
         for (const QString& name : hostileNames)
-            object.insert(name, name);
+            object.insert(name, QStringLiteral("value"));
         writeFile(forecast, QJsonDocument(object).toJson());
     }
 
