@@ -1,5 +1,7 @@
 #include "ui-kit/SandboxPreviewPanel.h"
 
+#include "platform/ShownName.h"
+
 #include "ui-kit/SandboxMetadataView.h"
 #include "ui-kit/SandboxPdfView.h"
 
@@ -161,7 +163,7 @@ void SandboxPreviewPanel::showContent(const SandboxPreviewItem& item,
 {
     m_shownItem = item;
     const QString name = item.relativePath.section(QLatin1Char('/'), -1);
-    setWindowTitle(item.title.isEmpty() ? name : item.title);
+    setWindowTitle(shownName(item.title.isEmpty() ? name : item.title));
     if (m_pdfView)
         m_pdfView->close();
     if (!read) {

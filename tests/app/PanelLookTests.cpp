@@ -18,6 +18,7 @@
 #include "panels/InteractivePanel.h"
 #include "panels/ToolPanelPlacementGeometry.h"
 #include "platform/BackgroundWork.h"
+#include "platform/PropertyList.h"
 #include "process/ProcessRunner.h"
 #include "toolbar/ToolPanelContentView.h"
 #include "tools/apps/AppsViewModel.h"
@@ -62,7 +63,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,6 +83,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -102,6 +108,15 @@ const QString longNamedApp = QStringLiteral("com.example.Dispatch");
 const QString hostileDeviceName = QStringLiteral("Pay\u202Elaunch.exe\u202C Phone");
 const QString hostileAppName = QStringLiteral("Pay\u202Elaunch.exe\u202C App");
 const QString hostileFileName = QStringLiteral("Pay\u202Elaunch.exe\u202C.txt");
+// What else a file, a key, a table or a scheme may be named (their contents and values are plain): an isolate's end with none open and an
+// isolate of its own, a line break, markup and "&", a direction override in a name longer than a row.
+const QStringList hostileNames{
+    QStringLiteral("Pay\u202Elaunch.exe\u202C"),
+    QStringLiteral("\u2069Closed\u2068 early \u2067open"),
+    QStringLiteral("Two\nlines"),
+    QStringLiteral("<b>Bold</b> & <i>more</i>"),
+    QStringLiteral("Quarterly Report for the Regional Crew Team with Notes from the Field \u202Etxt.exe\u202C Draft"),
+};
 // A workspace named as long as the names above.
 const QString longWorkspaceName =
     QStringLiteral("Regression Pass for the Checkout Flow on the Quality Assurance Lab Bench with Every Tool Opened");
@@ -206,12 +221,12 @@ private:
             device = addNamedDeviceAndApp(longDeviceName, longAppName);
             m_app = longNamedApp;
         } else if (names == Names::hostile) {
-            device = addNamedDeviceAndApp(hostileDeviceName, hostileAppName);
+            device = addNamedDeviceAndApp(hostileDeviceName, hostileAppName, QStringList{QStringLiteral("dispatch")} + hostileNames);
             m_app = longNamedApp;
             // A file of that name in the app's documents, listed in the Sandbox.
-            const QString container =
-                QString::fromUtf8(simctl({"get_app_container", device, m_app, "data"}).stdoutData).trimmed();
+            const QString container = dataContainer(device, m_app);
             writeFile(container + QStringLiteral("/Documents/") + hostileFileName, "hostile\n");
+            addHostileContents(device, container);
         }
         await(m_environment->simulatorDiscovery().refresh());
         m_environment->selection().selectSimulator(device);
@@ -220,28 +235,104 @@ private:
         EXPECT_TRUE(quiet());
     }
 
-    // A booted device and an app on it with these names; answers the device.
-    QString addNamedDeviceAndApp(const QString& deviceName, const QString& appName)
+    static QString dataContainer(const QString& device, const QString& app)
+    {
+        return QString::fromUtf8(simctl({"get_app_container", device, app, "data"}).stdoutData).trimmed();
+    }
+
+    // A booted device and an app on it with these names, opening URLs of these schemes; answers the
+    // device.
+    QString addNamedDeviceAndApp(const QString& deviceName, const QString& appName, const QStringList& schemes = {})
     {
         const QString device = QString::fromUtf8(simctl({"create", deviceName, "iPhone 15 Pro"}).stdoutData).trimmed();
         EXPECT_EQ(simctl({"boot", device}).terminationStatus, 0);
         const QString bundle = m_dir.filePath("builds/Dispatch.app");
-        QDir().mkpath(bundle);
-        QFile info(bundle + "/Info.plist");
-        EXPECT_TRUE(info.open(QIODevice::WriteOnly));
-        info.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                   "<key>CFBundleIdentifier</key><string>"
-                   + longNamedApp.toUtf8() + "</string><key>CFBundleName</key><string>" + appName.toUtf8()
-                   + "</string><key>CFBundleDisplayName</key><string>" + appName.toUtf8()
-                   + "</string><key>CFBundleShortVersionString</key><string>1.0</string>"
-                     "<key>CFBundleExecutable</key><string>Dispatch</string></dict></plist>\n");
-        info.close();
+        PlistDictionary info;
+        info.insert("CFBundleIdentifier", longNamedApp);
+        info.insert("CFBundleName", appName);
+        info.insert("CFBundleDisplayName", appName);
+        info.insert("CFBundleShortVersionString", "1.0");
+        info.insert("CFBundleExecutable", "Dispatch");
+        if (!schemes.isEmpty()) {
+            PlistDictionary type;
+            type.insert("CFBundleURLSchemes", PlistArray(schemes.begin(), schemes.end()));
+            info.insert("CFBundleURLTypes", PlistArray{PlistValue(type)});
+        }
+        writeFile(bundle + "/Info.plist", writeXmlPropertyList(info).value_or(QByteArray()));
         QFile executable(bundle + "/Dispatch");
         EXPECT_TRUE(executable.open(QIODevice::WriteOnly));
         executable.write("#!/bin/sh\n");
         executable.close();
         EXPECT_EQ(simctl({"install", device, bundle}).terminationStatus, 0);
         return device;
+    }
+
+    // The demo's apps on the device too, named with a direction override each, with their demo files
+    // and files, keys and a table named as hostileNames are; the named app's container, at
+    // `container`, with such files and keys too.
+    void addHostileContents(const QString& device, const QString& container)
+    {
+        PlistDictionary preferences;
+        PlistDictionary nested;
+        for (const QString& name : hostileNames) {
+            writeFile(container + QStringLiteral("/Documents/") + name + QStringLiteral(".txt"), "hostile\n");
+            preferences.insert(name, "value");
+            nested.insert(name, "value");
+        }
+        preferences.insert(hostileNames.first() + QStringLiteral(" nested"), nested);
+        writeFile(container + QStringLiteral("/Library/Preferences/") + longNamedApp + QStringLiteral(".plist"),
+                  writeXmlPropertyList(preferences).value_or(QByteArray()));
+
+        for (const QString& app : {demo::notes, demo::shop, QStringLiteral("com.example.Weather")}) {
+            // The demo's bundle, renamed, installed beside it; then the demo container's files.
+            const QString from =
+                QString::fromUtf8(simctl({"get_app_container", demo::phone, app, "app"}).stdoutData).trimmed();
+            const QString bundle = m_dir.filePath(QStringLiteral("builds/") + app + QStringLiteral(".app"));
+            copyFolder(from, bundle);
+            auto info = parsePropertyList(readFile(bundle + QStringLiteral("/Info.plist")));
+            ASSERT_TRUE(info && info->dictionary()) << app.toStdString();
+            const PlistValue* shortName = info->dictionary()->find("CFBundleName");
+            ASSERT_TRUE(shortName && shortName->string()) << app.toStdString();
+            const QString name = *shortName->string() + QStringLiteral(" \u202Eppa.exe\u202C");
+            info->dictionary()->insert("CFBundleName", name);
+            info->dictionary()->insert("CFBundleDisplayName", name);
+            writeFile(bundle + QStringLiteral("/Info.plist"), writeXmlPropertyList(*info).value_or(QByteArray()));
+            ASSERT_EQ(simctl({"install", device, bundle}).terminationStatus, 0) << app.toStdString();
+            const QString data = dataContainer(device, app);
+            copyFolder(dataContainer(demo::phone, app), data);
+            for (const QString& hostile : hostileNames)
+                writeFile(data + QStringLiteral("/Documents/") + hostile + QStringLiteral(".txt"), "hostile\n");
+        }
+
+        // A table and a column so named in the shop's database; keys in the weather's forecast.
+        const QString database = dataContainer(device, demo::shop) + QStringLiteral("/Library/Application Support/Shop.sqlite");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(database).constData(), &db), SQLITE_OK);
+        for (const QString& name : hostileNames) {
+            QString quoted = name;
+            quoted.replace(u'"', QStringLiteral("\"\""));
+            const QString sql =
+                QStringLiteral("CREATE TABLE \"%1\" (\"%1\" TEXT); INSERT INTO \"%1\" VALUES ('value');").arg(quoted);
+            EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db);
+        }
+        sqlite3_close(db);
+        const QString forecast = dataContainer(device, QStringLiteral("com.example.Weather")) + QStringLiteral("/Documents/forecast.json");
+        QJsonObject object = QJsonDocument::fromJson(readFile(forecast)).object();
+        for (const QString& name : hostileNames)
+            object.insert(name, QStringLiteral("value"));
+        writeFile(forecast, QJsonDocument(object).toJson());
+    }
+
+    // A copy of the folder's files into `to`, replacing those of the same name.
+    static void copyFolder(const QString& from, const QString& to)
+    {
+        QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            writeFile(to + u'/' + QDir(from).relativeFilePath(file), readFile(file));
+            QFile(to + u'/' + QDir(from).relativeFilePath(file)).setPermissions(QFile(file).permissions());
+        }
     }
 
     static std::unique_ptr<Demo>& instance()
@@ -1444,7 +1535,8 @@ std::vector<OpenedCase> openedCases()
              view->clearAllAction()->trigger();
          }},
         {"sandboxContextMenu", EdgeTool::sandbox,
-         [](QWidget& panel, AppEnvironment&) {
+         [](QWidget& panel, AppEnvironment& environment) {
+             environment.selection().selectApp(demo::notes);
              SandboxBrowserView* view = nullptr;
              ASSERT_TRUE(findIn(panel, view));
              // A folder: most of its entries are disabled.
@@ -1453,7 +1545,8 @@ std::vector<OpenedCase> openedCases()
              view->makeContextMenu(*item, view)->exec(view->mapToGlobal(QPoint(40, 200)));
          }},
         {"sandboxPreview", EdgeTool::sandbox,
-         [](QWidget& panel, AppEnvironment&) {
+         [](QWidget& panel, AppEnvironment& environment) {
+             environment.selection().selectApp(demo::notes);
              SandboxBrowserView* view = nullptr;
              ASSERT_TRUE(findIn(panel, view));
              const auto item =
@@ -1797,14 +1890,31 @@ TEST_P(OpenedWindowTreeTest, readsAsItShows)
 INSTANTIATE_TEST_SUITE_P(EveryPanel, OpenedWindowTreeTest, ::testing::ValuesIn(accessibleOpenedCases()),
                          [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
 
-// The opened windows that name the device or the app, with names that hold a direction override:
-// read as they are drawn, never with the override itself.
+// Every opened window, with the device, the apps, their files, keys, tables and schemes named as
+// hostile apps could name them; and the preview and context menu of a file so named.
 std::vector<OpenedCase> hostileOpenedCases()
 {
-    std::vector<OpenedCase> cases;
-    for (const OpenedCase& c : openedCases())
-        if (c.name == "privacyResetAllConfirmation" || c.name == "appDataResetConfirmation")
-            cases.push_back(c);
+    std::vector<OpenedCase> cases = openedCases();
+    const auto hostileFile = [](QWidget& panel, AppEnvironment& environment) {
+        SandboxBrowserView* view = nullptr;
+        EXPECT_TRUE(findIn(panel, view));
+        const QString app = environment.selection().selectedBundleIdentifier().value_or(QString());
+        return view ? sandboxItem(*view, app, {QStringLiteral("Documents"), hostileNames.last() + QStringLiteral(".txt")})
+                    : std::nullopt;
+    };
+    cases.push_back({"sandboxPreviewOfAHostileName", EdgeTool::sandbox,
+                     [hostileFile](QWidget& panel, AppEnvironment& environment) {
+                         const auto item = hostileFile(panel, environment);
+                         ASSERT_TRUE(item);
+                         panel.findChild<SandboxBrowserView*>()->quickLook(*item);
+                     }});
+    cases.push_back({"sandboxContextMenuOfAHostileName", EdgeTool::sandbox,
+                     [hostileFile](QWidget& panel, AppEnvironment& environment) {
+                         const auto item = hostileFile(panel, environment);
+                         ASSERT_TRUE(item);
+                         auto* view = panel.findChild<SandboxBrowserView*>();
+                         view->makeContextMenu(*item, view)->exec(view->mapToGlobal(QPoint(40, 200)));
+                     }});
     return cases;
 }
 
@@ -1815,6 +1925,9 @@ protected:
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
                 dialog->reject();
+        Demo& demo = Demo::shared(Demo::Names::hostile);
+        if (demo.environment().selection().selectedBundleIdentifier() != demo.app())
+            demo.environment().selection().selectApp(demo.app());
         EXPECT_TRUE(quiet());
     }
 };
@@ -1827,6 +1940,10 @@ TEST_P(HostileOpenedWindowTest, readsEveryNameInItsStoredOrder)
     ASSERT_TRUE(quiet());
     const std::string where = title(c.tool).toStdString() + " (" + c.name + ", hostile names)";
     const bool opened = withOpenedWindow([&] { c.open(*panel, demo.environment()); }, c.is, [&](QWidget& window) {
+        if (c.inside) {
+            ASSERT_NO_FATAL_FAILURE(c.inside(window));
+            ASSERT_TRUE(quiet());
+        }
         for (const QString& fault : look::reversedText(window) + accessible::unsafeNames(window))
             ADD_FAILURE() << where << ": " << fault.toStdString();
     });

@@ -359,6 +359,41 @@ TEST_P(ActionFocusTest, theKeyboardStaysWithTheActionWhileItRunsAndComesBackToIt
         c.check(*this);
 }
 
+// The second of two stored scenarios opened by keyboard with its Edit, as a person opens it.
+void editSecondByKeyboard(PanelActions& t)
+{
+    storeScenarios(t, {QStringLiteral("First"), QStringLiteral("Second")}, {ScenarioStepKind(K::ClearLocation{})});
+    t.focusControl(QStringLiteral("Edit Second"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("Scenario name")); }, "the editor"));
+}
+
+// Workspaces saved with these names, in this order.
+void storeWorkspaces(PanelActions& t, const QStringList& names)
+{
+    WorkspacesViewModel& model = t.environment().workspaces();
+    for (const QString& name : names) {
+        model.startNewDraft();
+        Workspace draft = *model.draft();
+        draft.name = name;
+        model.setDraft(draft);
+        ASSERT_TRUE(model.saveDraft());
+    }
+}
+
+// A saved workspace opened by keyboard with its Edit.
+void editWorkspaceByKeyboard(PanelActions& t)
+{
+    t.focusControl(QStringLiteral("New"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("Name")); }, "the editor"));
+    type(QStringLiteral("Demo"));
+    t.focusControl(QStringLiteral("Save"));
+    press(Qt::Key_Space);
+    t.focusControl(QStringLiteral("Edit"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("Name")); }, "the editor"));
+}
 
 } // namespace
 
@@ -437,6 +472,11 @@ std::vector<ActionCase> actionCases()
                                 {ScenarioStepKind(K::ClearLocation{})});
              },
          .control = QStringLiteral("Delete First"), .after = QStringLiteral("Edit Second"), .confirms = true},
+        // The editor goes, cancelled or saved: the keyboard goes back to the Edit that opened it.
+        {.name = "scenarioEditCancel", .tool = EdgeTool::scenarios, .prepare = editSecondByKeyboard,
+         .control = QStringLiteral("Cancel"), .after = QStringLiteral("Edit Second")},
+        {.name = "scenarioEditSave", .tool = EdgeTool::scenarios, .prepare = editSecondByKeyboard,
+         .control = QStringLiteral("Save"), .after = QStringLiteral("Edit Second")},
         // The step moved keeps the keyboard.
         {.name = "scenarioStepMove", .tool = EdgeTool::scenarios, .prepare = editThreeSteps,
          .control = QStringLiteral("Move step 2 up"), .after = QStringLiteral("Move step 1 down")},
@@ -460,6 +500,14 @@ std::vector<ActionCase> actionCases()
                  type(QStringLiteral("Demo"));
              },
          .control = QStringLiteral("Save"), .after = QStringLiteral("New")},
+        // Its row goes: the neighbour row, on its first control that deletes nothing, never its Delete.
+        {.name = "workspaceDelete", .tool = EdgeTool::workspaces,
+         .prepare = [](PanelActions& t) { storeWorkspaces(t, {QStringLiteral("First"), QStringLiteral("Second")}); },
+         .control = QStringLiteral("Delete"), .after = QStringLiteral("Open"), .confirms = true},
+        {.name = "workspaceEditCancel", .tool = EdgeTool::workspaces, .prepare = editWorkspaceByKeyboard,
+         .control = QStringLiteral("Cancel"), .after = QStringLiteral("Edit")},
+        {.name = "workspaceEditSave", .tool = EdgeTool::workspaces, .prepare = editWorkspaceByKeyboard,
+         .control = QStringLiteral("Save"), .after = QStringLiteral("Edit")},
         // The keyboard on the list, which a folder entered fills anew.
         {.name = "sandboxEnterFolder", .tool = EdgeTool::sandbox, .control = QStringLiteral("Sandbox items"),
          .act =

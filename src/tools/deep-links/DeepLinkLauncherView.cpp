@@ -476,7 +476,7 @@ void DeepLinkLauncherView::renderSchemeMenu(QWidget* content, const QList<Declar
         details << QStringLiteral("Web scheme");
     // A blank detail line keeps the label's height.
     const QString detail = details.isEmpty() ? QStringLiteral(" ") : details.join(middleDot);
-    const QString title = selected ? selected->scheme : QString();
+    const QString title = selected ? shownName(selected->scheme) : QString();
     m_schemeMenuButton->setAccessibleName(QStringLiteral("URL scheme: ") + title);
 
     auto* row = new QHBoxLayout(m_schemeMenuButton);
@@ -504,7 +504,7 @@ void DeepLinkLauncherView::renderSchemeMenu(QWidget* content, const QList<Declar
     m_schemeMenu = new QMenu(m_schemeMenuButton);
     QAction* checked = nullptr;
     for (const DeclaredURLScheme& scheme : schemes) {
-        QString text = scheme.scheme;
+        QString text = shownName(scheme.scheme).replace(u'&', QStringLiteral("&&"));
         if (scheme.isWebScheme())
             text += QStringLiteral("  (web scheme)");
         QAction* item = PanelPieces::addNameEntry(m_schemeMenu, text);

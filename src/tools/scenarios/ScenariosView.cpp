@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -124,12 +126,17 @@ void ScenariosView::renderMain()
         }
         drop(m_runView);
         dropLibrary();
+        const QList<ScenarioLibrary::Entry>& saved = m_model.library().entries();
+        m_editedScenario = std::ranges::any_of(saved, [&](const auto& entry) { return entry.id() == draft->id; })
+                               ? draft->id
+                               : QUuid();
         m_editor = new ScenarioEditorView(m_model, *draft, m_mainHost);
         m_mainLayout->addWidget(m_editor);
         EditorFocus::enter(m_editor->nameField());
         return;
     }
-    // Saved or cancelled with the keyboard in it: the keyboard goes back to "New Scenario".
+    // Saved or cancelled with the keyboard in it: the keyboard goes back to what opened the editor,
+    // the scenario's Edit or "New Scenario".
     const bool editorHadKeyboard = EditorFocus::holds(m_editor);
     drop(m_editor);
     if (const std::optional<ScenarioRunActivity>& run = m_model.activeRun()) {
@@ -145,8 +152,14 @@ void ScenariosView::renderMain()
     drop(m_runView);
     if (!m_librarySection)
         buildLibrary();
-    if (editorHadKeyboard)
-        EditorFocus::enter(m_newScenario);
+    if (!editorHadKeyboard)
+        return;
+    for (const QPointer<ScenarioLibraryRowView>& row : std::as_const(m_rows))
+        if (row && !m_editedScenario.isNull() && row->entry().id() == m_editedScenario && row->editButton()) {
+            EditorFocus::enter(row->editButton());
+            return;
+        }
+    EditorFocus::enter(m_newScenario);
 }
 
 void ScenariosView::buildLibrary()

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUuid>
 
 #include <optional>
 
@@ -88,6 +89,8 @@ private:
     QWidget* m_mainHost = nullptr;
     QVBoxLayout* m_mainLayout = nullptr;
     QPointer<ScenarioEditorView> m_editor;
+    // The saved scenario the editor changes; null for a new one.
+    QUuid m_editedScenario;
     QPointer<ScenarioRunView> m_runView;
     QPointer<QWidget> m_librarySection;
     // Inside m_librarySection: forgotten with it.

@@ -1,5 +1,7 @@
 #include "tools/user-defaults/UserDefaultsRow.h"
 
+#include "platform/ShownName.h"
+
 #include "ui-kit/MonospacedFont.h"
 
 #include "ui-kit/ClampedTextLabel.h"
@@ -153,7 +155,7 @@ UserDefaultsRow::UserDefaultsRow(UserDefaultsView& view, UserDefaultsRowState st
 
 QString UserDefaultsRow::shownKey(const QString& key)
 {
-    return key.isEmpty() ? QStringLiteral("(empty key)") : key;
+    return key.isEmpty() ? QStringLiteral("(empty key)") : shownName(key);
 }
 
 QString UserDefaultsRow::starToolTip(bool isFavorite)

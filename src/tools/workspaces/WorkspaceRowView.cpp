@@ -6,6 +6,7 @@
 #include "tools/workspaces/WorkspaceViewPieces.h"
 
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/PanelStyle.h"
 
 #include <QHBoxLayout>
@@ -52,6 +53,8 @@ WorkspaceRowView::WorkspaceRowView(const Workspace& workspace, bool isActive, bo
 {
     namespace P = WorkspaceViewPieces;
     setObjectName(QStringLiteral("workspaceRow:") + workspace.id.toString(QUuid::WithoutBraces));
+    // A row deleted hands the keyboard to its neighbour row, never to the same button of another.
+    FocusReturn::markRow(this, workspace.id.toString());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QBoxLayout* column = nullptr;

@@ -192,6 +192,11 @@ void WorkspacesView::render()
     if (m_model.draft()) {
         // The editor stays while the draft does, so typing keeps its place; it follows the draft.
         if (!m_editor) {
+            const QUuid id = m_model.draft()->id;
+            const QList<Workspace> saved = m_model.store().workspaces();
+            m_editedRow = std::ranges::any_of(saved, [&](const Workspace& each) { return each.id == id; })
+                              ? QStringLiteral("workspaceRow:") + id.toString(QUuid::WithoutBraces)
+                              : QString();
             m_editor = new WorkspaceEditorView(m_environment, m_model, *m_model.draft(), widget());
             m_column->insertWidget(0, m_editor);
             EditorFocus::enter(m_editor->nameField());
@@ -200,7 +205,8 @@ void WorkspacesView::render()
             m_list->hide();
         return;
     }
-    // Saved or cancelled with the keyboard in it: the keyboard goes back to "New".
+    // Saved or cancelled with the keyboard in it: the keyboard goes back to what opened the editor,
+    // the workspace's Edit or "New".
     const bool editorHadKeyboard = EditorFocus::holds(m_editor);
     if (m_editor) {
         // Gone once the click that ended the editing has returned.
@@ -209,7 +215,11 @@ void WorkspacesView::render()
         m_editor = nullptr;
     }
     renderList();
-    if (editorHadKeyboard)
+    if (!editorHadKeyboard)
+        return;
+    if (!m_editedRow.isEmpty() && m_list->findChild<QWidget*>(m_editedRow))
+        restoreKeyboardSpot(m_list, KeyboardSpot{.row = m_editedRow, .control = QStringLiteral("Edit")});
+    else
         EditorFocus::enter(m_newButton);
 }
 

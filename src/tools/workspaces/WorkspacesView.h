@@ -57,6 +57,8 @@ private:
     QVBoxLayout* m_column = nullptr;
     QWidget* m_list = nullptr;
     WorkspaceEditorView* m_editor = nullptr;
+    // The row of the saved workspace the editor changes; empty for a new one.
+    QString m_editedRow;
     QPointer<QWidget> m_newButton;
     // The row and control the keyboard was on while that control was disabled, and where it went.
     std::optional<std::pair<QString, QString>> m_keyboardWanted;
