@@ -271,21 +271,18 @@ struct SystemDesktopSettings::GSettingsReader {
         using BusGetFinish = void* (*)(void* result, void** error);
         using SetExitOnClose = void (*)(void* connection, int exitOnClose);
         using ErrorFree = void (*)(void* error);
-        using Unref = void (*)(void* object);
         BusGetFinish finish = nullptr;
         SetExitOnClose setExitOnClose = nullptr;
         ErrorFree errorFree = nullptr;
-        Unref unref = nullptr;
         if (!resolveLibraryFunction(library, "g_bus_get_finish", finish)
             || !resolveLibraryFunction(library, "g_dbus_connection_set_exit_on_close", setExitOnClose)
-            || !resolveLibraryFunction(library, "g_error_free", errorFree)
-            || !resolveLibraryFunction(library, "g_object_unref", unref))
+            || !resolveLibraryFunction(library, "g_error_free", errorFree))
             return;
         void* error = nullptr;
-        if (void* bus = finish(result, &error)) {
+        // Never let go: GIO shares its connection only while someone holds it, and dconf, asking
+        // after us, would otherwise get one made anew, set to end the program again.
+        if (void* bus = finish(result, &error))
             setExitOnClose(bus, 0);
-            unref(bus);
-        }
         if (error)
             errorFree(error);
     }

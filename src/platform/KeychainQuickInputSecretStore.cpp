@@ -7,6 +7,7 @@
 #undef signals
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <dlfcn.h>
 
 #include <cstring>
@@ -168,7 +169,11 @@ bool secretServiceIsThere(const Libsecret& secrets)
             secrets.variantUnref(started);
         }
     }
-    secrets.objectUnref(bus);
+    // Kept: GIO shares its connection only while someone holds it, and libsecret, asking after us,
+    // would otherwise get one made anew, set to end the program again.
+    static std::atomic<GDBusConnection*> kept = nullptr;
+    if (GDBusConnection* previous = kept.exchange(bus))
+        secrets.objectUnref(previous);
     return owned;
 }
 

@@ -1253,7 +1253,12 @@ public:
                 << "no panel after the press; the " << rawValue(toolPanel.hostedTool().value_or(EdgeTool::files)).toStdString()
                 << " panel is " << (toolPanel.panel()->isVisible() ? "shown" : "hidden") << " to Qt";
             m_delegate->environment()->closeTool();
-            ASSERT_TRUE(spinUntil([&] { return !shownBounds(panelId()); })) << "the panel did not close";
+            // Hidden to the program too: a panel it still counts as exposed would read as shown at
+            // once by the next case, before the program has seen its new map.
+            ASSERT_TRUE(spinUntil([&] {
+                const QWindow* window = toolPanel.panel()->windowHandle();
+                return !shownBounds(panelId()) && !(window && window->isExposed());
+            })) << "the panel did not close";
         }
     }
 };
