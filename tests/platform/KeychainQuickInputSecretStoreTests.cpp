@@ -109,33 +109,6 @@ protected:
             GTEST_SKIP() << skipReason.toStdString();
     }
 
-    // Asked on a connection of its own, not the shared one the Secret Service library keeps.
-    static bool secretServiceOwnsItsName(const QString& address)
-    {
-        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-            address.toUtf8().constData(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
-                                 | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        if (!bus)
-            return false;
-        const bool owned = test::runEventsUntil([&] {
-            GVariant* answer = g_dbus_connection_call_sync(
-                bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1,
-                nullptr, nullptr);
-            gboolean has = FALSE;
-            if (answer) {
-                g_variant_get(answer, "(b)", &has);
-                g_variant_unref(answer);
-            }
-            return has != FALSE;
-        });
-        g_dbus_connection_close_sync(bus, nullptr, nullptr);
-        g_object_unref(bus);
-        return owned;
-    }
-
     // Nothing when the keyring runs; else why not.
     static QString startKeyring(const test::TempDir& home, QProcess& bus)
     {
@@ -172,10 +145,6 @@ protected:
         unlock.closeWriteChannel();
         if (!unlock.waitForFinished(test::hangDeadlineMs()) || unlock.exitCode() != 0)
             return QStringLiteral("gnome-keyring-daemon failed: ") + QString::fromUtf8(unlock.readAllStandardError());
-        // The daemon takes the Secret Service's name a moment later; asked before, the bus would start
-        // a second daemon, which finds the login keyring locked.
-        if (!secretServiceOwnsItsName(address))
-            return QStringLiteral("gnome-keyring-daemon did not take the Secret Service's name");
 
         // Before anything in this process asks for the session bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
