@@ -169,6 +169,10 @@ void ToolPanelController::orderFront()
             // The next opening shows it anew rather than waiting for this map.
             m_mapRequested = false;
             qCWarning(panelsLog) << "The tool panel did not reach the screen:" << describeWindowState();
+            // Its map may have been seen only once another client had unmapped it again, which the
+            // wait could not tell from its own earlier unmap: a panel off the screen now was taken
+            // away, and its tool is closed as for any panel taken away.
+            closeToolIfTakenAway(int(mapDeadline / windowManagerAnswerTime));
         });
     }
     m_panel->raise();

@@ -246,9 +246,45 @@ struct SystemDesktopSettings::GSettingsReader {
         if (!known)
             return;
         settings = create("org.gnome.desktop.interface");
-        if (settings)
+        if (settings) {
             connect(settings, "changed::enable-animations", reinterpret_cast<void (*)()>(&changed), owner, nullptr,
                     0);
+            outliveSessionBus(library);
+        }
+    }
+
+    // dconf follows changes over GIO's shared session-bus connection, which ends the program with
+    // SIGTERM once the bus goes away (a restart of the user's session bus): told to stay instead.
+    // Asked without waiting, as the connection may still be on its way; its answer comes on this
+    // thread's GLib main context, which Qt's event loop runs.
+    static void outliveSessionBus(void* library)
+    {
+        using BusGet = void (*)(int busType, void* cancellable, void (*ready)(void*, void*, void*), void* data);
+        BusGet busGet = nullptr;
+        if (!resolveLibraryFunction(library, "g_bus_get", busGet))
+            return;
+        constexpr int sessionBus = 2; // G_BUS_TYPE_SESSION
+        busGet(sessionBus, nullptr, &sessionBusReady, library);
+    }
+    static void sessionBusReady(void*, void* result, void* library)
+    {
+        using BusGetFinish = void* (*)(void* result, void** error);
+        using SetExitOnClose = void (*)(void* connection, int exitOnClose);
+        using ErrorFree = void (*)(void* error);
+        BusGetFinish finish = nullptr;
+        SetExitOnClose setExitOnClose = nullptr;
+        ErrorFree errorFree = nullptr;
+        if (!resolveLibraryFunction(library, "g_bus_get_finish", finish)
+            || !resolveLibraryFunction(library, "g_dbus_connection_set_exit_on_close", setExitOnClose)
+            || !resolveLibraryFunction(library, "g_error_free", errorFree))
+            return;
+        void* error = nullptr;
+        // Never let go: GIO shares its connection only while someone holds it, and dconf, asking
+        // after us, would otherwise get one made anew, set to end the program again.
+        if (void* bus = finish(result, &error))
+            setExitOnClose(bus, 0);
+        if (error)
+            errorFree(error);
     }
     ~GSettingsReader()
     {

@@ -7,6 +7,7 @@
 #undef signals
 #include <libsecret/secret.h>
 
+#include <atomic>
 #include <dlfcn.h>
 
 #include <cstring>
@@ -35,6 +36,7 @@ struct Libsecret {
     decltype(&g_object_unref) objectUnref = nullptr;
     // GIO's, to ask the session bus itself whether the Secret Service is there.
     decltype(&g_bus_get_sync) busGet = nullptr;
+    decltype(&g_dbus_connection_set_exit_on_close) setExitOnClose = nullptr;
     decltype(&g_dbus_connection_call_sync) call = nullptr;
     decltype(&g_variant_new) variantNew = nullptr;
     decltype(&g_variant_get) variantGet = nullptr;
@@ -60,6 +62,7 @@ const Libsecret* libsecret()
             || !resolveLibraryFunction(library, "g_quark_to_string", found.quarkToString)
             || !resolveLibraryFunction(library, "g_object_unref", found.objectUnref)
             || !resolveLibraryFunction(library, "g_bus_get_sync", found.busGet)
+            || !resolveLibraryFunction(library, "g_dbus_connection_set_exit_on_close", found.setExitOnClose)
             || !resolveLibraryFunction(library, "g_dbus_connection_call_sync", found.call)
             || !resolveLibraryFunction(library, "g_variant_new", found.variantNew)
             || !resolveLibraryFunction(library, "g_variant_get", found.variantGet)
@@ -137,6 +140,10 @@ bool secretServiceIsThere(const Libsecret& secrets)
         secrets.errorFree(error);
     if (!bus)
         return false;
+    // GIO's shared connection, which libsecret uses too, would end the program with SIGTERM when
+    // the session bus goes away (a restart of the user's session bus): the store then reports no
+    // keyring instead. A connection made anew after a close starts with it set again.
+    secrets.setExitOnClose(bus, FALSE);
     // A type string is a GVariantType (G_VARIANT_TYPE checks it through GLib, which is not linked).
     const auto askBus = [&](const char* method, GVariant* arguments, const char* answerType) -> GVariant* {
         GError* failed = nullptr;
@@ -162,7 +169,11 @@ bool secretServiceIsThere(const Libsecret& secrets)
             secrets.variantUnref(started);
         }
     }
-    secrets.objectUnref(bus);
+    // Kept: GIO shares its connection only while someone holds it, and libsecret, asking after us,
+    // would otherwise get one made anew, set to end the program again.
+    static std::atomic<GDBusConnection*> kept = nullptr;
+    if (GDBusConnection* previous = kept.exchange(bus))
+        secrets.objectUnref(previous);
     return owned;
 }
 

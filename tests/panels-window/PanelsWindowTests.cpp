@@ -1210,25 +1210,37 @@ public:
             const char* name;
             std::function<void()> takeAway;
             EdgeTool pressed;
+            // Taken away once the server shows it, before the program has read a word of its map.
+            bool beforeTheProgramSawIt = false;
         } cases[] = {
             {"iconified, then the open tool's tile", [&] { m_client->minimise(panelId()); }, EdgeTool::files},
             {"iconified, then another tile", [&] { m_client->minimise(panelId()); }, EdgeTool::sandbox},
             {"unmapped, then the open tool's tile", [&] { m_client->unmap(panelId()); }, EdgeTool::files},
             {"unmapped, then another tile", [&] { m_client->unmap(panelId()); }, EdgeTool::sandbox},
+            {"unmapped as it came, then another tile", [&] { m_client->unmap(panelId()); }, EdgeTool::sandbox, true},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             EdgeToolTile* files = nullptr;
             ASSERT_TRUE(spinUntil([&] { return (files = tile(EdgeTool::files)) != nullptr; })) << "no Files tile";
             files->click();
-            // Opened once we have seen it shown: the request for the keyboard made then has reached
-            // the server before the taking away, which it would undo if it came after (a window
-            // manager shows again a minimised window it is asked to activate).
-            ASSERT_TRUE(spinUntil([&] {
-                const QWindow* window = toolPanel.panel()->windowHandle();
-                return panelShown() && window && window->isExposed();
-            })) << "the Files panel did not show";
-            std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
+            if (c.beforeTheProgramSawIt) {
+                // Shown by Qt, then asked of the server alone, without running the program's events.
+                ASSERT_TRUE(spinUntil([&] { return toolPanel.panel()->isVisible(); })) << "the Files panel was not shown";
+                const QDeadlineTimer deadline(test::hangDeadlineMs());
+                while (!shownBounds(panelId()) && !deadline.hasExpired())
+                    QThread::msleep(1);
+                ASSERT_TRUE(shownBounds(panelId())) << "the Files panel did not show";
+            } else {
+                // Opened once we have seen it shown: the request for the keyboard made then has
+                // reached the server before the taking away, which it would undo if it came after
+                // (a window manager shows again a minimised window it is asked to activate).
+                ASSERT_TRUE(spinUntil([&] {
+                    const QWindow* window = toolPanel.panel()->windowHandle();
+                    return panelShown() && window && window->isExposed();
+                })) << "the Files panel did not show";
+                std::free(xcb_get_input_focus_reply(ours, xcb_get_input_focus(ours), nullptr));
+            }
             c.takeAway();
             // Off the screen, and its tile no longer shows the tool open.
             ASSERT_TRUE(spinUntil([&] { return !shownBounds(panelId()); })) << "the panel stayed on the screen";
@@ -1241,7 +1253,12 @@ public:
                 << "no panel after the press; the " << rawValue(toolPanel.hostedTool().value_or(EdgeTool::files)).toStdString()
                 << " panel is " << (toolPanel.panel()->isVisible() ? "shown" : "hidden") << " to Qt";
             m_delegate->environment()->closeTool();
-            ASSERT_TRUE(spinUntil([&] { return !shownBounds(panelId()); })) << "the panel did not close";
+            // Hidden to the program too: a panel it still counts as exposed would read as shown at
+            // once by the next case, before the program has seen its new map.
+            ASSERT_TRUE(spinUntil([&] {
+                const QWindow* window = toolPanel.panel()->windowHandle();
+                return !shownBounds(panelId()) && !(window && window->isExposed());
+            })) << "the panel did not close";
         }
     }
 };

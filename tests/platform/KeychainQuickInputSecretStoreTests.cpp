@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <cstdio>
+
 #undef signals
 #include <libsecret/secret.h>
 
@@ -209,6 +211,42 @@ TEST_F(KeychainSecretStoreTest, SaveTwiceReadDeleteDeleteAgainThenALockedKeyring
     g_object_unref(secretService);
 }
 
+// A session bus of the test's own, where the services in `services` (a <servicedir> element, or
+// nothing) can be started; its address, or nothing when it did not start.
+QString startBus(QProcess& bus, const test::SocketTempDir& folder, const QByteArray& services = {})
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    test::writeFile(folder.filePath("bus.conf"),
+                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                    // An abstract socket: a path below a long temporary folder is too long for one.
+                    "<busconfig><type>session</type><listen>unix:abstract=quorvel-test-"
+                        + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "</listen>" + services
+                        + "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    bus.start(daemon, {"--config-file=" + folder.filePath("bus.conf"), "--nofork", "--print-address=1"});
+    if (!bus.waitForStarted() || !test::runEventsUntil([&] { return bus.canReadLine(); }))
+        return {};
+    return QString::fromUtf8(bus.readLine()).trimmed();
+}
+
+// This test program, running only the cases of `filter`, on the bus at `address`, with `variable` set.
+void startChild(QProcess& child, const QString& address, const QString& variable, const QString& filter)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    environment.insert(variable, QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+}
+
+bool busToolsInstalled()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("dbus-monitor")).isEmpty();
+}
+
 // Run by the test below in a process of its own, on a session bus where no Secret Service runs
 // (the library keeps the first bus a process connects to).
 TEST(KeychainWithoutSecretServiceChild, SaysThatNoKeyringIsRunning)
@@ -230,10 +268,9 @@ TEST(KeychainWithoutSecretServiceChild, SaysThatNoKeyringIsRunning)
 // out), the store says that no keyring is running.
 TEST(KeychainWithoutSecretService, SaysThatNoKeyringIsRunning)
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    const QString monitor = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor"));
-    if (daemon.isEmpty() || monitor.isEmpty())
+    if (!busToolsInstalled())
         GTEST_SKIP() << "dbus-daemon or dbus-monitor is not installed";
+    const QString monitor = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor"));
     for (const bool startable : {false, true}) {
         SCOPED_TRACE(startable ? "a keyring that never comes up" : "nothing to start");
         // Listening in a folder short enough for its socket.
@@ -246,28 +283,13 @@ TEST(KeychainWithoutSecretService, SaysThatNoKeyringIsRunning)
                                 + QFile::encodeName(monitor) + "\" --address \"$DBUS_STARTER_ADDRESS\"'\n");
             services = "<servicedir>" + QFile::encodeName(folder.filePath("services")) + "</servicedir>";
         }
-        test::writeFile(folder.filePath("bus.conf"),
-                        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                        // An abstract socket: a path below a long temporary folder is too long for one.
-                        "<busconfig><type>session</type><listen>unix:abstract=quorvel-test-"
-                            + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "</listen>" + services
-                            + "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         QProcess bus;
-        bus.start(daemon, {"--config-file=" + folder.filePath("bus.conf"), "--nofork", "--print-address=1"});
-        ASSERT_TRUE(bus.waitForStarted());
-        ASSERT_TRUE(test::runEventsUntil([&] { return bus.canReadLine(); })) << "the session bus did not start";
-        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+        const QString address = startBus(bus, folder, services);
+        ASSERT_FALSE(address.isEmpty()) << "the session bus did not start";
 
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        environment.insert(QStringLiteral("QUORVEL_TEST_BUS_WITHOUT_SECRET_SERVICE"), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=KeychainWithoutSecretServiceChild.*")});
+        startChild(child, address, QStringLiteral("QUORVEL_TEST_BUS_WITHOUT_SECRET_SERVICE"),
+                   QStringLiteral("KeychainWithoutSecretServiceChild.*"));
         EXPECT_TRUE(child.waitForFinished(test::hangDeadlineMs()));
         const QString output = QString::fromUtf8(child.readAll());
         EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
@@ -277,6 +299,62 @@ TEST(KeychainWithoutSecretService, SaysThatNoKeyringIsRunning)
         bus.terminate();
         bus.waitForFinished();
     }
+}
+
+const char busInUse[] = "the store has used the session bus";
+
+// Run by the test below on a session bus that goes away once the store has used it.
+TEST(KeychainBusGoesAwayChild, TheStoreOutlivesItsSessionBus)
+{
+    if (!qEnvironmentVariableIsSet("QUORVEL_TEST_BUS_GOES_AWAY"))
+        GTEST_SKIP() << "run by KeychainBusGoesAway";
+    const KeychainQuickInputSecretStore store(QStringLiteral("me.brandelmoxtrine.Quorvel.tests.gone"));
+    ASSERT_EQ(store.save(QStringLiteral("secret"), QStringLiteral("A1B2/C3D4")), std::unexpected(Error(Error::ServiceUnavailable{})));
+    // The shared connection the store used; told of its close after GIO's own handler, which is
+    // where GIO would end the process.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(bus);
+    bool closed = false;
+    g_signal_connect_data(bus, "closed",
+                          G_CALLBACK(+[](GDBusConnection*, gboolean, GError*, gpointer flag) {
+                              *static_cast<bool*>(flag) = true;
+                          }),
+                          &closed, nullptr, G_CONNECT_AFTER);
+    std::printf("%s\n", busInUse);
+    std::fflush(stdout);
+    EXPECT_TRUE(test::runEventsUntil([&] { return closed; })) << "the bus did not go away";
+    g_object_unref(bus);
+    // With no bus at all, the store says that no keyring is running.
+    EXPECT_EQ(store.secret(QStringLiteral("A1B2/C3D4")), std::unexpected(Error(Error::ServiceUnavailable{})));
+}
+
+// The user's session bus ends (it restarts, or the session ends without ending the program): the
+// program, which the store connected to it, goes on and says that no keyring is running.
+TEST(KeychainBusGoesAway, TheProgramOutlivesItsSessionBus)
+{
+    if (!busToolsInstalled())
+        GTEST_SKIP() << "dbus-daemon or dbus-monitor is not installed";
+    test::SocketTempDir folder;
+    QProcess bus;
+    const QString address = startBus(bus, folder);
+    ASSERT_FALSE(address.isEmpty()) << "the session bus did not start";
+    QProcess child;
+    startChild(child, address, QStringLiteral("QUORVEL_TEST_BUS_GOES_AWAY"),
+               QStringLiteral("KeychainBusGoesAwayChild.*"));
+    QByteArray output;
+    EXPECT_TRUE(test::runEventsUntil([&] {
+        output += child.readAll();
+        return output.contains(busInUse) || child.state() == QProcess::NotRunning;
+    }));
+    bus.terminate();
+    bus.waitForFinished();
+    EXPECT_TRUE(child.waitForFinished(test::hangDeadlineMs()));
+    output += child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "ended by a signal:\n" << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    child.kill();
+    child.waitForFinished();
 }
 
 TEST(QuickInputSecretErrorTest, Messages)
