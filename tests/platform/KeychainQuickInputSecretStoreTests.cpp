@@ -78,13 +78,14 @@ std::vector<Item> items(const QString& service, const QString& account)
 // One bus for the whole process: the Secret Service library keeps the first connection it makes.
 class KeychainSecretStoreTest : public testing::Test {
 protected:
-    static inline std::unique_ptr<test::TempDir> homeFolder;
+    // The keyring's sockets go in its runtime folder below this home: a short path wherever TMPDIR is.
+    static inline std::unique_ptr<test::SocketTempDir> homeFolder;
     static inline std::unique_ptr<QProcess> busProcess;
     static inline QString skipReason;
 
     static void SetUpTestSuite()
     {
-        homeFolder = std::make_unique<test::TempDir>();
+        homeFolder = std::make_unique<test::SocketTempDir>();
         busProcess = std::make_unique<QProcess>();
         skipReason = startKeyring(*homeFolder, *busProcess);
     }
