@@ -25,6 +25,7 @@
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
 #include "tools/capture/SimulatorRecordingService.h"
+#include "tools/console/ConsoleLogsView.h"
 #include "tools/console/ConsoleLogsViewModel.h"
 #include "tools/controls/SimulatorControlsView.h"
 #include "tools/controls/SimulatorControlsViewModel.h"
@@ -1760,6 +1761,12 @@ std::vector<OpenedCase> longNameDialogCases()
                          ASSERT_TRUE(findIn(panel, view));
                          WAIT_UNTIL(view->profileMenuButton() && view->profileMenuButton()->isVisible());
                          view->profileMenuButton()->showMenu();
+                     }});
+    cases.push_back({"consoleAppFilterMenu", EdgeTool::console, [](QWidget& panel, AppEnvironment&) {
+                         ConsoleLogsView* view = nullptr;
+                         ASSERT_TRUE(findIn(panel, view));
+                         WAIT_UNTIL(view->appFilterMenu()->actions().size() > 2 && view->appFilterButton()->isVisible());
+                         view->appFilterButton()->showMenu();
                      }});
     cases.push_back({"sandboxDeleteConfirmation", EdgeTool::sandbox,
                      [](QWidget& panel, AppEnvironment& environment) {

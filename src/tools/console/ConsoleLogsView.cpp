@@ -484,7 +484,7 @@ void ConsoleLogsView::renderAppFilter()
         return;
     m_appFilterMenu->addSeparator();
     for (const SimulatorApp& candidate : apps) {
-        QAction* item = m_appFilterMenu->addAction(shownName(candidate.label()));
+        QAction* item = PanelPieces::addNameEntry(m_appFilterMenu, shownName(candidate.label()));
         if (candidate.bundleIdentifier == m_model.selectedAppFilterBundleID())
             item->setIcon(checkmark);
         connect(item, &QAction::triggered, this,
