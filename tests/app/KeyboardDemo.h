@@ -390,8 +390,12 @@ public:
             return nullptr;
         control->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(eventually([&] { return control->hasFocus(); }, "the keyboard on the control"));
+        lastFocused = control;
         return control;
     }
+
+    // The control a preparation put the keyboard on last: what opened an editor it left open.
+    QPointer<QWidget> lastFocused;
 
     // Answers the confirmation that is open by its button that goes ahead, by keyboard.
     void confirm()
