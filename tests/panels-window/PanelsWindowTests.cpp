@@ -1227,10 +1227,9 @@ public:
             if (c.beforeTheProgramSawIt) {
                 // Shown by Qt, then asked of the server alone, without running the program's events.
                 ASSERT_TRUE(spinUntil([&] { return toolPanel.panel()->isVisible(); })) << "the Files panel was not shown";
-                const QDeadlineTimer deadline(test::hangDeadlineMs());
-                while (!shownBounds(panelId()) && !deadline.hasExpired())
-                    QThread::msleep(1);
-                ASSERT_TRUE(shownBounds(panelId())) << "the Files panel did not show";
+                ASSERT_TRUE(m_client->waitForStructure(panelId(), [&] { return shownBounds(panelId()).has_value(); },
+                                                       test::hangDeadlineMs()))
+                    << "the Files panel did not show";
             } else {
                 // Opened once we have seen it shown: the request for the keyboard made then has
                 // reached the server before the taking away, which it would undo if it came after

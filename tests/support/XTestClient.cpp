@@ -1,14 +1,18 @@
 #include "XTestClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <vector>
 
 #include <xcb/xcbext.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include <poll.h>
 
 #include <sys/uio.h>
 
@@ -317,6 +321,44 @@ void XTestClient::map(std::uint32_t window)
 {
     xcb_map_window(m_connection, window);
     xcb_flush(m_connection);
+}
+
+bool XTestClient::waitForStructure(std::uint32_t window, const std::function<bool()>& condition, int deadlineMs)
+{
+    const auto listen = [&](std::uint32_t windowMask, std::uint32_t rootMask) {
+        xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &windowMask);
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootMask);
+        xcb_flush(m_connection);
+    };
+    const auto drain = [&] {
+        bool any = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            std::free(event);
+            any = true;
+        }
+        return any;
+    };
+    // The frame a window manager puts around the window is the root's child: its map is told there.
+    listen(XCB_EVENT_MASK_STRUCTURE_NOTIFY, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    pollfd socket{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+    bool held = false;
+    for (;;) {
+        drain();
+        if ((held = condition()))
+            break;
+        // Events the condition's own round trips brought in wait in xcb's queue, not the socket.
+        if (drain())
+            continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || xcb_connection_has_error(m_connection))
+            break;
+        if (::poll(&socket, 1, int(left.count())) < 0 && errno != EINTR)
+            break;
+    }
+    listen(0, 0);
+    drain();
+    return held;
 }
 
 void XTestClient::unmap(std::uint32_t window)

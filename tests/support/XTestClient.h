@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,10 @@ public:
     void map(std::uint32_t window);
     // Takes a window off the screen behind its program's back, as another client may.
     void unmap(std::uint32_t window);
+    // Waits asleep, with no event of this process run meanwhile, until the condition holds or the
+    // deadline passes; it is looked at again each time the server reports the window or a window of
+    // the screen mapped, unmapped, moved or reparented.
+    bool waitForStructure(std::uint32_t window, const std::function<bool()>& condition, int deadlineMs);
 
     // Replaces the server's resource database (the root's RESOURCE_MANAGER), as `xrdb` does, before
     // returning; programs read it when they connect, Xft.dpi among it.
