@@ -278,8 +278,11 @@ void InteractivePanel::noteOpened(QWidget* window)
     if (m_opened.contains(window))
         return;
     if (m_opened.isEmpty()) {
-        // The control clicked to open it, else the one that had the keyboard.
+        // The control clicked to open it, else the one that had the keyboard; while the keyboard
+        // waits in the panel for a busy control, that control (the panel itself is no place for it).
         QWidget* focused = QApplication::focusWidget();
+        if (focused == this)
+            focused = FocusReturn::waitingFor(this);
         m_opener = m_lastPressed ? m_lastPressed.data() : focused && focused->window() == this ? focused : nullptr;
     }
     m_opened << window;
@@ -301,7 +304,7 @@ void InteractivePanel::returnToOpener()
     if (QWindow* now = QGuiApplication::focusWindow();
         now && now != windowHandle() && now->isVisible() && now->type() != Qt::Popup)
         return;
-    if (opener && opener->isVisible() && opener->isEnabled() && opener->window() == this)
+    if (opener && opener != this && opener->isVisible() && opener->isEnabled() && opener->window() == this)
         opener->setFocus(Qt::OtherFocusReason);
     activate();
     // The closed dialog (or a pop-up of it, or none) still has the keyboard as far as we know: we

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -42,6 +43,10 @@ struct ToolView {
     QPointer<QMenu> menu;
     QPointer<QPushButton> deleteButton;
     QPointer<QMessageBox> box;
+    // Busy while its work runs, then asks before it goes on: the keyboard waits in the panel meanwhile.
+    QPointer<QPushButton> runButton;
+    QPointer<QMessageBox> runBox;
+    bool runEndsBeforeTheAnswer = false;
 
     QWidget* make()
     {
@@ -69,9 +74,22 @@ struct ToolView {
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
         });
+        runButton = new QPushButton(QStringLiteral("Run"), root);
+        QObject::connect(runButton, &QPushButton::clicked, root, [this] {
+            runButton->setEnabled(false);
+            QTimer::singleShot(0, runButton, [this] {
+                runBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Run?"), QString(),
+                                         QMessageBox::Cancel, runButton);
+                runBox->setAttribute(Qt::WA_DeleteOnClose);
+                QObject::connect(runBox, &QDialog::finished, runButton, [this] { runButton->setEnabled(true); });
+                runBox->open();
+                if (runEndsBeforeTheAnswer)
+                    runButton->setEnabled(true);
+            });
+        });
         for (QWidget* widget : {static_cast<QWidget*>(header.data()), static_cast<QWidget*>(search.data()),
                                 static_cast<QWidget*>(list.data()), static_cast<QWidget*>(menuButton.data()),
-                                static_cast<QWidget*>(deleteButton.data())})
+                                static_cast<QWidget*>(deleteButton.data()), static_cast<QWidget*>(runButton.data())})
             layout->addWidget(widget);
         return root;
     }
@@ -340,6 +358,21 @@ TEST(ToolPanelKeyboard, TheFocusReturnsToTheControlThatOpenedADialogOrMenu)
         // The button takes no focus from the click, yet it is where Tab goes on from.
         {"a menu, from a button reached by Tab", [&] { return view.menuButton.data(); },
          [&] { clickThroughWindow(view.menuButton); }, [&] { return view.menu.data(); }},
+        // Opened while the keyboard waited in the panel for the busy button: the panel is no opener.
+        {"a message box, from a button busy until it was answered", [&] { return view.runButton.data(); },
+         [&] {
+             view.runEndsBeforeTheAnswer = false;
+             view.runButton->setFocus();
+             press(Qt::Key_Space);
+         },
+         [&] { return view.runBox.data(); }},
+        {"a message box, from a button busy until it showed", [&] { return view.runButton.data(); },
+         [&] {
+             view.runEndsBeforeTheAnswer = true;
+             view.runButton->setFocus();
+             press(Qt::Key_Space);
+         },
+         [&] { return view.runBox.data(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
