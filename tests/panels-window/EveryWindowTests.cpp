@@ -152,7 +152,8 @@ QString nameOf(const QWidget* window)
 }
 
 // Whether all of a window's content shows: its layout has the room it needs, or what it lacks
-// scrolls in a scroll area.
+// scrolls in a scroll area. Text that wraps needs the height it takes at the window's width: the
+// layout's minimum height counts it wrapped at its narrowest.
 bool contentInReach(QWidget* window)
 {
     QLayout* layout = window->layout();
@@ -161,7 +162,7 @@ bool contentInReach(QWidget* window)
     layout->activate();
     QSize needed = layout->totalMinimumSize();
     if (layout->hasHeightForWidth())
-        needed.setHeight(std::max(needed.height(), layout->totalHeightForWidth(window->width())));
+        needed.setHeight(layout->totalHeightForWidth(window->width()));
     if (needed.width() > window->width())
         return false;
     if (needed.height() <= window->height())
