@@ -6,6 +6,7 @@
 // polls for what it needs until the shared deadline.
 
 #include "ChildProcess.h"
+#include "QuietWait.h"
 #include "CopyScenario.h"
 #include "TestSupport.h"
 #include "WidgetText.h"
@@ -1379,6 +1380,8 @@ public:
             ASSERT_TRUE(spinUntil([&] {
                 return environment.expandedTool() == tool && m_client->inputFocus() == toolWindow && panel->isActiveWindow();
             })) << "the panel did not take the keyboard";
+            // Loaded: a list that shows later is a stop between the control and its neighbour.
+            EXPECT_TRUE(test::quiet());
 
             // The tools with segmented controls, and how many each shows with a choice (Controls' once
             // the appearance is read).
