@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class QKeySequence;
+class QShortcut;
 class QWidget;
 
 namespace quorvel {
@@ -12,6 +16,13 @@ namespace EditorFocus {
 void enter(QWidget* field);
 // Whether the keyboard is in the widget or one of its children, or waits for one of them.
 bool holds(const QWidget* widget);
+
+// A key that acts wherever the keyboard is in the editor (Escape cancels, Return saves). A list or
+// menu open in the editor takes its keys first: Escape there closes the list, Return chooses in it.
+QShortcut* key(QWidget* editor, const QKeySequence& sequence, std::function<void()> action);
+// Popups take Escape, Return and Enter before any shortcut of the window below them. Once, at
+// launch; key() does it too.
+void useForApplication();
 
 } // namespace EditorFocus
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "ui-kit/Theme.h"
 
 #include "ui-kit/AccessibleControls.h"
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/FocusReturn.h"
 
 #include "ui-kit/PanelStyle.h"
@@ -190,6 +191,7 @@ void useForApplication()
     FocusReturn::useForApplication();
     installAccessibleControls();
     ReturnKey::useForApplication();
+    EditorFocus::useForApplication();
 }
 
 qreal textScale()

@@ -778,12 +778,6 @@ std::vector<WalkState> statesOf(EdgeTool tool)
 
 // Findings that belong to work elsewhere, each with why it is left here.
 const std::vector<std::pair<QString, QString>> expectedFindings = {
-    // Dismissing the Initial Tool list with Escape also ends the edit that row's Edit opened; not
-    // yet known whether the program or the walk's way of answering lists is at fault.
-    {QStringLiteral("workspaces (workspaceEditCancel): Space on \"Initial Tool\" (answering QComboBoxPrivateContainer)"),
-     QStringLiteral("Escape on the Initial Tool list ends the edit")},
-    {QStringLiteral("workspaces (workspaceEditCancel): A click on \"Initial Tool\" (answering QComboBoxPrivateContainer)"),
-     QStringLiteral("Escape on the Initial Tool list ends the edit")},
 };
 
 class FocusWalkTest : public PanelActions, public ::testing::WithParamInterface<EdgeTool> {

@@ -7,6 +7,9 @@
 #include "palette/CommandCatalog.h"
 #include "palette/CommandContext.h"
 
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
@@ -342,6 +345,34 @@ TEST_F(WorkspaceEditorTest, ASavedWorkspaceShowsItsValuesAndKeepsIdsNoChoiceMatc
     // Without a draft the form changes nothing.
     form->addDashboardTool(EdgeTool::files);
     form->togglePinnedAction({"simulator.screenshot"}, false);
+    EXPECT_FALSE(model.draft());
+}
+
+// Escape ends the edit wherever the keyboard is in the form, but a list opened in it closes first
+// and the draft stays.
+TEST_F(WorkspaceEditorTest, EscapeOnAnOpenListClosesTheListNotTheEdit)
+{
+    const auto form = edit(Workspace::make());
+    form->show();
+    const auto active = [&] {
+        form->activateWindow();
+        return eventually([&] { return form->isActiveWindow(); }, "the form to take the keyboard");
+    };
+    ASSERT_TRUE(active());
+    for (QComboBox* picker : {form->initialToolPicker(), form->appearancePicker(), form->scenarioPicker()}) {
+        SCOPED_TRACE(picker->accessibleName().toStdString());
+        picker->setFocus();
+        picker->showPopup();
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(eventually([&] { return !QApplication::activePopupWidget(); }, "the list to close"));
+        EXPECT_TRUE(model.draft()) << "the edit ended";
+        EXPECT_EQ(form->focusWidget(), picker);
+        ASSERT_TRUE(active());
+    }
+    // With no list open, Escape is Cancel.
+    QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
     EXPECT_FALSE(model.draft());
 }
 

@@ -1,5 +1,6 @@
 #include "tools/quick-input/QuickInputProfileEditor.h"
 
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/ProgressIndicator.h"
 
@@ -102,14 +103,9 @@ QuickInputProfileEditor::QuickInputProfileEditor(QuickInputViewModel& model, Qui
     layout->addWidget(m_failure);
 
     // Escape cancels and Return saves, wherever the focus is in the editor.
-    m_cancelShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    m_saveShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
-    m_saveEnterShortcut = new QShortcut(QKeySequence(Qt::Key_Enter), this);
-    for (QShortcut* shortcut : {m_cancelShortcut, m_saveShortcut, m_saveEnterShortcut})
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(m_cancelShortcut, &QShortcut::activated, this, &QuickInputProfileEditor::cancel);
-    connect(m_saveShortcut, &QShortcut::activated, this, &QuickInputProfileEditor::save);
-    connect(m_saveEnterShortcut, &QShortcut::activated, this, &QuickInputProfileEditor::save);
+    m_cancelShortcut = EditorFocus::key(this, QKeySequence(Qt::Key_Escape), [this] { cancel(); });
+    m_saveShortcut = EditorFocus::key(this, QKeySequence(Qt::Key_Return), [this] { QuickInputProfileEditor::save(); });
+    m_saveEnterShortcut = EditorFocus::key(this, QKeySequence(Qt::Key_Enter), [this] { QuickInputProfileEditor::save(); });
 
     render();
 }

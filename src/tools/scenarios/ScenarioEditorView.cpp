@@ -3,6 +3,7 @@
 #include "tools/scenarios/ScenarioComposerFields.h"
 #include "tools/scenarios/ScenarioStepComposerView.h"
 
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/FocusReturn.h"
 #include "ui-kit/PanelPieces.h"
 
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,9 +108,7 @@ ScenarioEditorView::ScenarioEditorView(ScenariosViewModel& model, const Scenario
     column->addLayout(buttons);
 
     // Escape is Cancel wherever the keyboard is in the editor; the panel stays open.
-    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    cancelKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(cancelKey, &QShortcut::activated, this, [this] { m_model.setDraft(std::nullopt); });
+    EditorFocus::key(this, QKeySequence(Qt::Key_Escape), [this] { m_model.setDraft(std::nullopt); });
 
     setDraft(draft);
 }

@@ -33,7 +33,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -297,9 +296,7 @@ void UserDefaultsRow::openEditor()
     column->addLayout(buttons);
 
     // Escape is Cancel while the keyboard is in the editor, and leaves the panel open.
-    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), editor);
-    cancelKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(cancelKey, &QShortcut::activated, this, [this] { m_view.cancelEditing(); });
+    EditorFocus::key(editor, QKeySequence(Qt::Key_Escape), [this] { m_view.cancelEditing(); });
 
     layout()->addWidget(editor);
     m_editor = editor;

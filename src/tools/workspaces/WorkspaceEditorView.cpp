@@ -1,6 +1,7 @@
 #include "tools/workspaces/WorkspaceEditorView.h"
 #include "platform/ShownName.h"
 
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SearchField.h"
 
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -261,9 +261,7 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
     form->addLayout(buttons);
 
     // Escape is Cancel wherever the keyboard is in the editor; the panel stays open.
-    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    cancelKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(cancelKey, &QShortcut::activated, this, &WorkspaceEditorView::cancelEditing);
+    EditorFocus::key(this, QKeySequence(Qt::Key_Escape), [this] { cancelEditing(); });
 
     const auto follow = [this] {
         render();
