@@ -571,7 +571,7 @@ void undoStatesAfterAStep(AppEnvironment& environment)
     WorkspacesViewModel& workspaces = environment.workspaces();
     workspaces.setDraft(std::nullopt);
     for (const Workspace& workspace : workspaces.store().workspaces())
-        if (workspace.name == longWorkspaceName) {
+        if (workspace.name.startsWith(longWorkspaceName)) {
             workspaces.setPendingDeleteID(workspace.id);
             workspaces.confirmDelete();
         }
@@ -695,6 +695,18 @@ std::vector<LookCase> accessibleTreeCases()
                      }});
     cases.push_back({"screenshotSessionChoices", EdgeTool::screenshot, [](QWidget& panel, AppEnvironment&) {
                          ASSERT_TRUE(click(panel, QStringLiteral("Session")));
+                     }});
+    // Each row's buttons say which workspace they act on.
+    cases.push_back({"twoWorkspaces", EdgeTool::workspaces, [](QWidget&, AppEnvironment& environment) {
+                         WorkspacesViewModel& workspaces = environment.workspaces();
+                         for (const QString& name : {longWorkspaceName, longWorkspaceName + QStringLiteral(" Again")}) {
+                             workspaces.startDraftFromCurrent(environment, std::nullopt);
+                             ASSERT_TRUE(workspaces.draft());
+                             Workspace draft = *workspaces.draft();
+                             draft.name = name;
+                             workspaces.setDraft(draft);
+                             ASSERT_TRUE(workspaces.saveDraft());
+                         }
                      }});
     cases.push_back(
         {"screenshotSessionAutomatic", EdgeTool::screenshot, [](QWidget& panel, AppEnvironment& environment) {

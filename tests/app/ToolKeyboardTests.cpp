@@ -390,7 +390,7 @@ void editWorkspaceByKeyboard(PanelActions& t)
     type(QStringLiteral("Demo"));
     t.focusControl(QStringLiteral("Save"));
     press(Qt::Key_Space);
-    t.focusControl(QStringLiteral("Edit"));
+    t.focusControl(QStringLiteral("Edit Demo"));
     press(Qt::Key_Space);
     ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("Name")); }, "the editor"));
 }
@@ -503,11 +503,11 @@ std::vector<ActionCase> actionCases()
         // Its row goes: the neighbour row, on its first control that deletes nothing, never its Delete.
         {.name = "workspaceDelete", .tool = EdgeTool::workspaces,
          .prepare = [](PanelActions& t) { storeWorkspaces(t, {QStringLiteral("First"), QStringLiteral("Second")}); },
-         .control = QStringLiteral("Delete"), .after = QStringLiteral("Open"), .confirms = true},
+         .control = QStringLiteral("Delete First"), .after = QStringLiteral("Open Second"), .confirms = true},
         {.name = "workspaceEditCancel", .tool = EdgeTool::workspaces, .prepare = editWorkspaceByKeyboard,
-         .control = QStringLiteral("Cancel"), .after = QStringLiteral("Edit")},
+         .control = QStringLiteral("Cancel"), .after = QStringLiteral("Edit Demo")},
         {.name = "workspaceEditSave", .tool = EdgeTool::workspaces, .prepare = editWorkspaceByKeyboard,
-         .control = QStringLiteral("Save"), .after = QStringLiteral("Edit")},
+         .control = QStringLiteral("Save"), .after = QStringLiteral("Edit Demo")},
         // The keyboard on the list, which a folder entered fills anew.
         {.name = "sandboxEnterFolder", .tool = EdgeTool::sandbox, .control = QStringLiteral("Sandbox items"),
          .act =

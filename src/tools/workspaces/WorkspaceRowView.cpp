@@ -5,6 +5,7 @@
 #include "tools/workspaces/WorkspacePlanWarningsView.h"
 #include "tools/workspaces/WorkspaceViewPieces.h"
 
+#include "platform/ShownName.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/FocusReturn.h"
 #include "ui-kit/PanelStyle.h"
@@ -124,6 +125,11 @@ WorkspaceRowView::WorkspaceRowView(const Workspace& workspace, bool isActive, bo
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
+    // Each button says which workspace it acts on; the rows' buttons read alike otherwise.
+    const QString shown = shownName(workspace.name);
+    for (QPushButton* button : {m_open, m_edit, m_duplicate, m_delete})
+        if (button)
+            button->setAccessibleName(button->text() + u' ' + shown);
 
     // The card reads as one element.
     card->setAccessibleName(spoken.join(QStringLiteral(", ")));
