@@ -41,10 +41,7 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::
     // The permissions apply as the file is created (less the umask), so it is never readable by others.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, permissions))
         return false;
-    // No fsync: the rename alone keeps a reader from ever seeing part of a file, also when the
-    // stand-in dies midway; a power loss is not the stand-in's concern, and the demo set writes
-    // hundreds of files, each of which an fsync would hold up.
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
     file.close();
     if (!written || ::rename(native(temporary).constData(), native(path).constData()) != 0) {
         QFile::remove(temporary);

@@ -1,7 +1,6 @@
 #include "InvocationLog.h"
 
 #include "FileSystem.h"
-#include "StandinServer.h"
 
 #include <QFile>
 
@@ -16,7 +15,7 @@ bool InvocationLog::append(const QString& path, const QStringList& arguments)
 {
     nlohmann::ordered_json line;
     line["time"] = FileSystem::isoNow().toStdString();
-    line["pid"] = static_cast<qint64>(StandinServer::callerProcess());
+    line["pid"] = static_cast<qint64>(::getpid());
     auto argv = nlohmann::ordered_json::array();
     for (const QString& argument : arguments)
         argv.push_back(argument.toStdString());

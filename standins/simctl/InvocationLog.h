@@ -6,8 +6,7 @@
 namespace quorvel::standin {
 
 // invocations.log: one JSON line per invocation, {"time", "pid", "argv"}, argv being the
-// arguments after the program name ("simctl", "list", …). The pid is the caller's: the process that
-// the program started, also when a server runs the call in a process of its own.
+// arguments after the program name ("simctl", "list", …).
 class InvocationLog {
 public:
     static bool append(const QString& path, const QStringList& arguments);

@@ -3,21 +3,16 @@
 #include "CommandTable.h"
 #include "FaultInjection.h"
 #include "InvocationLog.h"
-#include "StandinServer.h"
 #include "StandinState.h"
-#include "client/ServerProtocol.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
-#include <cstring>
 
 using namespace quorvel::standin;
 
-namespace {
-
-int answer(int argc, char** argv)
+int main(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -52,20 +47,4 @@ int answer(int argc, char** argv)
             return *status;
     }
     return CommandTable::run(state, arguments.mid(1));
-}
-
-} // namespace
-
-int main(int argc, char** argv)
-{
-    // Started under the server's name, it answers the client's calls until its starter ends.
-    const char* name = std::strrchr(argv[0], '/');
-    if (std::strcmp(name ? name + 1 : argv[0], STANDIN_SERVER_NAME) == 0) {
-        if (argc != 2) {
-            std::fprintf(stderr, "usage: %s <name>\n", STANDIN_SERVER_NAME);
-            return 64;
-        }
-        return StandinServer::serve(argv, answer);
-    }
-    return answer(argc, argv);
 }

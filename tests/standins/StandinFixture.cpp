@@ -38,8 +38,7 @@ QProcessEnvironment StandinFixture::environment(const Environment& extra) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString& key : environment.keys()) {
-        // Every switch of the stand-in's but the server to take the calls, which changes no answer.
-        if (key.startsWith(QLatin1String("SIMCTL_STANDIN_")) && key != QLatin1String("SIMCTL_STANDIN_SERVER"))
+        if (key.startsWith(QLatin1String("SIMCTL_STANDIN_")))
             environment.remove(key);
     }
     environment.insert(QStringLiteral("SIMCTL_STANDIN_HOME"), home());
