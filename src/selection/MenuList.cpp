@@ -33,6 +33,16 @@ MenuList::MenuList(QMenu* menu, const QString& accessibleName) : m_menu(menu), m
         m_menu->hide();
         emit chosen(index);
     };
+    // One row of the menu looks current at a time: the list's highlight goes while the keys or the
+    // pointer are on another entry (Refresh) and comes back with them.
+    connect(menu, &QMenu::hovered, this, [this](QAction* action) {
+        if (!selectionModel())
+            return;
+        if (action != m_entry)
+            selectionModel()->clearSelection();
+        else if (currentIndex().isValid())
+            selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+    });
     connect(this, &QListView::clicked, this, choose);
     connect(this, &QListView::activated, this, choose);
     connect(menu, &QMenu::aboutToShow, this, [this] {
