@@ -72,7 +72,16 @@ void MenuList::fit(const QWidget* near)
         width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     width = std::clamp(width + 2 * metrics.averageCharWidth(), 12 * metrics.averageCharWidth(),
                        48 * metrics.averageCharWidth());
-    setFixedSize(width, height + 2 * frameWidth());
+    // At least that wide: the menu stretches the list to its widest entry, so that a highlighted
+    // row spans the menu as its other entries' highlight does.
+    setMinimumWidth(width);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    setFixedHeight(height + 2 * frameWidth());
+}
+
+QSize MenuList::sizeHint() const
+{
+    return minimumSize();
 }
 
 bool MenuList::viewportEvent(QEvent* event)

@@ -401,6 +401,12 @@ TEST(AppPicker, TheAppRowIsHighlightedOnlyWhileTheKeyboardIsOnIt)
     EXPECT_TRUE(seen[0].second.isEmpty()) << "the app row stays highlighted while Refresh is";
     EXPECT_EQ(seen[1].first, entry) << "Up goes back to the apps";
     EXPECT_EQ(seen[1].second, QModelIndexList{f.item("com.example.a")}) << "the app row is highlighted again";
+
+    // A highlighted app row spans the menu, as Refresh's does, however short the names.
+    menu->popup(f.picker->mapToGlobal(QPoint(0, f.picker->height())));
+    WAIT_UNTIL(menu->isVisible());
+    EXPECT_EQ(list->width(), menu->actionGeometry(f.picker->refreshAction()).width());
+    menu->close();
 }
 
 TEST(AppPicker, ItsMenuOpensOnTheChosenAppForTheKeyboardAndKeepsLongNamesWithinBounds)
