@@ -169,6 +169,17 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Shows the box and answers its informative text once the keeper has placed it.
+    QLabel* shownInformativeText(QMessageBox& box)
+    {
+        box.show();
+        if (!test::runEventsUntil([&] { return box.isVisible(); }))
+            return nullptr;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(besideTheToolbar(box));
+        return box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    }
+
     QRect m_available;
     std::unique_ptr<QWidget> m_toolbar;
 };
@@ -183,12 +194,7 @@ TEST_F(WindowKeeperTest, AMessageBoxLargerThanTheRoomWrapsItsTextScrollsItAndKee
     box.setInformativeText(lines.join(u'\n'));
     box.addButton(QStringLiteral("Reset App Data and Relaunch the App on the Simulator"), QMessageBox::DestructiveRole);
     box.addButton(QMessageBox::Cancel);
-    box.show();
-    ASSERT_TRUE(test::runEventsUntil([&] { return box.isVisible(); }));
-    QCoreApplication::processEvents();
-
-    EXPECT_TRUE(besideTheToolbar(box));
-    auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    QLabel* text = shownInformativeText(box);
     ASSERT_TRUE(text);
     auto* scroll = qobject_cast<QScrollArea*>(text->parentWidget() ? text->parentWidget()->parentWidget() : nullptr);
     ASSERT_TRUE(scroll) << "the text does not scroll";
@@ -212,12 +218,7 @@ TEST_F(WindowKeeperTest, AMessageBoxWithANameWithoutSpacesBreaksTheNameAndKeepsI
     box.setInformativeText(summary);
     QPushButton* run = box.addButton(QStringLiteral("Run"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.show();
-    ASSERT_TRUE(test::runEventsUntil([&] { return box.isVisible(); }));
-    QCoreApplication::processEvents();
-
-    EXPECT_TRUE(besideTheToolbar(box));
-    auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    QLabel* text = shownInformativeText(box);
     ASSERT_TRUE(text);
     const QRect place(text->mapTo(&box, QPoint()), text->size());
     EXPECT_TRUE(box.rect().contains(place)) << "the text runs " << place.right() - box.width() + 1 << " px past the box";
