@@ -33,6 +33,16 @@ MenuList::MenuList(QMenu* menu, const QString& accessibleName) : m_menu(menu), m
         m_menu->hide();
         emit chosen(index);
     };
+    // One row of the menu looks current at a time: the list's highlight goes while the keys or the
+    // pointer are on another entry (Refresh) and comes back with them.
+    connect(menu, &QMenu::hovered, this, [this](QAction* action) {
+        if (!selectionModel())
+            return;
+        if (action != m_entry)
+            selectionModel()->clearSelection();
+        else if (currentIndex().isValid())
+            selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+    });
     connect(this, &QListView::clicked, this, choose);
     connect(this, &QListView::activated, this, choose);
     connect(menu, &QMenu::aboutToShow, this, [this] {
@@ -62,7 +72,16 @@ void MenuList::fit(const QWidget* near)
         width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     width = std::clamp(width + 2 * metrics.averageCharWidth(), 12 * metrics.averageCharWidth(),
                        48 * metrics.averageCharWidth());
-    setFixedSize(width, height + 2 * frameWidth());
+    // At least that wide: the menu stretches the list to its widest entry, so that a highlighted
+    // row spans the menu as its other entries' highlight does.
+    setMinimumWidth(width);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    setFixedHeight(height + 2 * frameWidth());
+}
+
+QSize MenuList::sizeHint() const
+{
+    return minimumSize();
 }
 
 bool MenuList::viewportEvent(QEvent* event)

@@ -20,6 +20,8 @@ public:
     // At most a dozen rows high and never taller than half the screen `near` is on; as wide as the
     // first rows read, within bounds the font sets.
     void fit(const QWidget* near);
+    // What fit() gave.
+    QSize sizeHint() const override;
 
 signals:
     // A row chosen; the menu is closed by then.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
 
@@ -27,6 +28,15 @@ QAbstractButton* pressableButton(QObject* receiver)
     return button;
 }
 
+// The first entry a menu can highlight, if any.
+QAction* firstEntry(const QMenu* menu)
+{
+    for (QAction* action : menu->actions())
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+            return action;
+    return nullptr;
+}
+
 class Presser : public QObject {
 public:
     using QObject::QObject;
@@ -34,6 +44,16 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress)
+            m_byKeyboard = false;
+        else if (type == QEvent::KeyPress)
+            m_byKeyboard = true;
+        else if (type == QEvent::Show && m_byKeyboard)
+            // A menu opened from the keyboard shows its first entry highlighted, as the desktop's
+            // do, so that Return chooses it rather than only highlighting it.
+            if (auto* menu = qobject_cast<QMenu*>(watched); menu && !menu->activeAction())
+                if (QAction* first = firstEntry(menu))
+                    menu->setActiveAction(first);
         if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
@@ -52,6 +72,9 @@ public:
             button->click();
         return true;
     }
+
+private:
+    bool m_byKeyboard = false;
 };
 
 } // namespace

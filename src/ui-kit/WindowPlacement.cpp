@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -119,6 +121,44 @@ void moveFrameTo(QWidget* window, QPoint topLeft)
 // instead.
 const char* const keptNarrowProperty = "quorvelKeptNarrow";
 
+// A label wraps only between words, so a word wider than the room (a name with no space in it) would
+// run past the box's edge: it may break after any of its characters instead. The label keeps the
+// text as written for a screen reader.
+void breakLongWords(QLabel* label, int room)
+{
+    const QString written = label->text();
+    if (Qt::mightBeRichText(written) && label->textFormat() != Qt::PlainText)
+        return;
+    const QFontMetrics metrics(label->font());
+    QString broken;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= written.size(); ++at) {
+        if (at < written.size() && !written.at(at).isSpace())
+            continue;
+        const QString word = written.mid(start, at - start);
+        if (metrics.horizontalAdvance(word) > room) {
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+            qsizetype from = 0;
+            for (qsizetype to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
+                broken += word.mid(from, to - from);
+                if (to < word.size())
+                    broken += QChar(0x200B);
+                from = to;
+            }
+        } else {
+            broken += word;
+        }
+        if (at < written.size())
+            broken += written.at(at);
+        start = at + 1;
+    }
+    if (broken == written)
+        return;
+    if (label->accessibleName().isEmpty())
+        label->setAccessibleName(written);
+    label->setText(broken);
+}
+
 // Qt's message box keeps its texts on lines as wide as it wants and cuts them in a box given less:
 // in a box of `size` its texts wrap to its width, its buttons stand one above the other (their
 // titles shortened where one alone is too wide), its icon goes where that is still too wide, and
@@ -152,6 +192,7 @@ void fitMessageText(QWidget* window, QSize size)
             label->setSizePolicy(wraps);
             // The room kept for the title is what the window does not have.
             label->setMinimumWidth(0);
+            breakLongWords(label, size.width() / 2);
         }
     }
     // Still narrower than its buttons side by side: one above the other, then without the icon.

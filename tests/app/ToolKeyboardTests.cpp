@@ -745,6 +745,13 @@ std::vector<EditorCase> editorCases()
              return editor && editor->isVisible() ? editor->nameField() : nullptr;
          },
          Qt::Key_Escape, [](QWidget& panel) -> QWidget* { return buttonNamed(panel, QStringLiteral("New")); }},
+        {"userDefaultsNewKey", EdgeTool::userDefaults,
+         [](QWidget& panel) { clickThroughWindow(buttonNamed(panel, QStringLiteral("Add key"))); },
+         [](QWidget& panel) -> QWidget* {
+             UserDefaultsView* view = viewIn<UserDefaultsView>(panel);
+             return view && view->newKeyField() && view->newKeyField()->isVisible() ? view->newKeyField() : nullptr;
+         },
+         Qt::Key_Escape, [](QWidget& panel) -> QWidget* { return buttonNamed(panel, QStringLiteral("Add key")); }},
         {"userDefaultsValueCancelled", EdgeTool::userDefaults, openSortOrder, sortOrderField, Qt::Key_Escape,
          sortOrderRow},
         {"userDefaultsValueSaved", EdgeTool::userDefaults, openSortOrder, sortOrderField, Qt::Key_Return,

@@ -367,6 +367,48 @@ TEST(AppPicker, LosingTheSimulatorLeavesOnlyTheHint)
     EXPECT_TRUE(f.picker->findChildren<QToolButton*>().isEmpty());
 }
 
+// One row of the menu looks current at a time: the app row's highlight goes while the keyboard is
+// on Refresh and comes back with it.
+TEST(AppPicker, TheAppRowIsHighlightedOnlyWhileTheKeyboardIsOnIt)
+{
+    PickerFixture f;
+    f.simctl.listings["A"] = exitWith(0, listing({{"com.example.a", QString("Alpha")}}));
+    f.choose("A");
+    f.model->selectApp(QString("com.example.a"));
+    f.show();
+    QPointer<QMenu> menu = f.picker->menu();
+    ASSERT_TRUE(menu);
+    QListView* list = f.picker->list();
+    QAction* entry = nullptr;
+    QList<std::pair<QAction*, QModelIndexList>> seen;
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
+        QMetaObject::invokeMethod(
+            menu,
+            [&] {
+                entry = menu->activeAction();
+                for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+                    QTest::keyClick(menu->windowHandle(), key);
+                    seen.append({menu->activeAction(), list->selectionModel()->selectedIndexes()});
+                }
+                menu->close();
+            },
+            Qt::QueuedConnection);
+    });
+    f.picker->menuButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.picker->menuButton(), Qt::Key_Space);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].first, f.picker->refreshAction()) << "Down from the only app goes to Refresh";
+    EXPECT_TRUE(seen[0].second.isEmpty()) << "the app row stays highlighted while Refresh is";
+    EXPECT_EQ(seen[1].first, entry) << "Up goes back to the apps";
+    EXPECT_EQ(seen[1].second, QModelIndexList{f.item("com.example.a")}) << "the app row is highlighted again";
+
+    // A highlighted app row spans the menu, as Refresh's does, however short the names.
+    menu->popup(f.picker->mapToGlobal(QPoint(0, f.picker->height())));
+    WAIT_UNTIL(menu->isVisible());
+    EXPECT_EQ(list->width(), menu->actionGeometry(f.picker->refreshAction()).width());
+    menu->close();
+}
+
 TEST(AppPicker, ItsMenuOpensOnTheChosenAppForTheKeyboardAndKeepsLongNamesWithinBounds)
 {
     const QString longName = QStringLiteral("Contoso Enterprise Field Service Scheduling and Dispatch Companion Pro "

@@ -13,9 +13,11 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -116,5 +118,54 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"editorsFieldLeavesReturnToItsShortcut", false, [](Form& f) -> QWidget* { return f.field; },
                 Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+} // namespace quorvel
+
+namespace quorvel {
+
+// A menu opened with Space on its button shows its first entry highlighted, and Return chooses it
+// there (not the editor's Return shortcut around the button); a menu opened with the pointer
+// highlights nothing.
+TEST(ReturnKeyMenu, aMenuOpenedFromTheKeyboardChoosesItsFirstEntryOnReturn)
+{
+    Theme::useForApplication();
+    QWidget editor;
+    auto* row = new QHBoxLayout(&editor);
+    auto* button = new QPushButton(QStringLiteral("Add Field"), &editor);
+    row->addWidget(button);
+    QMenu menu(button);
+    QStringList pressed;
+    for (const QString& title : {QStringLiteral("Email"), QStringLiteral("Phone")})
+        QObject::connect(menu.addAction(title), &QAction::triggered, [&pressed, title] { pressed << title; });
+    button->setMenu(&menu);
+    auto* save = new QShortcut(QKeySequence(Qt::Key_Return), &editor);
+    save->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(save, &QShortcut::activated, [&pressed] { pressed << QStringLiteral("Save"); });
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(test::eventually([&] { return editor.isActiveWindow(); }, "the window in front"));
+
+    QAction* highlighted = nullptr;
+    const auto answer = [&](std::function<void()> inside) {
+        QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&, inside] {
+            QTimer::singleShot(0, &menu, [&, inside] {
+                highlighted = menu.activeAction();
+                inside();
+                menu.close();
+            });
+        }, Qt::SingleShotConnection);
+    };
+    answer([&] { QTest::keyClick(&menu, Qt::Key_Return); });
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(highlighted, menu.actions().value(0)) << "opened from the keyboard";
+    EXPECT_EQ(pressed, QStringList{QStringLiteral("Email")});
+
+    answer([] {});
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(highlighted, nullptr) << "opened with the pointer";
+}
 
 } // namespace quorvel

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -168,6 +169,17 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Shows the box and answers its informative text once the keeper has placed it.
+    QLabel* shownInformativeText(QMessageBox& box)
+    {
+        box.show();
+        if (!test::runEventsUntil([&] { return box.isVisible(); }))
+            return nullptr;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(besideTheToolbar(box));
+        return box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    }
+
     QRect m_available;
     std::unique_ptr<QWidget> m_toolbar;
 };
@@ -182,12 +194,7 @@ TEST_F(WindowKeeperTest, AMessageBoxLargerThanTheRoomWrapsItsTextScrollsItAndKee
     box.setInformativeText(lines.join(u'\n'));
     box.addButton(QStringLiteral("Reset App Data and Relaunch the App on the Simulator"), QMessageBox::DestructiveRole);
     box.addButton(QMessageBox::Cancel);
-    box.show();
-    ASSERT_TRUE(test::runEventsUntil([&] { return box.isVisible(); }));
-    QCoreApplication::processEvents();
-
-    EXPECT_TRUE(besideTheToolbar(box));
-    auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    QLabel* text = shownInformativeText(box);
     ASSERT_TRUE(text);
     auto* scroll = qobject_cast<QScrollArea*>(text->parentWidget() ? text->parentWidget()->parentWidget() : nullptr);
     ASSERT_TRUE(scroll) << "the text does not scroll";
@@ -198,6 +205,27 @@ TEST_F(WindowKeeperTest, AMessageBoxLargerThanTheRoomWrapsItsTextScrollsItAndKee
         const QRect place(button->mapTo(&box, QPoint()), button->size());
         EXPECT_TRUE(box.rect().contains(place)) << button->toolTip().toStdString() << " is cut";
     }
+}
+
+// A name with no space in it (a device or app named so) cannot wrap at a word: it breaks where the
+// line ends, and the buttons keep their titles.
+TEST_F(WindowKeeperTest, AMessageBoxWithANameWithoutSpacesBreaksTheNameAndKeepsItsButtonTitles)
+{
+    const QString app = QStringLiteral("App ") + QString(96, u'A');
+    const QString device = QStringLiteral("Device ") + QString(93, u'D');
+    const QString summary = QStringLiteral("%1 (com.example.long) on %2").arg(app, device);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Run \u201cSteps\u201d?"), QStringLiteral("Run \u201cSteps\u201d?"));
+    box.setInformativeText(summary);
+    QPushButton* run = box.addButton(QStringLiteral("Run"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    QLabel* text = shownInformativeText(box);
+    ASSERT_TRUE(text);
+    const QRect place(text->mapTo(&box, QPoint()), text->size());
+    EXPECT_TRUE(box.rect().contains(place)) << "the text runs " << place.right() - box.width() + 1 << " px past the box";
+    EXPECT_LE(text->sizeHint().width(), text->width()) << "the text is cut at its right";
+    EXPECT_EQ(text->accessibleName().isEmpty() ? text->text() : text->accessibleName(), summary);
+    EXPECT_EQ(run->text(), QStringLiteral("Run"));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
 }
 
 TEST_F(WindowKeeperTest, AShownWindowThatGrowsPastTheScreensEdgeComesBackInside)

@@ -14,6 +14,7 @@
 #include "ui-kit/SearchField.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/EditorFocus.h"
 #include "ui-kit/EmptyStateView.h"
 #include "ui-kit/ProgressIndicator.h"
 #include "ui-kit/SecondaryIconButton.h"
@@ -260,6 +261,8 @@ QWidget* UserDefaultsView::makeAddForm(QWidget* parent)
                                      Theme::color(NamedColor::orange, palette()), true, form);
     m_validation->setObjectName(QStringLiteral("validation"));
     column->addWidget(m_validation);
+    // Escape anywhere in the form cancels it, as its Cancel does, rather than closing the panel.
+    EditorFocus::key(form, QKeySequence(Qt::Key_Escape), [this] { m_addCancel->click(); });
     return form;
 }
 
@@ -642,7 +645,11 @@ void UserDefaultsView::toggleAddForm()
 
 void UserDefaultsView::cancelAddForm()
 {
+    // The keyboard goes back to the button that opened the form, not on to the next control.
+    const bool held = EditorFocus::holds(m_addForm);
     m_isAdding = false;
+    if (held)
+        m_addKey->setFocus(Qt::OtherFocusReason);
     renderAddForm();
 }
 
