@@ -104,8 +104,9 @@ QuickInputProfileEditor::QuickInputProfileEditor(QuickInputViewModel& model, Qui
 
     // Escape cancels and Return saves, wherever the focus is in the editor.
     m_cancelShortcut = EditorFocus::key(this, QKeySequence(Qt::Key_Escape), [this] { cancel(); });
-    m_saveShortcut = EditorFocus::key(this, QKeySequence(Qt::Key_Return), [this] { QuickInputProfileEditor::save(); });
-    m_saveEnterShortcut = EditorFocus::key(this, QKeySequence(Qt::Key_Enter), [this] { QuickInputProfileEditor::save(); });
+    const auto saving = [this] { QuickInputProfileEditor::save(); };
+    m_saveShortcut = EditorFocus::key(this, QKeySequence(Qt::Key_Return), saving);
+    m_saveEnterShortcut = EditorFocus::key(this, QKeySequence(Qt::Key_Enter), saving);
 
     render();
 }
