@@ -122,6 +122,18 @@ const QStringList hostileNames{
 const QString longWorkspaceName =
     QStringLiteral("Regression Pass for the Checkout Flow on the Quality Assurance Lab Bench with Every Tool Opened");
 
+// A workspace of the current target, saved under `name`.
+void saveWorkspace(AppEnvironment& environment, const QString& name)
+{
+    WorkspacesViewModel& workspaces = environment.workspaces();
+    workspaces.startDraftFromCurrent(environment, std::nullopt);
+    ASSERT_TRUE(workspaces.draft());
+    Workspace draft = *workspaces.draft();
+    draft.name = name;
+    workspaces.setDraft(draft);
+    ASSERT_TRUE(workspaces.saveDraft());
+}
+
 QAbstractButton* buttonNamed(QWidget& root, const QString& name)
 {
     for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
@@ -527,13 +539,7 @@ void addStatesAfterAStep(std::vector<LookCase>& cases)
                   name, QDateTime::currentDateTime()});
          }});
     cases.push_back({"workspaceWithALongName", EdgeTool::workspaces, [](QWidget&, AppEnvironment& environment) {
-                         WorkspacesViewModel& workspaces = environment.workspaces();
-                         workspaces.startDraftFromCurrent(environment, std::nullopt);
-                         ASSERT_TRUE(workspaces.draft());
-                         Workspace draft = *workspaces.draft();
-                         draft.name = longWorkspaceName;
-                         workspaces.setDraft(draft);
-                         ASSERT_TRUE(workspaces.saveDraft());
+                         saveWorkspace(environment, longWorkspaceName);
                      }});
     cases.push_back({"workspaceDashboardWithALongName",
                      EdgeTool::workspaces,
@@ -698,15 +704,8 @@ std::vector<LookCase> accessibleTreeCases()
                      }});
     // Each row's buttons say which workspace they act on.
     cases.push_back({"twoWorkspaces", EdgeTool::workspaces, [](QWidget&, AppEnvironment& environment) {
-                         WorkspacesViewModel& workspaces = environment.workspaces();
-                         for (const QString& name : {longWorkspaceName, longWorkspaceName + QStringLiteral(" Again")}) {
-                             workspaces.startDraftFromCurrent(environment, std::nullopt);
-                             ASSERT_TRUE(workspaces.draft());
-                             Workspace draft = *workspaces.draft();
-                             draft.name = name;
-                             workspaces.setDraft(draft);
-                             ASSERT_TRUE(workspaces.saveDraft());
-                         }
+                         for (const QString& name : {longWorkspaceName, longWorkspaceName + QStringLiteral(" Again")})
+                             ASSERT_NO_FATAL_FAILURE(saveWorkspace(environment, name));
                      }});
     cases.push_back(
         {"screenshotSessionAutomatic", EdgeTool::screenshot, [](QWidget& panel, AppEnvironment& environment) {

@@ -352,6 +352,14 @@ TEST(ToolPanelKeyboard, TheFocusReturnsToTheControlThatOpenedADialogOrMenu)
         std::function<void()> open;
         std::function<QWidget*()> opened;
     };
+    // Space on Run, whose work ends before its question is answered, or once it is.
+    const auto run = [&](bool endsBeforeTheAnswer) {
+        return [&view, endsBeforeTheAnswer] {
+            view.runEndsBeforeTheAnswer = endsBeforeTheAnswer;
+            view.runButton->setFocus();
+            press(Qt::Key_Space);
+        };
+    };
     const Case cases[] = {
         {"a message box, from a clicked button", [&] { return view.deleteButton.data(); },
          [&] { clickThroughWindow(view.deleteButton); }, [&] { return view.box.data(); }},
@@ -359,19 +367,9 @@ TEST(ToolPanelKeyboard, TheFocusReturnsToTheControlThatOpenedADialogOrMenu)
         {"a menu, from a button reached by Tab", [&] { return view.menuButton.data(); },
          [&] { clickThroughWindow(view.menuButton); }, [&] { return view.menu.data(); }},
         // Opened while the keyboard waited in the panel for the busy button: the panel is no opener.
-        {"a message box, from a button busy until it was answered", [&] { return view.runButton.data(); },
-         [&] {
-             view.runEndsBeforeTheAnswer = false;
-             view.runButton->setFocus();
-             press(Qt::Key_Space);
-         },
+        {"a message box, from a button busy until it was answered", [&] { return view.runButton.data(); }, run(false),
          [&] { return view.runBox.data(); }},
-        {"a message box, from a button busy until it showed", [&] { return view.runButton.data(); },
-         [&] {
-             view.runEndsBeforeTheAnswer = true;
-             view.runButton->setFocus();
-             press(Qt::Key_Space);
-         },
+        {"a message box, from a button busy until it showed", [&] { return view.runButton.data(); }, run(true),
          [&] { return view.runBox.data(); }},
     };
     for (const Case& c : cases) {

@@ -81,7 +81,8 @@ public:
 private:
     std::optional<QString> startXServer(const QByteArray& screen);
 
-    TempDir m_temp;
+    // Its runtime folder, and the buses tests start in the session, hold local sockets.
+    SocketTempDir m_temp;
     QByteArray m_display;
     std::optional<ChildProcess> m_xvfb;
     std::optional<ChildProcess> m_openbox;
