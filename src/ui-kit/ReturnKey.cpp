@@ -1,5 +1,7 @@
 #include "ui-kit/ReturnKey.h"
 
+#include "ui-kit/PanelStyle.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -28,11 +30,12 @@ QAbstractButton* pressableButton(QObject* receiver)
     return button;
 }
 
-// The first entry a menu can highlight, if any.
+// The first entry a menu can highlight, if any; never one that deletes, which Return would choose.
 QAction* firstEntry(const QMenu* menu)
 {
     for (QAction* action : menu->actions())
-        if (action->isVisible() && action->isEnabled() && !action->isSeparator())
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator()
+            && !PanelStyle::isDestructive(action))
             return action;
     return nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "RunEventsUntil.h"
 
+#include "ui-kit/PanelStyle.h"
 #include "ui-kit/Theme.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,16 @@ TEST(ReturnKeyMenu, aMenuOpenedFromTheKeyboardChoosesItsFirstEntryOnReturn)
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(highlighted, nullptr) << "opened with the pointer";
+
+    // An entry that deletes is never highlighted so: Return would choose it.
+    auto* remove = new QAction(QStringLiteral("Remove All"), &menu);
+    PanelStyle::markDestructive(remove);
+    menu.insertAction(menu.actions().value(0), remove);
+    answer([] {});
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(highlighted, menu.actions().value(1)) << "a menu that starts with an entry that deletes";
 }
 
 } // namespace quorvel
