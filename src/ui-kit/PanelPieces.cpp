@@ -4,6 +4,7 @@
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TextRoom.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QFrame>
 #include <QPainter>
@@ -66,7 +67,8 @@ namespace PanelPieces {
 
 QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent, OneLine oneLine)
 {
-    auto* label = new QLabel(text, parent);
+    // A wrapping text may hold a name with no space in it: it breaks that too, rather than cut it.
+    auto* label = wraps ? new WrappingLabel(text, parent) : new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setWordWrap(wraps);

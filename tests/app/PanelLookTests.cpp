@@ -59,6 +59,7 @@
 #include "tools/workspaces/WorkspacesViewModel.h"
 #include "ui-kit/SandboxPreviewPanel.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -105,6 +106,9 @@ const QString longDeviceName = QStringLiteral(
 const QString longAppName = QStringLiteral(
     "Contoso Enterprise Field Service Scheduling and Dispatch Companion Pro for the Regional Crew Team EU");
 const QString longNamedApp = QStringLiteral("com.example.Dispatch");
+// As long, with no space in them: a line can break only inside the name.
+const QString unbrokenDeviceName = QStringLiteral("Device") + QString(94, u'D');
+const QString unbrokenAppName = QStringLiteral("App") + QString(97, u'A');
 // Names whose direction override, shown as it is, would reverse "launch.exe" inside them.
 const QString hostileDeviceName = QStringLiteral("Pay\u202Elaunch.exe\u202C Phone");
 const QString hostileAppName = QStringLiteral("Pay\u202Elaunch.exe\u202C App");
@@ -177,7 +181,14 @@ ProcessRunner::Output simctl(const QStringList& arguments)
 // the application's, as the program does at launch.
 class Demo {
 public:
-    enum class Names { demo, long_, hostile };
+    enum class Names { demo, long_, unbroken, hostile };
+
+    // The names the selected device and app have.
+    static QStringList targetNames(Names names)
+    {
+        return names == Names::unbroken ? QStringList{unbrokenDeviceName, unbrokenAppName}
+                                        : QStringList{longDeviceName, longAppName};
+    }
 
     static Demo& shared(Names names = Names::demo)
     {
@@ -230,8 +241,8 @@ private:
         if (!display.isEmpty())
             qputenv("DISPLAY", display);
         QString device = demo::phone;
-        if (names == Names::long_) {
-            device = addNamedDeviceAndApp(longDeviceName, longAppName);
+        if (names == Names::long_ || names == Names::unbroken) {
+            device = addNamedDeviceAndApp(targetNames(names).at(0), targetNames(names).at(1));
             m_app = longNamedApp;
         } else if (names == Names::hostile) {
             device = addNamedDeviceAndApp(hostileDeviceName, hostileAppName, QStringList{QStringLiteral("dispatch")} + hostileNames);
@@ -836,9 +847,12 @@ bool carriesWhole(QWidget& panel, const QString& name)
 
 class LongNameLookTest : public WithDemo<::testing::TestWithParam<LookCase>> {
 protected:
+    virtual Demo::Names names() const { return Demo::Names::long_; }
+    void fitsAndKeepsTheWholeNameInReach();
+
     void TearDown() override
     {
-        Demo& demo = Demo::shared(Demo::Names::long_);
+        Demo& demo = Demo::shared(names());
         demo.environment().closeWorkspaceDashboard();
         undoStatesAfterAStep(demo.environment());
         if (demo.environment().selection().selectedBundleIdentifier() != demo.app())
@@ -854,10 +868,10 @@ protected:
     }
 };
 
-TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
+void LongNameLookTest::fitsAndKeepsTheWholeNameInReach()
 {
     const LookCase& c = GetParam();
-    Demo& demo = Demo::shared(Demo::Names::long_);
+    Demo& demo = Demo::shared(names());
     std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
     ASSERT_TRUE(quiet());
     if (c.enter) {
@@ -873,7 +887,7 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
     for (const QString& fault : look::faults(*panel))
         ADD_FAILURE() << where << ": " << fault.toStdString();
     // Wherever the start of a name shows, its whole shows too, or waits in a tool tip.
-    for (const QString& name : {longDeviceName, longAppName})
+    for (const QString& name : Demo::targetNames(names()))
         if (carriesWhole(*panel, name.left(24))) {
             EXPECT_TRUE(carriesWhole(*panel, name)) << where << ": \"" << name.toStdString() << "\" is cut short";
         }
@@ -888,7 +902,26 @@ TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
         }
 }
 
+TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
+{
+    fitsAndKeepsTheWholeNameInReach();
+}
+
 INSTANTIATE_TEST_SUITE_P(LongNames, LongNameLookTest, ::testing::ValuesIn(longNameCases()),
+                         [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
+
+// The same with names that have no space to wrap at.
+class UnbrokenNameLookTest : public LongNameLookTest {
+protected:
+    Demo::Names names() const override { return Demo::Names::unbroken; }
+};
+
+TEST_P(UnbrokenNameLookTest, fitsAndKeepsTheWholeNameInReach)
+{
+    fitsAndKeepsTheWholeNameInReach();
+}
+
+INSTANTIATE_TEST_SUITE_P(UnbrokenNames, UnbrokenNameLookTest, ::testing::ValuesIn(longNameCases()),
                          [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
 
 // MARK: a Quick Input profile with long names, through every action
@@ -1803,9 +1836,12 @@ std::vector<OpenedCase> longNameDialogCases()
 
 class LongNameDialogTest : public WithDemo<::testing::TestWithParam<OpenedCase>> {
 protected:
+    virtual Demo::Names names() const { return Demo::Names::long_; }
+    void liesInsideItsBoxAndKeepsTheWholeName();
+
     void TearDown() override
     {
-        AppEnvironment& environment = Demo::shared(Demo::Names::long_).environment();
+        AppEnvironment& environment = Demo::shared(names()).environment();
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
                 dialog->reject();
@@ -1818,10 +1854,10 @@ protected:
 
 // Inside the screen, every part inside the window, no text cut; a shortened text or title keeps
 // the whole in reach.
-TEST_P(LongNameDialogTest, liesInsideItsBoxAndKeepsTheWholeName)
+void LongNameDialogTest::liesInsideItsBoxAndKeepsTheWholeName()
 {
     const OpenedCase& c = GetParam();
-    Demo& demo = Demo::shared(Demo::Names::long_);
+    Demo& demo = Demo::shared(names());
     std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
     ASSERT_TRUE(quiet());
     const std::string where = title(c.tool).toStdString() + " (" + c.name + ", long names)";
@@ -1841,7 +1877,7 @@ TEST_P(LongNameDialogTest, liesInsideItsBoxAndKeepsTheWholeName)
         for (const QString& fault : look::faults(window))
             ADD_FAILURE() << where << ": " << fault.toStdString();
         // A name the window shortens stays whole in a tool tip or the accessible name.
-        for (const QString& name : {longDeviceName, longAppName, longProfileName, longFileName})
+        for (const QString& name : Demo::targetNames(names()) + QStringList{longProfileName, longFileName})
             if (carriesWhole(window, name.left(24)) || window.windowTitle().contains(name.left(24))) {
                 bool whole = window.accessibleName().contains(name) || carriesWhole(window, name);
                 if (auto* menu = qobject_cast<QMenu*>(&window))
@@ -1858,7 +1894,29 @@ TEST_P(LongNameDialogTest, liesInsideItsBoxAndKeepsTheWholeName)
     EXPECT_TRUE(opened) << where << ": nothing opened";
 }
 
+TEST_P(LongNameDialogTest, liesInsideItsBoxAndKeepsTheWholeName)
+{
+    liesInsideItsBoxAndKeepsTheWholeName();
+}
+
 INSTANTIATE_TEST_SUITE_P(LongNames, LongNameDialogTest, ::testing::ValuesIn(longNameDialogCases()),
+                         [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
+
+// The same with names that have no space to wrap at.
+class UnbrokenNameDialogTest : public LongNameDialogTest {
+protected:
+    // Such a name makes a message box ask for more than the screen: the program fits its windows from
+    // its first panel on.
+    static void SetUpTestSuite() { WindowPlacement::keepWindowsClearOf(nullptr); }
+    Demo::Names names() const override { return Demo::Names::unbroken; }
+};
+
+TEST_P(UnbrokenNameDialogTest, liesInsideItsBoxAndKeepsTheWholeName)
+{
+    liesInsideItsBoxAndKeepsTheWholeName();
+}
+
+INSTANTIATE_TEST_SUITE_P(UnbrokenNames, UnbrokenNameDialogTest, ::testing::ValuesIn(longNameDialogCases()),
                          [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
 
 // MARK: what a screen reader gets
