@@ -3,6 +3,7 @@
 #include "ui-kit/FittingScrollArea.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -293,24 +294,23 @@ QRect apply(QWidget* window, const QRect& wanted, const QRect& available, const 
     return frame;
 }
 
-// The size a message box's content takes at the box's width, its height left as it is once its
-// text scrolls; the window's own size for other windows.
+// The size a window's content takes at the window's width, its height left as it is where a part of
+// it scrolls; the window's own size for a window without a layout.
 QSize contentSize(QWidget* window)
 {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    QLayout* layout = box ? box->layout() : nullptr;
+    QLayout* layout = window->layout();
     if (!layout)
         return window->size();
     layout->activate();
     const QSize minimum = layout->totalMinimumSize();
-    if (box->findChild<FittingScrollArea*>())
-        return {minimum.width(), window->height()};
-    return {minimum.width(),
-            layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width()) : minimum.height()};
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width()) : minimum.height();
+    const QList<QAbstractScrollArea*> areas = window->findChildren<QAbstractScrollArea*>();
+    const bool scrolls = std::any_of(areas.begin(), areas.end(), [](const QAbstractScrollArea* area) { return area->isVisible(); });
+    return {minimum.width(), scrolls ? std::min(height, window->height()) : height};
 }
 
-// Whether a window breaks the rule: past its screen's available area, under the toolbar, or a
-// message box too small for its content.
+// Whether a window breaks the rule: past its screen's available area, under the toolbar, or too
+// small for its content.
 bool needsKeeping(QWidget* window)
 {
     const QScreen* screen = screenOf(window);
@@ -669,8 +669,8 @@ void WindowPlacement::keepClear(QWidget* window)
     QScreen* screen = screenOf(window);
     if (!screen || !needsKeeping(window))
         return;
-    // A message box cut short asks for what its content needs, and is given what there is room for,
-    // its text wrapped and scrolled.
+    // A window cut short asks for what its content needs, and is given what there is room for (a
+    // message box's text wrapped and scrolled).
     const QMargins margins = decorations(window);
     const QSize wanted = window->size().expandedTo(contentSize(window)).grownBy(margins);
     // A window of its own keeps clear of every panel where it can; a sheet or message box stays by

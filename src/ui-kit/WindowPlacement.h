@@ -47,7 +47,7 @@ struct WindowPlacement {
     // The frame of the toolbar given to keepWindowsClearOf while it shows; null otherwise.
     static QRect toolbarFrame();
     // Fits and places one window of ours by the rule above, if it stands outside its screen's
-    // available area or under the toolbar, or is a message box too small for its content.
+    // available area or under the toolbar, or is too small for its content.
     static void keepClear(QWidget* window);
 };
 
