@@ -3,6 +3,7 @@
 #include "ui-kit/FittingScrollArea.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,7 +14,6 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -121,6 +121,10 @@ void moveFrameTo(QWidget* window, QPoint topLeft)
 // narrower or lower keeps its width, its layout run and its height fitted to its text by the keeper
 // instead.
 const char* const keptNarrowProperty = "quorvelKeptNarrow";
+// How often in a row the keeper has put the window back since it was last seen where it belongs.
+const char* const correctionsProperty = "quorvelKeeperCorrections";
+// Placed by place(): clear of the panels where it can be, also when a panel moves over it later.
+const char* const clearOfPanelsProperty = "quorvelClearOfPanels";
 
 // A label wraps only between words, so a word wider than the room (a name with no space in it) would
 // run past the box's edge: it may break after any of its characters instead. In rich text the
@@ -314,6 +318,35 @@ QRect apply(QWidget* window, const QRect& wanted, const QRect& available, const 
     return frame;
 }
 
+// The size a window's content takes at the window's width, its height left as it is where a part of
+// it scrolls; the window's own size for a window without a layout.
+QSize contentSize(QWidget* window)
+{
+    QLayout* layout = window->layout();
+    if (!layout)
+        return window->size();
+    layout->activate();
+    const QSize minimum = layout->totalMinimumSize();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width()) : minimum.height();
+    const QList<QAbstractScrollArea*> areas = window->findChildren<QAbstractScrollArea*>();
+    const bool scrolls = std::any_of(areas.begin(), areas.end(), [](const QAbstractScrollArea* area) { return area->isVisible(); });
+    return {minimum.width(), scrolls ? std::min(height, window->height()) : height};
+}
+
+// Whether a window breaks the rule: past its screen's available area, under the toolbar, or too
+// small for its content.
+bool needsKeeping(QWidget* window)
+{
+    const QScreen* screen = screenOf(window);
+    if (!screen)
+        return false;
+    const QRect frame(window->pos(), window->size().grownBy(WindowPlacement::decorations(window)));
+    const QRect toolbar = WindowPlacement::toolbarFrame();
+    const QSize content = contentSize(window);
+    return !screen->availableGeometry().contains(frame) || (toolbar.isValid() && toolbar.intersects(frame))
+        || content.width() > window->width() || content.height() > window->height();
+}
+
 // The windows that keepWindowsClearOf looks after: decorated top-level windows, not our panels.
 bool isKeptWindow(const QWidget* widget)
 {
@@ -373,7 +406,10 @@ protected:
                     if (isKeptWindow(widget)) {
                         // Sized by itself again as it shows.
                         widget->setProperty(keptNarrowProperty, QVariant());
+                        widget->setProperty(correctionsProperty, QVariant());
                         WindowPlacement::keepClear(widget);
+                    } else if (isPanel(widget)) {
+                        scheduleClearing();
                     }
                     break;
                 }
@@ -382,15 +418,17 @@ protected:
                    && watched->property(keptNarrowProperty).toBool()) {
             keepNarrow(static_cast<QWidget*>(watched));
             return true;
-        } else if (event->type() == QEvent::Resize && watched->isWidgetType()) {
-            // A shown window that grows (a prompt showing its report) may grow past the screen's
-            // edge or under the toolbar.
+        } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched->isWidgetType()) {
+            // A shown window sized again (its text fitted, a report shown, its layout settled) or put
+            // back by the window manager where it showed first may stand past the screen's edge,
+            // under the toolbar or with its content cut; a panel that moves may come over a window.
             auto* widget = static_cast<QWidget*>(watched);
-            const auto* resize = static_cast<const QResizeEvent*>(event);
-            const bool grew = resize->size().width() > resize->oldSize().width()
-                || resize->size().height() > resize->oldSize().height();
-            if (grew && widget->isVisible() && isKeptWindow(widget))
+            if (!widget->isVisible())
+                return false;
+            if (isKeptWindow(widget))
                 scheduleKeeping(widget);
+            else if (isPanel(widget))
+                scheduleClearing();
         }
         return false;
     }
@@ -413,7 +451,18 @@ private:
         window->setFixedHeight(height);
     }
 
-    // Once the toolbar's frame is settled for this turn of the event loop.
+    // Our other windows that stay above every window: the tool panel, a detached panel, Quick Look.
+    // The passing ghosts of a panel's morph take no clicks and hide nothing for long.
+    static bool isPanel(const QWidget* widget)
+    {
+        return widget->isWindow() && widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint)
+            && !widget->testAttribute(Qt::WA_TransparentForMouseEvents) && widget->windowType() != Qt::Popup
+            && widget->windowType() != Qt::ToolTip;
+    }
+
+    // Once the toolbar's and the panels' frames are settled for this turn of the event loop: a
+    // window under the toolbar moves out from under it, and one placed clear of the panels that a
+    // panel now covers moves clear of them again.
     void scheduleClearing()
     {
         if (m_clearingScheduled)
@@ -422,16 +471,20 @@ private:
         QTimer::singleShot(0, this, [this] {
             m_clearingScheduled = false;
             const QRect toolbar = WindowPlacement::toolbarFrame();
-            if (toolbar.isNull())
-                return;
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (isKeptWindow(widget) && widget->isVisible() && widget->frameGeometry().intersects(toolbar))
+                if (!isKeptWindow(widget) || !widget->isVisible())
+                    continue;
+                if (toolbar.isValid() && widget->frameGeometry().intersects(toolbar))
                     WindowPlacement::keepClear(widget);
+                else if (widget->property(clearOfPanelsProperty).toBool())
+                    keepClearOfPanels(widget);
             }
         });
     }
 
-    // Once the window's size is settled for this turn of the event loop.
+    // Once the window's size and place are settled for this turn of the event loop. A window the
+    // window manager keeps putting back is left where it is after a few tries, until it shows again
+    // or is seen where it belongs.
     void scheduleKeeping(QWidget* window)
     {
         if (m_keeping.contains(window))
@@ -439,11 +492,41 @@ private:
         m_keeping << window;
         QTimer::singleShot(0, this, [this] {
             for (const QPointer<QWidget>& window : std::exchange(m_keeping, {})) {
-                if (window && window->isVisible())
-                    WindowPlacement::keepClear(window);
+                if (!window || !window->isVisible())
+                    continue;
+                const int corrections = window->property(correctionsProperty).toInt();
+                if (!needsKeeping(window)) {
+                    window->setProperty(correctionsProperty, QVariant());
+                    continue;
+                }
+                if (corrections >= maximumCorrections)
+                    continue;
+                window->setProperty(correctionsProperty, corrections + 1);
+                WindowPlacement::keepClear(window);
             }
         });
     }
+
+    // Where a panel moved over a window that was placed clear of the panels: the nearest spot clear of
+    // them all, if there is one; else it stays, under the panel that came over it.
+    static void keepClearOfPanels(QWidget* window)
+    {
+        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return;
+        const QList<QRect> panels = WindowPlacement::panelFrames(window);
+        const QRect frame(window->pos(), window->size().grownBy(WindowPlacement::decorations(window)));
+        const QScreen* screen = screenOf(window);
+        if (!screen
+            || std::none_of(panels.begin(), panels.end(), [&](const QRect& panel) { return panel.intersects(frame); }))
+            return;
+        const QRect available = screen->availableGeometry();
+        const QRect clear = WindowPlacement::fittedFrame(frame, available, WindowPlacement::toolbarFrame(), panels,
+                                                         gapBesidePanels());
+        if (std::none_of(panels.begin(), panels.end(), [&](const QRect& panel) { return panel.intersects(clear); }))
+            apply(window, frame, available, panels);
+    }
+
+    static constexpr int maximumCorrections = 3;
 
     QPointer<QWidget> m_toolbar;
     bool m_clearingScheduled = false;
@@ -581,6 +664,7 @@ void WindowPlacement::place(QWidget* window)
         return;
     const bool wasVisible = window->isVisible();
     const QRect placed = apply(window, placement->wanted, placement->available, placement->panels);
+    window->setProperty(clearOfPanelsProperty, true);
     const bool clear = std::none_of(placement->panels.begin(), placement->panels.end(),
                                     [&](const QRect& panel) { return panel.intersects(placed); });
     // Kept above the panels where it cannot stand beside them.
@@ -607,19 +691,16 @@ QRect WindowPlacement::toolbarFrame()
 void WindowPlacement::keepClear(QWidget* window)
 {
     QScreen* screen = screenOf(window);
-    if (!screen)
+    if (!screen || !needsKeeping(window))
         return;
-    const QRect available = screen->availableGeometry();
-    const QRect frame(window->pos(), window->size().grownBy(decorations(window)));
-    const QRect toolbar = toolbarFrame();
-    if (available.contains(frame) && !(toolbar.isValid() && toolbar.intersects(frame))) {
-        // Qt may have made a box lower than it wants, to fit its screen.
-        fitMessageText(window, window->size());
-        return;
-    }
+    // A window cut short asks for what its content needs, and is given what there is room for (a
+    // message box's text wrapped and scrolled).
+    const QMargins margins = decorations(window);
+    const QSize wanted = window->size().expandedTo(contentSize(window)).grownBy(margins);
     // A window of its own keeps clear of every panel where it can; a sheet or message box stays by
     // the panel it belongs to.
-    apply(window, frame, available, window->parentWidget() ? QList<QRect>{} : panelFrames(window));
+    apply(window, QRect(window->pos(), wanted), screen->availableGeometry(),
+          window->parentWidget() ? QList<QRect>{} : panelFrames(window));
 }
 
 } // namespace quorvel

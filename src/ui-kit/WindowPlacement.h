@@ -39,13 +39,15 @@ struct WindowPlacement {
     static QRect placedFrame(const QWidget* window);
 
     // From now on every decorated window of ours is fitted as it shows (a sheet stays where Qt put
-    // it over its panel when that is clear of the toolbar), and moved out from under the toolbar when
-    // the toolbar shows or moves onto it.
+    // it over its panel when that is clear of the toolbar), fitted again whenever it is sized or moved
+    // past the rule (by its own layout or by the window manager), moved out from under the toolbar
+    // when the toolbar shows or moves onto it, and, when placed by place(), moved clear of a panel
+    // that comes over it where there is room.
     static void keepWindowsClearOf(QWidget* toolbar);
     // The frame of the toolbar given to keepWindowsClearOf while it shows; null otherwise.
     static QRect toolbarFrame();
     // Fits and places one window of ours by the rule above, if it stands outside its screen's
-    // available area or under the toolbar.
+    // available area or under the toolbar, or is too small for its content.
     static void keepClear(QWidget* window);
 };
 

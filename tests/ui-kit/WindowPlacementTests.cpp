@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace quorvel {
@@ -241,6 +242,53 @@ TEST_F(WindowKeeperTest, AShownWindowThatGrowsPastTheScreensEdgeComesBackInside)
     // As the crash prompt grows once it shows its report.
     dialog.setFixedSize(200, m_available.height() * 3 / 4);
     EXPECT_TRUE(test::runEventsUntil([&] { return bool(besideTheToolbar(dialog)); })) << besideTheToolbar(dialog).message();
+}
+
+// A window placed as it showed and then moved again, by the window manager putting it back where it
+// first showed or by a panel coming over it: placed again, whole, inside the screen, clear of the
+// toolbar and of the panel.
+TEST_F(WindowKeeperTest, AWindowMovedAfterItWasPlacedIsPlacedAgain)
+{
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox& box, QWidget& panel)> disturb;
+    } cases[] = {
+        {"put back under the toolbar", [this](QMessageBox& box, QWidget&) { box.move(m_toolbar->x() - box.width() / 2, box.y()); }},
+        {"put back past the screen's edge",
+         [this](QMessageBox& box, QWidget&) { box.move(m_available.right() - box.width() / 2, box.y()); }},
+        {"covered by a panel that moves", [](QMessageBox& box, QWidget& panel) { panel.move(box.pos()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A panel of ours that stays above every window, away from where the box opens.
+        QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        panel.setGeometry(m_available.left(), m_available.top(), m_available.width() / 5, m_available.height() / 5);
+        panel.show();
+        // Titled wider than the room beside the toolbar: made narrower, its text wrapped.
+        const QString title = QStringLiteral("About the program, in a title longer than the room beside the toolbar");
+        QMessageBox box(QMessageBox::NoIcon, title, QStringLiteral("About"), QMessageBox::Ok);
+        box.setInformativeText(QStringLiteral("A few words about the program, which wrap in a narrower box."));
+        box.setModal(false);
+        box.show();
+        WindowPlacement::place(&box);
+        ASSERT_TRUE(test::runEventsUntil([&] { return box.isVisible(); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(besideTheToolbar(box));
+        ASSERT_FALSE(shownFrame(box).intersects(panel.geometry()));
+
+        c.disturb(box, panel);
+        const auto placed = [&]() -> ::testing::AssertionResult {
+            if (const auto beside = besideTheToolbar(box); !beside)
+                return beside;
+            if (shownFrame(box).intersects(panel.geometry()))
+                return ::testing::AssertionFailure() << "under the panel";
+            box.layout()->activate();
+            if (const int needed = box.layout()->totalHeightForWidth(box.width()); needed > box.height())
+                return ::testing::AssertionFailure() << box.height() << " high for content that needs " << needed;
+            return ::testing::AssertionSuccess();
+        };
+        EXPECT_TRUE(test::runEventsUntil([&] { return bool(placed()); })) << placed().message();
+    }
 }
 
 } // namespace
