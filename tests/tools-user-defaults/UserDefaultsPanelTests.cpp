@@ -257,16 +257,22 @@ TEST(UserDefaultsPanelTest, theListShowsCountsPreviewsBadgesAndSwitches)
     EXPECT_EQ(f.rowKeys().size(), 8);
 }
 
+// Keys "key0000", "key0001", … holding their numbers.
+PlistDictionary numberedDomain(int keys)
+{
+    PlistDictionary domain;
+    for (int i = 0; i < keys; ++i)
+        domain.insert(QStringLiteral("key%1").arg(i, 4, 10, QLatin1Char('0')), PlistValue(i));
+    return domain;
+}
+
 // A long domain costs no more widgets than a short one: the list paints its rows, and only the row
 // being edited is a widget.
 TEST(UserDefaultsPanelTest, aLongDomainMakesNoWidgetPerKey)
 {
     const auto widgetsFor = [](int keys, const std::function<void(PanelFixture&)>& then = {}) {
         PanelFixture f;
-        PlistDictionary domain;
-        for (int i = 0; i < keys; ++i)
-            domain.insert(QStringLiteral("key%1").arg(i, 4, 10, QLatin1Char('0')), PlistValue(i));
-        f.defaultsTool.domain() = domain;
+        f.defaultsTool.domain() = numberedDomain(keys);
         f.showLoaded();
         EXPECT_EVENTUALLY(f.rowKeys().size() == keys);
         processEvents();
@@ -287,6 +293,38 @@ TEST(UserDefaultsPanelTest, aLongDomainMakesNoWidgetPerKey)
     };
     const qsizetype oneEditor = widgetsFor(3, editing("key0001"));
     EXPECT_EQ(widgetsFor(2'000, editing("key1500")), oneEditor);
+}
+
+// A panel opened again on a long domain it has already read paints itself first: its rows are
+// listed a turn after that paint, so that the listing and the first paint never hold up one turn.
+TEST(UserDefaultsPanelTest, aLongDomainIsListedAfterThePanelFirstPaints)
+{
+    constexpr int keys = 2'000;
+    PanelFixture f;
+    f.defaultsTool.domain() = numberedDomain(keys);
+    f.showLoaded();
+    WAIT_UNTIL(f.rowKeys().size() == keys);
+    f.window.reset();
+
+    struct FirstPaint : QObject {
+        UserDefaultsView* view = nullptr;
+        std::optional<int> listed; // the rows listed when the panel first painted
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !listed)
+                listed = view->keyRows()->rows().rowCount();
+            return false;
+        }
+    } firstPaint;
+    f.window = std::make_unique<QWidget>();
+    f.view = firstPaint.view = new UserDefaultsView(*f.model, {}, f.window.get());
+    f.view->installEventFilter(&firstPaint);
+    f.view->resize(320, 900);
+    f.window->resize(320, 900);
+    f.window->show();
+    WAIT_UNTIL(f.rowKeys().size() == keys);
+    ASSERT_TRUE(firstPaint.listed.has_value());
+    EXPECT_EQ(*firstPaint.listed, 0);
 }
 
 // A long list is placed once: each row moves and resizes a bounded number of times however many

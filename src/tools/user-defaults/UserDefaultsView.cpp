@@ -10,6 +10,7 @@
 #include "tools/user-defaults/UserDefaultsValueText.h"
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
+#include "ui-kit/AfterNextPaint.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SearchField.h"
 
@@ -496,19 +497,16 @@ void UserDefaultsView::renderContent()
 void UserDefaultsView::renderRows()
 {
     m_countProgress->setVisible(m_model.loadState().is<UserDefaultsLoadState::Loading>() || m_model.isMutating());
-    // A long domain's rows are first listed a turn of the event loop after the panel is made and
-    // shown: listing and placing tens of thousands of rows in the same turn would hold the opening
-    // up for all of that time.
+    // A long domain's rows are first listed a turn of the event loop after the panel next paints
+    // (its first paint, when it opens on a domain already read): listing tens of thousands of rows
+    // in the turn that makes the panel, or in the one that paints it, would hold the opening up.
     if (!m_rowsInput && m_firstListing != FirstListing::done && m_model.entries().size() >= deferredListingFrom) {
         if (m_firstListing == FirstListing::notYet) {
             m_firstListing = FirstListing::queued;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_firstListing = FirstListing::done;
-                    renderContent();
-                },
-                Qt::QueuedConnection);
+            afterNextPaint(*this, [this] {
+                m_firstListing = FirstListing::done;
+                renderContent();
+            });
         }
         return;
     }

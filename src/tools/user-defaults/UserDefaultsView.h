@@ -212,7 +212,7 @@ private:
     };
     int m_entriesGeneration = 0;
     std::optional<RowsInput> m_rowsInput;
-    // The first listing of a domain at least this long waits for a turn of the event loop.
+    // The first listing of a domain at least this long waits for the panel's next paint.
     static constexpr std::size_t deferredListingFrom = 1000;
     enum class FirstListing { notYet, queued, done };
     FirstListing m_firstListing = FirstListing::notYet;
