@@ -14,6 +14,7 @@
 #include "ChildProcess.h"
 #include "RunEventsUntil.h"
 #include "SelectionTestSupport.h"
+#include "StandinScreen.h"
 #include "StandinSupport.h"
 #include "TestSupport.h"
 #include "XTestClient.h"
@@ -174,6 +175,8 @@ TEST(QuitDuringARecording, theMovieIsFinishedWithinTheGraceTimeOrRemoved)
         ScopedVariable xcrun("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
         ScopedVariable fault("SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", c.fault);
         ASSERT_TRUE(layOutStandinDemo(dir.filePath("standin")));
+        // Frames encoded in a moment: the stop's timing here is the fault's, not the encoder's.
+        showSmallStandinScreen(dir.filePath("standin"), demo::phone);
 
         TestDefaults defaults;
         AppEnvironment::Options options;
@@ -229,6 +232,7 @@ TEST(QuitDuringARecording, theFinishedMovieGoesWithTheRunsFolder)
     ScopedVariable home("SIMCTL_STANDIN_HOME", QFile::encodeName(dir.filePath("standin")));
     ScopedVariable xcrun("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
     ASSERT_TRUE(layOutStandinDemo(dir.filePath("standin")));
+    showSmallStandinScreen(dir.filePath("standin"), demo::phone);
 
     TestDefaults defaults;
     const QByteArray display = qgetenv("DISPLAY");

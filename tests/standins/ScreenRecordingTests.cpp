@@ -4,6 +4,7 @@
 #include "StandinFixture.h"
 
 #include "RunEventsUntil.h"
+#include "StandinScreen.h"
 
 #include <QStandardPaths>
 #include <QThread>
@@ -96,6 +97,8 @@ TEST_F(ScreenRecording, SigintFinishesAPlayableQuickTimeMovieInEitherCodec)
 
 TEST_F(ScreenRecording, ASecondRecorderOfTheSameDeviceIsBusy)
 {
+    // Frames encoded in a moment: what is told here does not depend on the screen's size.
+    showSmallStandinScreen(home(), kPhone);
     auto first = start({"io", kPhone, "recordVideo", movie()});
     QByteArray err;
     ASSERT_TRUE(waitForStandardError(*first, err, "Recording started")) << err.toStdString();
@@ -143,6 +146,7 @@ TEST_F(ScreenRecording, RefusalsComeBeforeAnyMarker)
 // only makes them prove less. The ends that come are by the signal of the termination.
 TEST_F(ScreenRecording, FaultsNeverStartIgnoreSigintFinishSlowlyOrExitAfterANote)
 {
+    showSmallStandinScreen(home(), kPhone);
     {
         SCOPED_TRACE("never-starts");
         auto recorder = start({"io", kPhone, "recordVideo", movie()}, {{"SIMCTL_STANDIN_FAULT_IO_RECORDVIDEO", "never-starts"}});

@@ -1,12 +1,11 @@
 // io … screenshot of the simulator stand-in, run as a child process.
 
 #include "StandinFixture.h"
+#include "StandinScreen.h"
 
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
-
-#include <cstdio>
 
 namespace quorvel::test {
 namespace {
@@ -32,14 +31,7 @@ protected:
     }
 
     // Puts a picture in place the way the README tells tests to: written beside, then renamed.
-    void showPicture(const QString& udid, const QImage& picture)
-    {
-        const QString services = home() + "/devices/" + udid + "/services";
-        ASSERT_TRUE(picture.save(services + "/.screen.png.new", "PNG"));
-        ASSERT_EQ(std::rename(QFile::encodeName(services + "/.screen.png.new").constData(),
-                              QFile::encodeName(services + "/screen.png").constData()),
-                  0);
-    }
+    void showPicture(const QString& udid, const QImage& picture) { showStandinScreen(home(), udid, picture); }
 };
 
 double meanLightness(const QImage& image, const QRect& area)

@@ -1,4 +1,5 @@
 #include "StandinSupport.h"
+#include "StandinScreen.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,6 +9,8 @@
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace quorvel::test {
 
@@ -94,6 +97,24 @@ bool layOutStandinDemo(const QString& stateFolder)
         return demo.succeeded();
     }
     return copyTemplate(QStringLiteral(QUORVEL_STANDIN_DEMO_TEMPLATE), QDir::cleanPath(QDir(stateFolder).absolutePath()));
+}
+
+void showStandinScreen(const QString& stateFolder, const QString& udid, const QImage& picture)
+{
+    const QString services = stateFolder + QStringLiteral("/devices/") + udid + QStringLiteral("/services");
+    const QString next = services + QStringLiteral("/.screen.png.new");
+    ASSERT_TRUE(QDir().mkpath(services)) << services.toStdString();
+    ASSERT_TRUE(picture.save(next, "PNG")) << next.toStdString();
+    ASSERT_EQ(::rename(QFile::encodeName(next).constData(),
+                       QFile::encodeName(services + QStringLiteral("/screen.png")).constData()),
+              0);
+}
+
+void showSmallStandinScreen(const QString& stateFolder, const QString& udid)
+{
+    QImage picture(65, 49, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    showStandinScreen(stateFolder, udid, picture);
 }
 
 StandinHome::StandinHome(const QString& stateFolder)

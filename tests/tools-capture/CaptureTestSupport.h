@@ -68,14 +68,6 @@ inline bool ffmpeg(const QStringList& arguments)
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// A one-second H.264 QuickTime movie of 64 × 48 pixels.
-inline bool makeSmallMovie(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return ffmpeg(
-        {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", path});
-}
-
 // simctl with devices, whose screenshots write a PNG, fail when told, or wait for the test.
 class CaptureSimulator : public FakeSimulator {
 public:
@@ -318,15 +310,15 @@ inline std::string describe(const SimulatorRecordingSession::State& state)
     return "failed: " + describe(state.as<S::Failed>()->error);
 }
 
-// A small movie made once per test program, copied wherever a child "writes" one.
+// A one-second H.264 QuickTime movie of 64 × 48 pixels, copied wherever a child "writes" one: made
+// once when the tests are built, where ffmpeg is installed; empty where it is not.
 inline QString sampleMovie()
 {
-    static const QString path = [] {
-        static TempDir dir;
-        const QString movie = dir.filePath("sample.mov");
-        return makeSmallMovie(movie) ? movie : QString();
-    }();
-    return path;
+#ifdef QUORVEL_SAMPLE_MOVIE
+    return QStringLiteral(QUORVEL_SAMPLE_MOVIE);
+#else
+    return QString();
+#endif
 }
 
 } // namespace quorvel::test

@@ -1,5 +1,6 @@
 // Movie validation on real files: the stand-in's movies in both codecs, and what is not a movie.
 #include "CaptureTestSupport.h"
+#include "StandinScreen.h"
 #include "StandinSupport.h"
 
 #include "platform/TruncatedErrorMessage.h"
@@ -151,14 +152,16 @@ TEST(MovieValidation, AcceptsTheStandinsMoviesInEitherCodec)
     TempDir dir;
     StandinHome standin(dir.filePath("standin"));
     ASSERT_TRUE(standin.layOutDemo());
+    // Frames encoded in a moment, of an odd size that must be rounded to even sizes.
+    ASSERT_NO_FATAL_FAILURE(showSmallStandinScreen(dir.filePath("standin"), phone));
     for (const RecordingCodec codec : allRecordingCodecs) {
         SCOPED_TRACE(rawValue(codec).toStdString());
         const auto movie = recordWithStandin(dir.filePath(rawValue(codec) + ".mov"), codec);
         ASSERT_TRUE(movie) << "the stand-in recorded nothing";
         const auto measured = validateMovie(*movie);
         ASSERT_TRUE(measured) << describe(measured.error());
-        EXPECT_EQ(measured->pixelWidth, 1178) << "the stand-in rounds to even sizes";
-        EXPECT_EQ(measured->pixelHeight, 2556);
+        EXPECT_EQ(measured->pixelWidth, 64) << "the stand-in rounds to even sizes";
+        EXPECT_EQ(measured->pixelHeight, 48);
         EXPECT_GT(measured->duration, 0.8);
         // The stand-in stamps frames by the wall clock, so a loaded machine lengthens the movie.
         EXPECT_LT(measured->duration, 60);

@@ -1,6 +1,7 @@
 // Recordings against the simulator stand-in, run as a real child: start, stop, the busy device and
 // the stand-in's faults.
 #include "CaptureTestSupport.h"
+#include "StandinScreen.h"
 #include "StandinSupport.h"
 
 #include "tools/capture/SimulatorRecordingSession.h"
@@ -25,7 +26,12 @@ protected:
     RecordedLauncher launcher;
     CountedSystemClock clock;
 
-    void SetUp() override { ASSERT_TRUE(standin.layOutDemo()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(standin.layOutDemo());
+        // Frames encoded in a moment, of an odd size that must be rounded to even sizes.
+        showSmallStandinScreen(dir.filePath("standin"), phone);
+    }
     void TearDown() override
     {
         EXPECT_TRUE(finishRecordingTasks(launcher, clock)) << "a recording task still waits";
@@ -80,7 +86,7 @@ TEST_F(StandinRecording, RecordsStopsAndValidatesAMovieWhileASecondRecorderFinds
     stop(*recording);
     ASSERT_EQ(describe(recording->state()), "ready");
     const auto& artifact = recording->state().as<SimulatorRecordingSession::State::Ready>()->artifact;
-    EXPECT_EQ(QSize(artifact.pixelWidth, artifact.pixelHeight), QSize(1178, 2556));
+    EXPECT_EQ(QSize(artifact.pixelWidth, artifact.pixelHeight), QSize(64, 48));
     EXPECT_GT(artifact.duration, 0.8);
     EXPECT_EQ(movies().size(), 1);
 }
