@@ -162,12 +162,18 @@ protected:
         m_sessionBus = ChildProcess::start({"dbus-daemon", "--session", "--nofork", "--address=" + address},
                                            m_environment);
         ASSERT_TRUE(m_sessionBus) << "dbus-daemon did not start";
-        ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(socket); })) << "the session bus never listened";
+        // The socket's file exists a moment before the bus accepts on it: listening means a connection took.
+        QDBusConnection session(m_connection);
+        ASSERT_TRUE(spinUntil([&] {
+            if (!QFileInfo::exists(socket))
+                return false;
+            QDBusConnection::disconnectFromBus(m_connection);
+            session = QDBusConnection::connectToBus(QString::fromUtf8(address), m_connection);
+            return session.isConnected();
+        })) << "the session bus never listened";
         m_environment["DBUS_SESSION_BUS_ADDRESS"] = address;
         m_busLauncher = ChildProcess::start({busLauncher, "--launch-immediately"}, m_environment);
         ASSERT_TRUE(m_busLauncher) << "at-spi-bus-launcher did not start";
-        QDBusConnection session = QDBusConnection::connectToBus(QString::fromUtf8(address), m_connection);
-        ASSERT_TRUE(session.isConnected());
         // Asked only once the launcher answers for it: asking earlier would have the bus start another.
         ASSERT_TRUE(spinUntil([&] { return session.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); }))
             << "at-spi-bus-launcher never took its name";
