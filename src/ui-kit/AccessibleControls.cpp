@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -354,6 +355,30 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
+// A combo box's list, while it is open, is named after the combo box: Qt leaves it unnamed, and a
+// screen reader meets it as a window of its own. Named each time it opens, as the combo box's name
+// may have changed since.
+class ComboListNamer : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* popup = static_cast<QWidget*>(watched);
+        auto* combo = popup->isWindow() ? qobject_cast<QComboBox*>(popup->parentWidget()) : nullptr;
+        if (!combo || !popup->isAncestorOf(combo->view()))
+            return false;
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(combo);
+        const QString name = read ? read->text(QAccessible::Name) : QString();
+        for (QWidget* list : {popup, static_cast<QWidget*>(combo->view())})
+            if (list->accessibleName() != name)
+                list->setAccessibleName(name);
+        return false;
+    }
+};
+
 // A scroll bar named after what it scrolls, or, when that has no name, the window it scrolls in.
 class ScrollBarInterface : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
@@ -456,6 +481,11 @@ void installAccessibleControls()
         return true;
     }();
     Q_UNUSED(installed);
+    static QPointer<ComboListNamer> namer;
+    if (!namer && qApp) {
+        namer = new ComboListNamer(qApp);
+        qApp->installEventFilter(namer);
+    }
 }
 
 void setAccessibleRole(QAbstractButton* button, QAccessible::Role role)

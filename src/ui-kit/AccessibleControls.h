@@ -22,7 +22,7 @@ namespace quorvel {
 // - a symbol drawn from the icon font reads as an image, never as its glyph's text, whenever the
 //   label took its glyph;
 // - a scroll bar is named after what it scrolls, a combo box after what it sets (Qt's own reading
-//   names it after the entry it shows).
+//   names it after the entry it shows), and the list it opens after it too.
 // Idempotent; Theme::useForApplication installs it, and the pieces that rely on it install it too.
 void installAccessibleControls();
 

@@ -174,12 +174,10 @@ void check(QAccessibleInterface* node, QStringList& faults)
         faults << describe(node) + QStringLiteral(": reads a direction control, a name not made safe to show");
     QObject* object = node->object();
     auto* widget = object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
-    // The line edit inside a combo box or spin box, and a combo box's pop-up list (a child of its
-    // pop-up), are read through their owner, as a screen reader names them.
+    // The line edit inside a combo box or spin box is read through its owner, as a screen reader
+    // names it. (A combo box's open list is not: a screen reader meets it in a window of its own.)
     const QWidget* above = widget ? widget->parentWidget() : nullptr;
-    const bool inner = above
-        && (qobject_cast<const QComboBox*>(above) || qobject_cast<const QAbstractSpinBox*>(above)
-            || (above->windowType() == Qt::Popup && qobject_cast<const QComboBox*>(above->parentWidget())));
+    const bool inner = above && (qobject_cast<const QComboBox*>(above) || qobject_cast<const QAbstractSpinBox*>(above));
     if (isControl(role) && name.trimmed().isEmpty() && !inner)
         faults << describe(node) + QStringLiteral(": has no name");
     if (widget && widget->isWindow()) {
@@ -495,9 +493,9 @@ QStringList unsafeNames(QWidget& window)
 
 namespace {
 
-// Whether `act` opens a pop-up (a menu, a combo box's list), which is closed again at once: looked
-// for from inside the event loop, as a menu runs its own.
-bool opensPopup(const std::function<void()>& act)
+// Whether `act` opens a pop-up (a menu, a combo box's list), which `look` is handed before it is
+// closed again at once: looked for from inside the event loop, as a menu runs its own.
+bool opensPopup(const std::function<void()>& act, const std::function<void(QWidget&)>& look)
 {
     bool opened = false;
     QTimer poll;
@@ -506,6 +504,7 @@ bool opensPopup(const std::function<void()>& act)
         if (QWidget* popup = QApplication::activePopupWidget()) {
             opened = true;
             poll.stop();
+            look(*popup);
             popup->close();
         }
     });
@@ -557,7 +556,19 @@ QStringList actionFaults(QWidget& window)
                 continue;
             const QString what = describe(QAccessible::queryAccessibleInterface(control));
             bool offered = true;
-            if (!opensPopup([&] { offered = act(control, action); }))
+            // An open list is read as a screen reader meets it, in its own window: named, as are
+            // its entries.
+            const auto readList = [&](QWidget& popup) {
+                if (action != press || !qobject_cast<QComboBox*>(control.data()))
+                    return;
+                walk(QAccessible::queryAccessibleInterface(&popup), [&](QAccessibleInterface* node) {
+                    if (isControl(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty())
+                        found << what + QStringLiteral(": its open list holds ") + describe(node)
+                                + QStringLiteral(", which has no name");
+                    return false;
+                });
+            };
+            if (!opensPopup([&] { offered = act(control, action); }, readList))
                 found << what + QStringLiteral(": ") + action
                         + (offered ? QStringLiteral(" opens nothing") : QStringLiteral(" is not offered"));
         }
@@ -583,6 +594,38 @@ QStringList actionFaults(QWidget& window)
                 found << what + QStringLiteral(": Toggle shows it ") + (button->isChecked() ? "on" : "off")
                         + QStringLiteral(", but it reads otherwise");
         }
+    return found;
+}
+
+QStringList focusFaults(QWidget& window)
+{
+    QStringList found;
+    QList<QPointer<QWidget>> stops;
+    for (QWidget* each = window.nextInFocusChain(); each && each != &window; each = each->nextInFocusChain())
+        if (each->window() == &window && each->isVisible() && each->isEnabled() && (each->focusPolicy() & Qt::TabFocus))
+            stops << each;
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    for (const QPointer<QWidget>& stop : stops) {
+        if (!stop || !stop->isVisible() || !stop->isEnabled())
+            continue;
+        stop->setFocus(Qt::TabFocusReason);
+        // What Qt names in its focus event: the widget that took the keyboard (a focus proxy's
+        // target included).
+        QWidget* focused = QApplication::focusWidget();
+        QAccessibleInterface* read = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+        QString what = QString::fromLatin1(stop->metaObject()->className());
+        if (!stop->objectName().isEmpty())
+            what += u' ' + stop->objectName();
+        if (!read)
+            found << what + QStringLiteral(": takes the keyboard, but a screen reader is told nothing has it");
+        else if (read->text(QAccessible::Name).trimmed().isEmpty())
+            found << what + QStringLiteral(": takes the keyboard, read as ") + describe(read)
+                    + QStringLiteral(", which has no name");
+        else if (qobject_cast<QAbstractButton*>(focused) && !isControl(read->role()))
+            found << what + QStringLiteral(": a button that takes the keyboard, read as ") + describe(read);
+    }
+    if (before)
+        before->setFocus(Qt::OtherFocusReason);
     return found;
 }
 

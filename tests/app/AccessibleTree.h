@@ -28,6 +28,11 @@ QStringList unsafeNames(QWidget& window);
 // again, to flip it back). Each fault in one line, naming the control and the action.
 QStringList actionFaults(QWidget& window);
 
+// Hands the keyboard to each of the window's Tab stops in turn, as Tab does, and reads what a
+// screen reader is told has it (the focused widget's interface, as Qt reports it): each must have a
+// name, and a button must read as a control. Each fault in one line, naming the stop.
+QStringList focusFaults(QWidget& window);
+
 // The first shown interface below the window with this role whose name is `name`, or starts with it
 // when `prefix` is set; null when there is none.
 QAccessibleInterface* find(QWidget& window, QAccessible::Role role, const QString& name, bool prefix = false);

@@ -1936,7 +1936,8 @@ TEST_P(AccessibleTreeTest, readsAsItShows)
         ASSERT_NO_FATAL_FAILURE(c.enter(*panel, demo.environment()));
     }
     ASSERT_TRUE(quiet());
-    for (const QString& fault : accessible::faults(*panel) + accessible::actionFaults(*panel))
+    for (const QString& fault :
+         accessible::faults(*panel) + accessible::actionFaults(*panel) + accessible::focusFaults(*panel))
         ADD_FAILURE() << title(c.tool).toStdString() << " (" << c.name << "): " << fault.toStdString();
 }
 
@@ -1957,7 +1958,8 @@ TEST_P(OpenedWindowTreeTest, readsAsItShows)
             ASSERT_NO_FATAL_FAILURE(c.inside(window));
             ASSERT_TRUE(quiet());
         }
-        for (const QString& fault : accessible::faults(window) + accessible::actionFaults(window))
+        for (const QString& fault :
+             accessible::faults(window) + accessible::actionFaults(window) + accessible::focusFaults(window))
             ADD_FAILURE() << where << ": " << fault.toStdString();
     });
     EXPECT_TRUE(opened) << where << ": nothing opened";

@@ -11,6 +11,7 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "XTestClient.h"
 #include "XvfbSession.h"
 
 #include <QDBusConnection>
@@ -34,6 +35,7 @@ namespace quorvel::test {
 namespace {
 
 const char* const busLauncher = "/usr/libexec/at-spi-bus-launcher";
+constexpr std::uint32_t tabKey = 0xff09;
 
 // An accessible object of the bus, let go of when it goes.
 using Accessible = std::unique_ptr<AtspiAccessible, decltype(&g_object_unref)>;
@@ -137,6 +139,36 @@ bool waitFor(const std::function<bool()>& condition)
         return condition();
     });
 }
+
+// What a screen reader says as the keyboard moves: each object the program reports focused, as its
+// role and name read when the report came.
+class FocusReports {
+public:
+    FocusReports()
+        : m_listener(atspi_event_listener_new(&FocusReports::heard, this, nullptr), &g_object_unref)
+    {
+        atspi_event_listener_register(m_listener.get(), "object:state-changed:focused", nullptr);
+    }
+    ~FocusReports() { atspi_event_listener_deregister(m_listener.get(), "object:state-changed:focused", nullptr); }
+    FocusReports(const FocusReports&) = delete;
+    FocusReports& operator=(const FocusReports&) = delete;
+
+    // "role \"name\"", one a report, oldest first.
+    const QStringList& heard() const { return m_heard; }
+
+private:
+    static void heard(AtspiEvent* event, void* self)
+    {
+        if (event->detail1 == 1 && event->source)
+            static_cast<FocusReports*>(self)->m_heard
+                << textOf(atspi_accessible_get_role_name(event->source, nullptr)) + " \"" + nameOf(event->source)
+                    + "\"";
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    std::unique_ptr<AtspiEventListener, decltype(&g_object_unref)> m_listener;
+    QStringList m_heard;
+};
 
 // The phone's window shown, the program beside it.
 class ScreenReader : public PhoneWindowTest {
@@ -290,6 +322,59 @@ TEST_F(ScreenReader, pressesAToolbarTileToOpenTheToolChoosesAnAppAndOpensAPicker
     EXPECT_FALSE(hasState(picker.get(), ATSPI_STATE_EXPANDED));
     ASSERT_TRUE(doAction(picker.get(), QStringLiteral("Press")));
     EXPECT_TRUE(waitFor([&] { return hasState(picker.get(), ATSPI_STATE_EXPANDED); })) << "the menu never opened";
+}
+
+// Tab in a confirmation reads each of its buttons by its title, the one that deletes too.
+TEST_F(ScreenReader, readsEachButtonOfAConfirmationAsTabReachesIt)
+{
+    FocusReports focus;
+    Accessible apps = openTool(QStringLiteral("Apps"));
+    ASSERT_TRUE(apps);
+    Accessible list = awaitBelow(apps.get(), withRole(ATSPI_ROLE_LIST, QStringLiteral("Apps")), "the list of apps");
+    ASSERT_TRUE(list);
+    const auto notes = withRole(ATSPI_ROLE_LIST_ITEM, QStringLiteral("Notes, "), true);
+    Accessible row = awaitBelow(list.get(), notes, "the row for Notes");
+    ASSERT_TRUE(row && doAction(row.get(), QStringLiteral("Toggle")));
+    Accessible uninstall =
+        awaitBelow(apps.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Uninstall\u2026")), "Uninstall\u2026");
+    ASSERT_TRUE(uninstall && doAction(uninstall.get(), QStringLiteral("Press")));
+    Accessible box = await(withRole(ATSPI_ROLE_ALERT, QStringLiteral("Uninstall Notes"), true), "the confirmation");
+    ASSERT_TRUE(box);
+    const QString cancel = QStringLiteral("push button \"Cancel\"");
+    ASSERT_TRUE(waitFor([&] { return focus.heard().contains(cancel); }))
+        << "Cancel, the default, never read as focused: " << focus.heard().join(", ").toStdString();
+
+    XTestClient keyboard(m_session.display());
+    ASSERT_TRUE(keyboard.isConnected());
+    const qsizetype before = focus.heard().size();
+    ASSERT_TRUE(keyboard.pressChord({tabKey}));
+    ASSERT_TRUE(waitFor([&] { return focus.heard().size() > before && focus.heard().last() != cancel; }))
+        << "Tab moved nothing a screen reader hears: " << focus.heard().join(", ").toStdString();
+    EXPECT_EQ(focus.heard().last(), QStringLiteral("push button \"Uninstall\""))
+        << "heard: " << focus.heard().mid(before).join(", ").toStdString();
+}
+
+// An open picker's list reads under the picker's name, each entry by its text.
+TEST_F(ScreenReader, readsAnOpenPickersListByThePickersNameAndItsEntriesByTheirTexts)
+{
+    Accessible panel = openTool(QStringLiteral("Workspaces"));
+    ASSERT_TRUE(panel);
+    Accessible add = awaitBelow(panel.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("New")), "New");
+    ASSERT_TRUE(add && doAction(add.get(), QStringLiteral("Press")));
+    Accessible picker =
+        awaitBelow(panel.get(), withRole(ATSPI_ROLE_COMBO_BOX, QStringLiteral("Initial Tool")), "the Initial Tool picker");
+    ASSERT_TRUE(picker && doAction(picker.get(), QStringLiteral("Press")));
+    ASSERT_TRUE(waitFor([&] { return hasState(picker.get(), ATSPI_STATE_EXPANDED); })) << "the list never opened";
+    // Where a screen reader meets it: below the picker, and as the window of its own it shows in.
+    Accessible list = awaitBelow(picker.get(), withRole(ATSPI_ROLE_LIST, QStringLiteral("Initial Tool")),
+                                 "the picker's list, named after it");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(findBelow(m_program.get(), [&](AtspiAccessible* each) {
+        return atspi_accessible_get_role(each, nullptr) == ATSPI_ROLE_LIST && nameOf(each).isEmpty();
+    }) == nullptr) << "an unnamed list shows:\n" << outline(m_program.get()).toStdString();
+    for (const QString& entry : {QStringLiteral("None"), QStringLiteral("Apps"), QStringLiteral("Workspaces")})
+        EXPECT_TRUE(awaitBelow(list.get(), withRole(ATSPI_ROLE_LIST_ITEM, entry), "an entry"))
+            << entry.toStdString() << " is not read";
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -200,28 +202,38 @@ TEST_F(WorkspaceEditorTest, DashboardToolsAreAddedMovedAndRemoved)
     EXPECT_FALSE(form->addToolMenuButton()->isEnabled());
 }
 
-// The note under Initial Tool comes and goes with the first dashboard tool: "Add Tool", just
-// clicked, stays under the pointer.
-TEST_F(WorkspaceEditorTest, AddToolStaysWhereItWasAsTheFirstToolComesAndGoes)
+// The note under Initial Tool takes room only while it shows, and comes with the first dashboard
+// tool without moving "Add Tool", just used, from under the pointer: the panel's scroll area scrolls
+// by its height.
+TEST_F(WorkspaceEditorTest, InitialToolNoteTakesNoRoomHiddenAndAddToolStaysUnderThePointer)
 {
-    const auto form = edit(Workspace::make({.name = "A"}));
-    form->show();
-    // As tall as it asks, as in the panel's scroll area; from the Initial Tool picker above it, as the
-    // form's first lines take up what room is left over.
-    const auto addToolAt = [&] {
-        form->layout()->activate();
-        form->resize(360, form->sizeHint().height());
-        form->layout()->activate();
-        return form->addToolMenuButton()->mapTo(form.get(), QPoint())
-            - form->initialToolPicker()->mapTo(form.get(), QPoint());
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* form = edit(Workspace::make({.name = "A"})).release();
+    area.setWidget(form);
+    area.resize(360, form->sizeHint().height() / 2);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QScrollBar* bar = area.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const auto gapUnderPicker = [&] {
+        return form->addToolMenuButton()->mapTo(form, QPoint()).y()
+            - form->initialToolPicker()->mapTo(form, QPoint(0, form->initialToolPicker()->height())).y();
     };
-    const QPoint before = addToolAt();
+    const auto onScreen = [&] { return form->addToolMenuButton()->mapTo(&area, QPoint()); };
+
+    ASSERT_FALSE(form->initialToolNote()->isVisibleTo(form));
+    const int hiddenGap = gapUnderPicker();
+    const QPoint before = onScreen();
     chooseTool(*form, EdgeTool::files);
-    ASSERT_TRUE(form->initialToolNote()->isVisibleTo(form.get()));
-    EXPECT_EQ(addToolAt(), before);
+    ASSERT_TRUE(form->initialToolNote()->isVisible());
+    EXPECT_GE(gapUnderPicker(), hiddenGap + form->initialToolNote()->height()) << "the hidden note kept its room";
+    EXPECT_EQ(onScreen(), before);
     rowButton(*form, "Remove Files")->click();
-    ASSERT_FALSE(form->initialToolNote()->isVisibleTo(form.get()));
-    EXPECT_EQ(addToolAt(), before);
+    ASSERT_FALSE(form->initialToolNote()->isVisibleTo(form));
+    form->layout()->activate();
+    EXPECT_EQ(gapUnderPicker(), hiddenGap);
 }
 
 TEST_F(WorkspaceEditorTest, CandidatesAreTheFirstFortyOrEveryMatchOfASearch)

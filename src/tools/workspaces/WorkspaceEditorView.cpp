@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -152,11 +154,6 @@ WorkspaceEditorView::WorkspaceEditorView(WorkspaceEnvironmentProviding& environm
     m_initialToolNote =
         note(QStringLiteral("Not used while the Workspace has dashboard tools \u2014 it opens its dashboard instead."),
              this);
-    // Its room is kept while it is hidden: the first dashboard tool added would push "Add Tool" down
-    // from under the pointer.
-    QSizePolicy keepsRoom = m_initialToolNote->sizePolicy();
-    keepsRoom.setRetainSizeWhenHidden(true);
-    m_initialToolNote->setSizePolicy(keepsRoom);
     target->addWidget(m_initialToolNote);
 
     // 4. Dashboard tools.
@@ -395,6 +392,30 @@ QList<CommandEntry> WorkspaceEditorView::actionCandidates(const QList<CommandEnt
 
 // MARK: rendering
 
+// The note takes room only while it shows. The first dashboard tool, added from "Add Tool", shows
+// it above that menu: the panel scrolls by its height, where it can, so that "Add Tool", just used,
+// stays under the pointer. (The last tool goes from its own row's Remove, which goes with it.)
+void WorkspaceEditorView::showInitialToolNote(bool shown)
+{
+    if (m_initialToolNote->isVisibleTo(this) == shown)
+        return;
+    QScrollArea* area = nullptr;
+    for (QWidget* up = parentWidget(); up && !area; up = up->parentWidget())
+        area = qobject_cast<QScrollArea*>(up);
+    const bool keep = shown && area && area->widget() && area->widget()->isAncestorOf(this) && isVisible();
+    const int before = keep ? m_addTool->mapTo(area, QPoint()).y() : 0;
+    m_initialToolNote->setVisible(shown);
+    if (!keep)
+        return;
+    // Laid out now, from the form up to the area's content, which grows: the move is known before
+    // anything is drawn.
+    for (QWidget* each = this; each && each != area->viewport(); each = each->parentWidget())
+        if (each->layout())
+            each->layout()->activate();
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(bar->value() + m_addTool->mapTo(area, QPoint()).y() - before);
+}
+
 void WorkspaceEditorView::render()
 {
     if (m_model.draft())
@@ -412,7 +433,7 @@ void WorkspaceEditorView::render()
                                           : QStringLiteral("No app reference"));
     const std::optional<EdgeTool> initialTool = workspace.initialTool();
     m_initialTool->setCurrentIndex(initialTool ? indexOfData(m_initialTool, rawValue(*initialTool), 0) : 0);
-    m_initialToolNote->setVisible(m_model.draft() && !m_model.draft()->dashboardTools().isEmpty());
+    showInitialToolNote(m_model.draft() && !m_model.draft()->dashboardTools().isEmpty());
     renderDashboard();
 
     const std::optional<SimulatorAppearance> appearance = workspace.appearancePreference();

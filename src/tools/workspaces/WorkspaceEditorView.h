@@ -73,6 +73,7 @@ private:
     // Writes one change into the model's draft; dropped without one.
     void change(const std::function<void(Workspace&)>& edit);
     void render();
+    void showInitialToolNote(bool shown);
     void renderDashboard();
     void renderCandidates();
 
