@@ -3,6 +3,7 @@
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -12,9 +13,8 @@ namespace {
 
 QLabel* makeCentredText(const QString& text, TextStyle style, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    // A name in it may be one word wider than the panel: it breaks.
+    auto* label = new WrappingLabel(text, parent);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFont(Theme::font(style));
     QPalette palette = label->palette();

@@ -4,6 +4,7 @@
 #include "ui-kit/FocusRing.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TextRoom.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QFrame>
 #include <QPainter>
@@ -66,10 +67,10 @@ namespace PanelPieces {
 
 QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent, OneLine oneLine)
 {
-    auto* label = new QLabel(text, parent);
+    // A word wider than the line (a name, a path, an identifier) breaks rather than widening the row.
+    QLabel* label = wraps ? new WrappingLabel(text, parent) : new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    label->setWordWrap(wraps);
     if (!wraps && oneLine == OneLine::cutAtEdge)
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     else if (!wraps && oneLine == OneLine::shrinks)

@@ -1,6 +1,7 @@
 #include "ui-kit/SectionHeader.h"
 
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -41,9 +42,8 @@ SectionHeader::SectionHeader(const QString& title, std::optional<QString> detail
     column->addLayout(m_row);
 
     if (detail) {
-        m_detail = new QLabel(*detail, this);
-        m_detail->setTextFormat(Qt::PlainText);
-        m_detail->setWordWrap(true);
+        // A name in it may be one word wider than the panel: it breaks.
+        m_detail = new WrappingLabel(*detail, this);
         m_detail->setFont(Theme::font(TextStyle::caption2));
         setTextColor(m_detail, Theme::color(HierarchicalStyle::tertiary, palette()));
         column->addWidget(m_detail);
