@@ -9,6 +9,7 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QAccessible>
 #include <QFrame>
@@ -199,16 +200,15 @@ CommandPaletteView::CommandPaletteView(CommandEnvironmentProviding& environment,
     emptyLayout->setContentsMargins(28, 28, 28, 28);
     emptyLayout->setSpacing(6);
     emptyLayout->addStretch(1);
-    m_emptyTitle = new QLabel(empty);
+    // A failure's reason may be long and name a device: it wraps, and breaks a name wider than a
+    // line, rather than widening the palette.
+    m_emptyTitle = new WrappingLabel(QString(), empty);
     m_emptyTitle->setFont(Theme::font(TextStyle::body));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
-    // A failure's reason may be long and name a device: it wraps rather than widening the palette.
-    m_emptyTitle->setWordWrap(true);
     setTextColor(m_emptyTitle, Theme::color(HierarchicalStyle::secondary, palette()));
-    m_emptyMessage = new QLabel(empty);
+    m_emptyMessage = new WrappingLabel(QString(), empty);
     m_emptyMessage->setFont(Theme::font(TextStyle::caption));
     m_emptyMessage->setAlignment(Qt::AlignCenter);
-    m_emptyMessage->setWordWrap(true);
     setTextColor(m_emptyMessage, Theme::color(HierarchicalStyle::tertiary, palette()));
     emptyLayout->addWidget(m_emptyTitle);
     emptyLayout->addWidget(m_emptyMessage);

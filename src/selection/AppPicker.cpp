@@ -12,6 +12,7 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TabPlace.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -122,9 +123,7 @@ void AppPicker::renderEmptyList(QWidget* content, const QString& text)
 {
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    m_message = new QLabel(text, content);
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
+    m_message = new WrappingLabel(text, content);
     m_message->setFont(Theme::font(TextStyle::caption));
     QPalette palette = m_message->palette();
     palette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::secondary, palette));

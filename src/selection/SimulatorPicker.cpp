@@ -140,9 +140,7 @@ void SimulatorPicker::renderContent()
     // Whether the chosen simulator is booted is not known while the device list cannot be read.
     const std::optional<QString> listingProblem = m_selection.simulatorDiscovery().listingProblem();
     const auto addHint = [&](const QString& text, const QColor& color) {
-        m_hint = PanelPieces::text(text, Theme::font(TextStyle::caption2), color, false, m_content,
-                                   PanelPieces::OneLine::natural);
-        m_hint->setWordWrap(true);
+        m_hint = PanelPieces::text(text, Theme::font(TextStyle::caption2), color, true, m_content);
         column->addWidget(m_hint);
     };
 

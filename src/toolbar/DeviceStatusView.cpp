@@ -4,6 +4,7 @@
 
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include "selection/DeviceListModel.h"
 
@@ -66,9 +67,9 @@ private:
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    // An error's reason may name a device in one word wider than the pane: it breaks.
+    auto* label = new WrappingLabel(text, parent);
     label->setFont(font);
-    label->setWordWrap(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);

@@ -13,7 +13,7 @@ namespace {
 
 QLabel* makeCentredText(const QString& text, TextStyle style, const QColor& color, QWidget* parent)
 {
-    // The text may name an app with no space in its name: that breaks too, rather than cut.
+    // A name in it may be one word wider than the panel: it breaks.
     auto* label = new WrappingLabel(text, parent);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFont(Theme::font(style));

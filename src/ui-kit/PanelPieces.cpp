@@ -67,11 +67,10 @@ namespace PanelPieces {
 
 QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent, OneLine oneLine)
 {
-    // A wrapping text may hold a name with no space in it: it breaks that too, rather than cut it.
-    auto* label = wraps ? new WrappingLabel(text, parent) : new QLabel(text, parent);
+    // A word wider than the line (a name, a path, an identifier) breaks rather than widening the row.
+    QLabel* label = wraps ? new WrappingLabel(text, parent) : new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    label->setWordWrap(wraps);
     if (!wraps && oneLine == OneLine::cutAtEdge)
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     else if (!wraps && oneLine == OneLine::shrinks)

@@ -51,7 +51,8 @@ enum class OneLine {
     natural, // always its full width
 };
 
-// A plain-text label in a font and colour; `wraps` lets a long text take more lines.
+// A plain-text label in a font and colour; `wraps` lets a long text take more lines, and breaks a
+// word wider than a line.
 QLabel* text(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent,
              OneLine oneLine = OneLine::cutAtEdge);
 // The text colour of a label or a text field.

@@ -42,7 +42,7 @@ SectionHeader::SectionHeader(const QString& title, std::optional<QString> detail
     column->addLayout(m_row);
 
     if (detail) {
-        // The detail may name an app with no space in its name: that breaks too, rather than cut.
+        // A name in it may be one word wider than the panel: it breaks.
         m_detail = new WrappingLabel(*detail, this);
         m_detail->setFont(Theme::font(TextStyle::caption2));
         setTextColor(m_detail, Theme::color(HierarchicalStyle::tertiary, palette()));

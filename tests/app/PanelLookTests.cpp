@@ -47,6 +47,7 @@
 #include "tools/sandbox/SandboxBrowserView.h"
 #include "tools/sandbox/SandboxBrowserViewModel.h"
 #include "tools/sandbox/SandboxListingView.h"
+#include "tools/scenarios/ScenariosViewModel.h"
 #include "tools/screenshot-sessions/AutoCaptureStatusView.h"
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "tools/screenshot-sessions/ScreenshotSessionGalleryView.h"
@@ -89,6 +90,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <iterator>
 
 #ifdef QUORVEL_STANDIN_XCRUN
 
@@ -100,15 +102,44 @@ using namespace test;
 // The height of a panel beside the stand-in's phone window.
 constexpr int panelHeight = 700;
 
-// Names far longer than a panel is wide, as a test lab names its devices and a company its apps.
-const QString longDeviceName = QStringLiteral(
-    "Quality Assurance Regression iPhone 15 Pro Max with Extremely Long Device Name for Testing Lab Bench");
-const QString longAppName = QStringLiteral(
-    "Contoso Enterprise Field Service Scheduling and Dispatch Companion Pro for the Regional Crew Team EU");
+// Names of 100 characters, far longer than a panel is wide: in words, as a test lab names its
+// devices and a company its apps, and in one word, as a script joins them, which no line can wrap:
+// a label must break it rather than widen the panel for it.
+struct LongNames {
+    std::string suffix; // of a case's name
+    QString device;
+    QString app;
+    QString workspace;
+    QString profile;
+    QString scenario;
+};
+
+// A word of 100 characters: its start again and again.
+QString oneWord(const QString& start)
+{
+    return start.repeated(100 / start.size() + 1).left(100);
+}
+
+const LongNames namesInWords{
+    "",
+    QStringLiteral(
+        "Quality Assurance Regression iPhone 15 Pro Max with Extremely Long Device Name for Testing Lab Bench"),
+    QStringLiteral(
+        "Contoso Enterprise Field Service Scheduling and Dispatch Companion Pro for the Regional Crew Team EU"),
+    QStringLiteral("Regression Pass for the Checkout Flow on the Quality Assurance Lab Bench with Every Tool Opened"),
+    QStringLiteral(
+        "Checkout Regression Profile for the Quality Assurance Lab Bench 1dev@example.com with Every Field Se"),
+    QStringLiteral("Reset and Relaunch the Dispatch Companion before the Checkout Regression Pass on the Lab Bench"),
+};
+const LongNames namesInOneWord{
+    "InOneWord",
+    oneWord(QStringLiteral("QualityAssuranceRegressionPhone")),
+    oneWord(QStringLiteral("ContosoFieldServiceDispatchApp")),
+    oneWord(QStringLiteral("RegressionPassCheckoutWorkspace")),
+    oneWord(QStringLiteral("CheckoutRegressionQuickInputProfile")),
+    oneWord(QStringLiteral("ResetAndRelaunchDispatchScenario")),
+};
 const QString longNamedApp = QStringLiteral("com.example.Dispatch");
-// As long, with no space in them: a line can break only inside the name.
-const QString unbrokenDeviceName = QStringLiteral("Device") + QString(94, u'D');
-const QString unbrokenAppName = QStringLiteral("App") + QString(97, u'A');
 // Names whose direction override, shown as it is, would reverse "launch.exe" inside them.
 const QString hostileDeviceName = QStringLiteral("Pay\u202Elaunch.exe\u202C Phone");
 const QString hostileAppName = QStringLiteral("Pay\u202Elaunch.exe\u202C App");
@@ -122,10 +153,6 @@ const QStringList hostileNames{
     QStringLiteral("<b>Bold</b> & <i>more</i>"),
     QStringLiteral("Quarterly Report for the Regional Crew Team with Notes from the Field \u202Etxt.exe\u202C Draft"),
 };
-// A workspace named as long as the names above.
-const QString longWorkspaceName =
-    QStringLiteral("Regression Pass for the Checkout Flow on the Quality Assurance Lab Bench with Every Tool Opened");
-
 // A workspace of the current target, saved under `name`.
 void saveWorkspace(AppEnvironment& environment, const QString& name)
 {
@@ -181,14 +208,7 @@ ProcessRunner::Output simctl(const QStringList& arguments)
 // the application's, as the program does at launch.
 class Demo {
 public:
-    enum class Names { demo, long_, unbroken, hostile };
-
-    // The names the selected device and app have.
-    static QStringList targetNames(Names names)
-    {
-        return names == Names::unbroken ? QStringList{unbrokenDeviceName, unbrokenAppName}
-                                        : QStringList{longDeviceName, longAppName};
-    }
+    enum class Names { demo, long_, oneWord, hostile };
 
     static Demo& shared(Names names = Names::demo)
     {
@@ -198,6 +218,8 @@ public:
             instance().reset(new Demo(names));
         return *instance();
     }
+    // The one there is, whichever its names.
+    static Demo& current() { return *instance(); }
     // Ends it while the application still runs, and gives the application its own palette back.
     static void release()
     {
@@ -208,6 +230,8 @@ public:
     AppEnvironment& environment() { return *m_environment; }
     // The app a case starts with, and goes back to.
     const QString& app() const { return m_app; }
+    // What the long names are here, and what a case names a workspace, a profile or a scenario.
+    const LongNames& longNames() const { return m_names == Names::oneWord ? namesInOneWord : namesInWords; }
 
     // A tool panel as the panel controller makes it, at the tool's default width.
     std::unique_ptr<InteractivePanel> showPanel(EdgeTool tool, const QList<EdgeTool>& dashboardTools = {})
@@ -241,8 +265,8 @@ private:
         if (!display.isEmpty())
             qputenv("DISPLAY", display);
         QString device = demo::phone;
-        if (names == Names::long_ || names == Names::unbroken) {
-            device = addNamedDeviceAndApp(targetNames(names).at(0), targetNames(names).at(1));
+        if (names == Names::long_ || names == Names::oneWord) {
+            device = addNamedDeviceAndApp(longNames().device, longNames().app);
             m_app = longNamedApp;
         } else if (names == Names::hostile) {
             device = addNamedDeviceAndApp(hostileDeviceName, hostileAppName, QStringList{QStringLiteral("dispatch")} + hostileNames);
@@ -550,16 +574,79 @@ void addStatesAfterAStep(std::vector<LookCase>& cases)
                   name, QDateTime::currentDateTime()});
          }});
     cases.push_back({"workspaceWithALongName", EdgeTool::workspaces, [](QWidget&, AppEnvironment& environment) {
-                         saveWorkspace(environment, longWorkspaceName);
+                         saveWorkspace(environment, Demo::current().longNames().workspace);
                      }});
     cases.push_back({"workspaceDashboardWithALongName",
                      EdgeTool::workspaces,
                      [](QWidget& panel, AppEnvironment& environment) {
                          environment.showWorkspaceDashboard(
-                             {QUuid::createUuid(), longWorkspaceName, {EdgeTool::apps, EdgeTool::controls}});
+                             {QUuid::createUuid(), Demo::current().longNames().workspace,
+                              {EdgeTool::apps, EdgeTool::controls}});
                          showsDashboard(panel);
                      },
                      {EdgeTool::apps, EdgeTool::controls}});
+}
+
+LookCase privacyAfterAGrantCase()
+{
+    return {"privacyAfterAGrant", EdgeTool::privacy, [](QWidget& panel, AppEnvironment&) {
+                ASSERT_TRUE(click(panel, QStringLiteral("Grant Photos")));
+                WAIT_UNTIL(panel.findChild<QWidget*>(QStringLiteral("status"))
+                           && panel.findChild<QWidget*>(QStringLiteral("status"))->isVisible());
+            }};
+}
+
+// Whether a label that starts so shows in the panel: a result line.
+bool showsLine(QWidget& panel, const QString& start)
+{
+    return std::ranges::any_of(panel.findChildren<QLabel*>(), [&](const QLabel* label) {
+        return label->isVisibleTo(&panel) && label->text().startsWith(start);
+    });
+}
+
+// Answers the confirmation the panel opened with its button that goes ahead.
+void confirmIn(QWidget& panel, const QString& button)
+{
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(eventually(
+        [&] {
+            box = panel.findChild<QMessageBox*>();
+            return box && box->isVisible();
+        },
+        "the confirmation"));
+    ASSERT_TRUE(click(*box, button));
+}
+
+// The result lines that name the app, after each action that shows one: the app reset, launched,
+// granted a permission, and a scenario that resets and launches it run to its end.
+std::vector<LookCase> resultLineCases()
+{
+    std::vector<LookCase> cases{privacyAfterAGrantCase()};
+    cases.push_back({"appsLaunched", EdgeTool::apps, [](QWidget& panel, AppEnvironment& environment) {
+                         environment.appsModel()->setSelectedBundleIdentifier(Demo::current().app());
+                         ASSERT_TRUE(click(panel, QStringLiteral("Launch")));
+                         WAIT_UNTIL(showsLine(panel, QStringLiteral("Launched ")));
+                     }});
+    cases.push_back({"appDataReset", EdgeTool::appData, [](QWidget& panel, AppEnvironment&) {
+                         ASSERT_TRUE(click(panel, QStringLiteral("Reset App Data") + QChar(0x2026)));
+                         ASSERT_NO_FATAL_FAILURE(confirmIn(panel, QStringLiteral("Reset App Data")));
+                         WAIT_UNTIL(showsLine(panel, QStringLiteral("Reset app data for ")));
+                     }});
+    cases.push_back({"scenarioRun", EdgeTool::scenarios, [](QWidget& panel, AppEnvironment& environment) {
+                         ScenariosViewModel& scenarios = environment.scenarios();
+                         ScenarioDefinition scenario = ScenarioDefinition::makeNew();
+                         scenario.name = Demo::current().longNames().scenario;
+                         for (const ScenarioStepKind& kind :
+                              {ScenarioStepKind(ScenarioStepKindCases::ResetAppData{}),
+                               ScenarioStepKind(ScenarioStepKindCases::LaunchApp{})})
+                             scenario.steps << ScenarioStep{QUuid::createUuid(), kind};
+                         scenarios.setDraft(scenario);
+                         ASSERT_TRUE(scenarios.saveDraft());
+                         ASSERT_TRUE(click(panel, QStringLiteral("Run ") + scenario.name));
+                         ASSERT_NO_FATAL_FAILURE(confirmIn(panel, QStringLiteral("Run Scenario")));
+                         WAIT_UNTIL(scenarios.lastResult() && !scenarios.isRunning());
+                     }});
+    return cases;
 }
 
 // Takes back what the states above leave behind, so that the next case starts as the first did.
@@ -585,10 +672,16 @@ void undoStatesAfterAStep(AppEnvironment& environment)
     for (const LocationPreset& preset : QList<LocationPreset>(location.presets()))
         location.deletePreset(preset.id);
     location.clearRecents();
+    ScenariosViewModel& scenarios = environment.scenarios();
+    for (const ScenarioDefinition& scenario : scenarios.library().scenarios()) {
+        scenarios.setPendingDeleteID(scenario.id);
+        scenarios.confirmDelete();
+    }
+    scenarios.setLastResult(std::nullopt);
     WorkspacesViewModel& workspaces = environment.workspaces();
     workspaces.setDraft(std::nullopt);
     for (const Workspace& workspace : workspaces.store().workspaces())
-        if (workspace.name.startsWith(longWorkspaceName)) {
+        if (workspace.name.startsWith(Demo::current().longNames().workspace)) {
             workspaces.setPendingDeleteID(workspace.id);
             workspaces.confirmDelete();
         }
@@ -686,11 +779,7 @@ std::vector<LookCase> accessibleTreeCases()
              view->clickRow(*entry);
              WAIT_UNTIL(view->editingKey() == QStringLiteral("FontSize"));
          }});
-    cases.push_back({"privacyAfterAGrant", EdgeTool::privacy, [](QWidget& panel, AppEnvironment&) {
-                         ASSERT_TRUE(click(panel, QStringLiteral("Grant Photos")));
-                         WAIT_UNTIL(panel.findChild<QWidget*>(QStringLiteral("status"))
-                                    && panel.findChild<QWidget*>(QStringLiteral("status"))->isVisible());
-                     }});
+    cases.push_back(privacyAfterAGrantCase());
     cases.push_back({"openURLWithRecentsAndFavorites", EdgeTool::openURL, [](QWidget&, AppEnvironment& environment) {
                          DeepLinkLauncherViewModel& links = environment.deepLinkLauncher();
                          const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -715,7 +804,8 @@ std::vector<LookCase> accessibleTreeCases()
                      }});
     // Each row's buttons say which workspace they act on.
     cases.push_back({"twoWorkspaces", EdgeTool::workspaces, [](QWidget&, AppEnvironment& environment) {
-                         for (const QString& name : {longWorkspaceName, longWorkspaceName + QStringLiteral(" Again")})
+                         const QString& workspace = Demo::current().longNames().workspace;
+                         for (const QString& name : {workspace, workspace + QStringLiteral(" Again")})
                              ASSERT_NO_FATAL_FAILURE(saveWorkspace(environment, name));
                      }});
     cases.push_back(
@@ -845,14 +935,36 @@ bool carriesWhole(QWidget& panel, const QString& name)
     return false;
 }
 
-class LongNameLookTest : public WithDemo<::testing::TestWithParam<LookCase>> {
-protected:
-    virtual Demo::Names names() const { return Demo::Names::long_; }
-    void fitsAndKeepsTheWholeNameInReach();
+// A case with names in words or in one word.
+struct LongNameCase {
+    LookCase look;
+    Demo::Names names;
+};
 
+void PrintTo(const LongNameCase& c, std::ostream* out)
+{
+    *out << c.look.name;
+}
+
+// Each case with both kinds of names, and the result lines that name the app.
+std::vector<LongNameCase> longNameLookCases()
+{
+    std::vector<LookCase> looks = longNameCases();
+    std::ranges::move(resultLineCases(), std::back_inserter(looks));
+    std::vector<LongNameCase> cases;
+    for (Demo::Names names : {Demo::Names::long_, Demo::Names::oneWord})
+        for (LookCase look : looks) {
+            look.name += (names == Demo::Names::oneWord ? namesInOneWord : namesInWords).suffix;
+            cases.push_back({std::move(look), names});
+        }
+    return cases;
+}
+
+class LongNameLookTest : public WithDemo<::testing::TestWithParam<LongNameCase>> {
+protected:
     void TearDown() override
     {
-        Demo& demo = Demo::shared(names());
+        Demo& demo = Demo::shared(GetParam().names);
         demo.environment().closeWorkspaceDashboard();
         undoStatesAfterAStep(demo.environment());
         if (demo.environment().selection().selectedBundleIdentifier() != demo.app())
@@ -868,10 +980,10 @@ protected:
     }
 };
 
-void LongNameLookTest::fitsAndKeepsTheWholeNameInReach()
+TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
 {
-    const LookCase& c = GetParam();
-    Demo& demo = Demo::shared(names());
+    const LookCase& c = GetParam().look;
+    Demo& demo = Demo::shared(GetParam().names);
     std::unique_ptr<InteractivePanel> panel = demo.showPanel(c.tool);
     ASSERT_TRUE(quiet());
     if (c.enter) {
@@ -887,7 +999,8 @@ void LongNameLookTest::fitsAndKeepsTheWholeNameInReach()
     for (const QString& fault : look::faults(*panel))
         ADD_FAILURE() << where << ": " << fault.toStdString();
     // Wherever the start of a name shows, its whole shows too, or waits in a tool tip.
-    for (const QString& name : Demo::targetNames(names()))
+    const LongNames& names = demo.longNames();
+    for (const QString& name : {names.device, names.app, names.workspace, names.scenario})
         if (carriesWhole(*panel, name.left(24))) {
             EXPECT_TRUE(carriesWhole(*panel, name)) << where << ": \"" << name.toStdString() << "\" is cut short";
         }
@@ -902,45 +1015,25 @@ void LongNameLookTest::fitsAndKeepsTheWholeNameInReach()
         }
 }
 
-TEST_P(LongNameLookTest, fitsAndKeepsTheWholeNameInReach)
-{
-    fitsAndKeepsTheWholeNameInReach();
-}
-
-INSTANTIATE_TEST_SUITE_P(LongNames, LongNameLookTest, ::testing::ValuesIn(longNameCases()),
-                         [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
-
-// The same with names that have no space to wrap at.
-class UnbrokenNameLookTest : public LongNameLookTest {
-protected:
-    Demo::Names names() const override { return Demo::Names::unbroken; }
-};
-
-TEST_P(UnbrokenNameLookTest, fitsAndKeepsTheWholeNameInReach)
-{
-    fitsAndKeepsTheWholeNameInReach();
-}
-
-INSTANTIATE_TEST_SUITE_P(UnbrokenNames, UnbrokenNameLookTest, ::testing::ValuesIn(longNameCases()),
-                         [](const ::testing::TestParamInfo<LookCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(LongNames, LongNameLookTest, ::testing::ValuesIn(longNameLookCases()),
+                         [](const ::testing::TestParamInfo<LongNameCase>& info) { return info.param.look.name; });
 
 // MARK: a Quick Input profile with long names, through every action
 
-// A profile and its fields named as long as the device, with values to copy.
-const QString longProfileName = QStringLiteral(
-    "Checkout Regression Profile for the Quality Assurance Lab Bench 1dev@example.com with Every Field Se");
-
-QString longLabel(const QString& kind)
+// A field's label as long as the device's name, in words or in one word.
+QString longLabel(const QString& kind, Demo::Names names)
 {
-    return (kind + QStringLiteral(" of the Field Service Crew Account for the Regional Dispatch Team in EU"))
-        .leftJustified(100, u'x');
+    QString label = kind + QStringLiteral(" of the Field Service Crew Account for the Regional Dispatch Team in EU");
+    if (names == Demo::Names::oneWord)
+        label.remove(u' ');
+    return label.leftJustified(100, u'x');
 }
 
-class LongNameQuickInputTest : public WithDemo<::testing::Test> {
+class LongNameQuickInputTest : public WithDemo<::testing::TestWithParam<Demo::Names>> {
 protected:
     void TearDown() override
     {
-        QuickInputViewModel& model = Demo::shared(Demo::Names::long_).environment().quickInput();
+        QuickInputViewModel& model = Demo::shared(GetParam()).environment().quickInput();
         model.setDraft(std::nullopt);
         for (const QuickInputProfile& profile : QList<QuickInputProfile>(model.profiles()))
             await(model.deleteProfile(profile.id));
@@ -950,9 +1043,10 @@ protected:
 // With the device, the profile and every field label named with 100 characters, after each action
 // a person takes in the panel, every control stays inside the panel's width and nothing waits
 // sideways.
-TEST_F(LongNameQuickInputTest, fitsAfterEveryAction)
+TEST_P(LongNameQuickInputTest, fitsAfterEveryAction)
 {
-    Demo& demo = Demo::shared(Demo::Names::long_);
+    Demo& demo = Demo::shared(GetParam());
+    const QString& longProfileName = demo.longNames().profile;
     QuickInputViewModel& model = demo.environment().quickInput();
     for (const QuickInputProfile& profile : QList<QuickInputProfile>(model.profiles()))
         await(model.deleteProfile(profile.id));
@@ -962,7 +1056,7 @@ TEST_F(LongNameQuickInputTest, fitsAfterEveryAction)
     ASSERT_TRUE(findIn(*panel, view));
     const auto fits = [&](const std::string& after) {
         ASSERT_TRUE(quiet());
-        look::keepImage(*panel, QString::fromStdString("quickInput-longNames-" + after));
+        look::keepImage(*panel, QString::fromStdString("quickInput-longNames" + demo.longNames().suffix + "-" + after));
         for (const QString& fault : look::faults(*panel))
             ADD_FAILURE() << "Quick Input after " << after << ": " << fault.toStdString();
         // A field too narrow for its text shows the start of it, unless it is being typed in.
@@ -989,7 +1083,7 @@ TEST_F(LongNameQuickInputTest, fitsAfterEveryAction)
     ASSERT_TRUE(draft);
     draft->name = longProfileName;
     for (QuickInputDraft::Row& row : draft->rows) {
-        row.field = row.field.withEditedLabel(longLabel(title(row.field.kind())));
+        row.field = row.field.withEditedLabel(longLabel(title(row.field.kind()), GetParam()));
         if (!row.field.isSecret())
             row.value = QStringLiteral("crew.dispatch.regional.eu.field.service.account.") + rawValue(row.field.kind())
                 + QStringLiteral("@example.com");
@@ -1033,6 +1127,12 @@ TEST_F(LongNameQuickInputTest, fitsAfterEveryAction)
     }
     WAIT_UNTIL(model.profiles().isEmpty() && view->emptyState());
 }
+
+INSTANTIATE_TEST_SUITE_P(LongNames, LongNameQuickInputTest,
+                         ::testing::Values(Demo::Names::long_, Demo::Names::oneWord),
+                         [](const ::testing::TestParamInfo<Demo::Names>& info) {
+                             return info.param == Demo::Names::oneWord ? "inOneWord" : "inWords";
+                         });
 
 // MARK: names that would reverse themselves
 
@@ -1789,7 +1889,7 @@ std::vector<OpenedCase> longNameDialogCases()
                      }});
     const auto longProfile = [](AppEnvironment& environment) {
         QuickInputViewModel& model = environment.quickInput();
-        const QuickInputProfile profile{QUuid::createUuid(), longProfileName, {}};
+        const QuickInputProfile profile{QUuid::createUuid(), namesInWords.profile, {}};
         model.setProfiles({profile});
         model.setSelectedProfileID(profile.id);
     };
@@ -1877,7 +1977,8 @@ void LongNameDialogTest::liesInsideItsBoxAndKeepsTheWholeName()
         for (const QString& fault : look::faults(window))
             ADD_FAILURE() << where << ": " << fault.toStdString();
         // A name the window shortens stays whole in a tool tip or the accessible name.
-        for (const QString& name : Demo::targetNames(names()) + QStringList{longProfileName, longFileName})
+        const LongNames& names = demo.longNames();
+        for (const QString& name : {names.device, names.app, namesInWords.profile, longFileName})
             if (carriesWhole(window, name.left(24)) || window.windowTitle().contains(name.left(24))) {
                 bool whole = window.accessibleName().contains(name) || carriesWhole(window, name);
                 if (auto* menu = qobject_cast<QMenu*>(&window))
@@ -1902,21 +2003,21 @@ TEST_P(LongNameDialogTest, liesInsideItsBoxAndKeepsTheWholeName)
 INSTANTIATE_TEST_SUITE_P(LongNames, LongNameDialogTest, ::testing::ValuesIn(longNameDialogCases()),
                          [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
 
-// The same with names that have no space to wrap at.
-class UnbrokenNameDialogTest : public LongNameDialogTest {
+// The same with names in one word, which no line can wrap.
+class OneWordNameDialogTest : public LongNameDialogTest {
 protected:
     // Such a name makes a message box ask for more than the screen: the program fits its windows from
     // its first panel on.
     static void SetUpTestSuite() { WindowPlacement::keepWindowsClearOf(nullptr); }
-    Demo::Names names() const override { return Demo::Names::unbroken; }
+    Demo::Names names() const override { return Demo::Names::oneWord; }
 };
 
-TEST_P(UnbrokenNameDialogTest, liesInsideItsBoxAndKeepsTheWholeName)
+TEST_P(OneWordNameDialogTest, liesInsideItsBoxAndKeepsTheWholeName)
 {
     liesInsideItsBoxAndKeepsTheWholeName();
 }
 
-INSTANTIATE_TEST_SUITE_P(UnbrokenNames, UnbrokenNameDialogTest, ::testing::ValuesIn(longNameDialogCases()),
+INSTANTIATE_TEST_SUITE_P(LongNames, OneWordNameDialogTest, ::testing::ValuesIn(longNameDialogCases()),
                          [](const ::testing::TestParamInfo<OpenedCase>& info) { return info.param.name; });
 
 // MARK: what a screen reader gets

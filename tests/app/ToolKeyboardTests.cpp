@@ -359,6 +359,9 @@ TEST_P(ActionFocusTest, theKeyboardStaysWithTheActionWhileItRunsAndComesBackToIt
         c.check(*this);
 }
 
+// A name of 100 characters without a space, as a script names what it makes.
+const QString oneWordScenarioName = QStringLiteral("ResetAndRelaunchDispatchScenario").repeated(4).left(100);
+
 // The second of two stored scenarios opened by keyboard with its Edit, as a person opens it.
 void editSecondByKeyboard(PanelActions& t)
 {
@@ -464,6 +467,23 @@ std::vector<ActionCase> actionCases()
                                 {ScenarioStepKind(K::SetAppearance{SimulatorAppearance::dark})});
              },
          .control = QStringLiteral("Run Go dark"), .held = {"ui"}},
+        // A confirmed run of a scenario named in one word wider than the panel: its result line
+        // breaks the name, nothing scrolls sideways, and the keyboard is back on Run.
+        {.name = "scenariosRunConfirmedWithALongName", .tool = EdgeTool::scenarios,
+         .prepare =
+             [](PanelActions& t) {
+                 storeScenarios(t, {oneWordScenarioName},
+                                {ScenarioStepKind(K::ResetAppData{}), ScenarioStepKind(K::LaunchApp{})});
+             },
+         .control = QStringLiteral("Run ") + oneWordScenarioName, .confirms = true,
+         .ended = [](PanelActions& t) { return t.environment().scenarios().lastResult().has_value(); },
+         .check =
+             [](PanelActions& t) {
+                 for (const QAbstractScrollArea* area : t.panel()->findChildren<QAbstractScrollArea*>())
+                     if (area->isVisible()) {
+                         EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "the panel scrolls sideways";
+                     }
+             }},
         // The neighbour row, on its first control that deletes nothing.
         {.name = "scenariosDelete", .tool = EdgeTool::scenarios,
          .prepare =

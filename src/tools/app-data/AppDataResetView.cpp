@@ -212,7 +212,6 @@ QWidget* AppDataResetView::makeResetSection(QWidget* parent)
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(8);
     m_resetHeader = new SectionHeader(QStringLiteral("Reset"), resetDetail(), nullptr, section);
-    m_resetHeader->detailLabel()->setWordWrap(true);
     column->addWidget(m_resetHeader);
 
     m_sourceButton = new QToolButton(section);
@@ -262,7 +261,6 @@ QWidget* AppDataResetView::makeInstallationSection(QWidget* parent)
         QStringLiteral("Installation"),
         QStringLiteral("Replaces the app bundle only. Data, Keychain, App Groups and permissions are kept."), nullptr,
         section);
-    header->detailLabel()->setWordWrap(true);
     column->addWidget(header);
     m_installOver = smallButton(QStringLiteral("Install Over Existing") + QChar(0x2026), section);
     connect(m_installOver, &QPushButton::clicked, this, &AppDataResetView::installOverExisting);

@@ -200,9 +200,7 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(6);
     m_note = PanelPieces::text(QString(), Theme::font(TextStyle::caption2),
-                               Theme::color(HierarchicalStyle::secondary, palette()), false, m_list,
-                               PanelPieces::OneLine::natural);
-    m_note->setWordWrap(true);
+                               Theme::color(HierarchicalStyle::secondary, palette()), true, m_list);
     list->addWidget(m_note);
     m_emptyListSlot = new QVBoxLayout;
     m_emptyListSlot->setContentsMargins(0, 0, 0, 0);
@@ -252,8 +250,7 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     statusColumn->addWidget(bannerArea);
     m_runningNote = PanelPieces::text(
         QStringLiteral("Running state isn't shown: simctl doesn't report it."), Theme::font(TextStyle::caption2),
-        Theme::color(HierarchicalStyle::tertiary, palette()), false, status, PanelPieces::OneLine::natural);
-    m_runningNote->setWordWrap(true);
+        Theme::color(HierarchicalStyle::tertiary, palette()), true, status);
     statusColumn->addWidget(m_runningNote);
     m_column->addWidget(status);
     // Without the list (no target) the rest hangs from the top.

@@ -15,6 +15,7 @@
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -30,9 +31,11 @@ namespace quorvel {
 
 namespace {
 
-QLabel* textLabel(const QString& text, const QFont& font, HierarchicalStyle style, QWidget* parent)
+// A label that wraps breaks a word wider than its line: a file's name or path in a reason.
+QLabel* textLabel(const QString& text, const QFont& font, HierarchicalStyle style, QWidget* parent,
+                  bool wraps = false)
 {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = wraps ? new WrappingLabel(text, parent) : new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -107,8 +110,7 @@ DataInspectorView::DataInspectorView(DataInspectorViewModel& model, std::functio
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_contentLayout, 1);
 
-    m_reason = textLabel(QString(), Theme::font(TextStyle::caption2), HierarchicalStyle::tertiary, this);
-    m_reason->setWordWrap(true);
+    m_reason = textLabel(QString(), Theme::font(TextStyle::caption2), HierarchicalStyle::tertiary, this, true);
     column->addWidget(m_reason);
 
     connect(&m_model, &DataInspectorViewModel::stateChanged, this, [this] {
@@ -224,9 +226,8 @@ QWidget* DataInspectorView::makeFailure(const DataInspectorError& error)
     layout->addSpacing(6 - layout->spacing());
     const QString message = error.message();
     m_contentMessage = textLabel(message.isEmpty() ? QStringLiteral("Something went wrong.") : message,
-                                 Theme::font(TextStyle::caption), HierarchicalStyle::primary, area);
+                                 Theme::font(TextStyle::caption), HierarchicalStyle::primary, area, true);
     m_contentMessage->setAlignment(Qt::AlignHCenter);
-    m_contentMessage->setWordWrap(true);
     layout->addWidget(m_contentMessage);
     layout->addStretch(1);
     return area;

@@ -10,6 +10,7 @@
 #include "ui-kit/ControlTab.h"
 #include "ui-kit/RowFocusMark.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QAbstractTableModel>
 #include <QFontDatabase>
@@ -146,9 +147,7 @@ SQLiteTableView::SQLiteTableView(DataInspectorViewModel& model, SQLiteInspector:
     header->setStretchLastSection(false);
     column->addWidget(m_grid, 1);
 
-    m_errorLine = new QLabel(this);
-    m_errorLine->setTextFormat(Qt::PlainText);
-    m_errorLine->setWordWrap(true);
+    m_errorLine = new WrappingLabel(QString(), this);
     m_errorLine->setFont(Theme::font(TextStyle::caption2));
     QPalette errorPalette = m_errorLine->palette();
     errorPalette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::secondary, palette()));

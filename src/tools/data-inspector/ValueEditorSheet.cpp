@@ -2,6 +2,7 @@
 
 #include "ui-kit/TextRoom.h"
 #include "ui-kit/Theme.h"
+#include "ui-kit/WrappingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,10 +27,8 @@ ValueEditorSheet::ValueEditorSheet(Actions actions, QWidget* parent) : QDialog(p
     title->setFont(Theme::font(TextStyle::headline));
     column->addWidget(title);
     // The key whose value changes, so that the sheet says what it edits.
-    m_key = new QLabel(this);
-    m_key->setTextFormat(Qt::PlainText);
+    m_key = new WrappingLabel(QString(), this);
     m_key->setFont(Theme::font(TextStyle::caption));
-    m_key->setWordWrap(true);
     QPalette keyPalette = m_key->palette();
     keyPalette.setColor(QPalette::WindowText, Theme::color(HierarchicalStyle::secondary, keyPalette));
     m_key->setPalette(keyPalette);

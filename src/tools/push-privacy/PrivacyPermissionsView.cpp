@@ -147,8 +147,6 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
         new SectionHeader(QStringLiteral("Permissions"),
                           QStringLiteral("Current authorization state isn't exposed by supported Simulator tooling."),
                           nullptr, m_permissions);
-    // The details wrap: on one line they would widen the panel past its edge.
-    m_permissionsHeader->detailLabel()->setWordWrap(true);
     permissions->addWidget(m_permissionsHeader);
     const QList<SimulatorPrivacyServiceType>& services = individualPrivacyServices();
     for (qsizetype i = 0; i < services.size(); ++i) {
@@ -176,7 +174,6 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
     m_resetAllButton->setFont(Theme::font(TextStyle::caption)); // the small control size
     m_resetAllHeader = new SectionHeader(QStringLiteral("Reset All Permissions"), resetAllHelpText(std::nullopt),
                                          m_resetAllButton, m_resetAll);
-    m_resetAllHeader->detailLabel()->setWordWrap(true);
     resetAll->addWidget(m_resetAllHeader);
     m_column->addWidget(m_resetAll);
 

@@ -53,10 +53,7 @@ QLabel* heading(const QString& text, QWidget* parent)
 
 QLabel* note(const QString& text, QWidget* parent)
 {
-    QLabel* label = PanelPieces::text(text, Theme::font(TextStyle::caption2), PanelPieces::tertiary(parent), false,
-                                      parent, PanelPieces::OneLine::natural);
-    label->setWordWrap(true);
-    return label;
+    return PanelPieces::text(text, Theme::font(TextStyle::caption2), PanelPieces::tertiary(parent), true, parent);
 }
 
 QVBoxLayout* section(QVBoxLayout* form)

@@ -300,8 +300,7 @@ void WorkspacesView::renderList()
                               palette().color(QPalette::WindowText), false, empty, PanelPieces::OneLine::natural));
         QLabel* detail =
             PanelPieces::text(QStringLiteral("Save a Simulator, app, and tool setup so you can return to it quickly."),
-                              small, PanelPieces::secondary(this), false, empty, PanelPieces::OneLine::natural);
-        detail->setWordWrap(true);
+                              small, PanelPieces::secondary(this), true, empty);
         cardColumn->addWidget(detail);
         column->addWidget(empty);
     }
