@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStandardPaths>
 
 namespace quorvel::SymbolTable {
@@ -209,7 +210,17 @@ QString text(const QString& symbolName)
 QPixmap pixmap(const QString& symbolName, int size, const QColor& color, qreal devicePixelRatio)
 {
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap image(pixels, pixels);
+    // Lists draw the same few symbols on every row each time they are made anew; drawing one
+    // renders a glyph through the font engine.
+    const QString key = QStringLiteral("quorvel.symbol:%1:%2:%3:%4")
+                            .arg(symbolName)
+                            .arg(pixels)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(devicePixelRatio);
+    QPixmap image;
+    if (QPixmapCache::find(key, &image))
+        return image;
+    image = QPixmap(pixels, pixels);
     image.fill(Qt::transparent);
     const QString glyphText = text(symbolName);
     if (!glyphText.isEmpty() && !fontFamily().isEmpty()) {
@@ -220,6 +231,7 @@ QPixmap pixmap(const QString& symbolName, int size, const QColor& color, qreal d
         painter.drawText(QRect(0, 0, pixels, pixels), Qt::AlignCenter, glyphText);
     }
     image.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, image);
     return image;
 }
 
