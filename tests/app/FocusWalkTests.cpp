@@ -780,7 +780,28 @@ std::vector<WalkState> statesOf(EdgeTool tool)
 const std::vector<std::pair<QString, QString>> expectedFindings = {
 };
 
-class FocusWalkTest : public PanelActions, public ::testing::WithParamInterface<EdgeTool> {
+// One tool in one of its states: a case of its own, so that a tool with many states (an editor
+// whose every press adds a row) is walked in parts that run side by side.
+struct WalkCase {
+    EdgeTool tool;
+    WalkState state;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* out)
+{
+    *out << rawValue(c.tool).toStdString() << " (" << c.state.name << ')';
+}
+
+std::vector<WalkCase> walkCases()
+{
+    std::vector<WalkCase> cases;
+    for (EdgeTool tool : allEdgeTools)
+        for (WalkState& state : statesOf(tool))
+            cases.push_back({tool, std::move(state)});
+    return cases;
+}
+
+class FocusWalkTest : public PanelActions, public ::testing::WithParamInterface<WalkCase> {
 protected:
     void SetUp() override
     {
@@ -801,32 +822,24 @@ protected:
         PanelActions::TearDown();
     }
 
-    // Walks the tool's panel in each of its states, pressing with `input`; the findings, each a line.
-    QStringList walkEveryState(Input input)
+    // Walks the tool's panel in the case's state, pressing with `input`; the findings, each a line.
+    QStringList walkTheState(Input input)
     {
-        const EdgeTool tool = GetParam();
+        const WalkCase& c = GetParam();
         Answerer answerer(m_dir.filePath(QStringLiteral("fixtures")), m_dir.filePath(QStringLiteral("output")));
         QStringList findings;
-        const std::vector<WalkState> states = statesOf(tool);
-        for (size_t i = 0; i < states.size(); ++i) {
-            if (i > 0) {
-                restart();
-                if (HasFatalFailure())
-                    return findings;
-            }
-            if (!open(tool)) {
-                ADD_FAILURE() << "the panel did not open";
-                return findings;
-            }
-            lastFocused = nullptr;
-            if (states[i].prepare) {
-                states[i].prepare(*this);
-                if (HasFatalFailure())
-                    return findings;
-                EXPECT_TRUE(quiet());
-            }
-            Walk(*this, tool, states[i].name, input, answerer, findings).run();
+        if (!open(c.tool)) {
+            ADD_FAILURE() << "the panel did not open";
+            return findings;
         }
+        lastFocused = nullptr;
+        if (c.state.prepare) {
+            c.state.prepare(*this);
+            if (HasFatalFailure())
+                return findings;
+            EXPECT_TRUE(quiet());
+        }
+        Walk(*this, c.tool, c.state.name, input, answerer, findings).run();
         QStringList unexpected;
         for (const QString& finding : std::as_const(findings)) {
             const bool known = std::ranges::any_of(expectedFindings, [&](const auto& expected) {
@@ -843,19 +856,19 @@ protected:
 
 TEST_P(FocusWalkTest, everyControlPressedByKeyboardLeavesTheKeyboardInPlace)
 {
-    const QStringList unexpected = walkEveryState(Input::keyboard);
+    const QStringList unexpected = walkTheState(Input::keyboard);
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
 }
 
 TEST_P(FocusWalkTest, everyControlClickedLeavesTheKeyboardInPlace)
 {
-    const QStringList unexpected = walkEveryState(Input::mouse);
+    const QStringList unexpected = walkTheState(Input::mouse);
     EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTool, FocusWalkTest, ::testing::ValuesIn(allEdgeTools),
-                         [](const ::testing::TestParamInfo<EdgeTool>& info) {
-                             return rawValue(info.param).toStdString();
+INSTANTIATE_TEST_SUITE_P(EveryTool, FocusWalkTest, ::testing::ValuesIn(walkCases()),
+                         [](const ::testing::TestParamInfo<WalkCase>& info) {
+                             return rawValue(info.param.tool).toStdString() + '_' + info.param.state.name;
                          });
 
 } // namespace

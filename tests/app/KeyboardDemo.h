@@ -187,7 +187,7 @@ protected:
     {
         Theme::useForApplication();
         m_defaults.emplace();
-        const QString state = m_dir.filePath(QStringLiteral("standin%1").arg(m_round));
+        const QString state = m_dir.filePath(QStringLiteral("standin"));
         m_home.emplace("SIMCTL_STANDIN_HOME", QFile::encodeName(state));
         m_xcrun.emplace("QUORVEL_XCRUN", QUORVEL_STANDIN_XCRUN);
         ASSERT_TRUE(layOutStandinDemo(state)) << "the stand-in's demo set";
@@ -238,15 +238,6 @@ protected:
         }
     }
 
-    // A world anew: the demo set laid out again, nothing stored, no panel open.
-    void restart()
-    {
-        TearDown();
-        m_environment.reset();
-        ++m_round;
-        SetUp();
-    }
-
     bool holderHasKeyboard() const
     {
         return QApplication::focusWidget() == m_holderField && m_holder.isActiveWindow();
@@ -271,7 +262,6 @@ private:
     };
 
     std::shared_ptr<URLSink> m_opened = std::make_shared<URLSink>();
-    int m_round = 0;
     std::optional<TestDefaults> m_defaults;
     std::optional<ScopedVariable> m_home;
     std::optional<ScopedVariable> m_xcrun;
