@@ -135,23 +135,27 @@ function(quorvel_add_tool_registrations target)
   target_sources(${target} PRIVATE ${output})
 endfunction()
 
-# quorvel_test(<name> [LIBS <targets>...] [CASES_PER_PROCESS <n>] [COST_PER_CASE <n>]
-#              [SUITE_CASES_PER_PROCESS <suite>=<n>...])
+# quorvel_test(<name> [LIBS <targets>...] [CASES_PER_PROCESS <n>] [COST_PER_CASE <ms>]
+#              [SUITE_CASES_PER_PROCESS <suite>=<n>...] [SUITE_COST_PER_CASE <suite>=<ms>...])
 # One GoogleTest executable test_<name> from the .cpp files of the current folder. Its CTest tests
 # run a suite each, in parts of at most CASES_PER_PROCESS cases (1: every case alone), see
 # QuorvelTestGroups.cmake; SUITE_CASES_PER_PROCESS sets another limit for a suite whose cases are
 # much longer than the folder's others, so that no part of it runs far longer than the rest of the
-# suite's tests. COST_PER_CASE says how heavy a case is beside the others (1 unless given).
+# suite's tests. COST_PER_CASE is about how many milliseconds a case takes (30 unless given),
+# SUITE_COST_PER_CASE the same for a suite that differs from the folder's others: a fresh build
+# directory has no times measured yet, and CTest then starts the costliest tests first.
 function(quorvel_test name)
-  cmake_parse_arguments(ARG "" "CASES_PER_PROCESS;COST_PER_CASE" "LIBS;SUITE_CASES_PER_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CASES_PER_PROCESS;COST_PER_CASE"
+                        "LIBS;SUITE_CASES_PER_PROCESS;SUITE_COST_PER_CASE" ${ARGN})
   if(NOT DEFINED ARG_CASES_PER_PROCESS)
     set(ARG_CASES_PER_PROCESS 0)
   endif()
   if(NOT DEFINED ARG_COST_PER_CASE)
-    set(ARG_COST_PER_CASE 1)
+    set(ARG_COST_PER_CASE 30)
   endif()
   # A list cannot pass through the command line below: its entries go joined by commas.
   list(JOIN ARG_SUITE_CASES_PER_PROCESS "," suite_limits)
+  list(JOIN ARG_SUITE_COST_PER_CASE "," suite_costs)
   file(GLOB sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   string(REPLACE "/" "_" exe ${name})
@@ -168,7 +172,7 @@ function(quorvel_test name)
             "-D EXECUTOR=$<TARGET_PROPERTY:test_${exe},CROSSCOMPILING_EMULATOR>"
             -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR} -D LABEL=${name} -D ENVIRONMENT=QT_QPA_PLATFORM=offscreen
             -D CASES_PER_PROCESS=${ARG_CASES_PER_PROCESS} -D COST_PER_CASE=${ARG_COST_PER_CASE}
-            "-D SUITE_CASES_PER_PROCESS=${suite_limits}"
+            "-D SUITE_CASES_PER_PROCESS=${suite_limits}" "-D SUITE_COST_PER_CASE=${suite_costs}"
             -P ${PROJECT_SOURCE_DIR}/cmake/QuorvelTestGroups.cmake
     VERBATIM)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/test_${exe}_include.cmake)

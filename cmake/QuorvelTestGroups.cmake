@@ -9,7 +9,9 @@
 # Variables: EXECUTABLE, EXECUTOR (what runs it, when it is built for another machine), OUTPUT (the
 # file to write), WORKING_DIRECTORY, LABEL, ENVIRONMENT, CASES_PER_PROCESS (0: no limit),
 # SUITE_CASES_PER_PROCESS (suite=limit entries, separated by commas: a suite's own limit),
-# COST_PER_CASE (what CTest schedules by before it has measured: the longest first).
+# COST_PER_CASE and SUITE_COST_PER_CASE (suite=milliseconds entries): about how long a case takes,
+# which with a process's start makes the COST that CTest schedules by before it has measured, the
+# longest first. A test that starts last holds up the whole run by as long as it takes.
 
 execute_process(COMMAND ${EXECUTOR} "${EXECUTABLE}" --gtest_list_tests
                 WORKING_DIRECTORY "${WORKING_DIRECTORY}"
@@ -43,8 +45,10 @@ if(ENVIRONMENT)
 endif()
 
 set(script "")
+# A test program's start: loading its libraries and making its application object.
+set(start_cost 300)
 function(add_group name filter count)
-  math(EXPR cost "${count} * ${COST_PER_CASE}")
+  math(EXPR cost "${start_cost} + ${count} * ${case_cost}")
   set(command "")
   foreach(word IN LISTS EXECUTOR)
     string(APPEND command "[==[${word}]==] ")
@@ -59,6 +63,10 @@ set(suite_limits "")
 if(SUITE_CASES_PER_PROCESS)
   string(REPLACE "," ";" suite_limits "${SUITE_CASES_PER_PROCESS}")
 endif()
+set(suite_costs "")
+if(SUITE_COST_PER_CASE)
+  string(REPLACE "," ";" suite_costs "${SUITE_COST_PER_CASE}")
+endif()
 if(suites GREATER 0)
   foreach(index RANGE 1 ${suites})
     set(suite "${suite_${index}}")
@@ -71,6 +79,12 @@ if(suites GREATER 0)
     foreach(entry IN LISTS suite_limits)
       if(entry MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
         set(limit ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
+    set(case_cost ${COST_PER_CASE})
+    foreach(entry IN LISTS suite_costs)
+      if(entry MATCHES "^(.+)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL suite)
+        set(case_cost ${CMAKE_MATCH_2})
       endif()
     endforeach()
     if(limit LESS_EQUAL 0 OR limit GREATER count)
