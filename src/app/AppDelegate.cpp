@@ -8,6 +8,7 @@
 
 #include "palette/CommandPaletteWindowController.h"
 #include "panels/EdgePanelController.h"
+#include "panels/InteractivePanel.h"
 #include "platform/BackgroundWork.h"
 #include "platform/PartialCopyJournal.h"
 #include "platform/StandardFolders.h"
@@ -19,6 +20,7 @@
 #include "ui-kit/Theme.h"
 #include "ui-kit/WindowPlacement.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
@@ -44,6 +46,14 @@ QString menuName(const QString& name)
     const qsizetype tail = menuNameLength - 1 - head;
     return characters.mid(0, head).join(QString()) + QChar(0x2026)
         + characters.mid(characters.size() - tail).join(QString());
+}
+
+// A window of its own opened while the keyboard was in a panel of ours, or in the palette opened
+// from one: closed, it gives the keyboard back to that panel, not to another program's window.
+void returnKeyboardOnClose(QWidget* window, QWidget* home)
+{
+    if (auto* panel = qobject_cast<InteractivePanel*>(home); panel && window)
+        panel->noteOpened(window);
 }
 
 } // namespace
@@ -397,18 +407,31 @@ void AppDelegate::perform(StatusMenuCommand command)
     case StatusMenuCommand::openSupportQuorvel:
         openSupportPage();
         break;
-    case StatusMenuCommand::showAbout:
+    case StatusMenuCommand::showAbout: {
+        const QPointer<QWidget> home = keyboardHome();
         presentAboutPanel();
+        returnKeyboardOnClose(m_aboutPanel, home);
         break;
+    }
     case StatusMenuCommand::checkForUpdates:
-        if (m_softwareUpdater)
+        if (m_softwareUpdater) {
+            const QPointer<QWidget> home = keyboardHome();
             m_softwareUpdater->checkForUpdates();
+            returnKeyboardOnClose(m_softwareUpdater->window(), home);
+        }
         break;
     case StatusMenuCommand::quit:
         if (m_dependencies.terminate)
             m_dependencies.terminate();
         break;
     }
+}
+
+QWidget* AppDelegate::keyboardHome() const
+{
+    if (QWidget* origin = m_commandPaletteController ? m_commandPaletteController->keyboardOrigin() : nullptr)
+        return origin;
+    return QApplication::activeWindow();
 }
 
 void AppDelegate::openSupportPage()

@@ -102,6 +102,8 @@ private:
     void installApplicationCommands();
     bool trayAnswers() const;
     void presentAboutPanel();
+    // The window of ours that has the keyboard, or that the palette, which has it, was opened from.
+    QWidget* keyboardHome() const;
     void openSupportPage();
 
     Dependencies m_dependencies;

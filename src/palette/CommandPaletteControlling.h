@@ -3,6 +3,8 @@
 // What the application delegate calls of the command palette's window controller,
 // CommandPaletteWindowController; tests give the delegate a scripted one.
 
+class QWidget;
+
 namespace quorvel {
 
 class CommandPaletteControlling {
@@ -18,6 +20,9 @@ public:
     virtual void start() = 0;
     // Removes the key monitor and closes the panel; the last step at quit.
     virtual void tearDown() = 0;
+    // While the palette has the keyboard: the window of ours that had it when the palette was
+    // presented, where it goes back once a window a command opened closes. None otherwise.
+    virtual QWidget* keyboardOrigin() const { return nullptr; }
 };
 
 } // namespace quorvel

@@ -140,6 +140,8 @@ void CommandPaletteWindowController::present()
     m_viewModel.select(std::nullopt);
     refreshEntries();
     layoutPanel();
+    if (QApplication::activeWindow() != m_panel.get())
+        m_keyboardOrigin = QApplication::activeWindow();
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
@@ -222,6 +224,11 @@ void CommandPaletteWindowController::focusSearchField()
     }
     if (field && QApplication::focusWidget() != field)
         field->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* CommandPaletteWindowController::keyboardOrigin() const
+{
+    return m_panel->isActiveWindow() ? m_keyboardOrigin.data() : nullptr;
 }
 
 void CommandPaletteWindowController::dismiss()

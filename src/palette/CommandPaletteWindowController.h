@@ -48,6 +48,7 @@ public:
     void present() override;
     void presentFromOutside() override;
     void tearDown() override;
+    QWidget* keyboardOrigin() const override;
     void dismiss();
 
     // Ctrl+K with no other modifier (Caps Lock off too): brings a shown panel forward without
@@ -78,6 +79,8 @@ private:
     QPointer<CommandPaletteView> m_view;
     // Presented from outside: takes the keyboard once the window server shows it.
     bool m_takesKeyboardWhenShown = false;
+    // The window of ours that had the keyboard when the palette was last presented.
+    QPointer<QWidget> m_keyboardOrigin;
 };
 
 } // namespace quorvel

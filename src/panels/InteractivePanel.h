@@ -43,6 +43,10 @@ public:
     // view's first field (or control), as when the user opened it, not to the next stop that is left
     // (the panel's close button, where the next Space would close it).
     void keepKeyboardIn(QWidget* view);
+    // A window opened from the panel by way of another window of ours (About, from the palette
+    // opened over the panel): the keyboard comes back to the panel when it closes, as after a
+    // dialog opened from the panel itself.
+    void noteOpened(QWidget* window);
     // Runs on an Escape that nothing in the panel took (an editor, a popup), without modifiers.
     void setOnCancel(std::function<void()> onCancel) { m_onCancel = std::move(onCancel); }
     // The application in front, which our own panels taking the keyboard leave unchanged. A panel
@@ -65,7 +69,6 @@ private:
     void focusWindowChanged(QWindow* now);
     bool holdsKeyboard() const;
     bool opensFromPanel(const QWidget* window) const;
-    void noteOpened(QWidget* window);
     void returnToOpener();
     void focusFirstField();
     bool frontmostChangedSinceOpening() const;

@@ -55,7 +55,7 @@ public:
     void checkForUpdates() override;
 
     SoftwareUpdateModel& model() { return m_model; }
-    QWidget* window() const { return m_window; }
+    QWidget* window() const override { return m_window; }
     // When the next scheduled check is due.
     QDateTime nextScheduledCheck() const { return m_nextCheck; }
     // The scheduled check: reads the feed quietly and sets the reminder when it finds an update.

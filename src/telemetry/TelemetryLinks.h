@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace quorvel {
 
 class UserDefaults;
@@ -53,6 +55,8 @@ public:
     virtual void setOnUpdateReminderChange(std::function<void()> onChange) = 0;
     // A user-initiated check, now.
     virtual void checkForUpdates() = 0;
+    // The window that check shows, once made.
+    virtual QWidget* window() const { return nullptr; }
 };
 
 class FirstRunWindowControlling {

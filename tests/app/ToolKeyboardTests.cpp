@@ -384,12 +384,18 @@ void storeWorkspaces(PanelActions& t, const QStringList& names)
     }
 }
 
+// The workspace editor opened by Space on one of the list's buttons.
+void openWorkspaceEditorWith(PanelActions& t, const QString& control)
+{
+    t.focusControl(control);
+    press(Qt::Key_Space);
+    ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("Name")); }, "the editor"));
+}
+
 // A saved workspace opened by keyboard with its Edit.
 void editWorkspaceByKeyboard(PanelActions& t)
 {
-    t.focusControl(QStringLiteral("New"));
-    press(Qt::Key_Space);
-    ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("Name")); }, "the editor"));
+    ASSERT_NO_FATAL_FAILURE(openWorkspaceEditorWith(t, QStringLiteral("New")));
     type(QStringLiteral("Demo"));
     t.focusControl(QStringLiteral("Save"));
     press(Qt::Key_Space);
@@ -514,12 +520,13 @@ std::vector<ActionCase> actionCases()
         {.name = "workspaceSave", .tool = EdgeTool::workspaces,
          .prepare =
              [](PanelActions& t) {
-                 t.focusControl(QStringLiteral("New"));
-                 press(Qt::Key_Space);
-                 ASSERT_TRUE(eventually([&] { return shownControl(*t.panel(), QStringLiteral("Name")); }, "the editor"));
+                 ASSERT_NO_FATAL_FAILURE(openWorkspaceEditorWith(t, QStringLiteral("New")));
                  type(QStringLiteral("Demo"));
              },
          .control = QStringLiteral("Save"), .after = QStringLiteral("New")},
+        {.name = "workspaceFromCurrentCancel", .tool = EdgeTool::workspaces,
+         .prepare = [](PanelActions& t) { openWorkspaceEditorWith(t, QStringLiteral("From Current")); },
+         .control = QStringLiteral("Cancel"), .after = QStringLiteral("From Current")},
         // Its row goes: the neighbour row, on its first control that deletes nothing, never its Delete.
         {.name = "workspaceDelete", .tool = EdgeTool::workspaces,
          .prepare = [](PanelActions& t) { storeWorkspaces(t, {QStringLiteral("First"), QStringLiteral("Second")}); },

@@ -562,21 +562,26 @@ public:
         ASSERT_TRUE(palette) << "the delegate made no palette controller";
         const auto paletteWindow = std::uint32_t(palette->panel().winId());
         const auto toolWindow = std::uint32_t(m_controller->toolPanelController().panel()->winId());
-        for (int round = 0; round < 3; ++round) {
-            SCOPED_TRACE(round);
-            if (round == 0)
-                palette->present();
-            else
+        // The palette, shown by Ctrl+K (or `present`), takes the keyboard; `typed` is typed into it
+        // and Return runs what it finds.
+        const auto runFromPalette = [&](const QString& typed, bool byKey = true) {
+            if (byKey)
                 ASSERT_TRUE(m_client->pressChord({0xffe3 /* Control_L */, 'k'}));
+            else
+                palette->present();
             ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == paletteWindow; }))
                 << "the palette did not take the keyboard";
-            const QString typed = round == 1 ? QStringLiteral("open files") : QStringLiteral("open apps");
             ASSERT_TRUE(type(typed));
             // Return runs what the whole text finds: the keys reach the field first.
             ASSERT_TRUE(spinUntil([&] { return palette->view() && palette->view()->searchField()->text() == typed; }))
                 << "the search field reads \""
                 << (palette->view() ? palette->view()->searchField()->text().toStdString() : std::string()) << "\"";
             ASSERT_TRUE(m_client->pressChord({0xff0d /* Return */}));
+        };
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_NO_FATAL_FAILURE(
+                runFromPalette(round == 1 ? QStringLiteral("open files") : QStringLiteral("open apps"), round != 0));
             const EdgeTool opened = round == 1 ? EdgeTool::files : EdgeTool::apps;
             ASSERT_TRUE(spinUntil([&] {
                 return environment.expandedTool() == opened && !palette->panel().isVisible()
@@ -585,6 +590,16 @@ public:
             EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow; }))
                 << "the keyboard went to " << m_client->inputFocus().value_or(0) << ", not to the tool panel";
         }
+
+        // About, a window of its own, opened from the palette over a tool panel: closed, it gives the
+        // keyboard back to that panel, not to the device window.
+        ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("about quorvel")));
+        ASSERT_TRUE(spinUntil([&] {
+            return m_delegate->aboutPanel() && m_client->inputFocus() == std::uint32_t(m_delegate->aboutPanel()->winId());
+        })) << "About did not take the keyboard";
+        ASSERT_TRUE(m_client->pressChord({0xff1b /* Escape */}));
+        EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow; }))
+            << "the keyboard went to " << m_client->inputFocus().value_or(0) << ", not to the tool panel";
 
         // A scenario run from the palette asks first, in the Scenarios panel; answered either way,
         // the keyboard is in that panel, not in the device window.
@@ -596,12 +611,7 @@ public:
         ASSERT_TRUE(scenarios.saveDraft());
         for (const std::uint32_t answer : {0xff1bu /* Escape */, 0x20u /* space on the confirming button */}) {
             SCOPED_TRACE(answer == 0x20 ? "confirmed" : "cancelled");
-            ASSERT_TRUE(m_client->pressChord({0xffe3 /* Control_L */, 'k'}));
-            ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == paletteWindow; }))
-                << "the palette did not take the keyboard";
-            ASSERT_TRUE(type(QStringLiteral("run scenario")));
-            ASSERT_TRUE(spinUntil([&] { return palette->view()->searchField()->text() == "run scenario"; }));
-            ASSERT_TRUE(m_client->pressChord({0xff0d /* Return */}));
+            ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("run scenario")));
             QMessageBox* box = nullptr;
             ASSERT_TRUE(spinUntil([&] {
                 box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

@@ -123,6 +123,31 @@ TEST(StructuredValueRow, ALongValueIsCutOnOneLineAndShownWholeInItsTooltip)
               "brief");
 }
 
+// A key in one word wider than the row: cut, with its type and a short value still whole beside it,
+// clear of the pencil, and the whole key in its tooltip.
+TEST(StructuredValueRow, ALongKeyIsCutAndLeavesItsTypeAndValueInTheRow)
+{
+    const QString key = QStringLiteral("CheckoutRegressionQuickInputProfile").repeated(3).left(100);
+    Tree tree(pairs({{key.toUtf8().constData(), V::string("a value")}, {"Enabled", V::boolean(true)}}));
+    const QModelIndex row = tree.row(key);
+    ASSERT_TRUE(row.isValid());
+    const StructuredValueRowDelegate& rows = tree.view.rowDelegate();
+    const QRect rowRect = tree.view.visualRect(row);
+    const QRect keyArea = rows.keyTextRect(rowRect, row);
+    const QRect valueArea = rows.valueTextRect(rowRect, row);
+    const QRect pencil = rows.pencilRect(rowRect, row);
+    ASSERT_FALSE(pencil.isEmpty());
+    EXPECT_TRUE(rows.shownKeyText(row, keyArea.width()).endsWith(u'\u2026'));
+    EXPECT_EQ(rows.shownValueText(row, valueArea.width()), "a value");
+    EXPECT_LT(keyArea.right(), valueArea.left());
+    EXPECT_LT(valueArea.right(), pencil.left());
+    EXPECT_LE(pencil.right(), rowRect.right());
+    EXPECT_EQ(tree.tooltipAt(keyArea.center()), key);
+    // A key that fits shows whole.
+    const QModelIndex shortRow = tree.row("Enabled");
+    EXPECT_EQ(rows.shownKeyText(shortRow, rows.keyTextRect(tree.view.visualRect(shortRow), shortRow).width()), "Enabled");
+}
+
 TEST(StructuredValueRow, PathsAndDepthsFollowThePlaceInTheTree)
 {
     const Tree tree(V::array({pairs({{"k", V::array({V::string("deep")})}})}));

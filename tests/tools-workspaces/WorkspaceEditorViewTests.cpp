@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -207,33 +208,45 @@ TEST_F(WorkspaceEditorTest, DashboardToolsAreAddedMovedAndRemoved)
 // by its height.
 TEST_F(WorkspaceEditorTest, InitialToolNoteTakesNoRoomHiddenAndAddToolStaysUnderThePointer)
 {
-    QScrollArea area;
-    area.setWidgetResizable(true);
-    auto* form = edit(Workspace::make({.name = "A"})).release();
-    area.setWidget(form);
-    area.resize(360, form->sizeHint().height() / 2);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
-    QScrollBar* bar = area.verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
-    bar->setValue(bar->maximum() / 2);
-    const auto gapUnderPicker = [&] {
-        return form->addToolMenuButton()->mapTo(form, QPoint()).y()
-            - form->initialToolPicker()->mapTo(form, QPoint(0, form->initialToolPicker()->height())).y();
-    };
-    const auto onScreen = [&] { return form->addToolMenuButton()->mapTo(&area, QPoint()); };
+    // As the panel holds it: in a column of the scrolled content, above a stretch; scrolled to the top
+    // (the editor as it opens) and half way down.
+    for (const bool atTop : {true, false}) {
+        SCOPED_TRACE(atTop ? "scrolled to the top" : "scrolled half way");
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* form = edit(Workspace::make({.name = "A"})).release();
+        column->addWidget(form);
+        column->addStretch(1);
+        area.setWidget(content);
+        area.resize(360, form->sizeHint().height() / 2);
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        QScrollBar* bar = area.verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        bar->setValue(atTop ? 0 : bar->maximum() / 2);
+        const auto gapUnderPicker = [&] {
+            return form->addToolMenuButton()->mapTo(form, QPoint()).y()
+                - form->initialToolPicker()->mapTo(form, QPoint(0, form->initialToolPicker()->height())).y();
+        };
+        const auto onScreen = [&] { return form->addToolMenuButton()->mapTo(&area, QPoint()); };
 
-    ASSERT_FALSE(form->initialToolNote()->isVisibleTo(form));
-    const int hiddenGap = gapUnderPicker();
-    const QPoint before = onScreen();
-    chooseTool(*form, EdgeTool::files);
-    ASSERT_TRUE(form->initialToolNote()->isVisible());
-    EXPECT_GE(gapUnderPicker(), hiddenGap + form->initialToolNote()->height()) << "the hidden note kept its room";
-    EXPECT_EQ(onScreen(), before);
-    rowButton(*form, "Remove Files")->click();
-    ASSERT_FALSE(form->initialToolNote()->isVisibleTo(form));
-    form->layout()->activate();
-    EXPECT_EQ(gapUnderPicker(), hiddenGap);
+        ASSERT_FALSE(form->initialToolNote()->isVisibleTo(form));
+        const int hiddenGap = gapUnderPicker();
+        const QPoint before = onScreen();
+        chooseTool(*form, EdgeTool::files);
+        ASSERT_TRUE(form->initialToolNote()->isVisible());
+        EXPECT_GE(gapUnderPicker(), hiddenGap + form->initialToolNote()->height()) << "the hidden note kept its room";
+        EXPECT_EQ(onScreen(), before);
+        // Still there once everything the change posted has been handled.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(onScreen(), before);
+        rowButton(*form, "Remove Files")->click();
+        ASSERT_FALSE(form->initialToolNote()->isVisibleTo(form));
+        form->layout()->activate();
+        EXPECT_EQ(gapUnderPicker(), hiddenGap);
+    }
 }
 
 TEST_F(WorkspaceEditorTest, CandidatesAreTheFirstFortyOrEveryMatchOfASearch)

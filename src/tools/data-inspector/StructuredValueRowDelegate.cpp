@@ -46,26 +46,32 @@ RowParts rowParts(const QRect& rowRect, const QModelIndex& index, const QFont& k
 {
     RowParts parts;
     const int height = rowRect.height() - StructuredValueRowDelegate::rowSpacing;
-    int x = rowRect.left() + 1;
-    const int keyWidth = QFontMetrics(keyFont).horizontalAdvance(index.data(Qt::DisplayRole).toString());
-    parts.key = QRect(x, rowRect.top(), keyWidth, height);
-    x += keyWidth + StructuredValueRowDelegate::spacing;
-    const int typeWidth =
-        QFontMetrics(typeFont).horizontalAdvance(index.data(StructuredValueTreeModel::typeNameRole).toString());
-    parts.type = QRect(x, rowRect.top(), typeWidth, height);
-    x += typeWidth;
-
     int right = rowRect.right() + 1;
     if (index.data(StructuredValueTreeModel::offersEditRole).toBool()) {
         const int width = StructuredValueRowDelegate::pencilSize + 2;
         parts.pencil = QRect(right - width, rowRect.top(), width, height);
         right = parts.pencil.left() - StructuredValueRowDelegate::spacing;
     }
-    // At least 4 points between the type name and the value text, which keeps to the trailing edge.
-    const int left = x + 4;
+    const int start = rowRect.left() + 1;
+    const int typeWidth =
+        QFontMetrics(typeFont).horizontalAdvance(index.data(StructuredValueTreeModel::typeNameRole).toString());
     const int natural = QFontMetrics(valueFont).horizontalAdvance(
                             valueOnOneLine(index.data(StructuredValueTreeModel::valueTextRole).toString()))
         + 2;
+    // At least 4 points between the type name and the value text, which keeps to the trailing edge. A
+    // key wider than its room (a name in one word) is cut before the type and up to a third of the
+    // row for the value, which it would otherwise push out of the row.
+    constexpr int gap = 4;
+    const int valueRoom = std::min(natural, std::max(0, right - start) / 3);
+    const int keyRoom = std::max(0, right - start - StructuredValueRowDelegate::spacing - typeWidth - gap - valueRoom);
+    const int keyWidth =
+        std::min(QFontMetrics(keyFont).horizontalAdvance(index.data(Qt::DisplayRole).toString()), keyRoom);
+    int x = start;
+    parts.key = QRect(x, rowRect.top(), keyWidth, height);
+    x += keyWidth + StructuredValueRowDelegate::spacing;
+    parts.type = QRect(x, rowRect.top(), typeWidth, height);
+    x += typeWidth;
+    const int left = x + gap;
     const int width = std::clamp(right - left, 0, natural);
     parts.value = QRect(right - width, rowRect.top(), width, height);
     return parts;
@@ -99,6 +105,19 @@ QRect StructuredValueRowDelegate::valueTextRect(const QRect& rowRect, const QMod
     return rowParts(rowRect, index, m_keyFont, m_typeFont, m_valueFont).value;
 }
 
+QRect StructuredValueRowDelegate::keyTextRect(const QRect& rowRect, const QModelIndex& index) const
+{
+    return rowParts(rowRect, index, m_keyFont, m_typeFont, m_valueFont).key;
+}
+
+QString StructuredValueRowDelegate::shownKeyText(const QModelIndex& index, int width) const
+{
+    // Whole where its room is its own width: elidedText measures finer than horizontalAdvance.
+    const QString key = index.data(Qt::DisplayRole).toString();
+    const QFontMetrics metrics(m_keyFont);
+    return metrics.horizontalAdvance(key) <= width ? key : metrics.elidedText(key, Qt::ElideRight, std::max(0, width));
+}
+
 QString StructuredValueRowDelegate::shownValueText(const QModelIndex& index, int width) const
 {
     return QFontMetrics(m_valueFont)
@@ -116,7 +135,7 @@ void StructuredValueRowDelegate::paint(QPainter* painter, const QStyleOptionView
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     painter->setFont(m_keyFont);
     painter->setPen(Theme::color(HierarchicalStyle::primary, palette));
-    painter->drawText(parts.key, flags, index.data(Qt::DisplayRole).toString());
+    painter->drawText(parts.key, flags, shownKeyText(index, parts.key.width()));
     painter->setFont(m_typeFont);
     painter->setPen(Theme::color(HierarchicalStyle::tertiary, palette));
     painter->drawText(parts.type, flags, index.data(StructuredValueTreeModel::typeNameRole).toString());
@@ -170,6 +189,9 @@ bool StructuredValueRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView*
     } else if (parts.value.contains(event->pos()) && valueText.size() > longValueText) {
         tip = valueText.left(2000);
         area = parts.value;
+    } else if (parts.key.contains(event->pos()) && shownKeyText(index, parts.key.width()) != index.data().toString()) {
+        tip = index.data().toString().left(2000);
+        area = parts.key;
     }
     if (tip.isEmpty())
         QToolTip::hideText();

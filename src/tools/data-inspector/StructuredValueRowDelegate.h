@@ -32,9 +32,12 @@ public:
                    const QModelIndex& index) override;
 
     // Inside a row's rectangle: where its pencil is (empty for rows without one), and where its
-    // value text is drawn.
+    // key and value texts are drawn.
     QRect pencilRect(const QRect& rowRect, const QModelIndex& index) const;
+    QRect keyTextRect(const QRect& rowRect, const QModelIndex& index) const;
     QRect valueTextRect(const QRect& rowRect, const QModelIndex& index) const;
+    // The key as drawn in that width: cut with "…" where it does not fit, whole in its tooltip.
+    QString shownKeyText(const QModelIndex& index, int width) const;
     // The value text as drawn in that width: on one line, cut with "…" where it does not fit.
     QString shownValueText(const QModelIndex& index, int width) const;
 

@@ -23,6 +23,7 @@
 #include "ui-kit/FocusReturn.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -404,11 +405,10 @@ void WorkspaceEditorView::showInitialToolNote(bool shown)
     m_initialToolNote->setVisible(shown);
     if (!keep)
         return;
-    // Laid out now, from the form up to the area's content, which grows: the move is known before
-    // anything is drawn.
-    for (QWidget* each = this; each && each != area->viewport(); each = each->parentWidget())
-        if (each->layout())
-            each->layout()->activate();
+    // Laid out now, up to the area, which sizes its content anew: the move is known before anything
+    // is drawn. Each layout asks the one above it by a posted request, so only those requests, handled
+    // until none is left, settle it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QScrollBar* bar = area->verticalScrollBar();
     bar->setValue(bar->value() + m_addTool->mapTo(area, QPoint()).y() - before);
 }

@@ -206,8 +206,9 @@ void WorkspacesView::render()
         return;
     }
     // Saved or cancelled with the keyboard in it: the keyboard goes back to what opened the editor,
-    // the workspace's Edit or "New".
+    // the workspace's Edit, "New" or "From Current".
     const bool editorHadKeyboard = EditorFocus::holds(m_editor);
+    const bool fromCurrent = std::exchange(m_editorFromCurrent, false);
     if (m_editor) {
         // Gone once the click that ended the editing has returned.
         m_editor->hide();
@@ -220,7 +221,7 @@ void WorkspacesView::render()
     if (!m_editedRow.isEmpty() && m_list->findChild<QWidget*>(m_editedRow))
         restoreKeyboardSpot(m_list, KeyboardSpot{.row = m_editedRow, .control = QStringLiteral("Edit")});
     else
-        EditorFocus::enter(m_newButton);
+        EditorFocus::enter(fromCurrent ? m_fromCurrentButton : m_newButton);
 }
 
 void WorkspacesView::renderList()
@@ -246,11 +247,21 @@ void WorkspacesView::renderList()
     header->addStretch(1);
     const QFont small = Theme::font(TextStyle::caption2);
     m_newButton = P::borderedButton(
-        QStringLiteral("New"), false, small, [this] { m_model.startNewDraft(); }, m_list);
+        QStringLiteral("New"), false, small,
+        [this] {
+            m_editorFromCurrent = false;
+            m_model.startNewDraft();
+        },
+        m_list);
     header->addWidget(m_newButton);
-    header->addWidget(P::borderedButton(
+    m_fromCurrentButton = P::borderedButton(
         QStringLiteral("From Current"), false, small,
-        [this] { m_model.startDraftFromCurrent(m_environment, m_environment.expandedTool()); }, m_list));
+        [this] {
+            m_editorFromCurrent = true;
+            m_model.startDraftFromCurrent(m_environment, m_environment.expandedTool());
+        },
+        m_list);
+    header->addWidget(m_fromCurrentButton);
     column->addLayout(header);
 
     if (const std::optional<QString> problem = loadProblemMessage(m_model)) {

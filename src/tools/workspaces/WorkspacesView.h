@@ -60,6 +60,9 @@ private:
     // The row of the saved workspace the editor changes; empty for a new one.
     QString m_editedRow;
     QPointer<QWidget> m_newButton;
+    QPointer<QWidget> m_fromCurrentButton;
+    // Which of the two opened the editor: the keyboard goes back to it.
+    bool m_editorFromCurrent = false;
     // The row and control the keyboard was on while that control was disabled, and where it went.
     std::optional<std::pair<QString, QString>> m_keyboardWanted;
     QPointer<QWidget> m_keyboardStandIn;
