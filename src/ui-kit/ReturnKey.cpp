@@ -19,6 +19,11 @@ bool isReturn(const QKeyEvent* key)
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && held == Qt::NoModifier;
 }
 
+bool isSpace(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 // A button Return presses: one that acts when pressed, not a box that holds a setting.
 QAbstractButton* pressableButton(QObject* receiver)
 {
@@ -60,6 +65,15 @@ public:
         if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        // Space is every button's own key, check boxes' too: a window's Space shortcut (a preview)
+        // must not take it from the button that has the keyboard. The button presses itself.
+        if (type == QEvent::ShortcutOverride && isSpace(key)) {
+            auto* button = qobject_cast<QAbstractButton*>(watched);
+            if (!button || !button->isEnabled() || !button->hasFocus())
+                return false;
+            key->accept();
+            return true;
+        }
         if (!isReturn(key))
             return false;
         QAbstractButton* button = pressableButton(watched);

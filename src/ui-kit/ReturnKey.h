@@ -6,7 +6,8 @@ namespace quorvel {
 // Return shortcut of the editor around it and of a dialog's default button: the default answers
 // Return only where no button has the keyboard. Check boxes and radio buttons leave Return to the
 // default, as the desktop does. A menu opened from the keyboard opens with its first entry
-// highlighted, so that Return chooses it.
+// highlighted, so that Return chooses it. Space, too, stays with the button (any kind) that has the
+// keyboard, ahead of a window's Space shortcut.
 namespace ReturnKey {
 
 // Once, at launch.
