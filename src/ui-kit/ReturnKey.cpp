@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -24,13 +25,17 @@ bool isSpace(const QKeyEvent* key)
     return key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-// A button Return presses: one that acts when pressed, not a box that holds a setting.
+// A button Return presses: one that acts when pressed, not a box that holds a setting, nor a
+// confirmation's button that deletes: there Return answers with the default (Cancel) even once Tab
+// has reached it, and only Space or a click goes ahead.
 QAbstractButton* pressableButton(QObject* receiver)
 {
     auto* button = qobject_cast<QAbstractButton*>(receiver);
     if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
         return nullptr;
     if (!button->isEnabled() || !button->isVisible() || !button->hasFocus())
+        return nullptr;
+    if (qobject_cast<QDialog*>(button->window()) && PanelStyle::isDestructive(button))
         return nullptr;
     return button;
 }
