@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace quorvel {
@@ -25,17 +27,27 @@ bool isSpace(const QKeyEvent* key)
     return key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-// A button Return presses: one that acts when pressed, not a box that holds a setting, nor a
-// confirmation's button that deletes: there Return answers with the default (Cancel) even once Tab
-// has reached it, and only Space or a click goes ahead.
+// Whether Return in the button's window must answer with its default whatever has the keyboard: a
+// confirmation that defaults to Cancel (it replaces, deletes or runs something), or a dialog's button
+// that deletes. Only Space or a click goes ahead there.
+bool leavesReturnToTheDefault(const QAbstractButton* button)
+{
+    QWidget* window = button->window();
+    if (auto* box = qobject_cast<QMessageBox*>(window)) {
+        QPushButton* answer = box->defaultButton();
+        if (answer && answer != button && box->buttonRole(answer) == QMessageBox::RejectRole)
+            return true;
+    }
+    return qobject_cast<QDialog*>(window) && PanelStyle::isDestructive(button);
+}
+
+// A button Return presses: one that acts when pressed, not a box that holds a setting.
 QAbstractButton* pressableButton(QObject* receiver)
 {
     auto* button = qobject_cast<QAbstractButton*>(receiver);
     if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
         return nullptr;
-    if (!button->isEnabled() || !button->isVisible() || !button->hasFocus())
-        return nullptr;
-    if (qobject_cast<QDialog*>(button->window()) && PanelStyle::isDestructive(button))
+    if (!button->isEnabled() || !button->isVisible() || !button->hasFocus() || leavesReturnToTheDefault(button))
         return nullptr;
     return button;
 }
