@@ -5,9 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace quorvel {
@@ -19,13 +22,32 @@ bool isReturn(const QKeyEvent* key)
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && held == Qt::NoModifier;
 }
 
+bool isSpace(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Whether Return in the button's window must answer with its default whatever has the keyboard: a
+// confirmation that defaults to Cancel (it replaces, deletes or runs something), or a dialog's button
+// that deletes. Only Space or a click goes ahead there.
+bool leavesReturnToTheDefault(const QAbstractButton* button)
+{
+    QWidget* window = button->window();
+    if (auto* box = qobject_cast<QMessageBox*>(window)) {
+        QPushButton* answer = box->defaultButton();
+        if (answer && answer != button && box->buttonRole(answer) == QMessageBox::RejectRole)
+            return true;
+    }
+    return qobject_cast<QDialog*>(window) && PanelStyle::isDestructive(button);
+}
+
 // A button Return presses: one that acts when pressed, not a box that holds a setting.
 QAbstractButton* pressableButton(QObject* receiver)
 {
     auto* button = qobject_cast<QAbstractButton*>(receiver);
     if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
         return nullptr;
-    if (!button->isEnabled() || !button->isVisible() || !button->hasFocus())
+    if (!button->isEnabled() || !button->isVisible() || !button->hasFocus() || leavesReturnToTheDefault(button))
         return nullptr;
     return button;
 }
@@ -60,6 +82,15 @@ public:
         if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        // Space is every button's own key, check boxes' too: a window's Space shortcut (a preview)
+        // must not take it from the button that has the keyboard. The button presses itself.
+        if (type == QEvent::ShortcutOverride && isSpace(key)) {
+            auto* button = qobject_cast<QAbstractButton*>(watched);
+            if (!button || !button->isEnabled() || !button->hasFocus())
+                return false;
+            key->accept();
+            return true;
+        }
         if (!isReturn(key))
             return false;
         QAbstractButton* button = pressableButton(watched);

@@ -428,6 +428,18 @@ std::vector<ActionCase> actionCases()
         {.name = "pushSend", .tool = EdgeTool::push, .control = QStringLiteral("Send"), .held = {"push"}},
         {.name = "privacyGrant", .tool = EdgeTool::privacy, .control = QStringLiteral("Grant Photos"),
          .held = {"privacy"}},
+        // Cancel keeps the keyboard until the change has stopped, then hands it back to the control
+        // that started the change.
+        {.name = "privacyCancel", .tool = EdgeTool::privacy, .control = QStringLiteral("Cancel"), .held = {"privacy"},
+         .after = QStringLiteral("Grant Photos"), .during = QStringLiteral("Cancel"),
+         .act =
+             [](PanelActions& t) {
+                 t.focusControl(QStringLiteral("Grant Photos"));
+                 press(Qt::Key_Space);
+                 ASSERT_TRUE(eventually([&] { return t.m_gate.held() > 0; }, "the change to start"));
+                 t.focusControl(QStringLiteral("Cancel"));
+                 press(Qt::Key_Space);
+             }},
         {.name = "userDefaultsRefresh", .tool = EdgeTool::userDefaults,
          .control = QStringLiteral("Refresh \u2014 read the preferences again"), .held = {"spawn"}},
         // The same button, renamed.

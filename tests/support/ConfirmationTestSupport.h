@@ -6,7 +6,10 @@
 #include "RunEventsUntil.h"
 #include "TestSupport.h"
 
+#include "ui-kit/ReturnKey.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -34,6 +37,10 @@ inline QString defaultButtonTitle(const QDialog& dialog)
 // of that title, as Tab would take it there.
 inline QString pressReturn(QMessageBox& box, const QString& tabTo = {})
 {
+    // As in the program: Return reaches what has the keyboard in the confirmation, in front, and
+    // the program's key handling sees it first.
+    ReturnKey::useForApplication();
+    QApplication::setActiveWindow(&box);
     QCoreApplication::processEvents();
     if (!tabTo.isEmpty()) {
         for (QAbstractButton* button : box.buttons())

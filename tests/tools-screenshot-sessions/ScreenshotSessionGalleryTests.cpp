@@ -10,6 +10,7 @@
 
 #include "ui-kit/CapturePanelPieces.h"
 #include "ui-kit/SandboxPreviewPanel.h"
+#include "ui-kit/Theme.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -271,6 +272,44 @@ TEST_F(GalleryFixture, theKeyboardWalksTheTilesAndSelectsAsItGoes)
         ASSERT_EQ(gallery->selection().contains(idAt(2)), selected);
         EXPECT_GE(ringContrast(*gallery->tile(idAt(2)), Qt::TabFocusReason, window), 3.0);
     }
+}
+
+// Space is the preview's key only where no button has the keyboard: on a header button it presses
+// that button, as Space does everywhere else.
+TEST_F(GalleryFixture, spaceOnAHeaderButtonPressesItNotThePreview)
+{
+    Theme::useForApplication();
+    keepSession(2);
+    makeGallery();
+    QApplication::setActiveWindow(gallery.get());
+    click(0);
+    SandboxPreviewPanel& preview = SandboxPreviewPanel::sharedPreviewPanel();
+    for (QAbstractButton* button :
+         {gallery->deleteButton(), gallery->exportSelectedButton(), gallery->exportAllButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_TRUE(button->isEnabled());
+        int pressed = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(button, &QAbstractButton::clicked, [&pressed] { ++pressed; });
+        QApplication::setActiveWindow(gallery.get());
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(runEventsUntil([&] { return button->hasFocus(); }));
+        QTest::keyClick(button, Qt::Key_Space);
+        processEvents();
+        QObject::disconnect(counting);
+        EXPECT_EQ(pressed, 1);
+        EXPECT_FALSE(preview.isVisible()) << "Space previewed instead";
+        closeQuickLookPanelIfVisible();
+        if (QMessageBox* box = gallery->deleteConfirmation())
+            box->reject();
+        processEvents();
+    }
+    // Where a tile has the keyboard, Space previews the selection.
+    QWidget* tile = gallery->tile(idAt(0));
+    tile->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(runEventsUntil([&] { return tile->hasFocus(); }));
+    QTest::keyClick(tile, Qt::Key_Space);
+    EXPECT_TRUE(runEventsUntil([&] { return preview.isVisible(); }));
 }
 
 // Return or F2 renames the keyboard's tile in place, Escape cancels; the keyboard comes back to the

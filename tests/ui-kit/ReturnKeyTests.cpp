@@ -1,6 +1,7 @@
 // Return and Enter press the push or tool button that has the keyboard, ahead of a dialog's default
 // button and of an editor's own Return shortcut; where a field or a check box has the keyboard, the
-// default (or the shortcut) answers as before.
+// default (or the shortcut) answers as before. Space stays with the button that has the keyboard,
+// ahead of a window's Space shortcut.
 
 #include "RunEventsUntil.h"
 
@@ -87,6 +88,9 @@ TEST_P(ReturnKeyTest, returnPressesTheFocusedButtonElseTheDefault)
             shortcut->setContext(Qt::WidgetWithChildrenShortcut);
             QObject::connect(shortcut, &QShortcut::activated, [&form] { form.pressed << QStringLiteral("Save"); });
         }
+        // A window's Space key (a preview), as the screenshot gallery has.
+        auto* preview = new QShortcut(QKeySequence(Qt::Key_Space), &editor);
+        QObject::connect(preview, &QShortcut::activated, [&form] { form.pressed << QStringLiteral("preview"); });
     }
     form.window->show();
     form.window->activateWindow();
@@ -117,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"editorsFocusedCancelByEnterOnTheKeypad", false, [](Form& f) -> QWidget* { return f.cancel; },
                 Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("Cancel")},
         KeyCase{"editorsFieldLeavesReturnToItsShortcut", false, [](Form& f) -> QWidget* { return f.field; },
-                Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")}),
+                Qt::Key_Return, Qt::NoModifier, QStringLiteral("Save")},
+        KeyCase{"editorsFocusedCancelKeepsSpaceFromTheWindowsShortcut", false,
+                [](Form& f) -> QWidget* { return f.cancel; }, Qt::Key_Space, Qt::NoModifier, QStringLiteral("Cancel")},
+        KeyCase{"editorsCheckBoxKeepsSpaceFromTheWindowsShortcut", false, [](Form& f) -> QWidget* { return f.box; },
+                Qt::Key_Space, Qt::NoModifier, QStringLiteral("box")}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 } // namespace quorvel

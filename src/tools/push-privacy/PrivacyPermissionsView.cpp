@@ -8,6 +8,7 @@
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/AccessibleControls.h"
 #include "ui-kit/EmptyStateView.h"
+#include "ui-kit/FocusReturn.h"
 #include "ui-kit/PanelScrolling.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SectionHeader.h"
@@ -15,6 +16,7 @@
 #include "ui-kit/Theme.h"
 #include "ui-kit/ToolPanelColumn.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -286,9 +288,14 @@ void PrivacyPermissionsView::renderStatus()
     }
     if (m_status && kind && m_status->kind() == *kind && m_status->message() == message)
         return;
+    // Cancel goes with its banner once the change has ended: the keyboard goes back to what
+    // started the change, rather than to whatever stands nearest the banner.
+    const QPointer<QWidget> handBack = !running && m_cancel && m_cancel->hasFocus() ? m_startedBy : nullptr;
     PanelPieces::discard(m_status);
     m_status = nullptr;
     m_cancel = nullptr;
+    if (handBack)
+        FocusReturn::handTo(handBack);
     if (!kind) {
         placeStatus();
         return;
@@ -339,10 +346,17 @@ void PrivacyPermissionsView::resizeEvent(QResizeEvent* event)
     placeStatus();
 }
 
+QWidget* PrivacyPermissionsView::keyboardControl() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && isAncestorOf(focus) ? focus : nullptr;
+}
+
 void PrivacyPermissionsView::perform(SimulatorPrivacyAction action, SimulatorPrivacyServiceType service)
 {
     if (m_model.isBusy())
         return;
+    m_startedBy = keyboardControl();
     auto task = std::make_shared<PrivacyChangeTask>();
     m_model.setTask(task);
     runChange(&m_model, task, [action, service](Model& model, std::stop_token stop) {
@@ -355,6 +369,7 @@ void PrivacyPermissionsView::requestResetAll()
     const std::optional<PrivacyTarget> target = m_model.currentTarget();
     if (m_model.isBusy() || !target)
         return;
+    m_startedBy = keyboardControl();
     m_model.setPendingReset(PendingPrivacyReset{*target});
 }
 

@@ -102,6 +102,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The control of this view that has the keyboard, if any.
+    QWidget* keyboardControl() const;
     void placeStatus();
     void render();
     void renderStatus();
@@ -123,6 +125,8 @@ private:
     QuorvelActionButton* m_resetAllButton = nullptr;
     QPointer<StatusBanner> m_status;
     QPointer<QPushButton> m_cancel;
+    // The control that started the change under way: the keyboard comes back to it from Cancel.
+    QPointer<QWidget> m_startedBy;
     QToolButton* m_aboutDisclosure = nullptr;
     QWidget* m_aboutContent = nullptr;
     QPointer<QMessageBox> m_confirmation;
