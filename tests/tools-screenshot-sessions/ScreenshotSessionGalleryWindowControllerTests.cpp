@@ -45,9 +45,10 @@ protected:
     }
 
     // A new window controller, as a later launch makes it.
-    std::unique_ptr<Window> makeWindow()
+    std::unique_ptr<Window> makeWindow(int settleMilliseconds = 10)
     {
-        return std::make_unique<Window>(*controller, *defaults, autosaveName, Window::Options{.settleMilliseconds = 10});
+        return std::make_unique<Window>(*controller, *defaults, autosaveName,
+                                        Window::Options{.settleMilliseconds = settleMilliseconds});
     }
     static void settle(Window& window)
     {
@@ -67,6 +68,31 @@ TEST(GalleryWindowFrameText, framesAreWrittenInTheCLocaleAndReadBackStrictly)
     EXPECT_EQ(Window::frameFromText("582 372.5 760 628"), Rect(582, 372.5, 760, 628));
     for (const char* bad : {"", "1 2 3", "1 2 3 4 5", "1,5 2 3 4", "1 2 0 4", "1 2 3 nan", "a b c d"})
         EXPECT_EQ(Window::frameFromText(bad), std::nullopt) << bad;
+}
+
+TEST(GalleryWindowFrameAnswer, aFrameOffOursOnlyByTheMarginsIsTheWindowManagersAnswer)
+{
+    // A title bar 24 high, 1 wide elsewhere; y upwards as everywhere in the models.
+    const QMargins margins(1, 24, 1, 1);
+    const Rect ours(582, 372, 760, 628);
+    struct Case {
+        const char* name;
+        Rect frame;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"where we put it", ours, true},
+        {"kept clear of the screen's top edge", Rect(582, 348, 760, 628), true},
+        {"margins added after we set it", Rect(581, 371, 762, 653), true},
+        {"put where the content was to go", Rect(583, 348, 760, 628), true},
+        {"moved by the user", Rect(782, 322, 760, 628), false},
+        {"moved a little by the user", Rect(585, 372, 760, 628), false},
+        {"made smaller by the user", Rect(582, 372, 700, 628), false},
+        {"moved by a margin and more", Rect(582, 346, 760, 628), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Window::differsOnlyByMargins(c.frame, ours, margins), c.answer) << c.name;
+    EXPECT_FALSE(Window::differsOnlyByMargins(Rect(582, 370, 760, 628), ours, {})) << "a window without margins";
 }
 
 TEST_F(GalleryWindowFixture, placementAtShowFollowsTheSavedFrameTheFlagAndTheDockedWindows)
@@ -89,30 +115,36 @@ TEST_F(GalleryWindowFixture, placementAtShowFollowsTheSavedFrameTheFlagAndTheDoc
         {"own frame, nothing docked", usable, false, false, usable},
         {"no frame, nothing docked", std::nullopt, false, false, std::nullopt},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        defaults->remove(Window::frameKey(autosaveName));
-        defaults->remove(Window::userPlacedKey());
-        if (c.saved)
-            defaults->setString(Window::frameKey(autosaveName), Window::frameText(*c.saved));
-        if (c.flag)
-            defaults->setBoolean(Window::userPlacedKey(), true);
-        const auto window = makeWindow();
-        EXPECT_EQ(window->hasOwnFrame(), false);
-        window->show(c.docked ? std::vector<Rect>{device, toolbar} : std::vector<Rect>{}, screens, true);
-        ASSERT_TRUE(window->window()->isVisible());
-        EXPECT_TRUE(window->hasOwnFrame());
-        EXPECT_EQ(window->window()->windowTitle(), "Screenshot Session");
-        const Rect frame = window->windowFrame();
-        if (c.expected) {
-            EXPECT_EQ(frame, *c.expected);
-        } else {
-            EXPECT_NEAR(frame.midX(), 960, 1);
-            EXPECT_NEAR(frame.midY(), 527.5, 1);
+    // The offscreen window system keeps a frame set on a shown window clear of the screen's top edge
+    // by its margins; with no settle time that answer always comes after the frame seemed settled,
+    // as on a busy machine.
+    for (const int settleMilliseconds : {10, 0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(settleMilliseconds ? "answered while settling" : "answered after settling");
+            defaults->remove(Window::frameKey(autosaveName));
+            defaults->remove(Window::userPlacedKey());
+            if (c.saved)
+                defaults->setString(Window::frameKey(autosaveName), Window::frameText(*c.saved));
+            if (c.flag)
+                defaults->setBoolean(Window::userPlacedKey(), true);
+            const auto window = makeWindow(settleMilliseconds);
+            EXPECT_EQ(window->hasOwnFrame(), false);
+            window->show(c.docked ? std::vector<Rect>{device, toolbar} : std::vector<Rect>{}, screens, true);
+            ASSERT_TRUE(window->window()->isVisible());
+            EXPECT_TRUE(window->hasOwnFrame());
+            EXPECT_EQ(window->window()->windowTitle(), "Screenshot Session");
+            const Rect frame = window->windowFrame();
+            if (c.expected) {
+                EXPECT_EQ(frame, *c.expected);
+            } else {
+                EXPECT_NEAR(frame.midX(), 960, 1);
+                EXPECT_NEAR(frame.midY(), 527.5, 1);
+            }
+            settle(*window);
+            EXPECT_EQ(userPlaced(), c.flag) << "our own placement is never the user's";
+            EXPECT_EQ(savedFrame(), frame);
         }
-        settle(*window);
-        EXPECT_EQ(userPlaced(), c.flag) << "our own placement is never the user's";
-        EXPECT_EQ(savedFrame(), frame);
     }
 }
 

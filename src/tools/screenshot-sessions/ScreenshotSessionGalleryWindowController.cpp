@@ -91,6 +91,20 @@ std::optional<Rect> ScreenshotSessionGalleryWindowController::frameFromText(cons
     return Rect(values[0], values[1], values[2], values[3]);
 }
 
+bool ScreenshotSessionGalleryWindowController::differsOnlyByMargins(const Rect& frame, const Rect& ours,
+                                                                     const QMargins& margins)
+{
+    const auto offByMargin = [](double offset, int first, int second) {
+        offset = std::abs(offset);
+        return offset == 0 || offset == first || offset == second;
+    };
+    // Top and bottom swap in the Mac's coordinates; either margin may shift either edge.
+    return offByMargin(frame.minX() - ours.minX(), margins.left(), margins.right())
+        && offByMargin(frame.maxX() - ours.maxX(), margins.left(), margins.right())
+        && offByMargin(frame.minY() - ours.minY(), margins.top(), margins.bottom())
+        && offByMargin(frame.maxY() - ours.maxY(), margins.top(), margins.bottom());
+}
+
 Rect ScreenshotSessionGalleryWindowController::windowFrame() const
 {
     if (!m_window)
@@ -98,14 +112,19 @@ Rect ScreenshotSessionGalleryWindowController::windowFrame() const
     return cocoaFrame(QRectF(m_window->frameGeometry()));
 }
 
-void ScreenshotSessionGalleryWindowController::setWindowFrame(const Rect& frame)
+QMargins ScreenshotSessionGalleryWindowController::frameMargins() const
 {
-    // The frame includes the title bar: the window manager's margins, once the window has had them.
-    const QRect outer = qtGlobalRect(frame).toAlignedRect();
     const QRect inner = m_window->geometry();
     const QRect framed = m_window->frameGeometry();
-    const QMargins margins(inner.left() - framed.left(), inner.top() - framed.top(),
-                           framed.right() - inner.right(), framed.bottom() - inner.bottom());
+    return QMargins(inner.left() - framed.left(), inner.top() - framed.top(), framed.right() - inner.right(),
+                    framed.bottom() - inner.bottom());
+}
+
+void ScreenshotSessionGalleryWindowController::setWindowFrame(const Rect& frame)
+{
+    // The frame includes the title bar.
+    const QRect outer = qtGlobalRect(frame).toAlignedRect();
+    const QMargins margins = frameMargins();
     const QSize size(std::max(1, outer.width() - margins.left() - margins.right()),
                      std::max(1, outer.height() - margins.top() - margins.bottom()));
     // A frame made for a small screen is the window's size even below the content's own minimum: the
@@ -252,6 +271,10 @@ void ScreenshotSessionGalleryWindowController::settled()
 {
     if (!m_window || !m_window->isVisible())
         return;
+    // The window manager's answer to our placement, come after the frame had seemed settled.
+    if (!m_awaitingPlacement && m_intendedFrame
+        && differsOnlyByMargins(windowFrame(), *m_intendedFrame, frameMargins()))
+        m_awaitingPlacement = true;
     if (m_awaitingPlacement) {
         // The window manager may add its margins only once the window is mapped: the frame once more.
         if (m_intendedFrame && windowFrame() != *m_intendedFrame && !m_reapplied) {
@@ -266,6 +289,8 @@ void ScreenshotSessionGalleryWindowController::settled()
             m_automaticFrame = windowFrame();
     } else {
         noteUserPlacement();
+        // From here on the frame is the user's, however near ours it comes.
+        m_intendedFrame.reset();
     }
     saveFrame();
 }

@@ -7,6 +7,7 @@
 #include "attachment/ScreenArea.h"
 #include "platform/Geometry.h"
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,7 +34,9 @@ struct ScreenshotSessionGalleryWindowOptions {
 //
 // The window server has no end of a live resize, so a move or resize counts once the frame has
 // stayed put for `settleMilliseconds`; the first settled frame after our own placement is the
-// window manager's answer to it, never the user's.
+// window manager's answer to it, never the user's. On a busy machine that answer may come only
+// after the frame had seemed settled: until the user first moves the window, a frame off ours by
+// no more than the window's margins is taken for that late answer too.
 class ScreenshotSessionGalleryWindowController : public QObject, public ScreenshotSessionGalleryLink {
     Q_OBJECT
 public:
@@ -72,6 +75,10 @@ public:
     static QString frameKey(const QString& autosaveName) { return QStringLiteral("NSWindow Frame ") + autosaveName; }
     // "x y width height", the C locale; nothing for anything else.
     static QString frameText(const Rect& frame);
+    // Whether `frame` is `ours` as a window manager may answer it: each edge where we put it or off
+    // by one of the window's margins across it (margins added late, the frame put where the content
+    // was to go, a frame kept clear of the screen's edge). Both in the Mac's coordinates.
+    static bool differsOnlyByMargins(const Rect& frame, const Rect& ours, const QMargins& margins);
     static std::optional<Rect> frameFromText(const QString& text);
 
 protected:
@@ -79,6 +86,8 @@ protected:
 
 private:
     void makeWindow();
+    // The window manager's decorations, once the window has had them.
+    QMargins frameMargins() const;
     void setWindowFrame(const Rect& frame);
     void keepAbovePanels();
     void settled();
@@ -98,7 +107,7 @@ private:
     // The next settled frame answers our own placement: adopted, never the user's.
     bool m_awaitingPlacement = false;
     bool m_placedAutomatically = false;
-    std::optional<Rect> m_intendedFrame; // the frame the last placement chose
+    std::optional<Rect> m_intendedFrame; // the frame the last placement chose, until the user's first move
     bool m_reapplied = false;
     QTimer* m_settle = nullptr;
 };
