@@ -243,6 +243,7 @@ TEST_F(QuickInputProfilesTest, ARefusedKeychainWriteStopsTheSaveAndKeepsTheDraft
     EXPECT_EQ(model->draft(), std::nullopt);
     EXPECT_EQ(secrets->items().size(), 2);
     EXPECT_EQ(profile().name, "Renamed");
+    EXPECT_EQ(model->outcome(), std::nullopt) << "the refusal no longer holds once the profile is saved";
 }
 
 TEST_F(QuickInputProfilesTest, AProfileDeletedWhileTheSaveWaitsIsNotStoredAndTakesItsSecretsAlong)

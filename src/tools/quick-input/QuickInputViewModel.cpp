@@ -649,7 +649,8 @@ QCoro::Task<void> QuickInputViewModel::saveDraft()
                 co_return;
             if (!saved) {
                 // The profile stays as it was and the draft stays open for another try.
-                setOutcome(Outcome::failed(E::SaveFailed{saved.error().message()}));
+                m_draftSaveFailure = Outcome::failed(E::SaveFailed{saved.error().message()});
+                setOutcome(*m_draftSaveFailure);
                 setIsSavingDraft(false);
                 co_return;
             }
@@ -685,6 +686,10 @@ QCoro::Task<void> QuickInputViewModel::saveDraft()
         break;
     }
     setProfiles(std::move(profiles));
+    // Saved at last: the refusal of an earlier try no longer holds (a later outcome stays).
+    if (m_draftSaveFailure && m_outcome == m_draftSaveFailure)
+        setOutcome(std::nullopt);
+    m_draftSaveFailure.reset();
     persist();
     setDraft(std::nullopt);
     auto deleting = deleteSecrets(accountsToDelete);

@@ -185,6 +185,7 @@ private:
     std::optional<QuickInputOutcome> m_outcome;
     // The outcome a failed write of the settings set, until a write succeeds.
     std::optional<QuickInputOutcome> m_settingsSaveFailure;
+    std::optional<QuickInputOutcome> m_draftSaveFailure; // the keyring's refusal of the draft's last save
     std::optional<QUuid> m_copyingFieldID;
     bool m_isClearing = false;
     std::optional<QuickInputDraft> m_draft;
