@@ -19,13 +19,16 @@ bool focusLeavesADisabledControl(const QWidget& area);
 
 // A panel's scroll area is no Tab stop of its own (it would show no ring): Tab goes to the controls
 // inside, and the area scrolls to the one that Tab or Backtab hands the keyboard to, wherever the
-// keyboard came from. A click scrolls nothing, nor does the focus passed on from a control that
-// was just disabled.
+// keyboard came from. Every scroll area (once one panel has called this) also scrolls to the control
+// the program hands the keyboard to (an editor's field, what takes the place of a control that
+// went), and keeps the control with the keyboard in view as the content around it grows or shrinks.
+// A click scrolls nothing, nor does the focus passed on from a control that was just disabled.
 void passTabToContent(QScrollArea& area);
 
 // A status, progress or result line that has just appeared because of the user's action: the scroll
-// area it lies in scrolls it into view once the column holding it is laid out. Nothing while the
-// line is not shown in a window (a panel being built shows its top first).
+// area it lies in scrolls it into view once the column holding it is laid out, with the control
+// that has the keyboard where both fit (else the line, from its top). Nothing while the line is not
+// shown in a window (a panel being built shows its top first).
 void bringIntoView(QWidget* shown);
 
 } // namespace quorvel

@@ -12,6 +12,9 @@
 // clicks (a menu's item, a picker's row, a dialog's button). Once the work has ended the keyboard is
 // on the control, its replacement or the neighbour row, or still where it was before the click;
 // never on Close, a destructive control, another row's button, nothing or another window.
+// Either way, after each press the control with the keyboard lies in view in every scroll area that
+// holds it, and so does a line of text the press made appear (a result, an error, progress). The
+// panels stand as tall as on a small screen at twice the scale, where their content scrolls.
 #include "KeyboardDemo.h"
 
 #include "panels/ToolPanelController.h"
@@ -20,6 +23,7 @@
 #include "ui-kit/PanelStyle.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/SecondaryIconButton.h"
+#include "ui-kit/StatusBanner.h"
 #include "ui-kit/TabPlace.h"
 
 #include <QAbstractItemView>
@@ -30,8 +34,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QSet>
 
 #include <algorithm>
 #include <set>
@@ -153,6 +159,38 @@ QWidget* firstHarmlessOf(const QWidget* row, QWidget* panel)
         if ((stop == row || row->isAncestorOf(stop)) && !harmful(stop))
             return stop;
     return nullptr;
+}
+
+// MARK: what lies in view
+
+// A line of text the panel shows outside the rows of a list: a banner as a whole, else a label.
+struct TextLine {
+    QPointer<QWidget> widget;
+    QString text;
+};
+
+QList<TextLine> textLinesOf(QWidget* panel)
+{
+    QList<TextLine> lines;
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().trimmed().isEmpty() || label->width() < 2 || label->height() < 2)
+            continue;
+        TextLine line{label, label->text()};
+        for (QWidget* up = label->parentWidget(); up && up != panel; up = up->parentWidget())
+            if (auto* banner = qobject_cast<StatusBanner*>(up))
+                line = {banner, banner->message()};
+        if (rowOf(line.widget, panel).row
+            || std::ranges::any_of(lines, [&](const TextLine& seen) { return seen.widget == line.widget; }))
+            continue;
+        lines << line;
+    }
+    return lines;
+}
+
+std::string shortened(const QString& text)
+{
+    const QString flat = text.simplified();
+    return '"' + (flat.size() > 60 ? flat.left(57) + QStringLiteral("...") : flat).toStdString() + '"';
 }
 
 // MARK: answering what a press opens
@@ -419,6 +457,9 @@ struct Before {
     QList<QPointer<QWidget>> stops; // in reading order
     qsizetype at = -1; // the control's place among them
     bool button = false;
+    bool hadOutOfView = false; // what had the keyboard lay out of view (scrolled away to click)
+    QSet<QString> lines; // the texts shown
+    QList<QPointer<QWidget>> lineWidgets; // the lines that showed them
 };
 
 class Walk {
@@ -584,6 +625,11 @@ private:
             before.stops << stop;
         before.at = before.stops.indexOf(control);
         before.button = qobject_cast<QAbstractButton*>(control) != nullptr;
+        before.hadOutOfView = before.had && areaHiding(before.had);
+        for (const TextLine& line : textLinesOf(panel())) {
+            before.lines << line.text;
+            before.lineWidgets << line.widget;
+        }
 
         const std::string what = (m_input == Input::mouse ? "A click on " : key == Qt::Key_Space ? "Space on " : "Return on ")
             + described(control);
@@ -617,6 +663,7 @@ private:
                 return !panel()->isVisible() || (!FocusReturn::waitingFor(panel()) && focus != panel());
             },
             "the keyboard to come back");
+        checkInView(before, what);
         if (const std::optional<std::string> wrong = verdict(before)) {
             QString opened = m_answerer.opened().join(QStringLiteral(", "));
             find(QString::fromStdString(what) + (opened.isEmpty() ? QString() : " (answering " + opened + ')')
@@ -626,6 +673,30 @@ private:
                 before.control->setFocus(Qt::TabFocusReason);
             else
                 placeOnFirstStop();
+        }
+    }
+
+    // The control with the keyboard lies in view, and so does a line the press made appear: a banner,
+    // or a text beside the control that stays (not one of a part made anew in its place, nor a
+    // count that changed where it showed).
+    void checkInView(const Before& before, const std::string& what)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        const bool leftWhereItWas = m_input == Input::mouse && focus == before.had && before.hadOutOfView;
+        if (focus && focus->window() == panel() && focus != panel() && !leftWhereItWas)
+            if (const QScrollArea* area = areaHiding(focus))
+                find(QString::fromStdString(what + ": the keyboard is on " + described(focus) + ", out of view in "
+                                            + area->metaObject()->className()));
+        const bool controlStays = std::ranges::any_of(panel()->findChildren<QWidget*>(), [&](const QWidget* widget) {
+            return widget->isVisible() && signatureOf(widget) == before.signature;
+        });
+        for (const TextLine& line : textLinesOf(panel())) {
+            if (before.lines.contains(line.text) || before.lineWidgets.contains(line.widget)
+                || (!controlStays && !qobject_cast<StatusBanner*>(line.widget)))
+                continue;
+            if (const QScrollArea* area = areaHiding(line.widget))
+                find(QString::fromStdString(what + ": the line " + shortened(line.text)
+                                            + " it showed is out of view in " + area->metaObject()->className()));
         }
     }
 
@@ -778,6 +849,19 @@ std::vector<WalkState> statesOf(EdgeTool tool)
 
 // Findings that belong to work elsewhere, each with why it is left here.
 const std::vector<std::pair<QString, QString>> expectedFindings = {
+    // The result shows below the recovery section, farther from Relaunch than the panel is tall:
+    // the result is shown; placing it near the button is a change of the view's design.
+    {QStringLiteral("appData (appDataRetryInstall): Space on \"Relaunch\u2026\": the keyboard is on"),
+     QStringLiteral("the result line and Relaunch do not fit in the panel together")},
+    {QStringLiteral("appData (appDataRetryInstall): Return on \"Relaunch\u2026\": the keyboard is on"),
+     QStringLiteral("the result line and Relaunch do not fit in the panel together")},
+    // Return saves from any field of the editor; the failure shows below its buttons, farther from
+    // the name than the panel is tall.
+    {QStringLiteral("quickInput (quickInputSaveRefused): Return on \"Profile name\": the keyboard is on"),
+     QStringLiteral("the failure line and the name field do not fit in the panel together")},
+    // The tools' list opens below its title, its top in view; its note follows all the tools.
+    {QStringLiteral("settings (opened): Space on \"Tools"), QStringLiteral("the note at the foot of a long list")},
+    {QStringLiteral("settings (opened): A click on \"Tools"), QStringLiteral("the note at the foot of a long list")},
 };
 
 // One tool in one of its states: a case of its own, so that a tool with many states (an editor
@@ -803,6 +887,8 @@ std::vector<WalkCase> walkCases()
 
 class FocusWalkTest : public PanelActions, public ::testing::WithParamInterface<WalkCase> {
 protected:
+    FocusWalkTest() { onASmallScreen(); }
+
     void SetUp() override
     {
         PanelActions::SetUp();

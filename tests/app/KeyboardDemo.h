@@ -14,6 +14,7 @@
 #include "panels/EdgePanelViews.h"
 #include "panels/InteractivePanel.h"
 #include "platform/ExternalURLOpening.h"
+#include "platform/KeychainQuickInputSecretStore.h"
 #include "process/ProcessRunner.h"
 #include "simulator/SimctlRunner.h"
 #include "tools/capture/SimulatorRecordingService.h"
@@ -44,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 #ifdef QUORVEL_STANDIN_XCRUN
@@ -178,6 +180,30 @@ private:
     int m_rounds = 0;
 };
 
+// Quick Input's keyring, which refuses every save while it is told to.
+class RefusingKeyring final : public QuickInputSecretStoring {
+public:
+    std::expected<void, QuickInputSecretError> save(const QString& secret, const QString& account) const override
+    {
+        if (refusesSaves)
+            return std::unexpected(QuickInputSecretError(QuickInputSecretError::Keychain{-25308}));
+        return m_keyring.save(secret, account);
+    }
+    std::expected<QString, QuickInputSecretError> secret(const QString& account) const override
+    {
+        return m_keyring.secret(account);
+    }
+    std::expected<void, QuickInputSecretError> deleteSecret(const QString& account) const override
+    {
+        return m_keyring.deleteSecret(account);
+    }
+
+    std::atomic<bool> refusesSaves = false;
+
+private:
+    KeychainQuickInputSecretStore m_keyring{AppPersistence::quickInputSecretService};
+};
+
 // The environment over the stand-in's demo set, its phone and the Notes app chosen, the toolbar
 // docked beside the phone's window, and another window of ours that has the keyboard before a
 // panel opens. Its simctl commands pass the gate.
@@ -197,11 +223,15 @@ protected:
         m_tracker = tracker.get();
         options.attachmentTracker = std::move(tracker);
         options.recordingService = SimulatorRecordingService({.temporaryDirectory = m_dir.filePath("recordings")});
-        options.screens = [] { return std::vector<ScreenArea>{{1, Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900)}}; };
+        options.screens = [screen = m_screen] {
+            return std::vector<ScreenArea>{{1, screen, screen}};
+        };
         options.run = m_gate.around(makeSimctlRunner());
         // Links and folders opened elsewhere go nowhere.
         options.externalURLOpener = m_opened;
-        m_environment = std::make_unique<AppEnvironment>(m_defaults->persistence(), std::move(options));
+        AppPersistence persistence = m_defaults->persistence();
+        persistence.quickInputSecrets = m_keyring;
+        m_environment = std::make_unique<AppEnvironment>(std::move(persistence), std::move(options));
         await(m_environment->simulatorDiscovery().refresh());
         m_environment->selection().selectSimulator(demo::phone);
         await(m_environment->selection().refreshApps(demo::phone));
@@ -209,15 +239,15 @@ protected:
 
         EdgePanelDependencies dependencies;
         dependencies.views = EdgePanelViews::standard(*m_environment);
-        dependencies.screens = [] {
-            return std::vector<ScreenArea>{{1, Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 900)}};
+        dependencies.screens = [screen = m_screen] {
+            return std::vector<ScreenArea>{{1, screen, screen}};
         };
         m_controller =
             std::make_unique<EdgePanelController>(*m_environment, PanelPresentation::visible, std::move(dependencies));
         EdgePanelController* controller = m_controller.get();
         m_environment->setAttachedWindowFrames([controller] { return controller->attachedWindowFrames(); });
         m_tracker->report(AttachmentState::attached(
-            {AttachmentTargetKind::simulatorDisplay, 4242, 7, QStringLiteral("Simulator"), Rect(400, 100, 500, 800)},
+            {AttachmentTargetKind::simulatorDisplay, 4242, 7, QStringLiteral("Simulator"), m_simulatorWindow},
             AttachmentAttachReason::activeTarget));
         ASSERT_TRUE(quiet());
 
@@ -255,6 +285,16 @@ protected:
 
     AnswerGate m_gate;
     TempDir m_dir;
+    std::shared_ptr<RefusingKeyring> m_keyring = std::make_shared<RefusingKeyring>();
+    // The screen and the simulator's window on it, as a fixture sets them before SetUp.
+    Rect m_screen{0, 0, 1440, 900};
+    Rect m_simulatorWindow{400, 100, 500, 800};
+    // As tall as a 1440x900 screen at twice the scale: a panel's content scrolls there.
+    void onASmallScreen()
+    {
+        m_screen = Rect(0, 0, 1440, 450);
+        m_simulatorWindow = Rect(400, 25, 500, 400);
+    }
 
 private:
     struct URLSink : ExternalURLOpening {
@@ -319,6 +359,23 @@ inline QString keyboardPlace(const QWidget& panel)
     return name;
 }
 
+// The scroll area holding `widget` whose visible part does not show it whole (nor, where it is the
+// larger, is filled by it); none when every area that holds it shows it.
+inline const QScrollArea* areaHiding(const QWidget* widget)
+{
+    for (const QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        const auto* area = qobject_cast<const QScrollArea*>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
+            continue;
+        const QRect seen = area->viewport()->rect();
+        const QRect at(widget->mapTo(area->viewport(), QPoint()), widget->size());
+        const QRect shown = seen & at;
+        if (shown.width() < std::min(at.width(), seen.width()) || shown.height() < std::min(at.height(), seen.height()))
+            return area;
+    }
+    return nullptr;
+}
+
 inline const QString inThePanel = QStringLiteral("the panel");
 
 class PanelActions;
@@ -358,6 +415,8 @@ class PanelActions : public KeyboardDemo {
 public:
     using KeyboardDemo::environment;
     using KeyboardDemo::m_gate;
+    using KeyboardDemo::m_keyring;
+    using KeyboardDemo::onASmallScreen;
     using KeyboardDemo::open;
     using KeyboardDemo::panel;
 
@@ -465,6 +524,24 @@ inline void emailProfile(PanelActions& t)
                                                       .plainValue = QStringLiteral("dev@example.com")})}};
     model.setProfiles({profile});
     model.setSelectedProfileID(profile.id);
+}
+
+// The Quick Input editor on a new profile's fields with a password typed in, which the keyring
+// refuses to keep.
+inline void refusedSave(PanelActions& t)
+{
+    QuickInputViewModel& model = t.environment().quickInput();
+    const QuickInputProfile profile{QUuid::createUuid(), QStringLiteral("Demo"), QuickInputField::defaultFields()};
+    model.setProfiles({profile});
+    model.setSelectedProfileID(profile.id);
+    model.editSelectedProfile();
+    std::optional<QuickInputDraft> draft = model.draft();
+    ASSERT_TRUE(draft);
+    for (QuickInputDraft::Row& row : draft->rows)
+        if (row.field.isSecret())
+            row.value = QStringLiteral("hunter2");
+    model.setDraft(std::move(draft));
+    t.m_keyring->refusesSaves = true;
 }
 
 inline void copiedEmail(PanelActions& t)

@@ -474,6 +474,10 @@ std::vector<ActionCase> actionCases()
                  t.environment().quickInput().editSelectedProfile();
              },
          .control = QStringLiteral("Save"), .after = QStringLiteral("Quick Input profile")},
+        // A save the keyring refuses keeps the editor open, the keyboard on Save.
+        {.name = "quickInputSaveRefused", .tool = EdgeTool::quickInput, .prepare = refusedSave,
+         .control = QStringLiteral("Save"),
+         .ended = [](PanelActions& t) { return t.environment().quickInput().outcome().has_value(); }},
         // The button goes once the clipboard is clear: the keyboard goes to its nearest neighbour.
         {.name = "quickInputClear", .tool = EdgeTool::quickInput, .prepare = copiedEmail,
          .control = QStringLiteral("Clear Simulator Clipboard"), .held = {"pbpaste", "pbcopy"},

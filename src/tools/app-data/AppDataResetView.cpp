@@ -289,7 +289,12 @@ void AppDataResetView::makeHelp(QWidget* parent)
         helpText(QStringLiteral("Reset, Reinstall and Install Over are disabled for system apps."), m_helpContent));
     m_helpContent->setVisible(false);
     m_column->addWidget(m_helpContent);
-    connect(m_helpDisclosure, &QToolButton::toggled, this, [this](bool open) { m_helpContent->setVisible(open); });
+    connect(m_helpDisclosure, &QToolButton::toggled, this, [this](bool open) {
+        m_helpContent->setVisible(open);
+        // Opened at the foot of the panel, the notes come into view below their title.
+        if (open)
+            bringIntoView(m_helpContent);
+    });
 }
 
 QString AppDataResetView::sourceMenuLabel(bool reinstallFromChosenApp, const std::optional<QUrl>& chosen)

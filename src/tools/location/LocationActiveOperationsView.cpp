@@ -8,12 +8,15 @@
 
 #include "platform/ShownName.h"
 #include "ui-kit/ElidedLabel.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/SymbolTable.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -39,8 +42,10 @@ void LocationActiveOperationsView::render()
     m_stopButtons.clear();
     const QList<LocationActiveOperation>& operations = m_model.activeOperations();
     setVisible(!operations.isEmpty());
-    if (operations.isEmpty())
+    if (operations.isEmpty()) {
+        m_shown.clear();
         return;
+    }
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
@@ -94,6 +99,12 @@ void LocationActiveOperationsView::render()
     m_column->addWidget(content);
     content->show();
     renderEnabled();
+    // One just started comes into view: the list stands below the buttons that start them.
+    const bool started = std::ranges::any_of(
+        operations, [this](const LocationActiveOperation& operation) { return !m_shown.contains(operation); });
+    m_shown = operations;
+    if (started)
+        bringIntoView(content);
 }
 
 void LocationActiveOperationsView::renderEnabled()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/location/LocationActiveOperation.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -28,6 +30,7 @@ private:
     QVBoxLayout* m_column = nullptr;
     QPointer<QWidget> m_content;
     QList<QPushButton*> m_stopButtons;
+    QList<LocationActiveOperation> m_shown;
 };
 
 } // namespace quorvel

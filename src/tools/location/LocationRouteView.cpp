@@ -126,9 +126,12 @@ void LocationRouteDropZone::render()
     if (failed)
         m_failure->setContent(QStringLiteral("exclamationmark.triangle.fill"), failed->error.message(),
                               LocationViewPieces::orange(this));
-    // The zone grows by the line: the panel scrolls it into view, whole.
-    if (reading || failed)
+    // The zone grows by the line: the panel scrolls it into view, whole. While it reads, only the
+    // line that says so, which goes once the route is read.
+    if (failed)
         bringIntoView(this);
+    else if (reading)
+        bringIntoView(m_reading);
 }
 
 bool LocationRouteDropZone::acceptDrop(const QList<QUrl>& fileURLs)

@@ -198,7 +198,12 @@ PrivacyPermissionsView::PrivacyPermissionsView(PrivacyPermissionsViewModel& mode
                  m_aboutContent));
     m_aboutContent->setVisible(false);
     m_column->addWidget(m_aboutContent);
-    connect(m_aboutDisclosure, &QToolButton::toggled, this, [this](bool open) { m_aboutContent->setVisible(open); });
+    connect(m_aboutDisclosure, &QToolButton::toggled, this, [this](bool open) {
+        m_aboutContent->setVisible(open);
+        // Opened at the foot of the panel, the notes come into view below their title.
+        if (open)
+            bringIntoView(m_aboutContent);
+    });
     m_column->addStretch(1);
     setWidget(content);
 

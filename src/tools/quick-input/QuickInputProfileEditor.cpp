@@ -2,6 +2,7 @@
 
 #include "ui-kit/EditorFocus.h"
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/ProgressIndicator.h"
 
 #include "tools/quick-input/QuickInputPieces.h"
@@ -185,9 +186,14 @@ void QuickInputProfileEditor::render()
     // Only failures show here.
     const std::optional<QuickInputOutcome>& outcome = m_model.outcome();
     const bool failed = outcome && outcome->error();
+    const QString failure = failed ? outcome->message() : QString();
+    // Below the buttons, often past the foot of the panel: a failed save comes into view.
+    const bool appears = failed && (m_failure->isHidden() || m_failureLabel->text() != failure);
     m_failure->setVisible(failed);
-    m_failureLabel->setText(failed ? outcome->message() : QString());
-    m_failureLabel->setAccessibleName(m_failureLabel->text());
+    m_failureLabel->setText(failure);
+    m_failureLabel->setAccessibleName(failure);
+    if (appears)
+        bringIntoView(m_failure);
 }
 
 } // namespace quorvel
