@@ -136,7 +136,8 @@ public:
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
-            // The person acts anew.
+        case QEvent::Wheel:
+            // The person acts anew (a scroll by the wheel too: the panel then stays where they took it).
             lineOfTheAction() = nullptr;
             setAsideForTheLine() = nullptr;
             m_placed = nullptr;

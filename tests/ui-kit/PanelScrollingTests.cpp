@@ -1,6 +1,7 @@
 // A panel's scrolling column is no Tab stop: Tab goes to its controls and the column scrolls to
-// the one with the keyboard, also when Tab wraps round into the column from outside it; a click
-// moves nothing under the pointer.
+// the one with the keyboard, also when Tab wraps round into the column from outside it, or the
+// program places the keyboard; a click moves nothing under the pointer, nor does the column jump
+// back from where the person scrolled it.
 #include "ui-kit/ToolPanelColumn.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@ struct Page {
     QWidget window;
     QLineEdit* field = new QLineEdit(&window);
     QScrollArea* area = new QScrollArea(&window);
+    QVBoxLayout* column = nullptr;
     std::vector<QPushButton*> buttons;
 
     Page()
@@ -29,6 +32,7 @@ struct Page {
         layout->addWidget(field);
         layout->addWidget(area);
         const ToolPanelColumn page = ToolPanelColumn::make(*area);
+        column = page.column;
         for (int i = 0; i < 20; ++i) {
             buttons.push_back(new QPushButton(QStringLiteral("Button %1").arg(i + 1), page.content));
             page.column->addWidget(buttons.back());
@@ -115,6 +119,28 @@ TEST(PanelScrollingTest, theColumnScrollsToTheControlTabBringsTheKeyboardToAndNo
         else
             EXPECT_EQ(page.scrolled(), 0) << "the click scrolled the column";
     }
+}
+
+TEST(PanelScrollingTest, theControlTheProgramGivesTheKeyboardToComesIntoViewUntilThePersonScrollsAway)
+{
+    Page page;
+    QPushButton* last = page.buttons.back();
+    ASSERT_FALSE(page.shows(last));
+    last->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.shows(last); }, 10000))
+        << "the control the program gave the keyboard to stays out of view";
+
+    // The person scrolls back up with the wheel; then the content grows below.
+    QWheelEvent wheel(QPointF(10, 10), page.area->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120 * 20),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page.area->viewport(), &wheel);
+    page.area->verticalScrollBar()->setValue(0);
+    const int before = page.area->widget()->height();
+    page.column->addWidget(new QPushButton(QStringLiteral("Added"), page.area->widget()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.area->widget()->height() > before; }, 10000));
+    for (int turn = 0; turn < 3; ++turn)
+        QApplication::processEvents();
+    EXPECT_EQ(page.scrolled(), 0) << "the panel jumped back from where the person scrolled it";
 }
 
 } // namespace
