@@ -20,6 +20,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+
 #include <initializer_list>
 #include <string>
 
@@ -342,6 +344,29 @@ TEST_F(SettingsPortalTest, asksAnOlderPortalWithRead)
 
 // GSettings without a portal (XFCE and MATE run this way): a key nobody set is told from one the user
 // set, through the keyfile backend in a private configuration folder.
+// Whether GIO's shared session-bus connection is told to stay when the bus goes away (GIO ends the
+// process with SIGTERM otherwise): the reader asks once the connection is made, without waiting,
+// and the answer comes on the event loop.
+bool gioStaysWhenTheSessionBusGoes()
+{
+    void* gio = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!gio)
+        return false;
+    const auto busGetSync = reinterpret_cast<void* (*)(int, void*, void**)>(dlsym(gio, "g_bus_get_sync"));
+    const auto exitsOnClose = reinterpret_cast<int (*)(void*)>(dlsym(gio, "g_dbus_connection_get_exit_on_close"));
+    const auto unref = reinterpret_cast<void (*)(void*)>(dlsym(gio, "g_object_unref"));
+    if (!busGetSync || !exitsOnClose || !unref)
+        return false;
+    void* error = nullptr;
+    void* bus = busGetSync(2 /* G_BUS_TYPE_SESSION */, nullptr, &error); // the shared one, made already
+    if (!bus)
+        return false;
+    const bool stays = quorvel::test::runEventsUntil([&] { return exitsOnClose(bus) == 0; });
+    unref(bus);
+    dlclose(gio);
+    return stays;
+}
+
 TEST_F(GSettingsWithoutPortalTest, tellsGSettingsDefaultFromTheUsersChoice)
 {
     const QString compiler = QStandardPaths::findExecutable(QStringLiteral("glib-compile-schemas"));
@@ -375,6 +400,8 @@ TEST_F(GSettingsWithoutPortalTest, tellsGSettingsDefaultFromTheUsersChoice)
     ASSERT_TRUE(keyfile.commit());
     WAIT_UNTIL(settings.reducesMotion());
     EXPECT_FALSE(settings.sources().gsettingsIsDefault);
+    // The suite's bus goes away once the case ends.
+    EXPECT_TRUE(gioStaysWhenTheSessionBusGoes()) << "the end of the session bus would end the program";
 }
 
 #include "DesktopSettingsTests.moc"
