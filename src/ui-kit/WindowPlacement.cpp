@@ -107,14 +107,31 @@ void resizeWindow(QWidget* window, QSize size)
 // A top-level window's position is its frame's once Qt knows the frame; a window that exists on the
 // server but has not been framed yet takes the position for its client area, so its title bar would
 // stand above the point.
-void moveFrameTo(QWidget* window, QPoint topLeft)
+bool positionIsTheClientAreas(const QWidget* window)
 {
     const QWindow* handle = window->windowHandle();
-    if (window->testAttribute(Qt::WA_WState_Created) && handle && handle->frameMargins().isNull()) {
+    return window->testAttribute(Qt::WA_WState_Created) && handle && handle->frameMargins().isNull();
+}
+
+void moveFrameTo(QWidget* window, QPoint topLeft)
+{
+    if (positionIsTheClientAreas(window)) {
         const QMargins expected = WindowPlacement::decorations(window);
         topLeft += QPoint(expected.left(), expected.top());
     }
     window->move(topLeft);
+}
+
+// The frame the window stands in, read as moveFrameTo places it: taken for the frame's, the client
+// area's position would find a window placed against the screen's right or bottom edge past it, and
+// each correction would move it a title bar's height further down.
+QRect currentFrame(const QWidget* window)
+{
+    const QMargins margins = WindowPlacement::decorations(window);
+    QPoint topLeft = window->pos();
+    if (positionIsTheClientAreas(window))
+        topLeft -= QPoint(margins.left(), margins.top());
+    return QRect(topLeft, window->size().grownBy(margins));
 }
 
 // A message box sizes itself anew at every layout request, back to the size it wants: one made
@@ -340,7 +357,7 @@ bool needsKeeping(QWidget* window)
     const QScreen* screen = screenOf(window);
     if (!screen)
         return false;
-    const QRect frame(window->pos(), window->size().grownBy(WindowPlacement::decorations(window)));
+    const QRect frame = currentFrame(window);
     const QRect toolbar = WindowPlacement::toolbarFrame();
     const QSize content = contentSize(window);
     return !screen->availableGeometry().contains(frame) || (toolbar.isValid() && toolbar.intersects(frame))
@@ -514,7 +531,7 @@ private:
         if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
             return;
         const QList<QRect> panels = WindowPlacement::panelFrames(window);
-        const QRect frame(window->pos(), window->size().grownBy(WindowPlacement::decorations(window)));
+        const QRect frame = currentFrame(window);
         const QScreen* screen = screenOf(window);
         if (!screen
             || std::none_of(panels.begin(), panels.end(), [&](const QRect& panel) { return panel.intersects(frame); }))
@@ -653,7 +670,7 @@ QRect WindowPlacement::placedFrame(const QWidget* window)
 {
     const auto placement = centredPlacement(window);
     if (!placement)
-        return QRect(window->pos(), window->size().grownBy(decorations(window)));
+        return currentFrame(window);
     return fittedFrame(placement->wanted, placement->available, toolbarFrame(), placement->panels, gapBesidePanels());
 }
 
@@ -699,7 +716,7 @@ void WindowPlacement::keepClear(QWidget* window)
     const QSize wanted = window->size().expandedTo(contentSize(window)).grownBy(margins);
     // A window of its own keeps clear of every panel where it can; a sheet or message box stays by
     // the panel it belongs to.
-    apply(window, QRect(window->pos(), wanted), screen->availableGeometry(),
+    apply(window, QRect(currentFrame(window).topLeft(), wanted), screen->availableGeometry(),
           window->parentWidget() ? QList<QRect>{} : panelFrames(window));
 }
 

@@ -244,6 +244,38 @@ TEST_F(WindowKeeperTest, AShownWindowThatGrowsPastTheScreensEdgeComesBackInside)
     EXPECT_TRUE(test::runEventsUntil([&] { return bool(besideTheToolbar(dialog)); })) << besideTheToolbar(dialog).message();
 }
 
+// A window the keeper has put against the screen's edge stays there once placed, framed or not yet:
+// its position is then its client area's, below and right of its frame's.
+TEST_F(WindowKeeperTest, AWindowPlacedAgainstTheScreensEdgeStaysWhereItWasPlaced)
+{
+    const QSize size(m_available.width() / 3, m_available.height() / 3);
+    const struct {
+        const char* name;
+        QPoint opensAt;
+    } cases[] = {
+        {"the right edge", {m_available.right() - 10, m_available.top() + size.height()}},
+        {"the bottom edge", {m_available.left() + 10, m_available.bottom() - 10}},
+        {"the bottom right corner", {m_available.right() - 10, m_available.bottom() - 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog dialog;
+        dialog.setFixedSize(size);
+        dialog.move(c.opensAt);
+        dialog.show();
+        ASSERT_TRUE(test::runEventsUntil([&] { return dialog.isVisible(); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(besideTheToolbar(dialog));
+        const QRect placed = shownFrame(dialog);
+        // Each of the keeper's looks waits for the next turn of the event loop.
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        const QRect now = shownFrame(dialog);
+        EXPECT_EQ(now, placed) << "placed at " << placed.x() << "," << placed.y() << ", then moved to " << now.x() << ","
+                               << now.y();
+    }
+}
+
 // A window placed as it showed and then moved again, by the window manager putting it back where it
 // first showed or by a panel coming over it: placed again, whole, inside the screen, clear of the
 // toolbar and of the panel.
