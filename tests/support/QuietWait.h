@@ -6,6 +6,8 @@
 #include "platform/BackgroundWork.h"
 #include "process/ProcessRunner.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,15 @@
 #include <string>
 
 namespace quorvel::test {
+
+// Runs the layout requests still queued: a label given its text posts one to its parent, whose layout
+// posts one to its own parent, a level a round. The calm looks run only a few rounds, fewer than a
+// deep panel has levels on a busy machine.
+inline void settleLayouts()
+{
+    for (int level = 0; level < 32; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
 
 // Waits until the condition holds and nothing the program started is under way: every simctl
 // command has answered and the background pools are idle. Both are looked at a few times in a row
@@ -46,8 +57,10 @@ template <typename Condition>
         if (!runEventsUntil(calmOrAnswered))
             return ::testing::AssertionFailure()
                 << "still waiting for " << what << ", with " << pending << " simctl commands unanswered";
-        if (!answered)
+        if (!answered) {
+            settleLayouts();
             return ::testing::AssertionSuccess();
+        }
     }
     return ::testing::AssertionFailure() << "commands kept coming while waiting for " << what;
 }
