@@ -3,6 +3,7 @@
 #include "ui-kit/FocusReturn.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QList>
 #include <QScrollArea>
 #include <QWidget>
@@ -77,19 +78,35 @@ struct Stop {
     QRect area;
 };
 
+// Whether a widget marks a group, looked up once for each widget: a property asked for by name is
+// first searched among every class's declared properties, and a panel's stops share their ancestors.
+class GroupMarks {
+public:
+    bool isGroup(const QWidget* widget)
+    {
+        auto mark = m_marks.constFind(widget);
+        if (mark == m_marks.cend())
+            mark = m_marks.insert(widget, widget->property(groupProperty).toBool());
+        return *mark;
+    }
+
+private:
+    QHash<const QWidget*, bool> m_marks;
+};
+
 // The outermost group around `widget` inside `scope`.
-QWidget* groupOf(const QWidget* widget, const QWidget* scope)
+QWidget* groupOf(const QWidget* widget, const QWidget* scope, GroupMarks& marks)
 {
     QWidget* group = nullptr;
     for (QWidget* w = widget->parentWidget(); w && w != scope; w = w->parentWidget())
-        if (w->property(groupProperty).toBool())
+        if (marks.isGroup(w))
             group = w;
     return group;
 }
 
 // The stops, all inside `scope`, in reading order: a group's stops count as one stop where the
 // group stands, and are in reading order among themselves.
-QList<QWidget*> ordered(const QList<Stop>& stops, const QWidget* scope, const QWidget* window)
+QList<QWidget*> ordered(const QList<Stop>& stops, const QWidget* scope, const QWidget* window, GroupMarks& marks)
 {
     struct Item {
         QRect area;
@@ -98,7 +115,7 @@ QList<QWidget*> ordered(const QList<Stop>& stops, const QWidget* scope, const QW
     };
     QList<Item> items;
     for (const Stop& stop : stops) {
-        QWidget* group = groupOf(stop.widget, scope);
+        QWidget* group = groupOf(stop.widget, scope, marks);
         if (!group) {
             items.append({stop.area, nullptr, {stop}});
             continue;
@@ -131,7 +148,7 @@ QList<QWidget*> ordered(const QList<Stop>& stops, const QWidget* scope, const QW
         });
         for (qsizetype i = start; i < end; ++i) {
             if (items[i].group)
-                result << ordered(items[i].members, items[i].group, window);
+                result << ordered(items[i].members, items[i].group, window, marks);
             else
                 result << items[i].members.front().widget;
         }
@@ -152,7 +169,8 @@ QList<QWidget*> orderedStops(QWidget* window, QWidget* also)
             continue;
         stops.append({w, QRect(unscrolledPosition(w, window), w->size())});
     }
-    return ordered(stops, window, window);
+    GroupMarks marks;
+    return ordered(stops, window, window, marks);
 }
 
 } // namespace
