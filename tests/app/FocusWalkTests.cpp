@@ -34,6 +34,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
@@ -131,23 +132,39 @@ bool hasTabStop(const QWidget* widget)
     });
 }
 
-RowPlace rowOf(const QWidget* widget, const QWidget* panel)
+// The row `up` is, or none. `up` has a parent.
+RowPlace rowAt(QWidget* up)
 {
-    for (QWidget* up = widget->parentWidget(); up && up != panel; up = up->parentWidget()) {
-        QWidget* list = up->parentWidget();
-        if (!list)
-            break;
-        const bool marked = up->property("quorvelFocusRowKey").isValid();
-        if (!marked && plainContainer(up))
-            continue;
-        QList<QWidget*> rows;
-        for (QWidget* sibling : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!sibling->isHidden() && kindOf(sibling) == kindOf(up) && hasTabStop(sibling))
-                rows << sibling;
-        if (!marked && rows.size() < 2)
-            continue;
-        std::ranges::stable_sort(rows, {}, [](const QWidget* row) { return row->y(); });
-        return {up, kindOf(list) + u'/' + kindOf(up), int(rows.indexOf(up))};
+    QWidget* list = up->parentWidget();
+    const bool marked = up->property("quorvelFocusRowKey").isValid();
+    if (!marked && plainContainer(up))
+        return {};
+    const QString kind = kindOf(up);
+    QList<QWidget*> rows;
+    for (QWidget* sibling : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!sibling->isHidden() && kindOf(sibling) == kind && hasTabStop(sibling))
+            rows << sibling;
+    if (!marked && rows.size() < 2)
+        return {};
+    std::ranges::stable_sort(rows, {}, [](const QWidget* row) { return row->y(); });
+    return {up, kindOf(list) + u'/' + kind, int(rows.indexOf(up))};
+}
+
+// The row of a list the widget lies in, or none. `known` keeps what each ancestor is, for a caller
+// that asks of many widgets that share ancestors while nothing changes.
+RowPlace rowOf(const QWidget* widget, const QWidget* panel, QHash<const QWidget*, RowPlace>* known = nullptr)
+{
+    for (QWidget* up = widget->parentWidget(); up && up != panel && up->parentWidget(); up = up->parentWidget()) {
+        RowPlace place;
+        if (known && known->contains(up)) {
+            place = known->value(up);
+        } else {
+            place = rowAt(up);
+            if (known)
+                known->insert(up, place);
+        }
+        if (place.row)
+            return place;
     }
     return {};
 }
@@ -172,6 +189,7 @@ struct TextLine {
 QList<TextLine> textLinesOf(QWidget* panel)
 {
     QList<TextLine> lines;
+    QHash<const QWidget*, RowPlace> rows;
     for (QLabel* label : panel->findChildren<QLabel*>()) {
         if (!label->isVisible() || label->text().trimmed().isEmpty() || label->width() < 2 || label->height() < 2)
             continue;
@@ -179,7 +197,7 @@ QList<TextLine> textLinesOf(QWidget* panel)
         for (QWidget* up = label->parentWidget(); up && up != panel; up = up->parentWidget())
             if (auto* banner = qobject_cast<StatusBanner*>(up))
                 line = {banner, banner->message()};
-        if (rowOf(line.widget, panel).row
+        if (rowOf(line.widget, panel, &rows).row
             || std::ranges::any_of(lines, [&](const TextLine& seen) { return seen.widget == line.widget; }))
             continue;
         lines << line;
@@ -492,12 +510,13 @@ public:
             }
             if (qEnvironmentVariableIsSet("WALK_TRACE"))
                 qInfo() << "walk at" << signatureOf(focus);
-            if (const std::optional<Qt::Key> key = nextKeyFor(focus)) {
+            const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(panel());
+            if (const std::optional<Qt::Key> key = nextKeyFor(focus, stops)) {
                 pressAndCheck(focus, *key);
                 tabsSincePress = 0;
                 continue;
             }
-            if (++tabsSincePress > TabPlace::stopsInReadingOrder(panel()).size() + 2)
+            if (++tabsSincePress > stops.size() + 2)
                 return; // round the panel with nothing left to press
             tabAndCheck();
         }
@@ -516,8 +535,9 @@ private:
                 return;
             QWidget* next = nullptr;
             std::optional<Qt::Key> key;
-            for (QWidget* stop : TabPlace::stopsInReadingOrder(panel()))
-                if ((key = nextKeyFor(stop))) {
+            const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(panel());
+            for (QWidget* stop : stops)
+                if ((key = nextKeyFor(stop, stops))) {
                     next = stop;
                     break;
                 }
@@ -560,14 +580,14 @@ private:
     }
 
     // What counts as one control to press: the controls in the same place of each row of a list are
-    // one (Space on one row's, Return on the next's).
-    QString pressKeyOf(QWidget* control) const
+    // one (Space on one row's, Return on the next's). `stops`: the panel's, in reading order.
+    QString pressKeyOf(QWidget* control, const QList<QWidget*>& stops) const
     {
         const RowPlace row = rowOf(control, panel());
         if (!row.row)
             return signatureOf(control);
         QList<QWidget*> inRow;
-        for (QWidget* stop : TabPlace::stopsInReadingOrder(panel()))
+        for (QWidget* stop : stops)
             if (row.row->isAncestorOf(stop))
                 inRow << stop;
         return QString::fromLatin1(control->metaObject()->className()) + u'|' + row.list + u'|'
@@ -577,13 +597,13 @@ private:
     // Space, then Return; a field takes Return only, and a closed list of choices opens by Space
     // only, so it takes Space twice. None once the control has had both. With the mouse, two
     // clicks (a field is not clicked: a click there only places the caret).
-    std::optional<Qt::Key> nextKeyFor(QWidget* control)
+    std::optional<Qt::Key> nextKeyFor(QWidget* control, const QList<QWidget*>& stops)
     {
         if (!control->isEnabled() || isClose(control))
             return std::nullopt;
         if (m_input == Input::mouse && isField(control))
             return std::nullopt;
-        const int done = m_pressed.value(pressKeyOf(control));
+        const int done = m_pressed.value(pressKeyOf(control, stops));
         std::vector<Qt::Key> keys{Qt::Key_Space, Qt::Key_Return};
         if (isField(control))
             keys = {Qt::Key_Return};
@@ -614,15 +634,16 @@ private:
     void pressAndCheck(QWidget* control, Qt::Key key)
     {
         const QString signature = signatureOf(control);
-        const int done = m_pressed[pressKeyOf(control)]++;
-        ++m_presses;
         Before before;
+        const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(panel());
+        for (QWidget* stop : stops)
+            before.stops << stop;
+        const int done = m_pressed[pressKeyOf(control, stops)]++;
+        ++m_presses;
         before.control = control;
         before.had = QApplication::focusWidget();
         before.signature = signature;
         before.row = rowOf(control, panel());
-        for (QWidget* stop : TabPlace::stopsInReadingOrder(panel()))
-            before.stops << stop;
         before.at = before.stops.indexOf(control);
         before.button = qobject_cast<QAbstractButton*>(control) != nullptr;
         before.hadOutOfView = before.had && areaHiding(before.had);
