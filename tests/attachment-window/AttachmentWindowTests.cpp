@@ -391,23 +391,27 @@ TEST_F(AttachmentWindowTest, TheDragWatchHearsOfTheButtonWithoutAskingForThePoin
     ASSERT_TRUE(waitForState(kept));
     EXPECT_TRUE(m_windowList->isFollowingPointerButtons());
     EXPECT_TRUE(m_tracker->hearsPointerButton());
-    const std::uint64_t queries = m_windowList->pointerQueries();
     ASSERT_TRUE(m_client->release());
     ASSERT_TRUE(waitForState([] { return AttachmentState::hidden(AttachmentHideReason::unrelatedAppFrontmost); }));
 
-    // The drag watch: its ticks ask for nothing; a press is seen at once, held and let go.
+    // The drag watch: its ticks ask for nothing; a press is seen at once, held and let go. The
+    // button is asked for once for the raw events that came together, to read it through the
+    // server's mapping: a busy machine may bring one change's events apart.
     EXPECT_DOUBLE_EQ(m_tracker->currentPollInterval(), 2.1);
+    std::uint64_t queries = m_windowList->pointerQueries();
     for (int tick = 0; tick < 7; ++tick)
         m_tracker->pollTick();
-    EXPECT_EQ(m_windowList->pointerQueries(), queries + 1) << "asked for more than the release";
+    EXPECT_EQ(m_windowList->pointerQueries(), queries) << "a tick asked for the pointer";
+    queries = m_windowList->pointerQueries();
     ASSERT_TRUE(m_client->press(800, 400));
     EXPECT_TRUE(spinUntil([&] { return m_tracker->currentPollInterval() == 0.15; })) << "the press was not heard of";
     EXPECT_TRUE(m_windowList->isPrimaryButtonDown());
+    EXPECT_GT(m_windowList->pointerQueries(), queries) << "the press was not read through the mapping";
+    queries = m_windowList->pointerQueries();
     ASSERT_TRUE(m_client->release());
     EXPECT_TRUE(spinUntil([&] { return m_tracker->currentPollInterval() == 2.1; })) << "the release was not heard of";
     EXPECT_FALSE(m_windowList->isPrimaryButtonDown());
-    // Asked once for each, to read the button through the server's mapping.
-    EXPECT_EQ(m_windowList->pointerQueries(), queries + 3);
+    EXPECT_GT(m_windowList->pointerQueries(), queries) << "the release was not read through the mapping";
 
     // The panel closed: the button is no longer followed.
     m_tracker->setRetainsTargetForOpenTool(false);
