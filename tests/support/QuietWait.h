@@ -16,13 +16,36 @@
 
 namespace quorvel::test {
 
+// Counts the layout requests delivered while it lives.
+class LayoutRequestCounter : public QObject {
+public:
+    LayoutRequestCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~LayoutRequestCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int delivered = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++delivered;
+        return false;
+    }
+};
+
 // Runs the layout requests still queued: a label given its text posts one to its parent, whose layout
-// posts one to its own parent, a level a round. The calm looks run only a few rounds, fewer than a
-// deep panel has levels on a busy machine.
+// posts one to its own parent, a level a round, and the calm looks run only a few rounds, fewer than a
+// deep panel has levels on a busy machine. What a new layout sets off (a scroll area following the
+// control with the keyboard as its content grows) runs too, before the next round.
 inline void settleLayouts()
 {
-    for (int level = 0; level < 32; ++level)
+    LayoutRequestCounter requests;
+    for (int round = 0; round < 64; ++round) {
+        const int before = requests.delivered;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (requests.delivered == before)
+            return;
+        QCoreApplication::processEvents();
+    }
 }
 
 // Waits until the condition holds and nothing the program started is under way: every simctl
