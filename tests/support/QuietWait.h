@@ -34,18 +34,17 @@ protected:
 
 // Runs the layout requests still queued: a label given its text posts one to its parent, whose layout
 // posts one to its own parent, a level a round, and the calm looks run only a few rounds, fewer than a
-// deep panel has levels on a busy machine. What a new layout sets off (a scroll area following the
-// control with the keyboard as its content grows) runs too, before the next round.
-inline void settleLayouts()
+// deep panel has levels on a busy machine. Answers whether there were any.
+inline bool settleLayouts()
 {
     LayoutRequestCounter requests;
     for (int round = 0; round < 64; ++round) {
         const int before = requests.delivered;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (requests.delivered == before)
-            return;
-        QCoreApplication::processEvents();
+            break;
     }
+    return requests.delivered > 0;
 }
 
 // Waits until the condition holds and nothing the program started is under way: every simctl
@@ -81,8 +80,11 @@ template <typename Condition>
             return ::testing::AssertionFailure()
                 << "still waiting for " << what << ", with " << pending << " simctl commands unanswered";
         if (!answered) {
-            settleLayouts();
-            return ::testing::AssertionSuccess();
+            // What the layouts still queued set off (a scroll area following the control with the
+            // keyboard as its column grows or a control goes) has its calm looks too.
+            if (!settleLayouts())
+                return ::testing::AssertionSuccess();
+            calmLooks = 0;
         }
     }
     return ::testing::AssertionFailure() << "commands kept coming while waiting for " << what;
