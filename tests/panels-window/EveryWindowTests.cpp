@@ -220,14 +220,14 @@ public:
         QStringList found;
         const Rect screen = workArea();
         const QWidget* toolbar = m_controller->panel();
-        const auto toolbarFrame = shownBounds(std::uint32_t(toolbar->winId()));
+        const auto toolbarFrame = shownBounds(test::serverWindowOf(toolbar));
         const QList<std::uint32_t> stacking = m_client->values(m_client->root(), "_NET_CLIENT_LIST_STACKING");
         QList<QWidget*> shown;
         QHash<QWidget*, Rect> frames;
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!isLookedAt(window))
                 continue;
-            const auto id = std::uint32_t(window->winId());
+            const auto id = test::serverWindowOf(window);
             const auto frame = shownBounds(id);
             const bool decorated = !window->windowFlags().testFlag(Qt::FramelessWindowHint);
             if (!frame || !stacking.contains(id) || (decorated && m_client->values(id, "_NET_FRAME_EXTENTS").size() != 4)) {
@@ -261,12 +261,12 @@ public:
         for (const QPointer<QWidget>& window : fresh) {
             if (!window || !shown.contains(window.data()))
                 continue;
-            const qsizetype above = stacking.indexOf(std::uint32_t(window->winId()));
+            const qsizetype above = stacking.indexOf(test::serverWindowOf(window));
             for (QWidget* other : shown) {
                 if (other == window || m_shown.shownAt(other) > m_shown.shownAt(window)
                     || !frames[other].insetBy(0.5, 0.5).intersects(frames[window]))
                     continue;
-                if (stacking.indexOf(std::uint32_t(other->winId())) > above)
+                if (stacking.indexOf(test::serverWindowOf(other)) > above)
                     found << nameOf(window) + QStringLiteral(" lies under %1").arg(nameOf(other));
             }
         }
@@ -453,7 +453,7 @@ public:
         m_client->move(m_device, int(std::lround(x * m_ratio)), int(std::lround(y * m_ratio)));
         ASSERT_TRUE(spinUntil([&] {
             const auto device = shownBounds(m_device);
-            const auto toolbar = shownBounds(std::uint32_t(m_controller->panel()->winId()));
+            const auto toolbar = shownBounds(test::serverWindowOf(m_controller->panel()));
             return device && toolbar && std::abs(device->minX() - x) <= 1
                 && (std::abs(toolbar->maxX() + m_controller->attachmentGap() - device->minX()) <= 1
                     || std::abs(device->maxX() + m_controller->attachmentGap() - toolbar->minX()) <= 1);

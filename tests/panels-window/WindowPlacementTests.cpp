@@ -120,7 +120,7 @@ public:
     std::optional<Rect> shownBounds(std::uint32_t window) { return test::shownBoundsAtRatio(*m_windowList, window, m_ratio); }
     std::optional<Rect> shownBounds(const QWidget* window)
     {
-        return window && window->isVisible() ? shownBounds(std::uint32_t(window->winId())) : std::nullopt;
+        return window && window->isVisible() ? shownBounds(test::serverWindowOf(window)) : std::nullopt;
     }
     std::optional<Rect> toolbarBounds() { return shownBounds(m_controller->panel()); }
 
@@ -165,7 +165,7 @@ public:
     {
         SCOPED_TRACE(name);
         ASSERT_TRUE(window);
-        const auto id = std::uint32_t(window->winId());
+        const auto id = test::serverWindowOf(window);
         ASSERT_TRUE(spinUntil([&] {
             return m_client->values(id, "_NET_FRAME_EXTENTS").size() == 4 && shownBounds(id);
         })) << "the window manager did not frame the window";
@@ -180,7 +180,7 @@ public:
         if (HasFatalFailure())
             return;
         SCOPED_TRACE(name);
-        const auto id = std::uint32_t(window->winId());
+        const auto id = test::serverWindowOf(window);
         const QList<std::uint32_t> extents = m_client->values(id, "_NET_FRAME_EXTENTS");
         if (extents[2] > extents[3])
             return; // a title bar, which openbox moves
@@ -291,7 +291,7 @@ public:
         const auto consent = makeConsent();
         consent->show();
         ASSERT_TRUE(consent->window());
-        const auto id = std::uint32_t(consent->window()->winId());
+        const auto id = test::serverWindowOf(consent->window());
         ASSERT_TRUE(spinUntil([&] { return shownBounds(id).has_value(); })) << "the consent window did not show";
         const Rect before = *shownBounds(id);
 

@@ -8,6 +8,9 @@
 
 #include "platform/Geometry.h"
 
+#include <QWidget>
+#include <QWindow>
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -16,6 +19,14 @@
 #include <string>
 
 namespace quorvel::test {
+
+// The server's window that shows a widget's window. Qt's X11 platform makes that window anew when it
+// shows again after its stays-on-top mark changed, while QWidget::winId() keeps naming the old one.
+inline std::uint32_t serverWindowOf(const QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return std::uint32_t(handle ? handle->winId() : window->winId());
+}
 
 // What a person does to windows, sent to the window manager the way pagers and tools send it.
 class XTestClient {

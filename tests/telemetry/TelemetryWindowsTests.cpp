@@ -538,7 +538,7 @@ private:
     {
         ASSERT_TRUE(dialog);
         SCOPED_TRACE(title.toStdString());
-        const auto window = std::uint32_t(dialog->winId());
+        const auto window = test::serverWindowOf(dialog);
         // Openbox publishes the frame's extents once it has framed the window.
         QList<std::uint32_t> extents;
         ASSERT_TRUE(eventually([&] { return (extents = m_server.values(window, "_NET_FRAME_EXTENTS")).size() == 4; },

@@ -162,7 +162,7 @@ private:
     void theUsersFrameIsKept()
     {
         // The user drags it elsewhere: counted once it has settled.
-        m_client->move(std::uint32_t(m_gallery->window()->winId()), 120, 90);
+        m_client->move(test::serverWindowOf(m_gallery->window()), 120, 90);
         ASSERT_TRUE(spinUntil([&] { return userPlaced(); })) << "the move was not taken as the user's";
         ASSERT_TRUE(spinUntil([&] { return !m_gallery->isSettling(); }));
         const Rect moved = m_gallery->windowFrame();
