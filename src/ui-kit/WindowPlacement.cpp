@@ -679,17 +679,27 @@ void WindowPlacement::place(QWidget* window)
     const auto placement = centredPlacement(window);
     if (!placement)
         return;
-    const bool wasVisible = window->isVisible();
     const QRect placed = apply(window, placement->wanted, placement->available, placement->panels);
     window->setProperty(clearOfPanelsProperty, true);
     const bool clear = std::none_of(placement->panels.begin(), placement->panels.end(),
                                     [&](const QRect& panel) { return panel.intersects(placed); });
     // Kept above the panels where it cannot stand beside them.
-    if (!clear && !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, true); // hides a shown window
-        if (wasVisible)
-            window->show();
+    if (!clear)
+        setKeptAbove(window, true);
+}
+
+void WindowPlacement::setKeptAbove(QWidget* window, bool above)
+{
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == above)
+        return;
+    const Qt::WindowFlags flags = window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, above);
+    if (!window->isVisible() || !window->windowHandle()) {
+        window->setWindowFlags(flags);
+        return;
     }
+    // Told to the window system in place (on X11 a request to change the window's state).
+    window->overrideWindowFlags(flags);
+    window->windowHandle()->setFlags(flags);
 }
 
 void WindowPlacement::keepWindowsClearOf(QWidget* toolbar)

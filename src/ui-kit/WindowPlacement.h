@@ -37,6 +37,10 @@ struct WindowPlacement {
     static void place(QWidget* window);
     // The frame place() would give the window at its present size, decorations included.
     static QRect placedFrame(const QWidget* window);
+    // Keeps the window above other windows, or no longer. A shown window stays shown, in its window on
+    // the server: hidden and shown again in one made anew, it flickered, and the panel that opened it
+    // no longer knew it as it closed, so the keyboard did not come back.
+    static void setKeptAbove(QWidget* window, bool above);
 
     // From now on every decorated window of ours is fitted as it shows (a sheet stays where Qt put
     // it over its panel when that is clear of the toolbar), fitted again whenever it is sized or moved

@@ -32,6 +32,7 @@
 #include "tools/screenshot-sessions/ScreenshotSessionController.h"
 #include "ui-kit/QuorvelActionButton.h"
 #include "ui-kit/TabPlace.h"
+#include "ui-kit/WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -592,14 +593,22 @@ public:
         }
 
         // About, a window of its own, opened from the palette over a tool panel: closed, it gives the
-        // keyboard back to that panel, not to the device window.
-        ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("about quorvel")));
-        ASSERT_TRUE(spinUntil([&] {
-            return m_delegate->aboutPanel() && m_client->inputFocus() == std::uint32_t(m_delegate->aboutPanel()->winId());
-        })) << "About did not take the keyboard";
-        ASSERT_TRUE(m_client->pressChord({0xff1b /* Escape */}));
-        EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow; }))
-            << "the keyboard went to " << m_client->inputFocus().value_or(0) << ", not to the tool panel";
+        // keyboard back to that panel, not to the device window. The first time it is kept above the
+        // panels, as where it finds no room clear of them; so it shows the second time in a window
+        // made anew.
+        for (const bool keptAbove : {true, false}) {
+            SCOPED_TRACE(keptAbove ? "kept above the panels" : "opened again");
+            ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("about quorvel")));
+            ASSERT_TRUE(spinUntil([&] {
+                return m_delegate->aboutPanel()
+                    && m_client->inputFocus() == test::serverWindowOf(m_delegate->aboutPanel());
+            })) << "About did not take the keyboard";
+            if (keptAbove)
+                WindowPlacement::setKeptAbove(m_delegate->aboutPanel(), true);
+            ASSERT_TRUE(m_client->pressChord({0xff1b /* Escape */}));
+            EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow; }))
+                << "the keyboard went to " << m_client->inputFocus().value_or(0) << ", not to the tool panel";
+        }
 
         // A scenario run from the palette asks first, in the Scenarios panel; answered either way,
         // the keyboard is in that panel, not in the device window.

@@ -240,12 +240,7 @@ void ScreenshotSessionGalleryWindowController::keepAbovePanels()
     const QList<QRect> panels = WindowPlacement::panelFrames(m_window);
     const bool overPanel =
         std::any_of(panels.begin(), panels.end(), [&](const QRect& panel) { return panel.intersects(frame); });
-    if (m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == overPanel)
-        return;
-    const bool wasVisible = m_window->isVisible();
-    m_window->setWindowFlag(Qt::WindowStaysOnTopHint, overPanel); // hides a shown window
-    if (wasVisible)
-        m_window->show();
+    WindowPlacement::setKeptAbove(m_window, overPanel);
 }
 
 bool ScreenshotSessionGalleryWindowController::eventFilter(QObject* watched, QEvent* event)
