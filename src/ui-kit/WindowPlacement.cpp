@@ -104,13 +104,13 @@ void resizeWindow(QWidget* window, QSize size)
     window->resize(size);
 }
 
-// A top-level window's position is its frame's once Qt knows the frame; a window that exists on the
-// server but has not been framed yet takes the position for its client area, so its title bar would
-// stand above the point.
+// A top-level window's position is its frame's once the widget knows the frame; a window that exists
+// on the server but is not known framed yet takes the position for its client area, so its title bar
+// would stand above the point. Read as the widget reads it (pos(), move()): its window on the server
+// may know no frame yet while the widget keeps the one it last had (a window made anew as it shows).
 bool positionIsTheClientAreas(const QWidget* window)
 {
-    const QWindow* handle = window->windowHandle();
-    return window->testAttribute(Qt::WA_WState_Created) && handle && handle->frameMargins().isNull();
+    return window->testAttribute(Qt::WA_WState_Created) && window->frameGeometry() == window->geometry();
 }
 
 void moveFrameTo(QWidget* window, QPoint topLeft)
@@ -634,8 +634,10 @@ QMargins WindowPlacement::decorations(const QWidget* window)
     const Qt::WindowFlags flags = window->windowFlags();
     if (flags.testFlag(Qt::FramelessWindowHint))
         return {};
-    if (const QWindow* handle = window->windowHandle(); handle && !handle->frameMargins().isNull())
-        return handle->frameMargins();
+    // The frame the widget knows, which its position and moves take in.
+    if (const QRect frame = window->frameGeometry(), client = window->geometry(); frame != client)
+        return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                frame.bottom() - client.bottom()};
     // Before the window manager has framed it: a thin border, and a title in its font unless the
     // window asks for none.
     const int line = QFontMetrics(QApplication::font()).height();
