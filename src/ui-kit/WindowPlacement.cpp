@@ -138,8 +138,11 @@ QRect currentFrame(const QWidget* window)
 // narrower or lower keeps its width, its layout run and its height fitted to its text by the keeper
 // instead.
 const char* const keptNarrowProperty = "quorvelKeptNarrow";
-// How often in a row the keeper has put the window back since it was last seen where it belongs.
+// How often in a row the keeper has put the window back since it was last seen where it belongs,
+// and how often of those from one frame the window was seen in each time.
 const char* const correctionsProperty = "quorvelKeeperCorrections";
+const char* const insistedProperty = "quorvelKeeperInsisted";
+const char* const putBackToProperty = "quorvelKeeperPutBackTo";
 // Placed by place(): clear of the panels where it can be, also when a panel moves over it later.
 const char* const clearOfPanelsProperty = "quorvelClearOfPanels";
 
@@ -423,7 +426,7 @@ protected:
                     if (isKeptWindow(widget)) {
                         // Sized by itself again as it shows.
                         widget->setProperty(keptNarrowProperty, QVariant());
-                        widget->setProperty(correctionsProperty, QVariant());
+                        forgetCorrections(widget);
                         WindowPlacement::keepClear(widget);
                     } else if (isPanel(widget)) {
                         scheduleClearing();
@@ -499,9 +502,16 @@ private:
         });
     }
 
+    static void forgetCorrections(QWidget* window)
+    {
+        for (const char* property : {correctionsProperty, insistedProperty, putBackToProperty})
+            window->setProperty(property, QVariant());
+    }
+
     // Once the window's size and place are settled for this turn of the event loop. A window the
-    // window manager keeps putting back is left where it is after a few tries, until it shows again
-    // or is seen where it belongs.
+    // window manager keeps putting back to one frame is left there after a few tries, until it shows
+    // again or is seen where it belongs; one seen elsewhere each time (a busy window manager's late
+    // answers to earlier requests) is placed again a while longer.
     void scheduleKeeping(QWidget* window)
     {
         if (m_keeping.contains(window))
@@ -513,12 +523,18 @@ private:
                     continue;
                 const int corrections = window->property(correctionsProperty).toInt();
                 if (!needsKeeping(window)) {
-                    window->setProperty(correctionsProperty, QVariant());
+                    forgetCorrections(window);
                     continue;
                 }
-                if (corrections >= maximumCorrections)
+                const QRect seen = currentFrame(window);
+                const int insisted = window->property(putBackToProperty).toRect() == seen
+                    ? window->property(insistedProperty).toInt() + 1
+                    : 0;
+                if (corrections >= maximumCorrections || insisted >= maximumInsisted)
                     continue;
                 window->setProperty(correctionsProperty, corrections + 1);
+                window->setProperty(insistedProperty, insisted);
+                window->setProperty(putBackToProperty, seen);
                 WindowPlacement::keepClear(window);
             }
         });
@@ -543,7 +559,8 @@ private:
             apply(window, frame, available, panels);
     }
 
-    static constexpr int maximumCorrections = 3;
+    static constexpr int maximumCorrections = 12;
+    static constexpr int maximumInsisted = 3;
 
     QPointer<QWidget> m_toolbar;
     bool m_clearingScheduled = false;

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -320,6 +321,69 @@ TEST_F(WindowKeeperTest, AWindowMovedAfterItWasPlacedIsPlacedAgain)
             return ::testing::AssertionSuccess();
         };
         EXPECT_TRUE(test::runEventsUntil([&] { return bool(placed()); })) << placed().message();
+    }
+}
+
+// A window manager that puts a placed window back past the screen's edge as soon as it is placed, a
+// number of times: each time elsewhere, as a busy one answers a run of earlier requests late, the
+// window is placed again until it stays; always at one place, as one that insists, it is left there
+// after a few tries rather than moved back and forth for ever.
+TEST_F(WindowKeeperTest, AWindowPutBackAgainAndAgainIsPlacedAgainUnlessItIsPutBackToOnePlace)
+{
+    class PuttingBack : public QObject {
+    public:
+        PuttingBack(QWidget& window, int times, bool onePlace, std::function<bool()> placed)
+            : m_window(window), m_times(times), m_onePlace(onePlace), m_placed(std::move(placed))
+        {
+            window.installEventFilter(this);
+        }
+        int putBack = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Move && putBack < m_times && m_placed()) {
+                ++putBack;
+                const int step = m_onePlace ? 1 : putBack;
+                m_window.move(-m_window.width() / 2, -10 * step);
+            }
+            return false;
+        }
+
+    private:
+        QWidget& m_window;
+        const int m_times;
+        const bool m_onePlace;
+        const std::function<bool()> m_placed;
+    };
+
+    const struct {
+        const char* name;
+        int times;
+        bool onePlace;
+        bool endsPlaced;
+    } cases[] = {
+        {"put back six times, each time elsewhere", 6, false, true},
+        {"put back to one place every time", 1000, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Clear?"), QStringLiteral("Clear all?"), QMessageBox::Ok);
+        box.setModal(false);
+        box.show();
+        ASSERT_TRUE(test::runEventsUntil([&] { return box.isVisible() && bool(besideTheToolbar(box)); }));
+        PuttingBack manager(box, c.times, c.onePlace, [&] { return bool(besideTheToolbar(box)); });
+        box.move(m_available.right() - box.width() / 2, box.y());
+        if (c.endsPlaced) {
+            EXPECT_TRUE(test::runEventsUntil([&] { return manager.putBack == c.times && bool(besideTheToolbar(box)); }))
+                << manager.putBack << " times put back; " << besideTheToolbar(box).message();
+        } else {
+            // Rounds of events enough for many more tries than the keeper makes.
+            for (int round = 0; round < 50; ++round)
+                QCoreApplication::processEvents();
+            EXPECT_LE(manager.putBack, 5) << "the keeper kept moving the window back";
+            EXPECT_FALSE(besideTheToolbar(box));
+        }
     }
 }
 
