@@ -17,6 +17,12 @@ namespace quorvel {
 // owns those properties then. Nothing happens off X11.
 void showOnEveryDesktop(QWindow* window);
 
+// Asks the window manager to keep a shown window of ours above other windows
+// (_NET_WM_STATE_ABOVE), as a request it owns the state for. For a window shown again soon after
+// it was hidden: the window manager may take it while still forgetting its last showing, which
+// drops the state Qt gave it before mapping it. Nothing happens off X11.
+void askToStayAbove(QWindow* window);
+
 // Sets a window's bounding shape to a region in the X server's pixels, on Qt's own connection, so
 // after the shape Qt last sent: Qt's mask is in its own units and scaled, so at a scale of 2 its edge
 // steps 2 pixels at a time. Nothing happens off X11.

@@ -2,6 +2,8 @@
 
 #include "ui-kit/FittingScrollArea.h"
 
+#include "platform/X11WindowHints.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -428,6 +430,14 @@ protected:
                         widget->setProperty(keptNarrowProperty, QVariant());
                         forgetCorrections(widget);
                         WindowPlacement::keepClear(widget);
+                        // Asked again once the window manager has it: it may drop the state as it
+                        // still forgets the window's last showing.
+                        if (widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                            QTimer::singleShot(0, widget, [widget = QPointer<QWidget>(widget)] {
+                                if (widget && widget->isVisible()
+                                    && widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                                    askToStayAbove(widget->windowHandle());
+                            });
                     } else if (isPanel(widget)) {
                         scheduleClearing();
                     }
