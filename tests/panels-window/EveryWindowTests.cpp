@@ -597,11 +597,11 @@ public:
         m_delegate->environment()->selection().selectApp(QStringLiteral("com.example.Notes"));
         const Rect screen = workArea();
         // The device window at the screen's left edge, then right of the middle, where the toolbar
-        // leaves little room on either side.
+        // leaves little room on either side: every window each panel's controls open, at both.
         moveDeviceTo(0, 10);
         if (HasFatalFailure())
             return;
-        everyTool(false);
+        everyTool(true);
         moveDeviceTo(screen.width() / 2 + 30, 10);
         if (HasFatalFailure())
             return;
