@@ -431,12 +431,15 @@ protected:
                         forgetCorrections(widget);
                         WindowPlacement::keepClear(widget);
                         // Asked again once the window manager has it: it may drop the state as it
-                        // still forgets the window's last showing.
+                        // still forgets the window's last showing, and put the window back among
+                        // the others under the ones kept above.
                         if (widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
                             QTimer::singleShot(0, widget, [widget = QPointer<QWidget>(widget)] {
-                                if (widget && widget->isVisible()
-                                    && widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-                                    askToStayAbove(widget->windowHandle());
+                                if (!widget || !widget->isVisible()
+                                    || !widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                                    return;
+                                askToStayAbove(widget->windowHandle());
+                                widget->raise();
                             });
                     } else if (isPanel(widget)) {
                         scheduleClearing();
@@ -726,9 +729,12 @@ void WindowPlacement::setKeptAbove(QWidget* window, bool above)
         window->setWindowFlags(flags);
         return;
     }
-    // Told to the window system in place (on X11 a request to change the window's state).
+    // Told to the window system in place (on X11 a request to change the window's state), and on
+    // top of the windows kept above, where showing it again would have put it.
     window->overrideWindowFlags(flags);
     window->windowHandle()->setFlags(flags);
+    if (above)
+        window->raise();
 }
 
 void WindowPlacement::keepWindowsClearOf(QWidget* toolbar)

@@ -20,6 +20,7 @@
 #include "telemetry/AnalyticsFirstRunWindowController.h"
 #include "telemetry/CrashReportPromptWindowController.h"
 #include "telemetry/TelemetryDialog.h"
+#include "ui-kit/WindowPlacement.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -83,6 +84,14 @@ TEST_F(WindowPlacementTest, OurWindowsOpenInsideASmallScreenClearOfTheToolbarAnd
 TEST_F(WindowPlacementTest, AWindowShownBeforeTheToolbarMovesOutFromUnderItWhenTheToolbarDocks)
 {
     run("ToolbarDocksLater");
+}
+
+TEST_F(WindowPlacementTest, AWindowKeptAboveStaysAboveWhenItShowsAgainAtOnce)
+{
+    m_session.start({{"QT_QPA_PLATFORM", "xcb"}}, "800x600x24");
+    if (HasFatalFailure())
+        return;
+    m_session.runCopyOfThisProgram(placementScenarioVariable, "WindowPlacementScenario.KeptAboveShownAgain");
 }
 
 // MARK: the scenarios, on the server's display
@@ -307,11 +316,54 @@ public:
     }
 };
 
+// A window of ours kept above a panel, hidden and shown again at once, as a gallery the user closes
+// and opens again: openbox may take it while still forgetting its last showing, which drops the state
+// it was mapped with; it stands above the panel each time all the same.
+class KeptAboveShownAgain : public testing::Test {
+public:
+    void TestBody() override
+    {
+        test::XTestClient client(qgetenv("DISPLAY"));
+        ASSERT_TRUE(client.isConnected()) << "no display";
+        const xcb_atom_t above = client.atom("_NET_WM_STATE_ABOVE");
+        WindowPlacement::keepWindowsClearOf(nullptr);
+        QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        panel.setGeometry(100, 100, 300, 300);
+        panel.show();
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Kept above"));
+        window.setGeometry(150, 150, 300, 200);
+        window.show();
+        const auto stacking = [&] { return client.values(client.root(), "_NET_CLIENT_LIST_STACKING"); };
+        ASSERT_TRUE(spinUntil([&] { return stacking().contains(test::serverWindowOf(&window)); }))
+            << "the window did not show";
+        WindowPlacement::setKeptAbove(&window, true);
+        for (int showing = 0; showing < 4; ++showing) {
+            SCOPED_TRACE(showing);
+            if (showing > 0) {
+                window.hide();
+                window.show();
+            }
+            const auto keptAbove = [&] {
+                const std::uint32_t id = test::serverWindowOf(&window);
+                const QList<std::uint32_t> order = stacking();
+                return order.contains(id) && client.values(id, "_NET_WM_STATE").contains(above)
+                    && order.indexOf(id) > order.indexOf(test::serverWindowOf(&panel));
+            };
+            EXPECT_TRUE(spinUntil(keptAbove)) << "the window stands under the panel, its state: "
+                                              << client.values(test::serverWindowOf(&window), "_NET_WM_STATE").size()
+                                              << " atoms";
+        }
+    }
+};
+
 // Registered only in the copy that runs on the server, so a plain run never lists them.
 [[maybe_unused]] const bool placementScenarioRegistered1 = test::registerCopyScenario<BesideTheToolbar>(
     placementScenarioVariable, "WindowPlacementScenario", "BesideTheToolbar");
 [[maybe_unused]] const bool placementScenarioRegistered2 = test::registerCopyScenario<ToolbarDocksLater>(
     placementScenarioVariable, "WindowPlacementScenario", "ToolbarDocksLater");
+[[maybe_unused]] const bool placementScenarioRegistered3 = test::registerCopyScenario<KeptAboveShownAgain>(
+    placementScenarioVariable, "WindowPlacementScenario", "KeptAboveShownAgain");
 
 } // namespace
 } // namespace quorvel
