@@ -328,15 +328,18 @@ public:
         const xcb_atom_t above = client.atom("_NET_WM_STATE_ABOVE");
         WindowPlacement::keepWindowsClearOf(nullptr);
         QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        panel.setGeometry(100, 100, 300, 300);
+        panel.setGeometry(100, 0, 300, 300);
         panel.show();
         QWidget window;
         window.setWindowTitle(QStringLiteral("Kept above"));
-        window.setGeometry(150, 150, 300, 200);
+        window.setGeometry(150, 25, 300, 200);
         window.show();
         const auto stacking = [&] { return client.values(client.root(), "_NET_CLIENT_LIST_STACKING"); };
-        ASSERT_TRUE(spinUntil([&] { return stacking().contains(test::serverWindowOf(&window)); }))
-            << "the window did not show";
+        ASSERT_TRUE(spinUntil([&] {
+            return stacking().contains(test::serverWindowOf(&window)) && window.frameGeometry() != window.geometry();
+        })) << "the window was not framed";
+        // Near the screen's top, where a title bar's height more would seem past it.
+        const QRect placed = window.frameGeometry();
         WindowPlacement::setKeptAbove(&window, true);
         for (int showing = 0; showing < 4; ++showing) {
             SCOPED_TRACE(showing);
@@ -353,6 +356,9 @@ public:
             EXPECT_TRUE(spinUntil(keptAbove)) << "the window stands under the panel, its state: "
                                               << client.values(test::serverWindowOf(&window), "_NET_WM_STATE").size()
                                               << " atoms";
+            EXPECT_TRUE(spinUntil([&] { return window.frameGeometry() == placed; }))
+                << "the window moved as it showed again, to " << window.frameGeometry().x() << ","
+                << window.frameGeometry().y() << " from " << placed.x() << "," << placed.y();
         }
     }
 };
