@@ -593,9 +593,8 @@ public:
         }
 
         // About, a window of its own, opened from the palette over a tool panel: closed, it gives the
-        // keyboard back to that panel, not to the device window. The first time it is kept above the
-        // panels, as where it finds no room clear of them; so it shows the second time in a window
-        // made anew.
+        // keyboard back to that panel, not to the device window. The first time it is marked to stay
+        // above the panels while it shows, as where it finds no room clear of them.
         for (const bool keptAbove : {true, false}) {
             SCOPED_TRACE(keptAbove ? "kept above the panels" : "opened again");
             ASSERT_NO_FATAL_FAILURE(runFromPalette(QStringLiteral("about quorvel")));
