@@ -1,8 +1,10 @@
 #include "platform/X11WindowHints.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QStringList>
+#include <QThread>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -29,7 +31,6 @@ struct Atoms {
     xcb_atom_t sticky = XCB_ATOM_NONE;
     xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
     xcb_atom_t skipPager = XCB_ATOM_NONE;
-    xcb_atom_t above = XCB_ATOM_NONE;
 };
 
 // Interned once per connection: Qt keeps one for the program's life.
@@ -39,15 +40,14 @@ const Atoms& atomsOf(xcb_connection_t* connection)
     static Atoms atoms;
     if (internedOn == connection)
         return atoms;
-    const std::array<std::pair<xcb_atom_t*, const char*>, 6> names{{
+    const std::array<std::pair<xcb_atom_t*, const char*>, 5> names{{
         {&atoms.desktop, "_NET_WM_DESKTOP"},
         {&atoms.state, "_NET_WM_STATE"},
         {&atoms.sticky, "_NET_WM_STATE_STICKY"},
         {&atoms.skipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
         {&atoms.skipPager, "_NET_WM_STATE_SKIP_PAGER"},
-        {&atoms.above, "_NET_WM_STATE_ABOVE"},
     }};
-    std::array<xcb_intern_atom_cookie_t, 6> cookies{};
+    std::array<xcb_intern_atom_cookie_t, 5> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i)
         cookies[i] = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(names[i].second)), names[i].second);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -129,6 +129,38 @@ std::optional<X11WindowState> x11WindowState(QWindow* window)
         !wmState.empty())
         state.wmState = wmState.front();
     return state;
+}
+
+void waitUntilWithdrawn(QWindow* window, int maximumMs)
+{
+    if (!window || !window->handle())
+        return;
+    const QDeadlineTimer deadline(maximumMs);
+    for (;;) {
+        const std::optional<X11WindowState> state = x11WindowState(window);
+        if (!state || !state->wmState || state->viewable || deadline.hasExpired())
+            return;
+        // The window manager's turn; nothing of ours runs meanwhile.
+        QThread::msleep(2);
+    }
+}
+
+std::optional<QPoint> x11ClientAreaOnRoot(const QWindow* window)
+{
+    xcb_connection_t* connection = qtConnection();
+    // winId() would make the window on the server.
+    if (!connection || !window || !window->handle())
+        return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return std::nullopt;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, xcb_window_t(window->winId()), screen->root, 0, 0), nullptr);
+    std::optional<QPoint> position;
+    if (reply)
+        position = QPoint(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return position;
 }
 
 QString describeX11WindowState(QWindow* window)
@@ -216,20 +248,6 @@ void showOnEveryDesktop(QWindow* window)
         sendToRoot(connection, root, id, atoms.state, {addState, atoms.sticky, atoms.skipTaskbar, fromApplication, 0});
         sendToRoot(connection, root, id, atoms.state, {addState, atoms.skipPager, XCB_ATOM_NONE, fromApplication, 0});
     }
-    xcb_flush(connection);
-}
-
-void askToStayAbove(QWindow* window)
-{
-    xcb_connection_t* connection = qtConnection();
-    if (!connection || !window || !window->isVisible())
-        return;
-    const Atoms& atoms = atomsOf(connection);
-    if (atoms.state == XCB_ATOM_NONE || atoms.above == XCB_ATOM_NONE)
-        return;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    sendToRoot(connection, root, xcb_window_t(window->winId()), atoms.state,
-               {addState, atoms.above, XCB_ATOM_NONE, fromApplication, 0});
     xcb_flush(connection);
 }
 

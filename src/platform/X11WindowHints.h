@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -16,12 +17,6 @@ namespace quorvel {
 // reads when it takes the window; once it is shown they are requests to the window manager, which
 // owns those properties then. Nothing happens off X11.
 void showOnEveryDesktop(QWindow* window);
-
-// Asks the window manager to keep a shown window of ours above other windows
-// (_NET_WM_STATE_ABOVE), as a request it owns the state for. For a window shown again soon after
-// it was hidden: the window manager may take it while still forgetting its last showing, which
-// drops the state Qt gave it before mapping it. Nothing happens off X11.
-void askToStayAbove(QWindow* window);
 
 // Sets a window's bounding shape to a region in the X server's pixels, on Qt's own connection, so
 // after the shape Qt last sent: Qt's mask is in its own units and scaled, so at a scale of 2 its edge
@@ -46,6 +41,17 @@ struct X11WindowState {
     std::optional<std::uint32_t> wmState;
 };
 std::optional<X11WindowState> x11WindowState(QWindow* window);
+
+// Waits, `maximumMs` at most, until the window manager has let go of a window of ours hidden a moment
+// ago (its WM_STATE gone), as ICCCM asks before a window is mapped again: the window manager still
+// letting it go when it is mapped again may take it half (at its frame's corner, without the states
+// it is mapped with) or not at all. Returns at once for a window it does not hold, and off X11.
+void waitUntilWithdrawn(QWindow* window, int maximumMs);
+
+// Where the X server has a window's client area on the root window, in the server's pixels: Qt's
+// own idea may lag behind or, for a moment, be wrong. Asks the server, so it waits for a round trip.
+// Nothing off X11 or for a window not made on the server yet.
+std::optional<QPoint> x11ClientAreaOnRoot(const QWindow* window);
 
 // The same with _NET_WM_STATE, for a log line; off X11 it says so.
 QString describeX11WindowState(QWindow* window);

@@ -145,6 +145,8 @@ const char* const keptNarrowProperty = "quorvelKeptNarrow";
 const char* const correctionsProperty = "quorvelKeeperCorrections";
 const char* const insistedProperty = "quorvelKeeperInsisted";
 const char* const putBackToProperty = "quorvelKeeperPutBackTo";
+// How often in a row the keeper has looked again for the server to show the window where Qt sees it.
+const char* const waitedProperty = "quorvelKeeperWaited";
 // Placed by place(): clear of the panels where it can be, also when a panel moves over it later.
 const char* const clearOfPanelsProperty = "quorvelClearOfPanels";
 
@@ -355,6 +357,25 @@ QSize contentSize(QWidget* window)
     return {minimum.width(), scrolls ? std::min(height, window->height()) : height};
 }
 
+// Whether the X server shows the window where Qt sees it (always off X11). The window manager puts a
+// window it takes into a new frame at the screen's corner before it places and maps it there, and
+// Qt may take that corner for the window's place (a window shown again soon after it was hidden);
+// moved from there, the window would really stand elsewhere than it was.
+bool shownWhereQtSeesIt(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    const std::optional<X11WindowState> state = handle ? x11WindowState(handle) : std::nullopt;
+    const std::optional<QPoint> onServer = handle ? x11ClientAreaOnRoot(handle) : std::nullopt;
+    const QScreen* screen = screenOf(window);
+    if (!state || !onServer || !screen)
+        return true;
+    // Qt scales about each screen's corner, which stands at one point in both pixels.
+    const QPointF corner = screen->geometry().topLeft();
+    const QPointF server = corner + (QPointF(*onServer) - corner) / handle->devicePixelRatio();
+    const QPointF seen = window->geometry().topLeft();
+    return state->viewable && std::abs(server.x() - seen.x()) <= 1 && std::abs(server.y() - seen.y()) <= 1;
+}
+
 // Whether a window breaks the rule: past its screen's available area, under the toolbar, or too
 // small for its content.
 bool needsKeeping(QWidget* window)
@@ -416,6 +437,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Before the window's own handlers set what the window manager reads as it takes the window,
+        // and before Qt maps it: a window of ours shown again soon after it was hidden waits for the
+        // window manager to let go of it first.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow())
+            waitUntilWithdrawn(static_cast<QWidget*>(watched)->windowHandle(), withdrawalWaitMs);
         if (watched == m_toolbar) {
             if (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)
                 scheduleClearing();
@@ -430,17 +457,6 @@ protected:
                         widget->setProperty(keptNarrowProperty, QVariant());
                         forgetCorrections(widget);
                         WindowPlacement::keepClear(widget);
-                        // Asked again once the window manager has it: it may drop the state as it
-                        // still forgets the window's last showing, and put the window back among
-                        // the others under the ones kept above.
-                        if (widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-                            QTimer::singleShot(0, widget, [widget = QPointer<QWidget>(widget)] {
-                                if (!widget || !widget->isVisible()
-                                    || !widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-                                    return;
-                                askToStayAbove(widget->windowHandle());
-                                widget->raise();
-                            });
                     } else if (isPanel(widget)) {
                         scheduleClearing();
                     }
@@ -517,7 +533,7 @@ private:
 
     static void forgetCorrections(QWidget* window)
     {
-        for (const char* property : {correctionsProperty, insistedProperty, putBackToProperty})
+        for (const char* property : {correctionsProperty, insistedProperty, putBackToProperty, waitedProperty})
             window->setProperty(property, QVariant());
     }
 
@@ -539,6 +555,8 @@ private:
                     forgetCorrections(window);
                     continue;
                 }
+                if (!shownWhereQtSeesIt(window) && waitForTheServer(window))
+                    continue;
                 const QRect seen = currentFrame(window);
                 const int insisted = window->property(putBackToProperty).toRect() == seen
                     ? window->property(insistedProperty).toInt() + 1
@@ -551,6 +569,21 @@ private:
                 WindowPlacement::keepClear(window);
             }
         });
+    }
+
+    // Looks again in a moment, a while at most, at a window the server does not show where Qt sees
+    // it: the window manager is still taking it, or a request to move it is on its way.
+    bool waitForTheServer(QWidget* window)
+    {
+        const int waited = window->property(waitedProperty).toInt();
+        if (waited >= maximumWaits)
+            return false;
+        window->setProperty(waitedProperty, waited + 1);
+        QTimer::singleShot(serverWaitMs, this, [this, window = QPointer<QWidget>(window)] {
+            if (window)
+                scheduleKeeping(window);
+        });
+        return true;
     }
 
     // Where a panel moved over a window that was placed clear of the panels: the nearest spot clear of
@@ -574,6 +607,9 @@ private:
 
     static constexpr int maximumCorrections = 12;
     static constexpr int maximumInsisted = 3;
+    static constexpr int maximumWaits = 40;
+    static constexpr int serverWaitMs = 50;
+    static constexpr int withdrawalWaitMs = 2000;
 
     QPointer<QWidget> m_toolbar;
     bool m_clearingScheduled = false;
