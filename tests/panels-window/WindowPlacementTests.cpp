@@ -317,8 +317,9 @@ public:
 };
 
 // A window of ours kept above a panel, hidden and shown again at once, as a gallery the user closes
-// and opens again: openbox may take it while still forgetting its last showing, which drops the state
-// it was mapped with; it stands above the panel each time all the same.
+// and opens again, many times over: openbox taking it while still letting go of its last showing
+// drops the state it is mapped with, and on the way puts it at the corner of a new frame, which Qt
+// may take for its place. Each time it stands above the panel, where it was.
 class KeptAboveShownAgain : public testing::Test {
 public:
     void TestBody() override
@@ -341,7 +342,7 @@ public:
         // Near the screen's top, where a title bar's height more would seem past it.
         const QRect placed = window.frameGeometry();
         WindowPlacement::setKeptAbove(&window, true);
-        for (int showing = 0; showing < 4; ++showing) {
+        for (int showing = 0; showing < 24; ++showing) {
             SCOPED_TRACE(showing);
             if (showing > 0) {
                 window.hide();
@@ -353,12 +354,16 @@ public:
                 return order.contains(id) && client.values(id, "_NET_WM_STATE").contains(above)
                     && order.indexOf(id) > order.indexOf(test::serverWindowOf(&panel));
             };
-            EXPECT_TRUE(spinUntil(keptAbove)) << "the window stands under the panel, its state: "
-                                              << client.values(test::serverWindowOf(&window), "_NET_WM_STATE").size()
-                                              << " atoms";
+            EXPECT_TRUE(spinUntil(keptAbove))
+                << "the window does not stand above the panel; the window manager "
+                << (stacking().contains(test::serverWindowOf(&window)) ? "has" : "does not have") << " it, its state: "
+                << client.values(test::serverWindowOf(&window), "_NET_WM_STATE").size() << " atoms";
             EXPECT_TRUE(spinUntil([&] { return window.frameGeometry() == placed; }))
                 << "the window moved as it showed again, to " << window.frameGeometry().x() << ","
                 << window.frameGeometry().y() << " from " << placed.x() << "," << placed.y();
+            // Each later showing would only wait as long again.
+            if (HasFailure())
+                return;
         }
     }
 };
