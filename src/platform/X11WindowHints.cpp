@@ -135,10 +135,24 @@ void waitUntilWithdrawn(QWindow* window, int maximumMs)
 {
     if (!window || !window->handle())
         return;
+    xcb_connection_t* connection = qtConnection();
+    if (!connection)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t wmState = internedAtom(connection, "WM_STATE");
     const QDeadlineTimer deadline(maximumMs);
     for (;;) {
-        const std::optional<X11WindowState> state = x11WindowState(window);
-        if (!state || !state->wmState || state->viewable || deadline.hasExpired())
+        // Held while framed (its parent not the root) or in a state: openbox frames a window before
+        // it gives it a state, and takes it out of the frame before it erases the states.
+        const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(connection, id);
+        const xcb_get_property_cookie_t stateCookie =
+            xcb_get_property(connection, 0, id, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, treeCookie, nullptr);
+        xcb_get_property_reply_t* state = xcb_get_property_reply(connection, stateCookie, nullptr);
+        const bool held = tree && state && (tree->parent != tree->root || xcb_get_property_value_length(state) > 0);
+        std::free(tree);
+        std::free(state);
+        if (!held || deadline.hasExpired())
             return;
         // The window manager's turn; nothing of ours runs meanwhile.
         QThread::msleep(2);

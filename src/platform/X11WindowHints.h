@@ -43,9 +43,10 @@ struct X11WindowState {
 std::optional<X11WindowState> x11WindowState(QWindow* window);
 
 // Waits, `maximumMs` at most, until the window manager has let go of a window of ours hidden a moment
-// ago (its WM_STATE gone), as ICCCM asks before a window is mapped again: the window manager still
-// letting it go when it is mapped again may take it half (at its frame's corner, without the states
-// it is mapped with) or not at all. Returns at once for a window it does not hold, and off X11.
+// ago (out of its frame, its WM_STATE gone), as ICCCM asks before a window is mapped again: the window
+// manager still taking or letting go of it when it is mapped again may take it half (at its frame's
+// corner, without the states it is mapped with) or not at all. Returns at once for a window it does
+// not hold, and off X11.
 void waitUntilWithdrawn(QWindow* window, int maximumMs);
 
 // Where the X server has a window's client area on the root window, in the server's pixels: Qt's
