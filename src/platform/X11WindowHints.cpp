@@ -31,6 +31,7 @@ struct Atoms {
     xcb_atom_t sticky = XCB_ATOM_NONE;
     xcb_atom_t skipTaskbar = XCB_ATOM_NONE;
     xcb_atom_t skipPager = XCB_ATOM_NONE;
+    xcb_atom_t wmState = XCB_ATOM_NONE;
 };
 
 // Interned once per connection: Qt keeps one for the program's life.
@@ -40,14 +41,15 @@ const Atoms& atomsOf(xcb_connection_t* connection)
     static Atoms atoms;
     if (internedOn == connection)
         return atoms;
-    const std::array<std::pair<xcb_atom_t*, const char*>, 5> names{{
+    const std::array<std::pair<xcb_atom_t*, const char*>, 6> names{{
         {&atoms.desktop, "_NET_WM_DESKTOP"},
         {&atoms.state, "_NET_WM_STATE"},
         {&atoms.sticky, "_NET_WM_STATE_STICKY"},
         {&atoms.skipTaskbar, "_NET_WM_STATE_SKIP_TASKBAR"},
         {&atoms.skipPager, "_NET_WM_STATE_SKIP_PAGER"},
+        {&atoms.wmState, "WM_STATE"},
     }};
-    std::array<xcb_intern_atom_cookie_t, 5> cookies{};
+    std::array<xcb_intern_atom_cookie_t, 6> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i)
         cookies[i] = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(names[i].second)), names[i].second);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -78,15 +80,6 @@ xcb_connection_t* qtConnection()
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internedAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
 }
 
 QString atomName(xcb_connection_t* connection, xcb_atom_t atom)
@@ -125,7 +118,7 @@ std::optional<X11WindowState> x11WindowState(QWindow* window)
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr);
     state.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(attributes);
-    if (const std::vector<std::uint32_t> wmState = values32(connection, id, internedAtom(connection, "WM_STATE"));
+    if (const std::vector<std::uint32_t> wmState = values32(connection, id, atomsOf(connection).wmState);
         !wmState.empty())
         state.wmState = wmState.front();
     return state;
@@ -139,7 +132,7 @@ void waitUntilWithdrawn(QWindow* window, int maximumMs)
     if (!connection)
         return;
     const auto id = xcb_window_t(window->winId());
-    const xcb_atom_t wmState = internedAtom(connection, "WM_STATE");
+    const xcb_atom_t wmState = atomsOf(connection).wmState;
     const QDeadlineTimer deadline(maximumMs);
     for (;;) {
         // Held while framed (its parent not the root) or in a state: openbox frames a window before
@@ -185,7 +178,7 @@ QString describeX11WindowState(QWindow* window)
         return QStringLiteral("no X11 window");
     QStringList states;
     for (const std::uint32_t atom :
-         values32(connection, xcb_window_t(window->winId()), internedAtom(connection, "_NET_WM_STATE")))
+         values32(connection, xcb_window_t(window->winId()), atomsOf(connection).state))
         states << atomName(connection, atom);
     return QStringLiteral("%1, WM_STATE %2, _NET_WM_STATE [%3]")
         .arg(state->viewable ? QStringLiteral("viewable") : QStringLiteral("not viewable"),

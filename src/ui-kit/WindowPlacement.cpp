@@ -440,9 +440,14 @@ protected:
         // Before the window's own handlers set what the window manager reads as it takes the window,
         // and before Qt maps it: a window of ours shown again soon after it was hidden waits for the
         // window manager to let go of it first.
+        // Menus and tool tips pass the window manager by.
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->isWindow())
-            waitUntilWithdrawn(static_cast<QWidget*>(watched)->windowHandle(), withdrawalWaitMs);
+            && static_cast<QWidget*>(watched)->isWindow()) {
+            auto* shown = static_cast<QWidget*>(watched);
+            if (shown->windowType() != Qt::Popup && shown->windowType() != Qt::ToolTip
+                && !shown->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+                waitUntilWithdrawn(shown->windowHandle(), withdrawalWaitMs);
+        }
         if (watched == m_toolbar) {
             if (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)
                 scheduleClearing();
