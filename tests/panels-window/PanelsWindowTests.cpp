@@ -816,10 +816,12 @@ public:
     };
 
     // The window manager has read everything the server had for it until now: it frames a window
-    // mapped after that.
+    // mapped after that. The probe takes no focus: another application's window made active would
+    // hide the toolbar and its panel, whose content comes back made anew.
     bool windowManagerHasRead()
     {
-        const std::uint32_t probe = m_client->createWindow("org.example.probe", "Probe", 0, 0, 20, 20);
+        const std::uint32_t probe =
+            m_client->createWindow("org.example.probe", "Probe", 0, 0, 20, 20, test::XTestClient::Focus::refused);
         const bool framed = spinUntil([&] { return m_client->values(probe, "_NET_FRAME_EXTENTS").size() == 4; });
         m_client->destroyWindow(probe);
         return framed;
@@ -837,9 +839,9 @@ public:
         ToolPanelController& toolPanel = m_controller->toolPanelController();
         ASSERT_TRUE(spinUntil([&] { return shownBounds(toolPanel.panel()).has_value(); }))
             << "the tool panel did not show";
-        const auto* content = qobject_cast<ToolPanelContentView*>(toolPanel.hostedContent());
+        QPointer<ToolPanelContentView> content = qobject_cast<ToolPanelContentView*>(toolPanel.hostedContent());
         ASSERT_TRUE(content && content->header());
-        const ToolPanelHeader* header = content->header();
+        QPointer<ToolPanelHeader> header = content->header();
         // On the header's bare middle, away from its buttons.
         const QPoint grip = header->mapToGlobal(QPoint(header->width() / 2, header->height() / 2));
         ASSERT_FALSE(qobject_cast<QAbstractButton*>(header->childAt(header->mapFromGlobal(grip))));
@@ -854,6 +856,7 @@ public:
             ASSERT_TRUE(m_client->moveTo(grip.x() - 60 * step, grip.y() + 40 * step));
         // And the pointer's travel, which moves the panel only if it still holds a move.
         ASSERT_TRUE(windowManagerHasRead()) << "the window manager did not frame the probe";
+        ASSERT_TRUE(header) << "the panel's content was made anew: the panel was hidden meanwhile";
         const QPoint close = header->closeButton()->mapToGlobal(header->closeButton()->rect().center());
         ASSERT_TRUE(m_client->click(close.x(), close.y()));
         EXPECT_TRUE(spinUntil([&] { return !shownBounds(toolPanel.panel()); }))

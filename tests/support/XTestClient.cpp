@@ -295,7 +295,7 @@ void XTestClient::move(std::uint32_t window, int x, int y)
 }
 
 std::uint32_t XTestClient::createWindow(const QByteArray& instance, const QByteArray& className, int x, int y,
-                                        int width, int height)
+                                        int width, int height, Focus focus)
 {
     const xcb_window_t window = xcb_generate_id(m_connection);
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, m_root, std::int16_t(x), std::int16_t(y),
@@ -306,6 +306,12 @@ std::uint32_t XTestClient::createWindow(const QByteArray& instance, const QByteA
                         std::uint32_t(wmClass.size()), wmClass.constData());
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         std::uint32_t(className.size()), className.constData());
+    if (focus == Focus::refused) {
+        // WM_HINTS: the input hint given, and off.
+        const std::uint32_t hints[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                            hints);
+    }
     xcb_map_window(m_connection, window);
     xcb_flush(m_connection);
     return window;

@@ -40,9 +40,12 @@ public:
     void activate(std::uint32_t window);
     void minimise(std::uint32_t window);
     void move(std::uint32_t window, int x, int y);
-    // A plain window of another application (no process id), mapped at once.
+    // A plain window of another application (no process id), mapped at once. One that takes no
+    // focus (its input hint off) leaves the active window as it was: a probe of the window manager
+    // that must not turn another application frontmost.
+    enum class Focus { taken, refused };
     std::uint32_t createWindow(const QByteArray& instance, const QByteArray& className, int x, int y, int width,
-                               int height);
+                               int height, Focus focus = Focus::taken);
     void destroyWindow(std::uint32_t window);
     // Asks for the window to be shown (a map request, which the window manager decides on).
     void map(std::uint32_t window);
