@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace quorvel::test::look {
 namespace {
@@ -99,16 +100,21 @@ std::optional<QColor> dominantColor(const QImage& shown, QRect area, bool within
     area = inImage(shown, area);
     if (area.isEmpty())
         return std::nullopt;
+    // Pixels gathered by their colour's top four bits a channel: 4,096 buckets, in an array rather
+    // than a hash, as every shown text and control of every panel goes through here.
     struct Bucket {
         int count = 0;
         qint64 red = 0, green = 0, blue = 0;
     };
-    QHash<QRgb, Bucket> buckets;
+    const auto keyOf = [](QRgb pixel) { return int((qRed(pixel) >> 4) << 8 | (qGreen(pixel) >> 4) << 4 | qBlue(pixel) >> 4); };
+    std::vector<Bucket> buckets(4096);
+    int used = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb pixel = line[x];
-            Bucket& bucket = buckets[pixel & 0x00F0F0F0u];
+            Bucket& bucket = buckets[std::size_t(keyOf(pixel))];
+            used += bucket.count == 0 ? 1 : 0;
             ++bucket.count;
             bucket.red += qRed(pixel);
             bucket.green += qGreen(pixel);
@@ -116,11 +122,11 @@ std::optional<QColor> dominantColor(const QImage& shown, QRect area, bool within
         }
     }
     // Text drawn in the colour behind it stays a fault: the ink is left out only when there is more.
-    if (ink && buckets.size() > 1)
-        buckets.remove(ink->rgb() & 0x00F0F0F0u);
+    if (ink && used > 1)
+        buckets[std::size_t(keyOf(ink->rgb()))] = Bucket{};
     const Bucket* best = nullptr;
-    for (const Bucket& bucket : std::as_const(buckets))
-        if (!best || bucket.count > best->count)
+    for (const Bucket& bucket : buckets)
+        if (bucket.count > 0 && (!best || bucket.count > best->count))
             best = &bucket;
     return QColor(int(best->red / best->count), int(best->green / best->count), int(best->blue / best->count));
 }
