@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -584,8 +585,13 @@ private:
     QString pressKeyOf(QWidget* control, const QList<QWidget*>& stops) const
     {
         const RowPlace row = rowOf(control, panel());
-        if (!row.row)
+        if (!row.row) {
+            // A control that counts in its name ("Add step 3: …") stays the one control it was.
+            for (const Counted& counted : m_counted)
+                if (counted.widget == control && counted.uncounted == uncounted(signatureOf(control)))
+                    return counted.key;
             return signatureOf(control);
+        }
         QList<QWidget*> inRow;
         for (QWidget* stop : stops)
             if (row.row->isAncestorOf(stop))
@@ -638,8 +644,11 @@ private:
         const QList<QWidget*> stops = TabPlace::stopsInReadingOrder(panel());
         for (QWidget* stop : stops)
             before.stops << stop;
-        const int done = m_pressed[pressKeyOf(control, stops)]++;
+        const QString pressKey = pressKeyOf(control, stops);
+        const int done = m_pressed[pressKey]++;
         ++m_presses;
+        if (done == 0 && !rowOf(control, panel()).row)
+            m_counted.push_back({control, uncounted(signature), pressKey});
         before.control = control;
         before.had = QApplication::focusWidget();
         before.signature = signature;
@@ -841,6 +850,18 @@ private:
     QString m_openerRow;
     QHash<QString, int> m_pressed;
     int m_presses = 0;
+    // The controls pressed outside rows, each with its name with the numbers left out.
+    struct Counted {
+        QPointer<QWidget> widget;
+        QString uncounted;
+        QString key;
+    };
+    std::vector<Counted> m_counted;
+    static QString uncounted(QString signature)
+    {
+        static const QRegularExpression number(QStringLiteral("[0-9]+"));
+        return signature.replace(number, QStringLiteral("#"));
+    }
 };
 
 // MARK: the states
