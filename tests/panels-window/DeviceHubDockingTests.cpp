@@ -172,8 +172,12 @@ public:
         return panel && panel->isVisible() ? shownBounds(std::uint32_t(panel->winId())) : std::nullopt;
     }
 
-    // The centre of a widget on the screen (y down).
-    static QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+    // The centre of a widget on the screen as the server has it (y down); off the screen when the
+    // server cannot tell.
+    QPoint centreOf(const QWidget* widget)
+    {
+        return m_client->onScreen(widget, widget->rect().center()).value_or(QPoint(-1, -1));
+    }
 
     bool type(const QString& text)
     {
@@ -327,7 +331,8 @@ public:
         const auto* title = content ? content->findChild<ToolPanelHeader*>() : nullptr;
         ASSERT_TRUE(title) << "no header";
         // Left of centre, clear of the header's buttons.
-        const QPoint header = title->mapToGlobal(QPoint(title->width() / 3, title->height() / 2));
+        const QPoint header =
+            m_client->onScreen(title, QPoint(title->width() / 3, title->height() / 2)).value_or(QPoint(-1, -1));
         EXPECT_TRUE(drag(header, header + QPoint(-40, 60), [&] { return environment.toolPanelPlacement().isDetached(); }))
             << "a drag of the header did not detach the panel";
         EXPECT_TRUE(dockedToTheHub());

@@ -194,7 +194,7 @@ public:
         if (extents[2] > extents[3])
             return; // a title bar, which openbox moves
         // Near the top left corner, inside the margin around the content.
-        const QPoint background = window->mapToGlobal(QPoint(6, 6));
+        const QPoint background = m_client->onScreen(window, QPoint(6, 6)).value_or(QPoint(-1, -1));
         const Rect before = *shownBounds(id);
         EXPECT_TRUE(drag(background, background + QPoint(-40, 30), [&] {
             const auto now = shownBounds(id);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -110,6 +111,19 @@ bool sendFakeInput(xcb_connection_t* connection, const FakeInput& input)
 }
 
 } // namespace
+
+std::optional<QPoint> XTestClient::onScreen(const QWidget* widget, QPoint local)
+{
+    const QWidget* window = widget->window();
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+        xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, serverWindowOf(window), m_root, 0, 0), nullptr),
+        &std::free);
+    if (!reply)
+        return std::nullopt;
+    const QPointF inWindow = QPointF(widget->mapTo(window, local)) * window->devicePixelRatioF();
+    return QPoint(reply->dst_x, reply->dst_y) + inWindow.toPoint();
+}
 
 bool XTestClient::click(int x, int y)
 {

@@ -72,6 +72,11 @@ public:
     // click lands on whatever X window lies on top there, as a person's does, where QTest hands the
     // event straight to a widget.
     bool click(int x, int y);
+    // Where a point of a widget lies on the screen as the server has its window (y down). Qt learns
+    // of a move the window manager made only once it reads the server's notice, and may hold an
+    // older place meanwhile: a click aimed from Qt's place would miss. Nothing when the server
+    // cannot tell.
+    std::optional<QPoint> onScreen(const QWidget* widget, QPoint local);
     // The same in steps, for a drag: the left button pressed at a point, the pointer moved, the
     // button released where the pointer is.
     bool press(int x, int y);

@@ -258,8 +258,8 @@ public:
         ASSERT_TRUE(pointer.hasXTest()) << "the server has no XTEST";
         // The left button at the middle of the widget as it lies on the screen.
         const auto clickOn = [&pointer](const QWidget* widget) {
-            const QPoint at = widget->mapToGlobal(widget->rect().center());
-            return pointer.click(at.x(), at.y());
+            const std::optional<QPoint> at = pointer.onScreen(widget, widget->rect().center());
+            return at && pointer.click(at->x(), at->y());
         };
         // Clicks land where the server has the window: Qt must know the window manager's last move.
         ASSERT_TRUE(spinUntil([&] { return originOnServer(chrome) == chrome.mapToGlobal(QPoint()); }))
