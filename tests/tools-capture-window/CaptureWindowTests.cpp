@@ -35,7 +35,6 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
@@ -104,20 +103,6 @@ double shareUnlike(const QRect& area, QPoint background)
                 ++unlike;
         }
     return double(unlike) / double(shown.width() * shown.height());
-}
-
-// Where the window's top left lies on the screen as the server has it; nothing when it cannot tell.
-std::optional<QPoint> originOnServer(const QWidget& window)
-{
-    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
-        xcb_translate_coordinates_reply(
-            connection, xcb_translate_coordinates(connection, xcb_window_t(window.winId()), root, 0, 0), nullptr),
-        &std::free);
-    if (!reply)
-        return std::nullopt;
-    return QPoint(reply->dst_x, reply->dst_y);
 }
 
 // The desktop's file manager as the panels reach it: org.freedesktop.FileManager1 on the session bus.
@@ -262,7 +247,7 @@ public:
             return at && pointer.click(at->x(), at->y());
         };
         // Clicks land where the server has the window: Qt must know the window manager's last move.
-        ASSERT_TRUE(spinUntil([&] { return originOnServer(chrome) == chrome.mapToGlobal(QPoint()); }))
+        ASSERT_TRUE(spinUntil([&] { return pointer.onScreen(&chrome, QPoint()) == chrome.mapToGlobal(QPoint()); }))
             << "Qt still places the window elsewhere than the server does";
         // Paused, the preview shows the movie's first frame; a user presses Play once it is there.
         const QWidget* video = view.preview()->videoArea();
