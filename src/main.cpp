@@ -18,11 +18,9 @@
 namespace {
 
 // Before the toolkit runs out of descriptors, the reserve goes to it: a new thread aborts the
-// program without a descriptor for its wake-up, and a window's first drawing (or one after a
-// resize) waits on the X server for good for one it cannot receive. Both follow from events of
-// every kind (drawing into an image starts the toolkit's painting threads), so every event looks
-// first; a look costs a few system calls, so between drawing and input it looks at most every few
-// milliseconds.
+// program without a descriptor for its wake-up. Threads follow from events of every kind (drawing
+// into an image starts the toolkit's painting threads), so every event looks first; a look costs a
+// few system calls, so between drawing and input it looks at most every few milliseconds.
 class DescriptorCheckBeforeToolkitWork : public QObject {
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -61,11 +59,22 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     // Low-numbered descriptors held back for the toolkit, for when the process runs out.
     quorvel::DescriptorReserve::claim();
+    // Window contents go to the X server over the connection, not through shared memory: for each
+    // new window buffer the server hands the process a descriptor, and one that arrives while none
+    // is free is dropped, after which the toolkit waits for it for good. No check before drawing can
+    // close that gap, as the answer comes later and other threads open descriptors meanwhile. Set
+    // before any thread starts; the toolkit reads it once, as it connects.
+    const bool sharedMemoryOffByUser = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!sharedMemoryOffByUser)
+        qputenv("QT_XCB_NO_MITSHM", "1");
     // The docking needs the window list before the toolbar can show: its connection and first
     // readings are made while the toolkit starts.
     quorvel::X11WindowList::prepareShared();
 
     QApplication application(argc, argv);
+    // What the program opens (a file manager, a browser) draws as it would have.
+    if (!sharedMemoryOffByUser)
+        qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setQuitOnLastWindowClosed(false);
     DescriptorCheckBeforeToolkitWork descriptorCheck;
