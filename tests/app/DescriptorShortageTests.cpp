@@ -15,7 +15,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -73,17 +72,20 @@ std::optional<QRect> screenRect(const QByteArray& display, std::uint32_t window)
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
-// Where the toolbar stands once it has docked for good: its side against the frame of the active
-// window of the simulator stand-in, once both of the stand-in's windows (device and controls) are up.
-// Beside the first of them to map, it moves on when the second maps and takes the focus.
+// Where the toolbar stands once it has docked for good: its side against the frame of the stand-in's
+// window that mapped last, once all of its windows are up (its controls and one per booted device of
+// the demo set, the iPhone and the iPad) and that last one has the focus. Beside the first device
+// window to map, the toolbar moves on when the next maps and takes the focus; a click aimed at a tile
+// beside the first lands on the desktop or on the controls window.
 std::optional<QRect> dockedToolbar(XTestClient& server, const QByteArray& display, std::uint32_t toolbar, pid_t devices)
 {
     const QList<std::uint32_t> pid{std::uint32_t(devices)};
-    const QList<std::uint32_t> clients = server.values(server.root(), "_NET_CLIENT_LIST");
-    const auto standinWindows = std::count_if(clients.begin(), clients.end(),
-                                              [&](std::uint32_t w) { return server.values(w, "_NET_WM_PID") == pid; });
+    QList<std::uint32_t> standinWindows; // in the order they mapped
+    for (const std::uint32_t window : server.values(server.root(), "_NET_CLIENT_LIST"))
+        if (server.values(window, "_NET_WM_PID") == pid)
+            standinWindows << window;
     const std::optional<std::uint32_t> active = server.activeWindow();
-    if (standinWindows < 2 || !active || server.values(*active, "_NET_WM_PID") != pid)
+    if (standinWindows.size() < 3 || active != standinWindows.last())
         return std::nullopt;
     const std::optional<QRect> bar = screenRect(display, toolbar);
     const std::optional<QRect> client = screenRect(display, *active);
