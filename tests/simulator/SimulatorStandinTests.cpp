@@ -58,6 +58,13 @@ protected:
 
     void clearFault(const QByteArray& verb) { qunsetenv(("SIMCTL_STANDIN_FAULT_" + verb).constData()); }
 
+    // The stand-in's log of its runs; none before its first run.
+    QList<QByteArray> invocationLines() const
+    {
+        const QString log = home.filePath("invocations.log");
+        return QFileInfo::exists(log) ? test::readFile(log).split('\n') : QList<QByteArray>{};
+    }
+
     // How many times the stand-in was run with this subcommand (and this first argument).
     int invocations(const QString& verb, const QString& argument = {}) const
     {
@@ -65,7 +72,7 @@ protected:
         if (!argument.isEmpty())
             words += ",\"" + argument.toUtf8() + "\"";
         int count = 0;
-        for (const QByteArray& line : test::readFile(home.filePath("invocations.log")).split('\n'))
+        for (const QByteArray& line : invocationLines())
             if (line.contains(words))
                 ++count;
         return count;
@@ -75,7 +82,7 @@ protected:
     // such runs; 0 when there was none.
     pid_t invokedProcess(const QString& verb, int skipped = 0) const
     {
-        for (const QByteArray& line : test::readFile(home.filePath("invocations.log")).split('\n'))
+        for (const QByteArray& line : invocationLines())
             if (line.contains("\"simctl\",\"" + verb.toUtf8() + "\"") && skipped-- == 0)
                 return pid_t(QJsonDocument::fromJson(line).object().value("pid").toInteger());
         return 0;

@@ -5,3 +5,6 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env "SIMCTL_STANDIN_HOME=${FOLDER}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "standin-demo failed (${status}): ${errors}")
 endif()
+# The template is a state, not a history: the log of its making names a process long gone, whose
+# number another process may carry by the time a test asks whether the stand-in is idle.
+file(REMOVE "${FOLDER}/invocations.log")
