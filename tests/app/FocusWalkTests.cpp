@@ -587,8 +587,9 @@ private:
         const RowPlace row = rowOf(control, panel());
         if (!row.row) {
             // A control that counts in its name ("Add step 3: …") stays the one control it was.
+            const QString name = uncounted(signatureOf(control));
             for (const Counted& counted : m_counted)
-                if (counted.widget == control && counted.uncounted == uncounted(signatureOf(control)))
+                if (counted.widget == control && counted.uncounted == name)
                     return counted.key;
             return signatureOf(control);
         }

@@ -699,8 +699,7 @@ public:
             ASSERT_TRUE(spinUntil([&] { return (opener = tile(c.tool)) != nullptr; })) << "no tile";
             // A click on the server, as the user's: the program learns its time, which its request
             // for the keyboard then carries (a click made inside the program leaves it an older one).
-            const std::optional<QPoint> at = m_client->onScreen(opener, opener->rect().center());
-            ASSERT_TRUE(at && m_client->click(at->x(), at->y()));
+            ASSERT_TRUE(m_client->clickMiddleOf(opener));
             ASSERT_TRUE(spinUntil([&] { return environment.expandedTool() == c.tool && shownBounds(toolPanel.panel()); }))
                 << "the tool did not open";
             EXPECT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow; }))
@@ -860,8 +859,7 @@ public:
         // And the pointer's travel, which moves the panel only if it still holds a move.
         ASSERT_TRUE(windowManagerHasRead()) << "the window manager did not frame the probe";
         ASSERT_TRUE(header) << "the panel's content was made anew: the panel was hidden meanwhile";
-        const std::optional<QPoint> close = m_client->onScreen(header->closeButton(), header->closeButton()->rect().center());
-        ASSERT_TRUE(close && m_client->click(close->x(), close->y()));
+        ASSERT_TRUE(m_client->clickMiddleOf(header->closeButton()));
         EXPECT_TRUE(spinUntil([&] { return !shownBounds(toolPanel.panel()); }))
             << "the click on Close did not reach the panel; it stands at " << describe(shownBounds(toolPanel.panel()));
         EXPECT_FALSE(environment.toolPanelPlacement().isDetached()) << "the tap detached the panel";
@@ -1129,8 +1127,7 @@ public:
             EdgeToolTile* opening = nullptr;
             ASSERT_TRUE(spinUntil([&] { return (opening = tile(tool)) != nullptr; })) << "no tile";
             // Clicked through the window server, as a person clicks.
-            const std::optional<QPoint> at = m_client->onScreen(opening, opening->rect().center());
-            ASSERT_TRUE(at && m_client->click(at->x(), at->y()));
+            ASSERT_TRUE(m_client->clickMiddleOf(opening));
             ASSERT_TRUE(spinUntil([&] { return environment.expandedTool() == tool && shownBounds(panel); }));
             ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow && panel->isActiveWindow(); }))
                 << "the panel did not take the keyboard: it is in window " << m_client->inputFocus().value_or(0)
@@ -1323,8 +1320,7 @@ public:
         const auto toolWindow = std::uint32_t(panel->winId());
         EdgeToolTile* opening = nullptr;
         ASSERT_TRUE(spinUntil([&] { return (opening = tile(EdgeTool::screenshot)) != nullptr; })) << "no tile";
-        const std::optional<QPoint> at = m_client->onScreen(opening, opening->rect().center());
-        ASSERT_TRUE(at && m_client->click(at->x(), at->y()));
+        ASSERT_TRUE(m_client->clickMiddleOf(opening));
         ASSERT_TRUE(spinUntil([&] { return m_client->inputFocus() == toolWindow && panel->isActiveWindow(); }))
             << "the panel did not take the keyboard";
         QAbstractButton* open = nullptr;
@@ -1399,8 +1395,7 @@ public:
             SCOPED_TRACE(rawValue(tool).toStdString());
             EdgeToolTile* opener = nullptr;
             ASSERT_TRUE(spinUntil([&] { return (opener = tile(tool)) != nullptr; })) << "no tile";
-            const std::optional<QPoint> at = m_client->onScreen(opener, opener->rect().center());
-            ASSERT_TRUE(at && m_client->click(at->x(), at->y()));
+            ASSERT_TRUE(m_client->clickMiddleOf(opener));
             ASSERT_TRUE(spinUntil([&] {
                 return environment.expandedTool() == tool && m_client->inputFocus() == toolWindow && panel->isActiveWindow();
             })) << "the panel did not take the keyboard";

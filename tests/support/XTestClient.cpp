@@ -125,6 +125,12 @@ std::optional<QPoint> XTestClient::onScreen(const QWidget* widget, QPoint local)
     return QPoint(reply->dst_x, reply->dst_y) + inWindow.toPoint();
 }
 
+bool XTestClient::clickMiddleOf(const QWidget* widget)
+{
+    const std::optional<QPoint> at = onScreen(widget, widget->rect().center());
+    return at && click(at->x(), at->y());
+}
+
 bool XTestClient::click(int x, int y)
 {
     if (!isConnected() || !hasXTest())

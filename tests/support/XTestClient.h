@@ -77,6 +77,9 @@ public:
     // older place meanwhile: a click aimed from Qt's place would miss. Nothing when the server
     // cannot tell.
     std::optional<QPoint> onScreen(const QWidget* widget, QPoint local);
+    // A click at the middle of a widget, where the server has its window; false when the server
+    // cannot tell where that is.
+    bool clickMiddleOf(const QWidget* widget);
     // The same in steps, for a drag: the left button pressed at a point, the pointer moved, the
     // button released where the pointer is.
     bool press(int x, int y);

@@ -35,7 +35,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -241,11 +240,6 @@ public:
         EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
         test::XTestClient pointer(qgetenv("DISPLAY"));
         ASSERT_TRUE(pointer.hasXTest()) << "the server has no XTEST";
-        // The left button at the middle of the widget as it lies on the screen.
-        const auto clickOn = [&pointer](const QWidget* widget) {
-            const std::optional<QPoint> at = pointer.onScreen(widget, widget->rect().center());
-            return at && pointer.click(at->x(), at->y());
-        };
         // Clicks land where the server has the window: Qt must know the window manager's last move.
         ASSERT_TRUE(spinUntil([&] { return pointer.onScreen(&chrome, QPoint()) == chrome.mapToGlobal(QPoint()); }))
             << "Qt still places the window elsewhere than the server does";
@@ -255,7 +249,7 @@ public:
         const QPoint besideVideo = view.statusArea()->mapToGlobal(QPoint(3, view.statusArea()->height() / 2));
         ASSERT_TRUE(spinUntil([&] { return shareUnlike(videoOnScreen, besideVideo) > 0.05; }))
             << "the paused preview does not show the first frame";
-        ASSERT_TRUE(clickOn(view.preview()->playButton()));
+        ASSERT_TRUE(pointer.clickMiddleOf(view.preview()->playButton()));
         ASSERT_TRUE(spinUntil([&] { return player->position() > 0; }))
             << "the preview did not play after a click on Play: state " << int(player->playbackState())
             << ", media status " << int(player->mediaStatus()) << ", error \"" << player->errorString().toStdString()
@@ -263,13 +257,13 @@ public:
         EXPECT_TRUE(spinUntil([&] { return shareUnlike(videoOnScreen, besideVideo) > 0.05; }))
             << "the movie does not show on the screen while it plays";
 
-        ASSERT_TRUE(clickOn(view.saveButton()));
+        ASSERT_TRUE(pointer.clickMiddleOf(view.saveButton()));
         ASSERT_TRUE(spinUntil([&] { return model.savedURL().has_value(); })) << "a click on Save did nothing";
         const QString saved = model.savedURL()->toLocalFile();
         EXPECT_EQ(QFileInfo(saved).absolutePath(), m_dir.filePath("Movies"));
         EXPECT_EQ(QFileInfo(saved).size(), artifact.fileSize);
         EXPECT_EQ(view.savedLine()->text(), "Saved as " + QFileInfo(saved).fileName());
-        ASSERT_TRUE(clickOn(view.revealButton()));
+        ASSERT_TRUE(pointer.clickMiddleOf(view.revealButton()));
         ASSERT_TRUE(spinUntil([&] { return !m_fileManager.shownItems.isEmpty(); })) << "the file manager was not asked";
         EXPECT_EQ(m_fileManager.shownItems, QStringList{QUrl::fromLocalFile(saved).toString(QUrl::FullyEncoded)});
 
