@@ -149,8 +149,8 @@ TEST(LeftoverWorker, DoesOneKindOfWorkUntilKilled)
         } else if (kind == "copy") {
             const auto file = DroppedFile::read(QUrl::fromLocalFile(source));
             ASSERT_TRUE(file);
-            const auto outcome =
-                FileBridgeService::copyFile(*file, container, "Documents", &FileBridgeService::fileSizeOnDisk, {}, &journal);
+            const auto outcome = FileBridgeService::copyFile(*file, held(), "Documents",
+                                                             &FileBridgeService::fileSizeOnDisk, {}, &journal);
             // A finished copy is the user's, not a leftover: it goes, so the disk does not fill.
             if (const auto* copied = outcome.succeeded(); copied && copied->destination)
                 QFile::remove(*copied->destination);
