@@ -137,6 +137,22 @@ std::expected<ContainerRoot, int> ContainerRoot::open(const QString& path)
     return ContainerRoot(path, std::make_shared<const Descriptor>(fd));
 }
 
+std::expected<void, int> ContainerRoot::stillAtItsPath() const
+{
+    const auto again = open(m_path);
+    if (!again && (again.error() == ENOENT || again.error() == ENOTDIR))
+        return std::unexpected(ESTALE);
+    if (!again)
+        return std::unexpected(again.error());
+    struct stat held { };
+    struct stat now { };
+    if (::fstat(fd(), &held) != 0 || ::fstat(again->fd(), &now) != 0)
+        return std::unexpected(errno);
+    if (!sameItem(held, now))
+        return std::unexpected(ESTALE);
+    return {};
+}
+
 std::expected<ContainerRoot::Descriptor, int> ContainerRoot::openEntry(int folder, const QByteArray& name, int flags,
                                                                        mode_t mode)
 {

@@ -15,7 +15,10 @@ namespace quorvel {
 // An app's data container held open by a descriptor of its folder. Every path inside it is
 // resolved from that descriptor with openat2 (RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS), so neither
 // "..", an absolute path nor a symbolic link anywhere on the way can lead out of it, not even one
-// swapped in while an operation runs. Failures are errno values.
+// swapped in while an operation runs. Whoever works on a container opens it once and keeps this
+// value (copies share the descriptor) for as long as the work lasts: the container is never
+// looked up by its path again, so no folder above it can redirect what follows. Failures are errno
+// values.
 //
 // The helpers below the root work on an open folder and a name in it (the *at system calls), so a
 // folder once reached stays the same folder whatever happens to the path that led to it.
@@ -45,6 +48,11 @@ public:
     static std::expected<ContainerRoot, int> open(const QString& path);
 
     const QString& path() const { return m_path; }
+    // Whether the path still leads to the folder held: ESTALE when it leads to another folder or to
+    // none (a folder above swapped for a link, the container made anew or gone), ELOOP when a link
+    // took the container's place, and any other errno when that cannot be told (out of
+    // descriptors, say).
+    std::expected<void, int> stillAtItsPath() const;
     int fd() const { return m_root->get(); }
     // The root's descriptor, shared with whoever keeps working below it.
     const std::shared_ptr<const Descriptor>& descriptor() const { return m_root; }
@@ -79,6 +87,9 @@ public:
 
     // The text of an errno value.
     static QString errorText(int errorNumber);
+
+    // The same path and the same descriptor.
+    bool operator==(const ContainerRoot&) const = default;
 
 private:
     ContainerRoot(QString path, std::shared_ptr<const Descriptor> root)

@@ -189,33 +189,56 @@ QString SandboxFileSystemService::parentRelativePath(const QString& relativePath
 
 // MARK: resolution
 
+std::expected<ContainerRoot, SandboxError> SandboxFileSystemService::openContainer(const QString& containerURL,
+                                                                                   const QString& relativePath)
+{
+    auto root = ContainerRoot::open(containerURL);
+    if (!root && root.error() == ELOOP)
+        return std::unexpected(SandboxError::ExternalSymlinkBlocked{relativePath});
+    if (!root)
+        return std::unexpected(SandboxError::ItemNotFound{relativePath});
+    return std::move(*root);
+}
+
+std::optional<SandboxError> SandboxFileSystemService::movedRefusal(const ContainerRoot& container,
+                                                                   const QString& relativePath)
+{
+    const auto place = container.stillAtItsPath();
+    if (place)
+        return std::nullopt;
+    switch (place.error()) {
+    case ELOOP:
+        return SandboxError::ExternalSymlinkBlocked{relativePath};
+    case ESTALE:
+        return SandboxError::StaleSession{};
+    default:
+        // Out of descriptors, say: the change goes on in the folder held, which is where it was meant.
+        return std::nullopt;
+    }
+}
+
 std::expected<QString, SandboxError> SandboxFileSystemService::resolve(const QString& relativePath,
-                                                                       const QString& containerURL,
+                                                                       const ContainerRoot& container,
                                                                        SandboxPathExpectation expectation) const
 {
-    auto entry = resolveEntry(relativePath, containerURL, expectation);
+    auto entry = resolveEntry(relativePath, container, expectation);
     if (!entry)
         return std::unexpected(entry.error());
     return entry->path;
 }
 
 std::expected<SandboxFileSystemService::ResolvedEntry, SandboxError>
-SandboxFileSystemService::resolveEntry(const QString& relativePath, const QString& containerURL,
+SandboxFileSystemService::resolveEntry(const QString& relativePath, const ContainerRoot& container,
                                        SandboxPathExpectation expectation) const
 {
     const auto components = pathComponents(relativePath);
     if (!components || !topLevelFolders.contains(components->first()))
         return std::unexpected(SandboxError::PathEscapesContainer{relativePath});
-    auto root = ContainerRoot::open(containerURL);
-    if (!root && root.error() == ELOOP)
-        return std::unexpected(SandboxError::ExternalSymlinkBlocked{relativePath});
-    if (!root)
-        return std::unexpected(SandboxError::ItemNotFound{relativePath});
 
     // Each step opens one component below the folder reached so far, as itself: a link is
     // seen as a link and never followed, and ".." never gets this far.
-    std::shared_ptr<const ContainerRoot::Descriptor> folder = root->descriptor();
-    QString path = containerURL;
+    std::shared_ptr<const ContainerRoot::Descriptor> folder = container.descriptor();
+    QString path = container.path();
     for (qsizetype i = 0; i < components->size(); ++i) {
         const QString& component = components->at(i);
         const bool last = i + 1 == components->size();
@@ -248,7 +271,8 @@ SandboxFileSystemService::resolveEntry(const QString& relativePath, const QStrin
         }
 
         if (last) {
-            return ResolvedEntry{.folder = folder,
+            return ResolvedEntry{.container = container,
+                                 .folder = folder,
                                  .entry = opened ? std::make_shared<const ContainerRoot::Descriptor>(std::move(*opened))
                                                  : nullptr,
                                  .name = name,
@@ -310,16 +334,19 @@ SandboxItem SandboxFileSystemService::item(const QString& path, const QString& r
 
 // MARK: changes
 
-std::expected<SandboxItem, SandboxError>
-SandboxFileSystemService::rename(const QString& relativePath, const QString& newName, const QString& containerURL) const
+std::expected<SandboxItem, SandboxError> SandboxFileSystemService::rename(const QString& relativePath,
+                                                                          const QString& newName,
+                                                                          const ContainerRoot& container) const
 {
     if (auto refusal = validateName(newName))
         return std::unexpected(*refusal);
-    auto source = resolveEntry(relativePath, containerURL, SandboxPathExpectation::existingItem);
+    if (auto refusal = movedRefusal(container, relativePath))
+        return std::unexpected(*refusal);
+    auto source = resolveEntry(relativePath, container, SandboxPathExpectation::existingItem);
     if (!source)
         return std::unexpected(source.error());
     const QString newRelativePath = joined(parentRelativePath(relativePath), newName);
-    auto target = resolveEntry(newRelativePath, containerURL, SandboxPathExpectation::newItem);
+    auto target = resolveEntry(newRelativePath, container, SandboxPathExpectation::newItem);
     if (!target)
         return std::unexpected(target.error());
     if (auto moved = ContainerRoot::moveEntry(source->folder->get(), source->name, target->folder->get(), target->name);
@@ -332,11 +359,13 @@ SandboxFileSystemService::rename(const QString& relativePath, const QString& new
 }
 
 std::expected<void, SandboxError> SandboxFileSystemService::deleteItem(const QString& relativePath,
-                                                                       const QString& containerURL) const
+                                                                       const ContainerRoot& container) const
 {
     if (isTopLevelFolder(relativePath))
         return std::unexpected(SandboxError::RootProtected{relativePath});
-    auto entry = resolveEntry(relativePath, containerURL, SandboxPathExpectation::existingItem);
+    if (auto refusal = movedRefusal(container, relativePath))
+        return std::unexpected(*refusal);
+    auto entry = resolveEntry(relativePath, container, SandboxPathExpectation::existingItem);
     if (!entry)
         return std::unexpected(entry.error());
     if (auto removed = ContainerRoot::removeEntry(entry->folder->get(), entry->name); !removed)
@@ -346,9 +375,11 @@ std::expected<void, SandboxError> SandboxFileSystemService::deleteItem(const QSt
 
 std::expected<SandboxItem, SandboxError> SandboxFileSystemService::replace(const QString& relativePath,
                                                                            const QString& replacementPath,
-                                                                           const QString& containerURL) const
+                                                                           const ContainerRoot& container) const
 {
-    auto target = resolveEntry(relativePath, containerURL, SandboxPathExpectation::existingItem);
+    if (auto refusal = movedRefusal(container, relativePath))
+        return std::unexpected(*refusal);
+    auto target = resolveEntry(relativePath, container, SandboxPathExpectation::existingItem);
     if (!target)
         return std::unexpected(target.error());
     if (target->kind == SandboxExistingItemKind::symbolicLink)
@@ -399,10 +430,10 @@ std::expected<SandboxItem, SandboxError> SandboxFileSystemService::replace(const
 // MARK: import and export
 
 QCoro::Task<QList<SandboxFileSystemService::ImportOutcome>>
-SandboxFileSystemService::importItems(QStringList sourceURLs, QString folderRelativePath, QString containerURL) const
+SandboxFileSystemService::importItems(QStringList sourceURLs, QString folderRelativePath, ContainerRoot container) const
 {
     QList<ImportOutcome> outcomes;
-    auto folder = resolveEntry(folderRelativePath, containerURL, SandboxPathExpectation::folder);
+    auto folder = resolveEntry(folderRelativePath, container, SandboxPathExpectation::folder);
     if (!folder) {
         for (const QString& source : sourceURLs)
             outcomes.append(ImportOutcome{QUuid::createUuid(), source, std::unexpected(folder.error())});
@@ -438,6 +469,9 @@ SandboxFileSystemService::ImportOutcome SandboxFileSystemService::importItemNow(
         return failure(QStringLiteral("The source file is no longer available."));
     if (!folder.entry)
         return failure(ContainerRoot::errorText(ENOENT));
+    // Asked for each source: the sources before may have taken a while.
+    if (auto refusal = movedRefusal(folder.container, folderRelativePath))
+        return ImportOutcome{id, sourceURL, std::unexpected(*refusal)};
     const int destination = folder.entry->get();
 
     auto source = openParent(sourceURL);
@@ -513,10 +547,10 @@ std::expected<void, SandboxError> SandboxFileSystemService::exportItemNow(const 
 // MARK: preview
 
 std::expected<SandboxFileSystemService::PreviewContent, SandboxError>
-SandboxFileSystemService::readForPreview(const QString& relativePath, const QString& containerURL,
+SandboxFileSystemService::readForPreview(const QString& relativePath, const ContainerRoot& container,
                                          std::int64_t maxBytes) const
 {
-    auto entry = resolveEntry(relativePath, containerURL, SandboxPathExpectation::existingItem);
+    auto entry = resolveEntry(relativePath, container, SandboxPathExpectation::existingItem);
     if (!entry)
         return std::unexpected(entry.error());
     PreviewContent content{describe(entry->folder->get(), entry->name, QFile::decodeName(entry->name), relativePath),

@@ -22,12 +22,13 @@
 namespace quorvel {
 
 // The one door of the Sandbox browser (and of the Data inspector) to an app's container on disk.
-// Every operation resolves its paths from a descriptor of the container's folder, reaching only
-// "Documents", "Library" and "tmp" and never passing through a symbolic link, and then acts on
-// the folder it reached by descriptor. Nothing is written in place and nothing existing is
-// replaced by a move: every copy lands first in a partial beside its destination, noted in the
-// journal (when there is one) so that a crash leaves it only until the next launch. Keeps nothing
-// but the journal: copies may run on any thread.
+// Every operation resolves its paths from the container that its caller opened and holds,
+// reaching only "Documents", "Library" and "tmp" and never passing through a symbolic link, and
+// then acts on the folder it reached by descriptor. A change refuses a container whose path now
+// leads to another folder, or to none: the container moved since its caller reached it. Nothing is
+// written in place and nothing existing is replaced by a move: every copy lands first in a partial
+// beside its destination, noted in the journal (when there is one) so that a crash leaves it only
+// until the next launch. Keeps nothing but the journal: copies may run on any thread.
 class SandboxFileSystemService {
 public:
     std::optional<PartialCopyJournal> journal{};
@@ -42,6 +43,7 @@ public:
     // An entry reached by resolution: the folder it lies in and, when it exists, the entry itself,
     // both held open, so that what follows acts on exactly what was resolved.
     struct ResolvedEntry {
+        ContainerRoot container; // what it was resolved in
         std::shared_ptr<const ContainerRoot::Descriptor> folder;
         std::shared_ptr<const ContainerRoot::Descriptor> entry; // O_PATH; absent for a new item
         QByteArray name; // its name in `folder`
@@ -71,11 +73,23 @@ public:
     // "Documents/a/b" gives "Documents/a"; a single component gives "".
     static QString parentRelativePath(const QString& relativePath);
 
-    // The path of `relativePath` inside the container, as the expectation allows. Touches nothing.
-    std::expected<QString, SandboxError> resolve(const QString& relativePath, const QString& containerURL,
+    // Opens the app's data container at the path the simulator gave, for its caller to hold; a
+    // failure names `relativePath`, the path the caller was about to reach: externalSymlinkBlocked
+    // when the container's place holds a link, itemNotFound when it holds no folder.
+    static std::expected<ContainerRoot, SandboxError> openContainer(const QString& containerURL,
+                                                                    const QString& relativePath);
+    // Why nothing may be changed in a held container any more: staleSession when its path now
+    // leads to another folder or to none, externalSymlinkBlocked when a link took its place.
+    // Nothing when it is still there, or when that cannot be told (the changes act on the held
+    // folder all the same).
+    static std::optional<SandboxError> movedRefusal(const ContainerRoot& container, const QString& relativePath);
+
+    // The path of `relativePath` inside the container (its path with the components appended), as
+    // the expectation allows. Touches nothing.
+    std::expected<QString, SandboxError> resolve(const QString& relativePath, const ContainerRoot& container,
                                                  SandboxPathExpectation expectation) const;
     // The same resolution, holding what it reached open.
-    std::expected<ResolvedEntry, SandboxError> resolveEntry(const QString& relativePath, const QString& containerURL,
+    std::expected<ResolvedEntry, SandboxError> resolveEntry(const QString& relativePath, const ContainerRoot& container,
                                                             SandboxPathExpectation expectation) const;
 
     // The entries of a folder resolved with `folder`: folders first, then the rest, each group in
@@ -87,16 +101,16 @@ public:
 
     // Gives an item a new name in its folder; never over an existing one.
     std::expected<SandboxItem, SandboxError> rename(const QString& relativePath, const QString& newName,
-                                                    const QString& containerURL) const;
+                                                    const ContainerRoot& container) const;
     // Removes an item, a folder with all its content, a link as the link alone.
-    std::expected<void, SandboxError> deleteItem(const QString& relativePath, const QString& containerURL) const;
+    std::expected<void, SandboxError> deleteItem(const QString& relativePath, const ContainerRoot& container) const;
     // Swaps a file's content for a copy of `replacementPath`, written beside it and renamed over it.
     std::expected<SandboxItem, SandboxError> replace(const QString& relativePath, const QString& replacementPath,
-                                                     const QString& containerURL) const;
+                                                     const ContainerRoot& container) const;
     // Copies the sources into a folder one after another, each under a free name; never fails:
     // a source that fails is a failure outcome and does not stop the others.
     QCoro::Task<QList<ImportOutcome>> importItems(QStringList sourceURLs, QString folderRelativePath,
-                                                  QString containerURL) const;
+                                                  ContainerRoot container) const;
     // One source into a folder resolved with `folder`, on a worker thread.
     QCoro::Task<ImportOutcome> importItem(QString sourceURL, ResolvedEntry folder, QString folderRelativePath) const;
     // Copies an item resolved inside the container to `destination` outside it, on a worker thread;
@@ -105,8 +119,8 @@ public:
 
     // What the preview may show of an item; its bytes only for a regular file of at most
     // `maxBytes`. Blocking.
-    std::expected<PreviewContent, SandboxError> readForPreview(const QString& relativePath, const QString& containerURL,
-                                                               std::int64_t maxBytes) const;
+    std::expected<PreviewContent, SandboxError>
+    readForPreview(const QString& relativePath, const ContainerRoot& container, std::int64_t maxBytes) const;
 
     // The blocking bodies of importItem and exportItem.
     ImportOutcome importItemNow(const QString& sourceURL, const ResolvedEntry& folder,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ContainerRoot.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -44,6 +46,9 @@ struct SandboxSession {
     QString simulatorUDID{};
     QString bundleIdentifier{};
     QString containerURL{}; // the path of the app's data container folder
+    // That folder, opened when the session first reaches it and held until the session ends; none
+    // while its path leads to no folder.
+    std::optional<ContainerRoot> container{};
     int generation = 0;
 
     bool operator==(const SandboxSession&) const = default;

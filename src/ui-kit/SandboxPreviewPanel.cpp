@@ -149,8 +149,10 @@ QCoro::Task<void> SandboxPreviewPanel::load(SandboxPreviewItem item, SandboxQuic
         [item, reader = std::move(reader)] {
             if (reader)
                 return reader(item, maximumPreviewBytes);
-            return SandboxFileSystemService{}.readForPreview(item.relativePath, item.containerURL,
-                                                             maximumPreviewBytes);
+            if (!item.container)
+                return std::expected<SandboxFileSystemService::PreviewContent, SandboxError>(
+                    std::unexpected(SandboxError::ItemNotFound{item.relativePath}));
+            return SandboxFileSystemService{}.readForPreview(item.relativePath, *item.container, maximumPreviewBytes);
         });
     const auto read = co_await reading;
     if (!self || generation != m_generation)

@@ -19,6 +19,8 @@ class SandboxPreviewPanel;
 // item's path as the browser resolved it.
 struct SandboxPreviewItem {
     QString containerURL{};
+    // The container as its browser holds it; the preview reads only through it.
+    std::optional<ContainerRoot> container{};
     QString relativePath{};
     QString url{};
     // What the preview window is titled; the file's name when empty.

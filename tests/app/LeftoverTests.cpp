@@ -127,6 +127,10 @@ TEST(LeftoverWorker, DoesOneKindOfWorkUntilKilled)
         GTEST_SKIP() << "run by LeftoversAfterACrash";
     const QString source = qEnvironmentVariable("QUORVEL_LEFTOVER_SOURCE");
     const QString container = qEnvironmentVariable("QUORVEL_LEFTOVER_CONTAINER");
+    // The container as a panel holds it; for the kinds of work that go into it.
+    const auto held = [&] {
+        return ContainerRoot::open(container).value();
+    };
     const QString exports = qEnvironmentVariable("QUORVEL_LEFTOVER_EXPORTS");
     const PartialCopyJournal journal(qEnvironmentVariable("QUORVEL_LEFTOVER_JOURNAL"));
     const SandboxFileSystemService files{.journal = journal};
@@ -145,8 +149,8 @@ TEST(LeftoverWorker, DoesOneKindOfWorkUntilKilled)
         } else if (kind == "copy") {
             const auto file = DroppedFile::read(QUrl::fromLocalFile(source));
             ASSERT_TRUE(file);
-            const auto outcome =
-                FileBridgeService::copyFile(*file, container, "Documents", &FileBridgeService::fileSizeOnDisk, {}, &journal);
+            const auto outcome = FileBridgeService::copyFile(*file, held(), "Documents",
+                                                             &FileBridgeService::fileSizeOnDisk, {}, &journal);
             // A finished copy is the user's, not a leftover: it goes, so the disk does not fill.
             if (const auto* copied = outcome.succeeded(); copied && copied->destination)
                 QFile::remove(*copied->destination);
@@ -166,20 +170,20 @@ TEST(LeftoverWorker, DoesOneKindOfWorkUntilKilled)
             (void)await(service.run(*plan));
             FAIL() << "the uninstall ended";
         } else if (kind == "import") {
-            const auto documents = files.resolveEntry("Documents", container, SandboxPathExpectation::folder);
+            const auto documents = files.resolveEntry("Documents", held(), SandboxPathExpectation::folder);
             ASSERT_TRUE(documents);
             const auto imported = files.importItemNow(source, *documents, "Documents");
             ASSERT_TRUE(imported.outcome);
             QFile::remove(container + u'/' + imported.outcome->relativePath);
         } else if (kind == "export") {
-            const auto item = files.resolveEntry("Documents/large.bin", container, SandboxPathExpectation::existingItem);
+            const auto item = files.resolveEntry("Documents/large.bin", held(), SandboxPathExpectation::existingItem);
             ASSERT_TRUE(item);
             ASSERT_TRUE(files.exportItemNow(*item, exports + "/large.bin"));
             QFile::remove(exports + "/large.bin");
         } else if (kind == "replace") {
-            ASSERT_TRUE(files.replace("Documents/large.bin", source, container));
+            ASSERT_TRUE(files.replace("Documents/large.bin", source, held()));
         } else if (kind == "inspector") {
-            const auto file = resolveContainerFile(container, "Documents/document.json");
+            const auto file = resolveContainerFile(held(), "Documents/document.json");
             ASSERT_TRUE(file);
             const auto loaded = StructuredFile::loadJSON(*file);
             ASSERT_TRUE(loaded);

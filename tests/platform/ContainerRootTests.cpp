@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,57 @@ TEST_F(Container, OpensOnlyWhatLiesBelowWithoutLinks)
     link(dir.path(), dir.filePath("above"));
     EXPECT_TRUE(ContainerRoot::open(dir.filePath("above/container")));
     EXPECT_EQ(ContainerRoot::openEntry(container.fd(), QByteArray("Documents\0x", 11), O_PATH).error(), EINVAL);
+}
+
+// What the container's path leads to now, against the folder held since it was opened.
+TEST(HeldContainer, TellsWhetherItsPathStillLeadsToIt)
+{
+    const auto keep = [](const QString&, const QString&) {
+    };
+    const struct {
+        const char* name;
+        bool throughLink; // opened by a path with a link above the container
+        std::function<void(const QString& above, const QString& container)> change;
+        int error; // 0: still there
+    } cases[] = {
+        {"nothing changed", false, keep, 0},
+        {"reached through a link above, as when it was opened", true, keep, 0},
+        {"the folder above swapped for a link to a look-alike", false,
+         [](const QString& above, const QString&) {
+             QDir().mkpath(above + "-outside/C1");
+             QDir().rename(above, above + ".moved");
+             link(above + "-outside", above);
+         },
+         ESTALE},
+        {"made anew at the same place", false,
+         [](const QString&, const QString& container) {
+             QDir().rename(container, container + ".old");
+             QDir().mkpath(container);
+         },
+         ESTALE},
+        {"gone", false, [](const QString&, const QString& container) { QDir().rename(container, container + ".old"); },
+         ESTALE},
+        {"its place taken by a link to itself", false,
+         [](const QString&, const QString& container) {
+             QDir().rename(container, container + ".old");
+             link(container + ".old", container);
+         },
+         ELOOP},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const QString above = dir.filePath("Application");
+        QDir().mkpath(above + "/C1/Documents");
+        link(dir.path(), dir.filePath("linked"));
+        const auto container =
+            ContainerRoot::open((c.throughLink ? dir.filePath("linked/Application") : above) + "/C1");
+        ASSERT_TRUE(container) << c.name;
+        c.change(above, above + "/C1");
+        const auto place = container->stillAtItsPath();
+        EXPECT_EQ(place ? 0 : place.error(), c.error) << c.name;
+        // Whatever the path does, the held folder is the one opened.
+        EXPECT_TRUE(container->openBeneath("Documents", O_PATH | O_DIRECTORY)) << c.name;
+    }
 }
 
 TEST_F(Container, MovesNeverReplaceAndRemovalsNeverFollowLinks)

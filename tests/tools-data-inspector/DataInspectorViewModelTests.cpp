@@ -1,6 +1,7 @@
 // The inspector's model: finding the file again before every operation, the newest load winning,
 // saves under the mutation gate, and pages of rows read off the main thread.
 #include "DataInspectorTestSupport.h"
+#include "FolderAboveSwap.h"
 
 #include "tools/data-inspector/DataInspectorTargetChecks.h"
 #include "tools/data-inspector/StructuredFile.h"
@@ -247,12 +248,13 @@ TEST_F(InspectorModel, AContainerSwappedForALinkIsRefusedAndNothingOutsideIsWrit
     write("Documents/settings.json", settingsJSON);
     auto model = make("Documents/settings.json");
     await(model->load());
+    const ContainerRoot held = ContainerRoot::open(container()).value();
     const QString outside = folder.filePath("outside");
     writeFile(outside + "/Documents/settings.json", settingsJSON);
     ASSERT_TRUE(QDir().rename(container(), container() + ".moved"));
     ASSERT_TRUE(QFile::link(outside, container()));
 
-    const auto resolved = resolveContainerFile(container(), "Documents/settings.json");
+    const auto resolved = resolveContainerFile(held, "Documents/settings.json");
     ASSERT_FALSE(resolved);
     EXPECT_EQ(resolved.error(), E(E::ExternalSymlinkBlocked{}));
 
@@ -265,6 +267,67 @@ TEST_F(InspectorModel, AContainerSwappedForALinkIsRefusedAndNothingOutsideIsWrit
               "failure: That symbolic link points outside the app's sandbox and can't be opened.");
     EXPECT_EQ(readFile(outside + "/Documents/settings.json"), settingsJSON);
     EXPECT_EQ(readFile(container() + ".moved/Documents/settings.json"), settingsJSON);
+}
+
+// MARK: a folder above the container swapped
+
+// The container as the inspector reaches it when it first loads a file.
+ContainerRoot reachInspectedContainer(const QString& path)
+{
+    return ContainerRoot::open(path).value();
+}
+
+// Loaded, then a folder above the container swapped for a link to a copy of it outside that holds
+// the same bytes (so the check of the loaded bytes alone would pass): finding the file again for
+// the save refuses it, and nothing is written in either.
+TEST(InspectorFiles, AContainerWhosePathNowLeadsElsewhereIsRefusedForTheSave)
+{
+    for (const int levels : {1, 2}) {
+        SCOPED_TRACE(std::to_string(levels) + " up");
+        TempDir dir;
+        const QString container = dir.filePath("Devices/D1/data/Containers/Data/Application/C1");
+        const QByteArray original =
+            StructuredFile::serializePropertyList(V::dictionary({{"n", V::integer(1)}}), true).value();
+        writeFile(container + "/Documents/edit.plist", original);
+        const auto reached = reachInspectedContainer(container);
+        const auto loaded = resolveContainerFile(reached, "Documents/edit.plist");
+        ASSERT_TRUE(loaded);
+        const QByteArray fingerprint = StructuredFile::loadPropertyList(*loaded)->fingerprint;
+
+        const FolderAboveSwap swap(container, levels, dir.filePath("outside"));
+        const QStringList decoy = treeOf(swap.decoy);
+        const QStringList real = treeOf(swap.real);
+        const auto found = resolveContainerFile(reached, "Documents/edit.plist");
+        const auto saved = found
+            ? StructuredFile::savePropertyList(*found, fingerprint, true, V::dictionary({{"n", V::integer(2)}}))
+            : std::expected<void, DataInspectorError>(std::unexpected(found.error()));
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(), E(E::StaleTarget{}));
+        EXPECT_EQ(treeOf(swap.decoy), decoy);
+        EXPECT_EQ(treeOf(swap.real), real);
+    }
+}
+
+// The same through the model, as the steps do it: the save is refused with the message that
+// the container changed, the gate is given back, and a reload does not show the copy outside.
+TEST_F(InspectorModel, AFolderAboveTheContainerSwappedAfterTheLoadIsRefusedForSaveAndReload)
+{
+    write("Documents/settings.json", settingsJSON);
+    auto model = make("Documents/settings.json");
+    await(model->load());
+    ASSERT_EQ(describe(model->state()), "loaded JSON writable");
+    const FolderAboveSwap swap(container(), 1, folder.filePath("outside"));
+    const QStringList decoy = treeOf(swap.decoy);
+    const QStringList real = treeOf(swap.real);
+    const QString moved = "failure: The simulator, app, or container changed \u2014 reopen this item.";
+
+    EXPECT_FALSE(await(model->save(V::dictionary({{"name", V::string("Edited")}}))));
+    EXPECT_EQ(describe(model->state()), moved);
+    EXPECT_FALSE(gate.isHeld(udid));
+    await(model->load());
+    EXPECT_EQ(describe(model->state()), moved);
+    EXPECT_EQ(treeOf(swap.decoy), decoy);
+    EXPECT_EQ(treeOf(swap.real), real);
 }
 
 // MARK: pages

@@ -3,6 +3,7 @@
 #include "AccessibleRowReading.h"
 #include "DataInspectorTestSupport.h"
 #include "FocusMarkSupport.h"
+#include "FolderAboveSwap.h"
 
 #include "tools/data-inspector/DataInspectorView.h"
 #include "tools/data-inspector/SQLiteTableView.h"
@@ -221,6 +222,33 @@ TEST_F(InspectorSheet, ASaveThroughASwappedContainerIsRefusedAndReloadShowsWhatI
     save();
     EXPECT_EQ(readFile(outside + "/Documents/edit.plist"), original);
     EXPECT_EQ(readFile(container() + ".moved/Documents/edit.plist"), original);
+}
+
+// As a person does it: the file loaded and edited, then the folder above the container swapped for
+// a link to a copy of it outside; Save says that the container changed and writes nowhere, and
+// Reload shows the same instead of the copy.
+TEST_F(InspectorSheet, SaveAfterAFolderAboveTheContainerWasSwappedSaysItChanged)
+{
+    const QByteArray original = xmlPlist(V::dictionary({{"count", V::integer(1)}}));
+    write("Documents/edit.plist", original);
+    open("Documents/edit.plist");
+    edit("count", "2");
+    ASSERT_EQ(header(), "edit.plist | Property List (XML) [Save]");
+    const FolderAboveSwap swap(container(), 1, folder.filePath("outside"));
+    const QStringList decoy = treeOf(swap.decoy);
+    const QStringList real = treeOf(swap.real);
+    const QString moved = "The simulator, app, or container changed \u2014 reopen this item.";
+
+    view->saveButton()->click();
+    ASSERT_TRUE(eventually([&] { return !model->isSaving(); }, "the save to end"));
+    settle();
+    ASSERT_NE(view->contentMessage(), nullptr);
+    EXPECT_EQ(view->contentMessage()->text(), moved);
+    view->reloadButton()->click();
+    settle();
+    EXPECT_EQ(view->contentMessage()->text(), moved);
+    EXPECT_EQ(treeOf(swap.decoy), decoy);
+    EXPECT_EQ(treeOf(swap.real), real);
 }
 
 TEST_F(InspectorSheet, ReturnPressesTheSheetsFocusedButtonElseApplies)

@@ -1,4 +1,5 @@
 #include "FilesTestSupport.h"
+#include "FolderAboveSwap.h"
 
 #include "tools/files/FileBridgeService.h"
 
@@ -229,4 +230,38 @@ TEST(FileBridgeService, CancellingUndoesTheCurrentCopyAndSkipsTheRest)
     EXPECT_FALSE(progress.contains("Processing 3 of 3: c.txt"));
     QStringList left = QDir(simulator.containerRoot + "/A/X/Documents").entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList({"a.txt"}));
+}
+
+// The folder above the container swapped for a link once the transfer has found the container and
+// before its first copy: no copy follows the path, and each says why.
+TEST(FileBridgeService, ATransferKeepsToTheContainerItFound)
+{
+    TempDir dir;
+    FakeSimulator simulator;
+    simulator.containerRoot = dir.filePath("containers");
+    const QString container = simulator.containerRoot + "/A/X";
+    writeFile(container + "/Documents/edit.plist", "app's own");
+    for (const char* name : {"a.txt", "b.txt"})
+        writeFile(dir.filePath(QStringLiteral("drop/") + name), name);
+    const QList<DroppedFile> files{read(dir.filePath("drop/a.txt")), read(dir.filePath("drop/b.txt"))};
+    FileBridgeService service(simulator.closure());
+    std::optional<FolderAboveSwap> swap;
+    QStringList decoy;
+    QStringList real;
+    const auto onProgress = [&](const FileTransferProgress& p) {
+        if (p.text().startsWith("Processing 1")) {
+            swap.emplace(container, 1, dir.filePath("outside"));
+            decoy = treeOf(swap->decoy);
+            real = treeOf(swap->real);
+        }
+    };
+    const FileTransferResult result =
+        await(service.transfer({"A", "X", files, FileBridgeAction::copyToDocuments}, {"A"}, {app("X")}, onProgress));
+    ASSERT_TRUE(swap);
+    QStringList outcomes;
+    for (const auto& entry : result.perFile)
+        outcomes << (entry.outcome.isSuccess() ? QStringLiteral("ok") : entry.outcome.error()->message());
+    EXPECT_EQ(outcomes, QStringList(2, "The app's data container moved \u2014 nothing was copied. Try again."));
+    EXPECT_EQ(treeOf(swap->decoy), decoy);
+    EXPECT_EQ(treeOf(swap->real), real);
 }

@@ -131,8 +131,8 @@ TEST(DeliveryRaces, AParentFolderSwappedForALinkNeverDeliversTheOtherFolder)
     {
         FolderSwapper swapper(dir.filePath("drop/parent"), dir.filePath("elsewhere"));
         for (int i = 0; i < attempts; ++i)
-            ++outcomes[outcomeText(
-                FileBridgeService::copyFile(dropped, container, "Documents", &FileBridgeService::fileSizeOnDisk))];
+            ++outcomes[outcomeText(FileBridgeService::copyFile(dropped, heldContainer(container), "Documents",
+                                                               &FileBridgeService::fileSizeOnDisk))];
     }
     for (auto it = outcomes.cbegin(); it != outcomes.cend(); ++it)
         EXPECT_TRUE(it.key() == "ok" || it.key() == "The source file is no longer available.")
@@ -157,7 +157,7 @@ TEST(DeliveryRaces, ASubFolderSwappedForALinkDuringAFolderCopyNeverBringsItsFile
     {
         FolderSwapper swapper(dir.filePath("drop/tree/sub"), dir.filePath("elsewhere"));
         for (int i = 0; i < attempts / 3; ++i)
-            ++outcomes[outcomeText(FileBridgeService::copyFolder(dropped, container, "Documents"))];
+            ++outcomes[outcomeText(FileBridgeService::copyFolder(dropped, heldContainer(container), "Documents"))];
     }
     const QStringList allowed{"ok",
                               "The folder contains a symbolic link or special file (sub). Links are never "
@@ -219,10 +219,10 @@ TEST(DeliveryRaces, ADestinationSwappedForALinkReceivesNothingOutsideTheContaine
     {
         FolderSwapper swapper(container + "/Documents", dir.filePath("outside"));
         for (int i = 0; i < attempts; ++i) {
-            ++outcomes[outcomeText(
-                FileBridgeService::copyFile(file, container, "Documents", &FileBridgeService::fileSizeOnDisk))];
+            ++outcomes[outcomeText(FileBridgeService::copyFile(file, heldContainer(container), "Documents",
+                                                               &FileBridgeService::fileSizeOnDisk))];
             if (i % 3 == 0)
-                ++outcomes[outcomeText(FileBridgeService::copyFolder(folder, container, "Documents"))];
+                ++outcomes[outcomeText(FileBridgeService::copyFolder(folder, heldContainer(container), "Documents"))];
         }
     }
     // Refused, or failed because the folder it was writing into was replaced meanwhile.
@@ -256,9 +256,9 @@ TEST(DeliveryRaces, APipeInPlaceOfADroppedFileNeverBlocks)
     // On a thread of its own, so that a blocked read cannot hold the test: the future waits for it
     // when it goes, after the pipes below have been opened for writing.
     auto delivering = std::async(std::launch::async, [&] {
-        fileOutcome =
-            outcomeText(FileBridgeService::copyFile(file, container, "Documents", &FileBridgeService::fileSizeOnDisk));
-        folderOutcome = outcomeText(FileBridgeService::copyFolder(folder, container, "Documents"));
+        fileOutcome = outcomeText(FileBridgeService::copyFile(file, heldContainer(container), "Documents",
+                                                              &FileBridgeService::fileSizeOnDisk));
+        folderOutcome = outcomeText(FileBridgeService::copyFolder(folder, heldContainer(container), "Documents"));
         const auto staged = DocumentDeliveryService::stageIn(dir.filePath("tmp/QuorvelDelivery"), file,
                                                              &DocumentDeliveryService::fileSize, {});
         stagedOutcome = staged ? QStringLiteral("ok") : staged.error().message();
@@ -298,10 +298,12 @@ TEST(DeliveryRaces, ACancelledCopyStopsAtOnceAndLeavesNothing)
     stop.request_stop();
 
     const auto [readBefore, writtenBefore] = bytesReadAndWritten();
-    EXPECT_EQ(outcomeText(FileBridgeService::copyFile(file, container, "Documents", &FileBridgeService::fileSizeOnDisk,
-                                                   stop.get_token())),
+    EXPECT_EQ(outcomeText(FileBridgeService::copyFile(file, heldContainer(container), "Documents",
+                                                      &FileBridgeService::fileSizeOnDisk, stop.get_token())),
               "Cancelled.");
-    EXPECT_EQ(outcomeText(FileBridgeService::copyFolder(folder, container, "Documents", stop.get_token())), "Cancelled.");
+    EXPECT_EQ(
+        outcomeText(FileBridgeService::copyFolder(folder, heldContainer(container), "Documents", stop.get_token())),
+        "Cancelled.");
     // At once: not one block of the 64 MB was read or written.
     const auto [readAfter, writtenAfter] = bytesReadAndWritten();
     ASSERT_GE(readBefore, 0) << "no /proc/self/io";

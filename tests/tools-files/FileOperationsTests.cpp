@@ -1,4 +1,5 @@
 #include "FilesTestSupport.h"
+#include "FolderAboveSwap.h"
 
 #include "tools/files/FileBridgeService.h"
 #include "tools/files/FolderCopier.h"
@@ -194,8 +195,9 @@ TEST(FileBridgeCopies, TakeTheFirstFreeNameAndNeverReplace)
         const auto file = DroppedFile::read(QUrl::fromLocalFile(dir.filePath(QStringLiteral("drop/") + c.name)));
         ASSERT_TRUE(file) << c.name;
         EXPECT_EQ(file->isFolder(), c.folder) << c.name;
-        const auto outcome = c.folder ? FileBridgeService::copyFolder(*file, container, "Documents")
-                                      : FileBridgeService::copyFile(*file, container, "Documents", sizes);
+        const auto outcome = c.folder
+            ? FileBridgeService::copyFolder(*file, heldContainer(container), "Documents")
+            : FileBridgeService::copyFile(*file, heldContainer(container), "Documents", sizes);
         EXPECT_EQ(describe(outcome), c.expected) << c.name;
     }
     EXPECT_EQ(FileBridgeService::freeName(documents, "a.txt"), "a 4.txt");
@@ -255,11 +257,55 @@ TEST(FileBridgeCopies, ReportEachFailureOfOneFile)
          "error:The destination folder couldn't be created or accessed."},
     };
     for (const auto& c : cases) {
-        const auto outcome = FileBridgeService::copyFile(c.file, container, c.folder, c.sizeReader);
+        const auto outcome = FileBridgeService::copyFile(c.file, heldContainer(container), c.folder, c.sizeReader);
         EXPECT_EQ(describe(outcome), c.expected) << c.name;
     }
     EXPECT_EQ(entryNames(container + "/Documents"), QStringList({"Inbox"})) << "nothing left of the failed copies";
     EXPECT_EQ(readFile(container + "/tmp"), "a file where tmp should be");
+}
+
+namespace {
+
+// The container as a transfer reaches it, before its copies.
+ContainerRoot reachFilesContainer(const QString& path)
+{
+    return heldContainer(path);
+}
+
+} // namespace
+
+// Once the container was reached, a folder above it is swapped for a link to a copy of it outside:
+// no copy lands there, nor in the app's own container.
+TEST(FileBridgeCopies, RefuseAContainerWhosePathNowLeadsElsewhere)
+{
+    using Reached = decltype(reachFilesContainer(QString()));
+    const auto sizes = FileBridgeService::SizeReader(&FileBridgeService::fileSizeOnDisk);
+    for (const bool folder : {false, true}) {
+        for (const int levels : {1, 2}) {
+            const std::string name =
+                std::string(folder ? "a folder" : "a file") + ", " + std::to_string(levels) + " up";
+            TempDir dir;
+            const QString container = dir.filePath("Devices/D1/data/Containers/Data/Application/C1");
+            writeFile(container + "/Documents/edit.plist", "app's own");
+            writeFile(dir.filePath("drop/new.txt"), "new");
+            writeFile(dir.filePath("drop/Album/one.png"), "one");
+            const auto dropped =
+                DroppedFile::read(QUrl::fromLocalFile(dir.filePath(folder ? "drop/Album" : "drop/new.txt")));
+            ASSERT_TRUE(dropped) << name;
+            const Reached reached = reachFilesContainer(container);
+
+            const FolderAboveSwap swap(container, levels, dir.filePath("outside"));
+            const QStringList decoy = treeOf(swap.decoy);
+            const QStringList real = treeOf(swap.real);
+            const auto outcome = folder ? FileBridgeService::copyFolder(*dropped, reached, "Documents")
+                                        : FileBridgeService::copyFile(*dropped, reached, "Documents", sizes);
+            EXPECT_EQ(describe(outcome),
+                      QStringLiteral("error:The app's data container moved \u2014 nothing was copied. Try again."))
+                << name;
+            EXPECT_EQ(treeOf(swap.decoy), decoy) << name;
+            EXPECT_EQ(treeOf(swap.real), real) << name;
+        }
+    }
 }
 
 TEST(DroppedFiles, ReadKindSizeAndFileCount)

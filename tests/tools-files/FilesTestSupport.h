@@ -28,6 +28,12 @@ inline DroppedFile droppedFile(const QString& name, std::int64_t size = 10)
     return *file;
 }
 
+// An app's container as a transfer holds it for its copies, made when it is missing.
+inline ContainerRoot heldContainer(const QString& path)
+{
+    return FileBridgeService::openContainer(path).value();
+}
+
 // The Files tool's model over the shared selection, rebuilt with it.
 struct FilesModelFixture : SelectionFixture {
     std::unique_ptr<FileBridgeViewModel> model;

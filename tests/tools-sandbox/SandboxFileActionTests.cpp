@@ -1,5 +1,6 @@
 // The browser model's file actions: the session check before each, and what each action leaves in
 // the model and on disk.
+#include "FolderAboveSwap.h"
 #include "SandboxModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,30 @@ TEST_F(FileActions, AMovedContainerOpensANewSessionAndTouchesNeither)
     EXPECT_EQ(listing(), "loaded: Documents/, Library/, tmp/");
     EXPECT_EQ(entriesOf(oldContainer + "/Documents"), QStringList({"Folder", "a.txt", "b.txt"}));
     EXPECT_EQ(entriesOf(container() + "/Documents"), QStringList());
+}
+
+// The app's data made anew at the same path (a reset, say): the action writes in neither folder
+// and the browser starts again at the new one's root; the action done again goes there, never into
+// the folder the first session held.
+TEST_F(FileActions, AContainerMadeAnewAtTheSamePathIsNewAndTheOldOneIsNeverWrittenAgain)
+{
+    openSession();
+    enter({"Documents"});
+    const SandboxItem a = item("a.txt");
+    const QString old = container() + ".old";
+    ASSERT_TRUE(QDir().rename(container(), old));
+    makeContainer("A", "X");
+    writeFile(at("Documents/a.txt"), "new a");
+
+    await(model->rename(a, "renamed.txt"));
+    EXPECT_EQ(operationError(), "staleSession");
+    EXPECT_EQ(listing(), "loaded: Documents/, Library/, tmp/");
+    model->setOperationError(std::nullopt);
+    enter({"Documents"});
+    await(model->rename(item("a.txt"), "renamed.txt"));
+    EXPECT_EQ(operationError(), "-");
+    EXPECT_EQ(entriesOf(at("Documents")), QStringList({"renamed.txt"}));
+    EXPECT_EQ(entriesOf(old + "/Documents"), QStringList({"Folder", "a.txt", "b.txt"}));
 }
 
 TEST_F(FileActions, EveryActionLooksTheContainerUpAgain)
@@ -257,5 +282,55 @@ TEST_F(FileActions, ExportRefusesFoldersAndTakenDestinationsAndTouchesNothingInT
     EXPECT_EQ(listing(), listed);
     EXPECT_EQ(model->loadToken(), token);
 }
+
+// MARK: a folder above the container swapped
+
+struct SwapCase {
+    const char* name;
+    const char* action;
+    int levels; // 1: the device's folder, 2: the folder of every device
+};
+
+void PrintTo(const SwapCase& swapCase, std::ostream* out)
+{
+    *out << swapCase.name;
+}
+
+struct SwappedAbove : FileActions, ::testing::WithParamInterface<SwapCase> { };
+
+// A folder above the browsed container swapped for a link to a copy of it outside, after the session
+// began: the action writes in neither, says that the container changed, and the browser starts
+// again at the root of what the container's path leads to now.
+TEST_P(SwappedAbove, TheActionIsRefusedAndNothingIsWritten)
+{
+    openSession();
+    enter({"Documents"});
+    const SandboxItem a = item("a.txt");
+    const FolderAboveSwap swap(container(), GetParam().levels, folder.filePath("outside"));
+    const QStringList decoy = treeOf(swap.decoy);
+    const QStringList real = treeOf(swap.real);
+
+    const QString action = GetParam().action;
+    if (action == "rename")
+        await(model->rename(a, "renamed.txt"));
+    else if (action == "delete")
+        await(model->deleteItem(a));
+    else if (action == "replace")
+        await(model->replace(a, mac("new.txt")));
+    else
+        EXPECT_FALSE(await(model->importItems({mac("new.txt")})).value(0).outcome);
+    EXPECT_EQ(operationError(), "staleSession");
+    EXPECT_EQ(treeOf(swap.decoy), decoy);
+    EXPECT_EQ(treeOf(swap.real), real);
+    EXPECT_EQ(listing(), "loaded: Documents/, Library/, tmp/");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, SwappedAbove,
+    ::testing::Values(SwapCase{"RenameDeviceFolder", "rename", 1}, SwapCase{"DeleteDeviceFolder", "delete", 1},
+                      SwapCase{"ReplaceDeviceFolder", "replace", 1}, SwapCase{"ImportDeviceFolder", "import", 1},
+                      SwapCase{"RenameAllDevices", "rename", 2}, SwapCase{"DeleteAllDevices", "delete", 2},
+                      SwapCase{"ReplaceAllDevices", "replace", 2}, SwapCase{"ImportAllDevices", "import", 2}),
+    [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 } // namespace

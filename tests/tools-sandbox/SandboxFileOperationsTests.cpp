@@ -1,10 +1,13 @@
 // The file operations inside a real temporary container: listing, rename, delete, replace,
 // import and export, and what the preview may read.
+#include "FolderAboveSwap.h"
 #include "SandboxTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -18,7 +21,7 @@ using Expectation = SandboxPathExpectation;
 struct FileOperations : ContainerFixture, ::testing::Test {
     QList<SandboxItem> list(const QString& relativePath, bool showHidden = false)
     {
-        auto folder = service.resolveEntry(relativePath, container, Expectation::folder);
+        auto folder = service.resolveEntry(relativePath, held(), Expectation::folder);
         EXPECT_TRUE(folder);
         if (!folder)
             return {};
@@ -36,7 +39,7 @@ struct FileOperations : ContainerFixture, ::testing::Test {
     QStringList import(const QStringList& sources, const QString& folder = "Documents")
     {
         QStringList results;
-        for (const auto& outcome : await(service.importItems(sources, folder, container)))
+        for (const auto& outcome : await(service.importItems(sources, folder, held())))
             results << (outcome.outcome ? outcome.outcome->relativePath : describe(outcome.outcome.error()));
         return results;
     }
@@ -98,7 +101,7 @@ TEST_F(FileOperations, DescribesEachKindWithWhatItCarries)
 TEST_F(FileOperations, AnEmptyFolderListsNothingAndAVanishedOneIsNoLongerThere)
 {
     EXPECT_TRUE(list("tmp").isEmpty());
-    auto folder = service.resolveEntry("tmp", container, Expectation::folder);
+    auto folder = service.resolveEntry("tmp", held(), Expectation::folder);
     ASSERT_TRUE(folder);
     ASSERT_TRUE(QDir(at("tmp")).removeRecursively());
     const auto listing = service.listContents(*folder, "tmp", false);
@@ -114,7 +117,7 @@ TEST_F(FileOperations, RenameNeverTakesAUsedName)
     writeFile(at("Documents/b.txt"), "b");
     makeLink("b.txt", at("Documents/link"));
     const auto failure = [&](const QString& from, const QString& to) {
-        const auto renamed = service.rename(from, to, container);
+        const auto renamed = service.rename(from, to, held());
         return renamed ? "ok " + renamed->relativePath : describe(renamed.error());
     };
     EXPECT_EQ(failure("Documents/a.txt", "a.txt"), "destinationExists(a.txt)");
@@ -136,13 +139,13 @@ TEST_F(FileOperations, DeleteRemovesTheItemItselfButNeverATopLevelFolder)
 {
     writeFile(at("Documents/Folder/deep/file.txt"), "x");
     makeLink(outside, at("Documents/outside"));
-    EXPECT_EQ(failureOf(service.deleteItem("Library", container)), "rootProtected(Library)");
-    EXPECT_EQ(failureOf(service.deleteItem("Documents/", container)), "rootProtected(Documents/)");
-    EXPECT_EQ(failureOf(service.deleteItem("Documents/gone", container)), "itemNotFound(Documents/gone)");
+    EXPECT_EQ(failureOf(service.deleteItem("Library", held())), "rootProtected(Library)");
+    EXPECT_EQ(failureOf(service.deleteItem("Documents/", held())), "rootProtected(Documents/)");
+    EXPECT_EQ(failureOf(service.deleteItem("Documents/gone", held())), "itemNotFound(Documents/gone)");
 
-    EXPECT_EQ(failureOf(service.deleteItem("Documents/outside", container)), "ok");
+    EXPECT_EQ(failureOf(service.deleteItem("Documents/outside", held())), "ok");
     EXPECT_EQ(entriesOf(outside), QStringList({"secret.txt"}));
-    EXPECT_EQ(failureOf(service.deleteItem("Documents/Folder", container)), "ok");
+    EXPECT_EQ(failureOf(service.deleteItem("Documents/Folder", held())), "ok");
     EXPECT_EQ(entriesOf(at("Documents")), QStringList());
     EXPECT_TRUE(QFileInfo::exists(at("Library")));
 }
@@ -155,7 +158,7 @@ TEST_F(FileOperations, ReplaceSwapsTheContentAndKeepsTheName)
     ASSERT_EQ(::chmod(QFile::encodeName(at("Documents/data.json")).constData(), 0640), 0);
     const QString chosen = source("other-name.json", "new content");
 
-    const auto replaced = service.replace("Documents/data.json", chosen, container);
+    const auto replaced = service.replace("Documents/data.json", chosen, held());
     ASSERT_TRUE(replaced) << describe(replaced.error()).toStdString();
     EXPECT_EQ(replaced->name, "data.json");
     EXPECT_EQ(replaced->size, 11);
@@ -172,7 +175,7 @@ TEST_F(FileOperations, ReplaceRefusesLinksAndFoldersAndLeavesNoTemporaryFileBehi
     makeLink("data.json", at("Documents/link"));
     const QString chosen = source("new.json", "new");
     const auto failure = [&](const QString& target, const QString& replacement) {
-        const auto replaced = service.replace(target, replacement, container);
+        const auto replaced = service.replace(target, replacement, held());
         return replaced ? QStringLiteral("ok") : replaced.error().message();
     };
     EXPECT_EQ(failure("Documents/link", chosen), "Symbolic links can't be replaced.");
@@ -246,7 +249,7 @@ TEST_F(FileOperations, ExportCopiesAFileAndALinkAsALinkAndNeverOverwrites)
     writeFile(at("Documents/report.txt"), "report");
     makeLink(outside + "/secret.txt", at("Documents/link"));
     const auto exportTo = [&](const QString& relativePath, const QString& destination) {
-        auto item = service.resolveEntry(relativePath, container, Expectation::existingItem);
+        auto item = service.resolveEntry(relativePath, held(), Expectation::existingItem);
         EXPECT_TRUE(item);
         return failureOf(await(service.exportItem(*item, destination)));
     };
@@ -273,7 +276,7 @@ TEST_F(FileOperations, PreviewReadsOnlyRegularFilesWithinTheLimit)
     makeLink(outside + "/secret.txt", at("Documents/link"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(at("Documents/pipe")).constData(), 0600), 0);
     const auto preview = [&](const QString& relativePath) {
-        const auto content = service.readForPreview(relativePath, container, 1024);
+        const auto content = service.readForPreview(relativePath, held(), 1024);
         if (!content)
             return describe(content.error());
         return content->item.name + ": " + (content->bytes ? QString::fromUtf8(*content->bytes) : "details only");
@@ -284,6 +287,68 @@ TEST_F(FileOperations, PreviewReadsOnlyRegularFilesWithinTheLimit)
     EXPECT_EQ(preview("Documents/pipe"), "pipe: details only");
     EXPECT_EQ(preview("Documents"), "Documents: details only");
     EXPECT_EQ(preview("Documents/link/x"), "externalSymlinkBlocked(Documents/link/x)");
+}
+
+// MARK: a folder above the container swapped
+
+// The container as a panel reaches it before it works in it.
+ContainerRoot reachContainer(const QString& path)
+{
+    return ContainerRoot::open(path).value();
+}
+
+// Once the container was reached, a folder above it is swapped for a link to a copy of it outside:
+// every write is refused as a container that moved, and neither the copy nor the app's own
+// container changes.
+TEST(SandboxHeldContainer, EveryWriteRefusesAContainerWhosePathNowLeadsElsewhere)
+{
+    using Reached = decltype(reachContainer(QString()));
+    const struct {
+        const char* name;
+        std::function<QString(const SandboxFileSystemService&, const Reached&, const QString& mine)> write;
+    } writes[] = {
+        {"rename",
+         [](const SandboxFileSystemService& service, const Reached& container, const QString&) {
+             const auto renamed = service.rename("Documents/edit.plist", "renamed.plist", container);
+             return renamed ? QStringLiteral("written") : describe(renamed.error());
+         }},
+        {"delete",
+         [](const SandboxFileSystemService& service, const Reached& container, const QString&) {
+             const auto deleted = service.deleteItem("Documents/edit.plist", container);
+             return deleted ? QStringLiteral("written") : describe(deleted.error());
+         }},
+        {"replace",
+         [](const SandboxFileSystemService& service, const Reached& container, const QString& mine) {
+             const auto replaced = service.replace("Documents/edit.plist", mine, container);
+             return replaced ? QStringLiteral("written") : describe(replaced.error());
+         }},
+        {"import",
+         [](const SandboxFileSystemService& service, const Reached& container, const QString& mine) {
+             const auto outcomes = await(service.importItems({mine}, "Documents", container));
+             return outcomes.value(0).outcome ? QStringLiteral("written") : describe(outcomes.value(0).outcome.error());
+         }},
+    };
+    for (const auto& write : writes) {
+        for (const int levels : {1, 2}) {
+            const std::string name = std::string(write.name) + ", " + std::to_string(levels) + " up";
+            TempDir dir;
+            const QString container = dir.filePath("Devices/D1/data/Containers/Data/Application/C1");
+            writeFile(container + "/Documents/edit.plist", "app's own");
+            makeFolder(container + "/Library");
+            makeFolder(container + "/tmp");
+            writeFile(dir.filePath("mine/edit.plist"), "user's file");
+            const Reached reached = reachContainer(container);
+
+            const FolderAboveSwap swap(container, levels, dir.filePath("outside"));
+            const QStringList decoy = treeOf(swap.decoy);
+            const QStringList real = treeOf(swap.real);
+            EXPECT_EQ(write.write(SandboxFileSystemService{}, reached, dir.filePath("mine/edit.plist")),
+                      QStringLiteral("staleSession"))
+                << name;
+            EXPECT_EQ(treeOf(swap.decoy), decoy) << name;
+            EXPECT_EQ(treeOf(swap.real), real) << name;
+        }
+    }
 }
 
 } // namespace

@@ -37,7 +37,7 @@ struct Resolution : ContainerFixture, ::testing::TestWithParam<ResolutionCase> {
 
     QString outcomeOf(const ResolutionCase& c) const
     {
-        const auto resolved = service.resolve(c.relativePath, container, c.expectation);
+        const auto resolved = service.resolve(c.relativePath, held(), c.expectation);
         if (!resolved)
             return describe(resolved.error());
         return "ok " + (resolved->startsWith(container + "/") ? resolved->mid(container.size() + 1) : *resolved);
@@ -161,14 +161,18 @@ TEST(SandboxPaths, AContainerReachedThroughALinkKeepsItsPath)
     ContainerFixture fixture;
     const QString linked = fixture.dir.filePath("linked-folder");
     makeLink(fixture.dir.path(), linked);
-    const auto resolved = fixture.service.resolve("Library/Preferences", linked + "/container", Expectation::folder);
+    const auto container = SandboxFileSystemService::openContainer(linked + "/container", "Library/Preferences");
+    ASSERT_TRUE(container) << describe(container.error()).toStdString();
+    const auto resolved = fixture.service.resolve("Library/Preferences", *container, Expectation::folder);
     ASSERT_TRUE(resolved) << describe(resolved.error()).toStdString();
     EXPECT_EQ(*resolved, linked + "/container/Library/Preferences");
 
     const QString swapped = fixture.dir.filePath("linked-container");
     makeLink(fixture.container, swapped);
-    EXPECT_EQ(describe(fixture.service.resolve("Library/Preferences", swapped, Expectation::folder).error()),
+    EXPECT_EQ(describe(SandboxFileSystemService::openContainer(swapped, "Library/Preferences").error()),
               "externalSymlinkBlocked(Library/Preferences)");
+    EXPECT_EQ(describe(SandboxFileSystemService::openContainer(fixture.dir.filePath("gone"), "Library").error()),
+              "itemNotFound(Library)");
 }
 
 TEST(SandboxPaths, AFolderOnceResolvedStaysTheOneInsideWhenItsPathIsSwapped)
@@ -177,7 +181,7 @@ TEST(SandboxPaths, AFolderOnceResolvedStaysTheOneInsideWhenItsPathIsSwapped)
     // acts on the folder that was reached, which has moved but is inside the container.
     ContainerFixture fixture;
     writeFile(fixture.at("Documents/Inbox/mail.txt"), "mail");
-    auto inbox = fixture.service.resolveEntry("Documents/Inbox", fixture.container, Expectation::folder);
+    auto inbox = fixture.service.resolveEntry("Documents/Inbox", fixture.held(), Expectation::folder);
     ASSERT_TRUE(inbox);
     ASSERT_TRUE(QDir().rename(fixture.at("Documents/Inbox"), fixture.at("Library/Moved")));
     makeLink(fixture.outside, fixture.at("Documents/Inbox"));
@@ -196,7 +200,7 @@ TEST(SandboxPaths, AFolderOnceResolvedStaysTheOneInsideWhenItsPathIsSwapped)
     // Resolved again, the path now meets the link and goes no further.
     EXPECT_EQ(
         describe(
-            fixture.service.resolve("Documents/Inbox/mail.txt", fixture.container, Expectation::existingItem).error()),
+            fixture.service.resolve("Documents/Inbox/mail.txt", fixture.held(), Expectation::existingItem).error()),
         "externalSymlinkBlocked(Documents/Inbox/mail.txt)");
 }
 

@@ -100,6 +100,8 @@ struct ContainerFixture {
     }
 
     QString at(const QString& relativePath) const { return container + "/" + relativePath; }
+    // The container opened, as a panel holds it while it works in it.
+    ContainerRoot held() const { return ContainerRoot::open(container).value(); }
 };
 
 } // namespace quorvel::test

@@ -4,27 +4,33 @@
 
 namespace quorvel {
 
-std::expected<InspectedFile, DataInspectorError> resolveContainerFile(const QString& containerPath,
+DataInspectorError inspectorError(const SandboxError& error)
+{
+    using E = DataInspectorError;
+    if (error.is<SandboxError::PathEscapesContainer>())
+        return E::PathEscapesContainer{};
+    if (error.is<SandboxError::ExternalSymlinkBlocked>())
+        return E::ExternalSymlinkBlocked{};
+    if (error.is<SandboxError::SimulatorNotBooted>())
+        return E::SimulatorNotBooted{};
+    if (const auto* missing = error.as<SandboxError::AppNotInstalled>())
+        return E::AppNotInstalled{missing->bundleIdentifier};
+    if (error.is<SandboxError::ItemNotFound>())
+        return E::ItemNotFound{};
+    return E::StaleTarget{};
+}
+
+std::expected<InspectedFile, DataInspectorError> resolveContainerFile(const ContainerRoot& container,
                                                                       const QString& relativePath)
 {
+    // Every operation of the inspector finds its file again: a container that moved since it was
+    // opened is no longer the one its document came from.
+    if (const auto refusal = SandboxFileSystemService::movedRefusal(container, relativePath))
+        return std::unexpected(inspectorError(*refusal));
     // The sandbox browser's resolution: every component opened from the folder reached before it.
-    auto entry = SandboxFileSystemService().resolveEntry(relativePath, containerPath,
-                                                         SandboxPathExpectation::existingItem);
-    if (!entry) {
-        using E = DataInspectorError;
-        const SandboxError& error = entry.error();
-        if (error.is<SandboxError::PathEscapesContainer>())
-            return std::unexpected(E(E::PathEscapesContainer{}));
-        if (error.is<SandboxError::ExternalSymlinkBlocked>())
-            return std::unexpected(E(E::ExternalSymlinkBlocked{}));
-        if (error.is<SandboxError::SimulatorNotBooted>())
-            return std::unexpected(E(E::SimulatorNotBooted{}));
-        if (const auto* missing = error.as<SandboxError::AppNotInstalled>())
-            return std::unexpected(E(E::AppNotInstalled{missing->bundleIdentifier}));
-        if (error.is<SandboxError::ItemNotFound>())
-            return std::unexpected(E(E::ItemNotFound{}));
-        return std::unexpected(E(E::StaleTarget{}));
-    }
+    auto entry = SandboxFileSystemService().resolveEntry(relativePath, container, SandboxPathExpectation::existingItem);
+    if (!entry)
+        return std::unexpected(inspectorError(entry.error()));
     const auto folder = entry->folder;
     return InspectedFile(folder, folder->get(), entry->name, entry->path,
                          entry->kind == SandboxExistingItemKind::symbolicLink);

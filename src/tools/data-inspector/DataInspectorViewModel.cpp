@@ -5,9 +5,9 @@
 
 #include "platform/BackgroundWork.h"
 #include "platform/Observed.h"
+#include "simulator/SandboxFileSystemService.h"
 #include "simulator/SimctlClient.h"
 
-#include <QFileInfo>
 #include <QPointer>
 
 #include <malloc.h>
@@ -17,7 +17,7 @@ namespace quorvel {
 DataInspectorViewModel::DataInspectorViewModel(SimulatorContainerService containerService,
                                                SimulatorMutationGate& mutationGate, Options options, QObject* parent)
     : QObject(parent), m_id(QUuid::createUuid()), m_containerService(std::move(containerService)),
-      m_mutationGate(mutationGate), m_options(std::move(options)), m_container(m_options.knownContainer)
+      m_mutationGate(mutationGate), m_options(std::move(options))
 { }
 
 DataInspectorViewModel::~DataInspectorViewModel()
@@ -62,17 +62,26 @@ QCoro::Task<std::expected<InspectedFile, DataInspectorError>> DataInspectorViewM
     const QString relativePath = m_options.relativePath;
     const ContainerFileResolver resolve = m_options.resolveFile;
     const QPointer<DataInspectorViewModel> self(this);
+    const auto found =
+        [&](std::expected<InspectedFile, DataInspectorError> file) -> std::expected<InspectedFile, DataInspectorError> {
+        // Wherever it points, even inside the container.
+        if (file && file->isSymbolicLink())
+            return std::unexpected(DataInspectorError::ExternalSymlinkBlocked{});
+        return file;
+    };
 
-    // The container last found is used again while it is there: a child per page of a database
-    // cost more than the page. A file not found in it asks the simulator once more, so an app
+    // The container is opened when the document first reaches it and held from then on; the one
+    // the browser listed the file in is reached without asking the simulator.
+    if (!m_container && !m_options.knownContainer.isEmpty())
+        if (auto known = ContainerRoot::open(m_options.knownContainer))
+            m_container = std::move(*known);
+    // The container held is used again while the file is found in it: a child per page of a
+    // database cost more than the page. Otherwise the simulator is asked once more, so an app
     // reinstalled meanwhile is followed.
-    if (!m_container.isEmpty() && QFileInfo(m_container).isDir()) {
-        if (auto file = resolve(m_container, relativePath); file) {
-            if (file->isSymbolicLink())
-                co_return std::unexpected(DataInspectorError::ExternalSymlinkBlocked{});
-            co_return std::move(*file);
-        }
-    }
+    if (m_container)
+        if (auto file = resolve(*m_container, relativePath); file)
+            co_return found(std::move(file));
+    const std::optional<ContainerRoot> held = m_container;
     auto lookingUp = m_containerService.simctl.run(
         SimctlClient::containerArguments(m_options.simulatorUDID, bundleIdentifier, /*dataContainer=*/true),
         m_stop.get_token());
@@ -80,17 +89,19 @@ QCoro::Task<std::expected<InspectedFile, DataInspectorError>> DataInspectorViewM
 
     const std::optional<QString> container =
         lookup && lookup->succeeded() ? SimulatorContainerService::containerURL(lookup->stdoutData) : std::nullopt;
-    if (self)
-        m_container = container.value_or(QString());
     if (!container)
         co_return std::unexpected(DataInspectorError::ContainerUnavailable{bundleIdentifier});
-    auto file = resolve(*container, relativePath);
-    if (!file)
-        co_return std::unexpected(file.error());
-    // Wherever it points, even inside the container.
-    if (file->isSymbolicLink())
-        co_return std::unexpected(DataInspectorError::ExternalSymlinkBlocked{});
-    co_return std::move(*file);
+    // At the path of the one held: still that folder, or a container that moved, which is refused
+    // rather than followed (a folder above it swapped for a link leads anywhere).
+    if (held && held->path() == *container)
+        co_return found(resolve(*held, relativePath));
+    // Another path: the app was installed again, and its new container is this document's now.
+    auto opened = SandboxFileSystemService::openContainer(*container, relativePath);
+    if (!opened)
+        co_return std::unexpected(inspectorError(opened.error()));
+    if (self)
+        m_container = *opened;
+    co_return found(resolve(*opened, relativePath));
 }
 
 // MARK: loading

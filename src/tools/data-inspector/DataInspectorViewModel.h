@@ -64,8 +64,9 @@ public:
 };
 
 // The model behind the Data Inspector sheet for one file of one app's data container on one
-// simulator. It finds the file again before every operation (the simulator may have shut down,
-// the app may have been reinstalled, the file may be gone), detects its format, loads it, decides
+// simulator. It holds the container from its first load and finds the file again in it before
+// every operation (the simulator may have shut down, the app may have been reinstalled, the file
+// may be gone, the container's path may lead elsewhere now), detects its format, loads it, decides
 // whether it may be edited, saves an edited tree under the simulator's mutation gate and reads
 // pages of database rows. The load started last is the only one whose outcome is shown. A
 // database shows as soon as its schema is read; its tables' row counts, which read every page, come
@@ -147,8 +148,8 @@ public:
     QCoro::Task<std::expected<Page, DataInspectorError>> loadRows(QString table, std::int64_t offset);
 
     // Finds the file again: the simulator booted, the app installed, its container looked up (the
-    // one last found, while the file is in it), the path resolved inside it, and the item not a
-    // symbolic link.
+    // one held, while the file is found in it), the path resolved inside it, and the item not a
+    // symbolic link. A container whose path now leads to another folder is staleTarget.
     QCoro::Task<std::expected<InspectedFile, DataInspectorError>> resolveFileURL();
     // Reads the file once, detects its format from those bytes and builds the content of a
     // property list or a JSON document from them: unsupportedFormat for unknown (and for a file
@@ -182,8 +183,9 @@ private:
     bool m_isSaving = false;
     std::optional<QByteArray> m_loadedFingerprint;
     int m_loadToken = 0;
-    // The data container last found; empty until one is.
-    QString m_container;
+    // The data container, held from the first time the document reaches it until an app
+    // reinstalled meanwhile gives it another; none until then.
+    std::optional<ContainerRoot> m_container;
     // Stops a container lookup still running when the model goes away.
     std::stop_source m_stop;
     // Stops the reading of the latest load when a newer one starts or the model goes away.

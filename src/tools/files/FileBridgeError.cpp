@@ -53,6 +53,9 @@ QString FileBridgeError::message() const
                 return QStringLiteral("The simulator didn't confirm in time. iOS may still show it \u2014 check the "
                                       "simulator before sending again.");
             },
+            [](const E::ContainerMoved&) {
+                return QStringLiteral("The app's data container moved \u2014 nothing was copied. Try again.");
+            },
         },
         value);
 }

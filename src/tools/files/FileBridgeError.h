@@ -74,13 +74,17 @@ struct FileBridgeErrorCases {
     struct DeliveryUnconfirmed {
         bool operator==(const DeliveryUnconfirmed&) const = default;
     };
+    // The container's path leads to another folder, or to none, since the transfer found it.
+    struct ContainerMoved {
+        bool operator==(const ContainerMoved&) const = default;
+    };
 
     using Case =
         std::variant<SimulatorNoLongerBooted, AppNotInstalled, ContainerUnavailable, SourceFileUnavailable,
                      DestinationUnavailable, CopyFailed, MediaTypeUnsupported, SimctlFailed, OperationUnsupported,
                      FolderContainsUnsupportedItem, NoBootedSimulator, MultipleSimulatorsNeedSelection, AppNotSelected,
                      DocumentHandlerUnavailable, SourceNotAccessibleToSimulator, OperationCancelled, VerificationFailed,
-                     DeliveryUnconfirmed>;
+                     DeliveryUnconfirmed, ContainerMoved>;
 };
 
 // Why the Files tool could not deliver an item, or could not start at all; each case with the

@@ -59,19 +59,28 @@ QString folderPath(const QString& container, const QString& relativeFolder)
     return container + QLatin1Char('/') + relativeFolder;
 }
 
-// Undoes a delivery, reaching the copy the same way it was made: from the container, through
+// Undoes a delivery, reaching the copy the same way it was made: from the container held, through
 // folders that are not links.
-void removeDelivered(const QString& container, const QString& relativeFolder, const QString& name)
+void removeDelivered(const ContainerRoot& container, const QString& relativeFolder, const QString& name)
 {
-    const auto root = FileDescriptors::openFolder(container);
+    const FileDescriptor root(::fcntl(container.fd(), F_DUPFD_CLOEXEC, 0));
     if (!root)
         return;
-    if (const auto folder = FileDescriptors::openFolderBelow(*root, relativeFolder))
+    if (const auto folder = FileDescriptors::openFolderBelow(root, relativeFolder))
         FileDescriptors::removeQuietly(*folder, QFile::encodeName(name));
 }
 
+// Whether a held container's path leads to another folder now, or to none: a folder above it
+// swapped for a link, say. What cannot be told (out of descriptors) lets the copy go on into the
+// folder held.
+bool hasMoved(const ContainerRoot& container)
+{
+    const auto place = container.stillAtItsPath();
+    return !place && (place.error() == ESTALE || place.error() == ELOOP);
+}
+
 QCoro::Task<Outcome> deliver(FileBridgeService service, DroppedFile file, FileBridgeAction action,
-                             std::optional<QString> container, QString simulatorUDID, std::stop_token cancel)
+                             std::optional<ContainerRoot> container, QString simulatorUDID, std::stop_token cancel)
 {
     switch (action) {
     case FileBridgeAction::copyToDocuments:
@@ -152,7 +161,8 @@ QCoro::Task<FileTransferResult> transferTask(FileBridgeService service, FileTran
         co_return failingEveryFile(request, *refusal);
     report(FileTransferProgress::Preparing{});
 
-    std::optional<QString> container;
+    // Held from here until the last copy of the transfer.
+    std::optional<ContainerRoot> container;
     if (FileBridgeActions::isAppSandbox(request.action)) {
         report(FileTransferProgress::ResolvingContainer{});
         const QString bundleIdentifier = request.bundleIdentifier.value_or(QString());
@@ -163,9 +173,15 @@ QCoro::Task<FileTransferResult> transferTask(FileBridgeService service, FileTran
             co_return failingEveryFile(request, E::SimctlFailed{output.error().message()});
         if (!output->succeeded())
             co_return failingEveryFile(request, E::ContainerUnavailable{bundleIdentifier});
-        container = SimulatorContainerService::containerURL(output->stdoutData);
-        if (!container)
+        const std::optional<QString> path = SimulatorContainerService::containerURL(output->stdoutData);
+        if (!path)
             co_return failingEveryFile(request, E::ContainerUnavailable{bundleIdentifier});
+        auto opened = FileBridgeService::openContainer(*path);
+        if (!opened)
+            co_return failingEveryFile(
+                request,
+                E::DestinationUnavailable{folderPath(*path, FileBridgeActions::sandboxFolder(request.action))});
+        container = std::move(*opened);
     }
 
     FileTransferResult result{request.action, {}};
@@ -244,31 +260,42 @@ QCoro::Task<FileTransferResult> FileBridgeService::transfer(FileTransferRequest 
                         std::move(progress), std::move(cancel));
 }
 
+std::expected<ContainerRoot, FileBridgeService::DirectoryError> FileBridgeService::openContainer(const QString& path)
+{
+    auto opened = ContainerRoot::open(path);
+    if (!opened && opened.error() == ENOENT && QDir().mkpath(path))
+        opened = ContainerRoot::open(path);
+    if (!opened && (opened.error() == ELOOP || opened.error() == ENOTDIR))
+        return std::unexpected(E::DestinationUnavailable{path});
+    if (!opened)
+        return std::unexpected(FileError{FileError::Code::Other, opened.error(), path, {}});
+    return std::move(*opened);
+}
+
 std::expected<FileDescriptor, FileBridgeService::DirectoryError>
-FileBridgeService::ensureDirectory(const QString& container, const QString& relativeFolder)
+FileBridgeService::ensureDirectory(const ContainerRoot& container, const QString& relativeFolder)
 {
     const auto refusal = [](const DescriptorError& error, const QString& path) -> DirectoryError {
         if (error.code == DescriptorError::Code::link || error.code == DescriptorError::Code::wrongKind)
             return E::DestinationUnavailable{path};
         return FileError{FileError::Code::Other, error.errorNumber, path, error.message()};
     };
-    auto current = FileDescriptors::openFolder(container);
-    if (!current && current.error().code == DescriptorError::Code::missing && QDir().mkpath(container))
-        current = FileDescriptors::openFolder(container);
+    // A descriptor of its own, so that the one held stays as it is.
+    FileDescriptor current(::fcntl(container.fd(), F_DUPFD_CLOEXEC, 0));
     if (!current)
-        return std::unexpected(refusal(current.error(), container));
-    QString path = container;
+        return std::unexpected(FileError{FileError::Code::Other, errno, container.path(), {}});
+    QString path = container.path();
     for (const QString& part : relativeFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path += QLatin1Char('/') + part;
         const QByteArray name = QFile::encodeName(part);
-        if (::mkdirat(current->get(), name.constData(), 0777) != 0 && errno != EEXIST)
+        if (::mkdirat(current.get(), name.constData(), 0777) != 0 && errno != EEXIST)
             return std::unexpected(FileError{FileError::Code::Other, errno, path, {}});
-        auto next = FileDescriptors::openFolderAt(*current, name);
+        auto next = FileDescriptors::openFolderAt(current, name);
         if (!next)
             return std::unexpected(refusal(next.error(), path));
-        current = std::move(next);
+        current = std::move(*next);
     }
-    return std::move(*current);
+    return current;
 }
 
 std::optional<std::int64_t> FileBridgeService::fileSizeOnDisk(const FileDescriptor& file)
@@ -288,11 +315,13 @@ QString FileBridgeService::freeName(const QString& folder, const QString& name, 
     }
 }
 
-FileTransferResult::Outcome FileBridgeService::copyFile(const DroppedFile& file, const QString& container,
+FileTransferResult::Outcome FileBridgeService::copyFile(const DroppedFile& file, const ContainerRoot& container,
                                                         const QString& relativeFolder, const SizeReader& fileSize,
                                                         std::stop_token cancel, const PartialCopyJournal* journal)
 {
-    const QString folder = folderPath(container, relativeFolder);
+    const QString folder = folderPath(container.path(), relativeFolder);
+    if (hasMoved(container))
+        return Outcome::failure(E::ContainerMoved{});
     const auto source = file.open();
     if (!source)
         return Outcome::failure(E::SourceFileUnavailable{file.path()});
@@ -335,11 +364,13 @@ FileTransferResult::Outcome FileBridgeService::copyFile(const DroppedFile& file,
     return Outcome::success(folder + QLatin1Char('/') + *moved);
 }
 
-FileTransferResult::Outcome FileBridgeService::copyFolder(const DroppedFile& file, const QString& container,
+FileTransferResult::Outcome FileBridgeService::copyFolder(const DroppedFile& file, const ContainerRoot& container,
                                                           const QString& relativeFolder, std::stop_token cancel,
                                                           const PartialCopyJournal* journal)
 {
-    const QString folder = folderPath(container, relativeFolder);
+    const QString folder = folderPath(container.path(), relativeFolder);
+    if (hasMoved(container))
+        return Outcome::failure(E::ContainerMoved{});
     const auto source = file.open();
     if (!source)
         return Outcome::failure(E::SourceFileUnavailable{file.path()});

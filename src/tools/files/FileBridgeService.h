@@ -7,6 +7,7 @@
 #include "tools/files/FileTransferResult.h"
 #include "tools/files/MediaImportService.h"
 
+#include "platform/ContainerRoot.h"
 #include "platform/FileDescriptors.h"
 #include "platform/FileHelpers.h"
 #include "platform/PartialCopyJournal.h"
@@ -75,10 +76,15 @@ struct FileBridgeService {
                                              QList<SimulatorApp> installedApps, ProgressHandler progress,
                                              std::stop_token cancel = {}) const;
 
-    // The folder `relativeFolder` ("Documents/Inbox") of an app's container, opened as a descriptor
-    // after making what is missing. The container and every folder below it must be real folders,
-    // not links; a file or link in the way is a FileBridgeError naming its path.
-    static std::expected<FileDescriptor, DirectoryError> ensureDirectory(const QString& container,
+    // Opens an app's container at the path the simulator gave, making it when it is missing, for
+    // a transfer to hold until its last copy: no copy looks the container up by its path again.
+    // The container must be a real folder, not a link; a file or link in its place is a
+    // FileBridgeError naming its path.
+    static std::expected<ContainerRoot, DirectoryError> openContainer(const QString& path);
+    // The folder `relativeFolder` ("Documents/Inbox") of a held container, opened as a descriptor
+    // after making what is missing. Every folder below the container must be a real folder, not a
+    // link; a file or link in the way is a FileBridgeError naming its path.
+    static std::expected<FileDescriptor, DirectoryError> ensureDirectory(const ContainerRoot& container,
                                                                          const QString& relativeFolder);
     static std::optional<std::int64_t> fileSizeOnDisk(const FileDescriptor& file);
 
@@ -86,15 +92,17 @@ struct FileBridgeService {
     // `from` is the first N worth trying (1 stands for the dropped name itself).
     static QString freeName(const QString& folder, const QString& name, int from = 1);
 
-    // The blocking copies, for worker threads, into `relativeFolder` of the app's `container`. The
-    // dropped item is read by descriptor and must still be what was dropped; the copy is made in a
-    // temporary sibling inside the destination folder's descriptor and moved to a free name there.
-    // With a journal, the sibling is noted there before it is made and until the copy has ended.
-    static FileTransferResult::Outcome copyFile(const DroppedFile& file, const QString& container,
+    // The blocking copies, for worker threads, into `relativeFolder` of the app's held `container`.
+    // A container whose path now leads to another folder, or to none, takes no copy
+    // (containerMoved). The dropped item is read by descriptor and must still be what was dropped;
+    // the copy is made in a temporary sibling inside the destination folder's descriptor and moved
+    // to a free name there. With a journal, the sibling is noted there before it is made and until
+    // the copy has ended.
+    static FileTransferResult::Outcome copyFile(const DroppedFile& file, const ContainerRoot& container,
                                                 const QString& relativeFolder, const SizeReader& fileSize,
                                                 std::stop_token cancel = {},
                                                 const PartialCopyJournal* journal = nullptr);
-    static FileTransferResult::Outcome copyFolder(const DroppedFile& file, const QString& container,
+    static FileTransferResult::Outcome copyFolder(const DroppedFile& file, const ContainerRoot& container,
                                                   const QString& relativeFolder, std::stop_token cancel = {},
                                                   const PartialCopyJournal* journal = nullptr);
 };

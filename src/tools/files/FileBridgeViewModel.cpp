@@ -214,12 +214,20 @@ QCoro::Task<std::optional<QString>> FileBridgeViewModel::revealDestination()
         co_return std::nullopt;
     }
     const QString folder = *container + QLatin1Char('/') + FileBridgeActions::sandboxFolder(action);
-    if (const auto made = FileBridgeService::ensureDirectory(*container, FileBridgeActions::sandboxFolder(action));
-        !made) {
-        if (const auto* error = std::get_if<FileBridgeError>(&made.error()))
-            fail(*error);
+    const auto refuse = [&](const FileBridgeService::DirectoryError& error) {
+        if (const auto* refusal = std::get_if<FileBridgeError>(&error))
+            fail(*refusal);
         else
-            fail(FileBridgeError::SimctlFailed{std::get<FileError>(made.error()).message()});
+            fail(FileBridgeError::SimctlFailed{std::get<FileError>(error).message()});
+    };
+    const auto opened = FileBridgeService::openContainer(*container);
+    if (!opened) {
+        refuse(opened.error());
+        co_return std::nullopt;
+    }
+    if (const auto made = FileBridgeService::ensureDirectory(*opened, FileBridgeActions::sandboxFolder(action));
+        !made) {
+        refuse(made.error());
         co_return std::nullopt;
     }
     co_return folder;

@@ -499,7 +499,10 @@ std::optional<SandboxPreviewItem> SandboxBrowserView::previewItem(const SandboxI
     const std::optional<QString> url = m_model.resolvedURL(item);
     if (!session || !url)
         return std::nullopt;
-    return SandboxPreviewItem{.containerURL = session->containerURL, .relativePath = item.relativePath, .url = *url};
+    return SandboxPreviewItem{.containerURL = session->containerURL,
+                              .container = session->container,
+                              .relativePath = item.relativePath,
+                              .url = *url};
 }
 
 void SandboxBrowserView::renderQuickLook()

@@ -157,9 +157,12 @@ QCoro::Task<void> SandboxBrowserViewModel::openSession()
         setCurrentListing(SandboxLoadState::Failure{SandboxError::ContainerUnavailable{*bundleIdentifier}});
         co_return;
     }
+    // Held from here on: every listing and change of this session goes through this descriptor.
+    auto held = ContainerRoot::open(*container);
     setSession(SandboxSession{.simulatorUDID = *udid,
                               .bundleIdentifier = *bundleIdentifier,
                               .containerURL = *container,
+                              .container = held ? std::optional<ContainerRoot>(std::move(*held)) : std::nullopt,
                               .generation = generation});
     setPathStack({});
     setSelectedItem(std::nullopt);
@@ -210,8 +213,10 @@ QCoro::Task<void> SandboxBrowserViewModel::loadCurrentFolder()
     const bool showHidden = m_showHiddenFiles;
 
     std::expected<QList<SandboxItem>, SandboxError> listing = std::unexpected(SandboxError::StaleSession{});
-    auto folder =
-        m_fileSystemService.resolveEntry(relativePath, m_session->containerURL, SandboxPathExpectation::folder);
+    auto container = reachContainer(relativePath);
+    auto folder = container
+        ? m_fileSystemService.resolveEntry(relativePath, *container, SandboxPathExpectation::folder)
+        : std::expected<SandboxFileSystemService::ResolvedEntry, SandboxError>(std::unexpected(container.error()));
     if (!folder) {
         listing = std::unexpected(folder.error());
     } else {
@@ -288,12 +293,26 @@ void SandboxBrowserViewModel::setShowHiddenFiles(bool show)
         startLoadingCurrentFolder();
 }
 
-std::optional<QString> SandboxBrowserViewModel::resolvedURL(const SandboxItem& item) const
+std::expected<ContainerRoot, SandboxError> SandboxBrowserViewModel::reachContainer(const QString& relativePath)
 {
     if (!m_session)
+        return std::unexpected(SandboxError::StaleSession{});
+    if (!m_session->container) {
+        auto opened = SandboxFileSystemService::openContainer(m_session->containerURL, relativePath);
+        if (!opened)
+            return std::unexpected(opened.error());
+        // The same session, now holding its container: nothing that shows changes.
+        m_session->container = std::move(*opened);
+    }
+    return *m_session->container;
+}
+
+std::optional<QString> SandboxBrowserViewModel::resolvedURL(const SandboxItem& item) const
+{
+    if (!m_session || !m_session->container)
         return std::nullopt;
     auto resolved =
-        m_fileSystemService.resolve(item.relativePath, m_session->containerURL, SandboxPathExpectation::existingItem);
+        m_fileSystemService.resolve(item.relativePath, *m_session->container, SandboxPathExpectation::existingItem);
     if (!resolved)
         return std::nullopt;
     return *resolved;
@@ -301,7 +320,8 @@ std::optional<QString> SandboxBrowserViewModel::resolvedURL(const SandboxItem& i
 
 // MARK: file actions
 
-QCoro::Task<std::expected<QString, SandboxError>> SandboxBrowserViewModel::validatedContainerURL()
+QCoro::Task<std::expected<ContainerRoot, SandboxError>>
+SandboxBrowserViewModel::validatedContainer(QString relativePath)
 {
     const std::optional<SandboxSession> session = m_session;
     if (!session)
@@ -330,13 +350,29 @@ QCoro::Task<std::expected<QString, SandboxError>> SandboxBrowserViewModel::valid
         co_await reopening;
         co_return std::unexpected(SandboxError::StaleSession{});
     }
-    co_return *container;
+    // The folder the session holds; one reached for the first time is held by it from now on.
+    const bool current = m_session && m_session->generation == session->generation;
+    const auto held = session->container ? std::expected<ContainerRoot, SandboxError>(*session->container)
+        : current                        ? reachContainer(relativePath)
+                                         : SandboxFileSystemService::openContainer(session->containerURL, relativePath);
+    if (!held)
+        co_return std::unexpected(held.error());
+    if (const auto refusal = SandboxFileSystemService::movedRefusal(*held, relativePath)) {
+        // The same path leads to another folder now (a folder above it swapped, the container made
+        // anew): as for a reinstall, the new one is shown from its root, and neither is touched.
+        if (refusal->is<SandboxError::StaleSession>()) {
+            auto reopening = openSession();
+            co_await reopening;
+        }
+        co_return std::unexpected(*refusal);
+    }
+    co_return *held;
 }
 
 QCoro::Task<void> SandboxBrowserViewModel::rename(SandboxItem item, QString newName)
 {
     const QPointer<SandboxBrowserViewModel> self(this);
-    auto checking = validatedContainerURL();
+    auto checking = validatedContainer(item.relativePath);
     const auto container = co_await checking;
     if (!self)
         co_return;
@@ -360,7 +396,7 @@ QCoro::Task<void> SandboxBrowserViewModel::rename(SandboxItem item, QString newN
 QCoro::Task<void> SandboxBrowserViewModel::deleteItem(SandboxItem item)
 {
     const QPointer<SandboxBrowserViewModel> self(this);
-    auto checking = validatedContainerURL();
+    auto checking = validatedContainer(item.relativePath);
     const auto container = co_await checking;
     if (!self)
         co_return;
@@ -381,7 +417,7 @@ QCoro::Task<void> SandboxBrowserViewModel::deleteItem(SandboxItem item)
 QCoro::Task<void> SandboxBrowserViewModel::replace(SandboxItem item, QString replacementPath)
 {
     const QPointer<SandboxBrowserViewModel> self(this);
-    auto checking = validatedContainerURL();
+    auto checking = validatedContainer(item.relativePath);
     const auto container = co_await checking;
     if (!self)
         co_return;
@@ -406,7 +442,7 @@ QCoro::Task<QList<SandboxBrowserViewModel::ImportOutcome>> SandboxBrowserViewMod
         co_return {};
     }
     const QPointer<SandboxBrowserViewModel> self(this);
-    auto checking = validatedContainerURL();
+    auto checking = validatedContainer(m_pathStack.last());
     const auto container = co_await checking;
     if (!self)
         co_return {};
@@ -432,7 +468,7 @@ QCoro::Task<std::expected<void, SandboxError>> SandboxBrowserViewModel::exportIt
                                                                                    QString destination)
 {
     const QPointer<SandboxBrowserViewModel> self(this);
-    auto checking = validatedContainerURL();
+    auto checking = validatedContainer(item.relativePath);
     const auto container = co_await checking;
     if (!container)
         co_return std::unexpected(container.error());

@@ -75,10 +75,11 @@ public:
 
     // File actions. Each runs the session check first; failures of rename, delete, replace and
     // import go to operationError, an export's to its result. A success reloads the folder.
-    // The container of the session, proven current: same simulator and app as the selection, the
-    // simulator booted, the app installed and its container still at the same path. A moved
-    // container opens a new session first and is reported stale.
-    QCoro::Task<std::expected<QString, SandboxError>> validatedContainerURL();
+    // The container the session holds, proven current: same simulator and app as the selection,
+    // the simulator booted, the app installed, the container still at the same path and that path
+    // still leading to the folder held. A moved container opens a new session first and is
+    // reported stale. `relativePath` is what the action is about to reach.
+    QCoro::Task<std::expected<ContainerRoot, SandboxError>> validatedContainer(QString relativePath);
     QCoro::Task<void> rename(SandboxItem item, QString newName);
     QCoro::Task<void> deleteItem(SandboxItem item);
     QCoro::Task<void> replace(SandboxItem item, QString replacementPath);
@@ -105,6 +106,8 @@ private:
     // that was not loaded for this simulator is loaded first.
     QCoro::Task<bool> isInstalled(QString udid, QString bundleIdentifier);
     QCoro::Task<std::optional<QString>> lookUpContainer(QString udid, QString bundleIdentifier) const;
+    // The session's container: the one held, or, the first time one is reached, opened and held.
+    std::expected<ContainerRoot, SandboxError> reachContainer(const QString& relativePath);
 
     SharedTargetSelection& m_fileBridge;
     SimulatorContainerService m_containerService;
