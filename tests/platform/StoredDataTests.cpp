@@ -6,6 +6,7 @@
 #include "platform/UUIDText.h"
 #include "platform/UserDefaults.h"
 
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <QTimeZone>
@@ -123,6 +124,45 @@ TEST_P(UnreadableSettings, ACopyThatCannotBeReadStaysAsItIsBesideTheNewOne)
     EXPECT_EQ(list.read().setAside, 1);
     EXPECT_EQ(defaults.data("Numbers.unreadable-2").value(), QByteArray("[1,\"two\",null]"));
     EXPECT_FALSE(defaults.contains("Numbers.unreadable-3"));
+}
+
+// The log line of a read that sets entries aside names the copy they went to, wherever that is.
+TEST(SetAsideLog, NamesTheCopyTheEntriesWentTo)
+{
+    const struct {
+        const char* name;
+        // Copies kept before the read: key and stored value.
+        std::vector<std::pair<QString, PlistValue>> before;
+        QString written;
+    } cases[] = {
+        {"nothing kept before", {}, "Numbers.unreadable"},
+        {"a first copy that is no list",
+         {{"Numbers.unreadable", PlistValue(QStringLiteral("[not, json"))}},
+         "Numbers.unreadable-2"},
+        {"a readable list beside a copy that is none",
+         {{"Numbers.unreadable", PlistValue(QStringLiteral("[not, json"))},
+          {"Numbers.unreadable-2", PlistValue(QByteArray("[\"two\"]"))}},
+         "Numbers.unreadable-2"},
+        {"a readable first copy, another beside it",
+         {{"Numbers.unreadable", PlistValue(QByteArray("[\"two\"]"))},
+          {"Numbers.unreadable-2", PlistValue(QStringLiteral("[not, json"))}},
+         "Numbers.unreadable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        UserDefaults defaults(dir.filePath("Quorvel.plist"));
+        for (const auto& [key, value] : c.before)
+            ASSERT_TRUE(defaults.setObject(key, value));
+        ASSERT_TRUE(defaults.setData("Numbers", "[1, null]"));
+        const quorvel::test::LogCapture log(platformLog().categoryName());
+        EXPECT_EQ(numbers(&defaults, UnreadableSetting::keptWhenRead).read().setAside, 1);
+        EXPECT_TRUE(defaults.data(c.written).value_or(std::nullopt).value_or(QByteArray()).contains("null"))
+            << "the entry was kept there";
+        const QStringList lines = log.messages().filter(QStringLiteral("cannot be read"));
+        ASSERT_EQ(lines.size(), 1) << log.all().toStdString();
+        EXPECT_TRUE(lines[0].endsWith(u' ' + c.written)) << lines[0].toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, UnreadableSettings,
