@@ -140,17 +140,19 @@ const LongNames namesInOneWord{
     oneWord(QStringLiteral("ResetAndRelaunchDispatchScenario")),
 };
 const QString longNamedApp = QStringLiteral("com.example.Dispatch");
-// Names whose direction override, shown as it is, would reverse "launch.exe" inside them.
-const QString hostileDeviceName = QStringLiteral("Pay\u202Elaunch.exe\u202C Phone");
-const QString hostileAppName = QStringLiteral("Pay\u202Elaunch.exe\u202C App");
+// Names whose direction override, shown as it is, would reverse "launch.exe" inside them, and whose
+// right-to-left mark would set the direction of the whole name.
+const QString hostileDeviceName = QStringLiteral("Pay\u202Elaunch.exe\u202C Phone \u200FMarked");
+const QString hostileAppName = QStringLiteral("Pay\u202Elaunch.exe\u202C App \u200FMarked");
 const QString hostileFileName = QStringLiteral("Pay\u202Elaunch.exe\u202C.txt");
 // What else a file, a key, a table or a scheme may be named (their contents and values are plain): an isolate's end with none open and an
-// isolate of its own, a line break, markup and "&", a direction override in a name longer than a row.
+// isolate of its own, a line break, markup and "&", direction marks, a direction override in a name longer than a row.
 const QStringList hostileNames{
     QStringLiteral("Pay\u202Elaunch.exe\u202C"),
     QStringLiteral("\u2069Closed\u2068 early \u2067open"),
     QStringLiteral("Two\nlines"),
     QStringLiteral("<b>Bold</b> & <i>more</i>"),
+    QStringLiteral("\u200FMarked\u200E, \u061Cmarked!"),
     QStringLiteral("Quarterly Report for the Regional Crew Team with Notes from the Field \u202Etxt.exe\u202C Draft"),
 };
 // A workspace of the current target, saved under `name`.
