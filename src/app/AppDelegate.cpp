@@ -421,10 +421,32 @@ void AppDelegate::perform(StatusMenuCommand command)
         }
         break;
     case StatusMenuCommand::quit:
-        if (m_dependencies.terminate)
-            m_dependencies.terminate();
+        if (!m_askingToQuit) [[maybe_unused]]
+            auto quitting = quitAfterAsking();
         break;
     }
+}
+
+QCoro::Task<void> AppDelegate::quitAfterAsking()
+{
+    const QPointer<AppDelegate> self(this);
+    if (m_environment) {
+        m_askingToQuit = true;
+        const QPointer<QWidget> home = keyboardHome();
+        ToolRegistry::OpenedWindow opened = [home](QWidget* window) {
+            returnKeyboardOnClose(window, home);
+        };
+        // A named awaiter: it must outlive the suspension, and g++ 12 may end temporaries early there.
+        auto asking = m_environment->askBeforeQuit(std::move(opened));
+        const bool goOn = co_await asking;
+        if (!self)
+            co_return;
+        m_askingToQuit = false;
+        if (!goOn)
+            co_return;
+    }
+    if (m_dependencies.terminate)
+        m_dependencies.terminate();
 }
 
 QWidget* AppDelegate::keyboardHome() const

@@ -105,6 +105,9 @@ private:
     // The window of ours that has the keyboard, or that the palette, which has it, was opened from.
     QWidget* keyboardHome() const;
     void openSupportPage();
+    // Quits once the tools that would lose work have asked, unless the person said no; a request
+    // while they ask is the same request.
+    QCoro::Task<void> quitAfterAsking();
 
     Dependencies m_dependencies;
     std::unique_ptr<AppEnvironment> m_environment;
@@ -122,6 +125,7 @@ private:
     StatusMenu* m_statusMenu = nullptr;
     QPointer<QMessageBox> m_aboutPanel;
     bool m_terminated = false;
+    bool m_askingToQuit = false;
 };
 
 } // namespace quorvel

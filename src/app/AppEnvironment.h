@@ -241,6 +241,12 @@ public:
 
     // Start and stop.
     void start();
+    // A person asked to quit: the tools that would lose work ask first, in windows they hand to
+    // `opened`. Whether quitting may go on.
+    QCoro::Task<bool> askBeforeQuit(ToolRegistry::OpenedWindow opened)
+    {
+        return m_tools.askBeforeQuit(std::move(opened));
+    }
     void shutdown();
 
     // Panel operations.

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <QCoroTask>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -19,12 +21,20 @@ namespace quorvel {
 // that a tool's library needs no link to the panels to register itself. Main thread only.
 class ToolRegistry {
 public:
+    // Told of each window a tool's question before quitting opens, so that the keyboard goes back,
+    // once it closes, to the window of ours that had it.
+    using OpenedWindow = std::function<void(QWidget* window)>;
+
     // A tool's steps, given its model. The model argument is the one the tool built; a step runs
     // only once the model exists.
     template <class Model>
     struct Steps {
         // The tool's panel, or a dashboard card showing it, has left the screen.
         std::function<void(Model&)> hidden{};
+        // A person asked to quit (a signal asks nobody), before anything stops: whether quitting
+        // may go on. It may ask first, in windows it hands to `opened`, and do what the answer says
+        // before it answers.
+        std::function<QCoro::Task<bool>(Model&, OpenedWindow opened)> askBeforeQuit{};
         // At quit, before the docking and the discovery stop.
         std::function<void(Model&)> prepareQuit{};
         // At quit, in the order the tools registered.
@@ -37,8 +47,8 @@ public:
     template <class Model, class Base>
     static Steps<Model> stepsFor(Steps<Base> steps)
     {
-        return {std::move(steps.hidden), std::move(steps.prepareQuit), std::move(steps.quit),
-                std::move(steps.finishQuit)};
+        return {std::move(steps.hidden), std::move(steps.askBeforeQuit), std::move(steps.prepareQuit),
+                std::move(steps.quit), std::move(steps.finishQuit)};
     }
     enum class Build { whenFirstNeeded, atLaunch };
 
@@ -76,6 +86,8 @@ public:
     // Builds the models registered to be built at launch, in registration order.
     void buildAtLaunch();
     void toolHidden(EdgeTool tool);
+    // The tools' askBeforeQuit in registration order, until one says no.
+    QCoro::Task<bool> askBeforeQuit(OpenedWindow opened);
     void prepareQuit();
     void quit();
     void finishQuit();
@@ -90,6 +102,7 @@ private:
         std::function<std::shared_ptr<void>()> makeModel{};
         std::function<QWidget*(void* model, QWidget* parent)> makeView{};
         std::function<void(void*)> hidden{}, prepareQuit{}, quit{}, finishQuit{};
+        std::function<QCoro::Task<bool>(void*, OpenedWindow)> askBeforeQuit{};
         Build build = Build::whenFirstNeeded;
         mutable std::shared_ptr<void> model{};
     };
@@ -159,6 +172,10 @@ void ToolRegistry::add(EdgeTool tool, std::function<std::unique_ptr<Model>()> ma
             return makeView(*static_cast<Model*>(model), parent);
         };
     entry.hidden = erase(std::move(steps.hidden));
+    if (steps.askBeforeQuit)
+        entry.askBeforeQuit = [ask = std::move(steps.askBeforeQuit)](void* model, OpenedWindow opened) {
+            return ask(*static_cast<Model*>(model), std::move(opened));
+        };
     entry.prepareQuit = erase(std::move(steps.prepareQuit));
     entry.quit = erase(std::move(steps.quit));
     entry.finishQuit = erase(std::move(steps.finishQuit));
@@ -239,6 +256,27 @@ inline void ToolRegistry::runStep(std::function<void(void*)> Entry::*step)
     for (const Entry& entry : m_entries)
         if (entry.*step && entry.model)
             (entry.*step)(entry.model.get());
+}
+
+inline QCoro::Task<bool> ToolRegistry::askBeforeQuit(OpenedWindow opened)
+{
+    // By tool, not by place in the list: the list may change while a question waits.
+    std::vector<EdgeTool> tools;
+    for (const Entry& entry : m_entries)
+        if (entry.askBeforeQuit && entry.model)
+            tools.push_back(entry.tool);
+    for (const EdgeTool tool : tools) {
+        const Entry* entry = find(tool);
+        if (!entry || !entry->askBeforeQuit || !entry->model)
+            continue;
+        // The model stays while its question waits, whatever happens to the entry. A named
+        // awaiter: it must outlive the suspension, and g++ 12 may end temporaries early there.
+        const std::shared_ptr<void> model = entry->model;
+        auto asking = entry->askBeforeQuit(model.get(), opened);
+        if (!co_await asking)
+            co_return false;
+    }
+    co_return true;
 }
 
 inline void ToolRegistry::prepareQuit()

@@ -68,8 +68,7 @@ std::expected<void, FileError> FileHelpers::writeAtomically(const QString& path,
         file.cancelWriting();
         return std::unexpected(error);
     };
-    // Unbuffered: a buffered QSaveFile loses a write error that only shows when commit() flushes,
-    // and then renames a short file into place.
+    // Unbuffered: the bytes go through the descriptor alone, none waits in Qt's buffer for commit().
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure();
     if (mode && ::fchmod(file.handle(), mode_t(*mode)) != 0) {
@@ -77,10 +76,28 @@ std::expected<void, FileError> FileHelpers::writeAtomically(const QString& path,
         file.cancelWriting();
         return std::unexpected(fileError(number, path));
     }
-    if (file.write(bytes) != bytes.size())
-        return failure();
+    // Written past Qt, which reports a short write (the disk filling up) with no cause.
+    if (const auto written = writeAll(file.handle(), bytes); !written) {
+        file.cancelWriting();
+        return std::unexpected(fileError(written.error(), path));
+    }
     if (!file.commit())
         return std::unexpected(FileError{FileError::Code::Other, 0, path, file.errorString()});
+    return {};
+}
+
+std::expected<void, int> FileHelpers::writeAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t count = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::unexpected(errno);
+        if (count == 0)
+            return std::unexpected(ENOSPC);
+        done += count;
+    }
     return {};
 }
 

@@ -39,6 +39,11 @@ public:
     static std::expected<void, FileError> writeAtomically(const QString& path, const QByteArray& bytes,
                                                           std::optional<unsigned> mode = std::nullopt);
 
+    // Writes all of `bytes` to the descriptor, going on after a short write, as a disk that fills
+    // gives one before it refuses: the errno of the write that failed, ENOSPC for one that took
+    // nothing.
+    static std::expected<void, int> writeAll(int fd, const QByteArray& bytes);
+
     // Renames `from` to `to` and never replaces an existing `to` (renameat2 RENAME_NOREPLACE):
     // FileError::Code::AlreadyExists when `to` exists, CrossDevice across file systems.
     static std::expected<void, FileError> moveWithoutReplacing(const QString& from, const QString& to);

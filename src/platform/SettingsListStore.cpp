@@ -34,23 +34,23 @@ std::optional<nlohmann::json> SettingsJSONSlot::parse(const QByteArray& bytes)
     return JSONFileStore::parse(bytes);
 }
 
-qsizetype SettingsJSONSlot::keepUnreadable(const std::vector<nlohmann::json>* entries) const
+SetAsideValues::Kept SettingsJSONSlot::keepUnreadable(const std::vector<nlohmann::json>* entries) const
 {
     const std::optional<PlistValue> stored = m_defaults->object(m_key);
     if (!stored)
-        return 0;
+        return {};
     const SetAsideValues copies(m_defaults, m_key, m_log);
     if (entries)
         return copies.keepEntries(*stored, *entries);
-    return copies.keepWhole(*stored) ? 1 : 0;
+    return copies.keepWhole(*stored);
 }
 
-void SettingsJSONSlot::logSetAside(qsizetype entries) const
+void SettingsJSONSlot::logSetAside(const SetAsideValues::Kept& kept) const
 {
-    qCWarning(m_log).noquote() << QStringLiteral("%1 holds entries that cannot be read (%2); its value is kept as %3")
+    qCWarning(m_log).noquote() << QStringLiteral("%1 holds entries that cannot be read (%2); they are kept in %3")
                                       .arg(m_key)
-                                      .arg(entries)
-                                      .arg(unreadableKey());
+                                      .arg(kept.entries)
+                                      .arg(kept.key);
 }
 
 UserDefaults::Written SettingsJSONSlot::writeBytes(const QByteArray& bytes) const
@@ -90,20 +90,26 @@ bool SetAsideValues::write(const QString& key, const PlistValue& value) const
     return true;
 }
 
-bool SetAsideValues::keepWhole(const PlistValue& stored) const
+SetAsideValues::Kept SetAsideValues::keepNew(const PlistValue& stored, qsizetype entries) const
 {
-    const QStringList keys = copyKeys();
-    for (const QString& key : keys)
-        if (m_defaults->object(key) == stored)
-            return false;
-    return write(copyKey(m_key, int(keys.size()) + 1), stored);
+    const QString key = copyKey(m_key, int(copyKeys().size()) + 1);
+    return write(key, stored) ? Kept{entries, key} : Kept{};
 }
 
-qsizetype SetAsideValues::keepEntries(const PlistValue& stored, const std::vector<nlohmann::json>& entries) const
+SetAsideValues::Kept SetAsideValues::keepWhole(const PlistValue& stored) const
+{
+    for (const QString& key : copyKeys())
+        if (m_defaults->object(key) == stored)
+            return {};
+    return keepNew(stored, 1);
+}
+
+SetAsideValues::Kept SetAsideValues::keepEntries(const PlistValue& stored,
+                                                 const std::vector<nlohmann::json>& entries) const
 {
     const QStringList keys = copyKeys();
     if (keys.isEmpty())
-        return write(copyKey(m_key, 1), stored) ? qsizetype(entries.size()) : 0;
+        return keepNew(stored, qsizetype(entries.size()));
 
     // The copies that are readable lists: the first takes what is new, all of them tell what is.
     std::optional<QString> target;
@@ -112,7 +118,7 @@ qsizetype SetAsideValues::keepEntries(const PlistValue& stored, const std::vecto
     for (const QString& key : keys) {
         const std::optional<PlistValue> copy = m_defaults->object(key);
         if (copy == stored)
-            return 0;
+            return {};
         const QByteArray* bytes = copy ? copy->data() : nullptr;
         std::optional<nlohmann::json> document = bytes ? SettingsJSONSlot::parse(*bytes) : std::nullopt;
         if (!document || !document->is_array())
@@ -128,14 +134,14 @@ qsizetype SetAsideValues::keepEntries(const PlistValue& stored, const std::vecto
         if (std::find(held.begin(), held.end(), entry) == held.end())
             added.push_back(entry);
     if (added.empty())
-        return 0;
+        return {};
     if (!target)
-        return write(copyKey(m_key, int(keys.size()) + 1), stored) ? qsizetype(added.size()) : 0;
+        return keepNew(stored, qsizetype(added.size()));
     for (nlohmann::json& entry : added)
         list.push_back(entry);
     const QByteArray bytes =
         QByteArray::fromStdString(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    return write(*target, PlistValue(bytes)) ? qsizetype(added.size()) : 0;
+    return write(*target, PlistValue(bytes)) ? Kept{qsizetype(added.size()), *target} : Kept{};
 }
 
 QString setAsideEntriesText(qsizetype count, const QString& one, const QString& many)

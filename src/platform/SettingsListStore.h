@@ -46,16 +46,22 @@ public:
     // The keys that hold copies now, in order.
     QStringList copyKeys() const;
 
-    // Sets aside the stored value, unreadable as a whole, unless a copy holds it already. True when
-    // it was set aside now.
-    bool keepWhole(const PlistValue& stored) const;
+    // What a set-aside did: how many entries it set aside now (1 for a whole value, 0 when a copy
+    // held them all already), and the key of the copy it wrote them to.
+    struct Kept {
+        qsizetype entries = 0;
+        QString key;
+    };
+    // Sets aside the stored value, unreadable as a whole, unless a copy holds it already.
+    Kept keepWhole(const PlistValue& stored) const;
     // Sets aside the entries of the stored value (a JSON list) that could not be read: the whole
-    // value when nothing is set aside yet, else each entry no copy holds yet. Answers how many
-    // entries were set aside now.
-    qsizetype keepEntries(const PlistValue& stored, const std::vector<nlohmann::json>& entries) const;
+    // value when nothing is set aside yet, else each entry no copy holds yet.
+    Kept keepEntries(const PlistValue& stored, const std::vector<nlohmann::json>& entries) const;
 
 private:
     bool write(const QString& key, const PlistValue& value) const;
+    // The stored value as it is, under the next free copy's key.
+    Kept keepNew(const PlistValue& stored, qsizetype entries) const;
 
     UserDefaults* m_defaults;
     QString m_key;
@@ -94,10 +100,10 @@ public:
     }
 
 protected:
-    // Sets aside the stored value, unreadable as a whole, or the entries of it named (SetAsideValues);
-    // the number of entries set aside now, 1 for a whole value, 0 when all of it was kept before.
-    qsizetype keepUnreadable(const std::vector<nlohmann::json>* entries = nullptr) const;
-    void logSetAside(qsizetype entries) const;
+    // Sets aside the stored value, unreadable as a whole, or the entries of it named (SetAsideValues).
+    SetAsideValues::Kept keepUnreadable(const std::vector<nlohmann::json>* entries = nullptr) const;
+    // Names the copy the entries went to.
+    void logSetAside(const SetAsideValues::Kept& kept) const;
     // A failed write is logged and answered.
     UserDefaults::Written writeBytes(const QByteArray& bytes) const;
     void removeValue() const;
@@ -181,9 +187,10 @@ public:
         }
         Read result{std::move(decoded->value), decoded->unreadableEntries == 0};
         if (decoded->unreadableEntries > 0 && rule() != UnreadableSetting::replacedByNextWrite) {
-            result.setAside = keepUnreadable(&decoded->leftOut);
-            if (result.setAside > 0)
-                logSetAside(result.setAside);
+            const SetAsideValues::Kept kept = keepUnreadable(&decoded->leftOut);
+            result.setAside = kept.entries;
+            if (kept.entries > 0)
+                logSetAside(kept);
         }
         return result;
     }

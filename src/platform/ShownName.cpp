@@ -19,16 +19,19 @@ char16_t visible(char16_t c)
     // the name or split its row.
     if (c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
         return replacement;
+    // The direction marks (left-to-right, right-to-left, Arabic letter): unseen, each sets the
+    // direction of the isolate and moves the text around it.
+    if (c == 0x200E || c == 0x200F || c == 0x061C)
+        return replacement;
     return c;
 }
 
 // A name of left-to-right letters, digits and marks, with nothing to replace, looks the same
-// isolated or not; one with right-to-left text, a character to replace or a directional mark (which
-// would act on the text beside the name) is isolated.
+// isolated or not; one with right-to-left text or a character to replace is isolated.
 bool showsAsItIs(const QString& name)
 {
     for (const QChar c : name) {
-        if (visible(c.unicode()) != c.unicode() || c == u'\u200E' || c == u'\u200F')
+        if (visible(c.unicode()) != c.unicode())
             return false;
         switch (c.direction()) {
         case QChar::DirR:

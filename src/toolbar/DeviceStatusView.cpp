@@ -3,6 +3,7 @@
 #include "toolbar/ToolbarEnvironment.h"
 
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/RowDelegate.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/WrappingLabel.h"
 
@@ -10,7 +11,6 @@
 
 #include <QListView>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,9 +23,9 @@ constexpr int dotGap = 6;
 constexpr int lineGap = 1;
 
 // A booted simulator's row: a green dot, its name and below it its runtime.
-class DeviceRowDelegate : public QStyledItemDelegate {
+class DeviceRowDelegate : public RowDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using RowDelegate::RowDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -35,7 +35,8 @@ public:
         return {dotSize + dotGap + width, name.height() + lineGap + runtime.height() + rowGap()};
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+protected:
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QFontMetrics name(nameFont()), runtime(runtimeFont());
         const QRect row = option.rect.adjusted(0, 0, 0, -rowGap());

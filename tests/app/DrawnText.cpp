@@ -74,7 +74,8 @@ private:
 bool isDirectionControl(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= 0x202A && u <= 0x202E) || u == 0x2066 || u == 0x2067 || (u < 0x20 && u != u'\n' && u != u'\t');
+    return (u >= 0x202A && u <= 0x202E) || u == 0x2066 || u == 0x2067 || u == 0x200E || u == 0x200F || u == 0x061C
+        || (u < 0x20 && u != u'\n' && u != u'\t');
 }
 
 } // namespace
@@ -94,8 +95,6 @@ bool hasUnsafeDirectionControl(const QString& text)
         if (u == 0x2068)
             ++open;
         else if (u == 0x2069 && --open < 0)
-            return true;
-        else if ((u == 0x200E || u == 0x200F) && open == 0)
             return true;
     }
     return false;

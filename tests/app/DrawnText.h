@@ -18,12 +18,12 @@ struct DrawnText {
 };
 
 // Whether the text holds a character that changes the order or the lines of the text around it
-// unseen: an embedding, an override or a directional isolate of its own, a control character.
+// unseen: an embedding, an override or a directional isolate of its own, a direction mark (which
+// sets the direction of the isolate it stands in), a control character.
 bool hasDirectionControl(const QString& text);
 
 // The same for a whole text (a name, a tool tip, a title), where an isolate's start and end both
-// are: besides the above, an isolate's end with none open (it would end a name's isolate early),
-// and a left-to-right or right-to-left mark outside any isolate.
+// are: besides the above, an isolate's end with none open (it would end a name's isolate early).
 bool hasUnsafeDirectionControl(const QString& text);
 
 // What `widget` draws, its children's drawing with it or without.

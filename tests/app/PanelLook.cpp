@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,9 +37,11 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -832,6 +835,125 @@ QStringList reversedText(QWidget& window)
         if (hasUnsafeDirectionControl(widget->toolTip()))
             faults << QStringLiteral("%1: its tool tip \"%2\" holds a direction control")
                           .arg(describe(widget), widget->toolTip());
+    return faults;
+}
+
+namespace {
+
+// The view's own option for its items, and a header's section as it paints it.
+struct ItemViewOptions : QAbstractItemView {
+    using QAbstractItemView::initViewItemOption;
+};
+struct HeaderSections : QHeaderView {
+    using QHeaderView::paintSection;
+};
+
+// What `draw` paints outside `size` placed with far more room around it than any text of it
+// needs; an empty text when nothing. There it would cover the rows, columns and views around it.
+QString drawnOutside(QSize size, const std::function<void(QPainter&, const QRect&)>& draw)
+{
+    const int room = 4 * std::max(size.height(), 100);
+    const QRect inside(QPoint(room, room), size);
+    QImage drawn(size + QSize(2 * room, 2 * room), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        draw(painter, inside);
+    }
+    int outside = 0;
+    QRect reach = inside;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qAlpha(line[x]) != 0 && !inside.contains(x, y)) {
+                ++outside;
+                reach |= QRect(x, y, 1, 1);
+            }
+    }
+    if (outside == 0)
+        return {};
+    return QStringLiteral("draws %1 pixels outside its %2 x %3 rectangle, up to %4 above, %5 below, %6 before and "
+                          "%7 after it")
+        .arg(outside)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(inside.top() - reach.top())
+        .arg(reach.bottom() - inside.bottom())
+        .arg(inside.left() - reach.left())
+        .arg(reach.right() - inside.right());
+}
+
+// A header's sections in sight, each drawn as the header draws it.
+void headerSectionsDrawnOutside(QHeaderView& header, QStringList& faults)
+{
+    if (!header.isVisible() || !header.model())
+        return;
+    const bool across = header.orientation() == Qt::Horizontal;
+    const int length = across ? header.viewport()->width() : header.viewport()->height();
+    const int thickness = across ? header.viewport()->height() : header.viewport()->width();
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int logical = header.logicalIndex(visual);
+        const int at = header.sectionViewportPosition(logical);
+        const int size = header.sectionSize(logical);
+        if (header.isSectionHidden(logical) || size <= 0 || at >= length || at + size <= 0)
+            continue;
+        const QString fault = drawnOutside(across ? QSize(size, thickness) : QSize(thickness, size),
+                                           [&](QPainter& painter, const QRect& rect) {
+                                               (header.*(&HeaderSections::paintSection))(&painter, rect, logical);
+                                           });
+        if (!fault.isEmpty())
+            faults << QStringLiteral("%1: the section \"%2\" %3")
+                          .arg(describe(&header))
+                          .arg(header.model()->headerData(logical, header.orientation()).toString().left(40), fault);
+    }
+}
+
+} // namespace
+
+QStringList drawnOutsideRows(QWidget& window)
+{
+    QStringList faults;
+    for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
+        if (auto* header = qobject_cast<QHeaderView*>(view)) {
+            headerSectionsDrawnOutside(*header, faults);
+            continue;
+        }
+        QAbstractItemModel* model = view->model();
+        if (!view->isVisible() || !model)
+            continue;
+        const QRect seen = view->viewport()->rect();
+        const auto* tree = qobject_cast<QTreeView*>(view);
+        const std::function<void(const QModelIndex&)> rowsBelow = [&](const QModelIndex& parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                for (int column = 0; column < model->columnCount(parent); ++column) {
+                    const QModelIndex index = model->index(row, column, parent);
+                    const QRect item = view->visualRect(index);
+                    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index);
+                    if (item.isEmpty() || !item.intersects(seen) || view->indexWidget(index) || !delegate)
+                        continue;
+                    const QString fault = drawnOutside(item.size(), [&](QPainter& painter, const QRect& rect) {
+                        QStyleOptionViewItem option;
+                        (view->*(&ItemViewOptions::initViewItemOption))(&option);
+                        option.rect = rect;
+                        option.index = index;
+                        if (view->selectionModel() && view->selectionModel()->isSelected(index))
+                            option.state |= QStyle::State_Selected;
+                        delegate->paint(&painter, option, index);
+                    });
+                    if (!fault.isEmpty())
+                        faults << QStringLiteral("%1: the item at row %2, column %3 (\"%4\") %5")
+                                      .arg(describe(view))
+                                      .arg(row)
+                                      .arg(column)
+                                      .arg(index.data().toString().left(40), fault);
+                }
+                const QModelIndex first = model->index(row, 0, parent);
+                if (tree && tree->isExpanded(first))
+                    rowsBelow(first);
+            }
+        };
+        rowsBelow(view->rootIndex());
+    }
     return faults;
 }
 

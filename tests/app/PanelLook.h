@@ -45,6 +45,10 @@ QStringList destructiveButtons(QWidget& window, const QImage& shown);
 // the window's title.
 QStringList reversedText(QWidget& window);
 
+// What the items of lists, trees and grids draw outside their own rectangle, each item drawn by its
+// delegate on its own: there it would cover the rows around it (a name under many stacked marks).
+QStringList drawnOutsideRows(QWidget& window);
+
 // Search fields, one kind in every panel: the magnifying glass before the text, a clear button
 // after it, the caption's font.
 QStringList searchFields(QWidget& window);

@@ -140,17 +140,23 @@ const LongNames namesInOneWord{
     oneWord(QStringLiteral("ResetAndRelaunchDispatchScenario")),
 };
 const QString longNamedApp = QStringLiteral("com.example.Dispatch");
-// Names whose direction override, shown as it is, would reverse "launch.exe" inside them.
-const QString hostileDeviceName = QStringLiteral("Pay\u202Elaunch.exe\u202C Phone");
-const QString hostileAppName = QStringLiteral("Pay\u202Elaunch.exe\u202C App");
+// Letters under 40 stacked marks, which the font piles far above the line: drawn as they are, they
+// would cover the rows above theirs.
+const QString piledMarks = QStringLiteral("Pile") + QString(40, QChar(0x0301));
+// Names whose direction override, shown as it is, would reverse "launch.exe" inside them, and whose
+// right-to-left mark would set the direction of the whole name.
+const QString hostileDeviceName = QStringLiteral("Pay\u202Elaunch.exe\u202C Phone \u200F") + piledMarks;
+const QString hostileAppName = QStringLiteral("Pay\u202Elaunch.exe\u202C App \u200F") + piledMarks;
 const QString hostileFileName = QStringLiteral("Pay\u202Elaunch.exe\u202C.txt");
 // What else a file, a key, a table or a scheme may be named (their contents and values are plain): an isolate's end with none open and an
-// isolate of its own, a line break, markup and "&", a direction override in a name longer than a row.
+// isolate of its own, a line break, markup and "&", direction marks, stacked marks, a direction override in a name longer than a row.
 const QStringList hostileNames{
     QStringLiteral("Pay\u202Elaunch.exe\u202C"),
     QStringLiteral("\u2069Closed\u2068 early \u2067open"),
     QStringLiteral("Two\nlines"),
     QStringLiteral("<b>Bold</b> & <i>more</i>"),
+    QStringLiteral("\u200FMarked\u200E, \u061Cmarked!"),
+    piledMarks,
     QStringLiteral("Quarterly Report for the Regional Crew Team with Notes from the Field \u202Etxt.exe\u202C Draft"),
 };
 // A workspace of the current target, saved under `name`.
@@ -341,7 +347,7 @@ private:
             ASSERT_TRUE(info && info->dictionary()) << app.toStdString();
             const PlistValue* shortName = info->dictionary()->find("CFBundleName");
             ASSERT_TRUE(shortName && shortName->string()) << app.toStdString();
-            const QString name = *shortName->string() + QStringLiteral(" \u202Eppa.exe\u202C");
+            const QString name = *shortName->string() + QStringLiteral(" \u202Eppa.exe\u202C ") + piledMarks;
             info->dictionary()->insert("CFBundleName", name);
             info->dictionary()->insert("CFBundleDisplayName", name);
             writeFile(bundle + QStringLiteral("/Info.plist"), writeXmlPropertyList(*info).value_or(QByteArray()));
@@ -1184,7 +1190,8 @@ QStringList unsafeTextInMenus(QWidget& panel)
                    ? static_cast<QAbstractButton*>(widget)->text()
                    : widget->accessibleName())
             + QStringLiteral("\"'s menu: ");
-        for (const QString& fault : look::reversedText(*shown) + accessible::unsafeNames(*shown))
+        for (const QString& fault :
+             look::reversedText(*shown) + accessible::unsafeNames(*shown) + look::drawnOutsideRows(*shown))
             faults << opener + fault;
         if (menu)
             menu->hide();
@@ -1229,7 +1236,8 @@ TEST_P(HostileNameLookTest, showsEveryNameInItsStoredOrder)
     else if (!c.dashboard.isEmpty())
         panel->resize(int(ToolPanelPlacementGeometry::preferredWidth(c.tool, c.dashboard)), panelHeight);
     ASSERT_TRUE(quiet());
-    for (const QString& fault : look::reversedText(*panel) + accessible::unsafeNames(*panel) + unsafeTextInMenus(*panel))
+    for (const QString& fault : look::reversedText(*panel) + accessible::unsafeNames(*panel)
+             + look::drawnOutsideRows(*panel) + unsafeTextInMenus(*panel))
         ADD_FAILURE() << title(c.tool).toStdString() << " (" << c.name << ", hostile names): " << fault.toStdString();
 }
 
@@ -1258,7 +1266,8 @@ TEST_F(HostilePaletteTest, showsAndReadsEveryRowInItsStoredOrder)
             EXPECT_TRUE(rows.contains(QStringLiteral("commandRow:app.launch:") + longNamedApp))
                 << rows.join(", ").toStdString();
         }
-        for (const QString& fault : look::reversedText(window) + accessible::unsafeNames(window))
+        for (const QString& fault :
+             look::reversedText(window) + accessible::unsafeNames(window) + look::drawnOutsideRows(window))
             ADD_FAILURE() << "the palette (query \"" << query.toStdString() << "\"): " << fault.toStdString();
     }
     palette.tearDown();
@@ -2123,7 +2132,8 @@ TEST_P(HostileOpenedWindowTest, readsEveryNameInItsStoredOrder)
             ASSERT_NO_FATAL_FAILURE(c.inside(window));
             ASSERT_TRUE(quiet());
         }
-        for (const QString& fault : look::reversedText(window) + accessible::unsafeNames(window))
+        for (const QString& fault :
+             look::reversedText(window) + accessible::unsafeNames(window) + look::drawnOutsideRows(window))
             ADD_FAILURE() << where << ": " << fault.toStdString();
     });
     EXPECT_TRUE(opened) << where << ": nothing opened";

@@ -1,6 +1,12 @@
 #include "panels/ToolRegistry.h"
 
+#include "TestSupport.h"
+
+#include <QCoroTimer>
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <string>
 #include <vector>
@@ -62,6 +68,48 @@ TEST(ToolRegistryTest, stepsRunOnlyOnBuiltModelsInRegistrationOrderAndAStandInKe
               (Log{"hidden files", "prepare stand-in", "prepare files", "prepare recording", "quit stand-in",
                    "quit files", "quit recording", "finish stand-in", "finish files", "finish recording"}));
     EXPECT_EQ(registry.builtModel<Model>(EdgeTool::push), nullptr);
+}
+
+// A quit a person asks for asks the tools whose models are built, in registration order, until one
+// says no; an answer may come late, and each question is handed the way back for the keyboard.
+TEST(ToolRegistryTest, askBeforeQuitAsksBuiltModelsInOrderUntilOneSaysNo)
+{
+    const struct {
+        const char* name;
+        std::map<std::string, bool> answers;
+        bool quits;
+        Log asked;
+    } cases[] = {
+        {"every tool lets it go on", {{"console", true}, {"recording", true}}, true, {"ask console", "ask recording"}},
+        {"the first says no", {{"console", false}, {"recording", true}}, false, {"ask console"}},
+        {"the last says no", {{"console", true}, {"recording", false}}, false, {"ask console", "ask recording"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        ToolRegistry registry;
+        for (const auto& [tool, name] : {std::pair{EdgeTool::console, "console"}, std::pair{EdgeTool::files, "files"},
+                                         std::pair{EdgeTool::recording, "recording"}}) {
+            ToolRegistry::Steps<Model> steps = loggingSteps();
+            steps.askBeforeQuit = [&c](Model& m, ToolRegistry::OpenedWindow opened) -> QCoro::Task<bool> {
+                m.log.push_back("ask " + m.name);
+                opened(nullptr);
+                // Answered from the event loop, as a person's answer comes.
+                auto later = QCoro::sleepFor(std::chrono::milliseconds(0));
+                co_await later;
+                co_return c.answers.at(m.name);
+            };
+            registry.add<Model>(
+                tool, [&log, name] { return std::make_unique<Model>(log, name); }, {}, std::move(steps),
+                tool == EdgeTool::files ? ToolRegistry::Build::whenFirstNeeded : ToolRegistry::Build::atLaunch);
+        }
+        registry.buildAtLaunch();
+        log.clear();
+        int handed = 0;
+        EXPECT_EQ(test::await(registry.askBeforeQuit([&handed](QWidget*) { ++handed; })), c.quits);
+        EXPECT_EQ(log, c.asked) << "files, never built, is not asked";
+        EXPECT_EQ(handed, int(c.asked.size()));
+    }
 }
 
 TEST(ToolRegistryTest, aModelIsReachedOnlyAsItsOwnType)

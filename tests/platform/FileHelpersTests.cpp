@@ -62,7 +62,8 @@ TEST(FileHelpers, WritesAtomicallyWithTheAskedMode)
 }
 
 // Past the file-size limit a write fails (SIGXFSZ ignored, so it is EFBIG): the first write at
-// once, or a later one after a short write. Either way the old file must stay.
+// once, or a later one after a short write. Either way the old file must stay, and the error names
+// the cause.
 TEST(FileHelpers, AWriteThatFailsLeavesTheOldFile)
 {
     TempDir dir;
@@ -70,16 +71,15 @@ TEST(FileHelpers, AWriteThatFailsLeavesTheOldFile)
     ASSERT_TRUE(FileHelpers::writeAtomically(path, "old"));
     for (const rlim_t limit : {rlim_t(0), rlim_t(8)}) {
         SCOPED_TRACE(limit);
-        rlimit old{};
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        const auto written = FileHelpers::writeAtomically(path, QByteArray(64, 'x'));
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-        EXPECT_FALSE(written);
+        const auto written = [&] {
+            const quorvel::test::FileSizeLimit small(limit);
+            return FileHelpers::writeAtomically(path, QByteArray(64, 'x'));
+        }();
+        ASSERT_FALSE(written);
+        // The cause is named after a short write too, not lost as "Unknown error".
+        EXPECT_EQ(
+            written.error().message(),
+            QStringLiteral("“%1” could not be changed: %2.").arg(path, QString::fromLocal8Bit(std::strerror(EFBIG))));
         EXPECT_EQ(readFile(path), "old");
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"store.json"}));
     }

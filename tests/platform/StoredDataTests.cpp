@@ -6,9 +6,14 @@
 #include "platform/UUIDText.h"
 #include "platform/UserDefaults.h"
 
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <QTimeZone>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -125,11 +130,100 @@ TEST_P(UnreadableSettings, ACopyThatCannotBeReadStaysAsItIsBesideTheNewOne)
     EXPECT_FALSE(defaults.contains("Numbers.unreadable-3"));
 }
 
+// The log line of a read that sets entries aside names the copy they went to, wherever that is.
+TEST(SetAsideLog, NamesTheCopyTheEntriesWentTo)
+{
+    const struct {
+        const char* name;
+        // Copies kept before the read: key and stored value.
+        std::vector<std::pair<QString, PlistValue>> before;
+        QString written;
+    } cases[] = {
+        {"nothing kept before", {}, "Numbers.unreadable"},
+        {"a first copy that is no list",
+         {{"Numbers.unreadable", PlistValue(QStringLiteral("[not, json"))}},
+         "Numbers.unreadable-2"},
+        {"a readable list beside a copy that is none",
+         {{"Numbers.unreadable", PlistValue(QStringLiteral("[not, json"))},
+          {"Numbers.unreadable-2", PlistValue(QByteArray("[\"two\"]"))}},
+         "Numbers.unreadable-2"},
+        {"a readable first copy, another beside it",
+         {{"Numbers.unreadable", PlistValue(QByteArray("[\"two\"]"))},
+          {"Numbers.unreadable-2", PlistValue(QStringLiteral("[not, json"))}},
+         "Numbers.unreadable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        UserDefaults defaults(dir.filePath("Quorvel.plist"));
+        for (const auto& [key, value] : c.before)
+            ASSERT_TRUE(defaults.setObject(key, value));
+        ASSERT_TRUE(defaults.setData("Numbers", "[1, null]"));
+        const quorvel::test::LogCapture log(platformLog().categoryName());
+        EXPECT_EQ(numbers(&defaults, UnreadableSetting::keptWhenRead).read().setAside, 1);
+        EXPECT_TRUE(defaults.data(c.written).value_or(std::nullopt).value_or(QByteArray()).contains("null"))
+            << "the entry was kept there";
+        const QStringList lines = log.messages().filter(QStringLiteral("cannot be read"));
+        ASSERT_EQ(lines.size(), 1) << log.all().toStdString();
+        EXPECT_TRUE(lines[0].endsWith(u' ' + c.written)) << lines[0].toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rules, UnreadableSettings,
                          ::testing::Values(UnreadableRuleCase{"replaced", UnreadableSetting::replacedByNextWrite, false, false},
                                            UnreadableRuleCase{"keptBeforeWrite", UnreadableSetting::keptBeforeWrite, false, true},
                                            UnreadableRuleCase{"keptWhenRead", UnreadableSetting::keptWhenRead, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A disk that fills up during a write gives a short write first, and the cause only with the write
+// after it. Every store names that cause where its failure is shown or logged, and keeps its file.
+TEST(StoreWrites, ACutShortWriteNamesItsCause)
+{
+    const nlohmann::json small = nlohmann::json::array({1});
+    const nlohmann::json large(std::vector<int>(2000, 7));
+    const struct {
+        const char* name;
+        // Writes the store at `path`, small or far larger than the limit lets through; what it says
+        // of a failure.
+        std::function<QString(const QString& path, const nlohmann::json& document)> write;
+    } cases[] = {
+        {"user defaults",
+         [](const QString& path, const nlohmann::json& document) {
+             UserDefaults defaults(path);
+             (void)defaults.setData("Padding", QByteArray::fromStdString(document.dump()));
+             return defaults.unsavedError() ? defaults.unsavedError()->message() : QString(); // as the panels show it
+         }},
+        {"a list in settings",
+         [](const QString& path, const nlohmann::json& document) {
+             UserDefaults defaults(path);
+             const auto written = numbers(&defaults, UnreadableSetting::keptBeforeWrite).save(document);
+             return written ? QString() : written.error().message();
+         }},
+        {"a JSON file store",
+         [](const QString& path, const nlohmann::json& document) {
+             const quorvel::test::LogCapture log(platformLog().categoryName());
+             JSONFileStore store(path, QStringLiteral("Store"), &platformLog);
+             const bool written = bool(store.write(document));
+             const QStringList lines = log.messages().filter(QStringLiteral("could not be changed"));
+             return written ? QString() : lines.isEmpty() ? log.all() : lines.first();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.filePath("store");
+        ASSERT_EQ(c.write(path, small), QString());
+        const QByteArray before = quorvel::test::readFile(path);
+        QString said;
+        {
+            const quorvel::test::FileSizeLimit limit(256);
+            said = c.write(path, large);
+        }
+        EXPECT_TRUE(said.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Unknown error"))) << said.toStdString();
+        EXPECT_EQ(quorvel::test::readFile(path), before);
+    }
+}
 
 TEST(JSONFileStoreParse, RefusesDeepNestingBeforeParsingAndCountsNoBracketsInStrings)
 {

@@ -17,6 +17,9 @@
 #include <optional>
 #include <ostream>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/types.h>
 
 // Readable failure output for Qt strings.
@@ -60,6 +63,31 @@ private:
     const char* m_name;
     bool m_had;
     QByteArray m_old;
+};
+
+// Files of this process grow to at most `bytes` while it lives (SIGXFSZ ignored): a write that
+// reaches past the limit writes what fits (a short write, as a disk that fills up gives), the next
+// one fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_handler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit small = m_old;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int);
 };
 
 // Runs a coroutine to completion on the test's event loop.

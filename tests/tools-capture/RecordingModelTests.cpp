@@ -2,13 +2,19 @@
 // child and clock.
 #include "CaptureTestSupport.h"
 
+#include "tools/capture/RecordingQuitPrompt.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
+
+#include "ConfirmationTestSupport.h"
 
 #include "platform/StandardFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 
 namespace quorvel {
@@ -66,16 +72,20 @@ struct RecordingModelFixture : SelectionFixture, ::testing::Test {
         auto starting = model->startRecording();
         ASSERT_TRUE(runEventsUntil([&] { return settled(); })) << state();
     }
-    // Stop as the panel does: the recording's stop, then the model's side.
-    void stop(bool leavesMovie = true)
+    // The running child finishes its movie (or leaves none) once interrupted.
+    void finishesWhenInterrupted(bool leavesMovie = true)
     {
-        ScriptedChild& child = launcher.last();
         const QString path = launcher.moviePath();
-        child.onInterrupt = [path, leavesMovie](ScriptedChild& c) {
+        launcher.last().onInterrupt = [path, leavesMovie](ScriptedChild& c) {
             if (leavesMovie)
                 QFile::copy(sampleMovie(), path);
             c.exit(0);
         };
+    }
+    // Stop as the panel does: the recording's stop, then the model's side.
+    void stop(bool leavesMovie = true)
+    {
+        finishesWhenInterrupted(leavesMovie);
         auto session = model->session();
         auto stopping = session->stop();
         ASSERT_TRUE(runEventsUntil([&] { return !model->isRecordingActive(); })) << state();
@@ -288,6 +298,142 @@ TEST_F(RecordingModelFixture, QuittingStopsOrCancelsAndRemovesTheFolderOnlyWhenN
     model->cleanUpForTermination();
     EXPECT_FALSE(QFile::exists(movie));
     EXPECT_FALSE(QFile::exists(model->service().temporaryDirectory()));
+}
+
+// The prompt before a person quits, shown now; null when none shows.
+QMessageBox* shownQuitPrompt(const char* name = "recordingQuitPrompt")
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && box->objectName() == name)
+            return box;
+    return nullptr;
+}
+
+QPushButton* buttonTitled(QMessageBox& box, const QString& title)
+{
+    for (QAbstractButton* button : box.buttons())
+        if (button->text() == title)
+            return qobject_cast<QPushButton*>(button);
+    return nullptr;
+}
+
+// A quit asked for while a recording runs, or with a finished one never saved, asks what becomes
+// of it, and does what the answer says; the keyboard alone answers too.
+TEST_F(RecordingModelFixture, QuittingAsksWhatBecomesOfARecordingThatWouldBeLost)
+{
+    if (sampleMovie().isEmpty())
+        GTEST_SKIP() << "needs ffmpeg";
+    const QString stopAndSave = QStringLiteral("Stop and Save\u2026");
+    const QString save = QStringLiteral("Save\u2026");
+    enum class Take { none, running, finished, saved };
+    // How the prompt is answered: a click on a button, Return on the button the keyboard is on
+    // (the one it opens on, or Tab's), or Escape.
+    enum class By { click, returnKey, escape };
+    const struct {
+        const char* name;
+        Take take;
+        By by;
+        QString button; // clicked, or Tab's place for Return; "" asks nothing
+        bool quits;
+        int savedMovies;
+        std::string after;
+    } cases[] = {
+        {"nothing recorded", Take::none, By::click, "", true, 0, "no session"},
+        {"a saved recording", Take::saved, By::click, "", true, 1, "ready"},
+        {"recording: Stop and Save", Take::running, By::click, stopAndSave, true, 1, "ready"},
+        {"recording: Return as it opens", Take::running, By::returnKey, "", true, 1, "ready"},
+        {"recording: Discard", Take::running, By::click, "Discard", true, 0, "recording"},
+        {"recording: Cancel", Take::running, By::click, "Cancel", false, 0, "recording"},
+        {"recording: Tab to Cancel, Return", Take::running, By::returnKey, "Cancel", false, 0, "recording"},
+        {"recording: Escape", Take::running, By::escape, "", false, 0, "recording"},
+        {"finished: Save", Take::finished, By::click, save, true, 1, "ready"},
+        {"finished: Discard", Take::finished, By::click, "Discard", true, 0, "ready"},
+        {"finished: Cancel", Take::finished, By::click, "Cancel", false, 0, "ready"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString saved = folder.filePath(QStringLiteral("saved-") + QString::fromLatin1(c.name));
+        defaults->setString("Quorvel.Recording.destinationPath", saved);
+        model = std::make_unique<ScreenRecordingViewModel>(*selection, service(folder.filePath("recordings")),
+                                                           RecordingExportService{},
+                                                           RecordingDestinationStore{defaults.get()}, gate, pasteboard);
+        if (c.take == Take::running) {
+            ASSERT_NO_FATAL_FAILURE(record());
+            finishesWhenInterrupted();
+        } else if (c.take != Take::none) {
+            ASSERT_NO_FATAL_FAILURE(recordReady());
+        }
+        if (c.take == Take::saved) {
+            ASSERT_TRUE(await(model->saveRecording()));
+        }
+
+        QList<QWidget*> opened;
+        auto asking = askBeforeQuitting(*model, [&opened](QWidget* window) { opened << window; });
+        if (!c.button.isEmpty() || c.by != By::click) {
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(runEventsUntil([&] { return (box = shownQuitPrompt()) != nullptr; })) << "no prompt";
+            EXPECT_EQ(opened, QList<QWidget*>{box}) << "the keyboard comes back once it closes";
+            const QString saving = c.take == Take::running ? stopAndSave : save;
+            EXPECT_EQ(defaultButtonTitle(*box), saving);
+            EXPECT_EQ(box->escapeButton(), buttonTitled(*box, "Cancel"));
+            QPushButton* discard = buttonTitled(*box, "Discard");
+            ASSERT_TRUE(discard);
+            EXPECT_FALSE(discard->isDefault() || discard->autoDefault());
+            if (c.take == Take::running) {
+                EXPECT_EQ(box->text(), "A screen recording of iPhone 15 is running.");
+                EXPECT_EQ(box->informativeText(),
+                          "Stop and Save\u2026 saves the movie in " + saved
+                              + " before Quorvel quits. Discard quits without it.");
+            } else {
+                EXPECT_EQ(box->text(), "The screen recording of iPhone 15 has not been saved.");
+            }
+            if (c.by == By::click) {
+                QPushButton* button = buttonTitled(*box, c.button);
+                ASSERT_TRUE(button) << c.button.toStdString();
+                button->click();
+            } else if (c.by == By::returnKey) {
+                EXPECT_EQ(pressReturn(*box, c.button), c.button.isEmpty() ? saving : c.button);
+            } else {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(box, &escape);
+            }
+        } else {
+            EXPECT_EQ(shownQuitPrompt(), nullptr) << "nothing would be lost";
+        }
+        EXPECT_EQ(await(std::move(asking)), c.quits);
+        EXPECT_EQ(shownQuitPrompt(), nullptr);
+        EXPECT_EQ(QDir(saved).entryList({"*.mov"}, QDir::Files).size(), c.savedMovies);
+        EXPECT_EQ(state(), c.after);
+        if (model->isRecordingActive())
+            stop(); // the next case records on the same device
+        model->finishRecordingActivity();
+    }
+}
+
+// A save that fails is told where the quit was asked for, once, and the program stays with the
+// movie kept for another try.
+TEST_F(RecordingModelFixture, QuittingStaysWhenStopAndSaveFails)
+{
+    if (sampleMovie().isEmpty())
+        GTEST_SKIP() << "needs ffmpeg";
+    const QString taken = folder.filePath("taken");
+    writeFile(taken, "a file where the save folder should be");
+    defaults->setString("Quorvel.Recording.destinationPath", taken);
+    record();
+    finishesWhenInterrupted();
+    auto asking = askBeforeQuitting(*model, {});
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(runEventsUntil([&] { return (box = shownQuitPrompt()) != nullptr; }));
+    buttonTitled(*box, QStringLiteral("Stop and Save\u2026"))->click();
+    QMessageBox* failure = nullptr;
+    ASSERT_TRUE(runEventsUntil([&] { return (failure = shownQuitPrompt("recordingQuitFailure")) != nullptr; }));
+    EXPECT_EQ(failure->text(), "The screen recording could not be saved, so Quorvel did not quit.");
+    EXPECT_EQ(failure->informativeText(), RecordingError(RecordingError::DestinationUnavailable{}).message());
+    EXPECT_EQ(model->operationError(), std::nullopt) << "told once, here";
+    failure->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(await(std::move(asking)));
+    EXPECT_EQ(state(), "ready");
+    EXPECT_TRUE(QFileInfo::exists(model->artifact()->temporaryURL.toLocalFile()));
 }
 
 } // namespace

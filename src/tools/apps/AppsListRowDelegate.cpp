@@ -147,7 +147,8 @@ QSize AppsListRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     return {0, layout.row.sizeHint().height() + rowSpacing};
 }
 
-void AppsListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void AppsListRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
 {
     const QRect row = rowRect(option.rect);
     const QPalette& palette = option.palette;

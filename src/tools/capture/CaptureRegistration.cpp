@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "tools/ToolServices.h"
 #include "tools/capture/CaptureCommands.h"
+#include "tools/capture/RecordingQuitPrompt.h"
 #include "tools/capture/ScreenRecordingView.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioView.h"
@@ -49,6 +50,9 @@ void registerCaptureTools(ToolRegistry& registry, const ToolServices& services)
     if (given)
         *service = *given;
     ScreenshotSessionMode* sessionMode = services.extras.get<ScreenshotSessionMode>().get();
+    auto recordingSteps = ToolRegistry::stepsFor<ScreenRecordingViewModel>(screenRecordingSteps());
+    // A quit asked for by a person asks first what becomes of a recording that would be lost.
+    recordingSteps.askBeforeQuit = &askBeforeQuitting;
     registry.add<ScreenRecordingViewModel>(
         EdgeTool::recording,
         [&services, service] {
@@ -63,7 +67,7 @@ void registerCaptureTools(ToolRegistry& registry, const ToolServices& services)
         [](ScreenRecordingViewModel& model, QWidget* parent) -> QWidget* {
             return new ScreenRecordingView(model, {}, parent);
         },
-        ToolRegistry::stepsFor<ScreenRecordingViewModel>(screenRecordingSteps()), ToolRegistry::Build::atLaunch);
+        std::move(recordingSteps), ToolRegistry::Build::atLaunch);
     registry.add<ScreenshotStudioViewModel>(
         EdgeTool::screenshot,
         [&services] {

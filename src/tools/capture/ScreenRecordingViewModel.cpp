@@ -208,6 +208,35 @@ QCoro::Task<std::optional<QUrl>> ScreenRecordingViewModel::saveRecording(QUrl de
     co_return *saved;
 }
 
+QCoro::Task<std::optional<QUrl>> ScreenRecordingViewModel::stopAndSave()
+{
+    const std::shared_ptr<SimulatorRecordingSession> session = m_session;
+    if (!session)
+        co_return std::nullopt;
+    const QPointer<ScreenRecordingViewModel> self(this);
+    // A start still waiting for its handshake may yet record. Named awaiters: each must outlive
+    // its suspension, and g++ 12 may end temporaries early there.
+    while (session->state().is<State::Starting>()) {
+        auto changed = qCoro(session.get(), &SimulatorRecordingSession::stateChanged);
+        co_await changed;
+    }
+    if (session->state().is<State::Recording>()) {
+        auto stopping = session->stop();
+        co_await stopping;
+        if (self && m_session == session)
+            finishRecordingActivity();
+    }
+    // A stop someone else began ends that stop's own way.
+    while (session->state().is<State::Stopping>() || session->state().is<State::Finalizing>()) {
+        auto changed = qCoro(session.get(), &SimulatorRecordingSession::stateChanged);
+        co_await changed;
+    }
+    if (!self || m_session != session)
+        co_return std::nullopt;
+    auto saving = saveRecording();
+    co_return co_await saving;
+}
+
 void ScreenRecordingViewModel::copyRecordingToClipboard()
 {
     const std::optional<RecordingArtifact> ready = artifact();

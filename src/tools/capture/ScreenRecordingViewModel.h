@@ -64,6 +64,10 @@ public:
     QCoro::Task<void> recordAgain();
     QCoro::Task<std::optional<QUrl>> saveRecording();
     QCoro::Task<std::optional<QUrl>> saveRecording(QUrl destination);
+    // Ends the recording under way (after its start, or the stop already running) and saves the
+    // movie into the save folder: the saved file, or none when there is no movie to save (the
+    // session's failure says why) or saving failed (operationError says why).
+    QCoro::Task<std::optional<QUrl>> stopAndSave();
     void copyRecordingToClipboard();
     // Timer off, gate released.
     void finishRecordingActivity();

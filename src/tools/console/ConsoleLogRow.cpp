@@ -274,11 +274,11 @@ bool ConsoleLogRow::measureExactly(const QStyleOptionViewItem& option, const QMo
     return std::exchange(lines.lines, exact) != exact;
 }
 
-void ConsoleLogRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ConsoleLogRow::paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ConsoleLogListModel*>(index.model());
     if (!model)
-        return QStyledItemDelegate::paint(painter, option, index);
+        return RowDelegate::paintRow(painter, option, index);
     const SimulatorLogEntry& entry = model->entry(index.row());
     const QPalette& palette = option.palette;
     painter->save();

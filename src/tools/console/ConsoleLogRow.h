@@ -1,11 +1,11 @@
 #pragma once
 
 #include "tools/console/SimulatorLogEntry.h"
+#include "ui-kit/RowDelegate.h"
 
 #include <QColor>
 #include <QHash>
 #include <QPalette>
-#include <QStyledItemDelegate>
 #include <QUuid>
 
 namespace quorvel {
@@ -20,12 +20,12 @@ class ConsoleLogListModel;
 // fixed-pitch font) is wrapped by counting them, which is exact and cheap; any other message gets
 // an estimate from the same count, and is laid out exactly once it is about to be seen
 // (measureExactly).
-class ConsoleLogRow : public QStyledItemDelegate {
+class ConsoleLogRow : public RowDelegate {
     Q_OBJECT
 public:
     static constexpr int maximumMessageLines = 4;
 
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using RowDelegate::RowDelegate;
 
     // "HH:mm:ss.SSS" in the user's locale and time zone; "--:--:--.---" without a time.
     static QString timeText(const SimulatorLogEntry& entry);
@@ -35,10 +35,12 @@ public:
     // The whole row as one line of text, for accessibility and copying.
     static QString accessibleText(const SimulatorLogEntry& entry);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // Lays out the row's message when its height is only an estimate; whether the height changed.
     bool measureExactly(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+protected:
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     struct MessageLines {

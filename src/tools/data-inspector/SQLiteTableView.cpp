@@ -8,6 +8,7 @@
 #include "values/NumberText.h"
 
 #include "ui-kit/ControlTab.h"
+#include "ui-kit/RowDelegate.h"
 #include "ui-kit/RowFocusMark.h"
 #include "ui-kit/Theme.h"
 #include "ui-kit/WrappingLabel.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -44,15 +44,16 @@ QString oneLine(QString text)
 
 // Draws the cells as the grid would and outlines the keyboard's current cell while the grid has
 // the focus; the style's own mark is a faint dotted line.
-class CellDelegate : public QStyledItemDelegate {
+class CellDelegate : public RowDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using RowDelegate::RowDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+protected:
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem plain = option;
         plain.state &= ~QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(painter, plain, index);
+        RowDelegate::paintRow(painter, plain, index);
         // The grid passes the state only while it has the focus.
         if (option.state & QStyle::State_HasFocus)
             RowFocusMark::paint(*painter, QRectF(option.rect), 3, option.palette);

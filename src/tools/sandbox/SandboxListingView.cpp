@@ -148,8 +148,8 @@ QMimeData* SandboxListingModel::mimeData(const QModelIndexList& indexes) const
 
 // MARK: delegate
 
-void SandboxItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) const
+void SandboxItemRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const SandboxListingModel*>(index.model());
     if (!model)

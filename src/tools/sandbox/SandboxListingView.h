@@ -3,12 +3,12 @@
 #include "simulator/SandboxItem.h"
 #include "tools/sandbox/SandboxItemRow.h"
 #include "ui-kit/AccessibleRows.h"
+#include "ui-kit/RowDelegate.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QListView>
 #include <QStringList>
-#include <QStyledItemDelegate>
 
 #include <optional>
 
@@ -55,12 +55,14 @@ private:
 };
 
 // Draws each row with SandboxItemRow, as wide as the list, and outlines the keyboard's current row.
-class SandboxItemRowDelegate : public QStyledItemDelegate {
+class SandboxItemRowDelegate : public RowDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    using RowDelegate::RowDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // The listing area: rows 2 points apart, clicks and the context menu reported per item, and the

@@ -11,6 +11,7 @@
 #include "tools/user-defaults/UserDefaultsViewModel.h"
 
 #include "ui-kit/EditorFocus.h"
+#include "ui-kit/RowDelegate.h"
 #include "ui-kit/RowFocusMark.h"
 #include "ui-kit/SymbolTable.h"
 #include "ui-kit/Theme.h"
@@ -24,7 +25,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include <algorithm>
@@ -65,10 +65,10 @@ struct UserDefaultsRowParts {
 };
 
 // Paints the rows and measures them; a row that is a widget gets the widget's height.
-class UserDefaultsRowDelegate : public QStyledItemDelegate {
+class UserDefaultsRowDelegate : public RowDelegate {
 public:
     explicit UserDefaultsRowDelegate(UserDefaultsKeyList& list)
-        : QStyledItemDelegate(&list), m_list(list), m_keyFont(monospacedFont(12, QFont::Medium)),
+        : RowDelegate(&list), m_list(list), m_keyFont(monospacedFont(12, QFont::Medium)),
           m_previewFont(monospacedFont(11)), m_badgeFont(Theme::font(TextStyle::caption2)),
           m_previewMetrics(m_previewFont), m_keyHeight(QFontMetrics(m_keyFont).height())
     {
@@ -142,7 +142,7 @@ public:
         return QSize(width, lineHeight + rowSpacing + dividerHeight + rowSpacing);
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const UserDefaultsKeyListModel& model = m_list.rows();
         const UserDefaultsRowState& state = model.state(index.row());
@@ -201,7 +201,7 @@ public:
                    const QModelIndex& index) override
     {
         if (!event || !index.isValid() || event->type() != QEvent::ToolTip)
-            return QStyledItemDelegate::helpEvent(event, view, option, index);
+            return RowDelegate::helpEvent(event, view, option, index);
         const UserDefaultsRowState& state = m_list.rows().state(index.row());
         const UserDefaultsRowParts parts = this->parts(option.rect, index.row());
         QString tip;
