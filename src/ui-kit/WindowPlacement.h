@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QRect>
 
+class QScreen;
 class QWidget;
 
 namespace quorvel {
@@ -19,6 +20,10 @@ struct WindowPlacement {
     // `panels` too where there is one. A null toolbar leaves the whole available area.
     static QRect fittedFrame(const QRect& wanted, const QRect& available, const QRect& toolbar,
                              const QList<QRect>& panels, int gap);
+
+    // The screen's available area for a window's frame: at a scale that is not whole, a pixel less at
+    // the right and the bottom, which the rounding to the server's pixels may take.
+    static QRect availableArea(const QScreen* screen);
 
     // fittedFrame with the toolbar that shows now and the gap our windows keep from it; `wanted`
     // bounded to the available area while no toolbar shows. For windows that place themselves.

@@ -34,7 +34,8 @@ Rect clearOfToolbar(const Rect& frame, double margin)
     if (!screen)
         return frame;
     const QRect wanted = qtGlobalRect(frame).toAlignedRect();
-    const QRect fitted = WindowPlacement::fittedFrame(wanted, screen->availableGeometry(), toolbar, {}, int(margin));
+    const QRect fitted =
+        WindowPlacement::fittedFrame(wanted, WindowPlacement::availableArea(screen), toolbar, {}, int(margin));
     return fitted == wanted ? frame : cocoaFrame(QRectF(fitted));
 }
 
