@@ -66,6 +66,10 @@ QList<QRect> roomsBeside(const QRect& available, const QRect& toolbar, int gap)
     return result.isEmpty() ? QList<QRect>{available} : result;
 }
 
+// Between a menu and the toolbar: enough that the rounding to the server's pixels at a fractional
+// scale never lays one over the other.
+constexpr int popupGap = 4;
+
 int gapBesidePanels()
 {
     // About a line of text between a window and a panel.
@@ -82,10 +86,6 @@ bool isFixed(int minimum, int maximum)
     return minimum == maximum;
 }
 
-// Gives the window the client size, lowering a minimum that would keep it larger; a window whose
-// text wraps grows taller as it gets narrower.
-void resizeWindow(QWidget* window, QSize size)
-{
 // The height a window whose text wraps needs at a width. At a scale that is not whole the width
 // comes back from the server's pixels rounded, perhaps a pixel narrower, where the text may take
 // another line: the height holds the text at that width too.
@@ -96,6 +96,10 @@ int heightHoldingText(const QWidget* window, const QLayout& layout, int width)
     return layout.totalHeightForWidth(ratio == std::floor(ratio) ? width : width - 1);
 }
 
+// Gives the window the client size, lowering a minimum that would keep it larger; a window whose
+// text wraps grows taller as it gets narrower.
+void resizeWindow(QWidget* window, QSize size)
+{
     if (QLayout* layout = window->layout(); layout && layout->hasHeightForWidth() && size.width() < window->width())
         size.setHeight(std::max(size.height(), heightHoldingText(window, *layout, size.width())));
     const bool fixedWidth = isFixed(window->minimumWidth(), window->maximumWidth());
@@ -454,8 +458,10 @@ protected:
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()
             && static_cast<QWidget*>(watched)->isWindow()) {
             auto* shown = static_cast<QWidget*>(watched);
-            if (shown->windowType() != Qt::Popup && shown->windowType() != Qt::ToolTip
-                && !shown->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+            if (shown->windowType() == Qt::Popup)
+                WindowPlacement::keepPopupClear(shown);
+            else if (shown->windowType() != Qt::ToolTip
+                     && !shown->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
                 waitUntilWithdrawn(shown->windowHandle(), withdrawalWaitMs);
         }
         if (watched == m_toolbar) {
@@ -694,12 +700,6 @@ QRect WindowPlacement::fittedFrame(const QRect& wanted, const QRect& available, 
     return QRect(clearOfAll.value_or(clearOfToolbar.value_or(from)), size);
 }
 
-QRect WindowPlacement::clearOfToolbar(const QRect& wanted, const QRect& available)
-{
-    return fittedFrame(wanted, available, toolbarFrame(), {}, gapBesidePanels());
-}
-
-QList<QRect> WindowPlacement::panelFrames(const QWidget* except)
 QRect WindowPlacement::availableArea(const QScreen* screen)
 {
     QRect area = screen->availableGeometry();
@@ -710,6 +710,12 @@ QRect WindowPlacement::availableArea(const QScreen* screen)
     return area;
 }
 
+QRect WindowPlacement::clearOfToolbar(const QRect& wanted, const QRect& available)
+{
+    return fittedFrame(wanted, available, toolbarFrame(), {}, gapBesidePanels());
+}
+
+QList<QRect> WindowPlacement::panelFrames(const QWidget* except)
 {
     QList<QRect> frames;
     for (const QWidget* widget : QApplication::topLevelWidgets()) {
@@ -810,6 +816,18 @@ QRect WindowPlacement::toolbarFrame()
     const WindowKeeper* keeper = WindowKeeper::instance();
     const QWidget* toolbar = keeper ? keeper->toolbar() : nullptr;
     return toolbar && toolbar->isVisible() ? toolbar->frameGeometry() : QRect();
+}
+
+void WindowPlacement::keepPopupClear(QWidget* popup)
+{
+    const QRect toolbar = toolbarFrame();
+    const QScreen* screen = screenOf(popup);
+    const QRect frame = popup->geometry();
+    if (!screen || !toolbar.isValid() || !frame.intersects(toolbar))
+        return;
+    const QRect clear = fittedFrame(frame, WindowPlacement::availableArea(screen), toolbar, {}, popupGap);
+    if (clear.size() == frame.size() && !clear.intersects(toolbar))
+        popup->move(clear.topLeft());
 }
 
 void WindowPlacement::keepClear(QWidget* window)
