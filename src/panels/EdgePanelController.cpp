@@ -41,6 +41,7 @@ EdgePanelController::EdgePanelController(EdgePanelEnvironment& environment, Pane
       m_presentation(presentation)
 {
     m_toolPanelController = std::make_unique<ToolPanelController>(environment, presentation, m_dependencies);
+    connect(m_toolPanelController.get(), &ToolPanelController::movedByUser, this, &EdgePanelController::layoutPanels);
 
     // Built for the preferred style at once, so that the first measuring keeps it: building it is the
     // costly step.
@@ -289,9 +290,13 @@ void EdgePanelController::layout(const Rect& targetFrame, bool tracking)
         m_toolPanelController->hide();
         return;
     }
-    // A detached tool panel stays where the user put it.
-    if (tracking && state.toolPanelPlacement.isDetached())
+    // A detached tool panel stays where the user put it, unless the toolbar docks there: it stands
+    // beside the toolbar then, and goes back once the toolbar has left.
+    const std::optional<Rect> toolbar = m_panel->isVisible() ? std::optional<Rect>(frame()) : std::nullopt;
+    if (tracking && state.toolPanelPlacement.isDetached()) {
+        m_toolPanelController->layout(*tool, position.placement, targetFrame, frame(), visibleFrame, toolbar);
         return;
+    }
 
     // While a tool is open over the collapsed toolbar, the tool panel stands as high as the
     // expanded toolbar would.
@@ -307,7 +312,7 @@ void EdgePanelController::layout(const Rect& targetFrame, bool tracking)
         m_toolbarState.preferredStyle(), m_toolbarState.dynamicIslandPlacement(),
         m_toolbarState.displayedQuickActionCount(), m_toolbarState.toolColumnHeight(), expanded);
     const Rect anchor(base.minX(), base.minY() + dy, base.width(), base.height() - 2 * dy);
-    m_toolPanelController->layout(*tool, position.placement, targetFrame, anchor, visibleFrame);
+    m_toolPanelController->layout(*tool, position.placement, targetFrame, anchor, visibleFrame, toolbar);
 }
 
 void EdgePanelController::hide()

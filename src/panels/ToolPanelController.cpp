@@ -83,7 +83,7 @@ bool ToolPanelController::isOnScreen() const
 }
 
 void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, std::optional<Rect> targetFrame,
-                                 const Rect& anchor, const Rect& visibleFrame)
+                                 const Rect& anchor, const Rect& visibleFrame, std::optional<Rect> toolbar)
 {
     const EdgePanelState& state = m_environment.edgePanelState();
     if (!m_hostedTool || *m_hostedTool != tool) {
@@ -112,9 +112,9 @@ void ToolPanelController::layout(EdgeTool tool, EdgeToolbarPlacement placement, 
         std::vector<Rect> visibleFrames;
         for (const ScreenArea& screen : m_dependencies.screens())
             visibleFrames.push_back(screen.visibleFrame);
-        // Clear of the toolbar while it shows (a target frame is given then).
+        // Clear of the toolbar while it shows, wherever it docks.
         newFrame = ToolPanelPlacementGeometry::detachedFrame(detached->topLeft, detached->height, width, visibleFrames,
-                                                             targetFrame ? std::optional<Rect>(anchor) : std::nullopt);
+                                                             toolbar);
     } else {
         // A dashboard of several tools keeps its columns, over the device window where it must, as a
         // tool panel stands there when no side has room.
@@ -319,6 +319,7 @@ bool ToolPanelController::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress) {
             m_headerPressedAt.reset();
+            m_draggedByHeader = false;
             for (QWidget* widget = m_panel->childAt(mouse->position().toPoint()); widget;
                  widget = widget->parentWidget()) {
                 if (qobject_cast<ToolPanelHeader*>(widget)) {
@@ -333,9 +334,15 @@ bool ToolPanelController::eventFilter(QObject* watched, QEvent* event)
             // The user drags the panel by its header (a tap moves nothing): what moves it now is
             // their drag, even before the window manager has answered our last placement.
             m_headerPressedAt.reset();
+            m_draggedByHeader = true;
             m_awaitingWindowManager = false;
             ++m_answerGeneration;
         }
+    } else if (m_panel && watched == m_panel->windowHandle() && event->type() == QEvent::MouseButtonRelease) {
+        // The window manager gives the button back once it has moved the window.
+        m_headerPressedAt.reset();
+        if (std::exchange(m_draggedByHeader, false))
+            userLetGo();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -354,6 +361,20 @@ void ToolPanelController::panelDidMove()
     if (m_awaitingWindowManager)
         return;
     m_environment.detachToolPanel(current);
+    // While the header is dragged the window manager moves the panel; it is placed once let go.
+    if (!m_draggedByHeader)
+        userLetGo();
+}
+
+void ToolPanelController::userLetGo()
+{
+    if (!isVisible() || !m_environment.edgePanelState().toolPanelPlacement.isDetached())
+        return;
+    // Past the screen's edge, its header's controls would be out of reach; over the toolbar, the
+    // toolbar would be: laid out again, it stands whole on the screen and beside the toolbar.
+    emit movedByUser();
+    // Where it stands now is where the user put it.
+    m_environment.detachToolPanel(frame());
 }
 
 } // namespace quorvel

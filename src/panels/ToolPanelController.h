@@ -56,9 +56,10 @@ public:
     ~ToolPanelController() override;
 
     // Shows, fills and places the panel. targetFrame is absent only when a detached panel stays
-    // while the toolbar is hidden; anchor is the toolbar panel's frame inset to its tool column.
+    // while the toolbar is hidden; anchor is the toolbar panel's frame inset to its tool column;
+    // toolbar is the toolbar panel's whole frame while it shows, which a detached panel keeps clear of.
     void layout(EdgeTool tool, EdgeToolbarPlacement placement, std::optional<Rect> targetFrame, const Rect& anchor,
-                const Rect& visibleFrame);
+                const Rect& visibleFrame, std::optional<Rect> toolbar = std::nullopt);
     void hide();
     // The user opened a tool: the panel comes to the screen and to the front whatever Qt believes
     // of it: de-iconified, mapped again where the window manager unmapped it, raised.
@@ -83,11 +84,17 @@ public:
     bool isContentRevealed() const { return m_isContentRevealed; }
     std::optional<Rect> lastAppliedFrame() const { return m_lastAppliedFrame; }
 
+signals:
+    // The user has moved the detached panel and let go of it: it is laid out again where they put
+    // it, whole on its screen and clear of the toolbar.
+    void movedByUser();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void panelDidMove();
+    void userLetGo();
     void applyForcedAppearance(std::optional<PanelAppearance> previous);
     void setFrame(const Rect& frame);
     void orderFront();
@@ -117,6 +124,8 @@ private:
     std::uint64_t m_mapGeneration = 0;
     // Where the left button went down on the header, until the pointer has moved far enough.
     std::optional<QPointF> m_headerPressedAt;
+    // The user drags the panel by its header, until the button goes up.
+    bool m_draggedByHeader = false;
 };
 
 // The Mac-space frame of a top-level widget, and setting it.

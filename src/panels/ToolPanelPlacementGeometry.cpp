@@ -9,6 +9,26 @@
 
 namespace quorvel::ToolPanelPlacementGeometry {
 
+namespace {
+
+// A panel that the screen's edge would push back over the toolbar takes the roomier side of the
+// toolbar instead, narrower than its minimum: the inner side (over the window) starting at
+// `innerX`, or the outer side starting at `outerX`. It then scrolls what does not fit.
+void besideTheToolbar(double& x, double& w, double innerRoom, double outerRoom, double innerX, double outerX)
+{
+    if (w <= innerRoom || std::max(innerRoom, outerRoom) <= 0)
+        return;
+    if (outerRoom > innerRoom) {
+        x = outerX;
+        w = outerRoom;
+    } else {
+        x = innerX;
+        w = innerRoom;
+    }
+}
+
+} // namespace
+
 AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacement, const Rect& target,
                               const Rect& anchor, const Rect& visibleFrame, bool keepsWidth)
 {
@@ -53,6 +73,7 @@ AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacemen
             fit = OutwardFit::insufficientSpace;
             w = keepsWidth ? std::clamp(A.minX() - gap - V.minX(), std::min(w, minimumWidth), w) : m;
             x = std::clamp(A.minX() - gap - w, V.minX(), std::max(V.minX(), V.maxX() - w));
+            besideTheToolbar(x, w, A.minX() - gap - V.minX(), V.maxX() - A.maxX() - gap, V.minX(), A.maxX() + gap);
         }
     } else {
         const double edge = std::min(A.minX(), T.minX());
@@ -81,6 +102,7 @@ AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacemen
             fit = OutwardFit::insufficientSpace;
             w = keepsWidth ? std::clamp(V.maxX() - A.maxX() - gap, std::min(w, minimumWidth), w) : m;
             x = std::clamp(A.maxX() + gap, V.minX(), std::max(V.minX(), V.maxX() - w));
+            besideTheToolbar(x, w, V.maxX() - A.maxX() - gap, A.minX() - gap - V.minX(), A.maxX() + gap, V.minX());
         }
     }
     return {roundedFrame(Rect(x, y, w, h)), fit};
@@ -109,7 +131,8 @@ Rect detachedFrame(Point topLeft, double height, double width, const std::vector
             x = leftX;
         } else if (rightHolds) {
             x = rightX;
-        } else if (std::max(left, right) >= std::min(w, minimumWidth)) {
+        } else if (std::max(left, right) > 0) {
+            // Narrower than its minimum where it must: never over the toolbar.
             w = std::max(left, right);
             x = left >= right ? V.minX() : rightX;
         }

@@ -36,14 +36,15 @@ struct AttachedLayout {
 // top-aligned with the anchor and kept inside the visible frame vertically. Whole points. A panel
 // that keeps its width (a dashboard and its columns) stands over the window at its width rather
 // than narrower beside it; where no place clear of the toolbar holds that width, it takes the
-// widest, beside the window or over it.
+// widest, beside the window or over it. Where not even the minimum width fits beside the toolbar,
+// the panel takes the roomier side narrower still, never the toolbar's place.
 AttachedLayout attachedLayout(double width, EdgeToolbarPlacement toolbarPlacement, const Rect& target,
                               const Rect& anchor, const Rect& visibleFrame, bool keepsWidth = false);
 
 // A detached panel pulled onto the visible frame that best matches it and cut to its size; the
-// wanted frame itself without any. A panel that would cover the toolbar (a wider tool opened in it)
-// moves beside the toolbar, to the nearer side that holds it, else narrower into the roomier side.
-// Whole points.
+// wanted frame itself without any. A panel that would cover the toolbar (a wider tool opened in it,
+// the toolbar docked where it stands) moves beside the toolbar, to the nearer side that holds it,
+// else narrower into the roomier side, below its minimum width where it must. Whole points.
 Rect detachedFrame(Point topLeft, double height, double width, const std::vector<Rect>& visibleFrames,
                    std::optional<Rect> toolbar = std::nullopt);
 

@@ -66,6 +66,10 @@ QList<QRect> roomsBeside(const QRect& available, const QRect& toolbar, int gap)
     return result.isEmpty() ? QList<QRect>{available} : result;
 }
 
+// Between a menu and the toolbar: enough that the rounding to the server's pixels at a fractional
+// scale never lays one over the other.
+constexpr int popupGap = 4;
+
 int gapBesidePanels()
 {
     // About a line of text between a window and a panel.
@@ -82,12 +86,22 @@ bool isFixed(int minimum, int maximum)
     return minimum == maximum;
 }
 
+// The height a window whose text wraps needs at a width. At a scale that is not whole the width
+// comes back from the server's pixels rounded, perhaps a pixel narrower, where the text may take
+// another line: the height holds the text at that width too.
+int heightHoldingText(const QWidget* window, const QLayout& layout, int width)
+{
+    const QScreen* screen = screenOf(window);
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1;
+    return layout.totalHeightForWidth(ratio == std::floor(ratio) ? width : width - 1);
+}
+
 // Gives the window the client size, lowering a minimum that would keep it larger; a window whose
 // text wraps grows taller as it gets narrower.
 void resizeWindow(QWidget* window, QSize size)
 {
     if (QLayout* layout = window->layout(); layout && layout->hasHeightForWidth() && size.width() < window->width())
-        size.setHeight(std::max(size.height(), layout->totalHeightForWidth(size.width())));
+        size.setHeight(std::max(size.height(), heightHoldingText(window, *layout, size.width())));
     const bool fixedWidth = isFixed(window->minimumWidth(), window->maximumWidth());
     const bool fixedHeight = isFixed(window->minimumHeight(), window->maximumHeight());
     if (fixedWidth && fixedHeight) {
@@ -386,7 +400,7 @@ bool needsKeeping(QWidget* window)
     const QRect frame = currentFrame(window);
     const QRect toolbar = WindowPlacement::toolbarFrame();
     const QSize content = contentSize(window);
-    return !screen->availableGeometry().contains(frame) || (toolbar.isValid() && toolbar.intersects(frame))
+    return !WindowPlacement::availableArea(screen).contains(frame) || (toolbar.isValid() && toolbar.intersects(frame))
         || content.width() > window->width() || content.height() > window->height();
 }
 
@@ -444,8 +458,10 @@ protected:
         if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()
             && static_cast<QWidget*>(watched)->isWindow()) {
             auto* shown = static_cast<QWidget*>(watched);
-            if (shown->windowType() != Qt::Popup && shown->windowType() != Qt::ToolTip
-                && !shown->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+            if (shown->windowType() == Qt::Popup)
+                WindowPlacement::keepPopupClear(shown);
+            else if (shown->windowType() != Qt::ToolTip
+                     && !shown->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
                 waitUntilWithdrawn(shown->windowHandle(), withdrawalWaitMs);
         }
         if (watched == m_toolbar) {
@@ -497,10 +513,11 @@ private:
         layout->activate();
         if (!layout->hasHeightForWidth())
             return;
-        int height = layout->totalHeightForWidth(window->width());
+        int height = heightHoldingText(window, *layout, window->width());
         if (QScreen* screen = screenOf(window)) {
             const QMargins margins = WindowPlacement::decorations(window);
-            height = std::min(height, screen->availableGeometry().height() - margins.top() - margins.bottom());
+            height =
+                std::min(height, WindowPlacement::availableArea(screen).height() - margins.top() - margins.bottom());
         }
         window->setFixedHeight(height);
     }
@@ -603,7 +620,7 @@ private:
         if (!screen
             || std::none_of(panels.begin(), panels.end(), [&](const QRect& panel) { return panel.intersects(frame); }))
             return;
-        const QRect available = screen->availableGeometry();
+        const QRect available = WindowPlacement::availableArea(screen);
         const QRect clear = WindowPlacement::fittedFrame(frame, available, WindowPlacement::toolbarFrame(), panels,
                                                          gapBesidePanels());
         if (std::none_of(panels.begin(), panels.end(), [&](const QRect& panel) { return panel.intersects(clear); }))
@@ -683,6 +700,16 @@ QRect WindowPlacement::fittedFrame(const QRect& wanted, const QRect& available, 
     return QRect(clearOfAll.value_or(clearOfToolbar.value_or(from)), size);
 }
 
+QRect WindowPlacement::availableArea(const QScreen* screen)
+{
+    QRect area = screen->availableGeometry();
+    // Qt's pixels fall between the server's: a frame's edges and size each reach the server rounded,
+    // and may together end a pixel past the edge they were placed against.
+    if (const qreal ratio = screen->devicePixelRatio(); ratio != std::floor(ratio))
+        area.adjust(0, 0, -1, -1);
+    return area;
+}
+
 QRect WindowPlacement::clearOfToolbar(const QRect& wanted, const QRect& available)
 {
     return fittedFrame(wanted, available, toolbarFrame(), {}, gapBesidePanels());
@@ -730,7 +757,7 @@ std::optional<CentredPlacement> centredPlacement(const QWidget* window)
     QScreen* screen = screenOf(window);
     if (!screen)
         return std::nullopt;
-    const QRect available = screen->availableGeometry();
+    const QRect available = WindowPlacement::availableArea(screen);
     const QSize frame = window->size().grownBy(WindowPlacement::decorations(window));
     const QPoint centred = available.topLeft()
         + QPoint((available.width() - frame.width()) / 2, (available.height() - frame.height()) / 2);
@@ -791,6 +818,18 @@ QRect WindowPlacement::toolbarFrame()
     return toolbar && toolbar->isVisible() ? toolbar->frameGeometry() : QRect();
 }
 
+void WindowPlacement::keepPopupClear(QWidget* popup)
+{
+    const QRect toolbar = toolbarFrame();
+    const QScreen* screen = screenOf(popup);
+    const QRect frame = popup->geometry();
+    if (!screen || !toolbar.isValid() || !frame.intersects(toolbar))
+        return;
+    const QRect clear = fittedFrame(frame, WindowPlacement::availableArea(screen), toolbar, {}, popupGap);
+    if (clear.size() == frame.size() && !clear.intersects(toolbar))
+        popup->move(clear.topLeft());
+}
+
 void WindowPlacement::keepClear(QWidget* window)
 {
     QScreen* screen = screenOf(window);
@@ -802,7 +841,7 @@ void WindowPlacement::keepClear(QWidget* window)
     const QSize wanted = window->size().expandedTo(contentSize(window)).grownBy(margins);
     // A window of its own keeps clear of every panel where it can; a sheet or message box stays by
     // the panel it belongs to.
-    apply(window, QRect(currentFrame(window).topLeft(), wanted), screen->availableGeometry(),
+    apply(window, QRect(currentFrame(window).topLeft(), wanted), WindowPlacement::availableArea(screen),
           window->parentWidget() ? QList<QRect>{} : panelFrames(window));
 }
 

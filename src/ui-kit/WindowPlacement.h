@@ -4,6 +4,7 @@
 #include <QMargins>
 #include <QRect>
 
+class QScreen;
 class QWidget;
 
 namespace quorvel {
@@ -19,6 +20,10 @@ struct WindowPlacement {
     // `panels` too where there is one. A null toolbar leaves the whole available area.
     static QRect fittedFrame(const QRect& wanted, const QRect& available, const QRect& toolbar,
                              const QList<QRect>& panels, int gap);
+
+    // The screen's available area for a window's frame: at a scale that is not whole, a pixel less at
+    // the right and the bottom, which the rounding to the server's pixels may take.
+    static QRect availableArea(const QScreen* screen);
 
     // fittedFrame with the toolbar that shows now and the gap our windows keep from it; `wanted`
     // bounded to the available area while no toolbar shows. For windows that place themselves.
@@ -46,13 +51,18 @@ struct WindowPlacement {
     // it over its panel when that is clear of the toolbar), fitted again whenever it is sized or moved
     // past the rule (by its own layout or by the window manager), moved out from under the toolbar
     // when the toolbar shows or moves onto it, and, when placed by place(), moved clear of a panel
-    // that comes over it where there is room.
+    // that comes over it where there is room; every menu and pop-up opens clear of the toolbar
+    // where there is room (keepPopupClear).
     static void keepWindowsClearOf(QWidget* toolbar);
     // The frame of the toolbar given to keepWindowsClearOf while it shows; null otherwise.
     static QRect toolbarFrame();
     // Fits and places one window of ours by the rule above, if it stands outside its screen's
     // available area or under the toolbar, or is too small for its content.
     static void keepClear(QWidget* window);
+    // Moves a menu or pop-up about to show over the toolbar to the nearest place beside the toolbar,
+    // inside its screen's available area, where one holds it whole; where none does, it opens where
+    // it was put. keepWindowsClearOf does so for every one that shows.
+    static void keepPopupClear(QWidget* popup);
 };
 
 } // namespace quorvel

@@ -1,7 +1,8 @@
-// A tool panel on a screen as small as a laptop's at twice the scale, where its content scrolls:
-// what the keyboard lands on after an action, and the line telling how it went, lie in view.
+// A tool panel on a screen as small as a laptop's at twice the scale, or smaller, where its content
+// scrolls: what the keyboard lands on after an action, and the line telling how it went, lie in view.
 #include "KeyboardDemo.h"
 
+#include "tools/push-privacy/PushSenderView.h"
 #include "tools/quick-input/QuickInputProfileEditor.h"
 #include "tools/quick-input/QuickInputView.h"
 
@@ -42,6 +43,37 @@ TEST_F(SmallScreenTest, quickInputShowsARefusedSaveAndTheMenuCancelReturnsTo)
         quietAnd([&] { return view->profileMenuButton() && QApplication::focusWidget() == view->profileMenuButton(); },
                  "the keyboard on the profile menu"));
     EXPECT_EQ(areaHiding(view->profileMenuButton()), nullptr) << "the profile menu is out of view";
+}
+
+// As an 800 × 600 screen with fonts at 144 dots per inch: 533 × 400 of Qt's pixels.
+class SmallerScreenTest : public PanelActions {
+protected:
+    SmallerScreenTest()
+    {
+        m_screen = Rect(0, 0, 533, 400);
+        m_simulatorWindow = Rect(200, 0, 300, 400);
+    }
+};
+
+// The line telling how a push went appears below Send, at the foot of the panel: it comes into
+// view.
+TEST_F(SmallerScreenTest, pushShowsHowTheSendWent)
+{
+    ASSERT_TRUE(open(EdgeTool::push));
+    ASSERT_TRUE(quiet());
+    auto* view = panel()->findChild<PushSenderView*>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(focusControl(QStringLiteral("Send")));
+    ASSERT_NO_FATAL_FAILURE(press(Qt::Key_Space));
+    QLabel* status = nullptr;
+    ASSERT_TRUE(quietAnd(
+        [&] {
+            status = view->findChild<QLabel*>(QStringLiteral("status"));
+            return status && status->isVisible() && !status->text().isEmpty()
+                && !status->text().startsWith(QStringLiteral("Sending"));
+        },
+        "the send to end"));
+    EXPECT_EQ(areaHiding(status), nullptr) << "\"" << status->text().toStdString() << "\" is out of view";
 }
 
 } // namespace

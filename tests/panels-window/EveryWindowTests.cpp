@@ -7,8 +7,13 @@
 // wider tool. After each step, whichever windows of ours show, every one of them lies inside the
 // screen's work area with its window manager's frame, clear of the toolbar, with all of its content
 // in reach (whole, or in a scroll area that scrolls), and any window the step showed or grew stands
-// above every window of ours it covers that was there before. The scenarios run in a copy of this
-// program on their own Xvfb server.
+// above every window of ours it covers that was there before. Every menu and pop-up those steps open,
+// and those of each panel's lists (a right click) and its other controls (the Menu key) and of its
+// combo boxes, opens inside the screen and clear of the toolbar wherever the screen has the room
+// beside it. A panel detached by its header keeps clear of the toolbar that docks beside a device
+// window moved under it, shut down and booted again, and stays whole on the screen when it is dragged
+// over the toolbar or past the screen's edge. The scenarios run in a copy of this program on their
+// own Xvfb server.
 
 #include "ChildProcess.h"
 #include "CopyScenario.h"
@@ -18,6 +23,7 @@
 #include "XvfbSession.h"
 
 #include "QuietWait.h"
+#include "StandinSupport.h"
 
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
@@ -38,8 +44,11 @@
 #include "ui-kit/TabPlace.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
 #include <QFont>
@@ -100,6 +109,13 @@ TEST_F(EveryWindowTest, On800By600WithAn18PointFontEveryWindowOfOursShowsWholeOn
     run("800x600x24", {{pointSizeVariable, "18"}});
 }
 
+// Fonts at 144 dots per inch scale the whole desktop by one and a half: Qt's pixels fall between the
+// server's.
+TEST_F(EveryWindowTest, On800By600At144DotsPerInchEveryWindowOfOursShowsWholeOnTheScreenClearOfTheToolbarAndOnTop)
+{
+    run("800x600x24", {{"QT_FONT_DPI", "144"}});
+}
+
 // MARK: the scenario, on the server's display
 
 // The windows of ours that show: which showed or grew since the last look, and in which order they
@@ -113,6 +129,8 @@ public:
     QList<QPointer<QWidget>> takeFresh() { return std::exchange(m_fresh, {}); }
     // When the window last showed: a later one came later.
     quint64 shownAt(const QWidget* window) const { return m_shownAt.value(window); }
+    // Called, once the event that showed it is handled, for each menu or pop-up that shows.
+    std::function<void(QWidget*)> onPopupShown;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -123,6 +141,11 @@ protected:
         if (event->type() == QEvent::Show) {
             m_shownAt[window] = ++m_clock;
             m_fresh << window;
+            if (window->windowType() == Qt::Popup)
+                QTimer::singleShot(0, window, [this, popup = QPointer<QWidget>(window)] {
+                    if (popup && onPopupShown)
+                        onPopupShown(popup);
+                });
         } else if (event->type() == QEvent::Resize && window->isVisible()) {
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (resize->size().width() > resize->oldSize().width()
@@ -144,6 +167,15 @@ bool isLookedAt(const QWidget* window)
     const Qt::WindowType type = window->windowType();
     return window->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop
         && !window->testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// Whether one frame lies within another: Qt's pixels at a fractional scale are fractions, and an
+// intersection's size is not always exactly the same fraction.
+bool liesWithin(const Rect& inner, const Rect& outer)
+{
+    constexpr double rounding = 1e-6;
+    return inner.minX() >= outer.minX() - rounding && inner.maxX() <= outer.maxX() + rounding
+        && inner.minY() >= outer.minY() - rounding && inner.maxY() <= outer.maxY() + rounding;
 }
 
 QString nameOf(const QWidget* window)
@@ -191,10 +223,14 @@ public:
         m_ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
         m_device = test::shownDeviceWindow(*m_windowList, m_ratio);
         ASSERT_NE(m_device, 0u) << "the stand-in shows no device window";
+        m_shown.onPopupShown = [this](QWidget* popup) {
+            lookAtPopup(popup);
+        };
     }
 
     void TearDown() override
     {
+        m_shown.onPopupShown = {};
         if (m_delegate)
             m_delegate->applicationWillTerminate();
         m_delegate.reset();
@@ -238,7 +274,7 @@ public:
             frames[window] = *frame;
             // Up to the rounding of the server's pixels.
             const Rect inner = frame->insetBy(0.5, 0.5);
-            if (inner.intersection(screen) != inner)
+            if (!liesWithin(inner, screen))
                 found << nameOf(window) + QStringLiteral(" at %1 lies outside the screen's work area %2")
                                               .arg(QString::fromStdString(test::describe(frame)),
                                                    QString::fromStdString(test::describe(screen)));
@@ -267,10 +303,69 @@ public:
                     || !frames[other].insetBy(0.5, 0.5).intersects(frames[window]))
                     continue;
                 if (stacking.indexOf(test::serverWindowOf(other)) > above)
-                    found << nameOf(window) + QStringLiteral(" lies under %1").arg(nameOf(other));
+                    found << nameOf(window)
+                            + QStringLiteral(" at %1 lies under %2 at %3")
+                                  .arg(QString::fromStdString(test::describe(frames[window])), nameOf(other),
+                                       QString::fromStdString(test::describe(frames[other])));
             }
         }
         return found;
+    }
+
+    // What is wrong with a menu or pop-up that shows: past the screen's work area, or over the
+    // toolbar while the work area has the room for it beside the toolbar. Not shown yet counts as
+    // wrong.
+    QStringList popupFaults(QWidget* popup)
+    {
+        const auto frame = shownBounds(test::serverWindowOf(popup));
+        const QString name = QString::fromLatin1(popup->metaObject()->className());
+        if (!frame)
+            return {name + QStringLiteral(" is not shown yet")};
+        QStringList found;
+        const Rect screen = workArea();
+        const Rect inner = frame->insetBy(0.5, 0.5);
+        if (!liesWithin(inner, screen))
+            found << name
+                    + QStringLiteral(" at %1 lies outside the screen %2")
+                          .arg(QString::fromStdString(test::describe(frame)),
+                               QString::fromStdString(test::describe(screen)));
+        const auto toolbar = shownBounds(test::serverWindowOf(m_controller->panel()));
+        if (toolbar && inner.intersects(*toolbar)) {
+            const bool room = toolbar->minX() - screen.minX() >= frame->width()
+                || screen.maxX() - toolbar->maxX() >= frame->width()
+                || toolbar->minY() - screen.minY() >= frame->height()
+                || screen.maxY() - toolbar->maxY() >= frame->height();
+            if (room)
+                found << name
+                        + QStringLiteral(" at %1 opens over the toolbar at %2, where the screen has room beside it")
+                              .arg(QString::fromStdString(test::describe(frame)),
+                                   QString::fromStdString(test::describe(toolbar)));
+        }
+        return found;
+    }
+
+    // A menu or pop-up that showed is looked at once, then closed; a menu's items that ask more
+    // ("…") are kept to be chosen next.
+    void lookAtPopup(QWidget* popup)
+    {
+        if (!popup || !popup->isVisible() || popup == m_lookingAt)
+            return;
+        m_lookingAt = popup;
+        const QPointer<QWidget> shown(popup);
+        // Placed before it maps, without the window manager: looked at once it shows.
+        spinUntil(
+            [&] { return !shown || !shown->isVisible() || shownBounds(test::serverWindowOf(shown)).has_value(); });
+        if (const QStringList found = shown && shown->isVisible() ? popupFaults(shown) : QStringList();
+            !found.isEmpty())
+            ADD_FAILURE() << "after " << m_step.toStdString() << ": " << found.join(QStringLiteral("\n")).toStdString();
+        m_lookingAt = nullptr;
+        if (!shown)
+            return;
+        if (auto* menu = qobject_cast<QMenu*>(shown.data()))
+            for (QAction* action : menu->actions())
+                if (action->isEnabled() && !action->menu() && action->text().endsWith(QChar(0x2026)))
+                    m_menuItems << action;
+        shown->close();
     }
 
     // After a step: every window of ours that shows is placed and whole, the windows the step
@@ -320,18 +415,12 @@ public:
     void actOpening(const std::function<void()>& act, const QString& step)
     {
         const QSet<QWidget*> before = windowsShown();
+        m_step = step;
         QTimer answer;
         answer.setInterval(50);
         QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                for (QAction* action : menu->actions())
-                    if (action->isEnabled() && !action->menu() && action->text().endsWith(QChar(0x2026)))
-                        m_menuItems << action;
-                menu->close();
-                return;
-            }
             if (QWidget* popup = QApplication::activePopupWidget()) {
-                popup->close();
+                lookAtPopup(popup);
                 return;
             }
             QWidget* modal = QApplication::activeModalWidget();
@@ -437,6 +526,48 @@ public:
         ADD_FAILURE() << panel.toStdString() << ": still more to press after 100 presses";
     }
 
+    // The menus and pop-ups of the panel's controls that no press opens: each list's context menu
+    // (a right click on its first row), every other control's (the Menu key), each combo box's list.
+    // Each is looked at as it shows, and closed.
+    void everyPopupOf(const QString& panel)
+    {
+        QWidget* content = panelContent();
+        if (!content)
+            return;
+        const auto allClosed = [] {
+            return spinUntil([] { return !QApplication::activePopupWidget(); });
+        };
+        for (QWidget* stop : TabPlace::stopsInReadingOrder(m_controller->toolPanelController().panel())) {
+            if (!content->isAncestorOf(stop) || !stop->isVisible())
+                continue;
+            const QPointer<QWidget> control(stop);
+            const QString name = stop->accessibleName().isEmpty() ? QString::fromLatin1(stop->metaObject()->className())
+                                                                  : stop->accessibleName();
+            if (auto* combo = qobject_cast<QComboBox*>(stop)) {
+                m_step = QStringLiteral("the list of \"%1\" in %2").arg(name, panel);
+                combo->showPopup();
+                EXPECT_TRUE(allClosed()) << m_step.toStdString() << " stayed open";
+            }
+            if (!control)
+                continue;
+            m_step = QStringLiteral("the context menu of \"%1\" in %2").arg(name, panel);
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(stop)) {
+                QPoint at = area->viewport()->rect().center();
+                if (auto* view = qobject_cast<QAbstractItemView*>(stop);
+                    view && view->model() && view->model()->rowCount(view->rootIndex()) > 0)
+                    at = view->visualRect(view->model()->index(0, 0, view->rootIndex())).center();
+                QContextMenuEvent click(QContextMenuEvent::Mouse, at, area->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(area->viewport(), &click);
+            } else {
+                const QPoint at = stop->rect().center();
+                QContextMenuEvent key(QContextMenuEvent::Keyboard, at, stop->mapToGlobal(at));
+                QApplication::sendEvent(stop, &key);
+            }
+            EXPECT_TRUE(allClosed()) << m_step.toStdString() << " stayed open";
+            m_menuItems.clear();
+        }
+    }
+
     void launch()
     {
         m_client->activate(m_device);
@@ -476,6 +607,9 @@ public:
                 return;
             const QString panel = QStringLiteral("the %1 panel").arg(rawValue(tool));
             expectEveryWindowPlaced(panel);
+            // What the panel lists, to open its context menus on.
+            EXPECT_TRUE(test::quiet());
+            everyPopupOf(panel);
             if (pressing)
                 everyControlOf(tool, panel);
             if (HasFatalFailure())
@@ -589,6 +723,135 @@ public:
         environment.closeTool();
     }
 
+    // Where on the server's screen the tool panel's header is taken to drag it: left of its middle,
+    // where no button is.
+    std::optional<QPoint> headerGrip()
+    {
+        QWidget* content = m_controller->toolPanelController().hostedContent();
+        auto* header = content ? content->findChild<ToolPanelHeader*>() : nullptr;
+        if (!header)
+            return std::nullopt;
+        return m_client->onScreen(header, QPoint(header->width() / 4, header->height() / 2));
+    }
+
+    // The left button pressed on the header's grip, the pointer moved to `to` (the server's pixels)
+    // and let go, as a person drags: the window manager takes the move over once the press has
+    // reached the program, so the pointer moves on towards `to` until the panel follows it. Returns once the program has heard the button go up.
+    void dragHeaderTo(QPoint to)
+    {
+        ToolPanelController& toolPanel = m_controller->toolPanelController();
+        const auto before = shownBounds(test::serverWindowOf(toolPanel.panel()));
+        const auto from = headerGrip();
+        ASSERT_TRUE(before && from) << "the panel is not on the screen";
+        ASSERT_TRUE(m_client->press(from->x(), from->y()));
+        int step = 0;
+        const bool followed = spinUntil([&] {
+            step = std::min(step + 1, 10);
+            const QPoint at = *from + (to - *from) * step / 10;
+            m_client->moveTo(at.x(), at.y());
+            const auto now = shownBounds(test::serverWindowOf(toolPanel.panel()));
+            return now && (now->minX() != before->minX() || now->minY() != before->minY());
+        });
+        m_client->moveTo(to.x(), to.y());
+        m_client->release();
+        ASSERT_TRUE(followed) << "the panel did not follow the pointer";
+        ASSERT_TRUE(spinUntil([] { return QGuiApplication::mouseButtons() == Qt::NoButton; }))
+            << "the drag did not end";
+    }
+
+    // Where the device window comes back when its device boots again: the stand-in's window once it
+    // shows, the toolbar docked beside it.
+    void waitForDeviceWindow()
+    {
+        const std::uint32_t gone = m_device;
+        ASSERT_TRUE(spinUntil([&] {
+            m_device = test::shownDeviceWindow(*m_windowList, m_ratio);
+            const auto device = m_device != gone ? shownBounds(m_device) : std::nullopt;
+            const auto toolbar = shownBounds(test::serverWindowOf(m_controller->panel()));
+            return device && toolbar
+                && (std::abs(toolbar->maxX() + m_controller->attachmentGap() - device->minX()) <= 1
+                    || std::abs(device->maxX() + m_controller->attachmentGap() - toolbar->minX()) <= 1);
+        })) << "the toolbar did not dock beside the device window that came back";
+    }
+
+    // A panel detached by its header, and the toolbar meeting it: docked under it beside a device
+    // window moved there, shown again once the device is shut down and booted, the panel dragged
+    // over the toolbar and past the screen's right edge. The panel moves clear of the toolbar, and
+    // keeps its header's controls on the screen.
+    void aDetachedPanelMeetingTheToolbar()
+    {
+        AppEnvironment& environment = *m_delegate->environment();
+        ToolPanelController& toolPanel = m_controller->toolPanelController();
+        const Rect screen = workArea();
+        moveDeviceTo(screen.width() / 2 + 30, 10);
+        if (HasFatalFailure())
+            return;
+        openTool(EdgeTool::files);
+        ASSERT_TRUE(test::quiet());
+        ASSERT_TRUE(spinUntil([&] { return shownBounds(test::serverWindowOf(toolPanel.panel())).has_value(); }));
+        const QPoint nudge(int(std::lround(-40 * m_ratio)), int(std::lround(20 * m_ratio)));
+        const auto grip = [&] { return headerGrip().value_or(QPoint()); };
+        dragHeaderTo(grip() + nudge);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(spinUntil([&] { return environment.toolPanelPlacement().isDetached(); }))
+            << "the drag did not detach";
+        expectEveryWindowPlaced(QStringLiteral("Files detached by its header"));
+
+        // The device window moved right of the panel: the toolbar docks on its left, across the
+        // middle of the panel.
+        const auto detached = shownBounds(test::serverWindowOf(toolPanel.panel()));
+        const auto docked = shownBounds(test::serverWindowOf(m_controller->panel()));
+        ASSERT_TRUE(detached && docked) << "the panel or the toolbar is not on the screen";
+        const Rect panel = *detached;
+        const Rect toolbar = *docked;
+        moveDeviceTo(std::round(panel.midX() + toolbar.width() / 2 + m_controller->attachmentGap()), 20);
+        if (HasFatalFailure())
+            return;
+        expectEveryWindowPlaced(
+            QStringLiteral("the device window moved so that the toolbar docks under the detached panel"));
+        moveDeviceTo(0, 30);
+        if (HasFatalFailure())
+            return;
+        expectEveryWindowPlaced(QStringLiteral("the device window moved to the screen's left edge"));
+
+        // The device shut down and booted again: its window goes, the toolbar with it, and both come
+        // back.
+        test::simctl({QStringLiteral("shutdown"), test::demo::phone});
+        EXPECT_TRUE(spinUntil([&] { return !m_controller->panel()->isVisible(); })) << "the toolbar stayed";
+        expectEveryWindowPlaced(QStringLiteral("the device shut down"));
+        test::simctl({QStringLiteral("boot"), test::demo::phone});
+        waitForDeviceWindow();
+        if (HasFatalFailure())
+            return;
+        expectEveryWindowPlaced(QStringLiteral("the device booted again"));
+        moveDeviceTo(std::round(panel.midX() + toolbar.width() / 2 + m_controller->attachmentGap()), 20);
+        if (HasFatalFailure())
+            return;
+        expectEveryWindowPlaced(QStringLiteral("the device window moved under the detached panel once more"));
+
+        // Dragged with its middle onto the toolbar's, then to the screen's right edge.
+        ASSERT_TRUE(environment.expandedTool() == EdgeTool::files && toolPanel.panel()->isVisible());
+        const auto overToolbar = [&] {
+            const auto now = shownBounds(test::serverWindowOf(toolPanel.panel()));
+            const auto bar = shownBounds(test::serverWindowOf(m_controller->panel()));
+            if (!now || !bar)
+                return grip();
+            return grip() + QPoint(int(std::lround((bar->midX() - now->midX()) * m_ratio)), 0);
+        };
+        dragHeaderTo(overToolbar());
+        if (HasFatalFailure())
+            return;
+        expectEveryWindowPlaced(QStringLiteral("the detached panel dragged over the toolbar"));
+        dragHeaderTo(QPoint(int(std::lround((screen.maxX()) * m_ratio)) - 1, grip().y()));
+        if (HasFatalFailure())
+            return;
+        expectEveryWindowPlaced(QStringLiteral("the detached panel dragged to the screen's right edge"));
+
+        environment.reattachToolPanel();
+        environment.closeTool();
+    }
+
     void TestBody() override
     {
         launch();
@@ -610,6 +873,7 @@ public:
         thePrompts();
         theGalleryAndQuickLook();
         theDashboardAndADetachedPanel();
+        aDetachedPanelMeetingTheToolbar();
     }
 
 protected:
@@ -621,6 +885,8 @@ protected:
     std::uint32_t m_device = 0;
     double m_ratio = 1;
     QList<QPointer<QAction>> m_menuItems; // the items a press's menu offered that ask more
+    QPointer<QWidget> m_lookingAt; // the menu or pop-up being looked at
+    QString m_step = QStringLiteral("the launch"); // what opened the menus that show
 };
 
 // Registered only in the copy that runs on the server, so a plain run never lists it.

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quorvel {
 namespace {
 
@@ -154,6 +156,15 @@ TEST(EdgePanelController, TheToolPanelDetachesOnlyWhenTheUserMovesIt)
     EXPECT_EQ(toolPanel.frame(), Rect(108, 246, 280, 308));
 }
 
+// The Files panel opened beside the target window: the panel, and the header it is dragged by.
+const ToolPanelHeader* openFiles(PanelHarness& h, QWidget*& panel)
+{
+    h.attach(target);
+    h.environment->toggleTool(EdgeTool::files);
+    panel = h.toolPanel().panel();
+    return panel->findChild<ToolPanelHeader*>();
+}
+
 TEST(EdgePanelController, ADragByTheHeaderIsTheUsersEvenBeforeTheWindowManagerHasAnswered)
 {
     // A press and release with no move between them (a tap) leaves the next move to the window
@@ -161,10 +172,8 @@ TEST(EdgePanelController, ADragByTheHeaderIsTheUsersEvenBeforeTheWindowManagerHa
     for (const bool dragged : {false, true}) {
         SCOPED_TRACE(dragged ? "dragged" : "tapped");
         PanelHarness h({.standardViews = true});
-        h.attach(target);
-        h.environment->toggleTool(EdgeTool::files);
-        QWidget* panel = h.toolPanel().panel();
-        const auto* header = panel->findChild<ToolPanelHeader*>();
+        QWidget* panel = nullptr;
+        const ToolPanelHeader* header = openFiles(h, panel);
         ASSERT_TRUE(header && panel->windowHandle());
 
         // Taken by its header at once, while our placement still waits for its answer.
@@ -179,6 +188,95 @@ TEST(EdgePanelController, ADragByTheHeaderIsTheUsersEvenBeforeTheWindowManagerHa
         EXPECT_EQ(h.defaults->contains(ToolPanelPlacementStore::key), dragged);
         if (dragged)
             QTest::mouseRelease(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
+    }
+}
+
+// A detached panel stays where the user put it while the window moves, except where the toolbar
+// docks: it stands beside the toolbar then, and goes back once the toolbar has left; the same when
+// the toolbar docks again beside a window that came back.
+TEST(EdgePanelController, ADetachedPanelStandsBesideTheToolbarThatDocksWhereItIs)
+{
+    PanelHarness h({});
+    h.attach(target);
+    h.environment->toggleTool(EdgeTool::files);
+    ToolPanelController& toolPanel = h.toolPanel();
+    h.settle();
+    setPanelOrigin(toolPanel.panel(), Point{6, 297});
+    ASSERT_EQ(h.environment->toolPanelPlacement(), ToolPanelPlacement(ToolPanelPlacement::Detached{{6, 605}, 308}));
+    // 200 points to the left, the toolbar docks at 96 to 200, over the panel's right half.
+    const Rect left = target.offsetBy(-200, 0);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        Rect toolbar;
+        Rect panel;
+    } cases[] = {
+        // No room left of the toolbar: right of it, over the window.
+        {"the window moved so that the toolbar docks over the panel", [&] { h.moveTarget(left); },
+         Rect(96, 296, 104, 308), Rect(208, 297, 280, 308)},
+        {"the window moved back", [&] { h.moveTarget(target); }, Rect(296, 296, 104, 308), Rect(6, 297, 280, 308)},
+        {"the window gone", [&] { h.report(AttachmentState::hidden(AttachmentHideReason::targetGone)); }, Rect(),
+         Rect()},
+        {"a window come back where the toolbar docks over the panel", [&] { h.attach(left); }, Rect(96, 296, 104, 308),
+         Rect(208, 297, 280, 308)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_EQ(h.controller->panel()->isVisible(), !c.toolbar.isEmpty());
+        EXPECT_EQ(toolPanel.isVisible(), !c.panel.isEmpty());
+        if (!c.toolbar.isEmpty()) {
+            EXPECT_EQ(h.controller->frame(), c.toolbar);
+        }
+        if (!c.panel.isEmpty()) {
+            EXPECT_EQ(toolPanel.frame(), c.panel);
+        }
+        // Where the user put it is kept.
+        EXPECT_EQ(h.environment->toolPanelPlacement(), ToolPanelPlacement(ToolPanelPlacement::Detached{{6, 605}, 308}));
+        h.settle();
+    }
+}
+
+// A detached panel let go of past the screen's edge or over the toolbar, by a drag of its header or
+// by the window manager's own move, comes back whole on the screen and beside the toolbar, and is
+// kept where it came to stand. While the header is dragged it follows the pointer.
+TEST(EdgePanelController, ADetachedPanelLetGoPastTheScreensEdgeOrOverTheToolbarComesBackWholeBesideIt)
+{
+    const struct {
+        const char* name;
+        bool byTheHeader;
+        Point dropped;
+    } cases[] = {
+        {"dragged past the right edge", true, {1300, 297}},
+        {"dragged past the left edge", true, {-120, 297}},
+        {"dragged over the toolbar", true, {250, 297}},
+        {"moved past the right edge by the window manager", false, {1300, 297}},
+        {"moved over the toolbar by the window manager", false, {250, 297}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelHarness h({.standardViews = true});
+        QWidget* panel = nullptr;
+        const ToolPanelHeader* header = openFiles(h, panel);
+        ASSERT_TRUE(header && panel->windowHandle());
+        h.settle();
+        const QPoint grip = header->mapTo(panel, QPoint(header->width() / 3, header->height() / 2));
+        if (c.byTheHeader) {
+            QTest::mousePress(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
+            QTest::mouseMove(panel->windowHandle(), grip + QPoint(QApplication::startDragDistance() + 1, 0));
+        }
+        setPanelOrigin(panel, c.dropped);
+        if (c.byTheHeader) {
+            EXPECT_EQ(h.toolPanel().frame().origin, c.dropped) << "it did not follow the pointer";
+            QTest::mouseRelease(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, grip);
+        }
+        const Rect placed = h.toolPanel().frame();
+        const Rect toolbar = h.controller->frame();
+        EXPECT_TRUE(placed.minX() >= 0 && placed.maxX() <= 1440 && placed.minY() >= 0 && placed.maxY() <= 900)
+            << "at " << placed.minX() << ", " << placed.minY();
+        EXPECT_FALSE(placed.intersects(toolbar)) << "at " << placed.minX() << " over the toolbar at " << toolbar.minX();
+        EXPECT_EQ(h.environment->toolPanelPlacement(),
+                  ToolPanelPlacement(ToolPanelPlacement::Detached{{placed.minX(), placed.maxY()}, placed.height()}));
     }
 }
 
@@ -211,12 +309,12 @@ TEST(EdgePanelController, HidesWithTheToolbarUnlessTheToolPanelIsDetached)
     // A detached one stays where it is while the user works elsewhere...
     h.attach(target);
     h.settle();
-    setPanelOrigin(toolPanel.panel(), Point{30, 200});
+    setPanelOrigin(toolPanel.panel(), Point{6, 200});
     ASSERT_TRUE(h.environment->toolPanelPlacement().isDetached());
     h.report(AttachmentState::hidden(AttachmentHideReason::unrelatedAppFrontmost));
     EXPECT_FALSE(h.controller->panel()->isVisible());
     EXPECT_TRUE(toolPanel.isVisible());
-    EXPECT_EQ(toolPanel.frame(), Rect(30, 200, 280, 308));
+    EXPECT_EQ(toolPanel.frame(), Rect(6, 200, 280, 308));
 
     // ...but not when the window is gone, nor when the user hides Quorvel.
     h.report(AttachmentState::hidden(AttachmentHideReason::targetGone));

@@ -186,6 +186,13 @@ TEST(ToolPanelPlacementGeometry, FitsOutwardThenFallsBackStepByStep)
          toolbar,
          visible(200, 341),
          {Rect(726, 300, 260, 300), Fit::insufficientSpace}},
+        {"200 free and 200 over the window: narrower than the minimum over the window, clear of the toolbar",
+         520,
+         EdgeToolbarPlacement::right,
+         target,
+         toolbar,
+         visible(200, 786),
+         {Rect(786, 300, 200, 300), Fit::insufficientSpace}},
         {"a narrow tool keeps its own width as the minimum",
          200,
          EdgeToolbarPlacement::right,
@@ -228,6 +235,13 @@ TEST(ToolPanelPlacementGeometry, FitsOutwardThenFallsBackStepByStep)
          leftToolbar,
          leftVisible(200, 1367),
          {Rect(840, 300, 527, 300), Fit::farSide}},
+        {"left: 200 free and 200 over the window: narrower than the minimum there",
+         520,
+         EdgeToolbarPlacement::left,
+         leftTarget,
+         leftToolbar,
+         leftVisible(200, 654),
+         {Rect(454, 300, 200, 300), Fit::insufficientSpace}},
         {"left: nowhere, the minimum width over the window",
          520,
          EdgeToolbarPlacement::left,
@@ -302,12 +316,15 @@ TEST(ToolPanelPlacementGeometry, ADashboardStandsOverTheWindowRatherThanLosingIt
     }
 }
 
-// Every tool's panel on every screen from 720 x 450 to 2560 x 1440 (Qt's units), the device window
-// at either edge, leaving the toolbar in the middle or at the screen's edge, or as wide as the
-// screen: whatever the fit, the panel stays inside the visible frame and clear of the toolbar.
+// Every tool's panel on every screen from 533 x 400 (800 x 600 at one and a half) to 2560 x 1440
+// (Qt's units), the device window at either edge, leaving the toolbar (the dynamic island's or the
+// split island's width) in the middle or at the screen's edge, or as wide as the screen: whatever
+// the fit, the panel stays inside the visible frame and clear of the toolbar.
 TEST(ToolPanelPlacementGeometry, EveryToolPanelStaysOnTheScreenClearOfTheToolbar)
 {
-    const Size screens[] = {{720, 450}, {1024, 600}, {1280, 720}, {1440, 900}, {1920, 1080}, {2560, 1440}};
+    const Size screens[] = {{533, 400},   {720, 450},   {1024, 600},  {1280, 720},
+                            {1440, 900}, {1920, 1080}, {2560, 1440}};
+    for (const double toolbarWidth : {48.0, 104.0})
     for (const Size& size : screens) {
         // A top bar takes the screen's first 24 points.
         const Rect visible(0, 0, size.width, size.height - 24);
@@ -326,14 +343,16 @@ TEST(ToolPanelPlacementGeometry, EveryToolPanelStaysOnTheScreenClearOfTheToolbar
             {"as wide as the screen", Rect(0, y, size.width, height)},
         };
         for (const auto& window : windows) {
-            const auto toolbar = EdgePanelPositioner::position(
-                window.target, Size{48, std::min(600.0, visible.height())}, visible, Placement::left, 8);
+            auto toolbar = EdgePanelPositioner::position(
+                window.target, Size{toolbarWidth, std::min(600.0, visible.height())}, visible, Placement::left, 8);
+            // At whole points, as the edge panel controller places it.
+            toolbar.frame = Rect(roundedPoint(toolbar.frame.origin), toolbar.frame.size);
             // Every tool's panel, and a dashboard that keeps its columns.
             for (const bool dashboard : {false, true})
             for (EdgeTool tool : dashboard ? std::vector<EdgeTool>{EdgeTool::workspaces}
                                            : std::vector<EdgeTool>(allEdgeTools.begin(), allEdgeTools.end())) {
                 SCOPED_TRACE(testing::Message() << rawValue(tool).toStdString() << ", window " << window.name << " on "
-                                                << size.width << "x" << size.height);
+                                                << size.width << "x" << size.height << ", toolbar " << toolbarWidth);
                 const auto layout = ToolPanelPlacementGeometry::attachedLayout(
                     ToolPanelPlacementGeometry::preferredWidth(
                         tool, dashboard ? QList<EdgeTool>{EdgeTool::console, EdgeTool::apps} : QList<EdgeTool>{}),
@@ -421,6 +440,12 @@ TEST(ToolPanelPlacementGeometry, ADetachedPanelMadeWiderStandsBesideTheToolbar)
          520,
          {Rect(0, 0, 800, 900)},
          Rect(358, 400, 442, 400)},
+        {"no side holds even its minimum width: narrower still into the roomier",
+         {320, 800},
+         400,
+         520,
+         {Rect(100, 0, 500, 900)},
+         Rect(358, 400, 242, 400)},
         {"above the toolbar: where it was put", {320, 900}, 200, 520, screen, Rect(320, 700, 520, 200)},
     };
     for (const auto& c : cases) {

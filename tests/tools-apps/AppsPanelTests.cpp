@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -842,4 +843,32 @@ TEST(AppsPanel, InstallsFromTheChooserOrADrop)
     EXPECT_FALSE(fixture.view->isDropTargeted());
     EXPECT_EQ(fixture.simctl.count("install"), 2);
     EXPECT_EQ(fixture.banners(), QStringList{"Done: Installed Demo on iPhone 15"});
+}
+
+// In a panel as short as one on a 1,440 × 900 screen at twice the scale (450 points less its
+// header), a chosen app's section leaves the list its room: the place kept for a banner gives way
+// before the list does, so the note follows the buttons with no empty place between them.
+TEST(AppsPanel, AShortPanelGivesTheListThePlaceKeptForABanner)
+{
+    PanelFixture fixture;
+    fixture.selection->selectSimulator(phoneUDID);
+    fixture.show();
+    // As the tool panel holds it: at the panel's size, whatever its content asks.
+    fixture.view->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    fixture.view->resize(260, 409);
+    settle();
+    fixture.click(fixture.view->row("com.example.notes"));
+    QListView* list = fixture.view->appList();
+    const int rowHeight = list->sizeHintForRow(0);
+    const auto bottomOf = [&](QWidget* widget) {
+        return widget->mapTo(fixture.view.get(), QPoint(0, widget->height())).y();
+    };
+    const auto topOf = [&](QWidget* widget) {
+        return widget->mapTo(fixture.view.get(), QPoint()).y();
+    };
+    // The section's spacing between them, and nothing more.
+    EXPECT_LE(topOf(fixture.view->runningStateNote()) - bottomOf(fixture.view->uninstallButton()), 8)
+        << "an empty place below the buttons";
+    EXPECT_GE(list->viewport()->height(), 2 * rowHeight)
+        << "the list shows " << double(list->viewport()->height()) / rowHeight << " rows";
 }

@@ -6,10 +6,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -384,6 +387,58 @@ TEST_F(WindowKeeperTest, AWindowPutBackAgainAndAgainIsPlacedAgainUnlessItIsPutBa
             EXPECT_LE(manager.putBack, 5) << "the keeper kept moving the window back";
             EXPECT_FALSE(besideTheToolbar(box));
         }
+    }
+}
+
+// A menu or a combo box's list that would open over the toolbar opens beside it, whole, where the
+// screen has the room; one wider than the room on either side opens where it was put.
+TEST_F(WindowKeeperTest, MenusAndListsOpenBesideTheToolbarWhereTheScreenHasTheRoom)
+{
+    const QRect toolbar = m_toolbar->geometry();
+    // A window of ours whose right edge touches the toolbar, its combo box there too.
+    QWidget window(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    window.setGeometry(toolbar.left() - 160, m_available.top() + 40, 160, 80);
+    auto* combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("A choice whose title is wider than its box"), QStringLiteral("Another")});
+    combo->setGeometry(40, 20, 120, 30);
+    window.show();
+    ASSERT_TRUE(test::runEventsUntil([&] { return window.isVisible(); }));
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("Reveal in the file manager"));
+    menu.addAction(QStringLiteral("Export") + QChar(0x2026));
+    // Two thirds of the screen wide: more than either side of the toolbar holds.
+    QMenu wide;
+    wide.addAction(QString(m_available.width() * 2 / 3 / QFontMetrics(wide.font()).horizontalAdvance(u'W'), u'W'));
+    const struct {
+        const char* name;
+        QWidget* popup;
+        std::function<void()> open;
+        bool besideTheToolbar;
+    } cases[] = {
+        {"a menu opened left of the toolbar", &menu,
+         [&] { menu.popup(QPoint(toolbar.left() - 20, m_available.center().y())); }, true},
+        {"a menu opened on the toolbar", &menu, [&] { menu.popup(toolbar.center()); }, true},
+        {"a combo box's list", nullptr, [&] { combo->showPopup(); }, true},
+        {"a menu wider than either side", &wide, [&] { wide.popup(QPoint(toolbar.left() - 20, m_available.top())); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ASSERT_TRUE(test::runEventsUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        QWidget* popup = QApplication::activePopupWidget();
+        const QRect opened = popup->geometry();
+        if (c.besideTheToolbar) {
+            EXPECT_FALSE(opened.intersects(toolbar)) << "over the toolbar at " << opened.x() << "," << opened.y() << " "
+                                                     << opened.width() << "x" << opened.height();
+            EXPECT_TRUE(m_available.contains(opened));
+        }
+        if (c.popup) {
+            EXPECT_EQ(opened.size(), c.popup->sizeHint()) << "not whole";
+        }
+        popup->close();
+        ASSERT_TRUE(test::runEventsUntil([] { return QApplication::activePopupWidget() == nullptr; }));
     }
 }
 

@@ -41,6 +41,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +64,40 @@ int oneLineBannerHeight()
 }
 
 const QString separator = QStringLiteral(" \u00B7 ");
+
+// Between the banners and the note below them.
+constexpr int bannerGap = 6;
+// The rows of the list that come before the place kept for a banner on a short panel.
+constexpr int listRowsKept = 3;
+
+// The place kept above the banners for one banner of one line: what the banners that show leave of
+// it. On a panel too short for the list and this place, the list has the room: unlike the banners
+// and the lines around it, whose height their width decides, the place gives way.
+class BannerRoom : public QLayoutItem {
+public:
+    BannerRoom(const QWidget& banners, int oneBanner) : m_banners(banners), m_oneBanner(oneBanner) { }
+
+    QSize sizeHint() const override
+    {
+        const QLayout* layout = m_banners.layout();
+        const int width = m_banners.width();
+        const int shown = layout->hasHeightForWidth() && width > 0 ? layout->totalHeightForWidth(width)
+                                                                   : layout->totalSizeHint().height();
+        return {0, std::max(0, m_oneBanner + bannerGap - shown)};
+    }
+    QSize minimumSize() const override { return {0, 0}; }
+    QSize maximumSize() const override { return {QLAYOUTSIZE_MAX, sizeHint().height()}; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    // As a spacer: no spacing of the column's on either side of it.
+    bool isEmpty() const override { return true; }
+    void setGeometry(const QRect& rect) override { m_geometry = rect; }
+    QRect geometry() const override { return m_geometry; }
+
+private:
+    const QWidget& m_banners;
+    const int m_oneBanner;
+    QRect m_geometry;
+};
 
 // Small controls: the caption size.
 void makeSmall(QWidget* control)
@@ -237,17 +272,18 @@ AppsView::AppsView(AppsViewModel& model, SimulatorAppIconCache& icons, QWidget* 
     auto* status = new QWidget(this);
     auto* statusColumn = new QVBoxLayout(status);
     statusColumn->setContentsMargins(0, 0, 0, 0);
-    statusColumn->setSpacing(6);
-    // The banners come and go in a place kept for one, so that the action row above stays where
-    // the pointer left it.
+    statusColumn->setSpacing(0);
     auto* bannerArea = new QWidget(status);
     bannerArea->setObjectName(QStringLiteral("bannerArea"));
     m_statusColumn = new QVBoxLayout(bannerArea);
     m_statusColumn->setContentsMargins(0, 0, 0, 0);
-    m_statusColumn->setSpacing(6);
-    m_statusColumn->addStretch(1);
-    bannerArea->setMinimumHeight(oneLineBannerHeight());
+    m_statusColumn->setSpacing(bannerGap);
+    m_bannerGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_statusColumn->addItem(m_bannerGap);
     statusColumn->addWidget(bannerArea);
+    // The banners come and go below a place kept for one, so that the action row above stays
+    // where the pointer left it, and the note below them too.
+    m_column->addItem(new BannerRoom(*bannerArea, oneLineBannerHeight()));
     m_runningNote = PanelPieces::text(
         QStringLiteral("Running state isn't shown: simctl doesn't report it."), Theme::font(TextStyle::caption2),
         Theme::color(HierarchicalStyle::tertiary, palette()), true, status);
@@ -665,6 +701,9 @@ void AppsView::renderList()
 void AppsView::renderRows(const QList<SimulatorApp>& visible)
 {
     m_rows->setApps(visible, m_model.apps());
+    // A few rows stay in view before the place kept for a banner does (rows are all one height).
+    const int kept = std::min<int>(m_rows->rowCount(), listRowsKept);
+    m_appList->setMinimumHeight(kept > 0 ? kept * m_appList->sizeHintForRow(0) + 2 * m_appList->frameWidth() : 0);
     m_rows->setSelectedBundleIdentifier(m_model.selectedBundleIdentifier());
     QItemSelectionModel* selection = m_appList->selectionModel();
     const std::optional<QString> selected = m_model.selectedBundleIdentifier();
@@ -743,6 +782,10 @@ void AppsView::renderStatus()
         m_statusColumn->insertWidget(index++, banner);
         m_banners.append(banner);
     }
+    // Between the banners and the note below them.
+    m_bannerGap->changeSize(0, m_banners.isEmpty() ? 0 : bannerGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_statusColumn->invalidate();
+    m_column->invalidate();
 }
 
 void AppsView::renderConfirmation()

@@ -24,6 +24,7 @@ class QLineEdit;
 class QListView;
 class QMenu;
 class QPushButton;
+class QSpacerItem;
 class QToolButton;
 class QVBoxLayout;
 
@@ -184,6 +185,8 @@ private:
     QuorvelActionButton* m_uninstall = nullptr;
 
     QVBoxLayout* m_statusColumn = nullptr;
+    // The gap between the banners and the note below them.
+    QSpacerItem* m_bannerGap = nullptr;
     QList<QPointer<StatusBanner>> m_banners;
     QLabel* m_runningNote = nullptr;
 

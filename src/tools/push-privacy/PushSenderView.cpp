@@ -7,6 +7,7 @@
 #include "tools/push-privacy/RelativeTimeText.h"
 
 #include "ui-kit/PanelPieces.h"
+#include "ui-kit/PanelScrolling.h"
 #include "ui-kit/ControlTab.h"
 #include "ui-kit/ElidedLabel.h"
 #include "platform/ShownName.h"
@@ -261,6 +262,8 @@ void PushSenderView::renderStatus()
         symbol = QStringLiteral("exclamationmark.triangle.fill");
         color = namedColor(NamedColor::orange, this);
     }
+    // Below the buttons, often past the foot of the panel: how the send went comes into view.
+    const bool appears = !text.isEmpty() && (m_status->isHidden() || m_statusText->text() != text);
     m_status->setVisible(!text.isEmpty());
     m_statusText->setText(text);
     setTextColor(m_statusText, color);
@@ -271,6 +274,8 @@ void PushSenderView::renderStatus()
     m_statusSymbol->setProperty("symbol", symbol);
     if (!symbol.isEmpty())
         m_statusSymbol->setPixmap(SymbolTable::pixmap(symbol, 12, color, devicePixelRatioF()));
+    if (appears)
+        bringIntoView(m_status);
 }
 
 QList<QWidget*> PushSenderView::recentRows() const

@@ -16,10 +16,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace quorvel {
 
@@ -34,7 +36,8 @@ Rect clearOfToolbar(const Rect& frame, double margin)
     if (!screen)
         return frame;
     const QRect wanted = qtGlobalRect(frame).toAlignedRect();
-    const QRect fitted = WindowPlacement::fittedFrame(wanted, screen->availableGeometry(), toolbar, {}, int(margin));
+    const QRect fitted =
+        WindowPlacement::fittedFrame(wanted, WindowPlacement::availableArea(screen), toolbar, {}, int(margin));
     return fitted == wanted ? frame : cocoaFrame(QRectF(fitted));
 }
 
@@ -221,6 +224,11 @@ void ScreenshotSessionGalleryWindowController::show(const std::vector<Rect>& att
     keepAbovePanels();
     window->show();
     window->raise();
+    // A raise asked for before the window manager has taken the window may come to nothing: asked
+    // again once the window shows.
+    m_raiseWhenExposed = true;
+    if (QWindow* handle = window->windowHandle())
+        handle->installEventFilter(this);
     if (activate)
         window->activateWindow();
     if (placing) {
@@ -245,6 +253,9 @@ void ScreenshotSessionGalleryWindowController::keepAbovePanels()
 
 bool ScreenshotSessionGalleryWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_window && watched == m_window->windowHandle() && event->type() == QEvent::Expose
+        && m_window->windowHandle()->isExposed() && std::exchange(m_raiseWhenExposed, false))
+        m_window->raise();
     if (watched == m_window) {
         switch (event->type()) {
         case QEvent::Move:

@@ -109,6 +109,8 @@ private:
     bool m_placedAutomatically = false;
     std::optional<Rect> m_intendedFrame; // the frame the last placement chose, until the user's first move
     bool m_reapplied = false;
+    // Shown, and to be raised again once the window manager has mapped it.
+    bool m_raiseWhenExposed = false;
     QTimer* m_settle = nullptr;
 };
 
