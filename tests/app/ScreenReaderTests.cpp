@@ -317,7 +317,7 @@ TEST_F(ScreenReader, pressesAToolbarTileToOpenTheToolChoosesAnAppAndOpensAPicker
     Accessible defaults = openTool(QStringLiteral("UserDefaults"));
     ASSERT_TRUE(defaults);
     Accessible picker =
-        awaitBelow(defaults.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Choose an app")), "the app picker");
+        awaitBelow(defaults.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Target app")), "the app picker");
     ASSERT_TRUE(picker);
     EXPECT_FALSE(hasState(picker.get(), ATSPI_STATE_EXPANDED));
     ASSERT_TRUE(doAction(picker.get(), QStringLiteral("Press")));
