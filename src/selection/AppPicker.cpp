@@ -164,9 +164,9 @@ void AppPicker::renderMenu(QWidget* content, const QList<SimulatorApp>& listed)
     const QString title = selected ? appName(*selected) : QStringLiteral("Choose an app");
     // A blank second line keeps the label's height when nothing is chosen.
     const QString subtitle = selected ? selected->bundleIdentifier : QStringLiteral(" ");
-    m_menuButton->setAccessibleName(title);
-    if (selected)
-        m_menuButton->setAccessibleDescription(subtitle);
+    // Named after what it sets, as the simulator picker is; what it shows chosen reads after it.
+    m_menuButton->setAccessibleName(QStringLiteral("Target app"));
+    m_menuButton->setAccessibleDescription(selected ? title + QStringLiteral(", ") + subtitle : title);
 
     auto* row = new QHBoxLayout(m_menuButton);
     row->setContentsMargins(2, 2, 2, 2);

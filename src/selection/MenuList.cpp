@@ -1,5 +1,7 @@
 #include "selection/MenuList.h"
 
+#include "ui-kit/AccessibleControls.h"
+
 #include <QHelpEvent>
 #include <QMenu>
 #include <QScreen>
@@ -21,6 +23,8 @@ MenuList::MenuList(QMenu* menu, const QString& accessibleName) : m_menu(menu), m
     setSelectionMode(QAbstractItemView::SingleSelection);
     setMouseTracking(true);
     setAccessibleName(accessibleName);
+    // The menu tells assistive technology of its entry as it opens on it: named as the list is.
+    m_entry->setText(accessibleName);
     m_entry->setDefaultWidget(this);
     const QList<QAction*> before = menu->actions();
     menu->insertAction(before.isEmpty() ? nullptr : before.first(), m_entry);
@@ -54,6 +58,9 @@ MenuList::MenuList(QMenu* menu, const QString& accessibleName) : m_menu(menu), m
         setCurrentIndex(checked.isEmpty() ? model()->index(0, 0) : checked.first());
         scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
         setFocus(Qt::PopupFocusReason);
+        // The list is announced as the menu takes the keyboard, after its row: the row the person
+        // is on is told last.
+        announceCurrentEntry(this);
     });
 }
 

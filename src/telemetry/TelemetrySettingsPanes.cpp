@@ -35,12 +35,14 @@ QCheckBox* makeSwitch(const QString& text, QWidget* parent)
     return toggle;
 }
 
-QPushButton* makePrivacyButton(const std::optional<QUrl>& page, std::function<void(const QUrl&)> openURL, QWidget* parent)
+QPushButton* makePrivacyButton(const QString& pane, const std::optional<QUrl>& page,
+                               std::function<void(const QUrl&)> openURL, QWidget* parent)
 {
     QPushButton* button = makeLinkButton(QStringLiteral("What’s collected"), parent);
     button->setFont(Theme::font(TextStyle::caption));
     button->setToolTip(privacyLinkHelp(page));
-    // Each pane has one, and both open the same page: its description says which.
+    // Each pane has one: its name says whose data it tells of, its description which page it opens.
+    button->setAccessibleName(QStringLiteral("What’s collected, ") + pane);
     button->setAccessibleDescription(privacyLinkHelp(page));
     QObject::connect(button, &QPushButton::clicked, parent, [page, openURL = std::move(openURL)] {
         if (page && openURL)
@@ -93,7 +95,7 @@ AnalyticsSettings::AnalyticsSettings(AnalyticsController& analytics, std::option
     column->addLayout(buttons);
     // On a line of its own, as in the crash reports pane: beside the two buttons it does not fit
     // the settings panel's width.
-    m_privacy = makePrivacyButton(privacyPage, std::move(openURL), this);
+    m_privacy = makePrivacyButton(QStringLiteral("Usage Analytics"), privacyPage, std::move(openURL), this);
     column->addWidget(m_privacy, 0, Qt::AlignLeft);
 
     m_status = note(QString(), this);
@@ -159,7 +161,7 @@ CrashReportSettings::CrashReportSettings(CrashReportController& crashReports, st
                            this));
     m_unavailable = note(QStringLiteral("Not available in this build."), this);
     column->addWidget(m_unavailable);
-    m_privacy = makePrivacyButton(privacyPage, std::move(openURL), this);
+    m_privacy = makePrivacyButton(QStringLiteral("Crash Reports"), privacyPage, std::move(openURL), this);
     column->addWidget(m_privacy, 0, Qt::AlignLeft);
 
     connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) {

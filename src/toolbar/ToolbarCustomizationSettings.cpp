@@ -475,6 +475,9 @@ QWidget* ToolbarCustomizationSettings::makeQuickActionRow(EdgeTool tool, int pos
     auto* remove = new SecondaryIconButton(
         QStringLiteral("minus.circle"), QStringLiteral("Remove ") + title(tool) + QStringLiteral(" Quick Access"),
         QuorvelActionRole::secondary, [&state, tool] { state.removeQuickAction(tool); }, row);
+    // The toolbar's list above has its own arrows for the same tool: these name what they move.
+    up->setAccessibleName(QStringLiteral("Move ") + title(tool) + QStringLiteral(" Quick Access up"));
+    down->setAccessibleName(QStringLiteral("Move ") + title(tool) + QStringLiteral(" Quick Access down"));
     up->setEnabled(!first);
     down->setEnabled(!last);
     FocusReturn::markDestructive(remove);

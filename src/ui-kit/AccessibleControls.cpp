@@ -1,5 +1,6 @@
 #include "ui-kit/AccessibleControls.h"
 
+#include "ui-kit/AccessibleReadOnlyText.h"
 #include "ui-kit/ClampedTextLabel.h"
 #include "ui-kit/SymbolTable.h"
 
@@ -11,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -128,10 +130,10 @@ public:
             return QAccessible::Button;
         if (b->autoExclusive() || (b->group() && b->group()->exclusive()))
             return QAccessible::RadioButton;
-        // A push or tool button that stays pressed is a toggle button: a button with a check state.
-        // Any other checkable button draws itself as a switch, which reads as a check box.
-        if (qobject_cast<const QPushButton*>(b) || qobject_cast<const QToolButton*>(b))
-            return QAccessible::Button;
+        // A toggle (a push or tool button that stays pressed) or a switch. Qt's AT-SPI bridge has no
+        // toggle button and leaves out the "checkable" state: read as a button, an unchecked one
+        // tells a screen reader nothing of its state. A check box is the role Qt gives its own
+        // checkable buttons, and one whose off state a screen reader reads.
         return QAccessible::CheckBox;
     }
 
@@ -255,21 +257,45 @@ public:
                                                                         : QAccessible::StaticText;
     }
 
+    QString shownText() const
+    {
+        QString shown = label()->text();
+        if (label()->textFormat() == Qt::RichText
+            || (label()->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
+            QTextDocument rich;
+            rich.setHtml(shown);
+            shown = rich.toPlainText();
+        }
+        return label()->buddy() ? withoutShortcutMarks(shown) : shown;
+    }
+
     QString text(QAccessible::Text kind) const override
     {
+        if (kind == QAccessible::Description)
+            return description();
         if (kind != QAccessible::Name)
             return QAccessibleWidget::text(kind);
-        QString name = label()->accessibleName();
+        const QString name = label()->accessibleName();
         if (!name.isEmpty() || showsSymbol())
             return name;
-        name = label()->text();
-        if (label()->textFormat() == Qt::RichText
-            || (label()->textFormat() == Qt::AutoText && Qt::mightBeRichText(name))) {
-            QTextDocument rich;
-            rich.setHtml(name);
-            name = rich.toPlainText();
-        }
-        return label()->buddy() ? withoutShortcutMarks(name) : name;
+        return shownText();
+    }
+
+    // A label named by what it shows (a statistic by its caption) reads what it shows after its
+    // name; one whose name already says it (the whole of a shortened text) reads nothing more.
+    QString description() const
+    {
+        const QString own = QAccessibleWidget::text(QAccessible::Description);
+        const QString name = label()->accessibleName();
+        if (name.isEmpty() || showsSymbol())
+            return own;
+        const QString shown = shownText().simplified();
+        const QStringList pieces = shown.split(QChar(0x2026), Qt::SkipEmptyParts);
+        const bool named = std::all_of(pieces.begin(), pieces.end(),
+                                       [&](const QString& piece) { return name.contains(piece.trimmed()); });
+        if (shown.isEmpty() || named || own.contains(shown))
+            return own;
+        return own.isEmpty() ? shown : shown + QStringLiteral(", ") + own;
     }
 
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
@@ -282,13 +308,36 @@ public:
     }
 };
 
-// A combo box named after what it sets, its shown entry read as its value: Qt's own reading names
-// it after its shown entry on Linux, so that every picker on "Unset" is read as "Unset".
-class ComboBoxInterface : public QAccessibleWidget {
+// A combo box named after what it sets, its shown entry read after its name: Qt's own reading
+// names it after its shown entry on Linux, so that every picker on "Unset" is read as "Unset". Qt's
+// AT-SPI bridge hands over no value of a combo box, so the entry is its description and its text.
+class ComboBoxInterface : public QAccessibleWidget, public AccessibleReadOnlyText {
 public:
-    explicit ComboBoxInterface(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) { }
+    explicit ComboBoxInterface(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox)
+    {
+        // A screen reader keeps what it read: it is told when the entry changes.
+        m_entryChanged = QObject::connect(combo, &QComboBox::currentTextChanged, combo, [combo] {
+            QAccessibleEvent event(combo, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&event);
+        });
+    }
+    ~ComboBoxInterface() override { QObject::disconnect(m_entryChanged); }
+    ComboBoxInterface(const ComboBoxInterface&) = delete;
+    ComboBoxInterface& operator=(const ComboBoxInterface&) = delete;
 
     QComboBox* combo() const { return static_cast<QComboBox*>(object()); }
+
+    QString shownEntry() const
+    {
+        return combo()->isEditable() && combo()->lineEdit() ? combo()->lineEdit()->text() : combo()->currentText();
+    }
+    QString readOnlyText() const override { return shownEntry(); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this)
+                                                  : QAccessibleWidget::interface_cast(type);
+    }
 
     QString text(QAccessible::Text kind) const override
     {
@@ -303,7 +352,14 @@ public:
             return {};
         }
         case QAccessible::Value:
-            return combo()->isEditable() && combo()->lineEdit() ? combo()->lineEdit()->text() : combo()->currentText();
+            return shownEntry();
+        case QAccessible::Description: {
+            const QString own = QAccessibleWidget::text(kind);
+            const QString entry = shownEntry();
+            if (own.isEmpty() || own == entry)
+                return entry;
+            return entry.isEmpty() ? own : entry + QStringLiteral(", ") + own;
+        }
         default:
             return QAccessibleWidget::text(kind);
         }
@@ -353,11 +409,14 @@ public:
             combo()->showPopup();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QMetaObject::Connection m_entryChanged;
 };
 
 // A combo box's list, while it is open, is named after the combo box: Qt leaves it unnamed, and a
 // screen reader meets it as a window of its own. Named each time it opens, as the combo box's name
-// may have changed since.
+// may have changed since; its entry is told once the list has the keyboard.
 class ComboListNamer : public QObject {
 public:
     using QObject::QObject;
@@ -375,6 +434,7 @@ public:
         for (QWidget* list : {popup, static_cast<QWidget*>(combo->view())})
             if (list->accessibleName() != name)
                 list->setAccessibleName(name);
+        announceCurrentEntry(combo->view());
         return false;
     }
 };
@@ -453,6 +513,11 @@ QAccessibleInterface* controlsFactory(const QString& className, QObject* object)
         return new ComboBoxInterface(combo);
     if (auto* clamped = qobject_cast<ClampedTextLabel*>(widget))
         return new QAccessibleWidget(clamped, QAccessible::StaticText);
+    // A line between sections: Qt reads a frame as a border, which goes over AT-SPI as a frame, a
+    // window to a screen reader.
+    if (auto* line = qobject_cast<QFrame*>(widget); line && qtBaseClassName(line) == QLatin1StringView("QFrame")
+        && (line->frameShape() == QFrame::HLine || line->frameShape() == QFrame::VLine))
+        return new QAccessibleWidget(line, QAccessible::Separator);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area && area->property(ownChildrenProperty).toBool())
         return new OwnChildrenScrollAreaInterface(area);
     // A plain widget as a window: a panel, the toolbar, a gallery.
@@ -486,6 +551,29 @@ void installAccessibleControls()
         namer = new ComboListNamer(qApp);
         qApp->installEventFilter(namer);
     }
+}
+
+void announceCurrentEntry(QAbstractItemView* list)
+{
+    QMetaObject::invokeMethod(
+        list,
+        [list = QPointer<QAbstractItemView>(list)] {
+            if (!list || !list->isVisible() || !list->hasFocus() || !QAccessible::isActive())
+                return;
+            const QModelIndex current = list->currentIndex();
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list.data());
+            if (!current.isValid() || !read)
+                return;
+            // The entry's place as the list's reading numbers it, which its own focus events follow.
+            QAccessibleInterface* entry = read->focusChild();
+            const int place = entry && entry != read ? read->indexOfChild(entry) : current.row();
+            if (place < 0)
+                return;
+            QAccessibleEvent event(list.data(), QAccessible::Focus);
+            event.setChild(place);
+            QAccessible::updateAccessibility(&event);
+        },
+        Qt::QueuedConnection);
 }
 
 void setAccessibleRole(QAbstractButton* button, QAccessible::Role role)

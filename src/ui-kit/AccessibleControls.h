@@ -3,6 +3,7 @@
 #include <QAccessible>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QAbstractScrollArea;
 class QObject;
 
@@ -14,17 +15,25 @@ namespace quorvel {
 //   checkable button offers no Press);
 // - a button with a menu offers Press and ShowMenu, and both open the menu where its click does
 //   (Qt's own ShowMenu does nothing for a button whose click opens the menu);
-// - a checkable button reports its check state: a push or tool button reads as a toggle button
-//   (a button with a check state), one choice of an exclusive set as a radio button, a switch as a
-//   check box;
+// - a checkable button reports its check state: one choice of an exclusive set reads as a radio
+//   button, a toggle or a switch as a check box (Qt's AT-SPI bridge has no toggle button, and
+//   drops the "checkable" state, so that an unchecked button with a check state reads as a plain
+//   one), a tile whose selection shows as the button it is set to read as;
 // - a button cut away by what holds it (scrolled out of a masked band) reads as off the screen;
 // - a window of our own (a panel, the toolbar) reads as a window, not as a bare filler;
 // - a symbol drawn from the icon font reads as an image, never as its glyph's text, whenever the
 //   label took its glyph;
 // - a scroll bar is named after what it scrolls, a combo box after what it sets (Qt's own reading
-//   names it after the entry it shows), and the list it opens after it too.
+//   names it after the entry it shows), and the list it opens after it too; the entry a combo box
+//   shows is its description and its text, which the AT-SPI bridge hands over, and a label named
+//   apart from what it shows (a statistic by its caption) reads what it shows as its description.
 // Idempotent; Theme::useForApplication installs it, and the pieces that rely on it install it too.
 void installAccessibleControls();
+
+// Tells assistive technology of the list's current entry once the list has the keyboard: a list
+// opened in a pop-up is announced after its entry, which a screen reader would leave as the last
+// word, and the entry a person is on goes unsaid. Queued: the pop-up's own announcements come first.
+void announceCurrentEntry(QAbstractItemView* list);
 
 // Reads the button with this role instead of the one its kind gives: a radio button for one choice
 // of a set (a segment), a plain button with a check state for a tile whose selection shows.

@@ -1,10 +1,14 @@
 #include "ui-kit/AccessibleRows.h"
 
+#include "ui-kit/AccessibleControls.h"
+#include "ui-kit/AccessibleReadOnlyText.h"
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QHash>
+#include <QHeaderView>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -87,7 +91,7 @@ QList<QWidget*> widgetsOver(const QAbstractItemView* view, const QModelIndex& ro
 // is read as its text.
 class ItemRowInterface : public QAccessibleInterface,
                          public QAccessibleActionInterface,
-                         public QAccessibleTextInterface {
+                         public AccessibleReadOnlyText {
 public:
     ItemRowInterface(QAbstractItemView* view, AccessibleRowSource* source, const QModelIndex& index)
         : m_view(view), m_source(source), m_index(index)
@@ -135,26 +139,7 @@ public:
     }
 
     QString value() const { return isValid() ? m_source->accessibleRowValue(m_index) : QString(); }
-
-    // The value as read-only text.
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override { }
-    void removeSelection(int) override { }
-    void setSelection(int, int, int) override { }
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override { }
-    QString text(int start, int end) const override { return value().mid(start, end - start); }
-    int characterCount() const override { return int(value().size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override { }
-    QString attributes(int, int* start, int* end) const override
-    {
-        *start = 0;
-        *end = characterCount();
-        return {};
-    }
+    QString readOnlyText() const override { return value(); }
 
     QRect rect() const override
     {
@@ -166,7 +151,9 @@ public:
 
     QAccessible::Role role() const override
     {
-        return qobject_cast<const QTreeView*>(m_view.data()) ? QAccessible::TreeItem : QAccessible::ListItem;
+        // A tree's row too: Qt's AT-SPI bridge hands a tree item over as a table cell, which a
+        // screen reader looks for in a table this tree is not.
+        return QAccessible::ListItem;
     }
 
     QAccessible::State state() const override
@@ -250,11 +237,23 @@ public:
 
     QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(object()); }
 
-    // The rows, then the scroll bars that show (each in the holder the view keeps it in).
-    int childCount() const override { return int(rows().size() + scrollBars().size()); }
+    // A tree's header, hidden or not: a tree numbers its rows after it in its focus events (a list
+    // has none). The rows are read one column wide, as a tree of one column numbers them.
+    QWidget* header() const
+    {
+        const auto* tree = qobject_cast<const QTreeView*>(view());
+        return tree ? tree->header() : nullptr;
+    }
+    int rowsStart() const { return header() ? 1 : 0; }
+
+    // The header, the rows, then the scroll bars that show (each in the holder the view keeps it in).
+    int childCount() const override { return int(rowsStart() + rows().size() + scrollBars().size()); }
 
     QAccessibleInterface* child(int index) const override
     {
+        if (QWidget* above = header(); above && index == 0)
+            return QAccessible::queryAccessibleInterface(above);
+        index -= rowsStart();
         const QList<QPersistentModelIndex>& shown = rows();
         if (index >= 0 && index < shown.size())
             return rowInterface(shown[index]);
@@ -265,10 +264,14 @@ public:
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        if (const auto* row = dynamic_cast<const ItemRowInterface*>(child))
-            return int(rows().indexOf(QPersistentModelIndex(row->index())));
+        if (const auto* row = dynamic_cast<const ItemRowInterface*>(child)) {
+            const qsizetype place = rows().indexOf(QPersistentModelIndex(row->index()));
+            return place < 0 ? -1 : int(rowsStart() + place);
+        }
+        if (QWidget* above = header(); child && above && child->object() == above)
+            return 0;
         const qsizetype bar = child ? scrollBars().indexOf(qobject_cast<QWidget*>(child->object())) : -1;
-        return bar < 0 ? -1 : int(rows().size() + bar);
+        return bar < 0 ? -1 : int(rowsStart() + rows().size() + bar);
     }
 
     QAccessibleInterface* childAt(int x, int y) const override
@@ -512,11 +515,30 @@ void installFactory()
     Q_UNUSED(installed);
 }
 
+// A view that takes the keyboard tells of the row it is on and then of itself, the widget with the
+// keyboard: the row is told again, last, so that a screen reader leaves its user on it.
+class RowAnnouncer : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            if (auto* view = qobject_cast<QAbstractItemView*>(watched))
+                announceCurrentEntry(view);
+        return false;
+    }
+};
+
 } // namespace
 
 void installAccessibleRows(QAbstractItemView* view)
 {
     installFactory();
+    static QPointer<RowAnnouncer> announcer;
+    if (!announcer)
+        announcer = new RowAnnouncer(QCoreApplication::instance());
+    view->installEventFilter(announcer);
     // An interface made earlier in the view's construction (a name given, say) is Qt's own one
     // for its base class: dropped, so that the next look makes ours.
     QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view);

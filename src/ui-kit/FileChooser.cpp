@@ -1,10 +1,16 @@
 #include "ui-kit/FileChooser.h"
 
+#include "ui-kit/AccessibleGrid.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QListView>
 #include <QScreen>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -15,6 +21,22 @@ QString& lastFolder()
 {
     static QString folder;
     return folder;
+}
+
+// What a screen reader reads of the dialog's own parts: its pickers named by the labels beside
+// them (Qt leaves them unnamed), and its lists and the file table with a row read as focused only
+// while it has the keyboard (Qt's reading keeps a current row focused after the keyboard has gone to
+// the name field). Nothing to do where the dialog is the system's.
+void readDialogParts(QFileDialog& dialog)
+{
+    for (const auto& [label, combo] : {std::pair{"lookInLabel", "lookInCombo"}, std::pair{"fileTypeLabel", "fileTypeCombo"}})
+        if (auto* text = dialog.findChild<QLabel*>(QLatin1String(label)); text && !text->buddy())
+            text->setBuddy(dialog.findChild<QComboBox*>(QLatin1String(combo)));
+    for (const char* name : {"sidebar", "listView"})
+        if (auto* list = dialog.findChild<QListView*>(QLatin1String(name)))
+            installAccessibleGrid(list);
+    if (auto* table = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        installAccessibleGrid(table);
 }
 
 } // namespace
@@ -44,6 +66,7 @@ std::unique_ptr<QFileDialog> make(QWidget* parent, const QString& title, Purpose
         break;
     }
     dialog->setViewMode(QFileDialog::Detail);
+    readDialogParts(*dialog);
     // Room for the four detail columns at the text size in use, within the screen.
     const QFontMetrics metrics(dialog->font());
     QSize size(metrics.averageCharWidth() * 110, metrics.height() * 30);

@@ -11,6 +11,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -29,6 +31,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <functional>
@@ -129,15 +132,6 @@ bool isOneChoiceOfASet(const QAbstractButton* button)
     return button->autoExclusive() || (button->group() && button->group()->exclusive());
 }
 
-// A switch: a checkable button that draws itself, neither a check box, a radio button nor a push or
-// tool button; the only kind besides a check box that reads as one.
-bool isSwitch(const QAbstractButton* button)
-{
-    return button->isCheckable() && !qobject_cast<const QCheckBox*>(button)
-        && !qobject_cast<const QRadioButton*>(button) && !qobject_cast<const QPushButton*>(button)
-        && !qobject_cast<const QToolButton*>(button) && !showsRadioMark(button);
-}
-
 // The title of what folds out: a checkable button with an arrow pointing at its title or down.
 bool isDisclosure(const QAbstractButton* button)
 {
@@ -160,6 +154,39 @@ bool describesAState(const QString& description)
                                     QStringLiteral("hidden"),  QStringLiteral("selected"), QStringLiteral("checked"),
                                     QStringLiteral("enabled"), QStringLiteral("disabled")};
     return states.contains(description.trimmed().toLower());
+}
+
+QString readBesideName(QAccessibleInterface* node);
+QString readable(QAccessibleInterface* node);
+QString comparable(QString text);
+QStringList wordsOf(const QString& text);
+bool reads(const QString& read, const QString& piece);
+
+// The entry a picker shows chosen: a combo box's current text, or the checked entry of a button's
+// menu (an action, or a row of a list the menu holds); empty for any other control.
+QString shownChoice(QWidget* widget)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->currentText();
+    QMenu* menu = nullptr;
+    if (auto* tool = qobject_cast<QToolButton*>(widget))
+        menu = tool->menu();
+    else if (auto* push = qobject_cast<QPushButton*>(widget))
+        menu = push->menu();
+    for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+        // One of a set of choices: an option that is on by itself is read by its own check state.
+        if (action->isChecked() && action->actionGroup() && action->actionGroup()->isExclusive())
+            return action->text().remove(u'&');
+        auto* held = qobject_cast<QWidgetAction*>(action);
+        auto* list = held ? qobject_cast<QAbstractItemView*>(held->defaultWidget()) : nullptr;
+        if (QAbstractItemModel* model = list ? list->model() : nullptr) {
+            const QModelIndexList checked =
+                model->match(model->index(0, 0), Qt::CheckStateRole, Qt::Checked, 1, Qt::MatchExactly);
+            if (!checked.isEmpty())
+                return checked.first().data(Qt::DisplayRole).toString();
+        }
+    }
+    return {};
 }
 
 void check(QAccessibleInterface* node, QStringList& faults)
@@ -203,9 +230,8 @@ void check(QAccessibleInterface* node, QStringList& faults)
         }
         if (role == QAccessible::CheckBox && isOneChoiceOfASet(button))
             faults << describe(node) + QStringLiteral(": one choice of a set, read as a check box");
-        if (role == QAccessible::CheckBox && !qobject_cast<QCheckBox*>(button) && !showsCheckBox(button)
-            && !isSwitch(button))
-            faults << describe(node) + QStringLiteral(": shows no check box, but reads as one");
+        if (role == QAccessible::CheckBox && !button->isCheckable())
+            faults << describe(node) + QStringLiteral(": reads as a check box, but cannot be checked");
         if (showsRadioMark(button) && role != QAccessible::RadioButton)
             faults << describe(node) + QStringLiteral(": shows a radio mark, but reads as ") + roleName(role);
         if (isDisclosure(button)
@@ -228,9 +254,29 @@ void check(QAccessibleInterface* node, QStringList& faults)
                 faults << describe(node) + QStringLiteral(": cannot be toggled (offers ") + names.join(", ") + ")";
         }
     }
-    if (auto* combo = qobject_cast<QComboBox*>(widget);
-        combo && !name.isEmpty() && name == combo->currentText() && combo->accessibleName() != name)
-        faults << describe(node) + QStringLiteral(": named after the entry it shows, not what it sets");
+    // Qt's AT-SPI bridge leaves out the "checkable" state: a control that can be checked tells so
+    // while it is off only by the role of a check box or a radio button, and a row by what it reads.
+    if (state.checkable && !(widget && widget->property("quorvel.accessibleRole").isValid())) {
+        if (role == QAccessible::ListItem || role == QAccessible::TreeItem) {
+            const QString said = state.checked ? QStringLiteral("On") : QStringLiteral("Off");
+            if (!wordsOf(readBesideName(node)).contains(said))
+                faults << describe(node) + QStringLiteral(": holds a switch, but does not read it as \"") + said
+                        + u'"';
+        } else if (role != QAccessible::CheckBox && role != QAccessible::RadioButton) {
+            faults << describe(node) + QStringLiteral(": can be checked, but reads as ") + roleName(role)
+                    + QStringLiteral(", which tells a screen reader nothing while it is off");
+        }
+    }
+    // A picker reads what it sets and what it shows chosen, the one apart from the other.
+    const QString choice = shownChoice(widget);
+    if (!choice.isEmpty()) {
+        if (comparable(name) == comparable(choice))
+            faults << describe(node) + QStringLiteral(": named after the entry it shows, not what it sets");
+        else if (!reads(comparable(readable(node)), comparable(choice)))
+            faults << describe(node) + QStringLiteral(": shows \"") + choice
+                    + QStringLiteral("\" chosen, but a screen reader hears only \"") + comparable(readable(node))
+                    + u'"';
+    }
 }
 
 // Visits every shown interface below `node` (and it) until `visit` answers true.
@@ -277,16 +323,22 @@ bool readThroughOwner(const QWidget* widget, const QWidget& window)
     return false;
 }
 
-// What a screen reader can read of an interface: its name, description and value, and its text.
-QString readable(QAccessibleInterface* node)
+// What a screen reader can read of an interface apart from its name, as Qt's AT-SPI bridge hands
+// it over: its description, its Text interface's text and its Value interface's number. The text of
+// QAccessible::Value never goes over the bus.
+QString readBesideName(QAccessibleInterface* node)
 {
-    QString read = node->text(QAccessible::Name) + u'\n' + node->text(QAccessible::Description) + u'\n'
-        + node->text(QAccessible::Value);
+    QString read = node->text(QAccessible::Description);
     if (QAccessibleTextInterface* text = node->textInterface())
         read += u'\n' + text->text(0, text->characterCount());
     if (QAccessibleValueInterface* value = node->valueInterface())
-        read += u'\n' + value->currentValue().toString();
+        read += u'\n' + QString::number(value->currentValue().toDouble());
     return read;
+}
+
+QString readable(QAccessibleInterface* node)
+{
+    return node->text(QAccessible::Name) + u'\n' + readBesideName(node);
 }
 
 // A text as compared: without the isolates that set a name apart, its runs of white space as one.
@@ -400,17 +452,35 @@ QStringList alike(const QList<QAccessibleInterface*>& controls)
     QHash<QString, QSet<QAccessibleInterface*>> byName;
     for (QAccessibleInterface* control : controls) {
         const QString name = control->text(QAccessible::Name).trimmed();
-        if (!name.isEmpty() && actsAlone(control->role()))
-            byName[roleName(control->role()) + QStringLiteral(" \"") + name + u'"'].insert(control);
+        const QAccessible::Role role = control->role();
+        if (name.isEmpty())
+            continue;
+        if (actsAlone(role)) {
+            byName[roleName(role) + QStringLiteral(" \"") + name + u'"'].insert(control);
+        } else if (QAccessibleInterface* list = control->parent();
+                   role == QAccessible::ListItem && list && list->role() == QAccessible::List) {
+            // Rows of one list: two read alike leave a screen reader's user guessing which is which.
+            // (A tree's keys repeat under different parents, and are read under them.)
+            byName[roleName(role) + QStringLiteral(" \"") + name + QStringLiteral("\" in ") + describe(list)
+                   + QStringLiteral(" #") + QString::number(QAccessible::uniqueId(list))]
+                .insert(control);
+        }
     }
-    // One control shown again (a picker in each card of a dashboard): the same kind, saying the same.
+    // One picker shown again (the target picker in each card of a dashboard): the same kind, showing
+    // the same chosen. Any other control's description (a help text every row's button shares) says
+    // nothing of what each acts on.
     const auto repeatsOne = [](const QSet<QAccessibleInterface*>& same) {
-        const QAccessibleInterface* first = *same.begin();
+        QAccessibleInterface* first = *same.begin();
         const QString description = first->text(QAccessible::Description);
-        return !description.isEmpty() && std::all_of(same.begin(), same.end(), [&](QAccessibleInterface* each) {
-            return each->object() && first->object() && each->object()->metaObject() == first->object()->metaObject()
-                && each->text(QAccessible::Description) == description;
-        });
+        const QAccessible::Role role = first->role();
+        const bool picker =
+            role == QAccessible::ComboBox || role == QAccessible::ButtonMenu || role == QAccessible::ButtonDropDown;
+        return picker && !description.isEmpty()
+            && std::all_of(same.begin(), same.end(), [&](QAccessibleInterface* each) {
+                   return each->object() && first->object()
+                       && each->object()->metaObject() == first->object()->metaObject()
+                       && each->text(QAccessible::Description) == description;
+               });
     };
     for (auto it = byName.cbegin(); it != byName.cend(); ++it)
         if (it.value().size() > 1 && !repeatsOne(it.value()))
@@ -597,6 +667,38 @@ QStringList actionFaults(QWidget& window)
     return found;
 }
 
+namespace {
+
+// The objects of the program's shown windows that read as focused, each but the one that has the
+// keyboard apart from those that hold it (its list, its window): one at most, as a screen reader
+// follows a single focus.
+QStringList focusedApart()
+{
+    QList<QAccessibleInterface*> focused;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            walk(QAccessible::queryAccessibleInterface(top), [&](QAccessibleInterface* node) {
+                // A combo box's open list is met twice: below the box, and as its own window.
+                if (node->state().focused && !focused.contains(node))
+                    focused << node;
+                return false;
+            });
+    const auto holds = [](QAccessibleInterface* above, QAccessibleInterface* below) {
+        for (QAccessibleInterface* up = below->parent(); up; up = up->parent())
+            if (up == above || (up->object() && up->object() == above->object()))
+                return true;
+        return false;
+    };
+    QStringList apart;
+    for (QAccessibleInterface* each : focused)
+        if (std::none_of(focused.begin(), focused.end(),
+                         [&](QAccessibleInterface* other) { return other != each && holds(each, other); }))
+            apart << describe(each);
+    return apart.size() > 1 ? apart : QStringList();
+}
+
+} // namespace
+
 QStringList focusFaults(QWidget& window)
 {
     QStringList found;
@@ -605,6 +707,7 @@ QStringList focusFaults(QWidget& window)
         if (each->window() == &window && each->isVisible() && each->isEnabled() && (each->focusPolicy() & Qt::TabFocus))
             stops << each;
     const QPointer<QWidget> before = QApplication::focusWidget();
+    QSet<QString> reported;
     for (const QPointer<QWidget>& stop : stops) {
         if (!stop || !stop->isVisible() || !stop->isEnabled())
             continue;
@@ -623,6 +726,11 @@ QStringList focusFaults(QWidget& window)
                     + QStringLiteral(", which has no name");
         else if (qobject_cast<QAbstractButton*>(focused) && !isControl(read->role()))
             found << what + QStringLiteral(": a button that takes the keyboard, read as ") + describe(read);
+        if (const QStringList apart = focusedApart(); !apart.isEmpty() && !reported.contains(apart.join(u'\n'))) {
+            reported.insert(apart.join(u'\n'));
+            found << what + QStringLiteral(": takes the keyboard, and these read as focused at once: ")
+                    + apart.join(QStringLiteral("; "));
+        }
     }
     if (before)
         before->setFocus(Qt::OtherFocusReason);

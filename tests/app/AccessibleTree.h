@@ -14,8 +14,12 @@ class QWidget;
 namespace quorvel::test::accessible {
 
 // Each fault in one line, naming the control; nothing when the window reads well. Besides the
-// above: two controls read alike (a row's button named without its row), a text the window draws
-// that its reader does not read (a row's value, a label's line), a name not made safe to show.
+// above: two controls or two rows of a list read alike (a row's button named without its row), a
+// text the window draws that its reader does not read (a row's value, a label's line, a statistic
+// beside its caption), a picker named after its choice or not reading it, a control that can be
+// checked whose off state goes unread, a name not made safe to show. What is read is what Qt's AT-SPI
+// bridge hands a screen reader: a name, a description, a Text interface's text, a Value
+// interface's number, and a role and states of those the bridge knows.
 QStringList faults(QWidget& window);
 
 // The names and descriptions that hold a direction control or a control character, as a name from
@@ -30,7 +34,8 @@ QStringList actionFaults(QWidget& window);
 
 // Hands the keyboard to each of the window's Tab stops in turn, as Tab does, and reads what a
 // screen reader is told has it (the focused widget's interface, as Qt reports it): each must have a
-// name, and a button must read as a control. Each fault in one line, naming the stop.
+// name, a button must read as a control, and nothing else in the program's shown windows may read as
+// focused beside it and what holds it. Each fault in one line, naming the stop.
 QStringList focusFaults(QWidget& window);
 
 // The first shown interface below the window with this role whose name is `name`, or starts with it

@@ -479,6 +479,7 @@ struct Before {
     bool hadOutOfView = false; // what had the keyboard lay out of view (scrolled away to click)
     QSet<QString> lines; // the texts shown
     QList<QPointer<QWidget>> lineWidgets; // the lines that showed them
+    std::optional<QString> simulator, app; // the target
 };
 
 class Walk {
@@ -661,6 +662,8 @@ private:
             before.lines << line.text;
             before.lineWidgets << line.widget;
         }
+        before.simulator = m_world.environment().selection().selectedSimulatorUDID();
+        before.app = m_world.environment().selection().selectedBundleIdentifier();
 
         const std::string what = (m_input == Input::mouse ? "A click on " : key == Qt::Key_Space ? "Space on " : "Return on ")
             + described(control);
@@ -718,9 +721,15 @@ private:
             if (const QScrollArea* area = areaHiding(focus))
                 find(QString::fromStdString(what + ": the keyboard is on " + described(focus) + ", out of view in "
                                             + area->metaObject()->className()));
-        const bool controlStays = std::ranges::any_of(panel()->findChildren<QWidget*>(), [&](const QWidget* widget) {
-            return widget->isVisible() && signatureOf(widget) == before.signature;
-        });
+        // A press that chose another target (a picker's choice) shows the panel anew for it: none of
+        // its lines is one the press made appear.
+        const SharedTargetSelection& selection = m_world.environment().selection();
+        const bool retargeted =
+            selection.selectedSimulatorUDID() != before.simulator || selection.selectedBundleIdentifier() != before.app;
+        const bool controlStays =
+            !retargeted && std::ranges::any_of(panel()->findChildren<QWidget*>(), [&](const QWidget* widget) {
+                return widget->isVisible() && signatureOf(widget) == before.signature;
+            });
         for (const TextLine& line : textLinesOf(panel())) {
             if (before.lines.contains(line.text) || before.lineWidgets.contains(line.widget)
                 || (!controlStays && !qobject_cast<StatusBanner*>(line.widget)))

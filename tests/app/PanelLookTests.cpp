@@ -21,6 +21,7 @@
 #include "platform/PropertyList.h"
 #include "process/ProcessRunner.h"
 #include "toolbar/ToolPanelContentView.h"
+#include "toolbar/ToolbarCustomizationSettings.h"
 #include "tools/apps/AppsViewModel.h"
 #include "tools/capture/ScreenRecordingViewModel.h"
 #include "tools/capture/ScreenshotStudioViewModel.h"
@@ -41,6 +42,7 @@
 #include "tools/location/LocationPresetEditor.h"
 #include "tools/location/LocationSimulatorView.h"
 #include "tools/location/LocationSimulatorViewModel.h"
+#include "tools/push-privacy/PushPreset.h"
 #include "tools/push-privacy/PushSenderViewModel.h"
 #include "tools/quick-input/QuickInputView.h"
 #include "tools/quick-input/QuickInputViewModel.h"
@@ -673,6 +675,11 @@ void undoStatesAfterAStep(AppEnvironment& environment)
     if (const auto udid = environment.selection().selectedSimulatorUDID())
         environment.locationSimulator().routes().removeActiveOperations(*udid);
     environment.deepLinkLauncher().setRecents({});
+    environment.pushSender().clearRecents();
+    environment.toolbarState().setQuickActions({});
+    LocationRoutesViewModel& routes = environment.locationSimulator().routes();
+    routes.setLoadedRoute(std::nullopt);
+    routes.setRecents({});
     environment.deepLinkLauncher().setFavorites({});
     LocationSimulatorViewModel& location = environment.locationSimulator();
     for (const LocationPreset& preset : QList<LocationPreset>(location.presets()))
@@ -814,6 +821,53 @@ std::vector<LookCase> accessibleTreeCases()
                          for (const QString& name : {workspace, workspace + QStringLiteral(" Again")})
                              ASSERT_NO_FATAL_FAILURE(saveWorkspace(environment, name));
                      }});
+    // Rows of the same app and device: each row and its buttons say which send they are.
+    cases.push_back({"pushSentTwiceToOneApp", EdgeTool::push, [](QWidget&, AppEnvironment& environment) {
+                         PushSenderViewModel& push = environment.pushSender();
+                         push.clearRecents();
+                         for (const PushPreset preset : {PushPreset::badge, PushPreset::silent}) {
+                             push.loadPayload(payloadTemplate(preset));
+                             await(push.send());
+                         }
+                         WAIT_UNTIL(push.recents().size() == 2);
+                     }});
+    // A route loaded, its figures beside their captions, after two routes ran.
+    cases.push_back({"locationRouteLoadedAfterTwoRuns", EdgeTool::location, [](QWidget& panel, AppEnvironment& environment) {
+                         ASSERT_TRUE(click(panel, QStringLiteral("Route")));
+                         LocationRoutesViewModel& routes = environment.locationSimulator().routes();
+                         static TempDir files;
+                         for (const QString& name : {QStringLiteral("Morning Walk"), QStringLiteral("Evening Run")}) {
+                             const QByteArray gpx = "<?xml version=\"1.0\"?><gpx version=\"1.1\" creator=\"test\"><trk><name>"
+                                 + name.toUtf8()
+                                 + "</name><trkseg>"
+                                   "<trkpt lat=\"37.3300\" lon=\"-122.0300\"><time>2024-05-01T10:00:00Z</time></trkpt>"
+                                   "<trkpt lat=\"37.3320\" lon=\"-122.0280\"><time>2024-05-01T10:02:00Z</time></trkpt>"
+                                   "<trkpt lat=\"37.3340\" lon=\"-122.0260\"><time>2024-05-01T10:04:00Z</time></trkpt>"
+                                   "</trkseg></trk></gpx>\n";
+                             const QString file = files.filePath(name + QStringLiteral(".gpx"));
+                             writeFile(file, gpx);
+                             await(routes.importRoute(QUrl::fromLocalFile(file)));
+                             ASSERT_TRUE(routes.loadedRoute()) << name.toStdString();
+                             await(routes.startRoute());
+                         }
+                         WAIT_UNTIL(routes.recents().size() >= 2 && routes.loadedRoute());
+                     }});
+    // A tool both in the toolbar's list and among the Quick Access tools, each with its own arrows.
+    cases.push_back({"settingsWithQuickAccess", EdgeTool::settings, [](QWidget& panel, AppEnvironment& environment) {
+                         environment.toolbarState().setQuickActions({EdgeTool::sandbox, EdgeTool::apps});
+                         ToolbarCustomizationSettings* tools = nullptr;
+                         ASSERT_TRUE(findIn(panel, tools));
+                         if (!tools->disclosure()->isChecked())
+                             tools->disclosure()->click();
+                         WAIT_UNTIL(tools->moveUpButton(EdgeTool::sandbox)
+                                    && tools->moveUpButton(EdgeTool::sandbox)->isVisible());
+                     }});
+    // Every tool with no app chosen, as a person meets it before choosing one (Scenarios' is above).
+    for (EdgeTool tool : allEdgeTools)
+        if (tool != EdgeTool::scenarios)
+            cases.push_back({rawValue(tool).toStdString() + "WithoutApp", tool, [](QWidget&, AppEnvironment& environment) {
+                             environment.selection().selectApp(std::nullopt);
+                         }});
     cases.push_back(
         {"screenshotSessionAutomatic", EdgeTool::screenshot, [](QWidget& panel, AppEnvironment& environment) {
              ASSERT_TRUE(click(panel, QStringLiteral("Session")));
@@ -825,6 +879,17 @@ std::vector<LookCase> accessibleTreeCases()
                         && panel.findChild<AutoCaptureStatusView*>()->isVisible());
          }});
     return cases;
+}
+
+// Ends the Console's log stream a case started and waits until nothing runs any more, its child
+// too: a process that ends before the child leaves the wait for it suspended.
+::testing::AssertionResult endLogStream(AppEnvironment& environment)
+{
+    auto* console = environment.consoleLogsModel();
+    if (console)
+        console->stopStream();
+    return quietAnd([&] { return (!console || !console->hasRunningStream()) && ProcessRunner::longRunningCount() == 0; },
+                    "the log stream to end");
 }
 
 class PanelLookTest : public WithDemo<::testing::TestWithParam<LookCase>> {
@@ -839,13 +904,7 @@ protected:
         // No app chosen in Apps, as the next case expects.
         if (environment.appsModel())
             environment.appsModel()->setSelectedBundleIdentifier(std::nullopt);
-        auto* console = environment.consoleLogsModel();
-        if (console)
-            console->stopStream();
-        // Its child too: a process that ends before the child leaves the wait for it suspended.
-        EXPECT_TRUE(quietAnd(
-            [&] { return (!console || !console->hasRunningStream()) && ProcessRunner::longRunningCount() == 0; },
-            "the log stream to end"));
+        EXPECT_TRUE(endLogStream(environment));
     }
 };
 
@@ -1798,10 +1857,37 @@ std::vector<OpenedCase> openedCases()
     };
 }
 
-// The windows a screen reader meets besides those above: the gallery with a capture being renamed.
+// The windows a screen reader meets besides those above: the gallery with a capture being renamed,
+// the Console's export chooser over a list with a row current, and the inspector's value tree.
 std::vector<OpenedCase> accessibleOpenedCases()
 {
     std::vector<OpenedCase> cases = openedCases();
+    cases.push_back({"consoleExportChooser", EdgeTool::console,
+                     [](QWidget& panel, AppEnvironment& environment) {
+                         ASSERT_NO_FATAL_FAILURE(consoleStreamingCase().enter(panel, environment));
+                         QAbstractItemView* list = nullptr;
+                         for (QAbstractItemView* each : panel.findChildren<QAbstractItemView*>())
+                             if (each->accessibleName() == QStringLiteral("Log entries"))
+                                 list = each;
+                         ASSERT_TRUE(list && list->model() && list->model()->rowCount() > 0);
+                         // A row clicked before the export, as a person picks what to look at.
+                         list->setFocus(Qt::MouseFocusReason);
+                         list->setCurrentIndex(list->model()->index(0, 0));
+                         ASSERT_TRUE(click(panel, QStringLiteral("Export\u2026")));
+                     }});
+    cases.push_back({"dataInspectorValueTree", EdgeTool::sandbox,
+                     [](QWidget& panel, AppEnvironment& environment) {
+                         ASSERT_NO_FATAL_FAILURE(inspectInSandbox(panel, environment, QStringLiteral("com.example.Weather"),
+                                                                  {QStringLiteral("Documents"), QStringLiteral("forecast.json")}));
+                     },
+                     [](QWidget& sheet) {
+                         // The keyboard on a row of the tree, as after an arrow key.
+                         StructuredValueTreeView* tree = nullptr;
+                         ASSERT_TRUE(findIn(sheet, tree));
+                         WAIT_UNTIL(tree->treeModel().rowCount() > 0);
+                         tree->setFocus(Qt::TabFocusReason);
+                         tree->setCurrentIndex(tree->treeModel().index(0, 0));
+                     }});
     cases.push_back({"screenshotGalleryRenaming", EdgeTool::screenshot,
                      [](QWidget&, AppEnvironment& environment) {
                          ScreenshotSessionController& session = *environment.screenshotSessionController();
@@ -1836,7 +1922,7 @@ protected:
                 dialog->reject();
         if (environment.selection().selectedBundleIdentifier() != demo::notes)
             environment.selection().selectApp(demo::notes);
-        EXPECT_TRUE(quiet());
+        EXPECT_TRUE(endLogStream(environment));
     }
 };
 

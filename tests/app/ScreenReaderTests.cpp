@@ -36,6 +36,9 @@ namespace {
 
 const char* const busLauncher = "/usr/libexec/at-spi-bus-launcher";
 constexpr std::uint32_t tabKey = 0xff09;
+constexpr std::uint32_t returnKey = 0xff0d;
+constexpr std::uint32_t escapeKey = 0xff1b;
+constexpr std::uint32_t downKey = 0xff54;
 
 // An accessible object of the bus, let go of when it goes.
 using Accessible = std::unique_ptr<AtspiAccessible, decltype(&g_object_unref)>;
@@ -55,6 +58,18 @@ QString textOf(gchar* text)
 QString nameOf(AtspiAccessible* accessible)
 {
     return textOf(atspi_accessible_get_name(accessible, nullptr));
+}
+
+// What a screen reader reads of an object beside its name: its description, then the text of its
+// Text interface, where it has one.
+QString readBesideName(AtspiAccessible* accessible)
+{
+    QString read = textOf(atspi_accessible_get_description(accessible, nullptr));
+    if (AtspiText* text = atspi_accessible_get_text_iface(accessible)) {
+        read += u'|' + textOf(atspi_text_get_text(text, 0, -1, nullptr));
+        g_object_unref(text);
+    }
+    return read;
 }
 
 bool hasState(AtspiAccessible* accessible, AtspiStateType state)
@@ -282,6 +297,20 @@ protected:
         return tile ? await(withRole(ATSPI_ROLE_FRAME, title), "the panel") : hold(nullptr);
     }
 
+    // Opens Workspaces' editor for a new workspace as a screen reader does; its panel, and its
+    // Initial Tool picker once shown.
+    std::pair<Accessible, Accessible> openWorkspaceEditor()
+    {
+        Accessible panel = openTool(QStringLiteral("Workspaces"));
+        Accessible add = panel ? awaitBelow(panel.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("New")), "New")
+                               : hold(nullptr);
+        if (!add || !doAction(add.get(), QStringLiteral("Press")))
+            return {std::move(panel), hold(nullptr)};
+        Accessible picker = awaitBelow(panel.get(), withRole(ATSPI_ROLE_COMBO_BOX, QStringLiteral("Initial Tool")),
+                                       "the Initial Tool picker");
+        return {std::move(panel), std::move(picker)};
+    }
+
     const QString m_connection = QStringLiteral("screen-reader-session");
     QMap<QByteArray, QByteArray> m_environment;
     std::optional<ChildProcess> m_sessionBus;
@@ -317,7 +346,7 @@ TEST_F(ScreenReader, pressesAToolbarTileToOpenTheToolChoosesAnAppAndOpensAPicker
     Accessible defaults = openTool(QStringLiteral("UserDefaults"));
     ASSERT_TRUE(defaults);
     Accessible picker =
-        awaitBelow(defaults.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Choose an app")), "the app picker");
+        awaitBelow(defaults.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Target app")), "the app picker");
     ASSERT_TRUE(picker);
     EXPECT_FALSE(hasState(picker.get(), ATSPI_STATE_EXPANDED));
     ASSERT_TRUE(doAction(picker.get(), QStringLiteral("Press")));
@@ -357,12 +386,7 @@ TEST_F(ScreenReader, readsEachButtonOfAConfirmationAsTabReachesIt)
 // An open picker's list reads under the picker's name, each entry by its text.
 TEST_F(ScreenReader, readsAnOpenPickersListByThePickersNameAndItsEntriesByTheirTexts)
 {
-    Accessible panel = openTool(QStringLiteral("Workspaces"));
-    ASSERT_TRUE(panel);
-    Accessible add = awaitBelow(panel.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("New")), "New");
-    ASSERT_TRUE(add && doAction(add.get(), QStringLiteral("Press")));
-    Accessible picker =
-        awaitBelow(panel.get(), withRole(ATSPI_ROLE_COMBO_BOX, QStringLiteral("Initial Tool")), "the Initial Tool picker");
+    auto [panel, picker] = openWorkspaceEditor();
     ASSERT_TRUE(picker && doAction(picker.get(), QStringLiteral("Press")));
     ASSERT_TRUE(waitFor([&] { return hasState(picker.get(), ATSPI_STATE_EXPANDED); })) << "the list never opened";
     // Where a screen reader meets it: below the picker, and as the window of its own it shows in.
@@ -375,6 +399,139 @@ TEST_F(ScreenReader, readsAnOpenPickersListByThePickersNameAndItsEntriesByTheirT
     for (const QString& entry : {QStringLiteral("None"), QStringLiteral("Apps"), QStringLiteral("Workspaces")})
         EXPECT_TRUE(awaitBelow(list.get(), withRole(ATSPI_ROLE_LIST_ITEM, entry), "an entry"))
             << entry.toStdString() << " is not read";
+}
+
+// A picker reads what it sets as its name and what it shows chosen after it (Qt's bridge hands a
+// combo box's value to no one: its description and its text do), also once the choice changes; a
+// toggle reads as a check box, whose off state a screen reader reads (the bridge knows no toggle
+// button and leaves out "checkable").
+TEST_F(ScreenReader, readsWhatEachPickerShowsChosenAndTheStateOfEachToggle)
+{
+    auto [panel, picker] = openWorkspaceEditor();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(readBesideName(picker.get()), QStringLiteral("None|None"));
+    for (const QString& name : {QStringLiteral("Appearance"), QStringLiteral("Location"), QStringLiteral("Scenario")}) {
+        Accessible each = awaitBelow(panel.get(), withRole(ATSPI_ROLE_COMBO_BOX, name), "a picker");
+        EXPECT_TRUE(each && !readBesideName(each.get()).startsWith(u'|'))
+            << name.toStdString() << " reads nothing beside its name";
+    }
+    ASSERT_TRUE(doAction(picker.get(), QStringLiteral("Press")));
+    ASSERT_TRUE(waitFor([&] { return hasState(picker.get(), ATSPI_STATE_EXPANDED); })) << "the list never opened";
+    XTestClient keyboard(m_session.display());
+    ASSERT_TRUE(keyboard.isConnected());
+    ASSERT_TRUE(keyboard.pressChord({downKey}));
+    ASSERT_TRUE(keyboard.pressChord({returnKey}));
+    EXPECT_TRUE(waitFor([&] { return readBesideName(picker.get()) == QStringLiteral("Files|Files"); }))
+        << "after a new choice it reads \"" << readBesideName(picker.get()).toStdString() << "\"";
+
+    Accessible pin = awaitBelow(panel.get(), withRole(ATSPI_ROLE_CHECK_BOX, QStringLiteral("Open Files")),
+                                "the Quick Action toggle for Open Files");
+    EXPECT_TRUE(pin && !hasState(pin.get(), ATSPI_STATE_CHECKED));
+    Accessible console = openTool(QStringLiteral("Console"));
+    ASSERT_TRUE(console);
+    Accessible level =
+        awaitBelow(console.get(), withRole(ATSPI_ROLE_CHECK_BOX, QStringLiteral("Debug")), "the Debug level filter");
+    ASSERT_TRUE(level);
+    EXPECT_TRUE(hasState(level.get(), ATSPI_STATE_CHECKED));
+    ASSERT_TRUE(doAction(level.get(), QStringLiteral("Toggle")));
+    EXPECT_TRUE(waitFor([&] { return !hasState(level.get(), ATSPI_STATE_CHECKED); })) << "the filter never read as off";
+}
+
+// Opening a picker tells a screen reader of named objects only, and of the entry the keyboard is on
+// last: a combo box's list, and a menu that holds a list (the simulator picker).
+TEST_F(ScreenReader, opensAPickerOnItsChoiceAndAnnouncesNothingUnnamed)
+{
+    XTestClient keyboard(m_session.display());
+    ASSERT_TRUE(keyboard.isConnected());
+    FocusReports focus;
+    const auto opens = [&](AtspiAccessible* picker, const QString& entry) {
+        const qsizetype before = focus.heard().size();
+        ASSERT_TRUE(doAction(picker, QStringLiteral("Press")));
+        EXPECT_TRUE(waitFor([&] { return focus.heard().size() > before && focus.heard().last() == entry; }))
+            << "the last heard is not " << entry.toStdString() << ": "
+            << focus.heard().mid(before).join(", ").toStdString();
+        for (const QString& heard : focus.heard().mid(before))
+            EXPECT_FALSE(heard.endsWith(QStringLiteral("\"\""))) << "heard an unnamed " << heard.toStdString();
+        ASSERT_TRUE(keyboard.pressChord({escapeKey}));
+        ASSERT_TRUE(waitFor([&] { return !hasState(picker, ATSPI_STATE_EXPANDED); })) << "it never closed";
+    };
+
+    auto [panel, combo] = openWorkspaceEditor();
+    ASSERT_TRUE(combo);
+    ASSERT_NO_FATAL_FAILURE(opens(combo.get(), QStringLiteral("list item \"None\"")));
+
+    Accessible apps = openTool(QStringLiteral("Apps"));
+    ASSERT_TRUE(apps);
+    Accessible simulator =
+        awaitBelow(apps.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Target simulator")), "the simulator picker");
+    ASSERT_TRUE(simulator);
+    // Its value names the simulator it shows chosen: the list opens on it.
+    const QString chosen = textOf(atspi_accessible_get_description(simulator.get(), nullptr));
+    ASSERT_FALSE(chosen.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(opens(simulator.get(), QStringLiteral("list item \"") + chosen + u'"'));
+}
+
+// In the data inspector's tree each focus event names the row the keyboard is on, when the tree
+// takes the keyboard and as the arrows move it; the row reads as selected.
+TEST_F(ScreenReader, readsTheInspectorsTreeRowTheKeyboardIsOn)
+{
+    XTestClient keyboard(m_session.display());
+    ASSERT_TRUE(keyboard.isConnected());
+    FocusReports focus;
+    Accessible sandbox = openTool(QStringLiteral("Sandbox"));
+    ASSERT_TRUE(sandbox);
+    Accessible apps = awaitBelow(sandbox.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Target app")), "the app picker");
+    ASSERT_TRUE(apps && doAction(apps.get(), QStringLiteral("Press")));
+    // The menu is out of the tree: the keys go down its list until Weather is heard.
+    const QString weather = QStringLiteral("list item \"Weather\"");
+    for (int step = 0; step < 8 && !focus.heard().contains(weather); ++step) {
+        const qsizetype before = focus.heard().size();
+        ASSERT_TRUE(keyboard.pressChord({downKey}));
+        waitFor([&] { return focus.heard().size() > before; });
+    }
+    ASSERT_TRUE(focus.heard().contains(weather)) << focus.heard().join(", ").toStdString();
+    ASSERT_TRUE(keyboard.pressChord({returnKey}));
+    Accessible items =
+        awaitBelow(sandbox.get(), withRole(ATSPI_ROLE_LIST, QStringLiteral("Sandbox items")), "the sandbox's list");
+    ASSERT_TRUE(items);
+    Accessible documents = awaitBelow(items.get(), withRole(ATSPI_ROLE_LIST_ITEM, QStringLiteral("Documents")), "Documents");
+    ASSERT_TRUE(documents && doAction(documents.get(), QStringLiteral("Press")));
+    Accessible file = awaitBelow(items.get(), withRole(ATSPI_ROLE_LIST_ITEM, QStringLiteral("forecast.json"), true),
+                                 "forecast.json");
+    ASSERT_TRUE(file && doAction(file.get(), QStringLiteral("Select")));
+    Accessible inspect = awaitBelow(sandbox.get(), withRole(ATSPI_ROLE_PUSH_BUTTON, QStringLiteral("Inspect Data\u2026")),
+                                    "Inspect Data\u2026");
+    ASSERT_TRUE(inspect && doAction(inspect.get(), QStringLiteral("Press")));
+    Accessible sheet = await(withRole(ATSPI_ROLE_DIALOG, QStringLiteral("forecast.json")), "the inspector");
+    ASSERT_TRUE(sheet);
+    Accessible tree = awaitBelow(sheet.get(), withRole(ATSPI_ROLE_TREE, QStringLiteral("Values")), "the value tree");
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(awaitBelow(tree.get(), withRole(ATSPI_ROLE_LIST_ITEM, QStringLiteral("city")), "its rows"));
+
+    // The row that reads as focused, and whether it also reads as selected.
+    const auto keyboardRow = [&] {
+        Accessible row = findBelow(tree.get(), [](AtspiAccessible* each) {
+            return atspi_accessible_get_role(each, nullptr) == ATSPI_ROLE_LIST_ITEM
+                && hasState(each, ATSPI_STATE_FOCUSED);
+        });
+        return row && hasState(row.get(), ATSPI_STATE_SELECTED) ? QStringLiteral("list item \"") + nameOf(row.get()) + u'"'
+                                                               : QString();
+    };
+    AtspiComponent* component = atspi_accessible_get_component_iface(tree.get());
+    ASSERT_TRUE(component);
+    const bool grabbed = atspi_component_grab_focus(component, nullptr);
+    g_object_unref(component);
+    ASSERT_TRUE(grabbed);
+    ASSERT_TRUE(waitFor([&] { return !keyboardRow().isEmpty() && focus.heard().last() == keyboardRow(); }))
+        << "the tree took the keyboard on " << keyboardRow().toStdString() << ", but the last heard is "
+        << focus.heard().join(", ").toStdString();
+    for (int step = 0; step < 3; ++step) {
+        const QString before = keyboardRow();
+        ASSERT_TRUE(keyboard.pressChord({downKey}));
+        EXPECT_TRUE(waitFor([&] { return keyboardRow() != before && focus.heard().last() == keyboardRow(); }))
+            << "the keyboard is on " << keyboardRow().toStdString() << ", the last heard is "
+            << focus.heard().join(", ").toStdString();
+    }
 }
 
 } // namespace

@@ -414,7 +414,7 @@ std::vector<ActionCase> actionCases()
         // Its row goes with the route it stopped: the keyboard goes on to the recent route after it,
         // never to its trash button or to Clear Recents.
         {.name = "locationStop", .tool = EdgeTool::location, .prepare = startRoute, .control = QStringLiteral("Stop"),
-         .held = {"location"}, .after = QStringLiteral("Load")},
+         .held = {"location"}, .after = QStringLiteral("Load Walk")},
         {.name = "controlsPreset", .tool = EdgeTool::controls, .control = QStringLiteral("Clean Screenshot"),
          .held = {"status_bar"}},
         {.name = "controlsApply", .tool = EdgeTool::controls, .control = QStringLiteral("Apply"), .held = {"ui"}},

@@ -50,13 +50,15 @@ inline AccessibleRowReading readAccessibleRow(QAccessibleInterface* row)
     return reading;
 }
 
-// Every child of the list, top to bottom, as a screen reader finds it.
+// Every shown child of the list, top to bottom, as a screen reader finds it (a tree's hidden header
+// is no row).
 inline QList<AccessibleRowReading> readAccessibleRows(QObject* list)
 {
     QList<AccessibleRowReading> rows;
     QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(list);
     for (int i = 0; interface && i < interface->childCount(); ++i)
-        rows << readAccessibleRow(interface->child(i));
+        if (QAccessibleInterface* child = interface->child(i); child && !child->state().invisible)
+            rows << readAccessibleRow(child);
     return rows;
 }
 

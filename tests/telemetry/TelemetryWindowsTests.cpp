@@ -394,6 +394,8 @@ TEST_F(TelemetryWindowsTest, analyticsPaneFollowsAvailabilityConsentAndDeletion)
     EXPECT_TRUE(off.deleteButton()->isHidden());
     EXPECT_TRUE(off.deletionStatusLabel()->isHidden());
     EXPECT_EQ(off.privacyButton()->toolTip(), "Opens quorvel.example/privacy in your default browser");
+    // Settings shows both panes' links: each is named by its pane.
+    EXPECT_EQ(off.privacyButton()->accessibleName(), "What’s collected, Usage Analytics");
     off.privacyButton()->click();
     EXPECT_EQ(opened, QList<QUrl>{*page});
 
@@ -440,6 +442,7 @@ TEST_F(TelemetryWindowsTest, crashReportPaneFollowsTheControllerAndTurningOffCle
     EXPECT_FALSE(off.unavailableLabel()->isHidden());
     EXPECT_EQ(off.unavailableLabel()->text(), "Not available in this build.");
     EXPECT_EQ(off.privacyButton()->toolTip(), "Opens quorvel.example/privacy in your default browser");
+    EXPECT_EQ(off.privacyButton()->accessibleName(), "What’s collected, Crash Reports");
     off.privacyButton()->click();
     EXPECT_EQ(opened, QList<QUrl>{*page});
 

@@ -198,6 +198,10 @@ TEST(AppPicker, ShowsOneOfThreeStatesFromTheSelectionAndTheAppList)
         if (row.shown == AppPicker::Shown::menu) {
             EXPECT_EQ(f.picker->titleLabel()->text(), row.title);
             EXPECT_EQ(f.picker->subtitleLabel()->text(), row.subtitle);
+            // Named after what it sets, what it shows chosen read after the name.
+            EXPECT_EQ(f.picker->menuButton()->accessibleName(), "Target app");
+            EXPECT_EQ(f.picker->menuButton()->accessibleDescription(),
+                      row.subtitle.trimmed().isEmpty() ? row.title : row.title + ", " + row.subtitle);
             EXPECT_EQ(f.items(), row.items);
             EXPECT_EQ(f.picker->refreshAction()->text(), "Refresh");
             EXPECT_FALSE(f.picker->refreshButton());

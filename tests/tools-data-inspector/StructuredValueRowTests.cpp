@@ -253,9 +253,10 @@ TEST(StructuredValueRow, OnlyScalarsOfAnEditableDocumentOfferThePencil)
     EXPECT_TRUE(readOnly.pencil("text").isEmpty());
 }
 
-// A screen reader reads each shown row as one tree item: its key, its type and value, whether it is
-// folded, the keyboard's row, and the disclosure and the pencil as actions under their labels. Each
-// action does what a click on its control does.
+// A screen reader reads each shown row as one item of the tree (a list item: Qt's AT-SPI bridge
+// hands a tree item over as a table cell): its key, its type and value, whether it is folded, the
+// keyboard's row as the chosen one, and the disclosure and the pencil as actions under their labels.
+// Each action does what a click on its control does.
 TEST(StructuredValueRow, AssistiveTechnologyReadsEachRowAndActsOnIt)
 {
     Tree tree(
@@ -263,14 +264,15 @@ TEST(StructuredValueRow, AssistiveTechnologyReadsEachRowAndActsOnIt)
     QApplication::setActiveWindow(&tree.view);
     tree.view.setFocus(Qt::OtherFocusReason);
     tree.view.setCurrentIndex(tree.row("name"));
-    const auto item = QAccessible::TreeItem;
-    const QStringList open{"expandable", "expanded"};
+    const auto item = QAccessible::ListItem;
+    const QStringList open{"selectable", "expandable", "expanded"};
     EXPECT_EQ(readAccessibleRows(&tree.view),
               (QList<AccessibleRowReading>{{item, "(root)", "Dictionary, 3 keys", open, {"Collapse (root)"}},
                                            {item, "profile", "Dictionary, 1 keys", open, {"Collapse profile"}},
-                                           {item, "name", "String, Ada", {"focused"}, {"Edit name"}},
+                                           {item, "name", "String, Ada", {"selectable", "selected", "focused"},
+                                            {"Edit name"}},
                                            {item, "empty", "Array, 0 items", open, {"Collapse empty"}},
-                                           {item, "blob", "Data, 2 bytes", {}, {}}}));
+                                           {item, "blob", "Data, 2 bytes", {"selectable"}, {}}}));
     EXPECT_EQ(accessibleRowNamed(&tree.view, "name")->actionInterface()->localizedActionDescription("Edit name"),
               "Edit Value");
 
@@ -279,13 +281,14 @@ TEST(StructuredValueRow, AssistiveTechnologyReadsEachRowAndActsOnIt)
     EXPECT_EQ(accessibleRowNamed(&tree.view, "name"), nullptr);
     EXPECT_EQ(
         readAccessibleRow(accessibleRowNamed(&tree.view, "profile")),
-        (AccessibleRowReading{item, "profile", "Dictionary, 1 keys", {"expandable", "collapsed"}, {"Expand profile"}}));
+        (AccessibleRowReading{
+            item, "profile", "Dictionary, 1 keys", {"selectable", "expandable", "collapsed"}, {"Expand profile"}}));
     ASSERT_TRUE(doAccessibleAction(&tree.view, "profile", "Expand profile"));
     EXPECT_TRUE(tree.view.isRowExpanded(tree.row("profile")));
     // An empty container folds as its chevron does.
     ASSERT_TRUE(doAccessibleAction(&tree.view, "empty", "Collapse empty"));
     EXPECT_EQ(readAccessibleRow(accessibleRowNamed(&tree.view, "empty")).states,
-              (QStringList{"expandable", "collapsed"}));
+              (QStringList{"selectable", "expandable", "collapsed"}));
 
     ASSERT_TRUE(doAccessibleAction(&tree.view, "name", "Edit name"));
     ASSERT_EQ(tree.edits.size(), 1u);

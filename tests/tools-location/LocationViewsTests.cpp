@@ -512,6 +512,14 @@ TEST_F(LocationViews, RouteModeRecentRoutesLoadOnlyWithTheirData)
     ASSERT_EQ(loads.size(), 2);
     EXPECT_FALSE(loads[0]->isEnabled()) << "Lost, newest first";
     EXPECT_TRUE(loads[1]->isEnabled());
+    // Each row's buttons say which route they act on.
+    EXPECT_EQ(loads[0]->accessibleName(), "Load Lost");
+    EXPECT_EQ(loads[1]->accessibleName(), "Load Saved");
+    QStringList removes;
+    for (QAbstractButton* button : routeView->recentList()->findChildren<QAbstractButton*>())
+        if (button->accessibleName().startsWith("Remove recent route"))
+            removes << button->accessibleName();
+    EXPECT_EQ(removes, (QStringList{"Remove recent route Lost", "Remove recent route Saved"}));
     EXPECT_TRUE(showsText(routeView, "Saved data unavailable \u2014 remove and re-import"));
 
     confirmAnswer = false;

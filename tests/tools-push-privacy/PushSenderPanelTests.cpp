@@ -157,8 +157,10 @@ TEST(PushSenderPanelTest, aRecentRowLoadsItsPayloadAndClearsTheStatus)
     ASSERT_EQ(f.view->recentRows().size(), 1);
     QPushButton* load = PushSenderView::loadButton(f.view->recentRows()[0]);
     EXPECT_EQ(load->toolTip(), QStringLiteral("Load payload; Send uses the current simulator and app"));
+    // Named by the row's place: two sends to one app read alike otherwise.
+    EXPECT_EQ(load->accessibleName(), QStringLiteral("Recent notification 1: ") + notesApp + ", iPhone 15");
     EXPECT_EQ(PushSenderView::removeButton(f.view->recentRows()[0])->accessibleName(),
-              QStringLiteral("Remove recent notification"));
+              QStringLiteral("Remove recent notification 1"));
     const QList<QLabel*> texts = load->findChildren<QLabel*>();
     ASSERT_EQ(texts.size(), 3);
     EXPECT_EQ(texts[0]->text(), notesApp);

@@ -633,6 +633,13 @@ TEST(UserDefaultsPanelTest, assistiveTechnologyReadsEachRowAndActsOnIt)
     }
     EXPECT_EQ(accessibleRowNamed(list, "Name")->actionInterface()->localizedActionDescription("Favorite Name"),
               "Add to favorites (kept in Quorvel only)");
+    // The check state goes over AT-SPI only while it is on: the switch's row says either as its text.
+    const auto switchText = [&] {
+        QAccessibleInterface* row = accessibleRowNamed(list, "Enabled");
+        QAccessibleTextInterface* text = row ? row->textInterface() : nullptr;
+        return text ? text->text(0, text->characterCount()) : QString();
+    };
+    EXPECT_EQ(switchText(), "On");
 
     ASSERT_TRUE(doAccessibleAction(list, "Name", "Favorite Name"));
     processEvents();
@@ -643,6 +650,7 @@ TEST(UserDefaultsPanelTest, assistiveTechnologyReadsEachRowAndActsOnIt)
     WAIT_UNTIL(!f.model->isMutating());
     EXPECT_EQ(*f.defaultsTool.domain().find("Enabled"), PlistValue(false));
     EXPECT_EQ(readAccessibleRow(accessibleRowNamed(list, "Enabled")).states, QStringList{"checkable"});
+    EXPECT_EQ(switchText(), "Off");
 
     ASSERT_TRUE(doAccessibleAction(list, "Cities", "Expand Cities"));
     processEvents();

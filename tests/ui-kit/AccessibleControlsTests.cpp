@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -93,7 +94,9 @@ std::vector<ButtonCase> buttonCases()
              return button;
          },
          QStringLiteral("Hidden Files"),
-         QAccessible::Button,
+         // A toggle reads as a check box: the AT-SPI bridge has no toggle button and passes on no
+         // "checkable" state, so that a button's off state would go unread.
+         QAccessible::CheckBox,
          {press, toggle},
          true,
          true},
@@ -353,6 +356,19 @@ TEST(AccessibleControls, scrollBarsAndComboBoxesAreNamedForWhatTheyDo)
         EXPECT_EQ(read->text(QAccessible::Name), row.name);
         EXPECT_EQ(read->text(QAccessible::Value), row.value);
     }
+    // What a combo box shows chosen goes over AT-SPI as its description and its text, kept as the
+    // choice changes (the bridge hands over no value of a combo box).
+    const auto readBeside = [](QWidget* widget) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(widget);
+        QAccessibleTextInterface* text = read->textInterface();
+        return read->text(QAccessible::Description) + u'|' + (text ? text->text(0, text->characterCount()) : QString());
+    };
+    EXPECT_EQ(readBeside(picker), QStringLiteral("Unset|Unset"));
+    EXPECT_EQ(readBeside(labelled), QStringLiteral("Unset|Unset"));
+    picker->setCurrentIndex(1);
+    EXPECT_EQ(readBeside(picker), QStringLiteral("LTE|LTE"));
+    picker->setToolTip(QStringLiteral("The network the status bar shows"));
+    EXPECT_EQ(readBeside(picker), QStringLiteral("LTE, The network the status bar shows|LTE"));
     // The list a combo box opens is what Press opens.
     window.show();
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(picker);
@@ -403,6 +419,46 @@ TEST(AccessibleControls, windowsReadAsWindowsAndSymbolsAsImages)
         EXPECT_EQ(read->role(), row.role) << row.name;
         EXPECT_EQ(read->text(QAccessible::Name), row.read) << row.name;
     }
+}
+
+// A label named apart from what it shows (a statistic by its caption) reads what it shows after its
+// name; one whose name says it already, whole or shortened, reads nothing more. A line between
+// sections reads as a separator, not as a frame (a window to a screen reader).
+TEST(AccessibleControls, aStatisticReadsItsValueBesideItsCaptionAndALineReadsAsASeparator)
+{
+    installAccessibleControls();
+    struct Row {
+        const char* name;
+        QString shown;
+        QString accessibleName;
+        QString readName;
+        QString readDescription;
+    };
+    const Row rows[] = {
+        {"statistic", QStringLiteral("\u2248 267 m"), QStringLiteral("Distance"), QStringLiteral("Distance"),
+         QStringLiteral("\u2248 267 m")},
+        {"plain text", QStringLiteral("3 points"), QString(), QStringLiteral("3 points"), QString()},
+        {"a name that says it", QStringLiteral("Lisbon"), QStringLiteral("City: Lisbon"), QStringLiteral("City: Lisbon"),
+         QString()},
+        {"a shortened text, named whole", QStringLiteral("Quarterly rep\u2026 crew"),
+         QStringLiteral("Quarterly report for the regional crew"), QStringLiteral("Quarterly report for the regional crew"),
+         QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QLabel label(row.shown);
+        label.setAccessibleName(row.accessibleName);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&label);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::StaticText);
+        EXPECT_EQ(read->text(QAccessible::Name), row.readName);
+        EXPECT_EQ(read->text(QAccessible::Description), row.readDescription);
+    }
+    QFrame line;
+    line.setFrameShape(QFrame::HLine);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&line);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::Separator);
 }
 
 TEST(AccessibleControls, aScrollAreaIsReadWithTheWidgetsItPlacesBesideItsViewport)

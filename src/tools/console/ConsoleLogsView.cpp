@@ -7,6 +7,7 @@
 
 #include "selection/SimulatorPicker.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "ui-kit/AccessibleRows.h"
 #include "ui-kit/FileChooser.h"
 #include "ui-kit/FocusReturn.h"
 #include "ui-kit/ElidedLabel.h"
@@ -105,9 +106,27 @@ std::optional<Chip> chipFor(const ConsoleStreamState& state, const QPalette& pal
 // The list's own faint fill, as its style sheet gives it.
 const QColor listFill(128, 128, 128, 13);
 
-class ConsoleLogListView : public QListView {
+class ConsoleLogListView : public QListView, public AccessibleRowSource {
 public:
-    using QListView::QListView;
+    explicit ConsoleLogListView(QWidget* parent) : QListView(parent)
+    {
+        // Read by its rows: Qt's own reading keeps a row focused once the keyboard has left the list.
+        installAccessibleRows(this);
+    }
+
+    std::optional<bool> accessibleRowSelection(const QModelIndex& row) const override
+    {
+        return selectionModel() && selectionModel()->isSelected(row);
+    }
+    QList<AccessibleRowAction> accessibleRowActions(const QModelIndex&) const override
+    {
+        return {{selectAction(), QStringLiteral("Selects the line, as a click does")}};
+    }
+    void triggerAccessibleRowAction(const QModelIndex& row, const QString&) override
+    {
+        selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    }
+    static QString selectAction() { return QStringLiteral("Select"); }
 
     void doItemsLayout() override
     {

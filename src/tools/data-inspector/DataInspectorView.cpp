@@ -9,6 +9,7 @@
 
 #include "platform/BackgroundWork.h"
 
+#include "ui-kit/AccessibleRows.h"
 #include "ui-kit/ElidedLabel.h"
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SearchField.h"
@@ -17,6 +18,7 @@
 #include "ui-kit/Theme.h"
 #include "ui-kit/WrappingLabel.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,6 +54,28 @@ QWidget* centredArea(QWidget* parent)
     area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return area;
 }
+
+// The database's tables, read by their rows: the shown table's row reads as selected, and a row
+// reads as focused only while the list has the keyboard (Qt's own reading keeps its current row
+// focused once the keyboard has gone to the grid).
+class TableList : public QListWidget, public AccessibleRowSource {
+public:
+    explicit TableList(QWidget* parent) : QListWidget(parent) { installAccessibleRows(this); }
+
+    std::optional<bool> accessibleRowSelection(const QModelIndex& row) const override
+    {
+        return selectionModel()->isSelected(row);
+    }
+    QList<AccessibleRowAction> accessibleRowActions(const QModelIndex&) const override
+    {
+        return {{QAccessibleActionInterface::toggleAction(), QStringLiteral("Shows the table")}};
+    }
+    void triggerAccessibleRowAction(const QModelIndex& row, const QString&) override
+    {
+        // What a click does: the row becomes the current one, and its table shows.
+        setCurrentRow(row.row());
+    }
+};
 
 } // namespace
 
@@ -286,7 +310,7 @@ QWidget* DataInspectorView::makeSQLitePane()
     m_searchField->setText(m_searchText);
     connect(m_searchField, &QLineEdit::textChanged, this, &DataInspectorView::setSearchText);
     sidebarColumn->addWidget(m_searchField);
-    m_tableList = new QListWidget(sidebar);
+    m_tableList = new TableList(sidebar);
     m_tableList->setAccessibleName(QStringLiteral("Tables"));
     m_tableList->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_tableList, &QListWidget::itemClicked, this,

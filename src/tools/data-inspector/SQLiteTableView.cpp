@@ -7,6 +7,7 @@
 #include "tools/data-inspector/DataInspectorViewModel.h"
 #include "values/NumberText.h"
 
+#include "ui-kit/AccessibleGrid.h"
 #include "ui-kit/ControlTab.h"
 #include "ui-kit/RowDelegate.h"
 #include "ui-kit/RowFocusMark.h"
@@ -146,6 +147,7 @@ SQLiteTableView::SQLiteTableView(DataInspectorViewModel& model, SQLiteInspector:
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
+    installAccessibleGrid(m_grid);
     column->addWidget(m_grid, 1);
 
     m_errorLine = new WrappingLabel(QString(), this);

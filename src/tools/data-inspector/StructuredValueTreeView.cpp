@@ -147,6 +147,12 @@ void StructuredValueTreeView::toggleExpanded(const QModelIndex& index)
     viewport()->update(disclosureRect(index));
 }
 
+std::optional<bool> StructuredValueTreeView::accessibleRowSelection(const QModelIndex& row) const
+{
+    // Nothing is chosen in the tree but the row the keyboard is on, which the arrows move.
+    return row == currentIndex().siblingAtColumn(0);
+}
+
 std::optional<bool> StructuredValueTreeView::accessibleRowExpansion(const QModelIndex& row) const
 {
     return isContainer(row) ? std::optional(isRowExpanded(row)) : std::nullopt;

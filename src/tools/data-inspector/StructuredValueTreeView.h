@@ -51,6 +51,7 @@ public:
     QRect disclosureRect(const QModelIndex& index) const;
     QRect pencilRect(const QModelIndex& index) const;
 
+    std::optional<bool> accessibleRowSelection(const QModelIndex& row) const override;
     std::optional<bool> accessibleRowExpansion(const QModelIndex& row) const override;
     QList<AccessibleRowAction> accessibleRowActions(const QModelIndex& row) const override;
     void triggerAccessibleRowAction(const QModelIndex& row, const QString& name) override;

@@ -496,12 +496,15 @@ void LocationRouteView::renderRecents()
         layout->addLayout(texts, 1);
         auto* load = LocationViewPieces::button(
             QStringLiteral("Load"), ControlSize::small, [this, recent] { m_model.loadRecent(recent); }, row);
+        // Each row has its own: the name says which route it acts on.
+        load->setAccessibleName(QStringLiteral("Load ") + shownName(recent.name));
         load->setProperty("hasRouteFile", hasData);
         m_loadButtons.append(load);
         layout->addWidget(load);
         auto* remove = new SecondaryIconButton(
             QStringLiteral("trash"), QStringLiteral("Remove recent route"), QuorvelActionRole::secondary,
             [this, recent] { m_model.removeRecent(recent); }, row);
+        remove->setAccessibleName(QStringLiteral("Remove recent route ") + shownName(recent.name));
         remove->setToolTip(QStringLiteral("Remove"));
         FocusReturn::markDestructive(remove);
         layout->addWidget(remove);

@@ -317,7 +317,10 @@ void PushSenderView::renderRecents()
     const bool sending = m_model.state().isSending();
     const QColor secondary = PanelPieces::secondary(this);
     const QColor tertiary = styleColor(HierarchicalStyle::tertiary, this);
+    int number = 0;
     for (const PushHistoryEntry& entry : recents) {
+        // Two sends of one payload to one app read alike but for their place in the list.
+        const QString place = QStringLiteral("Recent notification ") + QString::number(++number);
         auto* row = new QWidget(list);
         row->setObjectName(QStringLiteral("recentRow"));
         row->setProperty("entryID", entry.id.toString(QUuid::WithoutBraces));
@@ -329,7 +332,8 @@ void PushSenderView::renderRecents()
         load->setObjectName(QLatin1String(loadButtonName));
         makePlain(load);
         load->setToolTip(QStringLiteral("Load payload; Send uses the current simulator and app"));
-        load->setAccessibleName(entry.bundleIdentifier);
+        load->setAccessibleName(place + QStringLiteral(": ") + shownName(entry.bundleIdentifier)
+                                + QStringLiteral(", ") + shownName(entry.simulatorName));
         load->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* texts = new QVBoxLayout(load);
         texts->setContentsMargins(0, 0, 0, 0);
@@ -356,6 +360,7 @@ void PushSenderView::renderRecents()
             QStringLiteral("xmark"), QStringLiteral("Remove recent notification"), QuorvelActionRole::secondary,
             [this, id] { m_model.removeRecent(id); }, row);
         remove->setObjectName(QLatin1String(removeButtonName));
+        remove->setAccessibleName(QStringLiteral("Remove recent notification ") + QString::number(number));
         // It asks nothing: the keyboard never falls to it, and a removed row hands it to its neighbour.
         FocusReturn::markDestructive(remove);
         FocusReturn::markRow(row, entry.id.toString());

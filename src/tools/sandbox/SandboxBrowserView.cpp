@@ -461,6 +461,9 @@ void SandboxBrowserView::renderListing()
                                                     [[maybe_unused]] auto opening = m_model.openSession();
                                                 }},
                                m_listingArea);
+        // Beside the toolbar's Refresh, which lists the folder again, this one opens the sandbox again.
+        if (QAbstractButton* retry = static_cast<EmptyStateView*>(placeholder)->actionButton())
+            retry->setAccessibleName(QStringLiteral("Refresh sandbox"));
     }
 
     if (const auto* loaded = state.as<SandboxLoadState::Loaded>()) {

@@ -357,7 +357,10 @@ std::optional<bool> UserDefaultsKeyList::accessibleRowCheck(const QModelIndex& r
 
 QString UserDefaultsKeyList::accessibleRowValue(const QModelIndex& row) const
 {
-    // What the row shows under its key; a Boolean's switch reads as the row's check state.
+    // What the row shows under its key. A Boolean's switch reads as the row's check state too, which
+    // Qt's AT-SPI bridge passes on only while it is on: its text says either.
+    if (const bool* flag = m_rows.state(row.row()).entry.value.asBoolean())
+        return *flag ? QStringLiteral("On") : QStringLiteral("Off");
     return row.data(UserDefaultsKeyListModel::previewRole).toString();
 }
 
