@@ -9,11 +9,17 @@
 //   libraries   shared objects mapped at the end of the measurement.
 //
 // AtRest/N       Quorvel docked and idle, with N other idle top-level Qt windows on the desktop.
-// OthersMoving/N the same with N other windows, ten of which move and take a new title each second:
-//                other programs' windows wake neither Quorvel nor the bare window. Also the threads
-//                that read each one's X connection: the window list's (x11-window-list), against the
-//                bare window's Qt event reader (QXcbEventQueue), which hears only of its own windows
-//                (reader_wakeups_ratio). In the cases run in this process, its own list's reader counts too.
+// OthersMoving/N/D the same with N other windows, ten of which move each second: D=0 each jumps and
+//                takes a new title once a second, all at once; D=1 they are dragged one after another
+//                as a person drags with the pointer, a few pixels at a time at the pointer's rate, the
+//                window manager moving each frame and telling its window at every step. Other
+//                programs' windows wake neither Quorvel nor the bare window. Also the threads that
+//                read each one's X connection: the window list's (x11-window-list), against the bare
+//                window's Qt event reader (QXcbEventQueue), which hears only of its own windows
+//                (reader_wakeups_ratio), and against a bare listener to the root window's children
+//                (bench-x-listen, as `xev -root -event substructure`), which hears of every move as
+//                the window list must (listener_wakeups_per_s, reader_listener_ratio). In the cases
+//                run in this process, its own list's reader counts too.
 // Start/S        exec to the window manager's map of the toolbar, as a separate X client sees it, against
 //                the same for a bare frameless Qt tool window; 21 alternated pairs, medians. S=1 with
 //                4 MB of entities ("&lt;") in the settings file, a value of a million "<".
@@ -41,7 +47,8 @@
 // 0.1/s (it often wakes not once in the 10 s); start_ratio is the median start over the bare median,
 // paired_ratio the median of each pair's ratio.
 //
-// QUORVEL_AT_REST_PROGRAM names another build of the program to measure (its libraries through
+// QUORVEL_AT_REST_PROGRAM names another build of the program to measure (the program itself, or a
+// script that execs it: its windows are told by its process; its libraries through
 // LD_LIBRARY_PATH), so that two builds can be compared on this machine.
 #include "app/AppDelegate.h"
 #include "app/AppEnvironment.h"
@@ -110,6 +117,9 @@ namespace {
 using namespace quorvel;
 
 constexpr int measureSeconds = 10;
+// How long a window is waited for to show: the same for the program's and the bare baseline's, so
+// that a busy machine slows both alike and fails neither first.
+constexpr int showDeadline = 60000;
 constexpr int settleMilliseconds = 3000;
 const QString toolbarTitle = QStringLiteral("Quorvel Toolbar");
 const QString bareTitle = QStringLiteral("Bare Qt window");
@@ -419,21 +429,24 @@ public:
             10000);
     }
 
-    // Takes the client list as it is now; waitForMappedClient looks only at windows that come after.
+    // Hears from now on of the client list's changes and the windows mapped on the root, for
+    // waitForMappedClient.
     void watchForNewClients()
     {
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         drainEvents();
-        const std::vector<xcb_window_t> clients = clientList();
-        m_knownClients = {clients.begin(), clients.end()};
     }
 
-    // Waits until a new client window with this title is viewable: managed by the window manager
-    // (on its client list) and mapped with its frame. Reads only this process's own connection.
-    bool waitForMappedClient(const QString& title, int milliseconds)
+    // Waits until a client window of the process `pid` with this title is viewable: managed by the
+    // window manager (on its client list) and mapped with its frame. Reads only this process's own
+    // connection. The window is told by its process, not by being new to the list: the list may
+    // still name the window of the process before, gone but not yet let go of by the window manager,
+    // whose number the server gives the next process's window (a program started again makes its
+    // windows with the same numbers). The window; nothing when it did not show.
+    std::optional<xcb_window_t> waitForMappedClient(const QString& title, pid_t pid, int milliseconds)
     {
-        const bool mapped = waitForMappedClientWatching(title, milliseconds);
+        const std::optional<xcb_window_t> mapped = waitForMappedClientWatching(title, pid, milliseconds);
         // Unread events would pile up on this connection in the cases that do not read it.
         const std::uint32_t none = 0;
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &none);
@@ -441,15 +454,14 @@ public:
         return mapped;
     }
 
-    // Waits until the window manager has let go of every window with this title: a window of the
-    // next launch may get the number of one still listed, which would hide it from the watch.
-    bool waitUntilUnlisted(const QString& title, int milliseconds)
+    // Waits until the window manager has let go of the window, so that the next launch starts on a
+    // desktop as settled as the first. (Gone, the window has no title left to look for.)
+    bool waitUntilUnlisted(xcb_window_t window, int milliseconds)
     {
         return waitFor(
             [&] {
                 const std::vector<xcb_window_t> clients = clientList();
-                return std::none_of(clients.begin(), clients.end(),
-                                    [&](xcb_window_t window) { return windowTitle(window) == title; });
+                return std::find(clients.begin(), clients.end(), window) == clients.end();
             },
             milliseconds, 5);
     }
@@ -481,13 +493,16 @@ private:
         dlclose(gio);
     }
 
-    bool waitForMappedClientWatching(const QString& title, int milliseconds)
+    std::optional<xcb_window_t> waitForMappedClientWatching(const QString& title, pid_t pid, int milliseconds)
     {
         QDeadlineTimer deadline(milliseconds);
         std::set<xcb_window_t> watched;
         for (;;) {
-            for (const xcb_window_t window : clientList()) {
-                if (m_knownClients.contains(window))
+            const std::vector<xcb_window_t> clients = clientList();
+            const std::vector<std::optional<std::uint32_t>> pids = windowPids(clients);
+            for (std::size_t i = 0; i < clients.size(); ++i) {
+                const xcb_window_t window = clients[i];
+                if (pids[i] != std::uint32_t(pid))
                     continue;
                 if (!watched.contains(window)) {
                     // Its own map and title changes wake the loop below.
@@ -496,14 +511,14 @@ private:
                     watched.insert(window);
                 }
                 if (windowTitle(window) == title && isViewable(window))
-                    return true;
+                    return window;
             }
             // Any event may be the one: the client list, a map, a new title.
             xcb_flush(m_connection);
             pollfd descriptor{xcb_get_file_descriptor(m_connection), POLLIN, 0};
             while (!drainEvents()) {
                 if (deadline.hasExpired() || xcb_connection_has_error(m_connection))
-                    return false;
+                    return std::nullopt;
                 ::poll(&descriptor, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
             }
         }
@@ -518,6 +533,25 @@ private:
             std::free(event);
         }
         return any;
+    }
+
+    // Each window's _NET_WM_PID, asked in one round trip.
+    std::vector<std::optional<std::uint32_t>> windowPids(const std::vector<xcb_window_t>& windows)
+    {
+        std::vector<xcb_get_property_cookie_t> cookies;
+        for (const xcb_window_t window : windows)
+            cookies.push_back(
+                xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1));
+        std::vector<std::optional<std::uint32_t>> pids;
+        for (const xcb_get_property_cookie_t cookie : cookies) {
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, nullptr);
+            if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+                pids.emplace_back(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply)));
+            else
+                pids.emplace_back();
+            std::free(reply);
+        }
+        return pids;
     }
 
     std::vector<xcb_window_t> clientList()
@@ -582,7 +616,6 @@ private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = XCB_WINDOW_NONE;
     std::map<std::string, xcb_atom_t> m_atoms;
-    std::set<xcb_window_t> m_knownClients;
 };
 
 Desktop* desktop = nullptr;
@@ -594,10 +627,13 @@ std::string program()
     return other.isEmpty() ? std::string(QUORVEL_PROGRAM) : other.toStdString();
 }
 
-Child startWindows(int count, const QString& title, int moving = 0)
+Child startWindows(int count, const QString& title, int moving = 0, bool drag = false)
 {
-    return Child::start({QUORVEL_QT_WINDOWS, "--count", std::to_string(count), "--label", title.toStdString(),
-                         "--moving", std::to_string(moving)});
+    std::vector<std::string> arguments{QUORVEL_QT_WINDOWS, "--count", std::to_string(count), "--label",
+                                       title.toStdString(), "--moving", std::to_string(moving)};
+    if (drag)
+        arguments.push_back("--drag");
+    return Child::start(arguments);
 }
 
 double median(std::vector<double> values)
@@ -606,17 +642,22 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Measures both processes over the same seconds, running this process's events meanwhile.
-std::pair<Rates, Rates> measure(pid_t ours, pid_t bare)
+// Measures both processes over the same seconds, running this process's events meanwhile; and the
+// bare listener's wake-ups, when there is one, into `listenerWakeups`.
+std::pair<Rates, Rates> measure(pid_t ours, pid_t bare, pid_t listener = -1, double* listenerWakeups = nullptr)
 {
     const auto oursBefore = sample(ours);
     const auto bareBefore = sample(bare);
+    const auto listenerBefore = listener > 0 ? sample(listener) : std::nullopt;
     QElapsedTimer clock;
     clock.start();
     runEventsFor(measureSeconds * 1000);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const auto oursAfter = sample(ours);
     const auto bareAfter = sample(bare);
+    const auto listenerAfter = listener > 0 ? sample(listener) : std::nullopt;
+    if (listenerWakeups && listenerBefore && listenerAfter)
+        *listenerWakeups = rates(*listenerBefore, *listenerAfter, seconds).wakeupsPerSecond;
     if (!oursBefore || !bareBefore || !oursAfter || !bareAfter)
         return {};
     return {rates(*oursBefore, *oursAfter, seconds), rates(*bareBefore, *bareAfter, seconds)};
@@ -639,8 +680,9 @@ void report(benchmark::State& state, const Rates& ours, const Rates& bare, pid_t
     state.counters["bare_libraries"] = double(mappedLibraries(barePid));
 }
 
-// Docked and idle beside `others` other windows, the first `moving` of them moving.
-void atRestAmong(benchmark::State& state, int others, int moving)
+// Docked and idle beside `others` other windows, the first `moving` of them moving (dragged, with
+// `drag`), beside a bare listener that hears of their moves too.
+void atRestAmong(benchmark::State& state, int others, int moving, bool drag = false)
 {
     if (!desktop)
         return state.SkipWithError(desktopError.toStdString().c_str());
@@ -648,21 +690,32 @@ void atRestAmong(benchmark::State& state, int others, int moving)
         Child bare = startWindows(1, bareTitle);
         Child crowd;
         if (others > 0)
-            crowd = startWindows(others, QStringLiteral("Other"), moving);
-        if (!Desktop::waitFor([&] { return desktop->isShown(bareTitle); }, 20000)
+            crowd = startWindows(others, QStringLiteral("Other"), moving, drag);
+        Child listener;
+        if (moving > 0)
+            listener = Child::start({QUORVEL_X_LISTEN});
+        if (!Desktop::waitFor([&] { return desktop->isShown(bareTitle); }, showDeadline)
             || (others > 0
-                && !Desktop::waitFor([&] { return desktop->isShown(QStringLiteral("Other %1").arg(others)); }, 60000)))
+                && !Desktop::waitFor([&] { return desktop->isShown(QStringLiteral("Other %1").arg(others)); },
+                                     showDeadline)))
             return state.SkipWithError("the Qt windows did not show");
         if (!desktop->activateDevice())
             return state.SkipWithError("the device window could not be activated");
         Child quorvel = Child::start({program()});
-        if (!Desktop::waitFor([&] { return desktop->isShown(toolbarTitle); }, 60000, 100))
+        if (!Desktop::waitFor([&] { return desktop->isShown(toolbarTitle); }, showDeadline, 100))
             return state.SkipWithError("the toolbar did not show");
         runEventsFor(settleMilliseconds);
-        const auto [ours, baseline] = measure(quorvel.pid(), bare.pid());
+        double listenerWakeups = 0;
+        const auto [ours, baseline] = measure(quorvel.pid(), bare.pid(), listener.pid(), &listenerWakeups);
         if (!desktop->isShown(toolbarTitle))
             return state.SkipWithError("the toolbar was no longer docked at the end");
         report(state, ours, baseline, quorvel.pid(), bare.pid());
+        if (moving > 0) {
+            if (!listener.isRunning())
+                return state.SkipWithError("the bare listener ended");
+            state.counters["listener_wakeups_per_s"] = listenerWakeups;
+            state.counters["reader_listener_ratio"] = ours.readerWakeupsPerSecond / std::max(listenerWakeups, 0.1);
+        }
     }
 }
 
@@ -674,19 +727,21 @@ BENCHMARK(AtRest)->Arg(0)->Arg(25)->Arg(100)->Arg(200)->Iterations(1)->UseManual
 
 void OthersMoving(benchmark::State& state)
 {
-    atRestAmong(state, int(state.range(0)), 10);
+    atRestAmong(state, int(state.range(0)), 10, state.range(1) == 1);
 }
-BENCHMARK(OthersMoving)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(OthersMoving)->Args({100, 0})->Args({100, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Milliseconds from the exec of the process to the window manager's map of its window with this
 // title, as another X client sees it; nothing when it does not show.
-std::optional<double> startTime(const std::vector<std::string>& arguments, const QString& title, Child& child)
+std::optional<double> startTime(const std::vector<std::string>& arguments, const QString& title, Child& child,
+                                std::optional<std::uint32_t>& window)
 {
     desktop->watchForNewClients();
     QElapsedTimer clock;
     clock.start();
     child = Child::start(arguments);
-    if (!desktop->waitForMappedClient(title, 60000))
+    window = child.pid() > 0 ? desktop->waitForMappedClient(title, child.pid(), showDeadline) : std::nullopt;
+    if (!window)
         return std::nullopt;
     return double(clock.nsecsElapsed()) / 1e6;
 }
@@ -718,13 +773,14 @@ void Start(benchmark::State& state)
                 if (!desktop->activateDevice())
                     return state.SkipWithError("the device window could not be activated");
                 Child child;
+                std::optional<std::uint32_t> window;
                 if ((turn == 0) == bareFirst)
                     bareTime = startTime({QUORVEL_QT_WINDOWS, "--tool", "--label", bareTitle.toStdString()},
-                                         bareTitle, child);
+                                         bareTitle, child, window);
                 else
-                    quorvelTime = startTime({program()}, toolbarTitle, child);
+                    quorvelTime = startTime({program()}, toolbarTitle, child, window);
                 child.stop();
-                if (!desktop->waitUntilUnlisted(bareTitle, 10000) || !desktop->waitUntilUnlisted(toolbarTitle, 10000))
+                if (window && !desktop->waitUntilUnlisted(*window, 10000))
                     return state.SkipWithError("a window stayed listed after its program ended");
             }
             if (!quorvelTime || !bareTime)
@@ -765,13 +821,13 @@ public:
     const char* start()
     {
         m_bare = startWindows(1, bareTitle);
-        if (!Desktop::waitFor([&] { return desktop->isShown(bareTitle); }, 20000) || !desktop->activateDevice())
+        if (!Desktop::waitFor([&] { return desktop->isShown(bareTitle); }, showDeadline) || !desktop->activateDevice())
             return "the bare window or the device window did not come up";
         m_delegate = std::make_unique<AppDelegate>();
         m_delegate->applicationDidFinishLaunching();
         QElapsedTimer clock;
         clock.start();
-        while (!desktop->isShown(toolbarTitle) && clock.elapsed() < 60000)
+        while (!desktop->isShown(toolbarTitle) && clock.elapsed() < showDeadline)
             runEventsFor(100);
         if (!m_delegate->environment() || !m_delegate->environment()->attachmentTracker()->state().isAttached())
             return "the toolbar did not dock";

@@ -1,11 +1,14 @@
 // Shows plain, idle top-level Qt windows: the other windows of a desktop, or, alone, the bare Qt
 // window that the program at rest is measured against.
 //
-//   bench-qt-windows [--count N] [--label TEXT] [--moving M] [--tool] [--quit-on-sigterm] [--ready FILE]
+//   bench-qt-windows [--count N] [--label TEXT] [--moving M] [--drag] [--tool] [--quit-on-sigterm] [--ready FILE]
 //
 // The windows are small and tiled over the screen, so that each is viewable. --moving moves the first
-// M windows each second and gives them new titles, as a busy desktop's other programs do. --tool makes them
-// frameless tool windows, as the toolbar is. --quit-on-sigterm
+// M windows each second and gives them new titles, as a busy desktop's other programs do. With --drag
+// they are dragged instead, as a person drags windows with the pointer: one after another, each for its
+// share of the second, a few pixels at a time at the pointer's rate; the window manager moves the frame
+// and tells the window at every step. --tool makes them frameless tool windows, as the toolbar is.
+// --quit-on-sigterm
 // quits the event loop on SIGTERM, as the program does; --ready creates the file once the event
 // loop runs.
 #include <QApplication>
@@ -50,8 +53,9 @@ int main(int argc, char** argv)
                                    QStringLiteral("FILE"));
     const QCommandLineOption moving(QStringLiteral("moving"), QStringLiteral("Windows moved and retitled each second."),
                                     QStringLiteral("M"), QStringLiteral("0"));
+    const QCommandLineOption drag(QStringLiteral("drag"), QStringLiteral("Drag the moving windows instead."));
     const QCommandLineOption tool(QStringLiteral("tool"), QStringLiteral("Frameless tool windows."));
-    parser.addOptions({count, label, moving, tool, quitOnTerminate, ready});
+    parser.addOptions({count, label, moving, drag, tool, quitOnTerminate, ready});
     parser.process(application);
 
     if (parser.isSet(quitOnTerminate) && ::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -76,7 +80,22 @@ int main(int argc, char** argv)
         shown.push_back(std::move(window));
     }
     const int moved = std::min(windows, std::max(0, parser.value(moving).toInt()));
-    if (moved > 0) {
+    if (moved > 0 && parser.isSet(drag)) {
+        // A pointer reports its motion about 60 times a second; each window is dragged for its share
+        // of the second, there and back so that it stays where it was.
+        constexpr int pointerInterval = 16;
+        const int stepsEach = std::max(2, 1000 / pointerInterval / moved / 2 * 2);
+        auto* ticks = new QTimer(&application);
+        ticks->setTimerType(Qt::PreciseTimer);
+        QObject::connect(ticks, &QTimer::timeout, &application, [&shown, moved, stepsEach, step = 0]() mutable {
+            const int window = (step / stepsEach) % moved;
+            const int inDrag = step % stepsEach;
+            QWidget& dragged = *shown[std::size_t(window)];
+            dragged.move(dragged.pos() + QPoint(inDrag < stepsEach / 2 ? 4 : -4, 0));
+            ++step;
+        });
+        ticks->start(pointerInterval);
+    } else if (moved > 0) {
         auto* ticks = new QTimer(&application);
         QObject::connect(ticks, &QTimer::timeout, &application, [&shown, moved, step = 0]() mutable {
             ++step;

@@ -283,17 +283,20 @@ struct X11WindowList::Private {
         }
     }
 
+    // `which` connection: 0 `connection`, 1 the others'.
+    xcb_connection_t* connectionAt(int which) const { return which == 1 ? others : connection; }
+
     xcb_get_property_cookie_t property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                                       std::uint32_t longLength = 64)
+                                       std::uint32_t longLength = 64, int which = 0)
     {
-        return xcb_get_property(connection, 0, window, property, type, 0, longLength);
+        return xcb_get_property(connectionAt(which), 0, window, property, type, 0, longLength);
     }
 
-    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_cookie_t cookie)
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_cookie_t cookie, int which = 0)
     {
         xcb_generic_error_t* error = nullptr;
-        auto answer = takeReply(xcb_get_property_reply(connection, cookie, &error), error);
-        noteProcessed(0, cookie.sequence);
+        auto answer = takeReply(xcb_get_property_reply(connectionAt(which), cookie, &error), error);
+        noteProcessed(which, cookie.sequence);
         return answer;
     }
 
@@ -301,6 +304,7 @@ struct X11WindowList::Private {
     // costs one round trip.
     struct Pending {
         xcb_window_t window = XCB_WINDOW_NONE;
+        int which = 0; // the connection asked
         xcb_get_property_cookie_t wmClass, pid, netName, name, state, type, opacity, extents;
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
@@ -308,22 +312,24 @@ struct X11WindowList::Private {
         xcb_query_tree_cookie_t tree;
     };
 
-    Pending request(xcb_window_t window)
+    Pending request(xcb_window_t window, int which = 0)
     {
+        xcb_connection_t* on = connectionAt(which);
         Pending p;
         p.window = window;
-        p.wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
-        p.pid = property(window, atoms.wmPid, XCB_ATOM_CARDINAL, 1);
-        p.netName = property(window, atoms.wmName, atoms.utf8String, 256);
-        p.name = property(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 256);
-        p.state = property(window, atoms.wmState, XCB_ATOM_ATOM);
-        p.type = property(window, atoms.windowType, XCB_ATOM_ATOM);
-        p.opacity = property(window, atoms.opacity, XCB_ATOM_CARDINAL, 1);
-        p.extents = property(window, atoms.frameExtents, XCB_ATOM_CARDINAL, 4);
-        p.attributes = xcb_get_window_attributes(connection, window);
-        p.geometry = xcb_get_geometry(connection, window);
-        p.position = xcb_translate_coordinates(connection, window, root, 0, 0);
-        p.tree = xcb_query_tree(connection, window);
+        p.which = which;
+        p.wmClass = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256, which);
+        p.pid = property(window, atoms.wmPid, XCB_ATOM_CARDINAL, 1, which);
+        p.netName = property(window, atoms.wmName, atoms.utf8String, 256, which);
+        p.name = property(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 256, which);
+        p.state = property(window, atoms.wmState, XCB_ATOM_ATOM, 64, which);
+        p.type = property(window, atoms.windowType, XCB_ATOM_ATOM, 64, which);
+        p.opacity = property(window, atoms.opacity, XCB_ATOM_CARDINAL, 1, which);
+        p.extents = property(window, atoms.frameExtents, XCB_ATOM_CARDINAL, 4, which);
+        p.attributes = xcb_get_window_attributes(on, window);
+        p.geometry = xcb_get_geometry(on, window);
+        p.position = xcb_translate_coordinates(on, window, root, 0, 0);
+        p.tree = xcb_query_tree(on, window);
         return p;
     }
 
@@ -334,7 +340,8 @@ struct X11WindowList::Private {
         WindowListEntry entry;
         entry.windowNumber = p.window;
 
-        if (const auto wmClass = bytes(reply(p.wmClass).get())) {
+        xcb_connection_t* on = connectionAt(p.which);
+        if (const auto wmClass = bytes(reply(p.wmClass, p.which).get())) {
             // "instance\0class\0", Latin-1 as ICCCM strings are.
             const QList<QByteArray> parts = wmClass->split('\0');
             if (!parts.isEmpty())
@@ -342,19 +349,19 @@ struct X11WindowList::Private {
             if (parts.size() > 1)
                 entry.ownerName = QString::fromLatin1(parts.value(1));
         }
-        if (const auto pid = cardinals(reply(p.pid).get()); !pid.empty())
+        if (const auto pid = cardinals(reply(p.pid, p.which).get()); !pid.empty())
             entry.ownerPID = static_cast<std::int32_t>(pid.front());
 
-        const auto netName = reply(p.netName);
-        const auto name = reply(p.name);
+        const auto netName = reply(p.netName, p.which);
+        const auto name = reply(p.name, p.which);
         if (const auto text = bytes(netName.get())) {
             entry.title = QString::fromUtf8(*text);
         } else if (const auto legacy = bytes(name.get())) {
             entry.title = name->type == atoms.utf8String ? QString::fromUtf8(*legacy) : QString::fromLatin1(*legacy);
         }
 
-        const std::vector<std::uint32_t> states = cardinals(reply(p.state).get());
-        const std::vector<std::uint32_t> types = cardinals(reply(p.type).get());
+        const std::vector<std::uint32_t> states = cardinals(reply(p.state, p.which).get());
+        const std::vector<std::uint32_t> types = cardinals(reply(p.type, p.which).get());
         const auto has = [](const std::vector<std::uint32_t>& list, xcb_atom_t atom) {
             return atom != XCB_ATOM_NONE && std::find(list.begin(), list.end(), atom) != list.end();
         };
@@ -368,11 +375,11 @@ struct X11WindowList::Private {
             layer = -1;
         entry.layer = layer;
 
-        if (const auto opacity = cardinals(reply(p.opacity).get()); !opacity.empty())
+        if (const auto opacity = cardinals(reply(p.opacity, p.which).get()); !opacity.empty())
             entry.alpha = double(opacity.front()) / double(0xffffffffu);
 
         std::uint32_t left = 0, right = 0, top = 0, bottom = 0;
-        if (const auto extents = cardinals(reply(p.extents).get()); extents.size() >= 4) {
+        if (const auto extents = cardinals(reply(p.extents, p.which).get()); extents.size() >= 4) {
             left = extents[0];
             right = extents[1];
             top = extents[2];
@@ -380,10 +387,11 @@ struct X11WindowList::Private {
         }
 
         xcb_generic_error_t* error = nullptr;
-        const auto attributes = takeReply(xcb_get_window_attributes_reply(connection, p.attributes, &error), error);
-        const auto geometry = takeReply(xcb_get_geometry_reply(connection, p.geometry, &error), error);
-        const auto position = takeReply(xcb_translate_coordinates_reply(connection, p.position, &error), error);
-        const auto tree = takeReply(xcb_query_tree_reply(connection, p.tree, &error), error);
+        const auto attributes = takeReply(xcb_get_window_attributes_reply(on, p.attributes, &error), error);
+        const auto geometry = takeReply(xcb_get_geometry_reply(on, p.geometry, &error), error);
+        const auto position = takeReply(xcb_translate_coordinates_reply(on, p.position, &error), error);
+        const auto tree = takeReply(xcb_query_tree_reply(on, p.tree, &error), error);
+        noteProcessed(p.which, p.tree.sequence);
         if (frame)
             *frame = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
         if (!attributes || !geometry)
@@ -766,13 +774,9 @@ struct X11WindowList::Private {
         return {changed.begin(), changed.end()};
     }
 
-    // On the reader's thread: reads the windows in one round trip and hands them over.
-    void readAheadNow(ReadAhead& readAhead, const std::vector<xcb_window_t>& windows)
+    // On the reader's thread: takes the answers to a read-ahead's requests and hands them over.
+    void takeAnswers(ReadAhead& readAhead, const std::vector<Pending>& pending)
     {
-        std::vector<Pending> pending;
-        pending.reserve(windows.size());
-        for (const xcb_window_t window : windows)
-            pending.push_back(request(window));
         std::vector<std::pair<xcb_window_t, Description>> read;
         read.reserve(pending.size());
         for (const Pending& p : pending) {
@@ -785,16 +789,59 @@ struct X11WindowList::Private {
         readAhead.ready.store(true, std::memory_order_release);
     }
 
-    // On the reader's thread: reads what the main thread asked for.
-    void readAheadAskedFor()
+    // On the reader's thread: reads the windows in one round trip and hands them over.
+    void readAheadNow(ReadAhead& readAhead, const std::vector<xcb_window_t>& windows)
+    {
+        std::vector<Pending> pending;
+        pending.reserve(windows.size());
+        for (const xcb_window_t window : windows)
+            pending.push_back(request(window));
+        takeAnswers(readAhead, pending);
+    }
+
+    // A server that has events to send while it answers a batch of requests (on a busy desktop)
+    // sends the answers a few at a time, and a reader waiting on them wakes for each few. So a
+    // read-ahead asks on the others' connection, whose socket the reader does not listen to
+    // meanwhile, and takes the answers a moment later, once they have all come: none of them wakes
+    // it. Reader's thread.
+    struct InFlight {
+        std::shared_ptr<ReadAhead> readAhead;
+        std::vector<Pending> pending;
+    };
+    std::vector<InFlight> inFlight;
+
+    void sendReadAhead(std::shared_ptr<ReadAhead> readAhead, const std::vector<xcb_window_t>& windows)
+    {
+        InFlight sent{std::move(readAhead), {}};
+        sent.pending.reserve(windows.size());
+        for (const xcb_window_t window : windows)
+            sent.pending.push_back(request(window, 1));
+        xcb_flush(others);
+        inFlight.push_back(std::move(sent));
+    }
+
+    // Takes the answers to the read-aheads in flight; they come before anything taken after.
+    void finishReadAhead()
+    {
+        const std::vector<InFlight> taken = std::exchange(inFlight, {});
+        for (const InFlight& readAhead : taken)
+            takeAnswers(*readAhead.readAhead, readAhead.pending);
+    }
+
+    // On the reader's thread: reads what the main thread asked for, at once or, `later`, in flight.
+    void readAheadAskedFor(bool later = false)
     {
         std::vector<std::shared_ptr<ReadAhead>> taking;
         {
             const std::lock_guard lock(receivedLock);
             taking.swap(asked);
         }
-        for (const std::shared_ptr<ReadAhead>& readAhead : taking)
-            readAheadNow(*readAhead, readAhead->windows);
+        for (std::shared_ptr<ReadAhead>& readAhead : taking) {
+            if (later && others)
+                sendReadAhead(readAhead, readAhead->windows);
+            else
+                readAheadNow(*readAhead, readAhead->windows);
+        }
     }
 
     // On the reader's thread, under receivedLock: whether events that no one has been asked to read
@@ -814,10 +861,11 @@ struct X11WindowList::Private {
     // On the reader's thread, after events that wake no one: reads the windows they changed, so
     // that the main thread's next reading needs no round trip. Whether the main thread must wake.
     // `catchingUp`: until nothing more has come, what the main thread asked for included; else
-    // once, and what comes in meanwhile gathers for the next time (`gathering`).
-    // `fromOthers`: the others' connection brought events.
+    // once, its answers taken later (inFlight), and what comes in meanwhile gathers for the next
+    // time (`gathering`). `fromOthers`: the others' connection brought events.
     bool receiveAndReadAhead(bool catchingUp, bool* gathering, bool* fromOthers)
     {
+        finishReadAhead();
         bool wake = false;
         for (int round = 0; catchingUp || round < 1; ++round) {
             if (catchingUp)
@@ -838,6 +886,10 @@ struct X11WindowList::Private {
                 readAhead = std::make_shared<ReadAhead>();
                 received.push_back({nullptr, readAhead});
                 unexamined = received.size();
+            }
+            if (!catchingUp && others) {
+                sendReadAhead(std::move(readAhead), windows);
+                return false;
             }
             readAheadNow(*readAhead, windows);
         }
@@ -1091,8 +1143,16 @@ void X11WindowList::startReader()
                          {d->stopReader, POLLIN, 0},
                          {d->readAheadAsked, POLLIN, 0},
                          {othersSocket, POLLIN, 0}};
-        // When the events that woke no one, gathered meanwhile, have their windows read ahead.
+        // When the events that woke no one, gathered meanwhile, have their windows read ahead, or
+        // when the answers to a read-ahead are taken; and which of the two it is.
         std::optional<Clock::time_point> readAheadAt;
+        enum class Awaiting { gathering, answers };
+        Awaiting awaiting = Awaiting::gathering;
+        // When the last gathering ended: other windows that change again soon after are on a busy
+        // desktop, where they go on changing before anyone reads them. Their changes gather longer
+        // there, while a lone change is read ahead soon, as the main thread may read the list at any
+        // moment.
+        std::optional<Clock::time_point> lastGatheringEnd;
         for (;;) {
             int timeout = -1;
             if (readAheadAt) {
@@ -1112,7 +1172,7 @@ void X11WindowList::startReader()
             if (fds[2].revents) {
                 std::uint64_t asked = 0;
                 [[maybe_unused]] const ssize_t read = ::read(d->readAheadAsked, &asked, sizeof asked);
-                d->readAheadAskedFor();
+                d->readAheadAskedFor(true);
             }
             const std::uint64_t catchUp = d->catchUpsAsked.load();
             const bool catchingUp = catchUp != d->catchUpsDone.load();
@@ -1137,21 +1197,41 @@ void X11WindowList::startReader()
             bool wake = false;
             bool gathering = false;
             bool fromOthers = false;
+            std::optional<Awaiting> ended;
             if (catchingUp || (readAheadAt && Clock::now() >= *readAheadAt)) {
+                if (readAheadAt)
+                    ended = awaiting;
                 readAheadAt.reset();
-                wake = d->receiveAndReadAhead(catchingUp, &gathering, &fromOthers);
+                if (!catchingUp && ended == Awaiting::answers) {
+                    // What came meanwhile gathers for the next read-ahead.
+                    d->finishReadAhead();
+                    wake = d->receiveGathering(&gathering);
+                } else {
+                    wake = d->receiveAndReadAhead(catchingUp, &gathering, &fromOthers);
+                }
             } else {
                 wake = d->receiveGathering(&gathering);
             }
             if (catchingUp)
                 d->catchUpsDone.store(catchUp);
+            const auto now = Clock::now();
+            const std::chrono::milliseconds delay(d->readAheadDelay.load());
+            if (ended && ended != Awaiting::answers)
+                lastGatheringEnd = now;
             // Woken, the main thread takes what gathered and asks for its windows itself. Others'
-            // events at the end of a gathering start the next one at once, without waiting for
-            // their socket: on a desktop that stays busy, one wake-up per gathering.
-            if (wake)
+            // events at the end of a gathering (or while its answers came) start the next one at
+            // once, without waiting for their socket. A read-ahead's answers are taken a moment
+            // after it asked, once they have all come.
+            if (wake && d->inFlight.empty()) {
                 readAheadAt.reset();
-            else if ((gathering || fromOthers) && !readAheadAt)
-                readAheadAt = Clock::now() + std::chrono::milliseconds(d->readAheadDelay.load());
+            } else if (!readAheadAt && !d->inFlight.empty()) {
+                awaiting = Awaiting::answers;
+                readAheadAt = now + std::max(delay / 10, std::chrono::milliseconds(1));
+            } else if (!readAheadAt && (gathering || fromOthers)) {
+                const bool busy = lastGatheringEnd && now - *lastGatheringEnd < delay * 5;
+                awaiting = Awaiting::gathering;
+                readAheadAt = now + (busy ? delay * 5 / 2 : delay);
+            }
             const bool broken = (fds[0].revents | fds[3].revents) & (POLLERR | POLLHUP | POLLNVAL);
             if ((wake || broken) && !d->wakeQueued.exchange(true)) {
                 ++d->wakeUps;

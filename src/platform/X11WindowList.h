@@ -106,7 +106,9 @@ public:
     std::uint64_t catchUpReader();
     bool hasReaderCaughtUp(std::uint64_t ticket) const;
     // How long other windows' events gather on the list's own thread before it reads their windows
-    // ahead, in one round trip for a whole burst of moves and new titles; 100 ms unless set.
+    // ahead, in one round trip for a whole burst of moves and new titles; 100 ms unless set. Where
+    // they go on changing (a gathering begins within five times as long of the last one's end),
+    // they gather two and a half times as long. The answers are taken a tenth of it later.
     void setReadAheadDelay(int milliseconds);
 
     // Reports configure, unmap and destroy notifications of the window until unwatched;

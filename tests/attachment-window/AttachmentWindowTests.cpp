@@ -669,6 +669,46 @@ TEST_F(AttachmentWindowTest, OtherWindowsChangesGatherWhileAWatchedWindowsMoveAr
     }
 }
 
+// The list's own thread asks about the changed windows at the end of a gathering and takes the
+// answers at the end of the next one, by when they have all come, so that waiting on them wakes it
+// for nothing. It takes them even when nothing more happens on the desktop: with no catch-up asked
+// and no reading meanwhile, the windows are read ahead, and the main thread's next reading finds
+// them current.
+TEST_F(AttachmentWindowTest, OtherWindowsAreReadAheadWhenNothingComesAfterTheirChanges)
+{
+    startSimulatorWindows();
+    if (HasFatalFailure())
+        return;
+    std::vector<std::uint32_t> others;
+    for (int i = 0; i < 10; ++i)
+        others.push_back(m_client->createWindow("org.example.other" + QByteArray::number(i), "Other", 20 + i * 30,
+                                                400 + i * 20, 200, 150));
+    ASSERT_TRUE(
+        spinUntil([&] { return m_windowList->allWindows().value_or(std::vector<WindowListEntry>{}).size() >= 12; }));
+    const std::uint64_t settled = m_windowList->catchUpReader();
+    ASSERT_TRUE(spinUntil([&] { return m_windowList->hasReaderCaughtUp(settled); }));
+    ASSERT_TRUE(m_windowList->allWindows().has_value());
+    const std::uint64_t readAheadBefore = m_windowList->windowsReadAhead();
+
+    // One new title each, which the server reports at once: each window is read ahead once.
+    OtherPrograms programs(m_session.display());
+    for (const std::uint32_t window : others)
+        programs.retitle(window, "Document 9");
+    programs.sync();
+    ASSERT_TRUE(spinUntil([&] { return m_windowList->windowsReadAhead() - readAheadBefore >= others.size(); }))
+        << "the answers to a read-ahead were never taken";
+
+    const std::uint64_t readBefore = m_windowList->windowsRead();
+    const auto listed = m_windowList->allWindows().value_or(std::vector<WindowListEntry>{});
+    EXPECT_LT(m_windowList->windowsRead() - readBefore, others.size()) << "the main thread read the changed windows";
+    for (const std::uint32_t window : others) {
+        const auto entry = std::find_if(listed.begin(), listed.end(),
+                                        [&](const WindowListEntry& e) { return e.windowNumber == window; });
+        ASSERT_NE(entry, listed.end());
+        EXPECT_EQ(entry->title, QStringLiteral("Document 9"));
+    }
+}
+
 // A listed window's events come on one of the list's connections or the other as it becomes watched
 // and stops being, and each hands them over to the other without a gap: whichever it reports to,
 // a reading after the reader has caught up holds every change the server made before, and only a

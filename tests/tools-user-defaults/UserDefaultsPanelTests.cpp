@@ -327,6 +327,58 @@ TEST(UserDefaultsPanelTest, aLongDomainIsListedAfterThePanelFirstPaints)
     EXPECT_EQ(*firstPaint.listed, 0);
 }
 
+// A panel opened again takes the rows the closed one made while the entries it read stay (it knows
+// their heights before laying anything out), and never rows of entries read since: whether the
+// domain changed after the closed panel went or while it still lingered hidden.
+TEST(UserDefaultsPanelTest, aPanelOpenedAgainTakesTheClosedOnesRowsOnlyOfTheSameRead)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PlistDictionary&)> change; // none: the domain stays
+        bool whileLingering = false; // read again before the closed panel is deleted
+    };
+    const auto newValue = [](PlistDictionary& domain) { domain.insert("key0007", PlistValue(QStringLiteral("seven"))); };
+    const auto newKey = [](PlistDictionary& domain) { domain.insert("key0100", PlistValue(100)); };
+    const Case cases[] = {
+        {"unchanged", {}},
+        {"a value changed", newValue},
+        {"a key added", newKey},
+        {"a value changed while lingering", newValue, true},
+        {"a key added while lingering", newKey, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelFixture f;
+        f.defaultsTool.domain() = numberedDomain(20);
+        f.showLoaded();
+        WAIT_UNTIL(f.rowKeys().size() == 20);
+        const int width = f.list()->viewport()->width();
+        ASSERT_TRUE(f.list()->rows().measuredHeight(0, width).has_value());
+        const auto readAgain = [&] {
+            const int read = f.model->entriesGeneration();
+            c.change(f.defaultsTool.domain());
+            QCoro::waitFor(f.model->load());
+            ASSERT_NE(f.model->entriesGeneration(), read);
+        };
+        f.window->hide();
+        if (c.change && c.whileLingering)
+            readAgain();
+        f.window.reset();
+        if (c.change && !c.whileLingering)
+            readAgain();
+
+        f.window = std::make_unique<QWidget>();
+        f.view = new UserDefaultsView(*f.model, {}, f.window.get());
+        ASSERT_EQ(f.rowKeys(), f.keys()) << "listed before it shows";
+        // Rows kept current by the lingering panel serve as well as unchanged ones.
+        EXPECT_EQ(f.list()->rows().measuredHeight(0, width).has_value(), !c.change || c.whileLingering);
+        for (std::size_t i = 0; i < f.model->entries().size(); ++i)
+            EXPECT_EQ(f.list()->rows().state(int(i)).entry, f.model->entries()[i]);
+        EXPECT_EQ(f.shown("key0007", UserDefaultsKeyListModel::previewRole),
+                  f.model->valueTexts()[std::size_t(f.index("key0007").row())]);
+    }
+}
+
 // A long list is placed once: each row moves and resizes a bounded number of times however many
 // rows there are, both when the list first shows and when a search is cleared.
 TEST(UserDefaultsPanelTest, aLongListIsLaidOutOncePerChange)

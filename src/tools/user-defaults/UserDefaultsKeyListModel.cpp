@@ -2,11 +2,54 @@
 
 #include "tools/user-defaults/UserDefaultsKindBadge.h"
 
+#include "platform/BackgroundWork.h"
+
 #include <algorithm>
 
 namespace quorvel {
 
 UserDefaultsKeyListModel::UserDefaultsKeyListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+// What an ended model hands over: its rows, as made for its last read.
+struct UserDefaultsKeyListModel::Kept {
+    int domain = 0;
+    std::vector<Row> rows;
+    QHash<QString, int> rowOfKey;
+    bool rowOfKeyStale = false;
+};
+
+UserDefaultsKeyListModel::~UserDefaultsKeyListModel()
+{
+    // A long domain's rows go with the panel, which a closed panel's next opening deletes: kept for
+    // that opening, or freed on a worker, they hold neither up.
+    if (m_keep && m_domain) {
+        m_keep(std::make_shared<Kept>(Kept{*m_domain, std::move(m_rows), std::move(m_rowOfKey), m_rowOfKeyStale}));
+        return;
+    }
+    BackgroundWork::letGo(std::move(m_rows));
+    BackgroundWork::letGo(std::move(m_rowOfKey));
+}
+
+void UserDefaultsKeyListModel::takeRows(int domain, std::shared_ptr<void> kept, std::size_t entries)
+{
+    auto* taken = static_cast<Kept*>(kept.get());
+    if (!taken || taken->domain != domain || taken->rows.size() != entries || m_domain == domain) {
+        BackgroundWork::letGo(std::move(kept));
+        return;
+    }
+    // Rows listed now go: the list hears of it. (A model that lists nothing yet has nothing to tell.)
+    const bool listed = !m_shown.empty();
+    if (listed)
+        beginResetModel();
+    BackgroundWork::letGo(std::exchange(m_rows, std::move(taken->rows)));
+    BackgroundWork::letGo(std::exchange(m_rowOfKey, std::move(taken->rowOfKey)));
+    m_rowOfKeyStale = taken->rowOfKeyStale;
+    m_domain = domain;
+    m_shown.clear();
+    m_listedAt.assign(m_rows.size(), -1);
+    if (listed)
+        endResetModel();
+}
 
 int UserDefaultsKeyListModel::rowCount(const QModelIndex& parent) const
 {

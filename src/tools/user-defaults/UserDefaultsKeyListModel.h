@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,14 @@ public:
     };
 
     explicit UserDefaultsKeyListModel(QObject* parent = nullptr);
+    ~UserDefaultsKeyListModel() override;
+
+    // Hands the rows, when the model ends, to `keep` instead of letting go of them, so that the next
+    // model of the same read takes them (takeRows) instead of making them again.
+    void setKeeper(std::function<void(std::shared_ptr<void>)> keep) { m_keep = std::move(keep); }
+    // Takes the rows an ended model kept when they are those of the read `domain` (a number no
+    // other read of the entries has) and of `entries` entries; lists none until the next setRows.
+    void takeRows(int domain, std::shared_ptr<void> kept, std::size_t entries);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -81,6 +90,8 @@ private:
     mutable bool m_rowOfKeyStale = false;
     std::vector<int> m_shown; // places in m_rows, in the order listed
     std::vector<int> m_listedAt; // for each of m_rows, its place in m_shown, or -1
+    struct Kept;
+    std::function<void(std::shared_ptr<void>)> m_keep;
 };
 
 } // namespace quorvel

@@ -14,6 +14,7 @@
 #include "ui-kit/PanelPieces.h"
 #include "ui-kit/SearchField.h"
 
+#include "platform/BackgroundWork.h"
 #include "simulator/SimulatorDiscoveryService.h"
 #include "ui-kit/EditorFocus.h"
 #include "ui-kit/EmptyStateView.h"
@@ -118,10 +119,7 @@ UserDefaultsView::UserDefaultsView(UserDefaultsViewModel& model, Options options
     connect(&m_model, &Model::currentTargetChanged, this, &UserDefaultsView::followTarget);
     connect(&m_model, &Model::currentTargetChanged, this, &UserDefaultsView::render);
     connect(&m_model, &Model::loadedTargetChanged, this, &UserDefaultsView::render);
-    connect(&m_model, &Model::entriesChanged, this, [this] {
-        ++m_entriesGeneration;
-        render();
-    });
+    connect(&m_model, &Model::entriesChanged, this, &UserDefaultsView::render);
     connect(&m_model, &Model::loadStateChanged, this, &UserDefaultsView::render);
     connect(&m_model, &Model::isMutatingChanged, this, &UserDefaultsView::render);
     connect(&m_model, &Model::favoritesChanged, this, &UserDefaultsView::render);
@@ -289,6 +287,14 @@ QWidget* UserDefaultsView::makeKeyList(QWidget* parent)
     column->addLayout(countRow);
 
     m_keyRowsModel = new UserDefaultsKeyListModel(list);
+    // A long domain's rows outlive the panel while its entries stay: the next opening lists them
+    // without making them again.
+    m_keyRowsModel->setKeeper([model = QPointer<UserDefaultsViewModel>(&m_model)](std::shared_ptr<void> rows) {
+        if (model)
+            model->keepForView(std::move(rows));
+        else
+            BackgroundWork::letGo(std::move(rows));
+    });
     m_keyRows = new UserDefaultsKeyList(*this, *m_keyRowsModel, list);
     column->addWidget(m_keyRows, 1);
     return list;
@@ -514,7 +520,7 @@ void UserDefaultsView::renderRows()
     // Filtering and sorting a long domain is the costly part of a render: it is done again only
     // when something the rows show has changed.
     RowsInput input{
-        .entriesGeneration = m_entriesGeneration,
+        .entriesGeneration = m_model.entriesGeneration(),
         .searchText = m_model.searchText(),
         .favorites = m_model.favorites(),
         .canChange = canChange,
@@ -560,10 +566,13 @@ void UserDefaultsView::renderRows()
         return;
     }
     // The rows of the domain are made once per read; a search or a new favourite only lists others.
+    // A closed panel's rows of the same read serve this one.
+    if (std::shared_ptr<void> kept = m_model.takeKeptForView())
+        m_keyRowsModel->takeRows(m_model.entriesGeneration(), std::move(kept), m_model.entries().size());
     std::vector<int> shown = m_model.filteredIndices();
     m_countLabel->setText(countText(qsizetype(m_model.entries().size()), qsizetype(shown.size())));
     const QSet<QString>& favorites = m_model.favorites();
-    m_keyRowsModel->setRows(m_entriesGeneration, m_model.entries(), m_model.valueTexts(), std::move(shown),
+    m_keyRowsModel->setRows(m_model.entriesGeneration(), m_model.entries(), m_model.valueTexts(), std::move(shown),
                             [&](UserDefaultsRowState& state) {
                                 state.isFavorite = !favorites.isEmpty() && favorites.contains(state.entry.key);
                                 setFlags(state);

@@ -210,7 +210,6 @@ private:
         int editGeneration = 0;
         bool operator==(const RowsInput&) const = default;
     };
-    int m_entriesGeneration = 0;
     std::optional<RowsInput> m_rowsInput;
     // The first listing of a domain at least this long waits for the panel's next paint.
     static constexpr std::size_t deferredListingFrom = 1000;

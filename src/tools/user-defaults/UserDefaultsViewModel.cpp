@@ -102,7 +102,14 @@ void UserDefaultsViewModel::setEntries(std::vector<UserDefaultsEntry> entries, A
     BackgroundWork::letGo(std::exchange(m_entries, std::move(shown)));
     m_fileNameOrder = std::move(arrangement.fileNameOrder);
     BackgroundWork::letGo(std::exchange(m_valueTexts, std::move(arrangement.valueTexts)));
+    BackgroundWork::letGo(std::exchange(m_keptForView, {}));
+    ++m_entriesGeneration;
     emit entriesChanged();
+}
+
+void UserDefaultsViewModel::keepForView(std::shared_ptr<void> made)
+{
+    BackgroundWork::letGo(std::exchange(m_keptForView, std::move(made)));
 }
 
 UserDefaultsViewModel::Arrangement UserDefaultsViewModel::arrange(const std::vector<UserDefaultsEntry>& entries,

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -86,6 +87,13 @@ public:
     // Each entry's value as one line of text (what its row shows and a search looks in), in the
     // order of entries(); worked out once per read of the domain.
     const std::vector<QString>& valueTexts() const { return m_valueTexts; }
+    // Advanced whenever the entries change: names one read of them.
+    int entriesGeneration() const { return m_entriesGeneration; }
+    // What a closed panel made of the entries (its rows), for the next panel to take while the
+    // entries stay: a long domain's rows are then not made again at every opening. Let go of, on a
+    // worker, as soon as the entries change.
+    void keepForView(std::shared_ptr<void> made);
+    std::shared_ptr<void> takeKeptForView() { return std::exchange(m_keptForView, {}); }
     // Whether any entry matches the search text, without sorting.
     bool hasMatches() const;
     // What every control that writes needs: the shown preferences are the current target's,
@@ -162,6 +170,8 @@ private:
         std::make_shared<const std::vector<UserDefaultsEntry>>();
     std::vector<int> m_fileNameOrder;
     std::vector<QString> m_valueTexts;
+    int m_entriesGeneration = 0;
+    std::shared_ptr<void> m_keptForView;
     UserDefaultsLoadState m_loadState;
     std::optional<UserDefaultsOutcome> m_outcome;
     bool m_isMutating = false;
