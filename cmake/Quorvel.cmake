@@ -13,13 +13,26 @@ endfunction()
 
 # How the program's executable, libraries and modules are linked. The loader reads every relocation
 # at each launch: packed relative relocations (DT_RELR) take a few bits each instead of 24 bytes.
+# mold 1.10 writes them without the version dependency that glibc then asks for and refuses to load
+# such a library, so these are linked by the default linker.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QUORVEL_LINKER_PACKS_RELATIVE_RELOCATIONS)
 function(quorvel_link_options target)
   if(QUORVEL_LINKER_PACKS_RELATIVE_RELOCATIONS)
+    if(QUORVEL_LINKER_MOLD)
+      target_link_options(${target} PRIVATE -fuse-ld=bfd)
+    endif()
     target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
   endif()
 endfunction()
+
+# Everything else (the test programs, the benchmarks, the stand-ins) is linked by mold where it is
+# installed (scripts/setup installs it): several times faster than the default linker, at the end of
+# a build, when little else is left to run.
+check_linker_flag(CXX "-fuse-ld=mold" QUORVEL_LINKER_MOLD)
+if(QUORVEL_LINKER_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
 
 # quorvel_shared_object(<target>)
 # Where the program's shared libraries and modules go, and how they bind. All in one folder, so
