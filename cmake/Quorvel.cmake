@@ -1,9 +1,17 @@
-# quorvel_compile_in_batches(<target> <files per batch>)
-# Compiles the target's files a few at a time as one unit, so that the headers they share are parsed
-# and their templates instantiated once per batch instead of once per file: most of a unit's cost.
-# Names at file scope must then differ between the files of one target.
-function(quorvel_compile_in_batches target size)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+# quorvel_compile_in_batches(<target> KILOBYTES <n> | FILES <n> [ALONE_FROM_KILOBYTES <n>])
+# Compiles the target's files several at a time as one unit, so that the headers they share are
+# parsed and their templates instantiated and optimised once per batch instead of once per file:
+# most of a small file's cost. KILOBYTES fills each batch in the files' order up to about that much
+# source, so that many small files share a unit and a large one keeps a unit nearly to itself.
+# FILES puts that many files in each batch; a file of ALONE_FROM_KILOBYTES or more is compiled by
+# itself, so that no unit takes far longer than the rest, while the others keep their batches.
+# Names at file scope must differ between the files of one batch. Files that do not exist when the
+# build is configured (generated ones) are compiled alone.
+function(quorvel_compile_in_batches target)
+  cmake_parse_arguments(ARG "" "KILOBYTES;FILES;ALONE_FROM_KILOBYTES" "" ${ARGN})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # Grouped once the folder has set every property of its sources (files it compiles alone).
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL quorvel_group_batches ${target} \"${ARG_KILOBYTES}\" \"${ARG_FILES}\" \"${ARG_ALONE_FROM_KILOBYTES}\")")
   # In a batch every file is an included one, and g++ then warns of each type of an anonymous
   # namespace that a fixture or a coroutine frame holds.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -11,15 +19,64 @@ function(quorvel_compile_in_batches target size)
   endif()
 endfunction()
 
+function(quorvel_group_batches target kilobytes files alone_from)
+  get_target_property(sources ${target} SOURCES)
+  set(batch 0)
+  set(filled 0)
+  set(position 0)
+  foreach(source ${sources})
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_source_file_property(skipped ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS ${path} OR skipped)
+      continue()
+    endif()
+    file(SIZE ${path} size)
+    if(files)
+      # The file's place among the target's files decides its batch, as a large file's absence
+      # leaves its neighbours' batches as they were.
+      math(EXPR group "${position} / ${files}")
+      math(EXPR position "${position} + 1")
+      if(alone_from)
+        math(EXPR limit "${alone_from} * 1024")
+        if(size GREATER_EQUAL limit)
+          get_filename_component(group ${path} NAME_WE)
+        endif()
+      endif()
+    else()
+      math(EXPR room "${kilobytes} * 1024 - ${size}")
+      if(filled GREATER 0 AND filled GREATER room)
+        math(EXPR batch "${batch} + 1")
+        set(filled 0)
+      endif()
+      math(EXPR filled "${filled} + ${size}")
+      set(group ${batch})
+    endif()
+    set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "batch_${group}")
+  endforeach()
+endfunction()
+
 # How the program's executable, libraries and modules are linked. The loader reads every relocation
 # at each launch: packed relative relocations (DT_RELR) take a few bits each instead of 24 bytes.
+# mold 1.10 writes them without the version dependency that glibc then asks for and refuses to load
+# such a library, so these are linked by the default linker.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QUORVEL_LINKER_PACKS_RELATIVE_RELOCATIONS)
 function(quorvel_link_options target)
   if(QUORVEL_LINKER_PACKS_RELATIVE_RELOCATIONS)
+    if(QUORVEL_LINKER_MOLD)
+      target_link_options(${target} PRIVATE -fuse-ld=bfd)
+    endif()
     target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
   endif()
 endfunction()
+
+# Everything else (the test programs, the benchmarks, the stand-ins) is linked by mold where it is
+# installed (scripts/setup installs it): several times faster than the default linker, at the end of
+# a build, when little else is left to run.
+check_linker_flag(CXX "-fuse-ld=mold" QUORVEL_LINKER_MOLD)
+if(QUORVEL_LINKER_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
 
 # quorvel_shared_object(<target>)
 # Where the program's shared libraries and modules go, and how they bind. All in one folder, so
@@ -48,8 +105,8 @@ function(quorvel_library folder)
   if(compiled)
     add_library(quorvel_${name} SHARED ${sources})
     quorvel_shared_object(quorvel_${name})
-    # Small batches: a change to one file still rebuilds only a few.
-    quorvel_compile_in_batches(quorvel_${name} 4)
+    # A change to one file rebuilds its batch: some 60 KB of source.
+    quorvel_compile_in_batches(quorvel_${name} KILOBYTES 64)
     target_include_directories(quorvel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(quorvel_${name} PUBLIC ${ARG_DEPS})
     set_property(GLOBAL APPEND PROPERTY QUORVEL_PROGRAM_LIBRARIES quorvel_${name})
@@ -163,7 +220,7 @@ function(quorvel_test name)
   add_executable(test_${exe} ${sources})
   target_link_libraries(test_${exe} PRIVATE quorvel_test_support ${ARG_LIBS})
   # The test files of one folder share their headers and fakes.
-  quorvel_compile_in_batches(test_${exe} 6)
+  quorvel_compile_in_batches(test_${exe} FILES 6 ALONE_FROM_KILOBYTES 64)
   # Parameterised cases are named by their own name generators, never by their values' bytes.
   # Labelled by folder: `ctest -L tools-files` runs one tool's tests.
   set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/test_${exe}_tests.cmake)

@@ -16,7 +16,7 @@ std::expected<ListAppsParseResult, ProcessRunnerError> listingFrom(const Process
 }
 
 // A listing read, with the apps in the pickers' order.
-struct Listing {
+struct ReadListing {
     std::expected<ListAppsParseResult, ProcessRunnerError> parsed;
     QList<SimulatorApp> visible;
 };
@@ -41,13 +41,13 @@ QCoro::Task<void> SimulatorAppDiscoveryService::refresh(QString udid)
     if (!*alive)
         co_return;
     const bool isLong = output && isLongListing(output->stdoutData);
-    auto reading = workOnListing<Listing>(isLong, [output] {
-        Listing listing{listingFrom(output), {}};
+    auto reading = workOnListing<ReadListing>(isLong, [output] {
+        ReadListing listing{listingFrom(output), {}};
         if (listing.parsed)
             listing.visible = quorvel::visibleApps(listing.parsed->apps);
         return listing;
     });
-    Listing listing = co_await reading;
+    ReadListing listing = co_await reading;
     if (!*alive)
         co_return;
 

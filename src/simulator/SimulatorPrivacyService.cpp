@@ -6,10 +6,10 @@ namespace quorvel {
 
 namespace {
 
-using E = SimulatorPrivacyError;
-using Result = SimulatorPrivacyService::Result;
+using Failure = SimulatorPrivacyError;
+using ChangeResult = SimulatorPrivacyService::Result;
 
-bool isNotBooted(std::int32_t status)
+bool exitsAsNotBooted(std::int32_t status)
 {
     return status == 148 || status == 149;
 }
@@ -23,51 +23,51 @@ runCommand(SimctlClient simctl, QStringList arguments, std::stop_token stop)
     const ProcessRunner::Result output = co_await running;
     if (!output) {
         if (output.error().is<ProcessRunnerError::Cancelled>() || stop.stop_requested())
-            co_return std::unexpected(E(E::OperationCancelled{}));
-        co_return std::unexpected(E(E::ProcessLaunchFailure{output.error().message()}));
+            co_return std::unexpected(Failure(Failure::OperationCancelled{}));
+        co_return std::unexpected(Failure(Failure::ProcessLaunchFailure{output.error().message()}));
     }
     // A signal is never told as an exit status.
     if (output->terminatedBySignal)
         co_return std::unexpected(
-            E(E::ProcessLaunchFailure{QStringLiteral("terminated by ") + output->terminationText()}));
-    if (isNotBooted(output->terminationStatus))
-        co_return std::unexpected(E(E::SimulatorNotBooted{}));
+            Failure(Failure::ProcessLaunchFailure{QStringLiteral("terminated by ") + output->terminationText()}));
+    if (exitsAsNotBooted(output->terminationStatus))
+        co_return std::unexpected(Failure(Failure::SimulatorNotBooted{}));
     co_return *output;
 }
 
-E processFailure(const ProcessRunner::Output& output)
+Failure processFailure(const ProcessRunner::Output& output)
 {
-    return E::ProcessFailure{output.terminationStatus, SimulatorAppService::cleanedDiagnostic(output.stderrData)};
+    return Failure::ProcessFailure{output.terminationStatus, SimulatorAppService::cleanedDiagnostic(output.stderrData)};
 }
 
-QCoro::Task<Result> performChange(SimctlClient simctl, SimulatorPrivacyAction action,
+QCoro::Task<ChangeResult> performChange(SimctlClient simctl, SimulatorPrivacyAction action,
                                   SimulatorPrivacyServiceType service, std::optional<QString> bundleIdentifier,
                                   std::optional<QString> simulatorUDID, std::stop_token stop)
 {
     // Only the hyphenated UUID form names a simulator here; "booted" does not.
     const auto udid = SimulatorAppService::validatedUDID(simulatorUDID);
     if (!udid)
-        co_return std::unexpected(E(E::SimulatorNotSelected{}));
+        co_return std::unexpected(Failure(Failure::SimulatorNotSelected{}));
     if (!bundleIdentifier || bundleIdentifier->isEmpty())
-        co_return std::unexpected(E(E::AppNotSelected{}));
+        co_return std::unexpected(Failure(Failure::AppNotSelected{}));
     if (!SimulatorAppService::validateBundleIdentifier(*bundleIdentifier))
-        co_return std::unexpected(E(E::InvalidBundleIdentifier{}));
+        co_return std::unexpected(Failure(Failure::InvalidBundleIdentifier{}));
     if (service == SimulatorPrivacyServiceType::all && action != SimulatorPrivacyAction::reset)
-        co_return std::unexpected(E(E::UnsupportedAction{action, service}));
+        co_return std::unexpected(Failure(Failure::UnsupportedAction{action, service}));
 
     if (stop.stop_requested())
-        co_return std::unexpected(E(E::OperationCancelled{}));
+        co_return std::unexpected(Failure(Failure::OperationCancelled{}));
     auto checking = runCommand(simctl, {QStringLiteral("appinfo"), *udid, *bundleIdentifier}, stop);
     const auto installed = co_await checking;
     if (!installed)
         co_return std::unexpected(installed.error());
     if (installed->terminationStatus == 3)
-        co_return std::unexpected(E(E::AppNotInstalled{*bundleIdentifier}));
+        co_return std::unexpected(Failure(Failure::AppNotInstalled{*bundleIdentifier}));
     if (installed->terminationStatus != 0)
         co_return std::unexpected(processFailure(*installed));
 
     if (stop.stop_requested())
-        co_return std::unexpected(E(E::OperationCancelled{}));
+        co_return std::unexpected(Failure(Failure::OperationCancelled{}));
     auto changing = runCommand(
         simctl, {QStringLiteral("privacy"), *udid, rawValue(action), simctlName(service), *bundleIdentifier}, stop);
     const auto changed = co_await changing;
@@ -81,7 +81,7 @@ QCoro::Task<Result> performChange(SimctlClient simctl, SimulatorPrivacyAction ac
 
 } // namespace
 
-QCoro::Task<Result> SimulatorPrivacyService::perform(SimulatorPrivacyAction action, SimulatorPrivacyServiceType service,
+QCoro::Task<ChangeResult> SimulatorPrivacyService::perform(SimulatorPrivacyAction action, SimulatorPrivacyServiceType service,
                                                      std::optional<QString> bundleIdentifier,
                                                      std::optional<QString> simulatorUDID, std::stop_token stop) const
 {

@@ -30,7 +30,7 @@ namespace quorvel {
 namespace {
 
 const QString separator = QStringLiteral(" \u00B7 ");
-using State = ScreenshotStudioState;
+using StudioState = ScreenshotStudioState;
 
 QToolButton* segment(const QString& title, QWidget* parent)
 {
@@ -266,7 +266,7 @@ void ScreenshotStudioView::render()
 {
     const ScreenshotStudioState& state = m_model.state();
     const std::optional<ScreenshotCapture> current = state.currentCapture();
-    const bool capturing = state.is<State::Capturing>();
+    const bool capturing = state.is<StudioState::Capturing>();
     const std::optional<QUrl>& savedURL = m_model.savedURL();
 
     renderPreview();
@@ -280,7 +280,7 @@ void ScreenshotStudioView::render()
         m_dateLine->setText(CapturePanel::mediumDate(current->capturedAt) + separator
                             + CapturePanel::mediumTime(current->capturedAt));
     }
-    const auto* failure = state.as<State::Failure>();
+    const auto* failure = state.as<StudioState::Failure>();
     m_failureRow->setVisible(current && failure);
     if (failure) {
         const std::optional<QString> detail = failure->error.detail();
@@ -309,7 +309,7 @@ void ScreenshotStudioView::renderPreview()
             layers->addWidget(m_preview, 0, 0);
         }
         m_preview->setTemporaryURL(current->temporaryURL);
-        m_preview->setDimmed(state.is<State::Capturing>());
+        m_preview->setDimmed(state.is<StudioState::Capturing>());
         m_preview->show();
         PanelPieces::discard(m_middle);
         m_middle = nullptr;
@@ -320,12 +320,12 @@ void ScreenshotStudioView::renderPreview()
         m_preview->hide();
     QString key;
     std::function<QWidget*()> make;
-    if (state.is<State::Capturing>()) {
+    if (state.is<StudioState::Capturing>()) {
         key = QStringLiteral("capturing");
         make = [this] {
             return CapturePanel::progress(QStringLiteral("Capturing\u2026"), m_previewArea);
         };
-    } else if (const auto* failure = state.as<State::Failure>()) {
+    } else if (const auto* failure = state.as<StudioState::Failure>()) {
         const bool noneBooted = m_model.sharedSelection().simulatorDiscovery().bootedDevices().isEmpty();
         const QString hint = noneBooted ? QStringLiteral("Launch a Simulator or select a booted device.")
                                         : failure->error.detail().value_or(QStringLiteral(" "));

@@ -9,7 +9,7 @@
 namespace quorvel {
 namespace {
 
-using E = DeepLinkError;
+using OpenError = DeepLinkError;
 
 // Takes everything by value: the service may be gone by the time the child ends.
 QCoro::Task<DeepLinkLauncherService::OpenResult> openWith(SimctlClient simctl, ValidatedDeepLink link,
@@ -18,22 +18,22 @@ QCoro::Task<DeepLinkLauncherService::OpenResult> openWith(SimctlClient simctl, V
     auto running = simctl.run({QStringLiteral("openurl"), simulatorUDID, link.urlString}, stop);
     const ProcessRunner::Result result = co_await running;
     if (!result)
-        co_return std::unexpected(E::SimctlFailed{result.error().message()});
+        co_return std::unexpected(OpenError::SimctlFailed{result.error().message()});
     if (result->succeeded())
         co_return DeepLinkLaunchResult{link.urlString, simulatorUDID};
 
     // A signal number is no exit status: say what happened instead.
     if (result->terminatedBySignal)
-        co_return std::unexpected(E::SimctlFailed{QStringLiteral("simctl terminated by signal ")
+        co_return std::unexpected(OpenError::SimctlFailed{QStringLiteral("simctl terminated by signal ")
                                                   + QString::number(result->terminationStatus) + u'.'});
     if (result->terminationStatus == DeepLinkLauncherService::noHandlerStatus)
-        co_return std::unexpected(E::NoHandler{});
+        co_return std::unexpected(OpenError::NoHandler{});
     QString diagnostic = strictUtf8(result->stderrData).value_or(QString()).trimmed();
     diagnostic.replace(link.urlString, DeepLinkLauncherService::redactQueryValues(link.urlString), Qt::CaseSensitive);
     if (diagnostic.isEmpty())
-        co_return std::unexpected(E::SimctlFailed{QStringLiteral("simctl exited with status ")
+        co_return std::unexpected(OpenError::SimctlFailed{QStringLiteral("simctl exited with status ")
                                                   + QString::number(result->terminationStatus) + u'.'});
-    co_return std::unexpected(E::SimctlFailed{diagnostic});
+    co_return std::unexpected(OpenError::SimctlFailed{diagnostic});
 }
 
 } // namespace
@@ -44,14 +44,14 @@ std::expected<ValidatedDeepLink, DeepLinkError> DeepLinkLauncherService::validat
     // and U+0085.
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return std::unexpected(E::EmptyURL{});
+        return std::unexpected(OpenError::EmptyURL{});
     if (std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isSpace(); }))
-        return std::unexpected(E::MalformedURL{});
+        return std::unexpected(OpenError::MalformedURL{});
     const std::optional<URIReference> parsed = URIReference::parse(trimmed);
     if (!parsed)
-        return std::unexpected(E::MalformedURL{});
+        return std::unexpected(OpenError::MalformedURL{});
     if (!parsed->scheme || parsed->scheme->isEmpty())
-        return std::unexpected(E::MissingScheme{});
+        return std::unexpected(OpenError::MissingScheme{});
     const QString scheme = *parsed->scheme;
     const QString lowered = scheme.toLower();
     if (lowered == QLatin1String("http"))
@@ -67,7 +67,7 @@ QCoro::Task<DeepLinkLauncherService::OpenResult> DeepLinkLauncherService::open(V
                                                                                std::stop_token stop) const
 {
     if (!simulatorIsBooted)
-        co_return std::unexpected(E::SimulatorNotBooted{});
+        co_return std::unexpected(OpenError::SimulatorNotBooted{});
     auto opening = openWith(m_simctl, std::move(link), std::move(simulatorUDID), std::move(stop));
     co_return co_await opening;
 }
