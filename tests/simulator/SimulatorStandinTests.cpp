@@ -12,6 +12,7 @@
 #include "simulator/SimulatorAppIconCache.h"
 #include "simulator/SimulatorAppService.h"
 #include "simulator/SimulatorDiscoveryService.h"
+#include "simulator/SimulatorTargetStatus.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,6 +127,69 @@ TEST_F(StandinTest, DiscoveryReadsTheDeviceListAndKeepsItThroughFailures)
     ASSERT_TRUE(discovery.lastError().has_value());
     EXPECT_TRUE(discovery.lastError()->startsWith("Failed to decode process output: "));
     EXPECT_EQ(discovery.devices().size(), 3);
+}
+
+namespace {
+
+// The program's runner with every read's time-out (and only a read's) cut to half a second: a read
+// that never answers ends within the test, at the same time-out as the program's would.
+SimctlRunner withReadsCutShort()
+{
+    const SimctlRunner run = makeSimctlRunner();
+    return [run](ProcessRequest request, std::stop_token stop) {
+        if (request.timeout == readTimeout)
+            request.timeout = 0.5;
+        return run(std::move(request), std::move(stop));
+    };
+}
+
+} // namespace
+
+// A read whose child never answers, hung or stopped by SIGSTOP, is ended at its time-out and told
+// as simctl not answering, never as a simulator that is not booted.
+TEST_F(StandinTest, AReadThatNeverAnswersEndsAtItsTimeOutAndSaysSimctlIsNotAnswering)
+{
+    const QString notAnswering = "simctl is not answering: no answer within 0.5 s.";
+    const struct {
+        const char* name;
+        QByteArray verb;
+        QByteArray fault;
+    } cases[] = {
+        {"a hung device list", "LIST", "hang"},
+        {"a stopped device list", "LIST", "signal:19"}, // SIGSTOP
+        {"a hung app list", "LISTAPPS", "hang"},
+        {"a stopped app list", "LISTAPPS", "signal:19"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fault(c.verb, c.fault);
+        const QString verb = QString::fromLatin1(c.verb).toLower();
+        const int before = invocations(verb);
+        if (c.verb == "LIST") {
+            SimulatorDiscoveryService discovery(SimctlClient{withReadsCutShort()});
+            auto refreshing = discovery.refresh();
+            ASSERT_TRUE(test::runEventsUntil([&] { return refreshing.isReady(); })) << "never given up on";
+            EXPECT_EQ(discovery.listingProblem(), notAnswering);
+            EXPECT_EQ(SimulatorTargetStatus::resolve(phone, discovery.bootedDevices(), discovery.devices(),
+                                                     discovery.listingProblem()),
+                      SimulatorTargetStatus(SimulatorTargetStatus::Unknown{phone, std::nullopt, notAnswering}));
+        } else {
+            SimulatorAppDiscoveryService apps(withReadsCutShort());
+            auto refreshing = apps.refresh(phone);
+            ASSERT_TRUE(test::runEventsUntil([&] { return refreshing.isReady(); })) << "never given up on";
+            EXPECT_EQ(apps.lastError(), notAnswering);
+            const auto listed = test::awaitUnlessHung(SimulatorAppService{withReadsCutShort()}.listApps(phone));
+            ASSERT_TRUE(listed.has_value()) << "never given up on";
+            ASSERT_FALSE(listed->has_value());
+            EXPECT_EQ(listed->error(), SimulatorAppError(SimulatorAppError::NotAnswering{0.5}));
+            EXPECT_EQ(listed->error().message(), notAnswering);
+        }
+        // Every child it started was ended.
+        ASSERT_GT(invocations(verb), before);
+        for (int run = before; run < invocations(verb); ++run)
+            EXPECT_TRUE(test::processEnded(invokedProcess(verb, run)));
+        clearFault(c.verb);
+    }
 }
 
 TEST_F(StandinTest, DiscoveryRunsOneListingAtATimeAgainstASlowTool)
