@@ -4,6 +4,7 @@
 #include "AppResultText.h"
 #include "DeviceNames.h"
 #include "FakeSimctl.h"
+#include "ReadsCutShort.h"
 #include "StandinSupport.h"
 #include "TestSupport.h"
 
@@ -129,22 +130,6 @@ TEST_F(StandinTest, DiscoveryReadsTheDeviceListAndKeepsItThroughFailures)
     EXPECT_EQ(discovery.devices().size(), 3);
 }
 
-namespace {
-
-// The program's runner with every read's time-out (and only a read's) cut to half a second: a read
-// that never answers ends within the test, at the same time-out as the program's would.
-SimctlRunner withReadsCutShort()
-{
-    const SimctlRunner run = makeSimctlRunner();
-    return [run](ProcessRequest request, std::stop_token stop) {
-        if (request.timeout == readTimeout)
-            request.timeout = 0.5;
-        return run(std::move(request), std::move(stop));
-    };
-}
-
-} // namespace
-
 // A read whose child never answers, hung or stopped by SIGSTOP, is ended at its time-out and told
 // as simctl not answering, never as a simulator that is not booted.
 TEST_F(StandinTest, AReadThatNeverAnswersEndsAtItsTimeOutAndSaysSimctlIsNotAnswering)
@@ -166,7 +151,7 @@ TEST_F(StandinTest, AReadThatNeverAnswersEndsAtItsTimeOutAndSaysSimctlIsNotAnswe
         const QString verb = QString::fromLatin1(c.verb).toLower();
         const int before = invocations(verb);
         if (c.verb == "LIST") {
-            SimulatorDiscoveryService discovery(SimctlClient{withReadsCutShort()});
+            SimulatorDiscoveryService discovery(SimctlClient{test::readsCutShort(makeSimctlRunner())});
             auto refreshing = discovery.refresh();
             ASSERT_TRUE(test::runEventsUntil([&] { return refreshing.isReady(); })) << "never given up on";
             EXPECT_EQ(discovery.listingProblem(), notAnswering);
@@ -174,11 +159,12 @@ TEST_F(StandinTest, AReadThatNeverAnswersEndsAtItsTimeOutAndSaysSimctlIsNotAnswe
                                                      discovery.listingProblem()),
                       SimulatorTargetStatus(SimulatorTargetStatus::Unknown{phone, std::nullopt, notAnswering}));
         } else {
-            SimulatorAppDiscoveryService apps(withReadsCutShort());
+            SimulatorAppDiscoveryService apps(test::readsCutShort(makeSimctlRunner()));
             auto refreshing = apps.refresh(phone);
             ASSERT_TRUE(test::runEventsUntil([&] { return refreshing.isReady(); })) << "never given up on";
             EXPECT_EQ(apps.lastError(), notAnswering);
-            const auto listed = test::awaitUnlessHung(SimulatorAppService{withReadsCutShort()}.listApps(phone));
+            const SimulatorAppService service{test::readsCutShort(makeSimctlRunner())};
+            const auto listed = test::awaitUnlessHung(service.listApps(phone));
             ASSERT_TRUE(listed.has_value()) << "never given up on";
             ASSERT_FALSE(listed->has_value());
             EXPECT_EQ(listed->error(), SimulatorAppError(SimulatorAppError::NotAnswering{0.5}));

@@ -1,5 +1,6 @@
 // The Apps tool's operations against the simulator stand-in as a real child process: the outcome
 // of each operation, failures forced through the stand-in's fault switches, the mutation gate.
+#include "ReadsCutShort.h"
 #include "RunEventsUntil.h"
 #include "SelectionParts.h"
 #include "StandinSupport.h"
@@ -297,14 +298,8 @@ TEST_F(AppsStandin, InstallAndUninstallChangeTheListUnderTheGate)
 // and Try Again, which lists the apps once simctl answers again.
 TEST_F(AppsStandin, AStoppedListingSaysSimctlIsNotAnsweringAndTryAgainListsAgain)
 {
-    const SimctlRunner run = makeSimctlRunner();
     auto cut = std::make_shared<bool>(true);
-    const SimctlRunner cutShort = [run, cut](ProcessRequest request, std::stop_token stop) {
-        if (*cut && request.timeout == readTimeout)
-            request.timeout = 0.5;
-        return run(std::move(request), std::move(stop));
-    };
-    AppsViewModel stopped(*selection, SimulatorAppService(cutShort), gate, {});
+    AppsViewModel stopped(*selection, SimulatorAppService(readsCutShort(makeSimctlRunner(), cut)), gate, {});
     SimulatorAppIconCache icons{SimulatorAppIconCache::defaultCapacity, [](const QString&) {
                                     return std::optional<QImage>();
                                 }};

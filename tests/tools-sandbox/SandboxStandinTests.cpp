@@ -1,5 +1,6 @@
 // The browser against the simulator stand-in, run as a real child process: the demo set's
 // containers, and a reinstalled app whose container moved.
+#include "ReadsCutShort.h"
 #include "SandboxTestSupport.h"
 #include "SelectionParts.h"
 #include "SelectionTestSupport.h"
@@ -32,12 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(standin.layOutDemo());
-        const SimctlRunner run = [standin = makeSimctlRunner(), cut = cutReads](ProcessRequest request,
-                                                                                 std::stop_token stop) {
-            if (*cut && request.timeout == readTimeout)
-                request.timeout = 0.5;
-            return standin(std::move(request), std::move(stop));
-        };
+        const SimctlRunner run = readsCutShort(makeSimctlRunner(), cutReads);
         buildSelection(dir.filePath("Quorvel.plist"), run);
         model = std::make_unique<SandboxBrowserViewModel>(*selection, SimulatorContainerService(run),
                                                           SandboxFileSystemService{});
